@@ -1,0 +1,1 @@
+#include "clipboard-support/clipboard_support.h"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace venkal {
+
+// The user's folders that the application writes to. Every path is absolute and none is
+// created here; writers create what they need.
+namespace AppFolders {
+
+// The per-user data root (XDG data home): the counterpart of Application Support.
+// Stores add the bundle identifier folder themselves.
+QString applicationSupport();
+// Library logs: the application's log folder under the XDG state home.
+QString libraryLogs();
+// The user's configuration root where defaults domains live (XDG config home + bundle id).
+QString defaultsFolder();
+// The temporary directory of this user.
+QString temporary();
+
+}  // namespace AppFolders
+
+}  // namespace venkal

@@ -1,0 +1,18 @@
+#include "insertion/selected_text_reader.h"
+
+#include "platform/environment.h"
+
+#include <cstdio>
+
+namespace venkal {
+
+void SelectedTextReader::logSelfSelection(const std::function<QString()>& message)
+{
+    if (Environment::value(QStringLiteral("VENKAL_INTERNAL_TEST_MODE")) != QStringLiteral("1"))
+        return;
+    const QByteArray line = QStringLiteral("[venkal.selection] %1\n").arg(message()).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace venkal

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonValue>
+#include <QString>
+#include <QVariantList>
+
+#include <chrono>
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace venkal {
+
+class UserDefaults;
+
+// Produces the bytes of a document when the store gets round to writing it, or the reason
+// it could not. Runs on the store's queue, never on the caller's thread.
+using EncodeOperation = std::function<Result<QByteArray, QString>()>;
+
+namespace detail {
+
+// Compact JSON of a value; a bare scalar is written as JSON text on its own ("true", "3").
+Result<QByteArray, QString> encodeJsonValue(const QJsonValue& value);
+
+template <class T>
+concept EncodesItself = requires(const T& value)
+{
+    {
+        value.encodeJson()
+        } -> std::convertible_to<Result<QByteArray, QString>>;
+};
+
+template <class T>
+concept ConvertsToJson = requires(const T& value)
+{
+    {
+        value.toJson()
+        } -> std::convertible_to<QJsonValue>;
+};
+
+} // namespace detail
+
+// A value the store can turn into a document: a JSON value itself, a record with
+// `toJson()`, or a record that writes its own bytes with `encodeJson()` (for documents
+// whose key order matters).
+template <class T>
+concept JsonEncodable
+    = detail::EncodesItself<T> || detail::ConvertsToJson<T> || std::convertible_to<const T&, QJsonValue>;
+
+// The application's larger documents, one JSON file per storage key in one folder.
+//
+// A write hands its value over and returns at once; the store encodes and writes it on its
+// own serial worker thread a fixed delay after the first write that is waiting, so a burst
+// of writes costs one pass that writes each key once, with its latest value. Reads and
+// verified writes are synchronous and always see every earlier write of their key.
+class BackgroundFileStore {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Asks for `fire` to be called once, `delay` from now, from any thread. The store's
+    // default asks its own queue; tests pass a timer they fire themselves.
+    using TimerRequest = std::function<void(Clock::duration delay, std::function<void()> fire)>;
+
+    static constexpr std::chrono::milliseconds standardCoalescingDelay { 300 };
+    static QString standardQueueLabel() { return QStringLiteral("com.venkal.background-file-store"); }
+
+    // Touches no file: the folder is made by the first write.
+    BackgroundFileStore(
+        QString directory, Clock::duration coalescingDelay, QString queueLabel, TimerRequest timer = {});
+    // Writes still waiting are dropped: only flushAll() writes them.
+    ~BackgroundFileStore();
+    BackgroundFileStore(const BackgroundFileStore&) = delete;
+    BackgroundFileStore& operator=(const BackgroundFileStore&) = delete;
+
+    // The store of the standard defaults, over defaultDirectory() of the application.
+    static std::shared_ptr<BackgroundFileStore> shared();
+    // "Store" inside the bundle identifier's folder ("Venkal" without one) inside the user's
+    // data folder (the temporary folder when there is none).
+    static QString defaultDirectory(const std::optional<QString>& bundleIdentifier);
+    // shared() for the standard defaults object itself; for any other defaults object one
+    // store of its own over a fresh temporary folder, the same one for as long as that
+    // object lives.
+    static std::shared_ptr<BackgroundFileStore> store(const std::shared_ptr<UserDefaults>& defaults);
+
+    const QString& directory() const { return m_directory; }
+    Clock::duration coalescingDelay() const { return m_coalescingDelay; }
+    const QString& queueLabel() const { return m_queueLabel; }
+
+    // Schedules a document. The value is captured now and encoded at flush time.
+    template <JsonEncodable T> void write(T value, const QString& key)
+    {
+        write(EncodeOperation([captured = std::move(value)]() -> Result<QByteArray, QString> {
+            if constexpr (detail::EncodesItself<T>)
+                return captured.encodeJson();
+            else if constexpr (detail::ConvertsToJson<T>)
+                return detail::encodeJsonValue(QJsonValue(captured.toJson()));
+            else
+                return detail::encodeJsonValue(QJsonValue(captured));
+        }),
+            key);
+    }
+    void write(EncodeOperation encode, const QString& key);
+    // Schedules an array of string-keyed dictionaries, checked for JSON validity at flush
+    // time: an array holding anything else is not written.
+    void writeJSONObject(QVariantList object, const QString& key);
+
+    // Writes at once, cancelling a waiting write of the key, and reads the file back.
+    // True only when the file now holds exactly these bytes. Blocks the caller.
+    bool writeVerified(const QByteArray& bytes, const QString& key);
+    // The key's file, after writing a waiting write of that key (only that key).
+    // Nothing when the file is missing or unreadable. Blocks the caller.
+    std::optional<QByteArray> data(const QString& key);
+    // Writes everything waiting. Blocks the caller.
+    void flushAll();
+
+    // Writes bytes to a new file beside the key's file, named after it with the suffix
+    // (and "-2", "-3"... when that name is taken); never replaces an existing file.
+    // The path written, or nothing when it could not be written. Blocks the caller.
+    std::optional<QString> writeAsideCopy(const QByteArray& bytes, const QString& key, const QString& suffix);
+
+    // The file of a storage key inside directory().
+    QString fileURL(const QString& key) const;
+    // The key with every character other than Unicode letters, marks and digits, ".", "_"
+    // and "-" replaced by "_", and ".json" appended.
+    static QString fileName(const QString& key);
+
+private:
+    class SerialQueue;
+
+    void schedule(const QString& key, EncodeOperation encode);
+    void requestDelayedFlush();
+    void delayedFlush();
+    void flushPending(const std::optional<QString>& key);
+    Result<Done, QString> writeFile(const QByteArray& bytes, const QString& key);
+
+    const QString m_directory;
+    const Clock::duration m_coalescingDelay;
+    const QString m_queueLabel;
+    const TimerRequest m_timer;
+
+    std::mutex m_lock; // pending and flushScheduled only
+    QHash<QString, EncodeOperation> m_pending;
+    bool m_flushScheduled = false;
+
+    std::shared_ptr<SerialQueue> m_queue;
+};
+
+} // namespace venkal

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+namespace venkal {
+
+// A backend function's answer, whatever its status: the client decides what a status means.
+struct BackendHttpResponse {
+    int statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QUrl url; // where the answer came from (after redirects)
+
+    bool isSuccess() const { return statusCode >= 200 && statusCode < 300; }
+};
+
+// A request that produced no HTTP answer. The description is safe for logs: it names the
+// failure and a redacted address, never a credential or the body.
+struct BackendTransportError {
+    enum class Kind {
+        bodyUnavailable, // the body file could not be opened for upload
+        network, // refused, reset, malformed answer, TLS...
+        timedOut, // nothing moved for the request's transfer time-out
+        responseTooLarge, // the answer exceeded the client's limit and was abandoned
+        cancelled,
+    };
+    Kind kind = Kind::network;
+    QString description;
+};
+
+} // namespace venkal

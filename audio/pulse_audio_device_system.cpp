@@ -1,0 +1,213 @@
+#include "audio/pulse_audio_device_system.h"
+
+#include "audio/pulse_audio_input_engine.h"
+#include "audio/pulse_connection.h"
+
+#include <pulse/error.h>
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+
+#include <cmath>
+#include <mutex>
+
+namespace venkal {
+
+namespace {
+
+QString property(const pa_proplist* list, const char* key)
+{
+    const char* value = pa_proplist_gets(list, key);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+struct SourceRecord {
+    AudioInputDeviceInfo info;
+    std::uint32_t card = PA_INVALID_INDEX;
+};
+
+SourceRecord recordOf(const pa_source_info* source)
+{
+    SourceRecord record;
+    AudioInputDeviceInfo& info = record.info;
+    info.id = source->index;
+    if (source->name)
+        info.uid = QString::fromUtf8(source->name);
+    if (source->description)
+        info.name = QString::fromUtf8(source->description);
+    info.sampleRateHz = int(std::lround(double(source->sample_spec.rate)));
+    // A monitor records what an output plays, not a microphone: it counts as no input.
+    info.inputChannelCount = source->monitor_of_sink == PA_INVALID_INDEX ? int(source->sample_spec.channels) : 0;
+    AudioInputTransport::SourceProperties properties;
+    properties.bus = property(source->proplist, "device.bus");
+    properties.api = property(source->proplist, "device.api");
+    properties.formFactor = property(source->proplist, "device.form_factor");
+    properties.deviceClass = property(source->proplist, "device.class");
+    properties.driver = QString::fromUtf8(source->driver ? source->driver : "");
+    info.transportType = AudioInputTransport::fromSourceProperties(properties);
+    if (!properties.formFactor.isEmpty())
+        info.formFactor = properties.formFactor;
+    info.isAlive = source->state != PA_SOURCE_INVALID_STATE && source->state != PA_SOURCE_UNLINKED;
+    record.card = source->card;
+    return record;
+}
+
+std::vector<SourceRecord> listSources(const PulseConnection& connection)
+{
+    std::vector<SourceRecord> records;
+    auto callback = [](pa_context*, const pa_source_info* source, int eol, void* userdata) {
+        if (eol || !source)
+            return;
+        static_cast<std::vector<SourceRecord>*>(userdata)->push_back(recordOf(source));
+    };
+    if (!connection.run(pa_context_get_source_info_list(connection.context(), callback, &records)))
+        return {};
+    return records;
+}
+
+std::uint32_t cardOfSink(const PulseConnection& connection, const QString& sinkName)
+{
+    if (sinkName.isEmpty())
+        return PA_INVALID_INDEX;
+    std::uint32_t card = PA_INVALID_INDEX;
+    auto callback = [](pa_context*, const pa_sink_info* sink, int eol, void* userdata) {
+        if (!eol && sink)
+            *static_cast<std::uint32_t*>(userdata) = sink->card;
+    };
+    const QByteArray name = sinkName.toUtf8();
+    connection.run(pa_context_get_sink_info_by_name(connection.context(), name.constData(), callback, &card));
+    return card;
+}
+
+// A device that is both the default input and the default output is one card doing both.
+bool sharesCard(std::uint32_t sourceCard, std::uint32_t sinkCard)
+{
+    return sourceCard != PA_INVALID_INDEX && sourceCard == sinkCard;
+}
+
+std::mutex& liveLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<AudioDeviceSystem>& liveSlot()
+{
+    static std::shared_ptr<AudioDeviceSystem> slot;
+    return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioDeviceSystem> AudioDeviceSystem::live()
+{
+    std::lock_guard guard(liveLock());
+    if (!liveSlot())
+        liveSlot() = std::make_shared<PulseAudioDeviceSystem>();
+    return liveSlot();
+}
+
+void AudioDeviceSystem::setLiveForTesting(std::shared_ptr<AudioDeviceSystem> system)
+{
+    std::lock_guard guard(liveLock());
+    liveSlot() = std::move(system);
+}
+
+std::vector<AudioInputDeviceInfo> PulseAudioDeviceSystem::allInputDevices()
+{
+    auto connection = PulseConnection::open("Venkal device list");
+    if (!connection)
+        return {};
+    PulseConnection::Lock lock(*connection);
+    PulseConnection::ServerDefaults defaults;
+    if (!connection->readServerDefaults(defaults))
+        defaults = {};
+    const std::uint32_t defaultSinkCard = cardOfSink(*connection, defaults.defaultSinkName);
+    std::vector<AudioInputDeviceInfo> devices;
+    for (auto& record : listSources(*connection)) {
+        if (record.info.inputChannelCount == 0)
+            continue;
+        record.info.isDefaultInput = !defaults.defaultSourceName.isEmpty() && record.info.uid == defaults.defaultSourceName;
+        record.info.isDefaultOutput = sharesCard(record.card, defaultSinkCard);
+        devices.push_back(std::move(record.info));
+    }
+    return devices;
+}
+
+std::optional<AudioInputDeviceInfo> PulseAudioDeviceSystem::currentDefaultInputDevice()
+{
+    auto connection = PulseConnection::open("Venkal default input");
+    if (!connection)
+        return std::nullopt;
+    PulseConnection::Lock lock(*connection);
+    PulseConnection::ServerDefaults defaults;
+    if (!connection->readServerDefaults(defaults) || defaults.defaultSourceName.isEmpty())
+        return std::nullopt;
+    std::optional<SourceRecord> found;
+    auto callback = [](pa_context*, const pa_source_info* source, int eol, void* userdata) {
+        if (!eol && source)
+            *static_cast<std::optional<SourceRecord>*>(userdata) = recordOf(source);
+    };
+    const QByteArray name = defaults.defaultSourceName.toUtf8();
+    if (!connection->run(pa_context_get_source_info_by_name(connection->context(), name.constData(), callback, &found))
+        || !found)
+        return std::nullopt;
+    found->info.isDefaultInput = true;
+    found->info.isDefaultOutput = sharesCard(found->card, cardOfSink(*connection, defaults.defaultSinkName));
+    return found->info;
+}
+
+std::int32_t PulseAudioDeviceSystem::setDefaultInputDevice(const AudioInputDeviceInfo& device)
+{
+    if (!device.uid)
+        return PA_ERR_NOENTITY;
+    auto connection = PulseConnection::open("Venkal default input");
+    if (!connection)
+        return PA_ERR_CONNECTIONREFUSED;
+    PulseConnection::Lock lock(*connection);
+    struct Reply {
+        bool received = false;
+        int success = 0;
+    } reply;
+    auto callback = [](pa_context*, int success, void* userdata) {
+        auto* r = static_cast<Reply*>(userdata);
+        r->received = true;
+        r->success = success;
+    };
+    const QByteArray name = device.uid->toUtf8();
+    if (!connection->run(pa_context_set_default_source(connection->context(), name.constData(), callback, &reply))
+        || !reply.received)
+        return PA_ERR_TIMEOUT;
+    if (!reply.success) {
+        const int error = pa_context_errno(connection->context());
+        return error != 0 ? error : PA_ERR_UNKNOWN;
+    }
+    return 0;
+}
+
+bool PulseAudioDeviceSystem::isClamshellClosed()
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusInterface properties(QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), bus);
+    if (!properties.isValid())
+        return false;
+    properties.setTimeout(1000);
+    QDBusReply<QDBusVariant> reply = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral("LidIsClosed"));
+    if (!reply.isValid())
+        return false;
+    const QVariant value = reply.value().variant();
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+std::unique_ptr<AudioInputEngine> PulseAudioDeviceSystem::makeInputEngine()
+{
+    return std::make_unique<PulseAudioInputEngine>();
+}
+
+}  // namespace venkal

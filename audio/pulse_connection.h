@@ -1,0 +1,67 @@
+#pragma once
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/thread-mainloop.h>
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+
+// One client connection to the PulseAudio server on its own threaded main loop. The server
+// is the one the environment names (PULSE_SERVER, PULSE_RUNTIME_PATH) or the user's default;
+// the client never spawns a server of its own.
+class PulseConnection {
+public:
+    // None when the server cannot be reached within the time limit.
+    static std::unique_ptr<PulseConnection> open(const char* clientName, int timeoutMs = 3000);
+    ~PulseConnection();
+
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+    pa_context* context() const { return m_context; }
+
+    // Holds the main loop's lock for the life of the object.
+    class Lock {
+    public:
+        explicit Lock(const PulseConnection& connection) : m_loop(connection.m_mainloop)
+        {
+            pa_threaded_mainloop_lock(m_loop);
+        }
+        ~Lock() { pa_threaded_mainloop_unlock(m_loop); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* m_loop;
+    };
+
+    // With the lock held: waits until `done` answers true or the time runs out; false on
+    // time-out or when the connection failed meanwhile. Callbacks wake the wait through
+    // `signal()`.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) const;
+    void signal() const { pa_threaded_mainloop_signal(m_mainloop, 0); }
+    // With the lock held: runs an operation to its end. false when it could not be started
+    // or did not finish in time (it is then cancelled).
+    bool run(pa_operation* operation, int timeoutMs = 3000) const;
+
+    struct ServerDefaults {
+        QString defaultSourceName;
+        QString defaultSinkName;
+    };
+    // With the lock held.
+    bool readServerDefaults(ServerDefaults& out) const;
+
+private:
+    PulseConnection() = default;
+
+    pa_threaded_mainloop* m_mainloop = nullptr;
+    pa_context* m_context = nullptr;
+};
+
+}  // namespace venkal

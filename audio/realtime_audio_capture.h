@@ -1,0 +1,65 @@
+#pragma once
+
+#include "audio/audio_input_engine.h"
+#include "audio/realtime_pcm_sink.h"
+#include "audio/realtime_pcm_writer.h"
+#include "audio/serial_dispatch_queue.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <semaphore>
+
+namespace venkal {
+
+// Records the default input device through an audio engine's tap while handing the samples
+// to a conversion queue: the audio thread only copies the buffer and measures it, never
+// waits. Any failure (the engine's input changing, a backlog above 8 buffers, a conversion,
+// write or sink error) ends the capture for good, is reported once, and discards the file.
+class RealtimeAudioCapture : public std::enable_shared_from_this<RealtimeAudioCapture> {
+public:
+    static constexpr int kTapBufferFrames = 1024;
+    static constexpr int kMaxTapBufferFrames = 8192;
+    static constexpr int kMaxWaitingBuffers = 8;
+
+    // Builds everything and installs the tap; the engine is not started yet.
+    static Result<std::shared_ptr<RealtimeAudioCapture>, AudioRecordingFailure> create(
+        std::unique_ptr<AudioInputEngine> engine, const QString& filePath, RealtimePCMSink sink,
+        std::function<void()> onFailure);
+    ~RealtimeAudioCapture();
+
+    static Result<Done, AudioRecordingFailure> validateInputHardware(
+        double hardwareSampleRate, int hardwareChannelCount, double tapSampleRate);
+
+    Result<Done, AudioRecordingFailure> start();
+    // True when the file is complete and usable; false when the capture had failed (its file
+    // is deleted by then).
+    bool stop();
+
+    double peak() const;
+    double average() const;
+    const QString& filePath() const { return m_filePath; }
+
+    // Ends the capture as failed; from any thread, reported at most once.
+    void fail();
+
+private:
+    RealtimeAudioCapture(std::unique_ptr<AudioInputEngine> engine, QString filePath, std::function<void()> onFailure);
+    void receive(const AudioTapBuffer& buffer);
+
+    std::unique_ptr<AudioInputEngine> m_engine;
+    SerialDispatchQueue m_queue;
+    mutable std::mutex m_lock;
+    std::counting_semaphore<kMaxWaitingBuffers> m_slots { kMaxWaitingBuffers };
+    bool m_accepting = false;
+    bool m_failed = false;
+    double m_peak = 0;
+    double m_average = 0;
+    std::unique_ptr<RealtimePCMWriter> m_writer;  // used on the queue only
+    bool m_observing = false;
+    QString m_filePath;
+    std::function<void()> m_onFailure;
+};
+
+}  // namespace venkal

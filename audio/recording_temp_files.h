@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace venkal {
+
+// Names of temporary recordings and upload bodies, and their removal at launch.
+namespace RecordingTempFiles {
+
+// The bundle identifier lower-cased, every character that is neither a letter nor a number
+// replaced by "-".
+QString tag(const QString& bundleIdentifier);
+// "venkal-" + tag + "-recording-" + upper-case UUID + ".wav" inside the directory. Creates nothing.
+QString newRecordingURL(const QString& directory, const QString& bundleIdentifier);
+// The same naming for another kind of file (for example "upload" with "multipart").
+QString newTempFileURL(const QString& directory, const QString& bundleIdentifier, const QString& kind,
+    const QString& extension);
+
+// Removes every file of this application's naming (prefix, tag, a UUID at the end of the
+// stem) and answers how many went. Nothing goes when `anotherInstanceRunning` says another
+// process of the application is running (its files are not orphans), and a file that a
+// recording still holds open is never removed.
+int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier,
+    const std::function<bool()>& anotherInstanceRunning = {});
+
+// The application's bundle identifier, or "venkal" when it has none.
+QString applicationBundleIdentifier();
+
+}  // namespace RecordingTempFiles
+
+}  // namespace venkal

@@ -1,0 +1,22 @@
+#include "audio/voice_input_audio_diagnostics_worker.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace venkal {
+
+VoiceInputAudioDiagnosticsWorker VoiceInputAudioDiagnosticsWorker::live()
+{
+    return { &VoiceInputAudioDiagnostics::capture };
+}
+
+QCoro::Task<VoiceInputAudioDiagnostics> VoiceInputAudioDiagnosticsWorker::capture(const QString& filePath,
+    std::optional<AudioInputDeviceInfo> recordedInputDevice) const
+{
+    Capture work = captureSynchronously;
+    QString path = filePath;
+    co_return co_await QtConcurrent::run([work, path, recordedInputDevice] { return work(path, recordedInputDevice); });
+}
+
+}  // namespace venkal

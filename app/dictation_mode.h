@@ -1,0 +1,7 @@
+#pragma once
+
+namespace venkal {
+
+enum class DictationMode { fast, enhanced };
+
+} // namespace venkal

@@ -12,7 +12,9 @@ public:
     virtual ~UrlOpener();
     virtual bool open(const QUrl& url) = 0;
 
+    // The desktop's opener, unless a test installed another one (nothing restores it).
     static std::shared_ptr<UrlOpener> system();
+    static void setSystemForTesting(std::shared_ptr<UrlOpener> opener);
 };
 
-}  // namespace venkal
+} // namespace venkal

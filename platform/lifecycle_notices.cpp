@@ -1,0 +1,7 @@
+#include "platform/lifecycle_notices.h"
+
+namespace venkal {
+
+LifecycleNotices::~LifecycleNotices() = default;
+
+} // namespace venkal

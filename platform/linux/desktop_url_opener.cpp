@@ -1,0 +1,58 @@
+#include "platform/linux/desktop_url_opener.h"
+
+#include <QDesktopServices>
+#include <QLoggingCategory>
+
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcUrlOpener, "venkal.url-opener")
+
+namespace venkal {
+
+UrlOpener::~UrlOpener() = default;
+
+bool DesktopUrlOpener::open(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        qCWarning(lcUrlOpener) << "Not opening an invalid or relative URL";
+        return false;
+    }
+    // The URL may carry tokens in its query: only the scheme and host reach the log.
+    if (!QDesktopServices::openUrl(url)) {
+        qCWarning(lcUrlOpener) << "No handler opened a" << url.scheme() << "URL for host" << url.host();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::mutex& systemLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<UrlOpener>& systemOpener()
+{
+    static std::shared_ptr<UrlOpener> opener;
+    return opener;
+}
+
+} // namespace
+
+std::shared_ptr<UrlOpener> UrlOpener::system()
+{
+    std::lock_guard guard(systemLock());
+    if (!systemOpener())
+        systemOpener() = std::make_shared<DesktopUrlOpener>();
+    return systemOpener();
+}
+
+void UrlOpener::setSystemForTesting(std::shared_ptr<UrlOpener> opener)
+{
+    std::lock_guard guard(systemLock());
+    systemOpener() = std::move(opener);
+}
+
+} // namespace venkal

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/url_opener.h"
+
+namespace venkal {
+
+// Hands URLs to the desktop's default handler (the browser, the file manager...).
+class DesktopUrlOpener final : public UrlOpener {
+public:
+    bool open(const QUrl& url) override;
+};
+
+} // namespace venkal

@@ -1,0 +1,624 @@
+#include "platform/linux/json_user_defaults.h"
+
+#include "platform/app_folders.h"
+#include "platform/info_dictionary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcUserDefaults, "venkal.defaults")
+
+namespace venkal {
+namespace {
+
+const QString formatKey = QStringLiteral("format");
+const QString valuesKey = QStringLiteral("values");
+const QString dataTag = QStringLiteral("$data");
+const QString dateTag = QStringLiteral("$date");
+const QString dictionaryTag = QStringLiteral("$dict");
+
+// Dates are stored as seconds since 2001-01-01 00:00:00 UTC, as the rest of the system
+// stores them.
+constexpr qint64 referenceDateMsecsSinceEpoch = 978307200000LL;
+
+constexpr auto ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto ownerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+bool isTag(const QString& key)
+{
+    return key == dataTag || key == dateTag || key == dictionaryTag;
+}
+
+QJsonValue encode(const QVariant& value);
+
+QJsonObject encodeDictionary(const QVariantMap& map)
+{
+    QJsonObject object;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        object.insert(it.key(), encode(it.value()));
+    // A dictionary whose one key looks like a tag is wrapped, so that it reads back as a
+    // dictionary and not as data or a date.
+    if (object.size() == 1 && isTag(object.constBegin().key()))
+        return QJsonObject { { dictionaryTag, object } };
+    return object;
+}
+
+// `value` is already normalized.
+QJsonValue encode(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QByteArray:
+        return QJsonObject { { dataTag, QString::fromLatin1(value.toByteArray().toBase64()) } };
+    case QMetaType::QDateTime:
+        return QJsonObject { { dateTag,
+            double(value.toDateTime().toMSecsSinceEpoch() - referenceDateMsecsSinceEpoch) / 1000.0 } };
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const QVariant& element : value.toList())
+            array.append(encode(element));
+        return array;
+    }
+    case QMetaType::QVariantMap:
+        return encodeDictionary(value.toMap());
+    default:
+        Q_UNREACHABLE();
+    }
+    return {};
+}
+
+std::optional<QVariant> decode(const QJsonValue& value);
+
+std::optional<QVariant> decodeDictionary(const QJsonObject& object)
+{
+    QVariantMap map;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        std::optional<QVariant> member = decode(it.value());
+        if (!member)
+            return std::nullopt;
+        map.insert(it.key(), *member);
+    }
+    return QVariant(map);
+}
+
+std::optional<QVariant> decode(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return QVariant(value.toBool());
+    case QJsonValue::Double: {
+        // Whole numbers written as integers read back as integers.
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return number;
+        const double real = value.toDouble();
+        if (!std::isfinite(real))
+            return std::nullopt;
+        return QVariant(real);
+    }
+    case QJsonValue::String:
+        return QVariant(value.toString());
+    case QJsonValue::Array: {
+        QVariantList list;
+        for (const QJsonValue& element : value.toArray()) {
+            std::optional<QVariant> decoded = decode(element);
+            if (!decoded)
+                return std::nullopt;
+            list.append(*decoded);
+        }
+        return QVariant(list);
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        if (object.size() == 1) {
+            const QString tag = object.constBegin().key();
+            const QJsonValue tagged = object.constBegin().value();
+            if (tag == dataTag) {
+                if (!tagged.isString())
+                    return std::nullopt;
+                const auto bytes = QByteArray::fromBase64Encoding(
+                    tagged.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                if (!bytes)
+                    return std::nullopt;
+                return QVariant(*bytes);
+            }
+            if (tag == dateTag) {
+                const double seconds = tagged.toDouble(std::numeric_limits<double>::quiet_NaN());
+                // Beyond a few hundred million years QDateTime cannot hold the instant.
+                if (!tagged.isDouble() || !std::isfinite(seconds) || std::fabs(seconds) > 1e15)
+                    return std::nullopt;
+                const qint64 msecs = referenceDateMsecsSinceEpoch + qRound64(seconds * 1000.0);
+                return QVariant(QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()));
+            }
+            if (tag == dictionaryTag) {
+                if (!tagged.isObject())
+                    return std::nullopt;
+                return decodeDictionary(tagged.toObject());
+            }
+        }
+        return decodeDictionary(object);
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return std::nullopt;
+}
+
+QByteArray encodeDocument(const QVariantMap& values)
+{
+    QJsonObject encodedValues;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        encodedValues.insert(it.key(), encode(it.value()));
+    const QJsonObject document { { formatKey, JsonUserDefaults::formatVersion }, { valuesKey, encodedValues } };
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+bool ensureFolder(const QString& folder)
+{
+    QDir dir(folder);
+    if (dir.exists())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, ownerOnlyFolder);
+    return true;
+}
+
+// After a rename the folder entry must reach the disk as well, or a crash can bring
+// back the old document.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The first free name `<file>.corrupt-<UTC time>`, then `-2`, `-3`... so that two copies
+// kept aside within one second both survive.
+QString asideCandidate(const QString& filePath, const QString& stamp, int attempt)
+{
+    QString name = filePath + QStringLiteral(".corrupt-") + stamp;
+    if (attempt > 1)
+        name += QLatin1Char('-') + QString::number(attempt);
+    return name;
+}
+
+QString utcStamp()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+} // namespace
+
+JsonUserDefaults::JsonUserDefaults(QString domain, QString folder, std::chrono::milliseconds flushDelay)
+    : m_domain(std::move(domain)),
+      m_folder(std::move(folder)),
+      m_filePath(m_folder + QLatin1Char('/') + fileNameForDomain(m_domain) + QStringLiteral(".json")),
+      m_flushDelay(flushDelay)
+{
+    load();
+    m_worker = std::thread([this] { runWorker(); });
+}
+
+JsonUserDefaults::~JsonUserDefaults()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+    // What is still waiting is written now rather than lost with the object.
+    flush();
+}
+
+QString JsonUserDefaults::fileNameForDomain(const QString& domain)
+{
+    QString name;
+    name.reserve(domain.size());
+    for (const QChar c : domain)
+        name += (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-'))
+            ? c
+            : QLatin1Char('_');
+    if (name.isEmpty() || name.count(QLatin1Char('.')) == name.size())
+        return QStringLiteral("_") + name;
+    return name;
+}
+
+std::optional<QVariant> JsonUserDefaults::normalized(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+        return QVariant(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong number = value.toULongLong();
+        if (number <= qulonglong(std::numeric_limits<qint64>::max()))
+            return QVariant(qint64(number));
+        return QVariant(double(number));
+    }
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return std::nullopt;
+        return QVariant(number);
+    }
+    case QMetaType::QString:
+        return value;
+    case QMetaType::QByteArray:
+        return value;
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid())
+            return std::nullopt;
+        return QVariant(date.toUTC());
+    }
+    case QMetaType::QStringList: {
+        QVariantList list;
+        for (const QString& text : value.toStringList())
+            list.append(text);
+        return QVariant(list);
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        for (const QVariant& element : value.toList()) {
+            std::optional<QVariant> normal = normalized(element);
+            if (!normal)
+                return std::nullopt;
+            list.append(*normal);
+        }
+        return QVariant(list);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QVariantMap map;
+        const QVariantMap source = value.toMap();
+        for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
+            std::optional<QVariant> normal = normalized(it.value());
+            if (!normal)
+                return std::nullopt;
+            map.insert(it.key(), *normal);
+        }
+        return QVariant(map);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant JsonUserDefaults::object(const QString& key) const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.value(key);
+}
+
+void JsonUserDefaults::set(const QString& key, const QVariant& value)
+{
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    std::optional<QVariant> normal = normalized(value);
+    if (!normal) {
+        qCWarning(lcUserDefaults) << "Not storing defaults key" << key << "of domain" << m_domain << ": values of type"
+                                  << value.metaType().name() << "cannot be stored";
+        return;
+    }
+    std::lock_guard guard(m_lock);
+    const auto existing = m_values.constFind(key);
+    if (existing != m_values.constEnd() && *existing == *normal && existing->typeId() == normal->typeId())
+        return;
+    m_values.insert(key, *normal);
+    markDirtyLocked();
+}
+
+void JsonUserDefaults::remove(const QString& key)
+{
+    std::lock_guard guard(m_lock);
+    if (m_values.remove(key) > 0)
+        markDirtyLocked();
+}
+
+QStringList JsonUserDefaults::keys() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.keys();
+}
+
+void JsonUserDefaults::synchronize()
+{
+    flush();
+}
+
+void JsonUserDefaults::markDirtyLocked()
+{
+    m_dirty = true;
+    if (m_flushScheduled)
+        return;
+    // The delay counts from the first write since the last flush, so a steady stream of
+    // writes still reaches the disk.
+    m_flushScheduled = true;
+    m_flushDue = std::chrono::steady_clock::now() + m_flushDelay;
+    m_wake.notify_all();
+}
+
+void JsonUserDefaults::runWorker()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || m_flushScheduled; });
+        if (m_stopping)
+            return;
+        if (m_wake.wait_until(lock, m_flushDue, [this] { return m_stopping; }))
+            return;
+        m_flushScheduled = false;
+        lock.unlock();
+        flush();
+        lock.lock();
+    }
+}
+
+void JsonUserDefaults::flush()
+{
+    std::lock_guard fileGuard(m_fileLock);
+    if (m_writeBlocked)
+        return;
+    QVariantMap snapshot;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_dirty)
+            return;
+        snapshot = m_values;
+        m_dirty = false;
+    }
+
+    const QByteArray bytes = encodeDocument(snapshot);
+    QString failure;
+    if (!ensureFolder(m_folder)) {
+        failure = QStringLiteral("the folder cannot be created");
+    } else {
+        QSaveFile file(m_filePath);
+        file.setDirectWriteFallback(false);
+        if (!file.open(QIODevice::WriteOnly)) {
+            failure = file.errorString();
+        } else {
+            file.setPermissions(ownerOnlyFile);
+            file.write(bytes);
+            if (!file.commit())
+                failure = file.errorString();
+        }
+    }
+
+    if (failure.isEmpty()) {
+        syncFolder(m_folder);
+        if (m_lastWriteFailed)
+            qCInfo(lcUserDefaults) << "Defaults domain" << m_domain << "is written to" << m_filePath << "again";
+        m_lastWriteFailed = false;
+        return;
+    }
+
+    // The values stay in memory; the next write or synchronize tries again.
+    {
+        std::lock_guard guard(m_lock);
+        m_dirty = true;
+    }
+    if (!m_lastWriteFailed)
+        qCWarning(lcUserDefaults) << "Cannot write defaults domain" << m_domain << "to" << m_filePath << ":" << failure
+                                  << "- its values are kept in memory only";
+    m_lastWriteFailed = true;
+}
+
+void JsonUserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    QByteArray bytes;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        bytes = file.readAll();
+        readable = file.error() == QFileDevice::NoError;
+        file.close();
+    }
+    if (!readable) {
+        // What cannot be read cannot be copied: move the file aside whole so that no later
+        // write replaces it.
+        const QString reason = file.errorString();
+        const QString stamp = utcStamp();
+        for (int attempt = 1; attempt < 1000; ++attempt) {
+            const QString aside = asideCandidate(m_filePath, stamp, attempt);
+            if (QFileInfo::exists(aside))
+                continue;
+            if (QFile::rename(m_filePath, aside)) {
+                qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read (" << reason
+                                          << "); moved to" << aside << "and starting with empty defaults";
+                return;
+            }
+            break;
+        }
+        qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read (" << reason
+                                  << ") nor moved aside; it is left untouched and the domain stays in memory";
+        m_writeBlocked = true;
+        return;
+    }
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        setAside(bytes,
+            parseError.error != QJsonParseError::NoError ? QStringLiteral("it is not JSON (%1 at offset %2)")
+                                                               .arg(parseError.errorString())
+                                                               .arg(parseError.offset)
+                                                         : QStringLiteral("it is not a JSON object"));
+        return;
+    }
+    const QJsonObject envelope = document.object();
+    const QVariant format = envelope.value(formatKey).toVariant();
+    if (format.typeId() != QMetaType::LongLong || format.toLongLong() < 1) {
+        setAside(bytes, QStringLiteral("it has no format number"));
+        return;
+    }
+    if (format.toLongLong() > formatVersion) {
+        setAside(bytes,
+            QStringLiteral("it was written in format %1 by a newer version; this version reads format %2")
+                .arg(format.toLongLong())
+                .arg(formatVersion));
+        return;
+    }
+    if (!envelope.value(valuesKey).isObject()) {
+        setAside(bytes, QStringLiteral("it has no values"));
+        return;
+    }
+
+    const QJsonObject values = envelope.value(valuesKey).toObject();
+    QStringList unreadable;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        std::optional<QVariant> value = decode(it.value());
+        if (value)
+            m_values.insert(it.key(), *value);
+        else
+            unreadable.append(it.key());
+    }
+    if (!unreadable.isEmpty())
+        setAside(bytes,
+            QStringLiteral("the values of %1 cannot be read; the other %2 values are kept")
+                .arg(unreadable.join(QStringLiteral(", ")))
+                .arg(m_values.size()));
+}
+
+void JsonUserDefaults::setAside(const QByteArray& bytes, const QString& reason)
+{
+    const QString stamp = utcStamp();
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const QString aside = asideCandidate(m_filePath, stamp, attempt);
+        QFile copy(aside);
+        // NewOnly never replaces a copy kept earlier, even one made a moment ago by
+        // another process.
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile)) {
+            if (QFileInfo::exists(aside))
+                continue;
+            break;
+        }
+        const bool written = copy.write(bytes) == bytes.size() && copy.flush();
+        copy.close();
+        if (!written) {
+            copy.remove();
+            break;
+        }
+        qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read whole:" << reason
+                                  << "- its bytes are kept in" << aside;
+        // Write what was readable over the damaged document, so the next launch reads a
+        // sound one.
+        std::lock_guard guard(m_lock);
+        markDirtyLocked();
+        return;
+    }
+    qCWarning(lcUserDefaults)
+        << "Defaults document" << m_filePath << "cannot be read whole:" << reason
+        << "- and no copy could be kept aside; it is left untouched and the domain stays in memory";
+    m_writeBlocked = true;
+}
+
+// The process-wide domains.
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::shared_ptr<UserDefaults> standard;
+    QHash<QString, std::weak_ptr<UserDefaults>> suites;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+QString standardDomainName()
+{
+    return InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+}
+
+// A quit, also one caused by SIGTERM or SIGINT, writes what is waiting.
+void synchronizeOnQuit(const std::shared_ptr<UserDefaults>& defaults)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QObject::connect(
+        application, &QCoreApplication::aboutToQuit, application, [weak = std::weak_ptr<UserDefaults>(defaults)] {
+            if (const auto defaults = weak.lock())
+                defaults->synchronize();
+        });
+}
+
+} // namespace
+
+std::shared_ptr<UserDefaults> UserDefaults::standard()
+{
+    Registry& shared = registry();
+    std::lock_guard guard(shared.lock);
+    if (!shared.standard) {
+        shared.standard = std::make_shared<JsonUserDefaults>(standardDomainName(), AppFolders::defaultsFolder());
+        synchronizeOnQuit(shared.standard);
+    }
+    return shared.standard;
+}
+
+void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults)
+{
+    Registry& shared = registry();
+    std::lock_guard guard(shared.lock);
+    shared.standard = std::move(defaults);
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(const QString& name)
+{
+    // The application's own domain is the standard one; a second object over its file
+    // would overwrite the first one's writes.
+    if (name == standardDomainName())
+        return standard();
+    Registry& shared = registry();
+    std::lock_guard guard(shared.lock);
+    if (auto existing = shared.suites.value(name).lock())
+        return existing;
+    auto made = std::make_shared<JsonUserDefaults>(name, AppFolders::defaultsFolder());
+    shared.suites.insert(name, made);
+    synchronizeOnQuit(made);
+    return made;
+}
+
+} // namespace venkal

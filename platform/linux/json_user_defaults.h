@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/user_defaults.h"
+
+#include <QVariantMap>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace venkal {
+
+// A defaults domain kept as one JSON document, `<domain>.json`, in a folder of its own.
+//
+// Reads and writes work on the copy in memory. A write marks the document dirty and a
+// worker thread writes it atomically a short while later, so that a burst of writes costs
+// one file write; `synchronize()` writes at once on the caller's thread. A document that
+// cannot be read is never lost: its bytes are kept beside it, everything that was readable
+// is kept, and the domain goes on in memory when the folder cannot be written.
+class JsonUserDefaults final : public UserDefaults {
+public:
+    // The document envelope's format number; a document with a larger one came from a
+    // newer version and is kept aside rather than misread.
+    static constexpr int formatVersion = 1;
+
+    JsonUserDefaults(
+        QString domain, QString folder, std::chrono::milliseconds flushDelay = std::chrono::milliseconds(300));
+    ~JsonUserDefaults() override;
+
+    JsonUserDefaults(const JsonUserDefaults&) = delete;
+    JsonUserDefaults& operator=(const JsonUserDefaults&) = delete;
+
+    QVariant object(const QString& key) const override;
+    void set(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    QStringList keys() const override;
+    void synchronize() override;
+
+    QString domain() const { return m_domain; }
+    QString filePath() const { return m_filePath; }
+
+    // A domain name made safe as a file name: anything but letters, digits, ".", "_" and
+    // "-" becomes "_", and a name of dots only is refused (empty result).
+    static QString fileNameForDomain(const QString& domain);
+
+    // The value in the form the document stores and reads back (whole numbers as qint64,
+    // string lists as lists, dates in UTC to the millisecond), or nothing when the type
+    // cannot be kept in a defaults document.
+    static std::optional<QVariant> normalized(const QVariant& value);
+
+private:
+    void load();
+    void setAside(const QByteArray& bytes, const QString& reason);
+    void flush();
+    void runWorker();
+    void markDirtyLocked();
+
+    const QString m_domain;
+    const QString m_folder;
+    const QString m_filePath;
+    const std::chrono::milliseconds m_flushDelay;
+
+    // Guards the values and the flush bookkeeping.
+    mutable std::mutex m_lock;
+    QVariantMap m_values;
+    bool m_dirty = false;
+    bool m_flushScheduled = false;
+    bool m_stopping = false;
+    std::chrono::steady_clock::time_point m_flushDue;
+    std::condition_variable m_wake;
+
+    // Held for a whole file write so that writes reach the disk in the order their
+    // snapshots were taken. Taken before m_lock, never after it.
+    std::mutex m_fileLock;
+    bool m_lastWriteFailed = false;
+    // Set when a damaged document could not be kept aside: the file is then never
+    // replaced, so its bytes survive for a later look.
+    bool m_writeBlocked = false;
+
+    std::thread m_worker;
+};
+
+} // namespace venkal

@@ -1,0 +1,337 @@
+#include "platform/app_folders.h"
+#include "platform/info_dictionary.h"
+#include "platform/linux/json_user_defaults.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The copies kept aside next to a document, by name.
+QStringList asideCopies(const QString& folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files, QDir::Name);
+}
+
+// Captures warnings of the defaults category while alive.
+class WarningCapture {
+public:
+    WarningCapture()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("venkal.defaults"))
+                s_messages.append(text);
+        });
+    }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    QStringList messages() const { return s_messages; }
+
+private:
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class JsonUserDefaultsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<JsonUserDefaults> open(const QString& domain = QStringLiteral("com.example.domain"))
+    {
+        return std::make_unique<JsonUserDefaults>(domain, folder());
+    }
+    QString folder() const { return m_dir.path() + QStringLiteral("/defaults"); }
+    QString documentPath() const { return folder() + QStringLiteral("/com.example.domain.json"); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(JsonUserDefaultsTest, EveryValueTypeSurvivesAReload)
+{
+    QByteArray binary("\x00\x01\xfe\xff text", 10);
+    const QDateTime date = QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123), QTimeZone::utc());
+    const QDateTime beforeReferenceDate = QDateTime(QDate(1999, 12, 31), QTime(12, 0), QTimeZone::utc());
+    const QVariantMap values {
+        { QStringLiteral("true"), true },
+        { QStringLiteral("false"), false },
+        { QStringLiteral("int"), 42 },
+        { QStringLiteral("negative"), qint64(-7) },
+        { QStringLiteral("large"), qint64(1) << 62 },
+        { QStringLiteral("double"), 0.1 },
+        { QStringLiteral("wholeDouble"), 2.0 },
+        { QStringLiteral("string"), QStringLiteral("naïve 文字 \"quoted\"\n") },
+        { QStringLiteral("emptyString"), QString() },
+        { QStringLiteral("data"), binary },
+        { QStringLiteral("emptyData"), QByteArray() },
+        { QStringLiteral("date"), date },
+        { QStringLiteral("oldDate"), beforeReferenceDate },
+        { QStringLiteral("localDate"), QDateTime(QDate(2025, 6, 1), QTime(8, 30), QTimeZone(3600)) },
+        { QStringLiteral("stringList"), QStringList { QStringLiteral("a"), QStringLiteral("b") } },
+        { QStringLiteral("emptyArray"), QVariantList() },
+        { QStringLiteral("emptyDictionary"), QVariantMap() },
+        // Dictionaries whose only key looks like a tag stay dictionaries.
+        { QStringLiteral("tagLookalike"), QVariantMap { { QStringLiteral("$data"), QStringLiteral("not base64 !") } } },
+        { QStringLiteral("dateLookalike"), QVariantMap { { QStringLiteral("$date"), 12 } } },
+        { QStringLiteral("nested"),
+            QVariantList { QVariantMap { { QStringLiteral("bytes"), binary }, { QStringLiteral("when"), date },
+                               { QStringLiteral("inner"), QVariantList { 1, 2.5, true, QStringLiteral("x") } } },
+                QVariantList {} } },
+    };
+
+    QVariantMap beforeReload;
+    {
+        auto defaults = open();
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            defaults->set(it.key(), it.value());
+        for (const QString& key : defaults->keys())
+            beforeReload.insert(key, defaults->object(key));
+        defaults->synchronize();
+    }
+    ASSERT_EQ(beforeReload.keys(), values.keys());
+
+    auto reloaded = open();
+    EXPECT_EQ(reloaded->keys(), values.keys());
+    for (auto it = beforeReload.constBegin(); it != beforeReload.constEnd(); ++it) {
+        const QVariant after = reloaded->object(it.key());
+        EXPECT_EQ(after, it.value()) << it.key().toStdString();
+        // JSON writes a whole double as an integer, so it reads back as one: the typed
+        // readers give the same answer either way.
+        if (it.key() != QStringLiteral("wholeDouble")) {
+            EXPECT_EQ(after.typeId(), it.value().typeId()) << it.key().toStdString();
+        }
+    }
+    // Spot checks through the typed readers.
+    EXPECT_EQ(reloaded->integerValue(QStringLiteral("large")), qint64(1) << 62);
+    EXPECT_EQ(reloaded->doubleValue(QStringLiteral("double")), 0.1);
+    EXPECT_EQ(reloaded->doubleValue(QStringLiteral("wholeDouble")), 2.0);
+    EXPECT_EQ(reloaded->dataValue(QStringLiteral("data")), binary);
+    EXPECT_EQ(reloaded->dateValue(QStringLiteral("date")), date);
+    EXPECT_EQ(reloaded->dateValue(QStringLiteral("oldDate")), beforeReferenceDate);
+    EXPECT_EQ(reloaded->arrayValue(QStringLiteral("stringList")),
+        (QVariantList { QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(reloaded->dictionaryValue(QStringLiteral("tagLookalike")),
+        (QVariantMap { { QStringLiteral("$data"), QStringLiteral("not base64 !") } }));
+    EXPECT_TRUE(asideCopies(folder()).isEmpty());
+}
+
+TEST_F(JsonUserDefaultsTest, DocumentFormatIsTheDocumentedOne)
+{
+    {
+        auto defaults = open();
+        defaults->set(QStringLiteral("blob"), QByteArray("hi"));
+        defaults->set(QStringLiteral("when"), QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 500), QTimeZone::utc()));
+        defaults->synchronize();
+    }
+    const QJsonObject document = QJsonDocument::fromJson(readFile(documentPath())).object();
+    EXPECT_EQ(document.value(QStringLiteral("format")).toInt(), JsonUserDefaults::formatVersion);
+    const QJsonObject values = document.value(QStringLiteral("values")).toObject();
+    EXPECT_EQ(values.value(QStringLiteral("blob")).toObject().value(QStringLiteral("$data")).toString(),
+        QStringLiteral("aGk="));
+    EXPECT_EQ(values.value(QStringLiteral("when")).toObject().value(QStringLiteral("$date")).toDouble(), 1.5);
+}
+
+TEST_F(JsonUserDefaultsTest, RemovingAndUnsupportedValues)
+{
+    {
+        auto defaults = open();
+        defaults->set(QStringLiteral("gone"), 1);
+        defaults->set(QStringLiteral("alsoGone"), 1);
+        defaults->set(QStringLiteral("kept"), 1);
+        defaults->remove(QStringLiteral("gone"));
+        defaults->set(QStringLiteral("alsoGone"), QVariant());
+        // Types a defaults document cannot hold are refused, not stored half-way.
+        defaults->set(QStringLiteral("url"), QUrl(QStringLiteral("https://example.com")));
+        defaults->set(QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN());
+        defaults->set(QStringLiteral("listWithUrl"), QVariantList { 1, QUrl(QStringLiteral("https://example.com")) });
+        EXPECT_EQ(defaults->keys(), QStringList { QStringLiteral("kept") });
+        defaults->synchronize();
+    }
+    EXPECT_EQ(open()->keys(), QStringList { QStringLiteral("kept") });
+}
+
+TEST_F(JsonUserDefaultsTest, WritesReachTheDiskWithoutSynchronize)
+{
+    auto defaults = open();
+    defaults->set(QStringLiteral("written"), QStringLiteral("behind"));
+    QDeadlineTimer deadline(10000);
+    while (!readFile(documentPath()).contains("behind") && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_TRUE(readFile(documentPath()).contains("behind"));
+
+    // A value set just before the object goes is written by its destructor.
+    defaults->set(QStringLiteral("last"), true);
+    defaults.reset();
+    EXPECT_TRUE(open()->boolValue(QStringLiteral("last")));
+}
+
+struct DamagedDocument {
+    const char* name;
+    QByteArray bytes;
+    QStringList readableKeys;
+};
+
+void PrintTo(const DamagedDocument& damaged, std::ostream* out)
+{
+    *out << damaged.name;
+}
+
+class DamagedDocumentTest : public JsonUserDefaultsTest, public ::testing::WithParamInterface<DamagedDocument> { };
+
+TEST_P(DamagedDocumentTest, IsKeptAsideAndNothingReadableIsLost)
+{
+    const DamagedDocument& damaged = GetParam();
+    QDir().mkpath(folder());
+    writeFile(documentPath(), damaged.bytes);
+
+    {
+        auto defaults = open();
+        EXPECT_EQ(defaults->keys(), damaged.readableKeys);
+        if (damaged.readableKeys.contains(QStringLiteral("good"))) {
+            EXPECT_EQ(defaults->stringValue(QStringLiteral("good")), QStringLiteral("kept"));
+        }
+        const QStringList copies = asideCopies(folder());
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^com\.example\.domain\.json\.corrupt-\d{8}T\d{6}Z$)"))
+                        .match(copies.first())
+                        .hasMatch())
+            << copies.first().toStdString();
+        EXPECT_EQ(readFile(folder() + QLatin1Char('/') + copies.first()), damaged.bytes);
+    }
+
+    // The damaged document was replaced by a sound one: the next load keeps the readable
+    // values and sets nothing more aside.
+    auto reloaded = open();
+    EXPECT_EQ(reloaded->keys(), damaged.readableKeys);
+    EXPECT_EQ(asideCopies(folder()).size(), 1);
+}
+
+const QByteArray soundDocument = R"({"format": 1, "values": {"good": "kept", "n": 3}})";
+
+INSTANTIATE_TEST_SUITE_P(JsonUserDefaults, DamagedDocumentTest,
+    ::testing::Values(DamagedDocument { "Truncated", soundDocument.left(30), {} },
+        DamagedDocument { "Garbage", QByteArray("\x00\xff not json", 11), {} },
+        DamagedDocument { "Empty", QByteArray(), {} }, DamagedDocument { "TopLevelArray", "[1, 2]", {} },
+        DamagedDocument { "NoEnvelope", R"({"good": "kept"})", {} },
+        DamagedDocument { "FormatNotANumber", R"({"format": "1", "values": {"good": "kept"}})", {} },
+        DamagedDocument { "NewerFormat", R"({"format": 2, "values": {"good": "kept"}})", {} },
+        DamagedDocument { "ValuesNotAnObject", R"({"format": 1, "values": [1]})", {} },
+        DamagedDocument { "SomeValuesUnreadable",
+            R"({"format": 1, "values": {"good": "kept", "badData": {"$data": "@@@"}, "nullValue": null,)"
+            R"( "badDate": {"$date": "yesterday"}, "badInList": [1, null], "n": 3}})",
+            { QStringLiteral("good"), QStringLiteral("n") } }),
+    [](const ::testing::TestParamInfo<DamagedDocument>& info) { return std::string(info.param.name); });
+
+TEST_F(JsonUserDefaultsTest, AsideCopiesNeverReplaceEarlierOnes)
+{
+    QDir().mkpath(folder());
+    // Earlier copies of this second and the next one already exist, so the new copy must
+    // take a counter whichever second the load falls in.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QDateTime& when : { now, now.addSecs(1) }) {
+        const QString stamp = when.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        writeFile(documentPath() + QStringLiteral(".corrupt-") + stamp, "earlier copy");
+    }
+    writeFile(documentPath(), "first damage");
+    open().reset();
+    writeFile(documentPath(), "second damage");
+    open().reset();
+
+    QStringList contents;
+    for (const QString& copy : asideCopies(folder()))
+        contents.append(QString::fromUtf8(readFile(folder() + QLatin1Char('/') + copy)));
+    contents.sort();
+    EXPECT_EQ(contents,
+        (QStringList { QStringLiteral("earlier copy"), QStringLiteral("earlier copy"), QStringLiteral("first damage"),
+            QStringLiteral("second damage") }));
+}
+
+TEST_F(JsonUserDefaultsTest, UnwritableFolderKeepsValuesInMemory)
+{
+    // A file where the folder should be: no user, root included, can create the folder.
+    const QString blocked = m_dir.path() + QStringLiteral("/blocked");
+    writeFile(blocked, "a file");
+    WarningCapture warnings;
+    JsonUserDefaults defaults(QStringLiteral("com.example.domain"), blocked + QStringLiteral("/defaults"));
+    defaults.set(QStringLiteral("kept"), QStringLiteral("in memory"));
+    defaults.synchronize();
+    defaults.set(QStringLiteral("more"), 2);
+    defaults.synchronize();
+
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("kept")), QStringLiteral("in memory"));
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("more")), 2);
+    EXPECT_EQ(readFile(blocked), QByteArray("a file"));
+    // Reported once, not on every attempt.
+    ASSERT_EQ(warnings.messages().size(), 1);
+    EXPECT_TRUE(warnings.messages().first().contains(QStringLiteral("kept in memory")));
+}
+
+TEST(UserDefaultsDomains, SuitesAreLiveObjectsPerName)
+{
+    auto first = UserDefaults::suite(QStringLiteral("com.example.suite"));
+    EXPECT_EQ(UserDefaults::suite(QStringLiteral("com.example.suite")), first);
+    auto other = UserDefaults::suite(QStringLiteral("com.example.other"));
+    EXPECT_NE(other, first);
+
+    first->set(QStringLiteral("only"), QStringLiteral("in suite"));
+    EXPECT_FALSE(other->contains(QStringLiteral("only")));
+    EXPECT_FALSE(UserDefaults::standard()->contains(QStringLiteral("only")));
+    first->synchronize();
+    EXPECT_TRUE(QFile::exists(AppFolders::defaultsFolder() + QStringLiteral("/com.example.suite.json")));
+
+    // Once released, the next call reads the domain afresh from its document.
+    first.reset();
+    EXPECT_EQ(UserDefaults::suite(QStringLiteral("com.example.suite"))->stringValue(QStringLiteral("only")),
+        QStringLiteral("in suite"));
+
+    // The application's own domain name gives the standard domain, never a second copy.
+    const QString bundle = InfoDictionary::main().bundleIdentifier().value_or(QString());
+    EXPECT_EQ(UserDefaults::suite(bundle), UserDefaults::standard());
+}
+
+TEST(UserDefaultsDomains, StandardIsTheBundleDomainUnlessReplaced)
+{
+    auto standard = UserDefaults::standard();
+    EXPECT_EQ(UserDefaults::standard(), standard);
+    standard->set(QStringLiteral("key"), 1);
+    standard->synchronize();
+    const QString bundle = InfoDictionary::main().bundleIdentifier().value_or(QString());
+    EXPECT_TRUE(QFile::exists(AppFolders::defaultsFolder() + QLatin1Char('/') + bundle + QStringLiteral(".json")));
+
+    auto replacement = std::make_shared<JsonUserDefaults>(QStringLiteral("isolated"), AppFolders::temporary());
+    UserDefaults::setStandard(replacement);
+    EXPECT_EQ(UserDefaults::standard(), replacement);
+    UserDefaults::setStandard(nullptr);
+    EXPECT_TRUE(UserDefaults::standard()->contains(QStringLiteral("key")));
+}
+
+TEST(UserDefaultsDomains, DomainNamesCannotLeaveTheFolder)
+{
+    EXPECT_EQ(JsonUserDefaults::fileNameForDomain(QStringLiteral("../../etc/x")), QStringLiteral(".._.._etc_x"));
+    EXPECT_EQ(JsonUserDefaults::fileNameForDomain(QStringLiteral("..")), QStringLiteral("_.."));
+    EXPECT_EQ(JsonUserDefaults::fileNameForDomain(QString()), QStringLiteral("_"));
+    EXPECT_EQ(
+        JsonUserDefaults::fileNameForDomain(QStringLiteral("com.example-app_1")), QStringLiteral("com.example-app_1"));
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,200 @@
+#include "platform/info_dictionary.h"
+#include "platform/linux/libsecret_secret_store.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// Every test here gets a private session bus of its own, with no service activation, so
+// nothing reaches the keyring of the person running the tests; the Secret Service is a
+// gnome-keyring-daemon unlocked with a throwaway password in the test's XDG folders.
+class SecretServiceTest : public ::testing::Test {
+protected:
+    static constexpr const char* busName = "venkal-secret-test-bus";
+
+    void startPrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            GTEST_SKIP() << "LOUD SKIP: dbus-daemon is not installed (Debian package dbus)";
+        const QString config = m_dir.path() + QStringLiteral("/bus.conf");
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        m_bus.start(daemon,
+            { QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--config-file=") + config });
+        ASSERT_TRUE(m_bus.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 20000)) << "the bus printed no address";
+        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
+        // libsecret connects through GDBus, which reads the address on its first use.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+    }
+
+    void startSecretService()
+    {
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (keyring.isEmpty())
+            GTEST_SKIP() << "LOUD SKIP: gnome-keyring-daemon is not installed (Debian package gnome-keyring)";
+        m_keyring.start(keyring,
+            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        ASSERT_TRUE(m_keyring.waitForStarted());
+        m_keyring.write("throwaway test password");
+        m_keyring.closeWriteChannel();
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
+        ASSERT_TRUE(bus.isConnected());
+        if (!QTest::qWaitFor(
+                [&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); },
+                20000))
+            GTEST_SKIP() << "LOUD SKIP: gnome-keyring-daemon did not offer the Secret Service: "
+                         << m_keyring.readAllStandardError().toStdString();
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : { &m_keyring, &m_bus }) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(10000))
+                process->kill();
+            process->waitForFinished();
+        }
+        QDBusConnection::disconnectFromBus(QLatin1String(busName));
+    }
+
+    // The label of the one item that carries these attributes, read over the bus.
+    QString itemLabel(const QString& service, const QString& account)
+    {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QLatin1String(busName));
+        QDBusMessage search = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+            QStringLiteral("SearchItems"));
+        const QMap<QString, QString> attributes { { QStringLiteral("service"), service },
+            { QStringLiteral("account"), account },
+            { QStringLiteral("xdg:schema"), InfoDictionary::main().bundleIdentifier().value_or(QString()) } };
+        search << QVariant::fromValue(attributes);
+        const QDBusMessage found = bus.call(search);
+        if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2)
+            return QStringLiteral("<search failed>");
+        QList<QDBusObjectPath> items = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
+        items += qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1));
+        if (items.size() != 1)
+            return QStringLiteral("<%1 items>").arg(items.size());
+        QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            items.first().path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.Secret.Item") << QStringLiteral("Label");
+        const QDBusMessage label = bus.call(get);
+        if (label.type() != QDBusMessage::ReplyMessage || label.arguments().isEmpty())
+            return QStringLiteral("<no label>");
+        return qdbus_cast<QDBusVariant>(label.arguments().first()).variant().toString();
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QProcess m_keyring;
+    QString m_address;
+};
+
+TEST_F(SecretServiceTest, ItemsAreWrittenReadReplacedAndRemoved)
+{
+    startPrivateBus();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    startSecretService();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    LibsecretSecretStore store;
+    const QString service = QStringLiteral("com.example.model-service");
+    const QByteArray binary("key\x00\xff\n\x01 end", 12);
+
+    const auto missing = store.read(service, QStringLiteral("nobody"));
+    ASSERT_TRUE(missing.hasValue()) << missing.error().message.toStdString();
+    EXPECT_EQ(*missing, std::nullopt);
+
+    ASSERT_TRUE(store.write(service, QStringLiteral("alice"), binary).hasValue());
+    ASSERT_TRUE(store.write(service, QStringLiteral("bob"), "bob's secret").hasValue());
+    EXPECT_EQ(store.read(service, QStringLiteral("alice")).valueOr(std::nullopt), binary);
+    EXPECT_EQ(store.read(service, QStringLiteral("bob")).valueOr(std::nullopt), QByteArray("bob's secret"));
+    EXPECT_EQ(
+        store.read(QStringLiteral("other.service"), QStringLiteral("alice")).valueOr(QByteArray("x")), std::nullopt);
+    EXPECT_EQ(itemLabel(service, QStringLiteral("alice")), service + QStringLiteral(" (alice)"));
+
+    // Writing again replaces the item rather than adding a second one.
+    ASSERT_TRUE(store.write(service, QStringLiteral("alice"), "rotated").hasValue());
+    EXPECT_EQ(store.read(service, QStringLiteral("alice")).valueOr(std::nullopt), QByteArray("rotated"));
+    EXPECT_EQ(itemLabel(service, QStringLiteral("alice")), service + QStringLiteral(" (alice)"));
+
+    ASSERT_TRUE(store.remove(service, QStringLiteral("alice")).hasValue());
+    EXPECT_EQ(store.read(service, QStringLiteral("alice")).valueOr(QByteArray("x")), std::nullopt);
+    EXPECT_EQ(store.read(service, QStringLiteral("bob")).valueOr(std::nullopt), QByteArray("bob's secret"));
+    EXPECT_TRUE(store.remove(service, QStringLiteral("alice")).hasValue()) << "removing a missing item succeeds";
+}
+
+TEST_F(SecretServiceTest, NoServiceOnTheBusIsUnavailable)
+{
+    startPrivateBus();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    LibsecretSecretStore store;
+    const auto read = store.read(QStringLiteral("service"), QStringLiteral("account"));
+    ASSERT_FALSE(read.hasValue());
+    EXPECT_EQ(read.error().kind, SecretStoreError::Kind::unavailable) << read.error().message.toStdString();
+    const auto written = store.write(QStringLiteral("service"), QStringLiteral("account"), "never stored");
+    ASSERT_FALSE(written.hasValue());
+    EXPECT_EQ(written.error().kind, SecretStoreError::Kind::unavailable);
+    EXPECT_FALSE(written.error().message.contains(QStringLiteral("never stored")));
+}
+
+TEST(SecretStore, NoBusAtAllIsUnavailable)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/venkal-test-bus");
+    LibsecretSecretStore store;
+    const auto read = store.read(QStringLiteral("service"), QStringLiteral("account"));
+    ASSERT_FALSE(read.hasValue());
+    EXPECT_EQ(read.error().kind, SecretStoreError::Kind::unavailable) << read.error().message.toStdString();
+}
+
+TEST(SecretStore, SystemStoreCanBeReplacedForTests)
+{
+    EXPECT_NE(dynamic_cast<LibsecretSecretStore*>(SecretStore::system().get()), nullptr);
+    auto replacement = std::make_shared<LibsecretSecretStore>();
+    SecretStore::setSystemForTesting(replacement);
+    EXPECT_EQ(SecretStore::system(), replacement);
+    SecretStore::setSystemForTesting(nullptr);
+    EXPECT_NE(SecretStore::system(), replacement);
+}
+
+} // namespace
+} // namespace venkal

@@ -10,7 +10,10 @@ endif()
 function(venkal_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Werror
-    -Wno-missing-field-initializers)
+    -Wno-missing-field-initializers
+    # GCC 12 reports std::variant and Qt's shared data as "maybe uninitialized" under
+    # -O1 with the sanitizers, where nothing is; keep the warning visible but not fatal.
+    -Wno-error=maybe-uninitialized)
 endfunction()
 
 # One library per top-level folder. The sources are the files the patterns name (by

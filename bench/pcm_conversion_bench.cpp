@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -44,7 +45,7 @@ void BM_ConvertAndWriteOneSecond(benchmark::State& state)
             break;
         }
         for (size_t offset = 0; offset < input.size(); offset += 2048)
-            (*writer)->append(input.data() + offset, 1024);
+            (*writer)->append(input.data() + offset, int(std::min<size_t>(2048, input.size() - offset) / 2));
         (*writer)->finish();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.PauseTiming();

@@ -1,0 +1,64 @@
+#include "account/firebase_fallback_session_keychain_backing.h"
+
+#include "platform/secret_store.h"
+
+#include <QLoggingCategory>
+
+namespace venkal {
+
+namespace {
+Q_LOGGING_CATEGORY(lcBacking, "com.venkal.FirebaseFallbackSessionStore")
+}
+
+FirebaseFallbackSessionKeychainBacking::FirebaseFallbackSessionKeychainBacking(
+    QString service, QString account, std::shared_ptr<SecretStore> store)
+    : m_service(std::move(service))
+    , m_account(std::move(account))
+    , m_store(store ? std::move(store) : SecretStore::system())
+{
+}
+
+int FirebaseFallbackSessionKeychainBacking::status(const SecretStoreError& error)
+{
+    switch (error.kind) {
+    case SecretStoreError::Kind::unavailable:
+        return -25291;  // not available
+    case SecretStoreError::Kind::denied:
+        return -25293;  // authorization refused
+    case SecretStoreError::Kind::failed:
+        return -26276;  // internal failure
+    }
+    return -26276;
+}
+
+FirebaseFallbackSessionSecretLoadResult FirebaseFallbackSessionKeychainBacking::load()
+{
+    auto result = m_store->read(m_service, m_account);
+    if (!result) {
+        const int code = status(result.error());
+        qCCritical(lcBacking, "keychain_load_failed status=%d", code);
+        return FirebaseFallbackSessionSecretLoadResult::failed(code);
+    }
+    if (!result.value())
+        return FirebaseFallbackSessionSecretLoadResult::notFound();
+    return FirebaseFallbackSessionSecretLoadResult::found(*result.value());
+}
+
+bool FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
+{
+    auto result = m_store->write(m_service, m_account, data);
+    if (!result) {
+        qCCritical(lcBacking, "keychain_save_failed status=%d phase=update", status(result.error()));
+        return false;
+    }
+    return true;
+}
+
+void FirebaseFallbackSessionKeychainBacking::clear()
+{
+    auto result = m_store->remove(m_service, m_account);
+    if (!result)
+        qCCritical(lcBacking, "keychain_clear_failed status=%d", status(result.error()));
+}
+
+}  // namespace venkal

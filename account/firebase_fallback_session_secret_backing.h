@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace venkal {
+
+// What reading the fallback session's secret item gave.
+struct FirebaseFallbackSessionSecretLoadResult {
+    enum class Kind { found, notFound, failed };
+    Kind kind = Kind::notFound;
+    QByteArray data;  // found
+    int status = 0;   // failed
+
+    static FirebaseFallbackSessionSecretLoadResult found(QByteArray bytes) { return { Kind::found, std::move(bytes), 0 }; }
+    static FirebaseFallbackSessionSecretLoadResult notFound() { return { Kind::notFound, {}, 0 }; }
+    static FirebaseFallbackSessionSecretLoadResult failed(int status) { return { Kind::failed, {}, status }; }
+};
+
+// The fallback session store's access to its one secret item. Failures are logged by the
+// backing and never reach the store's callers.
+class FirebaseFallbackSessionSecretBacking {
+public:
+    virtual ~FirebaseFallbackSessionSecretBacking() = default;
+    virtual FirebaseFallbackSessionSecretLoadResult load() = 0;
+    // Whether the secret store confirmed the write: the store replaces what it already holds
+    // only after that confirmation.
+    virtual bool save(const QByteArray& data) = 0;
+    virtual void clear() = 0;
+};
+
+}  // namespace venkal

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <deque>
+#include <map>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace venkal::testing {
+
+// The identity service's REST interface on 127.0.0.1, as far as the sign-in service uses
+// it: account sign-up ("/v1/accounts:signUp"), identity-provider sign-in
+// ("/v1/accounts:signInWithIdp") and secure-token refresh ("/v1/token"), each with the API
+// key in the "key" query item. It keeps the accounts and refresh tokens it issued, records
+// every request, and can be scripted to answer slowly, never, or with any status and body.
+// Plain HTTP/1.1 over QTcpServer, one request per connection.
+class FakeIdentityServer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* signUpPath = "/v1/accounts:signUp";
+    static constexpr const char* signInWithIdpPath = "/v1/accounts:signInWithIdp";
+    static constexpr const char* tokenPath = "/v1/token";
+
+    struct Request {
+        QString method;
+        QString path;
+        QByteArray rawQuery;       // as sent, still percent-encoded
+        std::optional<QString> key;  // the "key" query item, decoded
+        QHash<QByteArray, QByteArray> headers;  // names in lower case
+        QByteArray body;
+    };
+
+    // A scripted answer. Without a body, the server's normal answer is sent after the delay.
+    struct Reply {
+        int status = 200;
+        std::optional<QByteArray> body;
+        QByteArray contentType = "application/json; charset=UTF-8";
+        int delayMilliseconds = 0;
+        bool hang = false;  // never answer
+    };
+
+    explicit FakeIdentityServer(QString apiKey = QStringLiteral("test-api-key"), QObject* parent = nullptr);
+    ~FakeIdentityServer() override;
+
+    bool listen();
+    QUrl baseUrl() const;
+    const QString& apiKey() const { return m_apiKey; }
+
+    // Scripted answers for a path, used in order before the normal answers.
+    void enqueue(const QString& path, Reply reply);
+    // Every normal answer waits this long first.
+    void setAnswerDelay(int milliseconds) { m_answerDelay = milliseconds; }
+    // Answers that are held (hang) are sent now with the normal answer.
+    void releaseHeldRequests();
+
+    // What the normal answers say.
+    QString expiresIn = QStringLiteral("3600");        // both sign-up and refresh
+    std::optional<QString> refreshUserID;              // "user_id" of refresh replies; the account's uid when unset
+    bool refreshOmitsUserID = false;
+    bool repeatIDToken = false;                        // refresh hands out the token it handed out last
+    std::optional<QString> rotatedRefreshToken;        // "refresh_token" of refresh replies; a new one when unset
+    bool refreshOmitsRefreshToken = false;
+
+    // Accounts: uid by refresh token.
+    QString issueAccount(const QString& uid, bool anonymous = true);
+    const QString& lastIDToken() const { return m_lastIDToken; }
+
+    QList<Request> requests() const { return m_requests; }
+    int requestCount(const QString& path) const;
+
+signals:
+    void requestReceived(const QString& path);
+
+private:
+    struct Connection {
+        QByteArray buffer;
+        bool handled = false;
+    };
+
+    void onNewConnection();
+    void onReadable(QTcpSocket* socket);
+    void dispatch(QTcpSocket* socket, Request request);
+    void answer(QTcpSocket* socket, const Request& request, const Reply& reply);
+    QByteArray normalAnswer(const Request& request, int& status);
+    QByteArray newIDToken(const QString& uid);
+
+    QString m_apiKey;
+    QTcpServer* m_server = nullptr;
+    std::map<QTcpSocket*, Connection> m_connections;
+    std::map<QString, std::deque<Reply>> m_scripted;
+    QList<QPair<QTcpSocket*, Request>> m_held;
+    int m_answerDelay = 0;
+    int m_counter = 0;
+    QString m_lastIDToken;
+    QHash<QString, QString> m_uidByRefreshToken;
+    QList<Request> m_requests;
+};
+
+}  // namespace venkal::testing

@@ -1,4 +1,5 @@
 #include "platform/single_instance.h"
+#include "platform/wait_for_result.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -21,15 +22,9 @@ namespace {
 using Role = SingleInstance::Role;
 using Forwarded = Result<Done, SingleInstanceError>;
 
-// QCoro::waitFor needs a default-constructible result, which a Result is not.
-QCoro::Task<std::optional<Forwarded>> optionally(QCoro::Task<Forwarded> task)
-{
-    co_return co_await std::move(task);
-}
-
 Forwarded waitFor(QCoro::Task<Forwarded> task)
 {
-    return *QCoro::waitFor(optionally(std::move(task)));
+    return waitForResult(std::move(task));
 }
 
 class SingleInstanceTest : public ::testing::Test {

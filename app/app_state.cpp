@@ -1,0 +1,211 @@
+#include "app/app_state.h"
+
+#include "app/background_file_store.h"
+#include "app/firebase_local_data_scope.h"
+#include "app/runtime_status_model.h"
+#include "app/scoped_defaults_data_store.h"
+#include "app/scoped_file_data_store.h"
+#include "app/settings_model.h"
+#include "app/settings_store.h"
+#include "platform/lifecycle_notices.h"
+#include "platform/secret_store.h"
+#include "platform/user_defaults.h"
+#include "app/observed.h"
+
+#include <QDir>
+
+namespace venkal {
+
+AppState::AppState(Environment environment, HubServices services, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_services(std::move(services))
+    , m_runtimeStatus(std::make_unique<RuntimeStatusModel>())
+    , m_settingsStore(std::make_unique<SettingsStore>(m_environment.defaults, m_environment.secrets,
+                                                      m_environment.preferredLanguages
+                                                          ? m_environment.preferredLanguages
+                                                          : SettingsStore::PreferredLanguagesProvider(
+                                                              SettingsStore::systemPreferredLanguages)))
+{
+    if (!m_environment.now)
+        m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    runStartupSequence();
+}
+
+AppState::~AppState()
+{
+    // Teardown: the watchdogs stop with the hub. The hub's own recording and processing
+    // tasks belong to recording control, which cancels them with its service.
+    if (m_services.diagnostics)
+        m_services.diagnostics->stopResponsivenessMonitoring();
+}
+
+AppState::Environment AppState::systemEnvironment(LifecycleNotices* lifecycle)
+{
+    Environment environment;
+    environment.defaults = UserDefaults::standard();
+    environment.secrets = SecretStore::system();
+    environment.files = BackgroundFileStore::shared();
+    environment.lifecycle = lifecycle;
+    environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    environment.temporaryDirectory = QDir::tempPath();
+    return environment;
+}
+
+void AppState::setIsRecording(bool value)
+{
+    if (storeObserved(m_isRecording, value))
+        emit isRecordingChanged();
+}
+
+void AppState::setShouldShowOfficialAgentMigrationNotice(bool value)
+{
+    if (storeObserved(m_shouldShowOfficialAgentMigrationNotice, value))
+        emit shouldShowOfficialAgentMigrationNoticeChanged();
+}
+
+void AppState::setAiConnectionStatus(const QString& value)
+{
+    if (storeObserved(m_aiConnectionStatus, value))
+        emit aiConnectionStatusChanged();
+}
+
+void AppState::setRewriteConnectionStatus(const QString& value)
+{
+    if (storeObserved(m_rewriteConnectionStatus, value))
+        emit rewriteConnectionStatusChanged();
+}
+
+void AppState::setFirebaseDataNamespace(const std::optional<QString>& value)
+{
+    if (storeObserved(m_firebaseDataNamespace, value))
+        emit firebaseDataNamespaceChanged();
+}
+
+void AppState::setVoiceWorkflowStatusMessage(const QString& value)
+{
+    if (storeObserved(m_voiceWorkflowStatusMessage, value))
+        emit voiceWorkflowStatusMessageChanged();
+    // Reaction after every store, also an unchanged one: a new message ends the old kind.
+    if (m_voiceWorkflowStatusKind)
+        setVoiceWorkflowStatusKind(std::nullopt);
+}
+
+void AppState::setVoiceWorkflowStatusKind(std::optional<ToastKind> value)
+{
+    if (storeObserved(m_voiceWorkflowStatusKind, value))
+        emit voiceWorkflowStatusKindChanged();
+}
+
+void AppState::setVoiceWorkflowStatus(const QString& message, ToastKind kind)
+{
+    setVoiceWorkflowStatusMessage(message);
+    setVoiceWorkflowStatusKind(kind);
+}
+
+void AppState::noteVoiceCommandPreviewStoreWillChange()
+{
+    ++m_vozudiRidiStoreRevision;
+    emit vozudiRidiStoreRevisionChanged();
+}
+
+void AppState::noteCastChanged()
+{
+    ++m_castRevision;
+    emit castRevisionChanged();
+}
+
+void AppState::noteHomeSavingsChanged()
+{
+    ++m_homeSavingsRevision;
+    emit homeSavingsRevisionChanged();
+}
+
+void AppState::registerScopedStore(ScopedDefaultsDataStore* store)
+{
+    m_scopedDefaultsStores.push_back(store);
+}
+
+void AppState::registerScopedStore(ScopedFileDataStore* store)
+{
+    m_scopedFileStores.push_back(store);
+}
+
+void AppState::applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope)
+{
+    for (ScopedDefaultsDataStore* store : m_scopedDefaultsStores)
+        store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    for (ScopedFileDataStore* store : m_scopedFileStores)
+        store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    noteHomeSavingsChanged();
+}
+
+void AppState::reloadScopedUserData()
+{
+    const QString language = interfaceLanguageCode();
+    if (m_services.assistants && m_services.assistants->reloadScopedUserData(language))
+        setShouldShowOfficialAgentMigrationNotice(true);
+    if (m_services.diagnostics)
+        m_services.diagnostics->reloadScopedUsageStats();
+    if (m_services.learning)
+        m_services.learning->reloadScopedUserData(m_environment.now());
+    if (m_services.home)
+        m_services.home->reloadScopedUserData();
+    noteHomeSavingsChanged();
+}
+
+void AppState::scheduleRemoteAgentSync()
+{
+    if (!m_services.assistants)
+        return;
+    if (m_remoteAgentSyncTask)
+        m_services.assistants->cancelRemoteCustomAgentSync();
+    const quint64 handle = ++m_nextTaskHandle;
+    if (storeObserved(m_remoteAgentSyncTask, std::optional<quint64>(handle)))
+        emit remoteAgentSyncTaskChanged();
+    // Started on a later turn of the event loop, like every task the hub starts; the handle
+    // stays after the sync ends, until the next call replaces it.
+    QPointer<AppState> weakSelf(this);
+    QMetaObject::invokeMethod(
+        this,
+        [weakSelf, handle] {
+            if (!weakSelf || weakSelf->m_remoteAgentSyncTask != handle || !weakSelf->m_services.assistants)
+                return;
+            weakSelf->m_services.assistants->synchronizeRemoteCustomAgents([] {});
+        },
+        Qt::QueuedConnection);
+}
+
+void AppState::installTerminationObserver()
+{
+    if (!m_environment.lifecycle)
+        return;
+    // The flush runs even when the hub is already gone; the other steps need the hub.
+    QPointer<AppState> weakSelf(this);
+    std::shared_ptr<BackgroundFileStore> files = m_environment.files;
+    connect(m_environment.lifecycle, &LifecycleNotices::willTerminate, m_environment.lifecycle, [weakSelf, files] {
+        if (files)
+            files->flushAll();
+        if (weakSelf)
+            weakSelf->runTerminationSequenceAfterFlush();
+    });
+}
+
+void AppState::runTerminationSequence()
+{
+    if (m_environment.files)
+        m_environment.files->flushAll();
+    runTerminationSequenceAfterFlush();
+}
+
+void AppState::runTerminationSequenceAfterFlush()
+{
+    if (m_services.diagnostics)
+        m_services.diagnostics->stopResponsivenessMonitoring();
+    if (m_services.admission)
+        m_services.admission->suspendAuthorityLifecycle();
+    if (m_services.learning)
+        m_services.learning->cancelCorrectionLearningRuntime();
+}
+
+}  // namespace venkal

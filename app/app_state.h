@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/hub_services.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace venkal {
+
+class BackgroundFileStore;
+class LifecycleNotices;
+class RuntimeStatusModel;
+class SecretStore;
+class ScopedDefaultsDataStore;
+class ScopedFileDataStore;
+class SettingsModel;
+class SettingsStore;
+class UserDefaults;
+struct FirebaseLocalDataScope;
+
+// The kinds of the connection settings' one-line result.
+enum class ToastKind { success, error };
+
+// The application's single state object. It lives on the GUI thread from launch to exit,
+// owns the features' stores, clients and tasks, runs the start-up and termination
+// sequences and holds the state that views and features observe.
+//
+// Observed properties follow one rule: a write always stores the value, but notifies only
+// when the value changed (records without equality notify on every write); a property's
+// reaction runs after every store unless its setter says otherwise.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording WRITE setIsRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool shouldShowOfficialAgentMigrationNotice READ shouldShowOfficialAgentMigrationNotice WRITE
+                   setShouldShowOfficialAgentMigrationNotice NOTIFY shouldShowOfficialAgentMigrationNoticeChanged)
+    Q_PROPERTY(QString aiConnectionStatus READ aiConnectionStatus WRITE setAiConnectionStatus NOTIFY
+                   aiConnectionStatusChanged)
+    Q_PROPERTY(QString rewriteConnectionStatus READ rewriteConnectionStatus WRITE setRewriteConnectionStatus NOTIFY
+                   rewriteConnectionStatusChanged)
+    Q_PROPERTY(QString voiceWorkflowStatusMessage READ voiceWorkflowStatusMessage WRITE setVoiceWorkflowStatusMessage
+                   NOTIFY voiceWorkflowStatusMessageChanged)
+    Q_PROPERTY(int vozudiRidiStoreRevision READ vozudiRidiStoreRevision NOTIFY vozudiRidiStoreRevisionChanged)
+    Q_PROPERTY(int castRevision READ castRevision NOTIFY castRevisionChanged)
+    Q_PROPERTY(int homeSavingsRevision READ homeSavingsRevision NOTIFY homeSavingsRevisionChanged)
+
+public:
+    // What the hub is made with. The application passes the process-wide instances; tests
+    // pass isolated ones.
+    struct Environment {
+        std::shared_ptr<UserDefaults> defaults;
+        std::shared_ptr<SecretStore> secrets;
+        std::shared_ptr<BackgroundFileStore> files;
+        // The user's preferred languages, most preferred first; empty means the desktop's.
+        std::function<QStringList()> preferredLanguages;
+        LifecycleNotices* lifecycle = nullptr;
+        std::function<QDateTime()> now;
+        // Where orphaned recordings are looked for (the temporary directory).
+        QString temporaryDirectory;
+    };
+
+    AppState(Environment environment, HubServices services, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // The production environment: standard defaults, the shared file store, the given
+    // lifecycle notices and the wall clock.
+    static Environment systemEnvironment(LifecycleNotices* lifecycle);
+
+    // Constants made with the hub.
+    SettingsModel& settingsModel() const { return *m_settingsModel; }
+    SettingsStore& settingsStore() const { return *m_settingsStore; }
+    RuntimeStatusModel& runtimeStatus() const { return *m_runtimeStatus; }
+    HubServices& services() { return m_services; }
+
+    // Observed state.
+    bool isRecording() const { return m_isRecording; }
+    void setIsRecording(bool value);
+    bool shouldShowOfficialAgentMigrationNotice() const { return m_shouldShowOfficialAgentMigrationNotice; }
+    void setShouldShowOfficialAgentMigrationNotice(bool value);
+    QString aiConnectionStatus() const { return m_aiConnectionStatus; }
+    void setAiConnectionStatus(const QString& value);
+    QString rewriteConnectionStatus() const { return m_rewriteConnectionStatus; }
+    void setRewriteConnectionStatus(const QString& value);
+    const std::optional<QString>& firebaseDataNamespace() const { return m_firebaseDataNamespace; }
+    void setFirebaseDataNamespace(const std::optional<QString>& value);
+
+    // The connection settings' one-line result. A plain write of the message clears the
+    // kind, even when the message is the one already shown.
+    QString voiceWorkflowStatusMessage() const { return m_voiceWorkflowStatusMessage; }
+    void setVoiceWorkflowStatusMessage(const QString& value);
+    std::optional<ToastKind> voiceWorkflowStatusKind() const { return m_voiceWorkflowStatusKind; }
+    void setVoiceWorkflowStatusKind(std::optional<ToastKind> value);
+    void setVoiceWorkflowStatus(const QString& message, ToastKind kind);
+
+    // Counters that make observers re-read state kept outside the hub. They start at 0 and
+    // are never reset.
+    int vozudiRidiStoreRevision() const { return m_vozudiRidiStoreRevision; }
+    void noteVoiceCommandPreviewStoreWillChange();
+    int castRevision() const { return m_castRevision; }
+    void noteCastChanged();
+    int homeSavingsRevision() const { return m_homeSavingsRevision; }
+    void noteHomeSavingsChanged();
+
+    // The scoped stores of the features. Each feature registers the stores it reads through,
+    // so that an account change reaches all of them.
+    void registerScopedStore(ScopedDefaultsDataStore* store);
+    void registerScopedStore(ScopedFileDataStore* store);
+    // Gives a resolved account scope to every registered scoped store. Reads nothing.
+    void applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope);
+    // Reloads every feature's account-scoped data after a scope change.
+    void reloadScopedUserData();
+
+    // Starts the custom-assistant synchronisation, replacing a running one. The handle of
+    // the last one started is kept until the next call replaces it.
+    void scheduleRemoteAgentSync();
+    std::optional<quint64> remoteAgentSyncTask() const { return m_remoteAgentSyncTask; }
+
+    // The termination sequence: flush every pending document, stop the watchdogs, suspend
+    // the admission authority and end correction learning.
+    void runTerminationSequence();
+
+    // Whether the stored settings needed their shortcuts reset at this launch.
+    bool shortcutsWereResetAtLaunch() const { return m_shortcutsWereReset; }
+
+signals:
+    void isRecordingChanged();
+    void shouldShowOfficialAgentMigrationNoticeChanged();
+    void aiConnectionStatusChanged();
+    void rewriteConnectionStatusChanged();
+    void firebaseDataNamespaceChanged();
+    void voiceWorkflowStatusMessageChanged();
+    void voiceWorkflowStatusKindChanged();
+    void vozudiRidiStoreRevisionChanged();
+    void castRevisionChanged();
+    void homeSavingsRevisionChanged();
+    void remoteAgentSyncTaskChanged();
+
+private:
+    void runStartupSequence();
+    void installTerminationObserver();
+    void runTerminationSequenceAfterFlush();
+    void loadSettingsAtStartup();
+    void bindAccountDataScope();
+    void setFirstTexts();
+    void startBackgroundWork();
+    void startInputDeviceRepair();
+    QString readyStatusMessage() const;
+    QString interfaceLanguageCode() const;
+
+    Environment m_environment;
+    HubServices m_services;
+
+    std::unique_ptr<RuntimeStatusModel> m_runtimeStatus;
+    std::unique_ptr<SettingsStore> m_settingsStore;
+    std::unique_ptr<SettingsModel> m_settingsModel;
+
+    std::vector<ScopedDefaultsDataStore*> m_scopedDefaultsStores;
+    std::vector<ScopedFileDataStore*> m_scopedFileStores;
+
+    bool m_isRecording = false;
+    bool m_shouldShowOfficialAgentMigrationNotice = false;
+    QString m_aiConnectionStatus;
+    QString m_rewriteConnectionStatus;
+    std::optional<QString> m_firebaseDataNamespace;
+    QString m_voiceWorkflowStatusMessage;
+    std::optional<ToastKind> m_voiceWorkflowStatusKind;
+    int m_vozudiRidiStoreRevision = 0;
+    int m_castRevision = 0;
+    int m_homeSavingsRevision = 0;
+    std::optional<quint64> m_remoteAgentSyncTask;
+    quint64 m_nextTaskHandle = 0;
+    bool m_shortcutsWereReset = false;
+    bool m_settingsWereRepaired = false;
+};
+
+}  // namespace venkal

@@ -1,0 +1,190 @@
+// The hub's start-up sequence. Steps whose feature is not part of this build are skipped
+// through their empty service slot (see HubServices); docs/architecture.md keeps the table
+// of steps and their owners.
+
+#include "app/app_state.h"
+
+#include "app/firebase_local_data_scope.h"
+#include "app/hotkey.h"
+#include "app/runtime_status_model.h"
+#include "app/settings_model.h"
+#include "app/settings_store.h"
+#include "app/tarvo_palette.h"
+#include "app/venkal_runtime_features.h"
+#include "insertion/selected_text_reader.h"
+#include "platform/info_dictionary.h"
+
+#include <QPointer>
+
+namespace venkal {
+namespace {
+
+const QString kRestartedBeforeWrite = QStringLiteral("app_restarted_before_write");
+const QString kRestartedWithPartialResult = QStringLiteral("app_restarted_with_partial_result");
+const QString kRestartedAfterRequest = QStringLiteral("app_restarted_after_request");
+
+}  // namespace
+
+void AppState::runStartupSequence()
+{
+    const QDateTime now = m_environment.now();
+
+    // Loading and repair, while every scoped store still uses its bare keys.
+    loadSettingsAtStartup();                                                     // 1
+    if (m_services.assistants) {                                                 // 2
+        if (m_services.assistants->loadWorkspace(interfaceLanguageCode()))
+            setShouldShowOfficialAgentMigrationNotice(true);
+    }
+    if (m_services.diagnostics) {                                                // 3, 4
+        m_services.diagnostics->loadUsageStats();
+        m_services.diagnostics->reloadPipelineDiagnostics();
+    }
+    if (m_services.learning)                                                     // 5-7, 18
+        m_services.learning->loadAtStartup(now);
+    if (m_services.assistants)                                                   // 8
+        m_services.assistants->loadHistory();
+    if (m_services.home)                                                         // 9
+        m_services.home->loadExpressionAnalytics();
+    if (m_services.voiceWorkflows) {                                             // 11-14
+        m_services.voiceWorkflows->loadConnectorsAndPreferences();
+        m_services.voiceWorkflows->reconcileInterruptedRuns(now, kRestartedBeforeWrite, kRestartedWithPartialResult,
+                                                            kRestartedAfterRequest);
+        m_services.voiceWorkflows->seedDefaultIntentPreferencesIfNeeded();
+    }
+
+    // Re-saving what loading repaired.
+    if (m_settingsWereRepaired)                                                  // 15
+        m_settingsStore->save(m_settingsModel->value());
+    if (m_services.assistants)                                                   // 16, 17
+        m_services.assistants->saveAfterStartup();
+
+    // Account and data scope.
+    bindAccountDataScope();                                                      // 19-21
+    if (m_services.voiceWorkflows)                                               // 22
+        m_services.voiceWorkflows->exportVoiceCommandAcceptanceCatalogIfRequested();
+    if (m_services.contentActions) {                                             // 23, 24
+        m_services.contentActions->migrateLegacyUnknownOutcomesForCurrentScope();
+        m_services.contentActions->reconcileInterrupted(m_firebaseDataNamespace, kRestartedAfterRequest);
+    }
+
+    // Monitoring, listeners and recovery.
+    if (m_services.diagnostics) {                                                // 26, 27
+        m_services.diagnostics->configureResponsivenessMonitoring();
+        m_services.diagnostics->trackAppOpened(QStringLiteral("launch"));
+    }
+    startInputDeviceRepair();                                                    // 28
+    if (m_services.recording)                                                    // 30
+        m_services.recording->installInteractionAnchorMonitors();
+    if (m_services.contentActions) {                                             // 31-33
+        m_services.contentActions->restoreRestartedUnknownOutcomeIfNeeded();
+        m_services.contentActions->refreshPendingVoiceCommandTasks();
+        m_services.contentActions->refreshPendingCastTasks();
+    }
+
+    // First texts and background work.
+    setFirstTexts();                                                             // 34, 37
+    startBackgroundWork();                                                       // 35, 38-43
+}
+
+void AppState::loadSettingsAtStartup()
+{
+    const AppSettings loaded = m_settingsStore->load();
+    AppSettings sanitized = loaded.sanitizedHotkeys();
+    m_shortcutsWereReset = !(sanitized == loaded);
+    sanitized.appearanceMode = TarvoPalette::folded(sanitized.appearanceMode);
+    m_settingsWereRepaired = !(sanitized == loaded);
+    m_settingsModel = std::make_unique<SettingsModel>(sanitized);
+    TarvoPalette::shared().apply(sanitized.appearanceMode);
+}
+
+void AppState::bindAccountDataScope()
+{
+    // Without the sign-in service in this build there is no account: the scope is the
+    // unscoped one, and every store keeps using its bare keys.
+    const auto environment = VenkalRuntimeFeatures::internalTestMode() ? FirebaseLocalDataEnvironment::test
+                                                                       : FirebaseLocalDataEnvironment::live;
+    const FirebaseLocalDataScope scope = FirebaseLocalDataScope::resolve(std::nullopt, environment);
+    setFirebaseDataNamespace(scope.currentNamespace);
+    applyScopedFirebaseDataScope(scope);
+    reloadScopedUserData();
+}
+
+void AppState::setFirstTexts()
+{
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+    const QString notTested = localizedPair(QStringLiteral("Not tested"), QStringLiteral("未测试"), language);
+    setAiConnectionStatus(notTested);
+    setRewriteConnectionStatus(notTested);
+
+    if (m_shortcutsWereReset) {
+        m_runtimeStatus->setStatusMessage(localizedPair(QStringLiteral("Some shortcuts were reset."),
+                                                           QStringLiteral("部分快捷键已重置。"), language));
+    } else {
+        m_runtimeStatus->setStatusMessage(readyStatusMessage());
+    }
+}
+
+QString AppState::readyStatusMessage() const
+{
+    const AppSettings& settings = m_settingsModel->value();
+    const QString shortcut = settings.baseHotkey.displayString();
+    // The workspace's built-in message-polish assistant names the sentence once assistants
+    // exist; until then the plain voice-input sentence is the true one.
+    return localizedPair(QStringLiteral("Press ") + shortcut + QStringLiteral(" to start voice input."),
+                            QStringLiteral("按下 ") + shortcut + QStringLiteral(" 开始语音输入。"),
+                            settings.interfaceLanguage);
+}
+
+QString AppState::interfaceLanguageCode() const
+{
+    return rawValue(m_settingsModel->value().interfaceLanguage);
+}
+
+void AppState::startInputDeviceRepair()
+{
+    if (!m_services.audio)
+        return;
+    QPointer<AppState> weakSelf(this);
+    QMetaObject::invokeMethod(
+        this,
+        [weakSelf] {
+            if (!weakSelf || !weakSelf->m_services.audio)
+                return;
+            weakSelf->m_services.audio->recoverDanglingInputDeviceOverride(
+                [weakSelf](AudioHubService::RestoreResult result) {
+                    if (!weakSelf || result.status == QLatin1String("notNeeded"))
+                        return;
+                    if (!weakSelf->m_services.diagnostics)
+                        return;
+                    QVariantMap parameters{{QStringLiteral("status"), result.status}};
+                    parameters.insert(QStringLiteral("error_code"),
+                                      result.errorCode ? QVariant(*result.errorCode) : QVariant());
+                    weakSelf->m_services.diagnostics->logEvent(QStringLiteral("audio_input_restore_on_launch"),
+                                                               parameters);
+                });
+        },
+        Qt::QueuedConnection);
+}
+
+void AppState::startBackgroundWork()
+{
+    // 35: the custom-assistant sync starts only for an account user (guest or signed in),
+    // and without the sign-in service in this build there is none.
+    if (m_services.audio) {                                                      // 38
+        const QString bundleIdentifier =
+            InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("venkal"));
+        m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory, bundleIdentifier);
+    }
+    installTerminationObserver();                                                // 39
+    if (m_services.catalog)                                                      // 41
+        m_services.catalog->scheduleDiscoverStartupSyncIfNeeded();
+    if (m_services.recording) {                                                  // 43
+        QPointer<AppState> weakSelf(this);
+        m_services.recording->setInterruptionHandler([weakSelf](std::optional<QUrl> fileURL) {
+            if (weakSelf && weakSelf->m_services.recording)
+                weakSelf->m_services.recording->handleRecordingInterruption(fileURL);
+        });
+    }
+}
+
+}  // namespace venkal

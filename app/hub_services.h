@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+// The hub's seams towards the features that live in other folders.
+//
+// The state hub runs one start-up sequence, one termination sequence and a few shared
+// reactions that reach into nearly every feature. Each feature implements the interface
+// below that names its part of those sequences and hands the instance to the hub through
+// `HubServices`. A slot left empty means the feature is not part of this build yet: its
+// steps are skipped, and the hub holds the feature's initial state. Nothing here invents a
+// feature's result.
+//
+// The operations are named as the hub calls them; their meaning is the feature's own.
+
+// Assistant workspace, history and custom-assistant sync.
+class AssistantHubService {
+public:
+    virtual ~AssistantHubService() = default;
+    // Loads the stored workspace (the default one when nothing can be read), refreshes the
+    // built-in assistants in the interface language and raises the official-assistant
+    // migration notice when the loaded workspace still needs it. Returns whether the notice
+    // must be shown.
+    virtual bool loadWorkspace(const QString& interfaceLanguage) = 0;
+    virtual void loadHistory() = 0;
+    // Reloads the workspace and history from the account's scope, keeping the onboarding
+    // decision of the workspace being replaced. Returns whether the migration notice must
+    // be shown for the reloaded workspace.
+    virtual bool reloadScopedUserData(const QString& interfaceLanguage) = 0;
+    // Saves the workspace, normalised once more, and the history when it has entries.
+    virtual void saveAfterStartup() = 0;
+    // The custom-assistant synchronisation with the backend; `finished` runs when it ends.
+    virtual void synchronizeRemoteCustomAgents(std::function<void()> finished) = 0;
+    virtual void cancelRemoteCustomAgentSync() = 0;
+};
+
+// Usage statistics, pipeline diagnostics, responsiveness watchdogs and analytics events.
+class DiagnosticsHubService {
+public:
+    virtual ~DiagnosticsHubService() = default;
+    virtual void loadUsageStats() = 0;
+    virtual void reloadScopedUsageStats() = 0;
+    virtual void reloadPipelineDiagnostics() = 0;
+    virtual void configureResponsivenessMonitoring() = 0;
+    virtual void stopResponsivenessMonitoring() = 0;
+    virtual void trackAppOpened(const QString& entrySource) = 0;
+    virtual void logEvent(const QString& name, const QVariantMap& parameters) = 0;
+};
+
+// Personal dictionary, dictionary learning and correction learning.
+class LearningHubService {
+public:
+    virtual ~LearningHubService() = default;
+    // Loads, normalises and sorts the dictionary, the correction evidence and the learning
+    // state, and saves the dictionary back when normalising changed it.
+    virtual void loadAtStartup(const QDateTime& now) = 0;
+    virtual void reloadScopedUserData(const QDateTime& now) = 0;
+    virtual void cancelCorrectionLearningRuntime() = 0;
+};
+
+// Home dashboard usage analytics.
+class HomeHubService {
+public:
+    virtual ~HomeHubService() = default;
+    virtual void loadExpressionAnalytics() = 0;
+    virtual void reloadScopedUserData() = 0;
+};
+
+// Voice-workflow connectors, intent preferences, run ledgers and the acceptance catalog.
+class VoiceWorkflowHubService {
+public:
+    virtual ~VoiceWorkflowHubService() = default;
+    virtual void loadConnectorsAndPreferences() = 0;
+    virtual void reconcileInterruptedRuns(const QDateTime& now, const QString& beforeWriteErrorCode,
+                                          const QString& partialResultErrorCode,
+                                          const QString& afterRequestErrorCode) = 0;
+    virtual void seedDefaultIntentPreferencesIfNeeded() = 0;
+    virtual void exportVoiceCommandAcceptanceCatalogIfRequested() = 0;
+};
+
+// Content actions, voice commands and casts left open by an earlier run.
+class ContentActionHubService {
+public:
+    virtual ~ContentActionHubService() = default;
+    virtual void migrateLegacyUnknownOutcomesForCurrentScope() = 0;
+    virtual void reconcileInterrupted(const std::optional<QString>& accountScope, const QString& errorCode) = 0;
+    virtual void restoreRestartedUnknownOutcomeIfNeeded() = 0;
+    virtual void refreshPendingVoiceCommandTasks() = 0;
+    virtual void refreshPendingCastTasks() = 0;
+};
+
+// Recording control: interaction anchors and the recorder's interruption.
+class RecordingHubService {
+public:
+    virtual ~RecordingHubService() = default;
+    virtual void installInteractionAnchorMonitors() = 0;
+    virtual void setInterruptionHandler(std::function<void(std::optional<QUrl> fileURL)> handler) = 0;
+    virtual void handleRecordingInterruption(const std::optional<QUrl>& fileURL) = 0;
+};
+
+// Audio: the input-device override left by a crashed run, and orphaned recordings.
+class AudioHubService {
+public:
+    virtual ~AudioHubService() = default;
+    struct RestoreResult {
+        QString status;  // "notNeeded", "restored", "skippedCurrentDefaultChanged", ...
+        std::optional<QString> originalUID;
+        std::optional<QString> forcedUID;
+        std::optional<int> errorCode;
+    };
+    // Runs off the GUI thread; `done` is called back on the GUI thread.
+    virtual void recoverDanglingInputDeviceOverride(std::function<void(RestoreResult)> done) = 0;
+    virtual int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier) = 0;
+};
+
+// Runtime admission of AI requests.
+class AdmissionHubService {
+public:
+    virtual ~AdmissionHubService() = default;
+    virtual void suspendAuthorityLifecycle() = 0;
+};
+
+// The official catalog.
+class CatalogHubService {
+public:
+    virtual ~CatalogHubService() = default;
+    virtual void scheduleDiscoverStartupSyncIfNeeded() = 0;
+};
+
+// Owned by the hub for its whole life.
+struct HubServices {
+    std::unique_ptr<AssistantHubService> assistants;
+    std::unique_ptr<DiagnosticsHubService> diagnostics;
+    std::unique_ptr<LearningHubService> learning;
+    std::unique_ptr<HomeHubService> home;
+    std::unique_ptr<VoiceWorkflowHubService> voiceWorkflows;
+    std::unique_ptr<ContentActionHubService> contentActions;
+    std::unique_ptr<RecordingHubService> recording;
+    std::unique_ptr<AudioHubService> audio;
+    std::unique_ptr<AdmissionHubService> admission;
+    std::unique_ptr<CatalogHubService> catalog;
+};
+
+}  // namespace venkal

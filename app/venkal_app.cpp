@@ -1,0 +1,93 @@
+#include "app/venkal_app.h"
+
+#include "app/app_state.h"
+#include "app/interface_language.h"
+#include "app/main_window.h"
+#include "app/menu_bar_icon_model.h"
+#include "app/menu_bar_icon_renderer.h"
+#include "app/settings_model.h"
+#include "app/tarvo_palette.h"
+#include "app/venkal_app_delegate.h"
+#include "app/venkal_typography.h"
+#include "insertion/selected_text_reader.h"
+#include "platform/linux/system_lifecycle_notices.h"
+#include "platform/linux/system_tray_item.h"
+#include "platform/single_instance.h"
+
+#include <QCoreApplication>
+
+namespace venkal {
+
+VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
+    : QObject(parent)
+    , m_lifecycle(std::make_unique<SystemLifecycleNotices>())
+    , m_delegate(std::make_unique<VenkalAppDelegate>())
+{
+    m_lifecycle->installTerminationSignalHandlers();
+    // The hub runs its whole start-up sequence here, before any window exists.
+    m_appState = std::make_unique<AppState>(AppState::systemEnvironment(m_lifecycle.get()), HubServices {});
+    VenkalTypography::registerThemeFonts();
+    SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
+
+    connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl& url) { m_delegate->openURLs({url}); });
+    connect(&instance, &SingleInstance::showRequested, this, &VenkalApp::showMainWindow);
+
+    buildTray();
+    showMainWindow();
+}
+
+VenkalApp::~VenkalApp() = default;
+
+void VenkalApp::showMainWindow()
+{
+    if (!m_mainWindow)
+        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void VenkalApp::showSettingsWindow()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<MainWindow>(*m_appState, QStringLiteral("venkal-settings-window"), false);
+    m_settingsWindow->show();
+}
+
+void VenkalApp::buildTray()
+{
+    m_tray = std::make_unique<SystemTrayItem>();
+    m_settingsAction = m_menu.addAction(QString(), this, &VenkalApp::showMainWindow);
+    m_settingsAction->setObjectName(QStringLiteral("settings"));
+    m_quitAction = m_menu.addAction(QString(), qApp, &QCoreApplication::quit);
+    m_quitAction->setObjectName(QStringLiteral("quit"));
+    m_tray->setMenu(&m_menu);
+    connect(m_tray.get(), &TrayItem::activated, this, &VenkalApp::showMainWindow);
+
+    connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
+    connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, [this] {
+        refreshTray();
+        refreshMenuTexts();
+    });
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VenkalApp::refreshTray);
+    refreshTray();
+    refreshMenuTexts();
+    m_tray->show();
+}
+
+void VenkalApp::refreshTray()
+{
+    const MenuBarIconModel model {m_appState->isRecording(), m_appState->settingsModel().value().interfaceLanguage};
+    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success()));
+    m_tray->setToolTip(model.accessibilityLabel());
+    m_tray->setAccessibleLabel(model.accessibilityLabel());
+}
+
+void VenkalApp::refreshMenuTexts()
+{
+    const InterfaceLanguage language = m_appState->settingsModel().value().interfaceLanguage;
+    m_settingsAction->setText(localizedPair(QStringLiteral("Settings..."), QStringLiteral("设置..."), language));
+    m_quitAction->setText(localizedPair(QStringLiteral("Quit Venkal"), QStringLiteral("退出 Venkal"), language));
+}
+
+}  // namespace venkal

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+namespace venkal {
+
+class AppState;
+class MainWindow;
+class SingleInstance;
+class SystemLifecycleNotices;
+class TrayItem;
+class VenkalAppDelegate;
+
+// The application: makes the one state hub, then the tray item and the main window, and
+// routes opened URLs. Lives for the whole process.
+class VenkalApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kMainWindowIdentifier = "venkal-main-window";
+
+    // `instance` is the claimed single-instance guard; URLs and show requests forwarded by
+    // later launches arrive through it.
+    explicit VenkalApp(SingleInstance& instance, QObject* parent = nullptr);
+    ~VenkalApp() override;
+
+    AppState& appState() { return *m_appState; }
+    VenkalAppDelegate& delegate() { return *m_delegate; }
+    void showMainWindow();
+    void showSettingsWindow();
+
+private:
+    void buildTray();
+    void refreshTray();
+    void refreshMenuTexts();
+
+    std::unique_ptr<SystemLifecycleNotices> m_lifecycle;
+    std::unique_ptr<VenkalAppDelegate> m_delegate;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<MainWindow> m_settingsWindow;
+    std::unique_ptr<TrayItem> m_tray;
+    QMenu m_menu;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_quitAction = nullptr;
+};
+
+}  // namespace venkal

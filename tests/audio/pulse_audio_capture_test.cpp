@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,14 +108,27 @@ private:
 };
 
 // Writes the samples into the virtual microphone's pipe in small pieces, as a device would.
+// Every wait is bounded: a server that died must fail the test, not hang it.
 void feedMicrophone(const QString& fifo, const std::vector<float>& samples, std::atomic<bool>& done)
 {
-    const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+    int fd = -1;
+    // Without a reader a non-blocking open fails with ENXIO; the server opens its end when
+    // the pipe source loads.
+    for (int attempt = 0; attempt < 500 && fd < 0; ++attempt) {
+        fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (fd >= 0) {
         const char* bytes = reinterpret_cast<const char*>(samples.data());
         size_t left = samples.size() * sizeof(float);
         while (left > 0) {
+            pollfd ready { fd, POLLOUT, 0 };
+            if (::poll(&ready, 1, 2000) <= 0)
+                break;
             const ssize_t written = ::write(fd, bytes, std::min<size_t>(left, 4096));
+            if (written < 0 && errno == EAGAIN)
+                continue;
             if (written <= 0)
                 break;
             bytes += written;

@@ -1,4 +1,4 @@
-#include "audio/anonymous_session_preparation_timing.h"
+#include "account/anonymous_session_preparation_timing.h"
 
 namespace venkal {
 

@@ -124,7 +124,7 @@ void feedMicrophone(const QString& fifo, const std::vector<float>& samples, std:
         size_t left = samples.size() * sizeof(float);
         while (left > 0) {
             pollfd ready { fd, POLLOUT, 0 };
-            if (::poll(&ready, 1, 2000) <= 0)
+            if (::poll(&ready, 1, 10000) <= 0)
                 break;
             const ssize_t written = ::write(fd, bytes, std::min<size_t>(left, 4096));
             if (written < 0 && errno == EAGAIN)

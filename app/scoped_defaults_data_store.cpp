@@ -1,5 +1,6 @@
 #include "app/scoped_defaults_data_store.h"
 
+#include "account/backend_request_address.h"
 #include "app/unreadable_data_quarantine.h"
 #include "platform/user_defaults.h"
 
@@ -8,16 +9,6 @@ namespace venkal {
 namespace {
 
 const QString kSessionSeparator = QStringLiteral(".session.");
-
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
 
 } // namespace
 
@@ -28,8 +19,8 @@ ScopedDefaultsDataStore::ScopedDefaultsDataStore(std::shared_ptr<UserDefaults> d
 void ScopedDefaultsDataStore::setNamespace(const std::optional<QString>& currentNamespace,
     const std::optional<QString>& migrationSourceNamespace, bool migratesUnscopedLegacyData)
 {
-    m_namespace = trimmedOrNone(currentNamespace);
-    m_migrationSourceNamespace = trimmedOrNone(migrationSourceNamespace);
+    m_namespace = firebaseTrimmedNonEmpty(currentNamespace);
+    m_migrationSourceNamespace = firebaseTrimmedNonEmpty(migrationSourceNamespace);
     m_migratesUnscopedLegacyData = migratesUnscopedLegacyData;
 }
 

@@ -1,27 +1,14 @@
 #pragma once
 
-#include <QEventLoop>
-
-#include <qcoro/qcorotask.h>
-
-#include <optional>
+#include "platform/wait_for_result.h"
 
 namespace venkal::testing {
 
-// Runs the GUI thread's event loop until the task has finished and answers its value; unlike
-// QCoro::waitFor it takes values without a default constructor.
+// Runs the event loop until the task has finished and answers its value.
 template <class T>
 T awaitTask(QCoro::Task<T>&& task)
 {
-    std::optional<T> result;
-    QEventLoop loop;
-    auto continuation = task.then([&](T value) {
-        result.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!result)
-        loop.exec();
-    return std::move(*result);
+    return waitForResult(std::move(task));
 }
 
 }  // namespace venkal::testing

@@ -15,12 +15,6 @@ namespace {
 
 using Error = IdentityOperationError;
 
-IdentityOperationError anonymousFailure(const QString& detail)
-{
-    return Error::service(
-        FirebaseAuthServiceError::withDetail(FirebaseAuthServiceError::Kind::anonymousSignInFailed, detail));
-}
-
 struct SignUpResponse {
     QString idToken;
     QString refreshToken;
@@ -214,7 +208,7 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::createAnonymou
         UserResult signedUp = co_await signUp;
         co_return signedUp;
     }
-    co_return Unexpected { anonymousFailure(diagnosticString(*failure)) };
+    co_return Unexpected { Error::anonymousSignInFailed(diagnosticString(*failure)) };
 }
 
 QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymouslyViaREST(
@@ -226,7 +220,7 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymou
     const QUrl url
         = self->restAddress(self->m_transport.identityToolkitBase, QStringLiteral("/v1/accounts:signUp"), key.value());
     if (!url.isValid())
-        co_return Unexpected { anonymousFailure(QStringLiteral("Failed to build Firebase anonymous sign-in URL.")) };
+        co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Failed to build Firebase anonymous sign-in URL.")) };
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray body = QJsonDocument(QJsonObject { { QStringLiteral("returnSecureToken"), true } })
@@ -243,7 +237,7 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymou
     if (sent->status < 200 || sent->status > 299) {
         const QString text = QString::fromUtf8(sent->body);
         const bool validUTF8 = text.toUtf8() == sent->body;
-        co_return Unexpected { anonymousFailure(QStringLiteral("Firebase anonymous sign-in failed (HTTP %1). %2")
+        co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Firebase anonymous sign-in failed (HTTP %1). %2")
                                                     .arg(sent->status)
                                                     .arg(validUTF8 ? text : QString())) };
     }

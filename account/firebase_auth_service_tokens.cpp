@@ -17,12 +17,6 @@ namespace {
 
 using Error = IdentityOperationError;
 
-IdentityOperationError anonymousFailure(const QString& detail)
-{
-    return Error::service(
-        FirebaseAuthServiceError::withDetail(FirebaseAuthServiceError::Kind::anonymousSignInFailed, detail));
-}
-
 struct SecureTokenRefreshResponse {
     QString idToken;
     std::optional<QString> refreshToken;
@@ -261,7 +255,7 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
 
     const QUrl url = self->restAddress(self->m_transport.secureTokenBase, QStringLiteral("/v1/token"), key.value());
     if (!url.isValid())
-        co_return Unexpected { anonymousFailure(QStringLiteral("Failed to build Firebase token refresh URL.")) };
+        co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Failed to build Firebase token refresh URL.")) };
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QByteArrayLiteral("grant_type=refresh_token&refresh_token=")
@@ -274,7 +268,7 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
     if (sent->status < 200 || sent->status > 299) {
         const QString text = QString::fromUtf8(sent->body);
         const bool validUTF8 = text.toUtf8() == sent->body;
-        co_return Unexpected { anonymousFailure(QStringLiteral("Firebase token refresh failed (HTTP %1). %2")
+        co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Firebase token refresh failed (HTTP %1). %2")
                                                     .arg(sent->status)
                                                     .arg(validUTF8 ? text : QString())) };
     }

@@ -32,6 +32,11 @@ IdentityOperationError IdentityOperationError::timedOut()
     return url(urlTimedOut, QStringLiteral("The request timed out."));
 }
 
+IdentityOperationError IdentityOperationError::anonymousSignInFailed(const QString& detail)
+{
+    return service(FirebaseAuthServiceError::withDetail(FirebaseAuthServiceError::Kind::anonymousSignInFailed, detail));
+}
+
 IdentityOperationError IdentityOperationError::service(FirebaseAuthServiceError serviceError)
 {
     IdentityOperationError error(Kind::service);

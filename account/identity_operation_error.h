@@ -32,6 +32,8 @@ public:
     static IdentityOperationError userAuthenticationRequired();
     static IdentityOperationError timedOut();
     static IdentityOperationError service(FirebaseAuthServiceError error);
+    // The service's anonymousSignInFailed error with a diagnostic detail.
+    static IdentityOperationError anonymousSignInFailed(const QString& detail);
     static IdentityOperationError identityClient(
         const QString& domain, int code, const QString& description, QVariantMap userInfo = {});
     static IdentityOperationError decoding(const QString& description);

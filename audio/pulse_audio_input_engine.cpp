@@ -64,6 +64,8 @@ void PulseAudioInputEngine::installTap(int bufferFrames, std::function<void(cons
     PulseConnection::Lock lock(*m_connection);
     m_bufferFrames = std::max(1, bufferFrames);
     m_tap = std::move(tap);
+    m_staging.assign(size_t(m_bufferFrames) * size_t(std::max(1, m_tapFormat.channelCount)), 0.0f);
+    m_stagedFrames = 0;
 }
 
 void PulseAudioInputEngine::removeTap()
@@ -163,6 +165,10 @@ void PulseAudioInputEngine::stop()
         m_stream = nullptr;
     }
     m_started = false;
+    // The last, partial buffer is the end of what the user said.
+    if (m_tap && m_stagedFrames > 0)
+        m_tap(AudioTapBuffer { m_staging.data(), int(m_stagedFrames), std::max(1, m_tapFormat.channelCount) });
+    m_stagedFrames = 0;
 }
 
 void PulseAudioInputEngine::streamRead(pa_stream* stream, size_t, void* userdata)
@@ -184,15 +190,23 @@ void PulseAudioInputEngine::streamRead(pa_stream* stream, size_t, void* userdata
 
 void PulseAudioInputEngine::deliver(const float* samples, size_t frames)
 {
-    if (!m_tap)
+    if (!m_tap || m_staging.empty())
         return;
-    // The server hands over whatever it has; the tap takes buffers of the size it asked for.
-    const int channels = m_tapFormat.channelCount;
+    // The server hands over fragments of its own size, often a few hundred frames. The
+    // capture's backlog is counted in buffers, so it gets whole buffers of the size it asked
+    // for: with smaller ones the same backlog would cover only a fraction of the time.
+    const size_t channels = size_t(std::max(1, m_tapFormat.channelCount));
+    const size_t capacity = size_t(m_bufferFrames);
     size_t offset = 0;
     while (offset < frames) {
-        const size_t count = std::min(frames - offset, size_t(m_bufferFrames));
-        m_tap(AudioTapBuffer { samples + offset * size_t(channels), int(count), channels });
+        const size_t count = std::min(frames - offset, capacity - m_stagedFrames);
+        std::copy_n(samples + offset * channels, count * channels, m_staging.data() + m_stagedFrames * channels);
+        m_stagedFrames += count;
         offset += count;
+        if (m_stagedFrames == capacity) {
+            m_tap(AudioTapBuffer { m_staging.data(), int(capacity), int(channels) });
+            m_stagedFrames = 0;
+        }
     }
 }
 

@@ -51,6 +51,10 @@ private:
     // Tap and handler are set on the lifecycle queue and read on the audio thread, always
     // under the main loop's lock.
     std::function<void(const AudioTapBuffer&)> m_tap;
+    // Collects the server's fragments into whole tap buffers; sized once when the tap is
+    // installed so that the audio thread never allocates.
+    std::vector<float> m_staging;
+    size_t m_stagedFrames = 0;
     std::function<void()> m_configurationChanged;
     std::atomic<bool> m_changeReported { false };
 };

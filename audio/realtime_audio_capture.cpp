@@ -144,15 +144,17 @@ void RealtimeAudioCapture::fail()
 
 bool RealtimeAudioCapture::stop()
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_accepting = false;
-    }
     if (m_observing) {
         m_engine->setConfigurationChangeHandler(nullptr);
         m_observing = false;
     }
+    // The engine hands over its last partial buffer while it stops, so the capture keeps
+    // accepting until the engine is down.
     m_engine->stop();
+    {
+        std::lock_guard guard(m_lock);
+        m_accepting = false;
+    }
     m_engine->removeTap();
     m_queue.sync([this] {
         if (m_writer) {

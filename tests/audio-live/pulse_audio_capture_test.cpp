@@ -107,8 +107,11 @@ private:
     QString m_fifo;
 };
 
-// Writes the samples into the virtual microphone's pipe in small pieces, as a device would.
-// Every wait is bounded: a server that died must fail the test, not hang it.
+// Writes the samples into the virtual microphone's pipe at the pace of a real device, 10 ms
+// at a time. The pipe source forwards whatever it reads at once, so a faster writer would
+// hand the recorder bursts no microphone produces, and the recorder rightly fails a capture
+// whose queue overflows. Every wait is bounded: a server that died must fail the test, not
+// hang it.
 void feedMicrophone(const QString& fifo, const std::vector<float>& samples, std::atomic<bool>& done)
 {
     int fd = -1;
@@ -122,18 +125,27 @@ void feedMicrophone(const QString& fifo, const std::vector<float>& samples, std:
     if (fd >= 0) {
         const char* bytes = reinterpret_cast<const char*>(samples.data());
         size_t left = samples.size() * sizeof(float);
+        constexpr size_t chunkBytes = 480 * 2 * sizeof(float);
+        auto deadline = std::chrono::steady_clock::now();
         while (left > 0) {
-            pollfd ready { fd, POLLOUT, 0 };
-            if (::poll(&ready, 1, 10000) <= 0)
+            std::this_thread::sleep_until(deadline);
+            deadline += std::chrono::milliseconds(10);
+            size_t chunk = std::min(left, chunkBytes);
+            while (chunk > 0) {
+                pollfd writable { fd, POLLOUT, 0 };
+                if (::poll(&writable, 1, 10000) <= 0)
+                    break;
+                const ssize_t written = ::write(fd, bytes, chunk);
+                if (written < 0 && errno == EAGAIN)
+                    continue;
+                if (written <= 0)
+                    break;
+                bytes += written;
+                chunk -= size_t(written);
+                left -= size_t(written);
+            }
+            if (chunk > 0)
                 break;
-            const ssize_t written = ::write(fd, bytes, std::min<size_t>(left, 4096));
-            if (written < 0 && errno == EAGAIN)
-                continue;
-            if (written <= 0)
-                break;
-            bytes += written;
-            left -= size_t(written);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ::close(fd);
     }

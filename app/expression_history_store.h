@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/expression_history_entry.h"
+#include "app/scoped_file_data_store.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class BackgroundFileStore;
+class UserDefaults;
+
+// Reads and writes the account's history document (a JSON array of entries, newest first)
+// through an account-scoped file store. The hub registers storage() with its scoped stores.
+//
+// GUI thread only, like the scoped store underneath.
+class ExpressionHistoryStore {
+public:
+    static QString storageKey() { return QStringLiteral("venkal.expression-history.v1"); }
+    static constexpr qsizetype maxEntries = 240;
+
+    explicit ExpressionHistoryStore(
+        std::shared_ptr<UserDefaults> defaults, std::shared_ptr<BackgroundFileStore> files = nullptr);
+
+    ScopedFileDataStore& storage() { return m_storage; }
+    const QString& key() const { return m_key; }
+
+    // The stored entries, bounded; empty when none are stored. A document that does not
+    // decode prints "Failed to decode expression history: " and the reason, is kept aside
+    // beside the original, and gives an empty list.
+    QList<ExpressionHistoryEntry> load();
+
+    // Newest first (a stable sort, so entries of the same moment keep their given order),
+    // at most maxEntries.
+    static QList<ExpressionHistoryEntry> boundedEntries(QList<ExpressionHistoryEntry> entries);
+
+    // Schedules the bounded entries under the current scoped key. Refused, with a log line,
+    // while an unreadable document under that key could not be kept aside.
+    void save(const QList<ExpressionHistoryEntry>& entries);
+
+private:
+    ScopedFileDataStore m_storage;
+    const QString m_key = storageKey();
+    std::optional<QString> m_protectedStorageKey;
+};
+
+} // namespace venkal

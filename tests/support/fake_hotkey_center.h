@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/hotkey_center.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace venkal::testing {
+
+// A shortcut center without a desktop: it keeps what was registered, refuses what the
+// real center refuses (shortcuts that fail validation) plus any failure a test scripts for
+// a key combination, and lets a test press a registered shortcut. Every call is written
+// to `calls` in order, e.g. "clearAll(true)", "register ⌘⌘". Only programs that link the
+// application library use it.
+class FakeHotkeyCenter final : public HotkeyCenter {
+public:
+    struct Registration {
+        quint32 identifier = 0;
+        Hotkey hotkey;
+        std::function<bool()> activatesOnSingleModifierTap;
+        std::function<void()> action;
+    };
+
+    void clearAll(bool preservingModifierGestureMonitors) override;
+    void rebuildModifierGestureMonitors() override;
+    Result<quint32, HotkeyRegistrationFailure> registerHotkey(const Hotkey& hotkey,
+        std::function<bool()> activatesOnSingleModifierTap, std::function<void()> action) override;
+    void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32)> callback) override;
+    void removeTransientHotkey(quint32 identifier) override;
+
+    // Makes every registration of that combination fail with the failure, until removed.
+    void failRegistration(const Hotkey& hotkey, const HotkeyRegistrationFailure& failure);
+
+    // The shortcuts registered now, in registration order.
+    QList<Hotkey> registeredHotkeys() const;
+    const QList<Registration>& registrations() const { return m_registrations; }
+
+    // Runs the action of the registered combination, as a key press would; false when
+    // nothing is registered for it.
+    bool press(const Hotkey& hotkey);
+    // Asks the registration's single-tap predicate; nothing when nothing is registered.
+    std::optional<bool> activatesOnSingleModifierTap(const Hotkey& hotkey) const;
+    // Reports a double tap ignored after activation, as the monitors would.
+    bool reportPostActivationTapSuppressed(quint32 modifierMask);
+
+    bool modifierGestureMonitorsInstalled() const { return m_monitorsInstalled; }
+
+    QStringList calls;
+
+private:
+    QList<Registration> m_registrations;
+    QHash<Hotkey, HotkeyRegistrationFailure> m_scriptedFailures;
+    std::function<void(quint32)> m_postActivationTapSuppressed;
+    bool m_monitorsInstalled = false;
+    quint32 m_nextIdentifier = 1;
+};
+
+} // namespace venkal::testing

@@ -26,8 +26,7 @@ OnboardingSessionPreparation::DemoReadiness onboardingDemoReadiness(const Onboar
 {
     using DemoReadiness = OnboardingSessionPreparation::DemoReadiness;
     if (!account.hasFirebaseSession)
-        return account.lastFirebaseSignInFailed ? DemoReadiness::guestSessionFailed
-                                                : DemoReadiness::preparingGuestSession;
+        return account.guestSignInFailed ? DemoReadiness::guestSessionFailed : DemoReadiness::preparingGuestSession;
     if (account.isSigningInToFirebase)
         return DemoReadiness::preparingGuestSession;
     return DemoReadiness::ready;

@@ -28,10 +28,10 @@ struct OnboardingAccountState {
     bool hasFirebaseSession = false;
     // A sign-in is running.
     bool isSigningInToFirebase = false;
-    // The last sign-in attempt failed. The hub keeps this flag of its own, set when an attempt
-    // fails and cleared when one starts or succeeds, in every build: the sign-in debug message
-    // is filled only in internal test mode, so it cannot tell a failure elsewhere.
-    bool lastFirebaseSignInFailed = false;
+    // The last guest sign-in attempt failed: the hub's own flag, set when an attempt fails and
+    // cleared when one starts or succeeds, in every build. The sign-in debug message cannot
+    // stand in for it: only internal test mode fills that.
+    bool guestSignInFailed = false;
 };
 
 // The root view offers the onboarding: the user neither finished nor closed it.

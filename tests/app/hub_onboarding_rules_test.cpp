@@ -74,7 +74,7 @@ TEST(HubOnboardingRules, DemoReadinessTakesTheFirstRuleThatApplies)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(onboardingDemoReadiness(c.account), c.expected)
-            << c.account.hasFirebaseSession << c.account.isSigningInToFirebase << c.account.lastFirebaseSignInFailed;
+            << c.account.hasFirebaseSession << c.account.isSigningInToFirebase << c.account.guestSignInFailed;
     }
 }
 
@@ -116,7 +116,7 @@ TEST(HubOnboardingRules, AFailedGuestSignInShowsTheRetrySentenceWithoutAnyDebugD
     // Outside internal test mode the sign-in leaves no debug message; the failure flag alone
     // must be enough.
     OnboardingAccountState account;
-    account.lastFirebaseSignInFailed = true;
+    account.guestSignInFailed = true;
     EXPECT_EQ(onboardingLiveDemoBlockingMessage(onboardingDemoReadiness(account), InterfaceLanguage::english),
         QStringLiteral("Preparing your guest session failed. Retry it before starting the live demo."));
 

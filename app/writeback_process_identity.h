@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace venkal {
+
+// One running application as a writeback target: its process, which launch of that process
+// (a reused process id is told apart by it) and its application identifier.
+struct WritebackProcessIdentity {
+    qint32 pid = 0;
+    // The launch time in whole milliseconds since 1970; 0 when unknown.
+    quint64 launchGeneration = 0;
+    std::optional<QString> bundleIdentifier;
+
+    bool operator==(const WritebackProcessIdentity&) const = default;
+};
+
+} // namespace venkal

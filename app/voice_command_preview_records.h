@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+#include <optional>
+
+namespace venkal {
+
+// A voice-command task parked in the preview recovery store that the user can resume.
+struct VoiceCommandPreviewPendingEntry {
+    QUuid id;
+    QDateTime createdAt;
+
+    bool operator==(const VoiceCommandPreviewPendingEntry&) const = default;
+};
+
+// The open request to connect an application that a voice-command preview outcome needs. The
+// connector feature owns the parts; the hub holds the request and compares it by value.
+struct VozudiRidiConnectionRecoveryRequest {
+    QVariant request;
+    QVariant session;
+    std::optional<QString> accountScope;
+    QVariant environment;
+    QVariant plan;
+    QVariant outcome;
+    QVariant outcomeKind;
+    QVariant recoveryAction;
+    std::optional<QVariant> connector;
+    std::optional<QVariant> connectorInstance;
+    QVariant options;
+
+    bool operator==(const VozudiRidiConnectionRecoveryRequest&) const = default;
+};
+
+} // namespace venkal

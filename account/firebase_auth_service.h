@@ -1,12 +1,14 @@
 #pragma once
 
 #include "account/anonymous_session_preparation_timing.h"
+#include "account/apple_sign_in_provider.h"
 #include "account/firebase_auth_availability.h"
 #include "account/firebase_auth_service_error.h"
 #include "account/firebase_authenticated_user.h"
 #include "account/firebase_fallback_session_store.h"
 #include "account/firebase_identity_boundary.h"
 #include "account/firebase_token_request_coordinator.h"
+#include "account/google_sign_in_client.h"
 #include "account/identity_operation_error.h"
 #include "account/suspended_caller.h"
 #include "platform/cancellation_token.h"
@@ -14,6 +16,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
@@ -96,6 +100,26 @@ public:
     // Signs the Google sign-in client out with the service (installed by the Google sign-in path).
     void setGoogleSignOut(std::function<void()> signOut) { m_googleSignOut = std::move(signOut); }
 
+    // Provider sign-in: one at a time, never behind another, upgrading a guest of the identity
+    // client in place, and over the REST interface when the client cannot keep the session.
+    // Cancelling the token also ends a browser sign-in the user walked away from.
+    QCoro::Task<UserResult> signInWithGoogle(CancellationToken cancellation = {});
+    QCoro::Task<UserResult> signInWithApple(CancellationToken cancellation = {});
+    // The Google sign-in client; the browser sign-in over the build's Google endpoints until
+    // another is installed. Signing out of the service signs it out too.
+    void setGoogleSignInClient(std::shared_ptr<GoogleSignInClient> client);
+    // Sign in with Apple where the platform has it; without a provider it fails as unsupported.
+    void setAppleSignInProvider(std::shared_ptr<AppleSignInProvider> provider)
+    {
+        m_appleSignInProvider = std::move(provider);
+    }
+    bool hasProviderIdentityOperation() const { return m_providerIdentityOperation.has_value(); }
+    static bool shouldFallbackToRESTIdentitySignIn(const IdentityOperationError& error);
+    // The key of the application's information entry that names Google's server client ID.
+    static QString googleServerClientIDKey() { return QStringLiteral("GoogleServerClientID"); }
+    // The "requestUri" host when the bundle has no identifier.
+    static QString defaultRequestURIHost() { return QStringLiteral("com.olvo.venkal.agent"); }
+
     // Read access for the sign-in paths and their tests.
     FirebaseTokenRequestCoordinator& tokenRequests() { return m_tokenRequests; }
     const QUuid& sessionGeneration() const { return m_sessionGeneration; }
@@ -159,6 +183,23 @@ private:
         const QString& uid, const QString& idToken, const QString& refreshToken, const QString& expiresIn);
     void finishAnonymousFlight(const QUuid& id, const UserResult& result);
 
+    // Provider sign-in.
+    using ProviderOperation = std::function<QCoro::Task<UserResult>(QUuid generation)>;
+    using PostBodyItems = QList<QPair<QString, QString>>;
+    static QCoro::Task<UserResult> withProviderIdentityOperation(
+        Self self, ProviderOperation operation, CancellationToken cancel);
+    static QCoro::Task<UserResult> googleOperation(Self self, QUuid generation, CancellationToken cancel);
+    static QCoro::Task<UserResult> appleOperation(Self self, QUuid generation, CancellationToken cancel);
+    static QCoro::Task<UserResult> exchangeCredential(
+        Self self, QUuid generation, FirebaseProviderCredential credential, CancellationToken cancel);
+    static QCoro::Task<FirebaseIdentityBoundary::CredentialResult> authenticate(
+        Self self, FirebaseProviderCredential credential);
+    static QCoro::Task<std::optional<QString>> currentAnonymousUpgradeToken(Self self, CancellationToken cancel);
+    static QCoro::Task<UserResult> signInWithIdentityProviderViaREST(Self self, QUuid generation, QString providerID,
+        std::optional<QString> anonymousIDToken, PostBodyItems postBodyItems, CancellationToken cancel);
+    void retireProviderIdentity(const QString& uid);
+    std::shared_ptr<GoogleSignInClient> googleSignInClient();
+
     // REST exchange.
     QUrl restAddress(const QUrl& base, const QString& path, const QString& apiKey) const;
     static QCoro::Task<Result<HttpReply, IdentityOperationError>> send(QPointer<QNetworkAccessManager> network,
@@ -185,6 +226,8 @@ private:
     FirebaseAuthAvailability m_availability;
     SessionListener m_onSessionChange;
     std::function<void()> m_googleSignOut;
+    std::shared_ptr<GoogleSignInClient> m_googleSignInClient;
+    std::shared_ptr<AppleSignInProvider> m_appleSignInProvider;
     Transport m_transport;
     QPointer<QNetworkAccessManager> m_network;
 };

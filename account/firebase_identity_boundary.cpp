@@ -33,6 +33,13 @@ QCoro::Task<FirebaseIdentityBoundary::UserResult> failGuestCreation()
         QStringLiteral("An error occurred when accessing the keychain: this platform's client keeps no session.")) };
 }
 
+QCoro::Task<FirebaseIdentityBoundary::CredentialResult> failCredentialSignIn()
+{
+    co_return Unexpected { FirebaseCredentialFailure { IdentityOperationError::identityClient(
+        FirebaseIdentityBoundary::identityClientErrorDomain(), FirebaseIdentityBoundary::keychainErrorCode,
+        QStringLiteral("An error occurred when accessing the keychain: this platform's client keeps no session.")) } };
+}
+
 QCoro::Task<Result<QString, IdentityOperationError>> noClientToken()
 {
     co_return Unexpected { IdentityOperationError::service(
@@ -69,6 +76,8 @@ FirebaseIdentityBoundary FirebaseIdentityBoundary::restOnly(FirebaseConfiguratio
         return held;
     };
     boundary.fetchIDToken = [](bool) { return noClientToken(); };
+    boundary.linkCredential = [](FirebaseProviderCredential) { return failCredentialSignIn(); };
+    boundary.signInWithCredential = [](FirebaseProviderCredential) { return failCredentialSignIn(); };
     boundary.options = [client] { return client->options; };
     return boundary;
 }

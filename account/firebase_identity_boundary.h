@@ -3,6 +3,7 @@
 #include "account/firebase_auth_availability.h"
 #include "account/firebase_authenticated_user.h"
 #include "account/firebase_configuration_lookup.h"
+#include "account/firebase_provider_credential.h"
 #include "account/identity_operation_error.h"
 #include "platform/result.h"
 
@@ -19,6 +20,7 @@ namespace venkal {
 struct FirebaseIdentityBoundary {
     using UserResult = Result<FirebaseAuthenticatedUser, IdentityOperationError>;
     using Listener = std::function<void(const std::optional<FirebaseAuthenticatedUser>&)>;
+    using CredentialResult = Result<FirebaseAuthenticatedUser, FirebaseCredentialFailure>;
 
     // Called once by the service; may configure the client as a side effect.
     std::function<FirebaseAuthAvailability()> availability;
@@ -33,6 +35,10 @@ struct FirebaseIdentityBoundary {
     // The ID token of the client's current user, forcing a fresh one when asked; an empty
     // text means the client gave no token.
     std::function<QCoro::Task<Result<QString, IdentityOperationError>>(bool forceRefresh)> fetchIDToken;
+    // Links a provider's credential to the client's current (guest) user, or signs in with it;
+    // the signed-in user becomes the client's current user.
+    std::function<QCoro::Task<CredentialResult>(FirebaseProviderCredential credential)> linkCredential;
+    std::function<QCoro::Task<CredentialResult>(FirebaseProviderCredential credential)> signInWithCredential;
     // The options the client was configured with; nothing before it is configured.
     std::function<std::optional<FirebaseAuthOptions>()> options;
 
@@ -42,8 +48,9 @@ struct FirebaseIdentityBoundary {
 
     // The boundary of this platform. There is no identity client here that can hold a
     // session, so this boundary only reads the configuration file and answers like a client
-    // whose credential storage is unusable: it never has a user, and creating a guest fails
-    // with the storage error, which sends every sign-in through the REST interface. Its
+    // whose credential storage is unusable: it never has a user, and creating a guest or signing
+    // in with a provider's credential fails with the storage error, which sends every sign-in
+    // through the REST interface. Its
     // sign-out reports the signed-out state to the listeners later on the event loop, as a
     // client's listener would, after the service has torn its own session down.
     static FirebaseIdentityBoundary restOnly(FirebaseConfigurationLookup lookup);

@@ -111,6 +111,7 @@ QByteArray FakeIdentityServer::newIDToken(const QString& uid)
     if (repeatIDToken && !m_lastIDToken.isEmpty())
         return m_lastIDToken.toUtf8();
     m_lastIDToken = QStringLiteral("id-%1-%2").arg(uid).arg(++m_counter);
+    m_uidByIDToken.insert(m_lastIDToken, uid);
     return m_lastIDToken.toUtf8();
 }
 
@@ -246,18 +247,36 @@ QByteArray FakeIdentityServer::normalAnswer(const Request& request, int& status)
     }
     if (request.path == QLatin1String(signInWithIdpPath)) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-        if (!body.value(QStringLiteral("postBody")).isString() || !body.value(QStringLiteral("requestUri")).isString()) {
+        const auto form = formItems(body.value(QStringLiteral("postBody")).toString().toUtf8());
+        const QString provider = form.value(QStringLiteral("providerId"));
+        const QString providerToken = form.value(QStringLiteral("id_token"));
+        if (!request.headers.value("content-type").startsWith("application/json")
+            || !body.value(QStringLiteral("requestUri")).isString() || !body.value(QStringLiteral("returnSecureToken")).toBool()
+            || (provider != QLatin1String("google.com") && provider != QLatin1String("apple.com")) || providerToken.isEmpty()) {
             status = 400;
             return errorBody(400, QStringLiteral("INVALID_IDP_RESPONSE"), QStringLiteral("INVALID_ARGUMENT"));
         }
-        const QString uid = QStringLiteral("user-%1").arg(++m_counter);
-        const QString refreshToken = issueAccount(uid, false);
+        ProviderAccount account = providerAccounts.value(providerToken);
+        if (account.uid.isEmpty())
+            account = { QStringLiteral("user-%1").arg(++m_counter), QStringLiteral("user@example.test"), std::nullopt };
+        if (body.contains(QStringLiteral("idToken"))) {
+            const QString upgraded = m_uidByIDToken.value(body.value(QStringLiteral("idToken")).toString());
+            if (upgraded.isEmpty() || body.value(QStringLiteral("autoCreate")) != QJsonValue(false)) {
+                status = 400;
+                return errorBody(400, QStringLiteral("INVALID_ID_TOKEN"), QStringLiteral("INVALID_ARGUMENT"));
+            }
+            account.uid = upgraded;
+        }
+        const QString refreshToken = issueAccount(account.uid, false);
         status = 200;
-        const QJsonObject reply { { QStringLiteral("localId"), uid },
-            { QStringLiteral("email"), QStringLiteral("%1@example.test").arg(uid) },
-            { QStringLiteral("displayName"), QStringLiteral("Test User") },
-            { QStringLiteral("idToken"), QString::fromUtf8(newIDToken(uid)) },
+        QJsonObject reply { { QStringLiteral("kind"), QStringLiteral("identitytoolkit#VerifyAssertionResponse") },
+            { QStringLiteral("providerId"), provider }, { QStringLiteral("localId"), account.uid },
+            { QStringLiteral("idToken"), QString::fromUtf8(newIDToken(account.uid)) },
             { QStringLiteral("refreshToken"), refreshToken }, { QStringLiteral("expiresIn"), expiresIn } };
+        if (account.email)
+            reply.insert(QStringLiteral("email"), *account.email);
+        if (account.displayName)
+            reply.insert(QStringLiteral("displayName"), *account.displayName);
         return QJsonDocument(reply).toJson(QJsonDocument::Compact);
     }
     if (request.path == QLatin1String(tokenPath)) {

@@ -70,6 +70,17 @@ public:
     std::optional<QString> rotatedRefreshToken;        // "refresh_token" of refresh replies; a new one when unset
     bool refreshOmitsRefreshToken = false;
 
+    // Provider sign-in: the account a provider's ID token stands for ("id_token" of the form
+    // body); a token not listed signs in a new account "user-N". An "idToken" upgrade token
+    // must be one this server issued: the provider is then linked to that token's account,
+    // which keeps its uid.
+    struct ProviderAccount {
+        QString uid;
+        std::optional<QString> email;
+        std::optional<QString> displayName;
+    };
+    QHash<QString, ProviderAccount> providerAccounts;
+
     // Accounts: uid by refresh token.
     QString issueAccount(const QString& uid, bool anonymous = true);
     const QString& lastIDToken() const { return m_lastIDToken; }
@@ -102,6 +113,7 @@ private:
     int m_counter = 0;
     QString m_lastIDToken;
     QHash<QString, QString> m_uidByRefreshToken;
+    QHash<QString, QString> m_uidByIDToken;
     QList<Request> m_requests;
 };
 

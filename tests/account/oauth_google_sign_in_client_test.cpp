@@ -1,0 +1,232 @@
+// The browser sign-in with Google against a fake authorize and token endpoint on 127.0.0.1. The
+// fake browser follows the authorize address the way a browser would: it asks the authorize
+// endpoint, then makes the redirect request to the application's listener itself.
+
+#include "account/oauth_google_sign_in_client.h"
+#include "tests/account/task_result.h"
+#include "tests/support/loopback_http_server.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::LoopbackHttpRequest;
+using testing::LoopbackHttpResponse;
+using testing::LoopbackHttpServer;
+using testing::resultOf;
+
+QUrlQuery formOf(const QByteArray& body)
+{
+    QByteArray decoded = body;
+    decoded.replace('+', ' ');
+    return QUrlQuery(QString::fromUtf8(decoded));
+}
+
+// Opens nothing on the desktop: it asks the authorize endpoint and follows its redirect, after
+// an optional change of the redirect address (to play a forged or refused answer).
+class FollowingBrowser final : public UrlOpener {
+public:
+    std::function<QUrl(QUrl)> alterRedirect;
+    bool opens = true;
+    QList<QUrl> opened;
+    QList<int> listenerStatuses;
+
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        if (!opens)
+            return false;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* authorize = m_network.get(request);
+        QObject::connect(authorize, &QNetworkReply::finished, authorize, [this, authorize] {
+            authorize->deleteLater();
+            QUrl redirect(QString::fromUtf8(authorize->rawHeader("Location")));
+            if (alterRedirect)
+                redirect = alterRedirect(redirect);
+            if (!redirect.isValid())
+                return;
+            QNetworkReply* callback = m_network.get(QNetworkRequest(redirect));
+            QObject::connect(callback, &QNetworkReply::finished, callback, [this, callback] {
+                listenerStatuses << callback->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                callback->deleteLater();
+            });
+        });
+        return true;
+    }
+
+private:
+    QNetworkAccessManager m_network;
+};
+
+struct GoogleEndpoints {
+    LoopbackHttpServer server;
+    QString code = QStringLiteral("code-4/0A");
+    std::optional<LoopbackHttpResponse> tokenAnswer;
+    QUrlQuery authorizeQuery;
+
+    GoogleEndpoints()
+    {
+        server.route("/o/oauth2/v2/auth", [this](const LoopbackHttpRequest& request) {
+            authorizeQuery = QUrlQuery(QString::fromUtf8(request.query));
+            QUrl redirect(authorizeQuery.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+            redirect.setQuery(QUrlQuery { { QStringLiteral("code"), code },
+                { QStringLiteral("state"), authorizeQuery.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) },
+                { QStringLiteral("scope"), QStringLiteral("email profile openid") } });
+            LoopbackHttpResponse response;
+            response.status = 302;
+            response.headers = { { "Location", redirect.toEncoded() } };
+            return response;
+        });
+        server.route("POST", "/token", [this](const LoopbackHttpRequest&) {
+            if (tokenAnswer)
+                return *tokenAnswer;
+            return LoopbackHttpResponse::json(200,
+                R"({"access_token":"ya29.access+token","expires_in":3599,"scope":"openid email profile",)"
+                R"("token_type":"Bearer","id_token":"eyJ.google-id.token"})");
+        });
+    }
+
+    OAuthGoogleSignInClient::Endpoints endpoints() const
+    {
+        return { server.url(QStringLiteral("/o/oauth2/v2/auth")), server.url(QStringLiteral("/token")) };
+    }
+
+    std::optional<LoopbackHttpRequest> tokenRequest() const
+    {
+        for (const auto& request : server.requests())
+            if (request.path == "/token")
+                return request;
+        return std::nullopt;
+    }
+};
+
+struct Fixture {
+    GoogleEndpoints google;
+    std::shared_ptr<FollowingBrowser> browser = std::make_shared<FollowingBrowser>();
+    OAuthGoogleSignInClient client { google.endpoints(), browser };
+
+    Fixture() { client.configure({ QStringLiteral("client-id.apps.example"), std::nullopt }); }
+};
+
+TEST(OAuthGoogleSignInClient, CodeFlowWithPKCEGivesTheUsersTokens)
+{
+    Fixture f;
+    const auto outcome = resultOf(f.client.signIn({}));
+    ASSERT_TRUE(outcome.hasValue()) << qPrintable(outcome.error().error.localizedDescription());
+    ASSERT_TRUE(outcome.value().user.has_value());
+    EXPECT_EQ(outcome.value().user->idToken, QStringLiteral("eyJ.google-id.token"));
+    EXPECT_EQ(outcome.value().user->accessToken, QStringLiteral("ya29.access+token"));
+
+    // The browser was sent to Google with this application's client, a loopback redirect and
+    // a hashed PKCE challenge; the token request proved it with the verifier.
+    ASSERT_EQ(f.browser->opened.size(), 1);
+    const QUrlQuery& authorize = f.google.authorizeQuery;
+    EXPECT_EQ(authorize.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
+    EXPECT_EQ(authorize.queryItemValue(QStringLiteral("client_id")), QStringLiteral("client-id.apps.example"));
+    EXPECT_EQ(authorize.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    const QUrl redirect(authorize.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    EXPECT_EQ(redirect.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(redirect.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(authorize.queryItemValue(QStringLiteral("state")).isEmpty());
+    EXPECT_TRUE(
+        authorize.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded).contains(QStringLiteral("openid")));
+
+    const auto token = f.google.tokenRequest();
+    ASSERT_TRUE(token.has_value());
+    const QUrlQuery form = formOf(token->body);
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("grant_type")), QStringLiteral("authorization_code"));
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded), f.google.code);
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), redirect.toString());
+    const QString verifier = form.queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded);
+    ASSERT_GE(verifier.size(), 43);
+    const QByteArray challenge = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    EXPECT_EQ(authorize.queryItemValue(QStringLiteral("code_challenge")), QString::fromLatin1(challenge));
+
+    // The listener answered the browser and is gone afterwards.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.browser->listenerStatuses.size() == 1; }));
+    EXPECT_EQ(f.browser->listenerStatuses.front(), 200);
+    QNetworkAccessManager late;
+    std::unique_ptr<QNetworkReply> again(late.get(QNetworkRequest(redirect)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->isFinished(); }));
+    EXPECT_NE(again->error(), QNetworkReply::NoError);
+}
+
+TEST(OAuthGoogleSignInClient, EveryOtherEndingReportsOnceAndNeverHangs)
+{
+    enum class Expect { cancelledByUser, failed };
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> arrange;
+        Expect expect;
+        bool tokenRequested;
+    };
+    const auto withQuery = [](QList<QPair<QString, QString>> items) {
+        return [items](QUrl redirect) {
+            QUrlQuery query;
+            query.setQueryItems(items);
+            redirect.setQuery(query);
+            return redirect;
+        };
+    };
+    const Case cases[] = {
+        { "the user refuses on Google's page",
+            [&](Fixture& f) {
+                f.browser->alterRedirect = withQuery({ { QStringLiteral("error"), QStringLiteral("access_denied") } });
+            },
+            Expect::cancelledByUser, false },
+        { "Google answers with another error",
+            [&](Fixture& f) {
+                f.browser->alterRedirect = withQuery({ { QStringLiteral("error"), QStringLiteral("invalid_scope") } });
+            },
+            Expect::failed, false },
+        { "an answer with a state of another sign-in",
+            [&](Fixture& f) {
+                f.browser->alterRedirect = withQuery({ { QStringLiteral("code"), QStringLiteral("stolen") },
+                    { QStringLiteral("state"), QStringLiteral("forged") } });
+            },
+            Expect::failed, false },
+        { "the token endpoint refuses the code",
+            [](Fixture& f) { f.google.tokenAnswer = LoopbackHttpResponse::json(400, R"({"error":"invalid_grant"})"); },
+            Expect::failed, true },
+        { "the token answer has no access token",
+            [](Fixture& f) { f.google.tokenAnswer = LoopbackHttpResponse::json(200, R"({"id_token":"eyJ.x"})"); },
+            Expect::failed, true },
+        { "the browser cannot be opened", [](Fixture& f) { f.browser->opens = false; }, Expect::failed, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        c.arrange(f);
+        const auto outcome = resultOf(f.client.signIn({}));
+        ASSERT_FALSE(outcome.hasValue());
+        EXPECT_EQ(outcome.error().kind,
+            c.expect == Expect::cancelledByUser ? GoogleSignInError::Kind::cancelledByUser
+                                                : GoogleSignInError::Kind::failed);
+        EXPECT_EQ(f.google.tokenRequest().has_value(), c.tokenRequested);
+    }
+}
+
+TEST(OAuthGoogleSignInClient, CancellingEndsASignInTheUserWalkedAwayFrom)
+{
+    Fixture f;
+    f.browser->alterRedirect = [](QUrl) { return QUrl(); }; // the user never comes back
+    CancellationToken cancellation;
+    auto signingIn = f.client.signIn(cancellation);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.google.server.requests().size() == 1; }));
+    cancellation.cancel();
+    const auto outcome = resultOf(signingIn);
+    ASSERT_FALSE(outcome.hasValue());
+    EXPECT_EQ(outcome.error().kind, GoogleSignInError::Kind::cancelledByUser);
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,7 @@
+#include "platform/machine_sleep_notices.h"
+
+namespace venkal {
+
+MachineSleepNotices::~MachineSleepNotices() = default;
+
+} // namespace venkal

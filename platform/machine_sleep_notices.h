@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+namespace venkal {
+
+// Notices of the machine's power state: it is about to sleep, it woke up, its displays woke
+// up. Delivered on the thread the object lives on. A platform that cannot observe one of
+// them simply never sends it.
+class MachineSleepNotices : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~MachineSleepNotices() override;
+
+signals:
+    void willSleep();
+    void didWake();
+    void screensDidWake();
+};
+
+} // namespace venkal

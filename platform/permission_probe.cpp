@@ -1,0 +1,7 @@
+#include "platform/permission_probe.h"
+
+namespace venkal {
+
+PermissionProbe::~PermissionProbe() = default;
+
+} // namespace venkal

@@ -9,6 +9,7 @@ const QString HubUserDataState::initialRewriteModelName = QStringLiteral("gpt-5.
 
 HubUserDataState::HubUserDataState(QObject* parent)
     : QObject(parent),
+      m_workspace(ExpressionWorkspace::defaultWorkspace()),
       m_onboardingVozudiRidiLifecycle(OnboardingVozudiRidiLifecycle::fresh()),
       m_pipelineDiagnostics(PipelineDiagnosticsStats::fresh(initialSpeechModelName, initialRewriteModelName))
 { }
@@ -77,11 +78,30 @@ void HubUserDataState::cancelRemoteCustomAgentSync(const QUuid& agentID)
     advanceCustomAgentRemoteSyncRevision(agentID);
 }
 
+// ---- Workspace
+
+void HubUserDataState::setWorkspace(const ExpressionWorkspace& value)
+{
+    write(m_workspace, value, &HubUserDataState::workspaceChanged);
+    if (!m_isNormalizingWorkspace && m_workspaceReaction)
+        m_workspaceReaction();
+}
+
+void HubUserDataState::setWorkspaceReaction(std::function<void()> reaction)
+{
+    m_workspaceReaction = std::move(reaction);
+}
+
 // ---- Pages and settings
 
 void HubUserDataState::setSelectedTarvoPage(TarvoPage value)
 {
     write(m_selectedTarvoPage, value, &HubUserDataState::selectedTarvoPageChanged);
+}
+
+void HubUserDataState::setHotkeyRegistrationIssues(const QList<HotkeyRegistrationIssue>& value)
+{
+    write(m_hotkeyRegistrationIssues, value, &HubUserDataState::hotkeyRegistrationIssuesChanged);
 }
 
 void HubUserDataState::setPermissions(const PermissionSnapshot& value)
@@ -125,6 +145,11 @@ void HubUserDataState::setDiscoverRuntime(const DiscoverFlowRuntimeState& value)
 
 // ---- Onboarding
 
+void HubUserDataState::setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& value)
+{
+    write(m_onboardingHotkeyGate, value, &HubUserDataState::onboardingHotkeyGateChanged);
+}
+
 void HubUserDataState::setOnboardingVozudiRidiLifecycle(const OnboardingVozudiRidiLifecycle& value)
 {
     write(m_onboardingVozudiRidiLifecycle, value, &HubUserDataState::onboardingVozudiRidiLifecycleChanged);
@@ -133,6 +158,11 @@ void HubUserDataState::setOnboardingVozudiRidiLifecycle(const OnboardingVozudiRi
 void HubUserDataState::setOnboardingSmartActionsHUDPhase(const std::optional<SmartTranslateHUDPresentationPhase>& value)
 {
     write(m_onboardingSmartActionsHUDPhase, value, &HubUserDataState::onboardingSmartActionsHUDPhaseChanged);
+}
+
+void HubUserDataState::setLastHotkeyInvocation(const std::optional<HotkeyInvocation>& value)
+{
+    write(m_lastHotkeyInvocation, value, &HubUserDataState::lastHotkeyInvocationChanged);
 }
 
 void HubUserDataState::setLastVoiceCaptureFeedback(const std::optional<VoiceCaptureFeedbackEvent>& value)

@@ -7,9 +7,13 @@
 #include "app/correction_learning_snapshot.h"
 #include "app/discover_flow_runtime_state.h"
 #include "app/expression_analytics_snapshot.h"
+#include "app/expression_workspace.h"
 #include "app/home_workflow_activity_snapshot.h"
+#include "app/hotkey_invocation.h"
+#include "app/hotkey_registration_issue.h"
 #include "app/hub_task_handle.h"
 #include "app/learning_card_outcome.h"
+#include "app/onboarding_hotkey_gate.h"
 #include "app/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/pending_correction_learning_candidate.h"
 #include "app/personal_dictionary_entry.h"
@@ -29,6 +33,8 @@
 #include <QString>
 #include <QUuid>
 #include <QVariantMap>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -109,10 +115,23 @@ public:
     // result of the cancelled upload is dropped. Also for an assistant without an upload.
     void cancelRemoteCustomAgentSync(const QUuid& agentID);
 
+    // ---- Workspace
+
+    // The user's assistants, profile, onboarding progress and preferences.
+    const ExpressionWorkspace& workspace() const { return m_workspace; }
+    // Stores the workspace, notifying only on a change, then runs the workspace reaction after
+    // every store, changed or not, except while `isNormalizingWorkspace` is set: that is the
+    // reaction's own store of the normalised workspace, which must not react again.
+    void setWorkspace(const ExpressionWorkspace& value);
+    void setWorkspaceReaction(std::function<void()> reaction);
+
     // ---- Pages and settings
 
     TarvoPage selectedTarvoPage() const { return m_selectedTarvoPage; }
     void setSelectedTarvoPage(TarvoPage value);
+    // The shortcuts that failed to register in the last registration pass.
+    const QList<HotkeyRegistrationIssue>& hotkeyRegistrationIssues() const { return m_hotkeyRegistrationIssues; }
+    void setHotkeyRegistrationIssues(const QList<HotkeyRegistrationIssue>& value);
     const PermissionSnapshot& permissions() const { return m_permissions; }
     void setPermissions(const PermissionSnapshot& value);
     const std::optional<VenkalUpdateInfo>& requiredUpdateInfo() const { return m_requiredUpdateInfo; }
@@ -134,6 +153,9 @@ public:
 
     // ---- Onboarding
 
+    // Which onboarding demo owns the global shortcuts.
+    const std::optional<OnboardingHotkeyGate>& onboardingHotkeyGate() const { return m_onboardingHotkeyGate; }
+    void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& value);
     const OnboardingVozudiRidiLifecycle& onboardingVozudiRidiLifecycle() const
     {
         return m_onboardingVozudiRidiLifecycle;
@@ -144,6 +166,8 @@ public:
         return m_onboardingSmartActionsHUDPhase;
     }
     void setOnboardingSmartActionsHUDPhase(const std::optional<SmartTranslateHUDPresentationPhase>& value);
+    const std::optional<HotkeyInvocation>& lastHotkeyInvocation() const { return m_lastHotkeyInvocation; }
+    void setLastHotkeyInvocation(const std::optional<HotkeyInvocation>& value);
     const std::optional<VoiceCaptureFeedbackEvent>& lastVoiceCaptureFeedback() const
     {
         return m_lastVoiceCaptureFeedback;
@@ -257,11 +281,13 @@ public:
     void dropHomeSavingsPreparations();
 
 signals:
+    void workspaceChanged();
     void customAgentRemoteSyncTasksChanged();
     void customAgentRemoteSyncRevisionsChanged();
     void customAgentRemoteDeleteTasksChanged();
     void synchronizingRemoteAgentsGenerationChanged();
     void selectedTarvoPageChanged();
+    void hotkeyRegistrationIssuesChanged();
     void permissionsChanged();
     void requiredUpdateInfoChanged();
     void lastTrackedRequiredUpdateViewSignatureChanged();
@@ -269,8 +295,10 @@ signals:
     void isNormalizingWorkspaceChanged();
     void discoverCatalogErrorChanged();
     void discoverRuntimeChanged();
+    void onboardingHotkeyGateChanged();
     void onboardingVozudiRidiLifecycleChanged();
     void onboardingSmartActionsHUDPhaseChanged();
+    void lastHotkeyInvocationChanged();
     void lastVoiceCaptureFeedbackChanged();
     void personalDictionaryEntriesChanged();
     void correctionLearningSnapshotChanged();
@@ -305,7 +333,10 @@ private:
     QHash<QUuid, HubTaskHandle> m_customAgentRemoteDeleteTasks;
     std::optional<QUuid> m_synchronizingRemoteAgentsGeneration;
 
+    ExpressionWorkspace m_workspace;
+    std::function<void()> m_workspaceReaction;
     TarvoPage m_selectedTarvoPage = TarvoPage::dashboard;
+    QList<HotkeyRegistrationIssue> m_hotkeyRegistrationIssues;
     PermissionSnapshot m_permissions;
     std::optional<VenkalUpdateInfo> m_requiredUpdateInfo;
     std::optional<QString> m_lastTrackedRequiredUpdateViewSignature;
@@ -314,8 +345,10 @@ private:
     bool m_discoverCatalogError = false;
     DiscoverFlowRuntimeState m_discoverRuntime;
 
+    std::optional<OnboardingHotkeyGate> m_onboardingHotkeyGate;
     OnboardingVozudiRidiLifecycle m_onboardingVozudiRidiLifecycle;
     std::optional<SmartTranslateHUDPresentationPhase> m_onboardingSmartActionsHUDPhase;
+    std::optional<HotkeyInvocation> m_lastHotkeyInvocation;
     std::optional<VoiceCaptureFeedbackEvent> m_lastVoiceCaptureFeedback;
 
     QList<PersonalDictionaryEntry> m_personalDictionaryEntries;

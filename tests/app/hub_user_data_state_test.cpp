@@ -34,6 +34,9 @@ TEST(HubUserDataStateTest, StartsWithTheInitialValuesOfEveryTable)
     EXPECT_FALSE(demo.activationID.isNull());
     EXPECT_FALSE(demo.agentID || demo.recordingID || demo.processingTaskID || demo.runID);
     EXPECT_NE(HubUserDataState().onboardingVozudiRidiLifecycle().activationID, demo.activationID);
+    EXPECT_FALSE(state.onboardingHotkeyGate().has_value());
+    EXPECT_FALSE(state.lastHotkeyInvocation().has_value());
+    EXPECT_TRUE(state.hotkeyRegistrationIssues().isEmpty());
     EXPECT_FALSE(state.onboardingSmartActionsHUDPhase().has_value());
     EXPECT_FALSE(state.lastVoiceCaptureFeedback().has_value());
 
@@ -107,6 +110,21 @@ TEST(HubUserDataStateTest, RepeatedWritesNotifyOnlyForRecordsWithoutEquality)
         { "prepared create", SIGNAL(homeSavingsPreparedCreateChanged()),
             [](auto& s) {
                 s.setHomeSavingsPreparedCreate(std::pair(QUuid("{0b7e2f11-1c4d-4a8e-9d3f-5e6a7b8c9d01}"), 4.5));
+            },
+            1 },
+        { "shortcut issues", SIGNAL(hotkeyRegistrationIssuesChanged()),
+            [](auto& s) {
+                s.setHotkeyRegistrationIssues(
+                    { HotkeyRegistrationIssue { ShortcutValidationScope::voiceInput(), QStringLiteral("Voice input"),
+                        Hotkey::doubleTapControl(), HotkeyRegistrationFailure::duplicateShortcut() } });
+            },
+            1 },
+        { "onboarding gate", SIGNAL(onboardingHotkeyGateChanged()),
+            [](auto& s) { s.setOnboardingHotkeyGate(OnboardingHotkeyGate::voiceDemo()); }, 1 },
+        { "hotkey invocation", SIGNAL(lastHotkeyInvocationChanged()),
+            [](auto& s) {
+                s.setLastHotkeyInvocation(HotkeyInvocation {
+                    QUuid("{0b7e2f11-1c4d-4a8e-9d3f-5e6a7b8c9d01}"), HotkeyInvocation::Kind::smartActions() });
             },
             1 },
         { "permissions", SIGNAL(permissionsChanged()),
@@ -274,6 +292,60 @@ TEST(HubUserDataStateTest, AccountChangeResetsTheDiscoverRuntimeAndDropsTheSavin
     EXPECT_TRUE(runtime.pendingDuplicateActionIDs.isEmpty());
     EXPECT_FALSE(state.homeSavingsPreviewPreparation().has_value());
     EXPECT_FALSE(state.homeSavingsPreparedCreate().has_value());
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+TEST(HubUserDataStateWorkspaceTest, TheReactionFollowsEveryStoreButObserversOnlyAChange)
+{
+    HubUserDataState state;
+    // Before start-up loads one, the hub holds the first-launch workspace: the built-ins with
+    // the first one selected.
+    EXPECT_FALSE(state.workspace().agents.isEmpty());
+    EXPECT_EQ(state.workspace().selectedAgentID, ExpressionWorkspace::defaultWorkspace().selectedAgentID);
+    int reactions = 0;
+    state.setWorkspaceReaction([&] { ++reactions; });
+    QSignalSpy spy(&state, &HubUserDataState::workspaceChanged);
+
+    state.setWorkspace(state.workspace());
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(reactions, 1);
+
+    ExpressionWorkspace onboarded = state.workspace();
+    onboarded.hasCompletedOnboarding = true;
+    state.setWorkspace(onboarded);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(reactions, 2);
+    EXPECT_TRUE(state.workspace().hasCompletedOnboarding);
+}
+
+TEST(HubUserDataStateWorkspaceTest, TheReactionsOwnNormalizingStoreDoesNotReactAgain)
+{
+    HubUserDataState state;
+    int reactions = 0;
+    // A reaction that stores a repaired workspace once, the way the hub's normalisation does.
+    state.setWorkspaceReaction([&] {
+        ++reactions;
+        ExpressionWorkspace repaired = state.workspace();
+        if (repaired.hasDismissedOnboarding)
+            return;
+        repaired.hasDismissedOnboarding = true;
+        state.setIsNormalizingWorkspace(true);
+        state.setWorkspace(repaired);
+        state.setIsNormalizingWorkspace(false);
+    });
+
+    ExpressionWorkspace changed = state.workspace();
+    changed.hasCompletedOnboarding = true;
+    state.setWorkspace(changed);
+
+    EXPECT_EQ(reactions, 1);
+    EXPECT_TRUE(state.workspace().hasDismissedOnboarding);
+    EXPECT_TRUE(state.workspace().hasCompletedOnboarding);
 }
 
 } // namespace

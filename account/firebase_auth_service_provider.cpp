@@ -50,12 +50,10 @@ void FirebaseAuthService::setGoogleSignInClient(std::shared_ptr<GoogleSignInClie
 
 std::shared_ptr<GoogleSignInClient> FirebaseAuthService::googleSignInClient()
 {
-    if (!m_googleSignInClient) {
-        auto* client = new OAuthGoogleSignInClient(
-            OAuthGoogleSignInClient::standardEndpoints(), UrlOpener::system(), m_network.data(), this);
-        // The service owns the client through its children; the shared handle must not delete it.
-        setGoogleSignInClient(std::shared_ptr<GoogleSignInClient>(client, [](GoogleSignInClient*) {}));
-    }
+    // Not a child of the service: a sign-in still waiting for the browser keeps its client alive.
+    if (!m_googleSignInClient)
+        setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(
+            OAuthGoogleSignInClient::standardEndpoints(), UrlOpener::system(), m_network.data()));
     return m_googleSignInClient;
 }
 

@@ -5,6 +5,7 @@
 #include "account/apple_sign_in_nonce.h"
 #include "platform/info_dictionary.h"
 #include "tests/account/firebase_auth_service_fixture.h"
+#include "tests/account/google_oauth_fakes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -231,6 +232,32 @@ TEST(FirebaseAuthServiceProvider, GoogleOverRESTUpgradesTheGuestAndBecomesTheSes
         ASSERT_EQ(f.google->configurations.size(), 1u);
         EXPECT_EQ(f.google->configurations.front().clientID, QStringLiteral("client-id.apps.example"));
     }
+}
+
+TEST(FirebaseAuthServiceProvider, GoogleThroughTheBrowserEndsAsTheRESTSession)
+{
+    ProviderFixture f;
+    testing::GoogleEndpoints google;
+    auto browser = std::make_shared<testing::FollowingBrowser>();
+    f.start();
+    f.service->setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), browser));
+    f.server.providerAccounts.insert(QStringLiteral("eyJ.google-id.token"),
+        { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person") });
+
+    const auto result = resultOf(f.service->signInWithGoogle());
+    ASSERT_TRUE(result.hasValue()) << qPrintable(result.error().localizedDescription());
+    EXPECT_EQ(result.value(),
+        (FirebaseAuthenticatedUser {
+            QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"), false }));
+    EXPECT_EQ(
+        google.authorizeQuery.queryItemValue(QStringLiteral("client_id")), QStringLiteral("client-id.apps.example"));
+    const auto body = f.idpBody();
+    ASSERT_TRUE(body.has_value());
+    const QList<QPair<QString, QString>> form { { QStringLiteral("providerId"), QStringLiteral("google.com") },
+        { QStringLiteral("id_token"), QStringLiteral("eyJ.google-id.token") },
+        { QStringLiteral("access_token"), QStringLiteral("ya29.access+token") } };
+    EXPECT_EQ(postBodyOf(*body), form);
+    EXPECT_EQ(f.service->fallbackSession(), result.value());
 }
 
 TEST(FirebaseAuthServiceProvider, GoogleReportsMapToTheirErrors)

@@ -1,6 +1,14 @@
 #include "app/app_state.h"
 
 #include "app/background_file_store.h"
+#include "app/error_center_log.h"
+#include "app/expression_history_store.h"
+#include "app/expression_workspace_store.h"
+#include "app/hotkey_registrar.h"
+#include "app/hub_account_state.h"
+#include "app/hub_panel_state.h"
+#include "app/hub_recording_state.h"
+#include "app/hub_user_data_state.h"
 #include "app/firebase_local_data_scope.h"
 #include "app/runtime_status_model.h"
 #include "app/scoped_defaults_data_store.h"
@@ -26,14 +34,31 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
                                                           ? m_environment.preferredLanguages
                                                           : SettingsStore::PreferredLanguagesProvider(
                                                               SettingsStore::systemPreferredLanguages)))
+    , m_recording(std::make_unique<HubRecordingState>())
+    , m_account(std::make_unique<HubAccountState>())
+    , m_userData(std::make_unique<HubUserDataState>())
+    , m_panels(std::make_unique<HubPanelState>())
+    , m_errorLogStore(std::make_unique<ScopedFileDataStore>(m_environment.defaults, m_environment.files))
+    , m_diagnosticsDocumentStore(std::make_unique<ScopedFileDataStore>(m_environment.defaults, m_environment.files))
+    , m_workspaceStore(std::make_unique<ExpressionWorkspaceStore>(m_environment.defaults, m_environment.files))
+    , m_historyStore(std::make_unique<ExpressionHistoryStore>(m_environment.defaults, m_environment.files))
 {
     if (!m_environment.now)
         m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    m_errorCenter = std::make_unique<ErrorCenterLog>(ErrorCenterLog::Environment {
+        m_errorLogStore.get(), m_diagnosticsDocumentStore.get(), m_environment.now, {} });
+    registerScopedStore(&m_workspaceStore->storage());
+    registerScopedStore(&m_historyStore->storage());
+    makeHotkeyRegistrar();
     runStartupSequence();
+    connectSections();
 }
 
 AppState::~AppState()
 {
+    // The registrar's registrations must not outlive the host they call.
+    m_hotkeyRegistrar.reset();
+    m_hotkeyHost.reset();
     // Teardown: the watchdogs stop with the hub. The hub's own recording and processing
     // tasks belong to recording control, which cancels them with its service.
     if (m_services.diagnostics)

@@ -16,6 +16,14 @@
 namespace venkal {
 
 class BackgroundFileStore;
+class ErrorCenterLog;
+class ExpressionHistoryStore;
+class ExpressionWorkspaceStore;
+class HotkeyRegistrar;
+class HubAccountState;
+class HubPanelState;
+class HubRecordingState;
+class HubUserDataState;
 class LifecycleNotices;
 class RuntimeStatusModel;
 class SecretStore;
@@ -24,7 +32,10 @@ class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
 class UserDefaults;
+struct AppSettings;
+struct ExpressionWorkspace;
 struct FirebaseLocalDataScope;
+enum class InterfaceLanguage;
 
 // The kinds of the connection settings' one-line result.
 enum class ToastKind { success, error };
@@ -78,6 +89,36 @@ public:
     SettingsStore& settingsStore() const { return *m_settingsStore; }
     RuntimeStatusModel& runtimeStatus() const { return *m_runtimeStatus; }
     HubServices& services() { return m_services; }
+
+    // The sections of the hub's variable state (see docs/architecture.md).
+    HubRecordingState& recording() const { return *m_recording; }
+    HubAccountState& account() const { return *m_account; }
+    HubUserDataState& userData() const { return *m_userData; }
+    HubPanelState& panels() const { return *m_panels; }
+    ErrorCenterLog& errorCenter() const { return *m_errorCenter; }
+    // Null while no shortcut service is part of this build.
+    HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
+    ExpressionWorkspaceStore& workspaceStore() const { return *m_workspaceStore; }
+    ExpressionHistoryStore& historyStore() const { return *m_historyStore; }
+
+    // The settings write: stores the record, then runs the settings reaction with the record
+    // it replaced. Every writer of the settings goes through here.
+    void writeSettings(const AppSettings& value);
+    // Reaction to a settings write: normalizes and saves the record, re-registers the
+    // shortcuts, switches the palette and applies a language change as needed.
+    void settingsDidChange(const AppSettings& previous);
+    // The status line's ready sentence for the current settings and workspace.
+    QString readyStatusMessage() const;
+    // Hands the current settings, workspace, permissions and account to analytics.
+    void refreshTelemetryContext();
+    // Tells the admission broker whether its authority must stay alive and passes the main
+    // thread's stage to the watchdogs.
+    void updateResponsivenessStage();
+    // The workspace with every built-in assistant's managed texts in the given language,
+    // normalized before and after.
+    static ExpressionWorkspace refreshedBuiltInWorkspace(const ExpressionWorkspace& workspace, InterfaceLanguage language);
+    // Registers every global shortcut anew from the current settings and workspace.
+    void configureHotkeys(bool rebuildingModifierGestureMonitors = false);
 
     // Observed state.
     bool isRecording() const { return m_isRecording; }
@@ -151,8 +192,12 @@ private:
     void setFirstTexts();
     void startBackgroundWork();
     void startInputDeviceRepair();
-    QString readyStatusMessage() const;
     QString interfaceLanguageCode() const;
+    void connectSections();
+    void makeHotkeyRegistrar();
+    void applyInterfaceLanguageChange(InterfaceLanguage previous);
+    void workspaceDidChange(const ExpressionWorkspace& previous);
+    bool isApplicationActive() const;
 
     Environment m_environment;
     HubServices m_services;
@@ -160,6 +205,23 @@ private:
     std::unique_ptr<RuntimeStatusModel> m_runtimeStatus;
     std::unique_ptr<SettingsStore> m_settingsStore;
     std::unique_ptr<SettingsModel> m_settingsModel;
+    std::unique_ptr<HubRecordingState> m_recording;
+    std::unique_ptr<HubAccountState> m_account;
+    std::unique_ptr<HubUserDataState> m_userData;
+    std::unique_ptr<HubPanelState> m_panels;
+    // The error log and the diagnostics documents belong to the installation, not to an
+    // account: never registered as scoped stores.
+    std::unique_ptr<ScopedFileDataStore> m_errorLogStore;
+    std::unique_ptr<ScopedFileDataStore> m_diagnosticsDocumentStore;
+    std::unique_ptr<ErrorCenterLog> m_errorCenter;
+    std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
+    std::unique_ptr<ExpressionHistoryStore> m_historyStore;
+    class HotkeyHost;
+    struct HotkeyHostDeleter {
+        void operator()(HotkeyHost* host) const;
+    };
+    std::unique_ptr<HotkeyHost, HotkeyHostDeleter> m_hotkeyHost;
+    std::unique_ptr<HotkeyRegistrar> m_hotkeyRegistrar;
 
     std::vector<ScopedDefaultsDataStore*> m_scopedDefaultsStores;
     std::vector<ScopedFileDataStore*> m_scopedFileStores;

@@ -4,7 +4,11 @@
 
 #include "app/app_state.h"
 
+#include "app/error_center_log.h"
+#include "app/expression_workspace.h"
+#include "app/expression_workspace_store.h"
 #include "app/firebase_local_data_scope.h"
+#include "app/hub_user_data_state.h"
 #include "app/hotkey.h"
 #include "app/runtime_status_model.h"
 #include "app/settings_model.h"
@@ -31,7 +35,10 @@ void AppState::runStartupSequence()
 
     // Loading and repair, while every scoped store still uses its bare keys.
     loadSettingsAtStartup();                                                     // 1
-    if (m_services.assistants) {                                                 // 2
+    m_userData->setWorkspace(refreshedBuiltInWorkspace(                          // 2
+        m_workspaceStore->loadRaw().value_or(ExpressionWorkspace::defaultWorkspace()),
+        m_settingsModel->value().interfaceLanguage));
+    if (m_services.assistants) {
         if (m_services.assistants->loadWorkspace(interfaceLanguageCode()))
             setShouldShowOfficialAgentMigrationNotice(true);
     }
@@ -45,6 +52,7 @@ void AppState::runStartupSequence()
         m_services.assistants->loadHistory();
     if (m_services.home)                                                         // 9
         m_services.home->loadExpressionAnalytics();
+    m_errorCenter->loadAtStartup();                                              // 10
     if (m_services.voiceWorkflows) {                                             // 11-14
         m_services.voiceWorkflows->loadConnectorsAndPreferences();
         m_services.voiceWorkflows->reconcileInterruptedRuns(now, kRestartedBeforeWrite, kRestartedWithPartialResult,
@@ -55,7 +63,8 @@ void AppState::runStartupSequence()
     // Re-saving what loading repaired.
     if (m_settingsWereRepaired)                                                  // 15
         m_settingsStore->save(m_settingsModel->value());
-    if (m_services.assistants)                                                   // 16, 17
+    m_workspaceStore->save(m_userData->workspace());                            // 16
+    if (m_services.assistants)                                                   // 17
         m_services.assistants->saveAfterStartup();
 
     // Account and data scope.
@@ -67,12 +76,15 @@ void AppState::runStartupSequence()
         m_services.contentActions->reconcileInterrupted(m_firebaseDataNamespace, kRestartedAfterRequest);
     }
 
+    refreshTelemetryContext();                                                   // 25
+
     // Monitoring, listeners and recovery.
     if (m_services.diagnostics) {                                                // 26, 27
         m_services.diagnostics->configureResponsivenessMonitoring();
         m_services.diagnostics->trackAppOpened(QStringLiteral("launch"));
     }
     startInputDeviceRepair();                                                    // 28
+    configureHotkeys(false);                                                     // 29
     if (m_services.recording)                                                    // 30
         m_services.recording->installInteractionAnchorMonitors();
     if (m_services.contentActions) {                                             // 31-33
@@ -122,17 +134,6 @@ void AppState::setFirstTexts()
     } else {
         m_runtimeStatus->setStatusMessage(readyStatusMessage());
     }
-}
-
-QString AppState::readyStatusMessage() const
-{
-    const AppSettings& settings = m_settingsModel->value();
-    const QString shortcut = settings.baseHotkey.displayString();
-    // The workspace's built-in message-polish assistant names the sentence once assistants
-    // exist; until then the plain voice-input sentence is the true one.
-    return localizedPair(QStringLiteral("Press ") + shortcut + QStringLiteral(" to start voice input."),
-                            QStringLiteral("按下 ") + shortcut + QStringLiteral(" 开始语音输入。"),
-                            settings.interfaceLanguage);
 }
 
 QString AppState::interfaceLanguageCode() const

@@ -11,7 +11,7 @@
 namespace venkal {
 
 HubRecordingState::HubRecordingState(QObject* parent)
-    : QObject(parent), m_audioAccountGeneration(QUuid::createUuid()), m_agentAccountGeneration(QUuid::createUuid())
+    : QObject(parent), m_audioAccountGeneration(QUuid::createUuid())
 { }
 
 HubRecordingState::~HubRecordingState() = default;
@@ -430,12 +430,6 @@ void HubRecordingState::markExpressionWritebackInteractionHandled(quint64 revisi
 }
 
 // --- Account change --------------------------------------------------------------------------
-
-void HubRecordingState::replaceAgentAccountGeneration()
-{
-    m_agentAccountGeneration = QUuid::createUuid();
-    Q_EMIT agentAccountGenerationChanged();
-}
 
 void HubRecordingState::replaceAudioAccountGeneration()
 {

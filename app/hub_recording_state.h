@@ -52,7 +52,6 @@ class HubRecordingState : public QObject {
     Q_PROPERTY(QString lastCorrectedTranscript READ lastCorrectedTranscript WRITE setLastCorrectedTranscript NOTIFY
             lastCorrectedTranscriptChanged)
     Q_PROPERTY(QString lastOutput READ lastOutput WRITE setLastOutput NOTIFY lastOutputChanged)
-    Q_PROPERTY(QUuid agentAccountGeneration READ agentAccountGeneration NOTIFY agentAccountGenerationChanged)
     Q_PROPERTY(QUuid audioAccountGeneration READ audioAccountGeneration NOTIFY audioAccountGenerationChanged)
     Q_PROPERTY(bool lastVoiceEscapeCancellationDebouncesFollowUps READ lastVoiceEscapeCancellationDebouncesFollowUps
             WRITE setLastVoiceEscapeCancellationDebouncesFollowUps NOTIFY
@@ -206,8 +205,6 @@ public:
     // only. Changes the gate in place.
     bool shouldPresentInputCancelledHUD(const QString& lifecycleID);
 
-    // Backend work captures this and drops its result when it has changed.
-    QUuid agentAccountGeneration() const { return m_agentAccountGeneration; }
     const QHash<QUuid, QDateTime>& recordedBuiltinAgentASRRouteAt() const { return m_recordedBuiltinAgentASRRouteAt; }
     void setRecordedBuiltinAgentASRRouteAt(QHash<QUuid, QDateTime> value);
     template <class F> void modifyRecordedBuiltinAgentASRRouteAt(F&& change)
@@ -329,8 +326,6 @@ public:
     // hub; they read this state (`recordingStartupID`, `benchmarkStartupID`,
     // `voiceProcessingTaskID`, `pendingVoiceDeliverySession`) to decide.
 
-    // `agentAccountGeneration`: replaced by a new identifier.
-    void replaceAgentAccountGeneration();
     // `audioAccountGeneration`: replaced by a new identifier.
     void replaceAudioAccountGeneration();
     // `agentTextBusyOwnerID`: cleared.
@@ -381,7 +376,6 @@ signals:
     void lastVoiceEscapeCancellationAtChanged();
     void lastVoiceEscapeCancellationDebouncesFollowUpsChanged();
     void inputCancellationHUDLifecycleGateChanged();
-    void agentAccountGenerationChanged();
     void recordedBuiltinAgentASRRouteAtChanged();
     void lastTranscriptChanged();
     void lastCorrectedTranscriptChanged();
@@ -459,7 +453,6 @@ private:
     std::optional<QDateTime> m_lastVoiceEscapeCancellationAt;
     bool m_lastVoiceEscapeCancellationDebouncesFollowUps = false;
     StatusHUDLifecycleGate m_inputCancellationHUDLifecycleGate { kInputCancellationHUDGateCapacity };
-    QUuid m_agentAccountGeneration;
     QHash<QUuid, QDateTime> m_recordedBuiltinAgentASRRouteAt;
     QString m_lastTranscript;
     QString m_lastCorrectedTranscript;

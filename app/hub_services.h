@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/hotkey_center.h"
+#include "app/hotkey_invocation.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <QVariantMap>
 
@@ -11,6 +15,13 @@
 #include <optional>
 
 namespace venkal {
+
+class AudioRecorder;
+struct AppSettings;
+struct ExpressionWorkspace;
+struct FirebaseAuthenticatedUser;
+struct PermissionSnapshot;
+enum class VoiceCaptureInvocation;
 
 // The hub's seams towards the features that live in other folders.
 //
@@ -27,17 +38,15 @@ namespace venkal {
 class AssistantHubService {
 public:
     virtual ~AssistantHubService() = default;
-    // Loads the stored workspace (the default one when nothing can be read), refreshes the
-    // built-in assistants in the interface language and raises the official-assistant
-    // migration notice when the loaded workspace still needs it. Returns whether the notice
-    // must be shown.
+    // The hub loads and refreshes the workspace itself; this tells whether the workspace as
+    // stored still needs the official-assistant migration notice.
     virtual bool loadWorkspace(const QString& interfaceLanguage) = 0;
     virtual void loadHistory() = 0;
     // Reloads the workspace and history from the account's scope, keeping the onboarding
     // decision of the workspace being replaced. Returns whether the migration notice must
     // be shown for the reloaded workspace.
     virtual bool reloadScopedUserData(const QString& interfaceLanguage) = 0;
-    // Saves the workspace, normalised once more, and the history when it has entries.
+    // Saves the history when it has entries (the hub saves the workspace).
     virtual void saveAfterStartup() = 0;
     // The custom-assistant synchronisation with the backend; `finished` runs when it ends.
     virtual void synchronizeRemoteCustomAgents(std::function<void()> finished) = 0;
@@ -55,6 +64,11 @@ public:
     virtual void stopResponsivenessMonitoring() = 0;
     virtual void trackAppOpened(const QString& entrySource) = 0;
     virtual void logEvent(const QString& name, const QVariantMap& parameters) = 0;
+    // Sets the analytics user properties from the current settings, assistants, permissions
+    // and account. Logs no event.
+    virtual void syncUserProperties(const AppSettings& settings, const ExpressionWorkspace& workspace,
+        const PermissionSnapshot& permissions, const std::optional<FirebaseAuthenticatedUser>& user)
+        = 0;
 };
 
 // Personal dictionary, dictionary learning and correction learning.
@@ -108,6 +122,28 @@ public:
     virtual void handleRecordingInterruption(const std::optional<QUrl>& fileURL) = 0;
 };
 
+// Recording control: what a press of a global shortcut starts, and the recorders whose
+// lifecycle the hub's responsiveness stage follows.
+class RecordingControlHubService {
+public:
+    virtual ~RecordingControlHubService() = default;
+    // "onboarding" or "hotkey" is the caller's to decide from the onboarding gate.
+    virtual void recordHotkeyInvocation(const HotkeyInvocation::Kind& kind) = 0;
+    virtual void toggleBaseRecording() = 0;
+    virtual void toggleVoiceInputRecording() = 0;
+    virtual void toggleTranslationRecording() = 0;
+    virtual void toggleCommonTextPalette(const QString& entrySource) = 0;
+    virtual void toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
+        const QString& analyticsSurface, VoiceCaptureInvocation invocation)
+        = 0;
+    virtual void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask) = 0;
+    // true: the smart-actions panel reports its phase changes to the hub; false: it stops.
+    virtual void followSmartActionsPanelPhase(bool following) = 0;
+    // The dictation recorder and the benchmark recorder; null when not made yet.
+    virtual AudioRecorder* recorder() = 0;
+    virtual AudioRecorder* benchmarkRecorder() = 0;
+};
+
 // Audio: the input-device override left by a crashed run, and orphaned recordings.
 class AudioHubService {
 public:
@@ -146,6 +182,9 @@ struct HubServices {
     std::unique_ptr<VoiceWorkflowHubService> voiceWorkflows;
     std::unique_ptr<ContentActionHubService> contentActions;
     std::unique_ptr<RecordingHubService> recording;
+    std::unique_ptr<RecordingControlHubService> recordingControl;
+    // The desktop's global-shortcut service.
+    std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;
     std::unique_ptr<AdmissionHubService> admission;
     std::unique_ptr<CatalogHubService> catalog;

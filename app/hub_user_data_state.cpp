@@ -82,12 +82,13 @@ void HubUserDataState::cancelRemoteCustomAgentSync(const QUuid& agentID)
 
 void HubUserDataState::setWorkspace(const ExpressionWorkspace& value)
 {
+    const ExpressionWorkspace previous = m_workspace;
     write(m_workspace, value, &HubUserDataState::workspaceChanged);
     if (!m_isNormalizingWorkspace && m_workspaceReaction)
-        m_workspaceReaction();
+        m_workspaceReaction(previous);
 }
 
-void HubUserDataState::setWorkspaceReaction(std::function<void()> reaction)
+void HubUserDataState::setWorkspaceReaction(std::function<void(const ExpressionWorkspace& previous)> reaction)
 {
     m_workspaceReaction = std::move(reaction);
 }
@@ -97,11 +98,6 @@ void HubUserDataState::setWorkspaceReaction(std::function<void()> reaction)
 void HubUserDataState::setSelectedTarvoPage(TarvoPage value)
 {
     write(m_selectedTarvoPage, value, &HubUserDataState::selectedTarvoPageChanged);
-}
-
-void HubUserDataState::setHotkeyRegistrationIssues(const QList<HotkeyRegistrationIssue>& value)
-{
-    write(m_hotkeyRegistrationIssues, value, &HubUserDataState::hotkeyRegistrationIssuesChanged);
 }
 
 void HubUserDataState::setPermissions(const PermissionSnapshot& value)
@@ -144,11 +140,6 @@ void HubUserDataState::setDiscoverRuntime(const DiscoverFlowRuntimeState& value)
 }
 
 // ---- Onboarding
-
-void HubUserDataState::setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& value)
-{
-    write(m_onboardingHotkeyGate, value, &HubUserDataState::onboardingHotkeyGateChanged);
-}
 
 void HubUserDataState::setOnboardingVozudiRidiLifecycle(const OnboardingVozudiRidiLifecycle& value)
 {

@@ -10,10 +10,8 @@
 #include "app/expression_workspace.h"
 #include "app/home_workflow_activity_snapshot.h"
 #include "app/hotkey_invocation.h"
-#include "app/hotkey_registration_issue.h"
 #include "app/hub_task_handle.h"
 #include "app/learning_card_outcome.h"
-#include "app/onboarding_hotkey_gate.h"
 #include "app/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/pending_correction_learning_candidate.h"
 #include "app/personal_dictionary_entry.h"
@@ -123,15 +121,13 @@ public:
     // every store, changed or not, except while `isNormalizingWorkspace` is set: that is the
     // reaction's own store of the normalised workspace, which must not react again.
     void setWorkspace(const ExpressionWorkspace& value);
-    void setWorkspaceReaction(std::function<void()> reaction);
+    void setWorkspaceReaction(std::function<void(const ExpressionWorkspace& previous)> reaction);
 
     // ---- Pages and settings
 
     TarvoPage selectedTarvoPage() const { return m_selectedTarvoPage; }
     void setSelectedTarvoPage(TarvoPage value);
     // The shortcuts that failed to register in the last registration pass.
-    const QList<HotkeyRegistrationIssue>& hotkeyRegistrationIssues() const { return m_hotkeyRegistrationIssues; }
-    void setHotkeyRegistrationIssues(const QList<HotkeyRegistrationIssue>& value);
     const PermissionSnapshot& permissions() const { return m_permissions; }
     void setPermissions(const PermissionSnapshot& value);
     const std::optional<VenkalUpdateInfo>& requiredUpdateInfo() const { return m_requiredUpdateInfo; }
@@ -154,8 +150,6 @@ public:
     // ---- Onboarding
 
     // Which onboarding demo owns the global shortcuts.
-    const std::optional<OnboardingHotkeyGate>& onboardingHotkeyGate() const { return m_onboardingHotkeyGate; }
-    void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& value);
     const OnboardingVozudiRidiLifecycle& onboardingVozudiRidiLifecycle() const
     {
         return m_onboardingVozudiRidiLifecycle;
@@ -287,7 +281,6 @@ signals:
     void customAgentRemoteDeleteTasksChanged();
     void synchronizingRemoteAgentsGenerationChanged();
     void selectedTarvoPageChanged();
-    void hotkeyRegistrationIssuesChanged();
     void permissionsChanged();
     void requiredUpdateInfoChanged();
     void lastTrackedRequiredUpdateViewSignatureChanged();
@@ -295,7 +288,6 @@ signals:
     void isNormalizingWorkspaceChanged();
     void discoverCatalogErrorChanged();
     void discoverRuntimeChanged();
-    void onboardingHotkeyGateChanged();
     void onboardingVozudiRidiLifecycleChanged();
     void onboardingSmartActionsHUDPhaseChanged();
     void lastHotkeyInvocationChanged();
@@ -334,9 +326,8 @@ private:
     std::optional<QUuid> m_synchronizingRemoteAgentsGeneration;
 
     ExpressionWorkspace m_workspace;
-    std::function<void()> m_workspaceReaction;
+    std::function<void(const ExpressionWorkspace& previous)> m_workspaceReaction;
     TarvoPage m_selectedTarvoPage = TarvoPage::dashboard;
-    QList<HotkeyRegistrationIssue> m_hotkeyRegistrationIssues;
     PermissionSnapshot m_permissions;
     std::optional<VenkalUpdateInfo> m_requiredUpdateInfo;
     std::optional<QString> m_lastTrackedRequiredUpdateViewSignature;
@@ -345,7 +336,6 @@ private:
     bool m_discoverCatalogError = false;
     DiscoverFlowRuntimeState m_discoverRuntime;
 
-    std::optional<OnboardingHotkeyGate> m_onboardingHotkeyGate;
     OnboardingVozudiRidiLifecycle m_onboardingVozudiRidiLifecycle;
     std::optional<SmartTranslateHUDPresentationPhase> m_onboardingSmartActionsHUDPhase;
     std::optional<HotkeyInvocation> m_lastHotkeyInvocation;

@@ -91,11 +91,9 @@ TEST(HubRecordingState, StartsFromTheInitialValues)
     EXPECT_EQ(state.handledExpressionWritebackInteractionRevision(), 0u);
     EXPECT_TRUE(state.completedExpressionWritebackInteractionRevisions().isEmpty());
 
-    // The two generations are real identifiers from the start, and each hub has its own.
-    EXPECT_FALSE(state.agentAccountGeneration().isNull());
+    // The generation is a real identifier from the start, and each hub has its own.
     EXPECT_FALSE(state.audioAccountGeneration().isNull());
-    EXPECT_NE(state.agentAccountGeneration(), state.audioAccountGeneration());
-    EXPECT_NE(state.agentAccountGeneration(), other.agentAccountGeneration());
+    EXPECT_NE(state.audioAccountGeneration(), other.audioAccountGeneration());
 }
 
 struct NotificationCase {
@@ -192,7 +190,7 @@ TEST(HubRecordingState, PropertyWritesThroughTheMetaObjectFollowTheSameRule)
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(state.property("lastTranscript").toString(), QStringLiteral("hello"));
     // Generations are replaced by the account change only.
-    EXPECT_FALSE(state.setProperty("agentAccountGeneration", QUuid::createUuid()));
+    EXPECT_FALSE(state.setProperty("audioAccountGeneration", QUuid::createUuid()));
 }
 
 TEST(HubRecordingState, InPlaceChangesNotifyOnceWithoutComparing)
@@ -468,19 +466,11 @@ TEST(HubRecordingState, OpeningAScopeReplacesTheActiveOneWithoutCancellingIt)
 
 // --- Account change ---------------------------------------------------------------------
 
-TEST(HubRecordingState, AccountChangeReplacesEachGenerationOnItsOwn)
+TEST(HubRecordingState, AccountChangeReplacesTheAudioGeneration)
 {
     HubRecordingState state;
-    const QUuid agent = state.agentAccountGeneration();
     const QUuid audio = state.audioAccountGeneration();
-    QSignalSpy agentSpy(&state, &HubRecordingState::agentAccountGenerationChanged);
     QSignalSpy audioSpy(&state, &HubRecordingState::audioAccountGenerationChanged);
-
-    state.replaceAgentAccountGeneration();
-    EXPECT_NE(state.agentAccountGeneration(), agent);
-    EXPECT_FALSE(state.agentAccountGeneration().isNull());
-    EXPECT_EQ(state.audioAccountGeneration(), audio);
-    EXPECT_EQ(agentSpy.count(), 1);
 
     state.replaceAudioAccountGeneration();
     EXPECT_NE(state.audioAccountGeneration(), audio);

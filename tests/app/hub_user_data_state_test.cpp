@@ -34,9 +34,7 @@ TEST(HubUserDataStateTest, StartsWithTheInitialValuesOfEveryTable)
     EXPECT_FALSE(demo.activationID.isNull());
     EXPECT_FALSE(demo.agentID || demo.recordingID || demo.processingTaskID || demo.runID);
     EXPECT_NE(HubUserDataState().onboardingVozudiRidiLifecycle().activationID, demo.activationID);
-    EXPECT_FALSE(state.onboardingHotkeyGate().has_value());
     EXPECT_FALSE(state.lastHotkeyInvocation().has_value());
-    EXPECT_TRUE(state.hotkeyRegistrationIssues().isEmpty());
     EXPECT_FALSE(state.onboardingSmartActionsHUDPhase().has_value());
     EXPECT_FALSE(state.lastVoiceCaptureFeedback().has_value());
 
@@ -112,15 +110,6 @@ TEST(HubUserDataStateTest, RepeatedWritesNotifyOnlyForRecordsWithoutEquality)
                 s.setHomeSavingsPreparedCreate(std::pair(QUuid("{0b7e2f11-1c4d-4a8e-9d3f-5e6a7b8c9d01}"), 4.5));
             },
             1 },
-        { "shortcut issues", SIGNAL(hotkeyRegistrationIssuesChanged()),
-            [](auto& s) {
-                s.setHotkeyRegistrationIssues(
-                    { HotkeyRegistrationIssue { ShortcutValidationScope::voiceInput(), QStringLiteral("Voice input"),
-                        Hotkey::doubleTapControl(), HotkeyRegistrationFailure::duplicateShortcut() } });
-            },
-            1 },
-        { "onboarding gate", SIGNAL(onboardingHotkeyGateChanged()),
-            [](auto& s) { s.setOnboardingHotkeyGate(OnboardingHotkeyGate::voiceDemo()); }, 1 },
         { "hotkey invocation", SIGNAL(lastHotkeyInvocationChanged()),
             [](auto& s) {
                 s.setLastHotkeyInvocation(HotkeyInvocation {
@@ -308,7 +297,7 @@ TEST(HubUserDataStateWorkspaceTest, TheReactionFollowsEveryStoreButObserversOnly
     EXPECT_FALSE(state.workspace().agents.isEmpty());
     EXPECT_EQ(state.workspace().selectedAgentID, ExpressionWorkspace::defaultWorkspace().selectedAgentID);
     int reactions = 0;
-    state.setWorkspaceReaction([&] { ++reactions; });
+    state.setWorkspaceReaction([&](const ExpressionWorkspace&) { ++reactions; });
     QSignalSpy spy(&state, &HubUserDataState::workspaceChanged);
 
     state.setWorkspace(state.workspace());
@@ -328,7 +317,7 @@ TEST(HubUserDataStateWorkspaceTest, TheReactionsOwnNormalizingStoreDoesNotReactA
     HubUserDataState state;
     int reactions = 0;
     // A reaction that stores a repaired workspace once, the way the hub's normalisation does.
-    state.setWorkspaceReaction([&] {
+    state.setWorkspaceReaction([&](const ExpressionWorkspace&) {
         ++reactions;
         ExpressionWorkspace repaired = state.workspace();
         if (repaired.hasDismissedOnboarding)

@@ -1,0 +1,221 @@
+// The hub's reactions to changes of the settings, the interface language and the assistant
+// workspace, and the derived state they keep in step: the ready sentence, the analytics
+// context and the responsiveness stage.
+
+#include "app/app_state.h"
+
+#include "account/agent_runtime_admission.h"
+#include "app/app_responsiveness_monitor.h"
+#include "app/built_in_agent_lookup.h"
+#include "app/expression_workspace_store.h"
+#include "app/hub_account_state.h"
+#include "app/hub_panel_state.h"
+#include "app/hub_recording_state.h"
+#include "app/hub_user_data_state.h"
+#include "app/runtime_status_model.h"
+#include "app/settings_model.h"
+#include "app/settings_store.h"
+#include "app/tarvo_palette.h"
+#include "audio/audio_recorder.h"
+
+#include <QGuiApplication>
+
+namespace venkal {
+
+namespace {
+
+// "Not tested" and "Testing..." follow the language; a test result keeps its words.
+QString relabeledConnectionStatus(const QString& status, InterfaceLanguage previous, InterfaceLanguage current)
+{
+    const QString notTested = QStringLiteral("Not tested");
+    const QString notTestedChinese = QStringLiteral("未测试");
+    const bool untested = status.isEmpty() || status == localizedPair(notTested, notTestedChinese, previous)
+        || status == localizedPair(QStringLiteral("Testing..."), QStringLiteral("测试中..."), previous);
+    return untested ? localizedPair(notTested, notTestedChinese, current) : status;
+}
+
+} // namespace
+
+ExpressionWorkspace AppState::refreshedBuiltInWorkspace(const ExpressionWorkspace& workspace, InterfaceLanguage language)
+{
+    ExpressionWorkspace refreshed = workspace.normalized();
+    for (ExpressionAgent& agent : refreshed.agents)
+        agent = agent.applyingBuiltInDefinition(language);
+    return refreshed.normalized();
+}
+
+void AppState::writeSettings(const AppSettings& value)
+{
+    const AppSettings previous = m_settingsModel->value();
+    m_settingsModel->setValue(value);
+    settingsDidChange(previous);
+}
+
+void AppState::settingsDidChange(const AppSettings& previous)
+{
+    if (m_userData->isNormalizingSettings())
+        return;
+    const AppSettings current = m_settingsModel->value();
+    AppSettings normalized = current.sanitizedHotkeys();
+    normalized.appearanceMode = TarvoPalette::folded(normalized.appearanceMode);
+
+    if (normalized == current) {
+        m_settingsStore->save(current);
+        if (current.hotkeysChanged(previous))
+            configureHotkeys(false);
+        if (current.appearanceMode != previous.appearanceMode)
+            TarvoPalette::shared().apply(current.appearanceMode);
+        if (current.interfaceLanguage != previous.interfaceLanguage) {
+            // The reply intent, the learning-card speech and the learning-card requests
+            // belong to features not in this build; they have nothing open to end.
+            applyInterfaceLanguageChange(previous.interfaceLanguage);
+        }
+        refreshTelemetryContext();
+        return;
+    }
+
+    m_userData->setIsNormalizingSettings(true);
+    writeSettings(normalized);
+    m_userData->setIsNormalizingSettings(false);
+    m_settingsStore->save(normalized);
+    if (normalized.hotkeysChanged(previous))
+        configureHotkeys(false);
+    if (normalized.hotkeysChanged(current)) {
+        m_runtimeStatus->setStatusMessage(localizedPair(QStringLiteral("Some shortcuts were reset."),
+            QStringLiteral("部分快捷键已重置。"), normalized.interfaceLanguage));
+    }
+}
+
+void AppState::applyInterfaceLanguageChange(InterfaceLanguage previous)
+{
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+    const ExpressionWorkspace refreshed = refreshedBuiltInWorkspace(m_userData->workspace(), language);
+    if (!(refreshed == m_userData->workspace()))
+        m_userData->setWorkspace(refreshed);
+    if (!isRecording() && !m_recording->isBusy())
+        m_runtimeStatus->setStatusMessage(readyStatusMessage());
+    setAiConnectionStatus(relabeledConnectionStatus(m_aiConnectionStatus, previous, language));
+    setRewriteConnectionStatus(relabeledConnectionStatus(m_rewriteConnectionStatus, previous, language));
+}
+
+void AppState::workspaceDidChange(const ExpressionWorkspace& previous)
+{
+    // The section skips this reaction while a normalized workspace is written back.
+    const ExpressionWorkspace stored = m_userData->workspace();
+    const ExpressionWorkspace normalized = stored.normalized();
+    if (normalized == stored) {
+        m_workspaceStore->save(stored);
+        if (stored.hotkeysChanged(previous))
+            configureHotkeys(false);
+        if (previous.selectedAgentID != stored.selectedAgentID && !isRecording() && !m_recording->isBusy())
+            m_runtimeStatus->setStatusMessage(readyStatusMessage());
+        // The backend prewarm follows a change of custom writing assistants once the prewarm
+        // is wired; the learning cards and official actions are not in this build.
+        refreshTelemetryContext();
+        return;
+    }
+    m_userData->setIsNormalizingWorkspace(true);
+    m_userData->setWorkspace(normalized);
+    m_userData->setIsNormalizingWorkspace(false);
+    m_workspaceStore->save(normalized);
+    configureHotkeys(false);
+}
+
+QString AppState::readyStatusMessage() const
+{
+    const AppSettings& settings = m_settingsModel->value();
+    const QString shortcut = settings.baseHotkey.displayString();
+    if (const auto agent = messagePolishAgent(m_userData->workspace())) {
+        return localizedPair(QStringLiteral("Press ") + shortcut + QStringLiteral(" to run ") + agent->name
+                + QStringLiteral("."),
+            QStringLiteral("按下 ") + shortcut + QStringLiteral(" 运行 ") + agent->name + QStringLiteral("。"),
+            settings.interfaceLanguage);
+    }
+    return localizedPair(QStringLiteral("Press ") + shortcut + QStringLiteral(" to start voice input."),
+        QStringLiteral("按下 ") + shortcut + QStringLiteral(" 开始语音输入。"), settings.interfaceLanguage);
+}
+
+void AppState::refreshTelemetryContext()
+{
+    if (!m_services.diagnostics)
+        return;
+    m_services.diagnostics->syncUserProperties(m_settingsModel->value(), m_userData->workspace(),
+        m_userData->permissions(), m_account->firebaseAuthenticatedUser());
+}
+
+bool AppState::isApplicationActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void AppState::updateResponsivenessStage()
+{
+    const HubRecordingState& recording = *m_recording;
+    if (m_account->hasAgentRuntimeAdmission()) {
+        m_account->agentRuntimeAdmission().setAuthorityLifecycleActive(
+            isApplicationActive() || isRecording() || recording.isBenchmarkRecording() || recording.isBusy());
+    }
+    const std::shared_ptr<AppResponsivenessMonitor> monitor = m_userData->responsivenessMonitor();
+    if (!monitor)
+        return;
+
+    using State = AudioRecorder::LifecycleState;
+    std::vector<State> recorders;
+    if (auto* control = m_services.recordingControl.get()) {
+        for (AudioRecorder* recorder : { control->recorder(), control->benchmarkRecorder() }) {
+            if (recorder)
+                recorders.push_back(recorder->lifecycleState());
+        }
+    }
+    const auto anyRecorder = [&](std::initializer_list<State> states) {
+        return std::any_of(recorders.begin(), recorders.end(), [&](State state) {
+            return std::find(states.begin(), states.end(), state) != states.end();
+        });
+    };
+
+    AppResponsivenessStage stage = AppResponsivenessStage::idle;
+    if (anyRecorder({ State::stopping, State::cancelling }))
+        stage = AppResponsivenessStage::stoppingAudio;
+    else if (recording.recordingStartupID() || recording.benchmarkStartupID() || anyRecorder({ State::starting }))
+        stage = AppResponsivenessStage::recordingStartup;
+    else if (isRecording() || recording.isBenchmarkRecording() || anyRecorder({ State::recording }))
+        stage = AppResponsivenessStage::recording;
+    else if (recording.isBusy())
+        stage = AppResponsivenessStage::processing;
+
+    if (stage == m_userData->responsivenessStage())
+        return;
+    m_userData->setResponsivenessStage(stage);
+    monitor->setStage(stage);
+    if (const auto& stall = m_userData->stallMonitor())
+        stall->setStage(stage);
+}
+
+void AppState::connectSections()
+{
+    // Reactions that follow a change of value only.
+    connect(this, &AppState::isRecordingChanged, this, &AppState::updateResponsivenessStage);
+    connect(m_recording.get(), &HubRecordingState::isBusyChanged, this, &AppState::updateResponsivenessStage);
+    connect(m_recording.get(), &HubRecordingState::isBenchmarkRecordingChanged, this,
+        &AppState::updateResponsivenessStage);
+    connect(m_recording.get(), &HubRecordingState::recordingStartupIDChanged, this,
+        &AppState::updateResponsivenessStage);
+    connect(m_recording.get(), &HubRecordingState::benchmarkStartupIDChanged, this,
+        &AppState::updateResponsivenessStage);
+    connect(m_userData.get(), &HubUserDataState::responsivenessMonitorChanged, this,
+        &AppState::updateResponsivenessStage);
+    if (auto* control = m_services.recordingControl.get()) {
+        for (AudioRecorder* recorder : { control->recorder(), control->benchmarkRecorder() }) {
+            if (recorder)
+                connect(recorder, &AudioRecorder::lifecycleStateChanged, this, &AppState::updateResponsivenessStage);
+        }
+    }
+    // Every assignment of the account generation ends an open reply intent. The smart-actions
+    // draft has no official parameters to empty until official actions are built.
+    m_account->setAgentAccountGenerationSideEffects([this] { m_panels->cancelSmartReplyIntent(); }, {});
+    // The workspace reaction runs after every store, also an unchanged one.
+    m_userData->setWorkspaceReaction(
+        [this](const ExpressionWorkspace& previous) { workspaceDidChange(previous); });
+}
+
+} // namespace venkal

@@ -66,8 +66,12 @@ void AppState::settingsDidChange(const AppSettings& previous)
         if (current.appearanceMode != previous.appearanceMode)
             TarvoPalette::shared().apply(current.appearanceMode);
         if (current.interfaceLanguage != previous.interfaceLanguage) {
-            // The reply intent, the learning-card speech and the learning-card requests
-            // belong to features not in this build; they have nothing open to end.
+            // What was prepared in the old language ends first.
+            m_panels->cancelSmartReplyIntent();
+            if (m_services.learning) {
+                m_services.learning->stopLearningCardSpeech();
+                m_services.learning->invalidateLearningCardRequests();
+            }
             applyInterfaceLanguageChange(previous.interfaceLanguage);
         }
         refreshTelemetryContext();

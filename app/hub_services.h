@@ -80,6 +80,10 @@ public:
     virtual void loadAtStartup(const QDateTime& now) = 0;
     virtual void reloadScopedUserData(const QDateTime& now) = 0;
     virtual void cancelCorrectionLearningRuntime() = 0;
+    // Stops a learning card that is being read aloud.
+    virtual void stopLearningCardSpeech() = 0;
+    // Invalidates every pending learning-card request.
+    virtual void invalidateLearningCardRequests() = 0;
 };
 
 // Home dashboard usage analytics.

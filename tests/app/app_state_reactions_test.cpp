@@ -47,6 +47,22 @@ private:
     int& m_telemetryRefreshes;
 };
 
+class LoggingLearning final : public LearningHubService {
+public:
+    explicit LoggingLearning(QStringList& log)
+        : m_log(log)
+    {
+    }
+    void loadAtStartup(const QDateTime&) override { }
+    void reloadScopedUserData(const QDateTime&) override { }
+    void cancelCorrectionLearningRuntime() override { }
+    void stopLearningCardSpeech() override { m_log << QStringLiteral("stopLearningCardSpeech"); }
+    void invalidateLearningCardRequests() override { m_log << QStringLiteral("invalidateLearningCardRequests"); }
+
+private:
+    QStringList& m_log;
+};
+
 class StageRecorder final : public AppResponsivenessMonitor {
 public:
     void setStage(AppResponsivenessStage stage) override { stages.push_back(stage); }
@@ -71,6 +87,7 @@ protected:
         hotkeys = center.get();
         services.hotkeys = std::move(center);
         services.diagnostics = std::make_unique<CountingDiagnostics>(telemetryRefreshes);
+        services.learning = std::make_unique<LoggingLearning>(learningLog);
         return std::make_unique<AppState>(std::move(env), std::move(services));
     }
 
@@ -87,6 +104,7 @@ protected:
     LifecycleNotices lifecycle;
     FakeHotkeyCenter* hotkeys = nullptr;
     int telemetryRefreshes = 0;
+    QStringList learningLog;
 };
 
 TEST_F(AppStateReactionsTest, StartupRegistersTheShortcutsAndNamesTheDictationAssistant)
@@ -110,6 +128,7 @@ TEST_F(AppStateReactionsTest, AnUnchangedSettingsRecordIsSavedAndOnlyRefreshesTe
     EXPECT_EQ(registrationPasses(), passes);
     EXPECT_EQ(telemetryRefreshes, refreshes + 1);
     EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("kept"));
+    EXPECT_TRUE(learningLog.isEmpty());
 }
 
 TEST_F(AppStateReactionsTest, RepairedShortcutsAreStoredAnnouncedAndRegistered)
@@ -167,6 +186,8 @@ TEST_F(AppStateReactionsTest, ALanguageSwitchRelabelsWhatWasNotTestedAndTheReady
 
     hub->writeSettings(chinese);
 
+    EXPECT_EQ(learningLog,
+        (QStringList { QStringLiteral("stopLearningCardSpeech"), QStringLiteral("invalidateLearningCardRequests") }));
     EXPECT_EQ(hub->aiConnectionStatus(), QStringLiteral("未测试"));
     EXPECT_EQ(hub->rewriteConnectionStatus(), QStringLiteral("Connected in 120 ms"));
     EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("按下 ⌘⌘ 运行 语音输入。"));

@@ -59,6 +59,8 @@ public:
     void loadAtStartup(const QDateTime&) override { m_log.calls << QStringLiteral("loadLearning"); }
     void reloadScopedUserData(const QDateTime&) override { m_log.calls << QStringLiteral("reloadLearning"); }
     void cancelCorrectionLearningRuntime() override { m_log.calls << QStringLiteral("cancelCorrectionLearning"); }
+    void stopLearningCardSpeech() override { m_log.calls << QStringLiteral("stopLearningCardSpeech"); }
+    void invalidateLearningCardRequests() override { m_log.calls << QStringLiteral("invalidateLearningCardRequests"); }
 
 private:
     CallLog& m_log;

@@ -11,10 +11,7 @@ namespace venkal {
 // the test releases them, so a test can see what happens while a probe is out.
 class ScriptedPermissionProbe final : public PermissionProbe {
 public:
-    explicit ScriptedPermissionProbe(bool granted = false)
-        : m_granted(granted)
-    {
-    }
+    explicit ScriptedPermissionProbe(bool granted = false) : m_granted(granted) { }
     ~ScriptedPermissionProbe() override;
 
     QCoro::Task<bool> isGranted() override;

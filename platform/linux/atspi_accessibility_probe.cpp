@@ -34,10 +34,8 @@ const QString AtspiAccessibilityProbe::busService = QStringLiteral("org.a11y.Bus
 const QString AtspiAccessibilityProbe::busPath = QStringLiteral("/org/a11y/bus");
 
 AtspiAccessibilityProbe::AtspiAccessibilityProbe(QDBusConnection sessionBus, std::chrono::milliseconds timeout)
-    : m_bus(std::move(sessionBus))
-    , m_timeout(timeout)
-{
-}
+    : m_bus(std::move(sessionBus)), m_timeout(timeout)
+{ }
 
 QCoro::Task<bool> AtspiAccessibilityProbe::isGranted()
 {
@@ -47,8 +45,8 @@ QCoro::Task<bool> AtspiAccessibilityProbe::isGranted()
     if (!bus.isConnected())
         co_return false;
 
-    auto addressTask = callOnEventLoop(
-        bus, QDBusMessage::createMethodCall(busService, busPath, kBusInterface, QStringLiteral("GetAddress")), timeoutMs);
+    auto addressTask = callOnEventLoop(bus,
+        QDBusMessage::createMethodCall(busService, busPath, kBusInterface, QStringLiteral("GetAddress")), timeoutMs);
     const QDBusMessage address = co_await addressTask;
     if (address.type() != QDBusMessage::ReplyMessage || address.arguments().size() != 1
         || address.arguments().first().metaType().id() != QMetaType::QString
@@ -66,7 +64,7 @@ QCoro::Task<bool> AtspiAccessibilityProbe::isGranted()
     if (enabled.type() != QDBusMessage::ReplyMessage || enabled.arguments().size() != 1)
         co_return false;
     const QVariant value = enabled.arguments().first().value<QDBusVariant>().variant();
-    co_return value.metaType().id() == QMetaType::Bool && value.toBool();
+    co_return value.metaType().id() == QMetaType::Bool&& value.toBool();
 }
 
 } // namespace venkal

@@ -21,13 +21,10 @@ const QString LogindSleepNotices::gnomeScreenSaverService = QStringLiteral("org.
 
 LogindSleepNotices::LogindSleepNotices(QObject* parent)
     : LogindSleepNotices(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
-{
-}
+{ }
 
 LogindSleepNotices::LogindSleepNotices(QDBusConnection systemBus, QDBusConnection sessionBus, QObject* parent)
-    : MachineSleepNotices(parent)
-    , m_systemBus(std::move(systemBus))
-    , m_sessionBus(std::move(sessionBus))
+    : MachineSleepNotices(parent), m_systemBus(std::move(systemBus)), m_sessionBus(std::move(sessionBus))
 {
     observeSleep();
     observeScreens();
@@ -36,12 +33,12 @@ LogindSleepNotices::LogindSleepNotices(QDBusConnection systemBus, QDBusConnectio
 LogindSleepNotices::~LogindSleepNotices()
 {
     if (m_observingSleep)
-        m_systemBus.disconnect(logindService, logindPath, logindManagerInterface, kPrepareForSleep, this,
-            SLOT(onPrepareForSleep(bool)));
+        m_systemBus.disconnect(
+            logindService, logindPath, logindManagerInterface, kPrepareForSleep, this, SLOT(onPrepareForSleep(bool)));
     if (m_observingScreens) {
         // An empty path: KDE and others send from more than one object path.
-        m_sessionBus.disconnect(freedesktopScreenSaverService, QString(), freedesktopScreenSaverService,
-            kActiveChanged, this, SLOT(onScreenSaverActiveChanged(bool)));
+        m_sessionBus.disconnect(freedesktopScreenSaverService, QString(), freedesktopScreenSaverService, kActiveChanged,
+            this, SLOT(onScreenSaverActiveChanged(bool)));
         m_sessionBus.disconnect(gnomeScreenSaverService, QString(), gnomeScreenSaverService, kActiveChanged, this,
             SLOT(onScreenSaverActiveChanged(bool)));
     }
@@ -50,12 +47,13 @@ LogindSleepNotices::~LogindSleepNotices()
 void LogindSleepNotices::observeSleep()
 {
     if (!m_systemBus.isConnected()) {
-        qCWarning(lcSleepNotices) << "No system bus: sleep and wake will not be noticed" << m_systemBus.lastError().message();
+        qCWarning(lcSleepNotices) << "No system bus: sleep and wake will not be noticed"
+                                  << m_systemBus.lastError().message();
         return;
     }
     // Naming the service makes the bus deliver the signal only from that name's owner.
-    m_observingSleep = m_systemBus.connect(logindService, logindPath, logindManagerInterface, kPrepareForSleep, this,
-        SLOT(onPrepareForSleep(bool)));
+    m_observingSleep = m_systemBus.connect(
+        logindService, logindPath, logindManagerInterface, kPrepareForSleep, this, SLOT(onPrepareForSleep(bool)));
     if (!m_observingSleep)
         qCWarning(lcSleepNotices) << "Cannot subscribe to logind's sleep signal:" << m_systemBus.lastError().message();
 }
@@ -63,7 +61,8 @@ void LogindSleepNotices::observeSleep()
 void LogindSleepNotices::observeScreens()
 {
     if (!m_sessionBus.isConnected()) {
-        qCWarning(lcSleepNotices) << "No session bus: display wake will not be noticed" << m_sessionBus.lastError().message();
+        qCWarning(lcSleepNotices) << "No session bus: display wake will not be noticed"
+                                  << m_sessionBus.lastError().message();
         return;
     }
     const bool freedesktop = m_sessionBus.connect(freedesktopScreenSaverService, QString(),
@@ -72,7 +71,8 @@ void LogindSleepNotices::observeScreens()
         this, SLOT(onScreenSaverActiveChanged(bool)));
     m_observingScreens = freedesktop || gnome;
     if (!m_observingScreens)
-        qCWarning(lcSleepNotices) << "Cannot subscribe to the screen saver's signal:" << m_sessionBus.lastError().message();
+        qCWarning(lcSleepNotices) << "Cannot subscribe to the screen saver's signal:"
+                                  << m_sessionBus.lastError().message();
 }
 
 void LogindSleepNotices::onPrepareForSleep(bool start)

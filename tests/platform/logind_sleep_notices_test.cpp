@@ -142,8 +142,8 @@ void captureWarnings(QtMsgType type, const QMessageLogContext& context, const QS
 
 TEST(LogindSleepNotices, WithoutABusThereAreNoNoticesAndTheGapIsLogged)
 {
-    QDBusConnection absent
-        = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/venkal-test-bus"), QStringLiteral("absent"));
+    QDBusConnection absent = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/venkal-test-bus"), QStringLiteral("absent"));
     ASSERT_FALSE(absent.isConnected());
 
     capturedWarnings.clear();

@@ -52,7 +52,8 @@ PrivateDbusBus::PrivateDbusBus()
     QByteArray printed;
     while (!printed.contains('\n')) {
         if (!m_daemon.waitForReadyRead(10000)) {
-            m_error = QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(m_daemon.readAllStandardError());
+            m_error = QStringLiteral("dbus-daemon printed no address: ")
+                + QString::fromUtf8(m_daemon.readAllStandardError());
             return;
         }
         printed += m_daemon.readAllStandardOutput();

@@ -2,6 +2,7 @@
 // sign-up when the identity client cannot store its credentials.
 
 #include "account/firebase_auth_service.h"
+#include "account/identity_response_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,22 +25,14 @@ struct SignUpResponse {
 
 Result<SignUpResponse, IdentityOperationError> decodeSignUpResponse(const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return Unexpected { Error::decoding(QStringLiteral("The data couldn't be read because it isn't in the correct format.")) };
-    const QJsonObject json = document.object();
+    const auto parsed = IdentityResponseReader::parse(body);
+    if (!parsed)
+        return Unexpected { parsed.error() };
+    const IdentityResponseReader& json = *parsed;
     SignUpResponse response;
-    const auto required = [&](const char* key, QString& out) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (!value.isString())
-            return false;
-        out = value.toString();
-        return true;
-    };
-    if (!required("idToken", response.idToken) || !required("refreshToken", response.refreshToken)
-        || !required("expiresIn", response.expiresIn) || !required("localId", response.localId))
-        return Unexpected { Error::decoding(QStringLiteral("The data couldn't be read because it is missing or of the wrong type.")) };
+    if (!json.required("idToken", response.idToken) || !json.required("refreshToken", response.refreshToken)
+        || !json.required("expiresIn", response.expiresIn) || !json.required("localId", response.localId))
+        return Unexpected { IdentityResponseReader::fieldError() };
     return response;
 }
 

@@ -2,6 +2,7 @@
 // REST fallback session when the identity client cannot keep a session itself.
 
 #include "account/firebase_auth_service.h"
+#include "account/identity_response_reader.h"
 
 #include "account/backend_request_address.h"
 #include "platform/info_dictionary.h"
@@ -28,34 +29,15 @@ struct IdentityProviderSignInResponse {
 Result<IdentityProviderSignInResponse, IdentityOperationError> decodeIdentityProviderSignInResponse(
     const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return Unexpected { Error::decoding(
-            QStringLiteral("The data couldn't be read because it isn't in the correct format.")) };
-    const QJsonObject json = document.object();
+    const auto parsed = IdentityResponseReader::parse(body);
+    if (!parsed)
+        return Unexpected { parsed.error() };
+    const IdentityResponseReader& json = *parsed;
     IdentityProviderSignInResponse response;
-    const auto required = [&](const char* key, QString& out) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (!value.isString())
-            return false;
-        out = value.toString();
-        return true;
-    };
-    const auto optional = [&](const char* key, std::optional<QString>& out) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return true;
-        if (!value.isString())
-            return false;
-        out = value.toString();
-        return true;
-    };
-    if (!required("localId", response.localId) || !required("idToken", response.idToken)
-        || !required("refreshToken", response.refreshToken) || !required("expiresIn", response.expiresIn)
-        || !optional("email", response.email) || !optional("displayName", response.displayName))
-        return Unexpected { Error::decoding(
-            QStringLiteral("The data couldn't be read because it is missing or of the wrong type.")) };
+    if (!json.required("localId", response.localId) || !json.required("idToken", response.idToken)
+        || !json.required("refreshToken", response.refreshToken) || !json.required("expiresIn", response.expiresIn)
+        || !json.optional("email", response.email) || !json.optional("displayName", response.displayName))
+        return Unexpected { IdentityResponseReader::fieldError() };
     return response;
 }
 

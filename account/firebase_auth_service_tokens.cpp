@@ -1,6 +1,7 @@
 // ID tokens of the current account and the refresh of the REST fallback session's token.
 
 #include "account/firebase_auth_service.h"
+#include "account/identity_response_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,31 +28,14 @@ struct SecureTokenRefreshResponse {
 // The secure-token reply: required strings must be strings, optional ones strings or null.
 Result<SecureTokenRefreshResponse, IdentityOperationError> decodeRefreshResponse(const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return Unexpected { Error::decoding(QStringLiteral("The data couldn't be read because it isn't in the correct format.")) };
-    const QJsonObject json = document.object();
+    const auto parsed = IdentityResponseReader::parse(body);
+    if (!parsed)
+        return Unexpected { parsed.error() };
+    const IdentityResponseReader& json = *parsed;
     SecureTokenRefreshResponse response;
-    const auto required = [&](const char* key, QString& out) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (!value.isString())
-            return false;
-        out = value.toString();
-        return true;
-    };
-    const auto optional = [&](const char* key, std::optional<QString>& out) {
-        const QJsonValue value = json.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            return true;
-        if (!value.isString())
-            return false;
-        out = value.toString();
-        return true;
-    };
-    if (!required("id_token", response.idToken) || !required("expires_in", response.expiresIn)
-        || !optional("refresh_token", response.refreshToken) || !optional("user_id", response.userId))
-        return Unexpected { Error::decoding(QStringLiteral("The data couldn't be read because it is missing or of the wrong type.")) };
+    if (!json.required("id_token", response.idToken) || !json.required("expires_in", response.expiresIn)
+        || !json.optional("refresh_token", response.refreshToken) || !json.optional("user_id", response.userId))
+        return Unexpected { IdentityResponseReader::fieldError() };
     return response;
 }
 

@@ -1,28 +1,10 @@
 #pragma once
 
-#include <QString>
-
-#include <optional>
+#include "account/preparation_timing.h"
 
 namespace venkal {
 
 // How long the anonymous (guest) session took to prepare, and how it ended.
-struct AnonymousSessionPreparationTiming {
-    enum class Outcome {
-        available,
-        unavailable,
-        failed,
-        cancelled,
-    };
-
-    double durationSeconds = 0;
-    Outcome outcome = Outcome::available;
-
-    bool operator==(const AnonymousSessionPreparationTiming&) const = default;
-
-    // The outcome as timing records store it: the case name.
-    static QString rawValue(Outcome outcome);
-    static std::optional<Outcome> outcomeFromRawValue(const QString& raw);
-};
+using AnonymousSessionPreparationTiming = PreparationTiming;
 
 }  // namespace venkal

@@ -1,8 +1,8 @@
-#include "account/anonymous_session_preparation_timing.h"
+#include "account/preparation_timing.h"
 
 namespace venkal {
 
-QString AnonymousSessionPreparationTiming::rawValue(Outcome outcome)
+QString PreparationTiming::rawValue(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::available:
@@ -17,7 +17,7 @@ QString AnonymousSessionPreparationTiming::rawValue(Outcome outcome)
     return QStringLiteral("failed");
 }
 
-std::optional<AnonymousSessionPreparationTiming::Outcome> AnonymousSessionPreparationTiming::outcomeFromRawValue(const QString& raw)
+std::optional<PreparationTiming::Outcome> PreparationTiming::outcomeFromRawValue(const QString& raw)
 {
     for (Outcome outcome : {Outcome::available, Outcome::unavailable, Outcome::failed, Outcome::cancelled}) {
         if (rawValue(outcome) == raw)

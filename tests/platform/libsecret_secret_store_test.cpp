@@ -1,5 +1,6 @@
 #include "platform/info_dictionary.h"
 #include "platform/linux/libsecret_secret_store.h"
+#include "tests/support/private_dbus_bus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -8,10 +9,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,34 +27,11 @@ protected:
 
     void startPrivateBus()
     {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "LOUD SKIP: dbus-daemon is not installed (Debian package dbus)";
-        const QString config = m_dir.path() + QStringLiteral("/bus.conf");
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-                       .arg(m_dir.path())
-                       .toUtf8());
-        file.close();
-        m_bus.start(daemon,
-            { QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                QStringLiteral("--config-file=") + config });
-        ASSERT_TRUE(m_bus.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 20000)) << "the bus printed no address";
-        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
+        m_privateBus = std::make_unique<testing::PrivateDbusBus>();
+        ASSERT_TRUE(m_privateBus->isRunning()) << m_privateBus->errorText().toStdString();
+        m_address = m_privateBus->address();
         // libsecret connects through GDBus, which reads the address on its first use.
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
     }
@@ -81,15 +57,14 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* process : { &m_keyring, &m_bus }) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(10000))
-                process->kill();
-            process->waitForFinished();
+        if (m_keyring.state() != QProcess::NotRunning) {
+            m_keyring.terminate();
+            if (!m_keyring.waitForFinished(10000))
+                m_keyring.kill();
+            m_keyring.waitForFinished();
         }
         QDBusConnection::disconnectFromBus(QLatin1String(busName));
+        m_privateBus.reset();
     }
 
     // The label of the one item that carries these attributes, read over the bus.
@@ -120,8 +95,7 @@ protected:
         return qdbus_cast<QDBusVariant>(label.arguments().first()).variant().toString();
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
+    std::unique_ptr<testing::PrivateDbusBus> m_privateBus;
     QProcess m_keyring;
     QString m_address;
 };

@@ -176,7 +176,7 @@ RecordingIDTokenPreparation HubIDTokenFront::startRecordingIDTokenPreparation(co
 
     std::shared_ptr<VoicePreparationDiagnostics> diagnostics;
     if (m_host.isInternalTestMode())
-        diagnostics = std::make_shared<VoicePreparationDiagnostics>();
+        diagnostics = std::make_shared<VoicePreparationDiagnostics>(m_uptime);
     const RecordingIDTokenPreparation entry { HubTaskHandle::start(), diagnostics, SharedIDTokenFlight::make() };
     m_recording.modifyRecordingIDTokenTasks(
         [&](HubRecordingState::IDTokenPreparationMap& tasks) { tasks.insert(recordingID, entry); });

@@ -108,7 +108,8 @@ public:
     // cancellation error once the front is gone.
     std::function<QCoro::Task<TokenResult>(QString rejected)> rejectedIDTokenRefresher();
 
-    // The uptime clock of recording results; the system uptime unless replaced.
+    // The uptime clock of recording results and of the diagnostics of preparations started
+    // from now on; the system uptime unless replaced.
     void setUptime(std::function<double()> uptime) { m_uptime = std::move(uptime); }
 
 private:

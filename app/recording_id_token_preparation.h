@@ -46,8 +46,10 @@ public:
     QCoro::Task<TokenResult> result()
     {
         const auto self = shared_from_this();
+        // A copy: QCoro's promise moves from a non-const lvalue handed to co_return, which
+        // would empty the stored outcome for the next waiter.
         if (self->m_result)
-            co_return *self->m_result;
+            co_return TokenResult(*self->m_result);
         auto waiter = SuspendedCaller<TokenResult>::make();
         self->m_waiters.push_back(waiter);
         co_return co_await waiter->wait();

@@ -6,6 +6,7 @@
 #include "app/hub_panel_state.h"
 #include "app/hub_recording_state.h"
 #include "app/hub_user_data_state.h"
+#include "tests/support/fake_runtime_admission.h"
 
 #include <QStringList>
 
@@ -29,38 +30,8 @@ QString text(const QUuid& value)
 }
 
 // The broker and the lifecycle write what they are asked into the same log as the host.
-class LoggingAdmission final : public AgentRuntimeAdmission {
-public:
-    explicit LoggingAdmission(QStringList& log) : m_log(log) { }
-    std::optional<QUrl> authorityLifecycleEndpoint() const override { return std::nullopt; }
-    void setAuthorityLifecycleEndpoint(const std::optional<QUrl>&) override { }
-    void setAuthorityTokenProvider(AuthorityTokenProvider) override { }
-    QUuid identityGeneration() const override { return {}; }
-    void updateIdentity(const std::optional<QString>& accountNamespace, const QString& installationID) override
-    {
-        m_log << QStringLiteral("admission.identity:%1:%2").arg(text(accountNamespace), installationID);
-    }
-    void registerIDToken(const QString&) override { }
-    void setAuthorityLifecycleActive(bool active) override
-    {
-        m_log << QStringLiteral("admission.active:%1").arg(active ? "true" : "false");
-    }
-    void refreshAuthorityInBackground() override { m_log << QStringLiteral("admission.refresh"); }
-    void suspendAuthorityLifecycle() override { }
-
-private:
-    QStringList& m_log;
-};
-
-class LoggingLifecycle final : public RuntimeAdmissionLifecycle {
-public:
-    explicit LoggingLifecycle(QStringList& log) : m_log(log) { }
-    void invalidate(const QUuid&) override { }
-    void invalidateAll() override { m_log << QStringLiteral("admission.invalidateAll"); }
-
-private:
-    QStringList& m_log;
-};
+using LoggingAdmission = testing::FakeRuntimeAdmission;
+using LoggingLifecycle = testing::FakeRuntimeAdmissionLifecycle;
 
 // Logs every call that leaves the sections, in order, and answers the hub's queries from
 // plain fields. Like the hub's own operations, cancelling the recording ends it.
@@ -179,9 +150,10 @@ private:
 void installLoggingAdmission(HubAccountState& state, QStringList& log)
 {
     state.setAdmissionHooks(HubAccountState::AdmissionHooks {
-        .makeAdmission = [&log] { return std::make_unique<LoggingAdmission>(log); },
+        .makeAdmission = [&log] { return std::make_unique<LoggingAdmission>(log, QStringLiteral("admission.")); },
         .makeLifecycle
-        = [&log](AgentRuntimeAdmission&, std::chrono::seconds) { return std::make_unique<LoggingLifecycle>(log); },
+        = [&log](AgentRuntimeAdmission&,
+              std::chrono::seconds) { return std::make_unique<LoggingLifecycle>(log, QStringLiteral("admission.")); },
         .dataNamespace = {},
         .installationIdentifier = {},
         .authorityEndpointText = {},

@@ -1,5 +1,7 @@
 #include "app/hub_account_state.h"
 
+#include "tests/support/fake_runtime_admission.h"
+
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -12,55 +14,8 @@
 namespace venkal {
 namespace {
 
-// Records what the hub asks of the broker, in order.
-class RecordingAdmission final : public AgentRuntimeAdmission {
-public:
-    explicit RecordingAdmission(QStringList& log) : m_log(log) { }
-
-    std::optional<QUrl> authorityLifecycleEndpoint() const override { return endpoint; }
-    void setAuthorityLifecycleEndpoint(const std::optional<QUrl>& value) override
-    {
-        m_log << QStringLiteral("endpoint:") + (value ? value->toString() : QStringLiteral("none"));
-        endpoint = value;
-    }
-    void setAuthorityTokenProvider(AuthorityTokenProvider provider) override
-    {
-        m_log << QStringLiteral("tokenProvider");
-        tokenProvider = std::move(provider);
-    }
-    QUuid identityGeneration() const override { return generation; }
-    void updateIdentity(const std::optional<QString>& accountNamespace, const QString& installationID) override
-    {
-        m_log
-            << QStringLiteral("identity:%1:%2").arg(accountNamespace.value_or(QStringLiteral("none")), installationID);
-    }
-    void registerIDToken(const QString&) override { m_log << QStringLiteral("token"); }
-    void setAuthorityLifecycleActive(bool active) override { m_log << QStringLiteral("active:%1").arg(active); }
-    void refreshAuthorityInBackground() override { m_log << QStringLiteral("refresh"); }
-    void suspendAuthorityLifecycle() override { m_log << QStringLiteral("suspend"); }
-
-    std::optional<QUrl> endpoint;
-    AuthorityTokenProvider tokenProvider;
-    QUuid generation = QUuid::createUuid();
-
-private:
-    QStringList& m_log;
-};
-
-class RecordingLifecycle final : public RuntimeAdmissionLifecycle {
-public:
-    RecordingLifecycle(QStringList& log, AgentRuntimeAdmission& owner, std::chrono::seconds validity)
-        : sessionOwner(&owner), minimumPermitValidity(validity), m_log(log)
-    { }
-    void invalidate(const QUuid&) override { m_log << QStringLiteral("invalidate"); }
-    void invalidateAll() override { m_log << QStringLiteral("invalidateAll"); }
-
-    AgentRuntimeAdmission* sessionOwner;
-    std::chrono::seconds minimumPermitValidity;
-
-private:
-    QStringList& m_log;
-};
+using RecordingAdmission = testing::FakeRuntimeAdmission;
+using RecordingLifecycle = testing::FakeRuntimeAdmissionLifecycle;
 
 FirebaseAuthenticatedUser account(const QString& uid, std::optional<QString> email = std::nullopt,
     std::optional<QString> displayName = std::nullopt, bool isAnonymous = false)
@@ -283,7 +238,7 @@ protected:
         };
         result.makeLifecycle = [this](AgentRuntimeAdmission& owner, std::chrono::seconds validity) {
             ++lifecyclesMade;
-            auto lifecycle = std::make_unique<RecordingLifecycle>(log, owner, validity);
+            auto lifecycle = std::make_unique<RecordingLifecycle>(log, QString(), &owner, validity);
             lastLifecycle = lifecycle.get();
             return lifecycle;
         };

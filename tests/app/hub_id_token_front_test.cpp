@@ -4,6 +4,7 @@
 #include "app/hub_account_state.h"
 #include "app/hub_recording_state.h"
 #include "audio/voice_preparation_diagnostics.h"
+#include "tests/support/fake_runtime_admission.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -53,25 +54,7 @@ template <class T> std::shared_ptr<std::optional<T>> launch(QCoro::Task<T> task)
 }
 
 // Writes every identity and token it is told into the host's log.
-class LoggingAdmission final : public AgentRuntimeAdmission {
-public:
-    explicit LoggingAdmission(QStringList& log) : m_log(log) { }
-    std::optional<QUrl> authorityLifecycleEndpoint() const override { return std::nullopt; }
-    void setAuthorityLifecycleEndpoint(const std::optional<QUrl>&) override { }
-    void setAuthorityTokenProvider(AuthorityTokenProvider) override { }
-    QUuid identityGeneration() const override { return {}; }
-    void updateIdentity(const std::optional<QString>& accountNamespace, const QString& installationID) override
-    {
-        m_log << QStringLiteral("identity:%1:%2").arg(accountNamespace.value_or("none"), installationID);
-    }
-    void registerIDToken(const QString& idToken) override { m_log << QStringLiteral("register:%1").arg(idToken); }
-    void setAuthorityLifecycleActive(bool) override { }
-    void refreshAuthorityInBackground() override { }
-    void suspendAuthorityLifecycle() override { }
-
-private:
-    QStringList& m_log;
-};
+using LoggingAdmission = testing::FakeRuntimeAdmission;
 
 // The sign-in service and the hub, scripted: guest sign-ins and token fetches wait until the
 // test answers them, and every call leaves a line in `log`. The account change adopts the

@@ -59,11 +59,16 @@ void HubAccountChange::endOldAccountWork(const Decision& decision)
     m_host.resetDiscoverStateForAccountChange();
 
     // A recording that already runs is the old account's as much as one still starting: left
-    // alone, it would be processed and delivered under the new account.
-    if (m_recording.recordingStartupID() || m_recording.session() || m_host.isRecording())
-        m_host.cancelRecording();
-    if (m_recording.benchmarkStartupID())
-        m_host.cancelBenchmarkRecording();
+    // alone, it would be processed and delivered under the new account. On a first guest
+    // adoption there was no old account: the recording in progress is the one whose token
+    // request made the guest, and it goes on under it.
+    const bool keepsRecordingInProgress = decision.isFirstGuestAdoption;
+    if (!keepsRecordingInProgress) {
+        if (m_recording.recordingStartupID() || m_recording.session() || m_host.isRecording())
+            m_host.cancelRecording();
+        if (m_recording.benchmarkStartupID())
+            m_host.cancelBenchmarkRecording();
+    }
 
     m_host.cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason::stale, true);
 
@@ -73,12 +78,15 @@ void HubAccountChange::endOldAccountWork(const Decision& decision)
     m_host.invalidatePendingVoiceWorkflowForSessionChange();
     m_host.reconcileInterruptedVoiceWorkflowRunsForSessionChange();
 
-    m_host.cancelVoiceProcessing(
-        m_recording.voiceProcessingTaskID(), VoiceProcessingCancellationSource::identityChanged);
+    if (!keepsRecordingInProgress) {
+        m_host.cancelVoiceProcessing(
+            m_recording.voiceProcessingTaskID(), VoiceProcessingCancellationSource::identityChanged);
+    }
 
     m_account.invalidateAllRecordingAdmissions();
 
-    m_recording.cancelRecordingIDTokenTasks();
+    if (!keepsRecordingInProgress)
+        m_recording.cancelRecordingIDTokenTasks();
 
     if (const std::optional<HubTaskHandle>& execution = m_panel.activeVoiceCommandPreviewExecutionTask())
         execution->cancel();
@@ -104,16 +112,20 @@ void HubAccountChange::adoptAccount(const std::optional<FirebaseAuthenticatedUse
     m_account.setFirebaseAuthenticatedUser(user);
 
     const std::optional<QString>& dataNamespace = decision.scope.currentNamespace;
-    AgentRuntimeAdmission& admission = m_account.agentRuntimeAdmission();
-    admission.updateIdentity(dataNamespace, m_host.installationIdentifier());
+    AgentRuntimeAdmission* admission
+        = m_account.hasAdmissionImplementation() ? &m_account.agentRuntimeAdmission() : nullptr;
+    if (admission)
+        admission->updateIdentity(dataNamespace, m_host.installationIdentifier());
 
     m_host.refreshTelemetryContext();
     m_host.setFirebaseDataNamespace(dataNamespace);
 
+    if (!admission)
+        return;
     const bool authorityNeeded = m_host.isApplicationActive() || m_host.isRecording()
         || m_recording.isBenchmarkRecording() || m_recording.isBusy();
-    admission.setAuthorityLifecycleActive(authorityNeeded);
-    admission.refreshAuthorityInBackground();
+    admission->setAuthorityLifecycleActive(authorityNeeded);
+    admission->refreshAuthorityInBackground();
 }
 
 void HubAccountChange::switchAccountData(const Decision& decision)
@@ -121,15 +133,20 @@ void HubAccountChange::switchAccountData(const Decision& decision)
     if (!decision.isFirstGuestAdoption)
         m_panel.emptyHomeWorkflowActivityProjectionTracker();
 
-    if (const std::optional<RecordingSession>& delivery = m_recording.pendingVoiceDeliverySession())
-        m_host.cancelResultTimeWritebackIfNeeded(delivery->id, delivery->writebackGeneration);
+    // The first guest's own dictation keeps its processing and delivery (see above).
+    const bool keepsRecordingInProgress = decision.isFirstGuestAdoption;
+    if (!keepsRecordingInProgress) {
+        if (const std::optional<RecordingSession>& delivery = m_recording.pendingVoiceDeliverySession())
+            m_host.cancelResultTimeWritebackIfNeeded(delivery->id, delivery->writebackGeneration);
+    }
 
     m_host.invalidateLearningCardRequests();
 
-    m_recording.clearVoiceProcessingTask();
-
-    m_recording.cancelRecordingAutoStopMonitors();
-    m_host.uninstallVoiceCancellationHotkeyIfNeeded();
+    if (!keepsRecordingInProgress) {
+        m_recording.clearVoiceProcessingTask();
+        m_recording.cancelRecordingAutoStopMonitors();
+        m_host.uninstallVoiceCancellationHotkeyIfNeeded();
+    }
 
     m_recording.clearLastDictationTexts();
 

@@ -178,7 +178,8 @@ RuntimeAdmissionLifecycle& HubAccountState::runtimeAdmissionLifecycle()
 
 void HubAccountState::invalidateAllRecordingAdmissions()
 {
-    runtimeAdmissionLifecycle().invalidateAll();
+    if (hasAdmissionImplementation())
+        runtimeAdmissionLifecycle().invalidateAll();
 }
 
 } // namespace venkal

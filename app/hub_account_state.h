@@ -131,12 +131,18 @@ public:
     // making the lifecycle makes the broker first. Reading either before the hooks are set is
     // a programming error.
     void setAdmissionHooks(AdmissionHooks hooks);
+    // Whether this build can make the admission objects at all; without them, every
+    // admission step of the hub is skipped.
+    bool hasAdmissionImplementation() const
+    {
+        return bool(m_admissionHooks.makeAdmission) && bool(m_admissionHooks.makeLifecycle);
+    }
     bool hasAgentRuntimeAdmission() const { return m_agentRuntimeAdmission != nullptr; }
     bool hasRuntimeAdmissionLifecycle() const { return m_runtimeAdmissionLifecycle != nullptr; }
     AgentRuntimeAdmission& agentRuntimeAdmission();
     RuntimeAdmissionLifecycle& runtimeAdmissionLifecycle();
     // The account change's end of every recording's admission (makes the lifecycle when it
-    // did not exist yet, as a read does).
+    // did not exist yet, as a read does; nothing without an admission implementation).
     void invalidateAllRecordingAdmissions();
 
 signals:

@@ -495,8 +495,9 @@ TEST_F(HubAccountChangeTest, ApplyingTheSameAccountTwiceReloadsOnlyOnce)
 }
 
 // With nobody signed in nothing of another account can be running: the first guest keeps the
-// account period, the text busy owner, the panel scope, the assistant synchronisation and the
-// workflow projections; its data is still switched and reloaded.
+// account period, the text busy owner, the panel scope, the assistant synchronisation, the
+// workflow projections and the recording in progress (whose token request made the guest),
+// with its token preparation and its processing; its data is still switched and reloaded.
 TEST_F(HubAccountChangeTest, TheFirstGuestKeepsWhatNoOtherAccountCanOwn)
 {
     signIn(std::nullopt, std::nullopt);
@@ -520,10 +521,14 @@ TEST_F(HubAccountChangeTest, TheFirstGuestKeepsWhatNoOtherAccountCanOwn)
     // Everything else of a full switch happens.
     EXPECT_NE(recording.audioAccountGeneration(), before.audio);
     EXPECT_NE(panel.voiceWorkflowSessionGeneration(), before.workflow);
-    EXPECT_TRUE(idToken1.isCancelled());
     EXPECT_TRUE(previewExecution.isCancelled());
-    EXPECT_TRUE(log.contains(QStringLiteral("recording.cancel")));
     EXPECT_EQ(host.dataNamespace, QStringLiteral("firebase.guest.live"));
+
+    EXPECT_FALSE(idToken1.isCancelled());
+    EXPECT_FALSE(idToken2.isCancelled());
+    EXPECT_EQ(recording.recordingIDTokenTasks().size(), 2);
+    EXPECT_FALSE(log.contains(QStringLiteral("recording.cancel")));
+    EXPECT_TRUE(recording.voiceProcessingTaskID());
     EXPECT_EQ(host.reloadedFrom.size(), 1u);
 }
 

@@ -15,7 +15,19 @@
 #include "app/scoped_file_data_store.h"
 #include "app/settings_model.h"
 #include "app/settings_store.h"
+#include "app/hub_account_change.h"
+#include "app/hub_id_token_front.h"
+#include "app/hub_sign_in_flows.h"
+#include "app/hub_analytics_trackers.h"
+#include "app/hub_lifecycle_observers.h"
+#include "app/logging_analytics_service.h"
+#include "app/permission_refresher.h"
+#include "app/pipeline_prewarm_scheduler.h"
+#include "account/installation_identity_store.h"
+#include "audio/input_device_permission_probe.h"
 #include "platform/lifecycle_notices.h"
+#include "platform/linux/atspi_accessibility_probe.h"
+#include "platform/url_opener.h"
 #include "platform/secret_store.h"
 #include "platform/user_defaults.h"
 #include "app/observed.h"
@@ -50,6 +62,9 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeHotkeyRegistrar();
+    makeSignInServices();
+    makeAccountServices();
+    makeLifecycleServices();
     runStartupSequence();
     connectSections();
 }
@@ -65,9 +80,16 @@ AppState::~AppState()
         m_services.diagnostics->stopResponsivenessMonitoring();
 }
 
-AppState::Environment AppState::systemEnvironment(LifecycleNotices* lifecycle)
+AppState::Environment AppState::systemEnvironment(
+    LifecycleNotices* lifecycle, MachineSleepNotices* sleep, FirebaseAuthService* auth)
 {
     Environment environment;
+    environment.sleep = sleep;
+    environment.auth = auth;
+    environment.analytics = std::make_shared<LoggingAnalyticsService>();
+    environment.microphonePermission = std::make_shared<InputDevicePermissionProbe>();
+    environment.accessibilityPermission = std::make_shared<AtspiAccessibilityProbe>();
+    environment.urlOpener = UrlOpener::system();
     environment.defaults = UserDefaults::standard();
     environment.secrets = SecretStore::system();
     environment.files = BackgroundFileStore::shared();
@@ -162,20 +184,8 @@ void AppState::applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope)
         store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
     for (ScopedFileDataStore* store : m_scopedFileStores)
         store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
-    noteHomeSavingsChanged();
-}
-
-void AppState::reloadScopedUserData()
-{
-    const QString language = interfaceLanguageCode();
-    if (m_services.assistants && m_services.assistants->reloadScopedUserData(language))
-        setShouldShowOfficialAgentMigrationNotice(true);
-    if (m_services.diagnostics)
-        m_services.diagnostics->reloadScopedUsageStats();
-    if (m_services.learning)
-        m_services.learning->reloadScopedUserData(m_environment.now());
-    if (m_services.home)
-        m_services.home->reloadScopedUserData();
+    // The time-savings work prepared for the old account's data is dropped with it.
+    m_userData->dropHomeSavingsPreparations();
     noteHomeSavingsChanged();
 }
 
@@ -183,18 +193,20 @@ void AppState::scheduleRemoteAgentSync()
 {
     if (!m_services.assistants)
         return;
-    if (m_remoteAgentSyncTask)
+    if (m_remoteAgentSyncTask) {
+        m_remoteAgentSyncTask->cancel();
         m_services.assistants->cancelRemoteCustomAgentSync();
-    const quint64 handle = ++m_nextTaskHandle;
-    if (storeObserved(m_remoteAgentSyncTask, std::optional<quint64>(handle)))
-        emit remoteAgentSyncTaskChanged();
+    }
+    const HubTaskHandle handle = HubTaskHandle::start();
+    m_remoteAgentSyncTask = handle;
+    emit remoteAgentSyncTaskChanged();
     // Started on a later turn of the event loop, like every task the hub starts; the handle
     // stays after the sync ends, until the next call replaces it.
     QPointer<AppState> weakSelf(this);
     QMetaObject::invokeMethod(
         this,
         [weakSelf, handle] {
-            if (!weakSelf || weakSelf->m_remoteAgentSyncTask != handle || !weakSelf->m_services.assistants)
+            if (!weakSelf || handle.isCancelled() || !weakSelf->m_services.assistants)
                 return;
             weakSelf->m_services.assistants->synchronizeRemoteCustomAgents([] {});
         },
@@ -227,8 +239,8 @@ void AppState::runTerminationSequenceAfterFlush()
 {
     if (m_services.diagnostics)
         m_services.diagnostics->stopResponsivenessMonitoring();
-    if (m_services.admission)
-        m_services.admission->suspendAuthorityLifecycle();
+    if (m_account->hasAgentRuntimeAdmission())
+        m_account->agentRuntimeAdmission().suspendAuthorityLifecycle();
     if (m_services.learning)
         m_services.learning->cancelCorrectionLearningRuntime();
 }

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "app/expression_history_entry.h"
 #include "app/hub_services.h"
+#include "account/firebase_authenticated_user.h"
+#include "account/identity_operation_error.h"
+#include "app/hub_task_handle.h"
+#include "app/venkal_update_controller.h"
+#include "platform/result.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -15,8 +23,23 @@
 
 namespace venkal {
 
+class AccessibilityPrompter;
+class AnalyticsService;
 class BackgroundFileStore;
 class ErrorCenterLog;
+class FirebaseAuthService;
+class HubAccountChange;
+class HubAnalyticsTrackers;
+class HubIDTokenFront;
+class HubSignInFlows;
+class HubLifecycleObservers;
+class InstallationIdentityStore;
+class MachineSleepNotices;
+class PermissionProbe;
+class PermissionRefresher;
+class PipelinePrewarmScheduler;
+class UrlOpener;
+class VenkalUpdateController;
 class ExpressionHistoryStore;
 class ExpressionWorkspaceStore;
 class HotkeyRegistrar;
@@ -75,14 +98,33 @@ public:
         std::function<QDateTime()> now;
         // Where orphaned recordings are looked for (the temporary directory).
         QString temporaryDirectory;
+        // The application's sign-in service, owned by the caller; none leaves the hub without
+        // accounts (the identity service counts as not configured).
+        FirebaseAuthService* auth = nullptr;
+        // The machine's sleep and wake notices; none observes nothing.
+        MachineSleepNotices* sleep = nullptr;
+        // Where analytics events go; the local log sink when none is given.
+        std::shared_ptr<AnalyticsService> analytics;
+        // The two permission probes; the permission refresh runs only when both are given.
+        std::shared_ptr<PermissionProbe> microphonePermission;
+        std::shared_ptr<PermissionProbe> accessibilityPermission;
+        AccessibilityPrompter* accessibilityPrompter = nullptr;
+        // The update feed and download page; the build's when none is given.
+        std::optional<VenkalUpdateController::Configuration> updates;
+        std::shared_ptr<UrlOpener> urlOpener;
+        // Whether the application is the desktop's foreground application; Qt's state when
+        // none is given.
+        std::function<bool()> isApplicationActive;
     };
 
     AppState(Environment environment, HubServices services, QObject* parent = nullptr);
     ~AppState() override;
 
     // The production environment: standard defaults, the shared file store, the given
-    // lifecycle notices and the wall clock.
-    static Environment systemEnvironment(LifecycleNotices* lifecycle);
+    // notices and sign-in service, the desktop's permission probes, the local analytics sink
+    // and the wall clock.
+    static Environment systemEnvironment(
+        LifecycleNotices* lifecycle, MachineSleepNotices* sleep = nullptr, FirebaseAuthService* auth = nullptr);
 
     // Constants made with the hub.
     SettingsModel& settingsModel() const { return *m_settingsModel; }
@@ -100,6 +142,15 @@ public:
     HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
     ExpressionWorkspaceStore& workspaceStore() const { return *m_workspaceStore; }
     ExpressionHistoryStore& historyStore() const { return *m_historyStore; }
+    FirebaseAuthService* firebaseAuthService() const { return m_environment.auth; }
+    InstallationIdentityStore& installationIdentityStore() const { return *m_installationIdentityStore; }
+    AnalyticsService& analytics() const { return *m_analytics; }
+    HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }
+    VenkalUpdateController& updateController() const { return *m_updateController; }
+    PipelinePrewarmScheduler& prewarmScheduler() const { return *m_prewarmScheduler; }
+    HubLifecycleObservers& lifecycleObservers() const { return *m_lifecycleObservers; }
+    // Null while this build has no permission probes.
+    PermissionRefresher* permissionRefresher() const { return m_permissionRefresher.get(); }
 
     // The settings write: stores the record, then runs the settings reaction with the record
     // it replaced. Every writer of the settings goes through here.
@@ -119,6 +170,48 @@ public:
     static ExpressionWorkspace refreshedBuiltInWorkspace(const ExpressionWorkspace& workspace, InterfaceLanguage language);
     // Registers every global shortcut anew from the current settings and workspace.
     void configureHotkeys(bool rebuildingModifierGestureMonitors = false);
+
+    // The ID token of the hub's account for a backend request; with no account, a guest
+    // account is made (or joined) and adopted first. Fails with the cancellation error when
+    // the account changed while it waited.
+    QCoro::Task<Result<QString, IdentityOperationError>> currentFirebaseIDToken(bool forceRefresh);
+    // A fresh token after the backend refused `rejected`.
+    QCoro::Task<Result<QString, IdentityOperationError>> refreshRejectedFirebaseIDToken(QString rejected);
+    // The token front, for the recording start and the recording's upload.
+    HubIDTokenFront& idTokenFront() const { return *m_idTokenFront; }
+
+    // The account views' sign-in flows; each answers whether it ended with the account it
+    // asked for and never fails.
+    QCoro::Task<bool> signInToFirebaseWithGoogleInteractively(QString source);
+    QCoro::Task<bool> signInToFirebaseWithAppleInteractively(QString source);
+    QCoro::Task<bool> continueWithAnonymousFirebaseSession(QString source);
+    // Signs out and into a fresh guest account, in the background.
+    void signOutFromFirebase();
+    QCoro::Task<bool> prepareOnboardingLiveDemo();
+
+    // Lifecycle: the backend prewarm (dropped while one runs; `force` sets the intervals
+    // aside) and the permission refresh (refreshes run one after the other).
+    void schedulePipelinePrewarmIfNeeded(const QString& reason, bool force);
+    QCoro::Task<void> refreshPermissions(bool promptAccessibility, QString source, bool emitsPermissionStatusChanged);
+
+    // The history entries the hub shows. A write that drops entries forgets their
+    // learning-card outcomes.
+    const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_recentExpressions; }
+    void setRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
+    // The Home page's clearing of its input history and of its workflow runs; whether
+    // anything was cleared.
+    bool clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries);
+    bool clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries);
+
+    // Onboarding answers for the main window and the onboarding sheet.
+    bool shouldShowOnboarding() const;
+    bool shouldDismissAutomaticOnboarding() const;
+    // Forgets the saved onboarding progress; stores and saves only when there was some.
+    void clearOnboardingProgress();
+    std::optional<QString> onboardingLiveDemoBlockingMessage() const;
+
+    // The account the hub works for and its data.
+    void handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user);
 
     // Observed state.
     bool isRecording() const { return m_isRecording; }
@@ -155,13 +248,16 @@ public:
     void registerScopedStore(ScopedFileDataStore* store);
     // Gives a resolved account scope to every registered scoped store. Reads nothing.
     void applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope);
-    // Reloads every feature's account-scoped data after a scope change.
-    void reloadScopedUserData();
+    // Reloads every account-scoped value the user sees after a scope change, carrying the
+    // onboarding decision of `previous` over to a workspace that records none.
+    void reloadScopedUserData(const std::optional<ExpressionWorkspace>& previous);
 
     // Starts the custom-assistant synchronisation, replacing a running one. The handle of
     // the last one started is kept until the next call replaces it.
     void scheduleRemoteAgentSync();
-    std::optional<quint64> remoteAgentSyncTask() const { return m_remoteAgentSyncTask; }
+    const std::optional<HubTaskHandle>& remoteAgentSyncTask() const { return m_remoteAgentSyncTask; }
+    // Cancels the running custom-assistant synchronisation and forgets it.
+    void cancelRemoteAgentSyncTask();
 
     // The termination sequence: flush every pending document, stop the watchdogs, suspend
     // the admission authority and end correction learning.
@@ -182,6 +278,7 @@ signals:
     void castRevisionChanged();
     void homeSavingsRevisionChanged();
     void remoteAgentSyncTaskChanged();
+    void recentExpressionsChanged();
 
 private:
     void runStartupSequence();
@@ -198,6 +295,13 @@ private:
     void applyInterfaceLanguageChange(InterfaceLanguage previous);
     void workspaceDidChange(const ExpressionWorkspace& previous);
     bool isApplicationActive() const;
+    void makeLifecycleServices();
+    void makeAccountServices();
+    void makeSignInServices();
+    void startPermissionRefreshAtStartup();
+    void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
+    void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
+    template <class Clear> bool withHistoryClearing(Clear clear);
 
     Environment m_environment;
     HubServices m_services;
@@ -222,6 +326,32 @@ private:
     };
     std::unique_ptr<HotkeyHost, HotkeyHostDeleter> m_hotkeyHost;
     std::unique_ptr<HotkeyRegistrar> m_hotkeyRegistrar;
+    std::unique_ptr<InstallationIdentityStore> m_installationIdentityStore;
+    class SignInHost;
+    struct SignInHostDeleter {
+        void operator()(SignInHost* host) const;
+    };
+    std::unique_ptr<SignInHost, SignInHostDeleter> m_signInHost;
+    std::unique_ptr<HubIDTokenFront> m_idTokenFront;
+    std::unique_ptr<HubSignInFlows> m_signInFlows;
+    std::shared_ptr<AnalyticsService> m_analytics;
+    std::unique_ptr<HubAnalyticsTrackers> m_analyticsTrackers;
+    std::unique_ptr<VenkalUpdateController> m_updateController;
+    class PrewarmTokenSource;
+    struct PrewarmTokenSourceDeleter {
+        void operator()(PrewarmTokenSource* source) const;
+    };
+    std::unique_ptr<PrewarmTokenSource, PrewarmTokenSourceDeleter> m_prewarmTokenSource;
+    std::unique_ptr<PipelinePrewarmScheduler> m_prewarmScheduler;
+    std::unique_ptr<PermissionRefresher> m_permissionRefresher;
+    std::unique_ptr<HubLifecycleObservers> m_lifecycleObservers;
+    class AccountChangeHost;
+    struct AccountChangeHostDeleter {
+        void operator()(AccountChangeHost* host) const;
+    };
+    std::unique_ptr<AccountChangeHost, AccountChangeHostDeleter> m_accountChangeHost;
+    std::unique_ptr<HubAccountChange> m_accountChange;
+    QList<ExpressionHistoryEntry> m_recentExpressions;
 
     std::vector<ScopedDefaultsDataStore*> m_scopedDefaultsStores;
     std::vector<ScopedFileDataStore*> m_scopedFileStores;
@@ -236,8 +366,7 @@ private:
     int m_vozudiRidiStoreRevision = 0;
     int m_castRevision = 0;
     int m_homeSavingsRevision = 0;
-    std::optional<quint64> m_remoteAgentSyncTask;
-    quint64 m_nextTaskHandle = 0;
+    std::optional<HubTaskHandle> m_remoteAgentSyncTask;
     bool m_shortcutsWereReset = false;
     bool m_settingsWereRepaired = false;
 };

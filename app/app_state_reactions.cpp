@@ -12,6 +12,8 @@
 #include "app/hub_panel_state.h"
 #include "app/hub_recording_state.h"
 #include "app/hub_user_data_state.h"
+#include "app/official_action_states.h"
+#include "app/pipeline_prewarm_scheduler.h"
 #include "app/runtime_status_model.h"
 #include "app/settings_model.h"
 #include "app/settings_store.h"
@@ -113,16 +115,38 @@ void AppState::workspaceDidChange(const ExpressionWorkspace& previous)
             configureHotkeys(false);
         if (previous.selectedAgentID != stored.selectedAgentID && !isRecording() && !m_recording->isBusy())
             m_runtimeStatus->setStatusMessage(readyStatusMessage());
-        // The backend prewarm follows a change of custom writing assistants once the prewarm
-        // is wired; the learning cards and official actions are not in this build.
+        if (PipelinePrewarmScheduler::hasCustomWriteAgent(previous.orderedAgents())
+            != PipelinePrewarmScheduler::hasCustomWriteAgent(stored.orderedAgents()))
+            schedulePipelinePrewarmIfNeeded(QStringLiteral("workspace_changed"), false);
         refreshTelemetryContext();
-        return;
+    } else {
+        m_userData->setIsNormalizingWorkspace(true);
+        m_userData->setWorkspace(normalized);
+        m_userData->setIsNormalizingWorkspace(false);
+        m_workspaceStore->save(normalized);
+        configureHotkeys(false);
     }
-    m_userData->setIsNormalizingWorkspace(true);
-    m_userData->setWorkspace(normalized);
-    m_userData->setIsNormalizingWorkspace(false);
-    m_workspaceStore->save(normalized);
-    configureHotkeys(false);
+    runDeferredWorkspaceSteps(previous);
+}
+
+void AppState::runDeferredWorkspaceSteps(const ExpressionWorkspace& previous)
+{
+    if (m_services.learning)
+        m_services.learning->learningCardWorkspaceDidChange(previous.discover);
+    PanelHubService* panels = m_services.panels.get();
+    if (!panels)
+        return;
+    // One observed in-place change of the lifetime, whatever the answer.
+    OfficialActionLifetime lifetime = m_panels->officialActionLifetime();
+    const bool ownerLost = panels->officialActionWorkspaceDidChange(lifetime, m_userData->workspace());
+    m_panels->setOfficialActionLifetime(std::move(lifetime));
+    if (!ownerLost)
+        return;
+    m_panels->cancelSmartReplyIntent();
+    if (m_services.recordingControl)
+        (void)m_services.recordingControl->cancelHUDProcessingCancellationScopeIfNeeded();
+    panels->hideSmartTranslateHUD();
+    panels->hideStatusHUD();
 }
 
 QString AppState::readyStatusMessage() const
@@ -149,6 +173,8 @@ void AppState::refreshTelemetryContext()
 
 bool AppState::isApplicationActive() const
 {
+    if (m_environment.isApplicationActive)
+        return m_environment.isApplicationActive();
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 

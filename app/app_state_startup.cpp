@@ -6,7 +6,10 @@
 
 #include "app/error_center_log.h"
 #include "app/expression_workspace.h"
+#include "app/expression_history_store.h"
 #include "app/expression_workspace_store.h"
+#include "app/hub_account_state.h"
+#include "app/hub_lifecycle_observers.h"
 #include "app/firebase_local_data_scope.h"
 #include "app/hub_user_data_state.h"
 #include "app/hotkey.h"
@@ -35,21 +38,17 @@ void AppState::runStartupSequence()
 
     // Loading and repair, while every scoped store still uses its bare keys.
     loadSettingsAtStartup();                                                     // 1
-    m_userData->setWorkspace(refreshedBuiltInWorkspace(                          // 2
-        m_workspaceStore->loadRaw().value_or(ExpressionWorkspace::defaultWorkspace()),
-        m_settingsModel->value().interfaceLanguage));
-    if (m_services.assistants) {
-        if (m_services.assistants->loadWorkspace(interfaceLanguageCode()))
-            setShouldShowOfficialAgentMigrationNotice(true);
-    }
+    const ExpressionWorkspace loadedWorkspace                                    // 2
+        = m_workspaceStore->loadRaw().value_or(ExpressionWorkspace::defaultWorkspace());
+    m_userData->setWorkspace(refreshedBuiltInWorkspace(loadedWorkspace, m_settingsModel->value().interfaceLanguage));
+    presentOfficialAgentMigrationNoticeIfNeeded(loadedWorkspace);
     if (m_services.diagnostics) {                                                // 3, 4
         m_services.diagnostics->loadUsageStats();
         m_services.diagnostics->reloadPipelineDiagnostics();
     }
     if (m_services.learning)                                                     // 5-7, 18
         m_services.learning->loadAtStartup(now);
-    if (m_services.assistants)                                                   // 8
-        m_services.assistants->loadHistory();
+    setRecentExpressions(m_historyStore->load());                                // 8
     if (m_services.home)                                                         // 9
         m_services.home->loadExpressionAnalytics();
     m_errorCenter->loadAtStartup();                                              // 10
@@ -64,8 +63,8 @@ void AppState::runStartupSequence()
     if (m_settingsWereRepaired)                                                  // 15
         m_settingsStore->save(m_settingsModel->value());
     m_workspaceStore->save(m_userData->workspace());                            // 16
-    if (m_services.assistants)                                                   // 17
-        m_services.assistants->saveAfterStartup();
+    if (!m_recentExpressions.isEmpty())                                          // 17
+        m_historyStore->save(m_recentExpressions);
 
     // Account and data scope.
     bindAccountDataScope();                                                      // 19-21
@@ -107,18 +106,6 @@ void AppState::loadSettingsAtStartup()
     m_settingsWereRepaired = !(sanitized == loaded);
     m_settingsModel = std::make_unique<SettingsModel>(sanitized);
     TarvoPalette::shared().apply(sanitized.appearanceMode);
-}
-
-void AppState::bindAccountDataScope()
-{
-    // Without the sign-in service in this build there is no account: the scope is the
-    // unscoped one, and every store keeps using its bare keys.
-    const auto environment = VenkalRuntimeFeatures::internalTestMode() ? FirebaseLocalDataEnvironment::test
-                                                                       : FirebaseLocalDataEnvironment::live;
-    const FirebaseLocalDataScope scope = FirebaseLocalDataScope::resolve(std::nullopt, environment);
-    setFirebaseDataNamespace(scope.currentNamespace);
-    applyScopedFirebaseDataScope(scope);
-    reloadScopedUserData();
 }
 
 void AppState::setFirstTexts()
@@ -169,16 +156,21 @@ void AppState::startInputDeviceRepair()
 
 void AppState::startBackgroundWork()
 {
-    // 35: the custom-assistant sync starts only for an account user (guest or signed in),
-    // and without the sign-in service in this build there is none.
+    if (m_account->hasFirebaseSession())                                         // 35
+        scheduleRemoteAgentSync();
+    startPermissionRefreshAtStartup();                                           // 36
     if (m_services.audio) {                                                      // 38
         const QString bundleIdentifier =
             InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("venkal"));
         m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory, bundleIdentifier);
     }
-    installTerminationObserver();                                                // 39
+    // 39: the termination observer is the hub's own, so that the flush outlives the hub.
+    m_lifecycleObservers->installPrewarmLifecycleObservers(m_environment.sleep, m_environment.lifecycle);
+    installTerminationObserver();
+    schedulePipelinePrewarmIfNeeded(QStringLiteral("startup"), true);            // 40
     if (m_services.catalog)                                                      // 41
         m_services.catalog->scheduleDiscoverStartupSyncIfNeeded();
+    m_updateController->checkForUpdatesInBackground(false);                      // 42
     if (m_services.recording) {                                                  // 43
         QPointer<AppState> weakSelf(this);
         m_services.recording->setInterruptionHandler([weakSelf](std::optional<QUrl> fileURL) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/correction_observation_cancellation_reason.h"
+#include "app/discover_state.h"
 #include "app/hotkey_center.h"
 #include "app/hotkey_invocation.h"
+#include "app/voice_processing_cancellation_source.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,14 +13,21 @@
 
 #include <QVariantMap>
 
+#include <QVariant>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace venkal {
 
+class AgentRuntimeAdmission;
 class AudioRecorder;
+class HomeWorkflowActivityRecord;
+class RuntimeAdmissionLifecycle;
 struct AppSettings;
+struct OfficialActionLifetime;
 struct ExpressionWorkspace;
 struct FirebaseAuthenticatedUser;
 struct PermissionSnapshot;
@@ -34,20 +44,11 @@ enum class VoiceCaptureInvocation;
 //
 // The operations are named as the hub calls them; their meaning is the feature's own.
 
-// Assistant workspace, history and custom-assistant sync.
+// Custom-assistant synchronisation with the backend. The hub loads, refreshes and saves the
+// workspace and the history itself.
 class AssistantHubService {
 public:
     virtual ~AssistantHubService() = default;
-    // The hub loads and refreshes the workspace itself; this tells whether the workspace as
-    // stored still needs the official-assistant migration notice.
-    virtual bool loadWorkspace(const QString& interfaceLanguage) = 0;
-    virtual void loadHistory() = 0;
-    // Reloads the workspace and history from the account's scope, keeping the onboarding
-    // decision of the workspace being replaced. Returns whether the migration notice must
-    // be shown for the reloaded workspace.
-    virtual bool reloadScopedUserData(const QString& interfaceLanguage) = 0;
-    // Saves the history when it has entries (the hub saves the workspace).
-    virtual void saveAfterStartup() = 0;
     // The custom-assistant synchronisation with the backend; `finished` runs when it ends.
     virtual void synchronizeRemoteCustomAgents(std::function<void()> finished) = 0;
     virtual void cancelRemoteCustomAgentSync() = 0;
@@ -84,6 +85,15 @@ public:
     virtual void stopLearningCardSpeech() = 0;
     // Invalidates every pending learning-card request.
     virtual void invalidateLearningCardRequests() = 0;
+    // The learning cards follow a workspace change; `previousDiscover` is the replaced
+    // workspace's Discover state.
+    virtual void learningCardWorkspaceDidChange(const DiscoverState& previousDiscover) { Q_UNUSED(previousDiscover); }
+    // Ends the observation of a correction in progress for the given reason.
+    virtual void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate)
+    {
+        Q_UNUSED(reason);
+        Q_UNUSED(clearsCandidate);
+    }
 };
 
 // Home dashboard usage analytics.
@@ -91,7 +101,13 @@ class HomeHubService {
 public:
     virtual ~HomeHubService() = default;
     virtual void loadExpressionAnalytics() = 0;
-    virtual void reloadScopedUserData() = 0;
+    // After the hub reloaded the history of a new account scope: the workflow activity, the
+    // history repair, the usage analytics and the import of the retained inputs' time
+    // savings for the given workspace.
+    virtual void reloadScopedUserData(const ExpressionWorkspace& workspace) = 0;
+    // The recent workflow activities that the Home page's workflow clearing removes; null
+    // when there is no activity record.
+    virtual HomeWorkflowActivityRecord* workflowActivity() { return nullptr; }
 };
 
 // Voice-workflow connectors, intent preferences, run ledgers and the acceptance catalog.
@@ -104,6 +120,10 @@ public:
                                           const QString& afterRequestErrorCode) = 0;
     virtual void seedDefaultIntentPreferencesIfNeeded() = 0;
     virtual void exportVoiceCommandAcceptanceCatalogIfRequested() = 0;
+    // The account change: pending workflow work of the old account ends, and runs it left
+    // open are settled.
+    virtual void invalidatePendingVoiceWorkflowForSessionChange() { }
+    virtual void reconcileInterruptedVoiceWorkflowRunsForSessionChange() { }
 };
 
 // Content actions, voice commands and casts left open by an earlier run.
@@ -115,6 +135,13 @@ public:
     virtual void restoreRestartedUnknownOutcomeIfNeeded() = 0;
     virtual void refreshPendingVoiceCommandTasks() = 0;
     virtual void refreshPendingCastTasks() = 0;
+    // The account change: what the old account had pending or on screen ends.
+    virtual void invalidatePendingContentActionsForSessionChange() { }
+    virtual void stopVoiceCommandPreviewExecution() { }
+    virtual void resetCastCoordinator() { }
+    virtual void cancelVoiceCommandPreviewStore() { }
+    virtual void deletePendingVoiceCommandPreviewTasks() { }
+    virtual void dismissVoiceCommandPreviewHUD() { }
 };
 
 // Recording control: interaction anchors and the recorder's interruption.
@@ -146,6 +173,33 @@ public:
     // The dictation recorder and the benchmark recorder; null when not made yet.
     virtual AudioRecorder* recorder() = 0;
     virtual AudioRecorder* benchmarkRecorder() = 0;
+    // The account change: the old account's recordings and processing end.
+    virtual void cancelRecording() { }
+    virtual void cancelBenchmarkRecording() { }
+    // Returns whether a panel scope was open.
+    virtual bool cancelHUDProcessingCancellationScopeIfNeeded() { return false; }
+    virtual void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source)
+    {
+        Q_UNUSED(taskID);
+        Q_UNUSED(source);
+    }
+    virtual void cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation)
+    {
+        Q_UNUSED(sessionID);
+        Q_UNUSED(generation);
+    }
+};
+
+// The smart-actions panel and the status HUD.
+class PanelHubService {
+public:
+    virtual ~PanelHubService() = default;
+    virtual void hideSmartTranslateHUD() = 0;
+    virtual void hideStatusHUD() = 0;
+    // The official-action lifetime follows the workspace; true when the action in flight lost
+    // its owner in it.
+    virtual bool officialActionWorkspaceDidChange(OfficialActionLifetime& lifetime, const ExpressionWorkspace& workspace)
+        = 0;
 };
 
 // Audio: the input-device override left by a crashed run, and orphaned recordings.
@@ -163,11 +217,15 @@ public:
     virtual int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier) = 0;
 };
 
-// Runtime admission of AI requests.
+// Runtime admission of AI requests: the makers of the broker and of the per-recording
+// lifecycle, which the hub calls on first use.
 class AdmissionHubService {
 public:
     virtual ~AdmissionHubService() = default;
-    virtual void suspendAuthorityLifecycle() = 0;
+    virtual std::unique_ptr<AgentRuntimeAdmission> makeAgentRuntimeAdmission() = 0;
+    virtual std::unique_ptr<RuntimeAdmissionLifecycle> makeRuntimeAdmissionLifecycle(
+        AgentRuntimeAdmission& sessionOwner, std::chrono::seconds minimumPermitValidity)
+        = 0;
 };
 
 // The official catalog.
@@ -175,6 +233,7 @@ class CatalogHubService {
 public:
     virtual ~CatalogHubService() = default;
     virtual void scheduleDiscoverStartupSyncIfNeeded() = 0;
+    virtual void resetDiscoverStateForAccountChange() { }
 };
 
 // Owned by the hub for its whole life.
@@ -187,6 +246,7 @@ struct HubServices {
     std::unique_ptr<ContentActionHubService> contentActions;
     std::unique_ptr<RecordingHubService> recording;
     std::unique_ptr<RecordingControlHubService> recordingControl;
+    std::unique_ptr<PanelHubService> panels;
     // The desktop's global-shortcut service.
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;

@@ -1,5 +1,6 @@
 #include "app/venkal_app.h"
 
+#include "account/firebase_auth_service.h"
 #include "app/app_state.h"
 #include "app/interface_language.h"
 #include "app/main_window.h"
@@ -10,6 +11,7 @@
 #include "app/venkal_app_delegate.h"
 #include "app/venkal_typography.h"
 #include "insertion/selected_text_reader.h"
+#include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
 #include "platform/single_instance.h"
@@ -21,11 +23,14 @@ namespace venkal {
 VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     : QObject(parent)
     , m_lifecycle(std::make_unique<SystemLifecycleNotices>())
+    , m_sleep(std::make_unique<LogindSleepNotices>())
+    , m_auth(std::make_unique<FirebaseAuthService>())
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
     m_lifecycle->installTerminationSignalHandlers();
     // The hub runs its whole start-up sequence here, before any window exists.
-    m_appState = std::make_unique<AppState>(AppState::systemEnvironment(m_lifecycle.get()), HubServices {});
+    m_appState = std::make_unique<AppState>(
+        AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get()), HubServices {});
     VenkalTypography::registerThemeFonts();
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
 

@@ -11,6 +11,8 @@
 namespace venkal {
 
 class AppState;
+class FirebaseAuthService;
+class LogindSleepNotices;
 class MainWindow;
 class SingleInstance;
 class SystemLifecycleNotices;
@@ -40,6 +42,9 @@ private:
     void refreshMenuTexts();
 
     std::unique_ptr<SystemLifecycleNotices> m_lifecycle;
+    std::unique_ptr<LogindSleepNotices> m_sleep;
+    // Outlives the hub, whose subscriber it calls.
+    std::unique_ptr<FirebaseAuthService> m_auth;
     std::unique_ptr<VenkalAppDelegate> m_delegate;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_mainWindow;

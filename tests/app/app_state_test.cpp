@@ -29,25 +29,12 @@ struct CallLog {
 class RecordingAssistants final : public AssistantHubService {
 public:
     explicit RecordingAssistants(CallLog& log) : m_log(log) {}
-    bool loadWorkspace(const QString& language) override
-    {
-        m_log.calls << QStringLiteral("loadWorkspace:") + language;
-        return raiseNotice;
-    }
-    void loadHistory() override { m_log.calls << QStringLiteral("loadHistory"); }
-    bool reloadScopedUserData(const QString&) override
-    {
-        m_log.calls << QStringLiteral("reloadWorkspace");
-        return false;
-    }
-    void saveAfterStartup() override { m_log.calls << QStringLiteral("saveAfterStartup"); }
     void synchronizeRemoteCustomAgents(std::function<void()> finished) override
     {
         m_log.calls << QStringLiteral("sync");
         finished();
     }
     void cancelRemoteCustomAgentSync() override { m_log.calls << QStringLiteral("cancelSync"); }
-    bool raiseNotice = false;
 
 private:
     CallLog& m_log;
@@ -124,16 +111,11 @@ TEST_F(AppStateTest, RepairedSettingsAreSavedAtOnce)
 TEST_F(AppStateTest, StartupReachesFeatureSeamsInOrder)
 {
     HubServices services;
-    auto assistants = std::make_unique<RecordingAssistants>(log);
-    assistants->raiseNotice = true;
-    services.assistants = std::move(assistants);
+    services.assistants = std::make_unique<RecordingAssistants>(log);
     services.learning = std::make_unique<RecordingLearning>(log);
 
     AppState state(environment(), std::move(services));
-    EXPECT_EQ(log.calls, (QStringList {QStringLiteral("loadWorkspace:english"), QStringLiteral("loadLearning"),
-                                       QStringLiteral("loadHistory"), QStringLiteral("saveAfterStartup"),
-                                       QStringLiteral("reloadWorkspace"), QStringLiteral("reloadLearning")}));
-    EXPECT_TRUE(state.shouldShowOfficialAgentMigrationNotice());
+    EXPECT_EQ(log.calls, (QStringList {QStringLiteral("loadLearning"), QStringLiteral("reloadLearning")}));
     // Signed out: no custom-assistant sync is started, now or later.
     QCoreApplication::processEvents();
     EXPECT_FALSE(log.calls.contains(QStringLiteral("sync")));

@@ -1,0 +1,200 @@
+// The hub put together: its account bound to the sign-in service, its lifecycle services and
+// the history and onboarding answers it offers the views.
+
+#include "app/app_state.h"
+
+#include "app/background_file_store.h"
+#include "app/expression_workspace.h"
+#include "app/hub_account_state.h"
+#include "app/hub_panel_state.h"
+#include "app/hub_user_data_state.h"
+#include "app/official_action_states.h"
+#include "app/recording_session.h"
+#include "app/runtime_status_model.h"
+#include "app/settings_model.h"
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/lifecycle_notices.h"
+#include "platform/permission_probe.h"
+#include "tests/account/firebase_auth_service_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+class SettableProbe final : public PermissionProbe {
+public:
+    explicit SettableProbe(bool granted)
+        : granted(granted)
+    {
+    }
+    QCoro::Task<bool> isGranted() override
+    {
+        ++asked;
+        co_return granted;
+    }
+    bool granted;
+    int asked = 0;
+};
+
+class RecordingPanels final : public PanelHubService {
+public:
+    void hideSmartTranslateHUD() override { calls << QStringLiteral("hideSmartTranslateHUD"); }
+    void hideStatusHUD() override { calls << QStringLiteral("hideStatusHUD"); }
+    bool officialActionWorkspaceDidChange(OfficialActionLifetime&, const ExpressionWorkspace&) override
+    {
+        calls << QStringLiteral("officialActionWorkspaceDidChange");
+        return ownerLost;
+    }
+    bool ownerLost = false;
+    QStringList calls;
+};
+
+class AppStateWiringTest : public ::testing::Test {
+protected:
+    AppState::Environment environment()
+    {
+        AppState::Environment env;
+        env.defaults = defaults;
+        env.secrets = std::make_shared<InMemorySecretStore>();
+        env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
+        env.files = std::make_shared<BackgroundFileStore>(
+            storeDir.path(), std::chrono::milliseconds(300), QStringLiteral("test-store"));
+        env.lifecycle = &lifecycle;
+        env.now = [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC); };
+        env.temporaryDirectory = QDir::tempPath();
+        env.isApplicationActive = [] { return true; };
+        return env;
+    }
+
+    static ExpressionHistoryEntry entry(int minute)
+    {
+        return ExpressionHistoryEntry { QUuid::createUuid(), QDateTime(QDate(2026, 12, 16), QTime(9, minute), Qt::UTC),
+            {} };
+    }
+
+    QTemporaryDir storeDir;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    LifecycleNotices lifecycle;
+};
+
+TEST_F(AppStateWiringTest, SignedInAccountScopesTheDataAndSignOutCarriesTheOnboardingDecision)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    EXPECT_EQ(state.account().firebaseAuthAvailability(), FirebaseAuthAvailability::configured());
+    EXPECT_EQ(state.account().firebaseAuthenticatedUser(), guest);
+    EXPECT_EQ(state.firebaseDataNamespace(), QStringLiteral("firebase.") + guest.uid + QStringLiteral(".live"));
+
+    ExpressionWorkspace completed = state.userData().workspace();
+    completed.hasCompletedOnboarding = true;
+    state.userData().setWorkspace(completed);
+    const QUuid generation = state.account().agentAccountGeneration();
+
+    // The identity client reports the sign-out on a later turn; the service publishes it to
+    // the hub's subscriber.
+    ASSERT_TRUE(service.signOut().hasValue());
+    QTRY_VERIFY(!state.account().firebaseAuthenticatedUser());
+    EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
+    EXPECT_NE(state.account().agentAccountGeneration(), generation);
+    // The unscoped workspace records no decision of its own: the guest's completed
+    // onboarding reaches it.
+    EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
+    EXPECT_FALSE(state.userData().workspace().hasDismissedOnboarding);
+    EXPECT_FALSE(state.shouldShowOnboarding());
+}
+
+TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplicationBecomesActive)
+{
+    auto microphone = std::make_shared<SettableProbe>(true);
+    auto accessibility = std::make_shared<SettableProbe>(false);
+    auto env = environment();
+    env.microphonePermission = microphone;
+    env.accessibilityPermission = accessibility;
+    AppState state(std::move(env), HubServices {});
+
+    QTRY_COMPARE(state.userData().permissions().microphone, true);
+    EXPECT_FALSE(state.userData().permissions().accessibility);
+
+    accessibility->granted = true;
+    emit lifecycle.didBecomeActive();
+    QTRY_COMPARE(state.userData().permissions().accessibility, true);
+}
+
+TEST_F(AppStateWiringTest, OfficialActionThatLosesItsOwnerClosesItsPanels)
+{
+    for (const bool ownerLost : { false, true }) {
+        SCOPED_TRACE(ownerLost);
+        HubServices services;
+        auto panels = std::make_unique<RecordingPanels>();
+        RecordingPanels* recorded = panels.get();
+        services.panels = std::move(panels);
+        AppState state(environment(), std::move(services));
+        recorded->ownerLost = ownerLost;
+        recorded->calls.clear();
+
+        state.userData().setWorkspace(state.userData().workspace());
+        QStringList expected { QStringLiteral("officialActionWorkspaceDidChange") };
+        if (ownerLost)
+            expected << QStringLiteral("hideSmartTranslateHUD") << QStringLiteral("hideStatusHUD");
+        EXPECT_EQ(recorded->calls, expected);
+    }
+}
+
+TEST_F(AppStateWiringTest, HistoryWriteForgetsTheOutcomesOfDroppedEntriesOnly)
+{
+    AppState state(environment(), HubServices {});
+    const ExpressionHistoryEntry kept = entry(1);
+    const ExpressionHistoryEntry dropped = entry(2);
+    state.setRecentExpressions({ kept, dropped });
+    state.userData().setLearningCardOutcomes({ { kept.id, {} }, { dropped.id, {} } });
+    state.userData().setLearningCardOutcomeOrder({ kept.id, dropped.id });
+
+    state.setRecentExpressions({ kept });
+    EXPECT_EQ(state.userData().learningCardOutcomes().keys(), QList<QUuid> { kept.id });
+    EXPECT_EQ(state.userData().learningCardOutcomeOrder(), QList<QUuid> { kept.id });
+}
+
+TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)
+{
+    const ExpressionHistoryEntry kept = entry(1);
+    const ExpressionHistoryEntry cleared = entry(2);
+    {
+        AppState state(environment(), HubServices {});
+        state.setRecentExpressions({ kept, cleared });
+        EXPECT_TRUE(state.clearHomeInputHistory({ cleared }));
+        EXPECT_EQ(state.recentExpressions(), QList<ExpressionHistoryEntry> { kept });
+        EXPECT_FALSE(state.clearHomeInputHistory({}));
+        state.runTerminationSequence();
+    }
+    AppState restarted(environment(), HubServices {});
+    ASSERT_EQ(restarted.recentExpressions().size(), 1);
+    EXPECT_EQ(restarted.recentExpressions().first().id, kept.id);
+}
+
+TEST_F(AppStateWiringTest, LiveDemoWaitsForAGuestSessionAndNamesAFailedOne)
+{
+    AppState state(environment(), HubServices {});
+    // No sign-in service: no session, nothing running.
+    const std::optional<QString> preparing = state.onboardingLiveDemoBlockingMessage();
+    ASSERT_TRUE(preparing);
+    state.account().setGuestSignInFailed(true);
+    const std::optional<QString> failed = state.onboardingLiveDemoBlockingMessage();
+    ASSERT_TRUE(failed);
+    EXPECT_NE(*failed, *preparing);
+}
+
+} // namespace
+} // namespace venkal

@@ -23,6 +23,7 @@
 #include "app/logging_analytics_service.h"
 #include "app/permission_refresher.h"
 #include "app/pipeline_prewarm_scheduler.h"
+#include "app/runtime_admission_preparer.h"
 #include "account/installation_identity_store.h"
 #include "audio/input_device_permission_probe.h"
 #include "platform/lifecycle_notices.h"
@@ -33,6 +34,7 @@
 #include "app/observed.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
 
 namespace venkal {
 
@@ -64,6 +66,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     makeHotkeyRegistrar();
     makeSignInServices();
     makeAccountServices();
+    makeAdmissionPreparer();
     makeLifecycleServices();
     runStartupSequence();
     connectSections();

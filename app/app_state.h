@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/expression_agent.h"
 #include "app/expression_history_entry.h"
 #include "app/hub_services.h"
 #include "account/firebase_authenticated_user.h"
 #include "account/identity_operation_error.h"
+#include "account/runtime_admission_endpoint_scope.h"
 #include "app/hub_task_handle.h"
 #include "app/venkal_update_controller.h"
 #include "platform/result.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QNetworkAccessManager;
 
 namespace venkal {
 
@@ -38,6 +43,8 @@ class MachineSleepNotices;
 class PermissionProbe;
 class PermissionRefresher;
 class PipelinePrewarmScheduler;
+class RuntimeAdmissionPreparer;
+struct RecordingSession;
 class UrlOpener;
 class VenkalUpdateController;
 class ExpressionHistoryStore;
@@ -115,6 +122,9 @@ public:
         // Whether the application is the desktop's foreground application; Qt's state when
         // none is given.
         std::function<bool()> isApplicationActive;
+        // The address of the backend function a recording is admitted for; the endpoint
+        // catalogue's when none is given.
+        std::function<QString(RuntimeAdmissionEndpointScope)> admissionFunctionURL;
     };
 
     AppState(Environment environment, HubServices services, QObject* parent = nullptr);
@@ -179,6 +189,16 @@ public:
     QCoro::Task<Result<QString, IdentityOperationError>> refreshRejectedFirebaseIDToken(QString rejected);
     // The token front, for the recording start and the recording's upload.
     HubIDTokenFront& idTokenFront() const { return *m_idTokenFront; }
+
+    // A recording's runtime admission: the recording start begins its preparation; the
+    // dictation route asks again at send time whether admission travels inline.
+    void beginRuntimeAdmissionPreparation(const RecordingSession& session);
+    bool usesInlineDictationAdmission(const RecordingSession& session) const;
+    RuntimeAdmissionPreparer& runtimeAdmissionPreparer() const { return *m_admissionPreparer; }
+    // The workspace's assistant with this identifier; none for none or an unknown one.
+    std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const;
+    // The process-wide network session of the backend clients, made on first use.
+    QNetworkAccessManager* sharedNetworkSession();
 
     // The account views' sign-in flows; each answers whether it ended with the account it
     // asked for and never fails.
@@ -298,6 +318,7 @@ private:
     void makeLifecycleServices();
     void makeAccountServices();
     void makeSignInServices();
+    void makeAdmissionPreparer();
     void startPermissionRefreshAtStartup();
     void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
     void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
@@ -351,6 +372,13 @@ private:
     };
     std::unique_ptr<AccountChangeHost, AccountChangeHostDeleter> m_accountChangeHost;
     std::unique_ptr<HubAccountChange> m_accountChange;
+    std::unique_ptr<QNetworkAccessManager> m_networkSession;
+    class AdmissionPreparerHost;
+    struct AdmissionPreparerHostDeleter {
+        void operator()(AdmissionPreparerHost* host) const;
+    };
+    std::unique_ptr<AdmissionPreparerHost, AdmissionPreparerHostDeleter> m_admissionPreparerHost;
+    std::unique_ptr<RuntimeAdmissionPreparer> m_admissionPreparer;
     QList<ExpressionHistoryEntry> m_recentExpressions;
 
     std::vector<ScopedDefaultsDataStore*> m_scopedDefaultsStores;

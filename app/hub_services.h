@@ -26,6 +26,7 @@ class AgentRuntimeAdmission;
 class AudioRecorder;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
+class FirebaseRuntimeAdmissionService;
 struct AppSettings;
 struct OfficialActionLifetime;
 struct ExpressionWorkspace;
@@ -218,10 +219,12 @@ public:
 };
 
 // Runtime admission of AI requests: the makers of the broker and of the per-recording
-// lifecycle, which the hub calls on first use.
+// lifecycle, which the hub calls on first use, and the client of the admission requests
+// (made on the hub's shared network session with a 15 s time-out).
 class AdmissionHubService {
 public:
     virtual ~AdmissionHubService() = default;
+    virtual FirebaseRuntimeAdmissionService& firebaseRuntimeAdmissionService() = 0;
     virtual std::unique_ptr<AgentRuntimeAdmission> makeAgentRuntimeAdmission() = 0;
     virtual std::unique_ptr<RuntimeAdmissionLifecycle> makeRuntimeAdmissionLifecycle(
         AgentRuntimeAdmission& sessionOwner, std::chrono::seconds minimumPermitValidity)

@@ -3,7 +3,9 @@
 
 #include "app/app_state.h"
 
+#include "account/installation_identity_store.h"
 #include "app/background_file_store.h"
+#include "app/built_in_expression_agent_kind.h"
 #include "app/expression_workspace.h"
 #include "app/hub_account_state.h"
 #include "app/hub_panel_state.h"
@@ -16,7 +18,9 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/lifecycle_notices.h"
 #include "platform/permission_probe.h"
+#include "platform/wait_for_result.h"
 #include "tests/account/firebase_auth_service_fixture.h"
+#include "tests/support/fake_runtime_admission.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +58,30 @@ public:
     }
     bool ownerLost = false;
     QStringList calls;
+};
+
+// Admission made of the scripted broker, lifecycle and client; keeps what the hub made.
+class ScriptedAdmission final : public AdmissionHubService {
+public:
+    std::unique_ptr<AgentRuntimeAdmission> makeAgentRuntimeAdmission() override
+    {
+        auto made = std::make_unique<testing::FakeRuntimeAdmission>(log);
+        broker = made.get();
+        return made;
+    }
+    std::unique_ptr<RuntimeAdmissionLifecycle> makeRuntimeAdmissionLifecycle(
+        AgentRuntimeAdmission& owner, std::chrono::seconds validity) override
+    {
+        auto made = std::make_unique<testing::FakeRuntimeAdmissionLifecycle>(log, QString(), &owner, validity);
+        lifecycle = made.get();
+        return made;
+    }
+    FirebaseRuntimeAdmissionService& firebaseRuntimeAdmissionService() override { return client; }
+
+    QStringList log;
+    testing::FakeRuntimeAdmission* broker = nullptr;
+    testing::FakeRuntimeAdmissionLifecycle* lifecycle = nullptr;
+    testing::FakeFirebaseRuntimeAdmissionService client;
 };
 
 class AppStateWiringTest : public ::testing::Test {
@@ -182,6 +210,86 @@ TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)
     AppState restarted(environment(), HubServices {});
     ASSERT_EQ(restarted.recentExpressions().size(), 1);
     EXPECT_EQ(restarted.recentExpressions().first().id, kept.id);
+}
+
+// A recording start hands the admission lifecycle the signed-in account's binding, inline for
+// plain dictation and with a permit step for voice translation; the session step asks the
+// broker with the account's token on the hub's network session.
+TEST_F(AppStateWiringTest, RecordingAdmissionIsPreparedForTheSignedInAccount)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    auth.signInGuest();
+
+    auto admission = std::make_unique<ScriptedAdmission>();
+    ScriptedAdmission& scripted = *admission;
+    HubServices services;
+    services.admission = std::move(admission);
+    auto env = environment();
+    env.auth = &service;
+    env.admissionFunctionURL = [](RuntimeAdmissionEndpointScope scope) {
+        return QStringLiteral("https://api.example/v1/") + runtimeAdmissionFunctionName(scope);
+    };
+    AppState state(std::move(env), std::move(services));
+
+    RecordingSession dictation;
+    dictation.id = QUuid::createUuid();
+    dictation.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    RecordingSession translation = dictation;
+    translation.id = QUuid::createUuid();
+    translation.operation = VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::english);
+    translation.agentID = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage);
+    ASSERT_TRUE(state.expressionAgent(translation.agentID));
+    EXPECT_TRUE(state.usesInlineDictationAdmission(dictation));
+    EXPECT_FALSE(state.usesInlineDictationAdmission(translation));
+
+    state.beginRuntimeAdmissionPreparation(dictation);
+    state.beginRuntimeAdmissionPreparation(translation);
+
+    ASSERT_NE(scripted.lifecycle, nullptr);
+    ASSERT_EQ(scripted.lifecycle->begun.size(), 2u);
+    const auto& inlineBegun = scripted.lifecycle->begun[0];
+    EXPECT_EQ(inlineBegun.binding.accountNamespace, *state.firebaseDataNamespace());
+    EXPECT_EQ(inlineBegun.binding.installationID, state.installationIdentityStore().installationIdentifier());
+    EXPECT_EQ(inlineBegun.binding.recordingID, dictation.id);
+    EXPECT_EQ(inlineBegun.binding.endpointScope, RuntimeAdmissionEndpointScope::expressionPolishAudioV2);
+    EXPECT_FALSE(inlineBegun.prepare);
+    const auto& permitBegun = scripted.lifecycle->begun[1];
+    EXPECT_EQ(permitBegun.binding.endpointScope, RuntimeAdmissionEndpointScope::crossLanguageAudioV2);
+    EXPECT_TRUE(permitBegun.prepare);
+
+    const RuntimeAdmissionSessionCredential credential { QStringLiteral("session-1"), {} };
+    scripted.broker->onPrepareSession
+        = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::SessionResult(credential); };
+    const auto session = waitForResult(inlineBegun.prepareSession(CancellationToken {}));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(*session, credential);
+    const auto token = waitForResult(state.currentFirebaseIDToken(false));
+    ASSERT_TRUE(token.hasValue());
+    ASSERT_EQ(scripted.broker->sessionRequests.size(), 1u);
+    EXPECT_EQ(scripted.broker->sessionRequests.front(),
+        std::make_pair(QUrl(QStringLiteral("https://api.example/v1/expression_polish_audio_v2")), token.value()));
+    EXPECT_EQ(scripted.broker->sessionNetworks.front(), state.sharedNetworkSession());
+}
+
+// Without an admission implementation, or signed out, a recording start prepares nothing.
+TEST_F(AppStateWiringTest, RecordingAdmissionIsNotPreparedWithoutImplementationOrAccount)
+{
+    RecordingSession dictation;
+    dictation.id = QUuid::createUuid();
+    dictation.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    {
+        AppState state(environment(), HubServices {});
+        state.beginRuntimeAdmissionPreparation(dictation);
+        EXPECT_FALSE(state.account().hasRuntimeAdmissionLifecycle());
+    }
+    auto admission = std::make_unique<ScriptedAdmission>();
+    ScriptedAdmission& scripted = *admission;
+    HubServices services;
+    services.admission = std::move(admission);
+    AppState state(environment(), std::move(services));
+    state.beginRuntimeAdmissionPreparation(dictation);
+    EXPECT_TRUE(!scripted.lifecycle || scripted.lifecycle->begun.empty());
 }
 
 TEST_F(AppStateWiringTest, LiveDemoWaitsForAGuestSessionAndNamesAFailedOne)

@@ -16,14 +16,6 @@ namespace venkal {
 
 namespace {
 
-QSet<QUuid> entryIDs(const QList<ExpressionHistoryEntry>& entries)
-{
-    QSet<QUuid> ids;
-    for (const ExpressionHistoryEntry& entry : entries)
-        ids.insert(entry.id);
-    return ids;
-}
-
 // The clearing's view of the hub.
 class ClearingHost final : public HomeHistoryClearingHost {
 public:
@@ -57,10 +49,10 @@ public:
 
 void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries)
 {
-    const QSet<QUuid> before = entryIDs(m_recentExpressions);
+    const QSet<QUuid> before = historyEntryIDs(m_recentExpressions);
     m_recentExpressions = entries;
     emit recentExpressionsChanged();
-    QSet<QUuid> removed = before - entryIDs(m_recentExpressions);
+    QSet<QUuid> removed = before - historyEntryIDs(m_recentExpressions);
     if (!removed.isEmpty())
         m_userData->forgetLearningCardOutcomes(removed);
 }

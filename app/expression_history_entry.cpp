@@ -43,4 +43,12 @@ QJsonObject ExpressionHistoryEntry::toJson() const
     return object;
 }
 
+QSet<QUuid> historyEntryIDs(const QList<ExpressionHistoryEntry>& entries)
+{
+    QSet<QUuid> ids;
+    for (const ExpressionHistoryEntry& entry : entries)
+        ids.insert(entry.id);
+    return ids;
+}
+
 } // namespace venkal

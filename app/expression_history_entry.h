@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
+#include <QSet>
 #include <QUuid>
 
 namespace venkal {
@@ -22,5 +24,8 @@ struct ExpressionHistoryEntry {
 
     bool operator==(const ExpressionHistoryEntry&) const = default;
 };
+
+// The identifiers of the entries.
+QSet<QUuid> historyEntryIDs(const QList<ExpressionHistoryEntry>& entries);
 
 } // namespace venkal

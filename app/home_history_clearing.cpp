@@ -4,18 +4,6 @@
 
 namespace venkal {
 
-namespace {
-
-QSet<QUuid> identifiers(const QList<ExpressionHistoryEntry>& entries)
-{
-    QSet<QUuid> ids;
-    for (const ExpressionHistoryEntry& entry : entries)
-        ids.insert(entry.id);
-    return ids;
-}
-
-} // namespace
-
 HomeHistoryClearing::HomeHistoryClearing(
     HomeHistoryClearingHost& host, ExpressionHistoryStore& historyStore, HomeWorkflowActivityRecord& activity)
     : m_host(host), m_historyStore(historyStore), m_activity(activity)
@@ -24,7 +12,7 @@ HomeHistoryClearing::HomeHistoryClearing(
 bool HomeHistoryClearing::clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries,
     InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
-    const QSet<QUuid> ids = identifiers(homeInputHistoryEntries);
+    const QSet<QUuid> ids = historyEntryIDs(homeInputHistoryEntries);
     if (ids.isEmpty())
         return false;
     removeFromHistory(ids);
@@ -36,7 +24,7 @@ bool HomeHistoryClearing::clearHomeInputHistory(const QList<ExpressionHistoryEnt
 bool HomeHistoryClearing::clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries,
     InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
-    const QSet<QUuid> ids = identifiers(homeWorkflowHistoryEntries);
+    const QSet<QUuid> ids = historyEntryIDs(homeWorkflowHistoryEntries);
     if (ids.isEmpty() && !m_activity.hasRecentActivities())
         return false;
     m_activity.clearRecentActivities();

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "tests/app/hub_test_environment.h"
 
 #include "app/app_responsiveness_monitor.h"
 #include "app/background_file_store.h"
@@ -73,15 +74,7 @@ class AppStateReactionsTest : public ::testing::Test {
 protected:
     std::unique_ptr<AppState> makeHub()
     {
-        AppState::Environment env;
-        env.defaults = defaults;
-        env.secrets = secrets;
-        env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
-        env.files = std::make_shared<BackgroundFileStore>(
-            storeDir.path(), std::chrono::milliseconds(300), QStringLiteral("test-store"));
-        env.lifecycle = &lifecycle;
-        env.now = [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC); };
-        env.temporaryDirectory = QDir::tempPath();
+        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle, secrets);
         HubServices services;
         auto center = std::make_unique<FakeHotkeyCenter>();
         hotkeys = center.get();

@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "tests/app/hub_test_environment.h"
 
 #include "app/background_file_store.h"
 #include "app/firebase_local_data_scope.h"
@@ -57,15 +58,7 @@ class AppStateTest : public ::testing::Test {
 protected:
     AppState::Environment environment()
     {
-        AppState::Environment env;
-        env.defaults = defaults;
-        env.secrets = std::make_shared<InMemorySecretStore>();
-        env.preferredLanguages = [] { return QStringList {QStringLiteral("en-US")}; };
-        env.files = std::make_shared<BackgroundFileStore>(storeDir.path(), std::chrono::milliseconds(300), QStringLiteral("test-store"));
-        env.lifecycle = &lifecycle;
-        env.now = [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC); };
-        env.temporaryDirectory = QDir::tempPath();
-        return env;
+        return testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
     }
 
     QTemporaryDir storeDir;

@@ -2,6 +2,7 @@
 // the history and onboarding answers it offers the views.
 
 #include "app/app_state.h"
+#include "tests/app/hub_test_environment.h"
 
 #include "account/installation_identity_store.h"
 #include "app/background_file_store.h"
@@ -88,15 +89,7 @@ class AppStateWiringTest : public ::testing::Test {
 protected:
     AppState::Environment environment()
     {
-        AppState::Environment env;
-        env.defaults = defaults;
-        env.secrets = std::make_shared<InMemorySecretStore>();
-        env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
-        env.files = std::make_shared<BackgroundFileStore>(
-            storeDir.path(), std::chrono::milliseconds(300), QStringLiteral("test-store"));
-        env.lifecycle = &lifecycle;
-        env.now = [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC); };
-        env.temporaryDirectory = QDir::tempPath();
+        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
         env.isApplicationActive = [] { return true; };
         return env;
     }

@@ -199,6 +199,13 @@ public:
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const;
     // The process-wide network session of the backend clients, made on first use.
     QNetworkAccessManager* sharedNetworkSession();
+    // The AI features' backend clients, each made on its first read and kept; none in a build
+    // without them.
+    std::shared_ptr<FirebaseSmartReplyService> firebaseSmartReplyService();
+    std::shared_ptr<FirebaseCrossLanguageAudioService> firebaseCrossLanguageAudioService();
+    std::shared_ptr<FirebaseSmartTranslateService> firebaseSmartTranslateService();
+    std::shared_ptr<FirebaseProAssistantQueryService> firebaseProAssistantQueryService();
+    std::shared_ptr<FirebaseVoiceWorkflowService> firebaseVoiceWorkflowService();
 
     // The account views' sign-in flows; each answers whether it ended with the account it
     // asked for and never fails.
@@ -373,6 +380,14 @@ private:
     std::unique_ptr<AccountChangeHost, AccountChangeHostDeleter> m_accountChangeHost;
     std::unique_ptr<HubAccountChange> m_accountChange;
     std::unique_ptr<QNetworkAccessManager> m_networkSession;
+    BackendClientsHubService::Ingredients backendClientIngredients(bool withIDTokenRefresher);
+    template <class Client, class Make>
+    std::shared_ptr<Client> lazyBackendClient(std::shared_ptr<Client>& slot, Make make, bool withIDTokenRefresher);
+    std::shared_ptr<FirebaseSmartReplyService> m_firebaseSmartReplyService;
+    std::shared_ptr<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
+    std::shared_ptr<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
+    std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
+    std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
     class AdmissionPreparerHost;
     struct AdmissionPreparerHostDeleter {
         void operator()(AdmissionPreparerHost* host) const;

@@ -5,6 +5,8 @@
 #include "app/hotkey_center.h"
 #include "app/hotkey_invocation.h"
 #include "app/voice_processing_cancellation_source.h"
+#include "account/identity_operation_error.h"
+#include "platform/result.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,14 +17,23 @@
 
 #include <QVariant>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace venkal {
 
 class AgentRuntimeAdmission;
+class FirebaseCrossLanguageAudioService;
+class FirebaseProAssistantQueryService;
+class FirebaseSmartReplyService;
+class FirebaseSmartTranslateService;
+class FirebaseVoiceWorkflowService;
 class AudioRecorder;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
@@ -231,6 +242,33 @@ public:
         = 0;
 };
 
+// The AI features' backend clients. The hub makes each on its first read and keeps it for its
+// whole life: a client fetches its token per request, so no account change replaces one.
+class BackendClientsHubService {
+public:
+    struct Ingredients {
+        // The process-wide network session.
+        QNetworkAccessManager* session = nullptr;
+        // The hub's admission broker, made for the client if it did not exist yet; none in a
+        // build without an admission implementation.
+        AgentRuntimeAdmission* admission = nullptr;
+        // Given to the smart-actions client only: a fresh token after the backend refused
+        // one; the cancellation error once the hub is gone.
+        std::function<QCoro::Task<Result<QString, IdentityOperationError>>(QString rejected)> idTokenRefresher;
+    };
+
+    virtual ~BackendClientsHubService() = default;
+    virtual std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) = 0;
+    virtual std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
+        const Ingredients& ingredients) = 0;
+    virtual std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) = 0;
+    virtual std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
+        const Ingredients& ingredients) = 0;
+    // The maker gives the client's confirmation requests a session of their own with 15 s
+    // request and resource time-outs.
+    virtual std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) = 0;
+};
+
 // The official catalog.
 class CatalogHubService {
 public:
@@ -254,6 +292,7 @@ struct HubServices {
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;
     std::unique_ptr<AdmissionHubService> admission;
+    std::unique_ptr<BackendClientsHubService> backendClients;
     std::unique_ptr<CatalogHubService> catalog;
 };
 

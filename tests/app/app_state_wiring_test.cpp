@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,6 +84,55 @@ public:
     testing::FakeRuntimeAdmission* broker = nullptr;
     testing::FakeRuntimeAdmissionLifecycle* lifecycle = nullptr;
     testing::FakeFirebaseRuntimeAdmissionService client;
+};
+
+} // namespace
+
+// Stand-ins for the AI features' backend clients, which the hub only holds.
+class FirebaseSmartReplyService { };
+class FirebaseCrossLanguageAudioService { };
+class FirebaseSmartTranslateService { };
+class FirebaseProAssistantQueryService { };
+class FirebaseVoiceWorkflowService { };
+
+namespace {
+
+// Makes each client and keeps what it was made with, by client name.
+class RecordingBackendClients final : public BackendClientsHubService {
+public:
+    std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override
+    {
+        return made<FirebaseSmartReplyService>(QStringLiteral("smartReply"), ingredients);
+    }
+    std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
+        const Ingredients& ingredients) override
+    {
+        return made<FirebaseCrossLanguageAudioService>(QStringLiteral("crossLanguage"), ingredients);
+    }
+    std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
+    {
+        return made<FirebaseSmartTranslateService>(QStringLiteral("smartTranslate"), ingredients);
+    }
+    std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
+        const Ingredients& ingredients) override
+    {
+        return made<FirebaseProAssistantQueryService>(QStringLiteral("proAssistantQuery"), ingredients);
+    }
+    std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) override
+    {
+        return made<FirebaseVoiceWorkflowService>(QStringLiteral("voiceWorkflow"), ingredients);
+    }
+
+    QStringList makes;
+    QHash<QString, Ingredients> ingredients;
+
+private:
+    template <class Client> std::shared_ptr<Client> made(const QString& name, const Ingredients& given)
+    {
+        makes << name;
+        ingredients.insert(name, given);
+        return std::make_shared<Client>();
+    }
 };
 
 class AppStateWiringTest : public ::testing::Test {
@@ -283,6 +333,54 @@ TEST_F(AppStateWiringTest, RecordingAdmissionIsNotPreparedWithoutImplementationO
     AppState state(environment(), std::move(services));
     state.beginRuntimeAdmissionPreparation(dictation);
     EXPECT_TRUE(!scripted.lifecycle || scripted.lifecycle->begun.empty());
+}
+
+// Each client is made on its first read with the shared session and the broker made at that
+// moment, kept across an account change; only the smart-actions client may ask for a fresh
+// token, and never once the hub is gone.
+TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+
+    auto clients = std::make_unique<RecordingBackendClients>();
+    RecordingBackendClients& recorded = *clients;
+    HubServices services;
+    services.backendClients = std::move(clients);
+    services.admission = std::make_unique<ScriptedAdmission>();
+    auto env = environment();
+    env.auth = &service;
+    auto state = std::make_unique<AppState>(std::move(env), std::move(services));
+    EXPECT_FALSE(state->account().hasAgentRuntimeAdmission());
+
+    const auto smartReply = state->firebaseSmartReplyService();
+    ASSERT_TRUE(smartReply);
+    EXPECT_TRUE(state->account().hasAgentRuntimeAdmission());
+    const auto smartTranslate = state->firebaseSmartTranslateService();
+    ASSERT_TRUE(state->firebaseCrossLanguageAudioService());
+    ASSERT_TRUE(state->firebaseProAssistantQueryService());
+    ASSERT_TRUE(state->firebaseVoiceWorkflowService());
+
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    QTRY_COMPARE(state->account().firebaseAuthenticatedUser(), std::optional(guest));
+    EXPECT_EQ(state->firebaseSmartReplyService(), smartReply);
+    EXPECT_EQ(state->firebaseSmartTranslateService(), smartTranslate);
+    EXPECT_EQ(recorded.makes,
+        (QStringList { "smartReply", "smartTranslate", "crossLanguage", "proAssistantQuery", "voiceWorkflow" }));
+
+    for (const QString& name : recorded.makes) {
+        SCOPED_TRACE(name.toStdString());
+        const BackendClientsHubService::Ingredients& given = recorded.ingredients.value(name);
+        EXPECT_EQ(given.session, state->sharedNetworkSession());
+        EXPECT_EQ(given.admission, &state->account().agentRuntimeAdmission());
+        EXPECT_EQ(static_cast<bool>(given.idTokenRefresher), name == QLatin1String("smartTranslate"));
+    }
+
+    const auto refresher = recorded.ingredients.value(QStringLiteral("smartTranslate")).idTokenRefresher;
+    state.reset();
+    const auto refreshed = waitForResult(refresher(QStringLiteral("refused-token")));
+    ASSERT_FALSE(refreshed.hasValue());
+    EXPECT_TRUE(refreshed.error().isCancellation());
 }
 
 TEST_F(AppStateWiringTest, LiveDemoWaitsForAGuestSessionAndNamesAFailedOne)

@@ -38,6 +38,35 @@ inline void writeConfiguration(const QString& directory, const QString& apiKey)
 
 // A sign-in service over the platform's REST-only boundary, with its configuration file in
 // a temporary folder, its stores in memory and the fake identity service on 127.0.0.1.
+// An identity client whose current user the test sets and whose listener the test calls; its
+// sign-out forgets the user, or fails as a network error while `failSignOut` is set. Tests
+// add the client calls they script to the boundary it makes.
+struct ObservedIdentityClient {
+    std::optional<FirebaseAuthenticatedUser> user;
+    FirebaseIdentityBoundary::Listener listener;
+    int signOuts = 0;
+    bool failSignOut = false;
+
+    FirebaseIdentityBoundary observedBoundary(const FirebaseConfigurationLookup& lookup)
+    {
+        FirebaseIdentityBoundary b = FirebaseIdentityBoundary::restOnly(lookup);
+        b.currentUser = [this] { return user; };
+        b.observe = [this](FirebaseIdentityBoundary::Listener l) -> std::shared_ptr<void> {
+            listener = std::move(l);
+            return std::make_shared<int>(0);
+        };
+        b.signOut = [this]() -> Result<Done, IdentityOperationError> {
+            ++signOuts;
+            if (failSignOut)
+                return Unexpected { IdentityOperationError::identityClient(
+                    FirebaseIdentityBoundary::identityClientErrorDomain(), 17020, "network error") };
+            user.reset();
+            return Done {};
+        };
+        return b;
+    }
+};
+
 struct AuthServiceFixture {
     FakeIdentityServer server { awkwardAPIKey() };
     QTemporaryDir configuration;

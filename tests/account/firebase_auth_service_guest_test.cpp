@@ -29,25 +29,12 @@ QCoro::Task<UserResult> answerOf(std::shared_ptr<SuspendedCaller<UserResult>> an
 
 // An identity client whose guest creation the test answers by hand, whose current user the
 // test sets and whose listener the test calls.
-struct HeldClient {
-    std::optional<FirebaseAuthenticatedUser> user;
-    FirebaseIdentityBoundary::Listener listener;
+struct HeldClient : testing::ObservedIdentityClient {
     std::deque<std::shared_ptr<SuspendedCaller<UserResult>>> creations;
-    int signOuts = 0;
 
     FirebaseIdentityBoundary boundary(const FirebaseConfigurationLookup& lookup)
     {
-        FirebaseIdentityBoundary b = FirebaseIdentityBoundary::restOnly(lookup);
-        b.currentUser = [this] { return user; };
-        b.observe = [this](FirebaseIdentityBoundary::Listener l) -> std::shared_ptr<void> {
-            listener = std::move(l);
-            return std::make_shared<int>(0);
-        };
-        b.signOut = [this]() -> Result<Done, IdentityOperationError> {
-            ++signOuts;
-            user.reset();
-            return Done {};
-        };
+        FirebaseIdentityBoundary b = observedBoundary(lookup);
         b.createAnonymous = [this] {
             creations.push_back(SuspendedCaller<UserResult>::make());
             return answerOf(creations.back());

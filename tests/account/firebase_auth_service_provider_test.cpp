@@ -84,15 +84,12 @@ struct FakeAppleProvider final : AppleSignInProvider {
 
 // An identity client that can hold a session: guests are linked, collisions carry the other
 // account's credential, and every call is recorded.
-struct LinkingClient {
-    std::optional<FirebaseAuthenticatedUser> user;
-    FirebaseIdentityBoundary::Listener listener;
+struct LinkingClient : testing::ObservedIdentityClient {
     std::optional<FirebaseCredentialFailure> linkFailure;
     std::optional<FirebaseCredentialFailure> signInFailure;
     std::vector<FirebaseProviderCredential> links;
     std::vector<FirebaseProviderCredential> signIns;
     std::vector<bool> tokenFetches;
-    int signOuts = 0;
 
     static QCoro::Task<FirebaseIdentityBoundary::CredentialResult> answer(FirebaseIdentityBoundary::CredentialResult r)
     {
@@ -102,17 +99,7 @@ struct LinkingClient {
 
     FirebaseIdentityBoundary boundary(const FirebaseConfigurationLookup& lookup)
     {
-        FirebaseIdentityBoundary b = FirebaseIdentityBoundary::restOnly(lookup);
-        b.currentUser = [this] { return user; };
-        b.observe = [this](FirebaseIdentityBoundary::Listener l) -> std::shared_ptr<void> {
-            listener = std::move(l);
-            return std::make_shared<int>(0);
-        };
-        b.signOut = [this]() -> Result<Done, IdentityOperationError> {
-            ++signOuts;
-            user.reset();
-            return Done {};
-        };
+        FirebaseIdentityBoundary b = observedBoundary(lookup);
         b.fetchIDToken = [this](bool force) {
             tokenFetches.push_back(force);
             return token(QStringLiteral(" fresh-guest-token "));

@@ -21,30 +21,8 @@ QHash<QString, QString> formOf(const QByteArray& body)
 }
 
 // A boundary whose client state the test sets and whose listener the test calls.
-struct ScriptedClient {
-    std::optional<FirebaseAuthenticatedUser> user;
-    FirebaseIdentityBoundary::Listener listener;
-    int signOuts = 0;
-    bool failSignOut = false;
-
-    FirebaseIdentityBoundary boundary(const FirebaseConfigurationLookup& lookup)
-    {
-        FirebaseIdentityBoundary b = FirebaseIdentityBoundary::restOnly(lookup);
-        b.currentUser = [this] { return user; };
-        b.observe = [this](FirebaseIdentityBoundary::Listener l) -> std::shared_ptr<void> {
-            listener = std::move(l);
-            return std::make_shared<int>(0);
-        };
-        b.signOut = [this]() -> Result<Done, IdentityOperationError> {
-            ++signOuts;
-            if (failSignOut)
-                return Unexpected { IdentityOperationError::identityClient(
-                    FirebaseIdentityBoundary::identityClientErrorDomain(), 17020, "network error") };
-            user.reset();
-            return Done {};
-        };
-        return b;
-    }
+struct ScriptedClient : testing::ObservedIdentityClient {
+    FirebaseIdentityBoundary boundary(const FirebaseConfigurationLookup& lookup) { return observedBoundary(lookup); }
     void report(std::optional<FirebaseAuthenticatedUser> reported) { listener(reported); }
 };
 

@@ -169,6 +169,22 @@ FirebaseAuthenticatedUser makeUser(
     return FirebaseAuthenticatedUser { uid, std::move(email), std::nullopt, isAnonymous };
 }
 
+// A hub of its own for one table row: the four sections and a host logging to one list.
+struct RowHub {
+    RowHub() { installLoggingAdmission(account, log); }
+    void change(const std::optional<FirebaseAuthenticatedUser>& user)
+    {
+        HubAccountChange(account, userData, recording, panel, host).handleFirebaseSessionChange(user);
+    }
+
+    QStringList log;
+    LoggingHost host { log };
+    HubAccountState account;
+    HubUserDataState userData;
+    HubRecordingState recording;
+    HubPanelState panel;
+};
+
 const QString oldNamespace = QStringLiteral("firebase.old.live");
 const QString newNamespace = QStringLiteral("firebase.new.live");
 
@@ -436,29 +452,22 @@ TEST_F(HubAccountChangeTest, TheSameNamespaceCancelsAndReloadsNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QStringList rowLog;
-        LoggingHost rowHost(rowLog);
-        HubAccountState rowAccount;
-        HubUserDataState rowUserData;
-        HubRecordingState rowRecording;
-        HubPanelState rowPanel;
-        installLoggingAdmission(rowAccount, rowLog);
-        rowAccount.setFirebaseAuthenticatedUser(row.current);
-        rowHost.dataNamespace = row.currentNamespace;
+        RowHub rowHub;
+        rowHub.account.setFirebaseAuthenticatedUser(row.current);
+        rowHub.host.dataNamespace = row.currentNamespace;
         const HubTaskHandle idToken = HubTaskHandle::start();
         const HubTaskHandle sync = HubTaskHandle::start();
-        rowRecording.setRecordingStartupID(QUuid::createUuid());
-        rowRecording.setRecordingIDTokenTasks({ { QUuid::createUuid(), RecordingIDTokenPreparation { idToken, {} } } });
-        rowRecording.setIsBusy(true);
-        rowRecording.setLastOutput(QStringLiteral("kept"));
-        rowUserData.setCustomAgentRemoteSyncTask(QUuid::createUuid(), sync);
-        const QUuid agentGeneration = rowAccount.agentAccountGeneration();
-        const QUuid audioGeneration = rowRecording.audioAccountGeneration();
-        const QUuid workflowGeneration = rowPanel.voiceWorkflowSessionGeneration();
-        rowLog.clear();
+        rowHub.recording.setRecordingStartupID(QUuid::createUuid());
+        rowHub.recording.setRecordingIDTokenTasks({ { QUuid::createUuid(), RecordingIDTokenPreparation { idToken, {} } } });
+        rowHub.recording.setIsBusy(true);
+        rowHub.recording.setLastOutput(QStringLiteral("kept"));
+        rowHub.userData.setCustomAgentRemoteSyncTask(QUuid::createUuid(), sync);
+        const QUuid agentGeneration = rowHub.account.agentAccountGeneration();
+        const QUuid audioGeneration = rowHub.recording.audioAccountGeneration();
+        const QUuid workflowGeneration = rowHub.panel.voiceWorkflowSessionGeneration();
+        rowHub.log.clear();
 
-        HubAccountChange(rowAccount, rowUserData, rowRecording, rowPanel, rowHost)
-            .handleFirebaseSessionChange(row.arriving);
+        rowHub.change(row.arriving);
 
         const QStringList expected {
             "admission.identity:" + row.namespaceText + ":install-1",
@@ -469,17 +478,17 @@ TEST_F(HubAccountChangeTest, TheSameNamespaceCancelsAndReloadsNothing)
             "remoteAgentSync.schedule",
             "discover.scheduleStartupSync",
         };
-        EXPECT_EQ(rowLog, expected);
-        EXPECT_EQ(rowAccount.firebaseAuthenticatedUser(), row.arriving);
+        EXPECT_EQ(rowHub.log, expected);
+        EXPECT_EQ(rowHub.account.firebaseAuthenticatedUser(), row.arriving);
         EXPECT_FALSE(idToken.isCancelled());
         EXPECT_FALSE(sync.isCancelled());
-        EXPECT_EQ(rowRecording.recordingIDTokenTasks().size(), 1);
-        EXPECT_EQ(rowRecording.lastOutput(), QStringLiteral("kept"));
-        EXPECT_EQ(rowAccount.agentAccountGeneration(), agentGeneration);
-        EXPECT_EQ(rowRecording.audioAccountGeneration(), audioGeneration);
-        EXPECT_EQ(rowPanel.voiceWorkflowSessionGeneration(), workflowGeneration);
-        EXPECT_FALSE(rowHost.appliedScope);
-        EXPECT_TRUE(rowHost.reloadedFrom.empty());
+        EXPECT_EQ(rowHub.recording.recordingIDTokenTasks().size(), 1);
+        EXPECT_EQ(rowHub.recording.lastOutput(), QStringLiteral("kept"));
+        EXPECT_EQ(rowHub.account.agentAccountGeneration(), agentGeneration);
+        EXPECT_EQ(rowHub.recording.audioAccountGeneration(), audioGeneration);
+        EXPECT_EQ(rowHub.panel.voiceWorkflowSessionGeneration(), workflowGeneration);
+        EXPECT_FALSE(rowHub.host.appliedScope);
+        EXPECT_TRUE(rowHub.host.reloadedFrom.empty());
     }
 }
 
@@ -609,27 +618,20 @@ TEST_F(HubAccountChangeTest, AStartingOrRunningRecordingIsCancelled)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QStringList rowLog;
-        LoggingHost rowHost(rowLog);
-        HubAccountState rowAccount;
-        HubUserDataState rowUserData;
-        HubRecordingState rowRecording;
-        HubPanelState rowPanel;
-        installLoggingAdmission(rowAccount, rowLog);
-        rowHost.dataNamespace = oldNamespace;
-        rowHost.recording = row.isRecording;
+        RowHub rowHub;
+        rowHub.host.dataNamespace = oldNamespace;
+        rowHub.host.recording = row.isRecording;
         if (row.startup)
-            rowRecording.setRecordingStartupID(QUuid::createUuid());
+            rowHub.recording.setRecordingStartupID(QUuid::createUuid());
         if (row.session)
-            rowRecording.setSession(RecordingSession {});
+            rowHub.recording.setSession(RecordingSession {});
         if (row.benchmarkStartup)
-            rowRecording.setBenchmarkStartupID(QUuid::createUuid());
+            rowHub.recording.setBenchmarkStartupID(QUuid::createUuid());
 
-        HubAccountChange(rowAccount, rowUserData, rowRecording, rowPanel, rowHost)
-            .handleFirebaseSessionChange(makeUser("new"));
+        rowHub.change(makeUser("new"));
 
         QStringList cancels;
-        for (const QString& entry : std::as_const(rowLog))
+        for (const QString& entry : std::as_const(rowHub.log))
             if (entry == QLatin1String("recording.cancel") || entry == QLatin1String("benchmark.cancel"))
                 cancels << entry;
         EXPECT_EQ(cancels, row.cancels);

@@ -151,6 +151,14 @@ private:
     struct HttpReply {
         int status = 0;
         QByteArray body;
+
+        bool succeeded() const { return status >= 200 && status <= 299; }
+        // The body as text for a failure message; empty unless it is valid UTF-8.
+        QString failureText() const
+        {
+            const QString text = QString::fromUtf8(body);
+            return text.toUtf8() == body ? text : QString();
+        }
     };
     using Self = QPointer<FirebaseAuthService>;
 

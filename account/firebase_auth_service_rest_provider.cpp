@@ -109,14 +109,12 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInWithIden
         co_return Unexpected { Error::cancelled() };
     if (!sent)
         co_return Unexpected { sent.error() };
-    if (sent->status < 200 || sent->status > 299) {
-        const QString text = QString::fromUtf8(sent->body);
-        const bool validUTF8 = text.toUtf8() == sent->body;
+    if (!sent->succeeded()) {
         co_return Unexpected { Error::service(
             FirebaseAuthServiceError::withDetail(FirebaseAuthServiceError::Kind::firebaseCredentialExchangeFailed,
                 QStringLiteral("Firebase identity provider sign-in failed (HTTP %1). %2")
                     .arg(sent->status)
-                    .arg(validUTF8 ? text : QString()))) };
+                    .arg(sent->failureText()))) };
     }
     if (cancel.isCancelled() || self->m_sessionGeneration != generation)
         co_return Unexpected { Error::cancelled() };

@@ -249,12 +249,10 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
     const auto sent = co_await sending;
     if (!sent)
         co_return Unexpected { sent.error() };
-    if (sent->status < 200 || sent->status > 299) {
-        const QString text = QString::fromUtf8(sent->body);
-        const bool validUTF8 = text.toUtf8() == sent->body;
+    if (!sent->succeeded()) {
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Firebase token refresh failed (HTTP %1). %2")
                                                     .arg(sent->status)
-                                                    .arg(validUTF8 ? text : QString())) };
+                                                    .arg(sent->failureText())) };
     }
     auto decoded = decodeRefreshResponse(sent->body);
     if (!decoded)

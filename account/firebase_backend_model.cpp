@@ -4,7 +4,7 @@
 
 namespace venkal {
 
-Result<FirebaseModelUsage, JsonDecodingError> FirebaseModelUsage::decode(const QJsonObject& object)
+Result<FirebaseModelUsage, BackendFieldDecodingError> FirebaseModelUsage::decode(const QJsonObject& object)
 {
     JsonFieldReader reader(object);
     FirebaseModelUsage usage;
@@ -14,11 +14,11 @@ Result<FirebaseModelUsage, JsonDecodingError> FirebaseModelUsage::decode(const Q
     usage.cachedTokens = reader.integer(QStringLiteral("cached_tokens"));
     usage.reasoningTokens = reader.integer(QStringLiteral("reasoning_tokens"));
     if (!reader.ok())
-        return Unexpected { JsonDecodingError { reader.failedKey() } };
+        return Unexpected { BackendFieldDecodingError { reader.failedKey() } };
     return usage;
 }
 
-Result<FirebaseBackendModel, JsonDecodingError> FirebaseBackendModel::decode(const QJsonObject& object)
+Result<FirebaseBackendModel, BackendFieldDecodingError> FirebaseBackendModel::decode(const QJsonObject& object)
 {
     JsonFieldReader reader(object);
     FirebaseBackendModel model;
@@ -26,11 +26,11 @@ Result<FirebaseBackendModel, JsonDecodingError> FirebaseBackendModel::decode(con
     model.sttDeployment = reader.text(QStringLiteral("stt_deployment"));
     const auto usage = reader.object(QStringLiteral("usage"));
     if (!reader.ok())
-        return Unexpected { JsonDecodingError { reader.failedKey() } };
+        return Unexpected { BackendFieldDecodingError { reader.failedKey() } };
     if (usage) {
         auto decoded = FirebaseModelUsage::decode(*usage);
         if (!decoded)
-            return Unexpected { JsonDecodingError { QStringLiteral("usage.") + decoded.error().key } };
+            return Unexpected { BackendFieldDecodingError { QStringLiteral("usage.") + decoded.error().key } };
         model.usage = *decoded;
     }
     return model;

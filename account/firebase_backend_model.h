@@ -19,7 +19,7 @@ struct FirebaseModelUsage {
 
     bool operator==(const FirebaseModelUsage&) const = default;
 
-    static Result<FirebaseModelUsage, JsonDecodingError> decode(const QJsonObject& object);
+    static Result<FirebaseModelUsage, BackendFieldDecodingError> decode(const QJsonObject& object);
 };
 
 // Which model deployments served a call.
@@ -30,7 +30,7 @@ struct FirebaseBackendModel {
 
     bool operator==(const FirebaseBackendModel&) const = default;
 
-    static Result<FirebaseBackendModel, JsonDecodingError> decode(const QJsonObject& object);
+    static Result<FirebaseBackendModel, BackendFieldDecodingError> decode(const QJsonObject& object);
 };
 
 } // namespace venkal

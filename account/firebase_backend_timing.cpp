@@ -4,7 +4,7 @@
 
 namespace venkal {
 
-Result<FirebaseBackendTiming, JsonDecodingError> FirebaseBackendTiming::decode(const QJsonObject& object)
+Result<FirebaseBackendTiming, BackendFieldDecodingError> FirebaseBackendTiming::decode(const QJsonObject& object)
 {
     JsonFieldReader reader(object);
     FirebaseBackendTiming timing;
@@ -17,7 +17,7 @@ Result<FirebaseBackendTiming, JsonDecodingError> FirebaseBackendTiming::decode(c
     timing.parse = reader.integer(QStringLiteral("parse"));
     timing.total = reader.integer(QStringLiteral("total"));
     if (!reader.ok())
-        return Unexpected { JsonDecodingError { reader.failedKey() } };
+        return Unexpected { BackendFieldDecodingError { reader.failedKey() } };
     return timing;
 }
 

@@ -21,7 +21,7 @@ struct FirebaseBackendTiming {
 
     bool operator==(const FirebaseBackendTiming&) const = default;
 
-    static Result<FirebaseBackendTiming, JsonDecodingError> decode(const QJsonObject& object);
+    static Result<FirebaseBackendTiming, BackendFieldDecodingError> decode(const QJsonObject& object);
 };
 
 } // namespace venkal

@@ -34,13 +34,13 @@ FirebaseCloudSTTPayload read(Text text, Boolean boolean, Integer integer)
 
 } // namespace
 
-Result<FirebaseCloudSTTPayload, JsonDecodingError> FirebaseCloudSTTPayload::decode(const QJsonObject& object)
+Result<FirebaseCloudSTTPayload, BackendFieldDecodingError> FirebaseCloudSTTPayload::decode(const QJsonObject& object)
 {
     JsonFieldReader reader(object);
     FirebaseCloudSTTPayload payload = read([&](const QString& k) { return reader.text(k); },
         [&](const QString& k) { return reader.boolean(k); }, [&](const QString& k) { return reader.integer(k); });
     if (!reader.ok())
-        return Unexpected { JsonDecodingError { reader.failedKey() } };
+        return Unexpected { BackendFieldDecodingError { reader.failedKey() } };
     return payload;
 }
 

@@ -9,9 +9,9 @@
 
 namespace venkal {
 
-struct JsonDecodingError {
+struct BackendFieldDecodingError {
     QString key; // the key whose value had the wrong type
-    bool operator==(const JsonDecodingError&) const = default;
+    bool operator==(const BackendFieldDecodingError&) const = default;
 };
 
 // The cloud speech-to-text diagnostics a response carries. The error-body reading of the AI
@@ -40,7 +40,7 @@ struct FirebaseCloudSTTPayload {
     bool operator==(const FirebaseCloudSTTPayload&) const = default;
 
     // Standard keyed decoding: a value of the wrong type fails the whole record.
-    static Result<FirebaseCloudSTTPayload, JsonDecodingError> decode(const QJsonObject& object);
+    static Result<FirebaseCloudSTTPayload, BackendFieldDecodingError> decode(const QJsonObject& object);
     // Each field on its own: a wrong type leaves that field absent; texts are trimmed and
     // blank ones dropped.
     static FirebaseCloudSTTPayload parseLenient(const QJsonObject& object);

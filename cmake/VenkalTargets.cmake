@@ -1,5 +1,12 @@
 # Shared settings of every target of the project.
 
+# mold links the large test programs in a fraction of the default linker's time; a change to
+# one file is mostly relinking.
+find_program(VENKAL_MOLD mold)
+if(VENKAL_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 if(VENKAL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -1,0 +1,11 @@
+# The test configuration that `scripts/venkal test` builds and `scripts/build-cost` times:
+#   cmake -C cmake/test-config.cmake -S . -B build/test -G Ninja
+# A debug build with AddressSanitizer and UndefinedBehaviorSanitizer, tests and benchmarks.
+# -O0: the sanitizers find the same faults and the compile costs about half of -O1; -g1 keeps
+# function names and line numbers for the sanitizers' stacks at a fraction of the full debug
+# information's compile and link cost (a debugging session wants a build of its own with -g).
+set(CMAKE_BUILD_TYPE Debug CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_DEBUG "-g1 -O0" CACHE STRING "" FORCE)
+set(VENKAL_SANITIZE ON CACHE BOOL "" FORCE)
+set(VENKAL_BUILD_TESTS ON CACHE BOOL "" FORCE)
+set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)

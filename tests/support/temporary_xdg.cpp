@@ -8,6 +8,17 @@ namespace venkal::testing {
 
 TemporaryXdg::TemporaryXdg()
 {
+    pointXdgFoldersHere();
+}
+
+TemporaryXdg::TemporaryXdg(const QString& parent)
+    : m_dir(parent + QStringLiteral("/venkal-test-XXXXXX"))
+{
+    pointXdgFoldersHere();
+}
+
+void TemporaryXdg::pointXdgFoldersHere()
+{
     const QString root = m_dir.path();
     const struct {
         const char* variable;

@@ -9,8 +9,8 @@
 namespace venkal {
 namespace {
 
-using Kind = FirebaseAuthenticatedServiceKind;
-using Error = FirebaseAuthenticatedServiceError;
+using AuthenticatedKind = FirebaseAuthenticatedServiceKind;
+using AuthenticatedError = FirebaseAuthenticatedServiceError;
 
 std::optional<QString> trimmedString(const QJsonObject& object, const QString& key)
 {
@@ -41,45 +41,45 @@ std::optional<QJsonObject> firebaseServerErrorObject(const std::optional<QString
     return document.object();
 }
 
-Error Error::missingURL(Kind kind)
+AuthenticatedError AuthenticatedError::missingURL(AuthenticatedKind kind)
 {
-    return Error(Case::missingURL, kind);
+    return AuthenticatedError(Case::missingURL, kind);
 }
-Error Error::invalidURL(Kind kind)
+AuthenticatedError AuthenticatedError::invalidURL(AuthenticatedKind kind)
 {
-    return Error(Case::invalidURL, kind);
+    return AuthenticatedError(Case::invalidURL, kind);
 }
-Error Error::missingAuthToken(Kind kind)
+AuthenticatedError AuthenticatedError::missingAuthToken(AuthenticatedKind kind)
 {
-    return Error(Case::missingAuthToken, kind);
+    return AuthenticatedError(Case::missingAuthToken, kind);
 }
-Error Error::invalidResponse(Kind kind)
+AuthenticatedError AuthenticatedError::invalidResponse(AuthenticatedKind kind)
 {
-    return Error(Case::invalidResponse, kind);
+    return AuthenticatedError(Case::invalidResponse, kind);
 }
 
-Error Error::emptyField(Kind kind, QString field)
+AuthenticatedError AuthenticatedError::emptyField(AuthenticatedKind kind, QString field)
 {
-    Error error(Case::emptyField, kind);
+    AuthenticatedError error(Case::emptyField, kind);
     error.m_value = std::move(field);
     return error;
 }
 
-Error Error::invalidRemoteID(Kind kind, QString value)
+AuthenticatedError AuthenticatedError::invalidRemoteID(AuthenticatedKind kind, QString value)
 {
-    Error error(Case::invalidRemoteID, kind);
+    AuthenticatedError error(Case::invalidRemoteID, kind);
     error.m_value = std::move(value);
     return error;
 }
 
-Error Error::serverError(Kind kind, int statusCode, QString message, std::optional<QString> detail)
+AuthenticatedError AuthenticatedError::serverError(AuthenticatedKind kind, int statusCode, QString message, std::optional<QString> detail)
 {
-    Error error(Case::serverError, kind);
+    AuthenticatedError error(Case::serverError, kind);
     error.m_server = ServerFailure { statusCode, std::move(message), std::move(detail) };
     return error;
 }
 
-std::optional<QString> Error::parseServerErrorCode(
+std::optional<QString> AuthenticatedError::parseServerErrorCode(
     const std::optional<QString>& detail, const std::optional<QString>& fallbackMessage)
 {
     if (const auto object = firebaseServerErrorObject(detail)) {
@@ -90,7 +90,7 @@ std::optional<QString> Error::parseServerErrorCode(
     return firebaseTrimmedNonEmpty(fallbackMessage);
 }
 
-std::optional<QString> Error::genericServerErrorMessage(
+std::optional<QString> AuthenticatedError::genericServerErrorMessage(
     const std::optional<QString>& errorCode, InterfaceLanguage language)
 {
     if (!errorCode)
@@ -129,7 +129,7 @@ std::optional<QString> Error::genericServerErrorMessage(
     return std::nullopt;
 }
 
-QString Error::message(InterfaceLanguage language) const
+QString AuthenticatedError::message(InterfaceLanguage language) const
 {
     const QString e = englishName(m_kind);
     const QString z = chineseName(m_kind);
@@ -168,7 +168,7 @@ QString Error::message(InterfaceLanguage language) const
     return {};
 }
 
-std::optional<QString> Error::serverDetail() const
+std::optional<QString> AuthenticatedError::serverDetail() const
 {
     if (m_case != Case::serverError)
         return std::nullopt;
@@ -178,7 +178,7 @@ std::optional<QString> Error::serverDetail() const
     return ServerDisplayText::detail(*trimmed);
 }
 
-FirebaseAuthenticatedServiceError firebaseAuthenticatedServerError(Kind kind, int statusCode, const QByteArray& data)
+FirebaseAuthenticatedServiceError firebaseAuthenticatedServerError(AuthenticatedKind kind, int statusCode, const QByteArray& data)
 {
     const std::optional<QString> raw = strictUtf8(data);
     std::optional<QJsonObject> object;
@@ -202,7 +202,7 @@ FirebaseAuthenticatedServiceError firebaseAuthenticatedServerError(Kind kind, in
     if (!message)
         message = englishName(kind) + QStringLiteral(" request failed (HTTP ") + QString::number(statusCode)
             + QStringLiteral(").");
-    return Error::serverError(kind, statusCode, *message, raw);
+    return AuthenticatedError::serverError(kind, statusCode, *message, raw);
 }
 
 std::optional<QString> firebaseLocalizedServerMessage(const std::optional<QString>& body, InterfaceLanguage language)

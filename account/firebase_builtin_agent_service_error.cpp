@@ -9,8 +9,8 @@
 namespace venkal {
 namespace {
 
-using Kind = FirebaseBuiltinAgentServiceKind;
-using Error = FirebaseBuiltinAgentServiceError;
+using AgentKind = FirebaseBuiltinAgentServiceKind;
+using AgentError = FirebaseBuiltinAgentServiceError;
 
 std::mutex& neighboursLock()
 {
@@ -18,9 +18,9 @@ std::mutex& neighboursLock()
     return lock;
 }
 
-Error::Neighbours& installedNeighbours()
+AgentError::Neighbours& installedNeighbours()
 {
-    static Error::Neighbours neighbours;
+    static AgentError::Neighbours neighbours;
     return neighbours;
 }
 
@@ -40,12 +40,12 @@ QString defaultRuntimeAdmissionMessage(int statusCode, const QString& code, Inte
 
 QString runtimeAdmissionMessage(int statusCode, const QString& code, InterfaceLanguage language)
 {
-    const auto installed = Error::neighbours().runtimeAdmissionMessage;
+    const auto installed = AgentError::neighbours().runtimeAdmissionMessage;
     return installed ? installed(statusCode, code, language)
                      : defaultRuntimeAdmissionMessage(statusCode, code, language);
 }
 
-std::optional<QString> trimmedString(const QJsonObject& object, const QString& key)
+std::optional<QString> trimmedAgentErrorString(const QJsonObject& object, const QString& key)
 {
     const QJsonValue value = object.value(key);
     return value.isString() ? firebaseTrimmedNonEmpty(value.toString()) : std::nullopt;
@@ -99,68 +99,68 @@ std::optional<QString> firebaseEnumSafeErrorCode(const std::optional<QString>& t
     return code;
 }
 
-void Error::installNeighbours(Neighbours neighbours)
+void AgentError::installNeighbours(Neighbours neighbours)
 {
     std::lock_guard guard(neighboursLock());
     installedNeighbours() = std::move(neighbours);
 }
 
-Error::Neighbours Error::neighbours()
+AgentError::Neighbours AgentError::neighbours()
 {
     std::lock_guard guard(neighboursLock());
     return installedNeighbours();
 }
 
-Error Error::missingURL(Kind kind)
+AgentError AgentError::missingURL(AgentKind kind)
 {
-    return Error(Case::missingURL, kind);
+    return AgentError(Case::missingURL, kind);
 }
-Error Error::invalidURL(Kind kind)
+AgentError AgentError::invalidURL(AgentKind kind)
 {
-    return Error(Case::invalidURL, kind);
+    return AgentError(Case::invalidURL, kind);
 }
-Error Error::missingAuthToken(Kind kind)
+AgentError AgentError::missingAuthToken(AgentKind kind)
 {
-    return Error(Case::missingAuthToken, kind);
+    return AgentError(Case::missingAuthToken, kind);
 }
-Error Error::invalidResponse(Kind kind)
+AgentError AgentError::invalidResponse(AgentKind kind)
 {
-    return Error(Case::invalidResponse, kind);
+    return AgentError(Case::invalidResponse, kind);
 }
 
-Error Error::emptyField(Kind kind, QString field)
+AgentError AgentError::emptyField(AgentKind kind, QString field)
 {
-    Error error(Case::emptyField, kind);
+    AgentError error(Case::emptyField, kind);
     error.m_field = std::move(field);
     return error;
 }
 
-Error Error::serverError(Kind kind, int statusCode, QString message, std::optional<QString> detail,
+AgentError AgentError::serverError(AgentKind kind, int statusCode, QString message, std::optional<QString> detail,
     std::optional<VenkalBackendRuntimeDiagnostics> runtimeDiagnostics)
 {
-    Error error(Case::serverError, kind);
+    AgentError error(Case::serverError, kind);
     error.m_server = ServerFailure { statusCode, std::move(message), std::move(detail), std::move(runtimeDiagnostics) };
     return error;
 }
 
-std::optional<QJsonObject> Error::parseServerErrorPayload(const std::optional<QString>& detail)
+std::optional<QJsonObject> AgentError::parseServerErrorPayload(const std::optional<QString>& detail)
 {
     return firebaseServerErrorObject(detail);
 }
 
-std::optional<QString> Error::parseServerErrorCode(
+std::optional<QString> AgentError::parseServerErrorCode(
     const std::optional<QString>& detail, const std::optional<QString>& fallbackMessage)
 {
     if (const auto object = parseServerErrorPayload(detail)) {
-        if (auto code = trimmedString(*object, QStringLiteral("error_code")))
+        if (auto code = trimmedAgentErrorString(*object, QStringLiteral("error_code")))
             return code;
-        if (auto code = trimmedString(*object, QStringLiteral("error")))
+        if (auto code = trimmedAgentErrorString(*object, QStringLiteral("error")))
             return code;
     }
     return firebaseTrimmedNonEmpty(fallbackMessage);
 }
 
-std::optional<FirebaseCloudSTTPayload> Error::parseCloudSTTDiagnostics(const std::optional<QString>& detail)
+std::optional<FirebaseCloudSTTPayload> AgentError::parseCloudSTTDiagnostics(const std::optional<QString>& detail)
 {
     const auto object = parseServerErrorPayload(detail);
     if (!object)
@@ -171,7 +171,7 @@ std::optional<FirebaseCloudSTTPayload> Error::parseCloudSTTDiagnostics(const std
     return FirebaseCloudSTTPayload::parseLenient(cloud.toObject());
 }
 
-std::optional<QString> Error::genericServerErrorMessage(
+std::optional<QString> AgentError::genericServerErrorMessage(
     const std::optional<QString>& errorCode, InterfaceLanguage language)
 {
     if (!errorCode)
@@ -206,7 +206,7 @@ std::optional<QString> Error::genericServerErrorMessage(
     return std::nullopt;
 }
 
-std::optional<QString> Error::smartActionsRecoveryMessage(int statusCode, const std::optional<QString>& errorCode,
+std::optional<QString> AgentError::smartActionsRecoveryMessage(int statusCode, const std::optional<QString>& errorCode,
     const std::optional<QString>& detail, InterfaceLanguage language)
 {
     if (errorCode) {
@@ -227,9 +227,9 @@ std::optional<QString> Error::smartActionsRecoveryMessage(int statusCode, const 
     // The second code comes from the body only, never from the client's message.
     std::optional<QString> bodyCode;
     if (const auto object = parseServerErrorPayload(detail)) {
-        bodyCode = trimmedString(*object, QStringLiteral("error_code"));
+        bodyCode = trimmedAgentErrorString(*object, QStringLiteral("error_code"));
         if (!bodyCode)
-            bodyCode = trimmedString(*object, QStringLiteral("error"));
+            bodyCode = trimmedAgentErrorString(*object, QStringLiteral("error"));
     }
 
     if (statusCode == 401) {
@@ -252,12 +252,12 @@ std::optional<QString> Error::smartActionsRecoveryMessage(int statusCode, const 
     return std::nullopt;
 }
 
-QString Error::serverMessage(InterfaceLanguage language) const
+QString AgentError::serverMessage(InterfaceLanguage language) const
 {
     const ServerFailure& server = *m_server;
     const auto object = parseServerErrorPayload(server.detail);
 
-    if (m_kind == Kind::crossLanguage && object && object->contains(QStringLiteral("failure_diagnostics"))) {
+    if (m_kind == AgentKind::crossLanguage && object && object->contains(QStringLiteral("failure_diagnostics"))) {
         const auto failureMessage = neighbours().voiceTranslationFailureMessage;
         if (failureMessage) {
             if (auto text = failureMessage(*object, language); text && !text->isEmpty())
@@ -267,7 +267,7 @@ QString Error::serverMessage(InterfaceLanguage language) const
     }
 
     const auto code = parseServerErrorCode(server.detail, server.message);
-    if (m_kind == Kind::smartActions) {
+    if (m_kind == AgentKind::smartActions) {
         if (code == QLatin1String("agent_output_quality_unresolved"))
             return smartActionsQualityText(language);
         if (auto text = smartActionsRecoveryMessage(server.statusCode, code, server.detail, language))
@@ -280,7 +280,7 @@ QString Error::serverMessage(InterfaceLanguage language) const
     return server.message;
 }
 
-QString Error::message(InterfaceLanguage language) const
+QString AgentError::message(InterfaceLanguage language) const
 {
     const QString name = localizedName(m_kind, language);
     switch (m_case) {
@@ -306,7 +306,7 @@ QString Error::message(InterfaceLanguage language) const
     return {};
 }
 
-QString Error::analyticsCode() const
+QString AgentError::analyticsCode() const
 {
     switch (m_case) {
     case Case::missingURL:
@@ -327,11 +327,11 @@ QString Error::analyticsCode() const
     return {};
 }
 
-std::optional<QString> Error::serverDetail() const
+std::optional<QString> AgentError::serverDetail() const
 {
     if (m_case != Case::serverError)
         return std::nullopt;
-    if (m_kind == Kind::crossLanguage) {
+    if (m_kind == AgentKind::crossLanguage) {
         if (const auto object = parseServerErrorPayload(m_server->detail)) {
             const auto sanitize = neighbours().voiceTranslationSanitizedDetail;
             if (sanitize) {

@@ -6,8 +6,8 @@ namespace venkal {
 
 namespace {
 
-const QString idKey = QStringLiteral("id");
-const QString createdAtKey = QStringLiteral("createdAt");
+const QString entryIDKey = QStringLiteral("id");
+const QString entryCreatedAtKey = QStringLiteral("createdAt");
 
 } // namespace
 
@@ -17,20 +17,20 @@ JsonResult<ExpressionHistoryEntry> ExpressionHistoryEntry::decode(const QJsonVal
     VENKAL_JSON_TRY(object, readObject(value, path));
     ExpressionHistoryEntry entry;
 
-    const auto idValue = presentValue(object, idKey);
+    const auto idValue = presentValue(object, entryIDKey);
     if (!idValue)
-        return Unexpected { keyNotFound(joinPath(path, idKey)) };
-    VENKAL_JSON_TRY(id, expression_json::readUuid(*idValue, joinPath(path, idKey)));
+        return Unexpected { keyNotFound(joinPath(path, entryIDKey)) };
+    VENKAL_JSON_TRY(id, expression_json::readUuid(*idValue, joinPath(path, entryIDKey)));
     entry.id = id;
 
-    const auto createdAtValue = presentValue(object, createdAtKey);
+    const auto createdAtValue = presentValue(object, entryCreatedAtKey);
     if (!createdAtValue)
-        return Unexpected { keyNotFound(joinPath(path, createdAtKey)) };
-    VENKAL_JSON_TRY(createdAt, expression_json::readDate(*createdAtValue, joinPath(path, createdAtKey)));
+        return Unexpected { keyNotFound(joinPath(path, entryCreatedAtKey)) };
+    VENKAL_JSON_TRY(createdAt, expression_json::readDate(*createdAtValue, joinPath(path, entryCreatedAtKey)));
     entry.createdAt = createdAt;
 
-    object.remove(idKey);
-    object.remove(createdAtKey);
+    object.remove(entryIDKey);
+    object.remove(entryCreatedAtKey);
     entry.otherFields = object;
     return entry;
 }
@@ -38,8 +38,8 @@ JsonResult<ExpressionHistoryEntry> ExpressionHistoryEntry::decode(const QJsonVal
 QJsonObject ExpressionHistoryEntry::toJson() const
 {
     QJsonObject object = otherFields;
-    object.insert(idKey, expression_json::uuidValue(id));
-    object.insert(createdAtKey, expression_json::dateValue(createdAt));
+    object.insert(entryIDKey, expression_json::uuidValue(id));
+    object.insert(entryCreatedAtKey, expression_json::dateValue(createdAt));
     return object;
 }
 

@@ -5,18 +5,18 @@
 namespace venkal {
 
 namespace {
-constexpr std::array kNames { "notRequested", "alreadyDefault", "switched", "switchFailed" };
+constexpr std::array kSwitchStatusNames { "notRequested", "alreadyDefault", "switched", "switchFailed" };
 }
 
 QString AudioInputDeviceSwitchResult::rawValue(Status status)
 {
-    return QString::fromLatin1(kNames[static_cast<size_t>(status)]);
+    return QString::fromLatin1(kSwitchStatusNames[static_cast<size_t>(status)]);
 }
 
 std::optional<AudioInputDeviceSwitchResult::Status> AudioInputDeviceSwitchResult::statusFromRawValue(const QString& raw)
 {
-    for (size_t i = 0; i < kNames.size(); ++i) {
-        if (raw == QLatin1String(kNames[i]))
+    for (size_t i = 0; i < kSwitchStatusNames.size(); ++i) {
+        if (raw == QLatin1String(kSwitchStatusNames[i]))
             return static_cast<Status>(i);
     }
     return std::nullopt;

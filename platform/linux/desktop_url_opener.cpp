@@ -27,7 +27,7 @@ bool DesktopUrlOpener::open(const QUrl& url)
 
 namespace {
 
-std::mutex& systemLock()
+std::mutex& systemOpenerLock()
 {
     static std::mutex lock;
     return lock;
@@ -43,7 +43,7 @@ std::shared_ptr<UrlOpener>& systemOpener()
 
 std::shared_ptr<UrlOpener> UrlOpener::system()
 {
-    std::lock_guard guard(systemLock());
+    std::lock_guard guard(systemOpenerLock());
     if (!systemOpener())
         systemOpener() = std::make_shared<DesktopUrlOpener>();
     return systemOpener();
@@ -51,7 +51,7 @@ std::shared_ptr<UrlOpener> UrlOpener::system()
 
 void UrlOpener::setSystemForTesting(std::shared_ptr<UrlOpener> opener)
 {
-    std::lock_guard guard(systemLock());
+    std::lock_guard guard(systemOpenerLock());
     systemOpener() = std::move(opener);
 }
 

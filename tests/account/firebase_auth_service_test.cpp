@@ -12,7 +12,7 @@ using testing::FakeIdentityServer;
 using testing::resultOf;
 using Kind = FirebaseAuthServiceError::Kind;
 
-QHash<QString, QString> formOf(const QByteArray& body)
+QHash<QString, QString> formFieldsOf(const QByteArray& body)
 {
     QHash<QString, QString> items;
     for (const auto& [name, value] : QUrlQuery(QString::fromUtf8(body)).queryItems(QUrl::FullyDecoded))
@@ -144,7 +144,7 @@ TEST(FirebaseAuthService, FallbackTokenIsRefreshedFromSixtySecondsBeforeExpiry)
     const auto request = f.server.requests().last();
     EXPECT_EQ(request.key, testing::awkwardAPIKey());
     EXPECT_TRUE(request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
-    const auto form = formOf(request.body);
+    const auto form = formFieldsOf(request.body);
     EXPECT_EQ(form.value("grant_type"), QStringLiteral("refresh_token"));
     EXPECT_EQ(form.value("refresh_token"), f.store->load()->refreshToken);
     EXPECT_EQ(f.store->load()->idToken, refreshed.value());

@@ -10,36 +10,36 @@
 namespace venkal {
 namespace {
 
-const QString key = InstallationIdentityStore::standardDefaultsKey();
-const QString service = QStringLiteral("com.venkal.test");
-const QString account = InstallationIdentityStore::standardAccount();
+const QString identityKey = InstallationIdentityStore::standardDefaultsKey();
+const QString identityService = QStringLiteral("com.venkal.test");
+const QString identityAccount = InstallationIdentityStore::standardAccount();
 
-struct Fixture {
+struct IdentityStoreFixture {
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    InstallationIdentityStore make() const { return InstallationIdentityStore(defaults, key, service, account, secrets); }
-    std::optional<QByteArray> secret() const { return secrets->read(service, account).value(); }
+    InstallationIdentityStore make() const { return InstallationIdentityStore(defaults, identityKey, identityService, identityAccount, secrets); }
+    std::optional<QByteArray> secret() const { return secrets->read(identityService, identityAccount).value(); }
 };
 
 TEST(InstallationIdentityStore, CreatesOnceAndKeepsBothCopies)
 {
-    Fixture f;
+    IdentityStoreFixture f;
     const QString first = f.make().installationIdentifier();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$")).match(first).hasMatch());
-    EXPECT_EQ(f.defaults->stringValue(key), first);
+    EXPECT_EQ(f.defaults->stringValue(identityKey), first);
     EXPECT_EQ(f.secret(), first.toUtf8());
     EXPECT_EQ(f.make().installationIdentifier(), first);  // another instance agrees
 }
 
 TEST(InstallationIdentityStore, RepairsEitherCopyFromTheOther)
 {
-    Fixture f;
-    ASSERT_TRUE(f.secrets->write(service, account, QByteArrayLiteral("  ABC-Def \n")));
+    IdentityStoreFixture f;
+    ASSERT_TRUE(f.secrets->write(identityService, identityAccount, QByteArrayLiteral("  ABC-Def \n")));
     EXPECT_EQ(f.make().installationIdentifier(), QStringLiteral("abc-def"));
-    EXPECT_EQ(f.defaults->stringValue(key), QStringLiteral("abc-def"));
+    EXPECT_EQ(f.defaults->stringValue(identityKey), QStringLiteral("abc-def"));
 
-    Fixture g;
-    g.defaults->set(key, QStringLiteral("from-defaults"));
+    IdentityStoreFixture g;
+    g.defaults->set(identityKey, QStringLiteral("from-defaults"));
     EXPECT_EQ(g.make().installationIdentifier(), QStringLiteral("from-defaults"));
     EXPECT_EQ(g.secret(), QByteArrayLiteral("from-defaults"));
 }
@@ -50,10 +50,10 @@ TEST(InstallationIdentityStore, UnusableValuesCountAsMissing)
     // corrupt the header it travels in.
     for (const QByteArray& bad : { QByteArray("   "), QByteArray("\xff\xfe"), QByteArray("abc\r\nX-Injected: 1"),
              QByteArray("abc\x01" "def") }) {
-        Fixture f;
-        ASSERT_TRUE(f.secrets->write(service, account, bad));
+        IdentityStoreFixture f;
+        ASSERT_TRUE(f.secrets->write(identityService, identityAccount, bad));
         if (QString::fromUtf8(bad).toUtf8() == bad)
-            f.defaults->set(key, QString::fromUtf8(bad));
+            f.defaults->set(identityKey, QString::fromUtf8(bad));
         const QString identifier = f.make().installationIdentifier();
         EXPECT_EQ(identifier.size(), 36) << bad.toHex().constData();
         EXPECT_FALSE(identifier.contains(QLatin1Char('\n')));
@@ -63,7 +63,7 @@ TEST(InstallationIdentityStore, UnusableValuesCountAsMissing)
 
 TEST(InstallationIdentityStore, StaysStableWhenTheSecretServiceRefusesEverything)
 {
-    Fixture f;
+    IdentityStoreFixture f;
     f.secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, {} });
     const QString first = f.make().installationIdentifier();
     EXPECT_FALSE(first.isEmpty());

@@ -29,7 +29,7 @@ const QUuid smartTranslateID = kinds::id(BuiltInExpressionAgentKind::smartTransl
 const QUuid workflowID = kinds::id(BuiltInExpressionAgentKind::voiceWorkflow);
 const QUuid retiredID = kinds::legacySmartReplyID();
 
-QDateTime at(qint64 secondsSinceEpoch)
+QDateTime dateAt(qint64 secondsSinceEpoch)
 {
     return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, QTimeZone::utc());
 }
@@ -40,7 +40,7 @@ ExpressionAgent custom(const QString& name, qint64 sortOrder, qint64 created, Ho
     agent.id = QUuid::createUuid();
     agent.name = name;
     agent.sortOrder = sortOrder;
-    agent.createdAt = at(created);
+    agent.createdAt = dateAt(created);
     agent.shortcut = shortcut;
     return agent;
 }
@@ -62,7 +62,7 @@ QJsonObject parseObject(const char* text)
 
 TEST(ExpressionAgentCoding, MissingKeysTakeTheirDefaultsAndBuiltInsDefaultToCoreOrigin)
 {
-    const QDateTime decodedAt = at(1'800'000'000);
+    const QDateTime decodedAt = dateAt(1'800'000'000);
     const auto plain
         = ExpressionAgent::decode(parseObject(R"({"id":"a1e00002-4d2b-4a00-9000-000000000002"})"), {}, decodedAt);
     ASSERT_TRUE(plain) << plain.error().description().toStdString();
@@ -445,7 +445,7 @@ ExpressionHistoryEntry entry(qint64 created, const QString& text = {})
 {
     ExpressionHistoryEntry e;
     e.id = QUuid::createUuid();
-    e.createdAt = at(created);
+    e.createdAt = dateAt(created);
     if (!text.isEmpty())
         e.otherFields.insert(QStringLiteral("outputText"), text);
     return e;

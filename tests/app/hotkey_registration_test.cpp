@@ -3,6 +3,7 @@
 #include "app/hotkey_registrar.h"
 #include "app/hotkey_registration_failure.h"
 #include "tests/support/fake_hotkey_center.h"
+#include "tests/app/hotkey_modifier_shorthands.h"
 
 #include <QSignalSpy>
 
@@ -15,10 +16,6 @@ namespace {
 
 using testing::FakeHotkeyCenter;
 
-constexpr quint32 cmd = Hotkey::command;
-constexpr quint32 shift = Hotkey::shift;
-constexpr quint32 opt = Hotkey::option;
-constexpr quint32 ctrl = Hotkey::control;
 
 const Hotkey doubleTapCommand = Hotkey::doubleTapCommand();
 const Hotkey commandOptionChord = Hotkey::modifierChord(cmd | opt);

@@ -1,15 +1,12 @@
 #include "app/app_settings.h"
 #include "app/hotkey.h"
+#include "tests/app/hotkey_modifier_shorthands.h"
 
 #include <gtest/gtest.h>
 
 namespace venkal {
 namespace {
 
-constexpr quint32 cmd = Hotkey::command;
-constexpr quint32 shift = Hotkey::shift;
-constexpr quint32 opt = Hotkey::option;
-constexpr quint32 ctrl = Hotkey::control;
 
 TEST(HotkeyTest, DisplayStringUsesFixedGlyphOrderAndKeyNames)
 {

@@ -46,7 +46,7 @@ QVariantMap snapshot(const UserDefaults& defaults)
     return values;
 }
 
-std::optional<QByteArray> readFile(const QString& path)
+std::optional<QByteArray> readStoredFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -199,7 +199,7 @@ TEST_F(ScopedFileDataStoreTest, ReadsMoveDocumentsIntoTheCurrentFileInTheirOrder
         for (auto it = c.filesAfter.cbegin(); it != c.filesAfter.cend(); ++it) {
             const std::optional<QByteArray> expected
                 = it.value().isEmpty() ? std::nullopt : std::optional<QByteArray>(it.value());
-            EXPECT_EQ(readFile(files->fileURL(it.key())), expected) << c.what << ": " << it.key().toStdString();
+            EXPECT_EQ(readStoredFile(files->fileURL(it.key())), expected) << c.what << ": " << it.key().toStdString();
         }
         EXPECT_EQ(snapshot(*defaults), c.defaultsAfter) << c.what << ": " << describe(snapshot(*defaults));
         // A second read finds the same bytes, now in the file, without bringing anything back.
@@ -232,7 +232,7 @@ TEST_F(ScopedFileDataStoreTest, SavesGoToTheCurrentKeysFileAndNeverToDefaults)
     store.writeJSONObject({ QVariantMap { { QStringLiteral("id"), 1 } } }, QStringLiteral("venkal.history.v1"));
 
     EXPECT_EQ(store.data(K), QByteArray(R"({"terms":2})"));
-    EXPECT_EQ(readFile(m_files->fileURL(CUR)), QByteArray(R"({"terms":2})"));
+    EXPECT_EQ(readStoredFile(m_files->fileURL(CUR)), QByteArray(R"({"terms":2})"));
     EXPECT_EQ(m_files->data(QStringLiteral("venkal.history.v1.session.firebase.u1.live")), QByteArray(R"([{"id":1}])"));
     EXPECT_TRUE(m_defaults->keys().isEmpty());
 }
@@ -285,10 +285,10 @@ TEST_F(ScopedFileDataStoreTest, UnreadableDocumentIsKeptAsideWithoutReplacingEar
     }
     EXPECT_EQ(
         copies, (std::vector<QString> { expected, expected + QStringLiteral("-2"), expected + QStringLiteral("-3") }));
-    EXPECT_EQ(readFile(copies[0]), QByteArray("first")) << "an earlier copy is never overwritten";
-    EXPECT_EQ(readFile(copies[1]), QByteArray("second"));
-    EXPECT_EQ(readFile(copies[2]), QByteArray("third"));
-    EXPECT_EQ(readFile(m_files->fileURL(CUR)), secret) << "the original is left as it was";
+    EXPECT_EQ(readStoredFile(copies[0]), QByteArray("first")) << "an earlier copy is never overwritten";
+    EXPECT_EQ(readStoredFile(copies[1]), QByteArray("second"));
+    EXPECT_EQ(readStoredFile(copies[2]), QByteArray("third"));
+    EXPECT_EQ(readStoredFile(m_files->fileURL(CUR)), secret) << "the original is left as it was";
 
     // The store's own entry: the bytes it read, beside its current key's file, logged
     // without their content.
@@ -297,7 +297,7 @@ TEST_F(ScopedFileDataStoreTest, UnreadableDocumentIsKeptAsideWithoutReplacingEar
     const std::optional<QString> copy = store.keepUnreadableAside(K, *read);
     ASSERT_TRUE(copy.has_value());
     EXPECT_TRUE(copy->startsWith(m_files->fileURL(CUR) + QStringLiteral(".corrupt-"))) << copy->toStdString();
-    EXPECT_EQ(readFile(*copy), secret);
+    EXPECT_EQ(readStoredFile(*copy), secret);
     ASSERT_EQ(LogCapture::lines().size(), 4);
     EXPECT_TRUE(LogCapture::lines().last().startsWith(QStringLiteral("venkal.storage ")));
     EXPECT_TRUE(LogCapture::lines().last().contains(QFileInfo(*copy).fileName()));

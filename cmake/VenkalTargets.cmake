@@ -12,6 +12,24 @@ if(VENKAL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A unity build compiles each target's .cpp files in batches, one compiler run per batch: the
+# shared headers are parsed and their templates instantiated and compiled once per batch instead
+# of once per file. It pays for a cold build (CI, a new machine) and costs in an edit-compile
+# loop, where one changed file recompiles its whole batch: the test configuration
+# (cmake/test-config.cmake) turns it on; a developer's own build directory leaves it off.
+# File-local names (anonymous namespaces, static functions) must therefore be unique within a
+# target: name helpers after what they do in their file, not x/key/Fixture.
+option(VENKAL_UNITY_BUILD "Compile each target's sources in batches (unity build)" OFF)
+function(venkal_unity target batch_size)
+  if(VENKAL_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
+    # GCC warns of a field whose type is in an anonymous namespace (Qt's logging macros inside a
+    # coroutine frame) only when the type comes from an included file, which in a batch every
+    # .cpp is; compiled alone it is the main file and the warning does not apply.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # Warnings as errors on our own code only; Qt and the other packages are included as
 # system headers by their imported targets.
 function(venkal_warnings target)
@@ -52,7 +70,12 @@ function(venkal_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   venkal_warnings(${name})
-  venkal_precompile_qt(${name})
+  venkal_unity(${name} 8)
+  # A precompiled header costs about as much as compiling three files: not worth it below.
+  list(LENGTH compiled count)
+  if(count GREATER_EQUAL 3)
+    venkal_precompile_qt(${name})
+  endif()
 endfunction()
 
 # Qt's headers are large and included everywhere: precompile the common ones per

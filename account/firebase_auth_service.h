@@ -65,6 +65,8 @@ public:
     using Transport = FirebaseAuthTransport;
 
     static constexpr std::chrono::milliseconds restRequestTimeout { 30'000 };
+    // The identity service answers in a few kilobytes; anything past this is not its answer.
+    static constexpr qint64 maximumRestReplyBytes = 64 * 1024;
     static constexpr qint64 refreshMarginSeconds = 60;
     static constexpr qint64 defaultTokenLifetimeSeconds = 3600;
 
@@ -210,6 +212,8 @@ private:
 
     // REST exchange.
     QUrl restAddress(const QUrl& base, const QString& path, const QString& apiKey) const;
+    // Every REST request carries the API key and often a token: built only here.
+    static QNetworkRequest restRequest(const QUrl& address, const QString& contentType);
     static QCoro::Task<Result<HttpReply, IdentityOperationError>> send(QPointer<QNetworkAccessManager> network,
         QNetworkRequest request, QByteArray body, CancellationToken cancellation);
 

@@ -214,8 +214,7 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymou
         = self->restAddress(self->m_transport.identityToolkitBase, QStringLiteral("/v1/accounts:signUp"), key.value());
     if (!url.isValid())
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Failed to build Firebase anonymous sign-in URL.")) };
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QNetworkRequest request = restRequest(url, QStringLiteral("application/json"));
     const QByteArray body = QJsonDocument(QJsonObject { { QStringLiteral("returnSecureToken"), true } })
                                 .toJson(QJsonDocument::Compact);
 

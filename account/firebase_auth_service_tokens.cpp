@@ -2,6 +2,7 @@
 
 #include "account/firebase_auth_service.h"
 #include "account/identity_response_reader.h"
+#include "platform/capped_reply_body.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,6 +104,17 @@ QUrl FirebaseAuthService::restAddress(const QUrl& base, const QString& path, con
     return url.isValid() ? url : QUrl();
 }
 
+QNetworkRequest FirebaseAuthService::restRequest(const QUrl& address, const QString& contentType)
+{
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    // A followed redirect would replay the key in the address and the token in the body to
+    // wherever the answer points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int(restRequestTimeout.count()));
+    return request;
+}
+
 QCoro::Task<Result<FirebaseAuthService::HttpReply, IdentityOperationError>> FirebaseAuthService::send(
     QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray body, CancellationToken cancellation)
 {
@@ -110,8 +122,8 @@ QCoro::Task<Result<FirebaseAuthService::HttpReply, IdentityOperationError>> Fire
         co_return Unexpected { Error::cancelled() };
     if (cancellation.isCancelled())
         co_return Unexpected { Error::cancelled() };
-    request.setTransferTimeout(int(restRequestTimeout.count()));
     QPointer<QNetworkReply> reply = network->post(request, body);
+    CappedReplyBody received(reply.data(), maximumRestReplyBytes);
 
     // Ends with true when the reply finished; with false when the caller gave up or the
     // reply went away with its network manager.
@@ -140,9 +152,12 @@ QCoro::Task<Result<FirebaseAuthService::HttpReply, IdentityOperationError>> Fire
         co_return Unexpected { Error::cancelled() };
     }
 
+    if (!received.finish())
+        co_return Unexpected { Error::url(Error::urlBadServerResponse,
+            QStringLiteral("The identity service's answer exceeded %1 bytes.").arg(maximumRestReplyBytes)) };
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError)
-        co_return HttpReply { status.toInt(), reply->readAll() };
+        co_return HttpReply { status.toInt(), received.take() };
     if (cancellation.isCancelled())
         co_return Unexpected { Error::cancelled() };
     co_return Unexpected { Error::url(urlCode(reply->error()), reply->errorString()) };
@@ -240,8 +255,7 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
     const QUrl url = self->restAddress(self->m_transport.secureTokenBase, QStringLiteral("/v1/token"), key.value());
     if (!url.isValid())
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Failed to build Firebase token refresh URL.")) };
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const QNetworkRequest request = restRequest(url, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QByteArrayLiteral("grant_type=refresh_token&refresh_token=")
         + QUrl::toPercentEncoding(*self->m_fallbackRefreshToken);
 

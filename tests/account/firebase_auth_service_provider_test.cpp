@@ -671,5 +671,91 @@ TEST(FirebaseAuthServiceProvider, SigningOutSignsTheGoogleClientOutAndShouldFall
             << qPrintable(c.error.localizedDescription());
 }
 
+// The REST calls of the service, each run on a fresh service; the refresh on a guest's session.
+struct RESTCall {
+    const char* name;
+    QString path;
+    std::function<bool(ProviderFixture&)> run;
+    // A successful answer of that call, padded with `padding`.
+    std::function<QByteArray(const QByteArray& padding)> answer;
+};
+
+std::vector<RESTCall> restCalls()
+{
+    return {
+        { "sign-up", QString::fromLatin1(FakeIdentityServer::signUpPath),
+            [](ProviderFixture& f) { return resultOf(f.service->signInAnonymouslyIfNeeded()).hasValue(); },
+            [](const QByteArray& padding) {
+                return R"({"idToken":"id-x","refreshToken":"refresh-x","expiresIn":"3600","localId":"x","padding":")"
+                    + padding + R"("})";
+            } },
+        { "provider sign-in", signInWithIdp,
+            [](ProviderFixture& f) { return resultOf(f.service->signInWithGoogle()).hasValue(); },
+            [](const QByteArray& padding) {
+                return R"({"idToken":"id-x","refreshToken":"refresh-x","expiresIn":"3600","localId":"x","padding":")"
+                    + padding + R"("})";
+            } },
+        { "refresh", tokenPath, [](ProviderFixture& f) { return f.token(true).hasValue(); },
+            [](const QByteArray& padding) {
+                return R"({"id_token":"id-x","refresh_token":"refresh-x","expires_in":"3600","padding":")" + padding
+                    + R"("})";
+            } },
+    };
+}
+
+TEST(FirebaseAuthServiceREST, RedirectsOfCallsCarryingTheKeyOrATokenAreNeverFollowed)
+{
+    for (const auto& call : restCalls()) {
+        for (const int status : { 307, 308 }) {
+            SCOPED_TRACE(std::string(call.name) + " " + std::to_string(status));
+            ProviderFixture f;
+            f.begin();
+            if (call.path == tokenPath)
+                f.signInGuest();
+            FakeIdentityServer::Reply redirect;
+            redirect.status = status;
+            redirect.body = QByteArray("{}");
+            redirect.headers = { { "Location", f.server.baseUrl().toEncoded() + "/elsewhere?key=stolen" } };
+            f.server.enqueue(call.path, redirect);
+
+            EXPECT_FALSE(call.run(f));
+            EXPECT_EQ(f.server.requestCount(call.path), 1);
+            EXPECT_EQ(f.server.requestCount(QStringLiteral("/elsewhere")), 0);
+        }
+    }
+}
+
+TEST(FirebaseAuthServiceREST, AnAnswerPastTheBoundIsRefusedUnread)
+{
+    const QByteArray padding(FirebaseAuthService::maximumRestReplyBytes, 'p');
+    for (const auto& call : restCalls()) {
+        SCOPED_TRACE(call.name);
+        // The same answer without the padding is accepted: only its size refuses it.
+        {
+            ProviderFixture f;
+            f.begin();
+            if (call.path == tokenPath)
+                f.signInGuest();
+            FakeIdentityServer::Reply small;
+            small.body = call.answer("ppp");
+            f.server.enqueue(call.path, small);
+            EXPECT_TRUE(call.run(f));
+        }
+        ProviderFixture f;
+        f.begin();
+        if (call.path == tokenPath)
+            f.signInGuest();
+        const auto before = f.service->currentUser();
+        const auto tokenBefore = f.service->fallbackIDToken();
+        FakeIdentityServer::Reply huge;
+        huge.body = call.answer(padding);
+        f.server.enqueue(call.path, huge);
+
+        EXPECT_FALSE(call.run(f));
+        EXPECT_EQ(f.service->currentUser(), before);
+        EXPECT_EQ(f.service->fallbackIDToken(), tokenBefore);
+    }
+}
+
 } // namespace
 } // namespace venkal

@@ -44,6 +44,7 @@ public:
         int status = 200;
         std::optional<QByteArray> body;
         QByteArray contentType = "application/json; charset=UTF-8";
+        QList<QPair<QByteArray, QByteArray>> headers;  // sent after the content type ("Location", ...)
         int delayMilliseconds = 0;
         bool hang = false;  // never answer
     };

@@ -3,6 +3,7 @@
 #include "platform/info_dictionary.h"
 #include "platform/user_defaults.h"
 
+#include "account/account_log.h"
 #include "account/identity_service_hosts.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 namespace venkal {
+
+Q_LOGGING_CATEGORY(lcAccount, "venkal.account")
 
 namespace {
 

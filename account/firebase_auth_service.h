@@ -137,6 +137,11 @@ public:
     const std::optional<QString>& fallbackRefreshToken() const { return m_fallbackRefreshToken; }
     const std::optional<QDateTime>& fallbackTokenExpiresAt() const { return m_fallbackTokenExpiresAt; }
 
+signals:
+    // The identity service refused the stored session's refresh token for good (the account was
+    // deleted or disabled, the token revoked): the session has ended as a sign-out would.
+    void refusedSessionEnded(const venkal::FirebaseAuthenticatedUser& account);
+
 private:
     struct AnonymousFlight {
         QUuid id;
@@ -179,6 +184,7 @@ private:
         Self self, std::function<QCoro::Task<TokenResult>(bool)> fetch, QString uid, bool force, CancellationToken cancel);
     static QCoro::Task<TokenResult> fallbackTokenOperation(Self self, QString uid, bool force, CancellationToken cancel);
     static QCoro::Task<TokenResult> refreshFallbackToken(Self self, QString uid, CancellationToken cancel);
+    void endRefusedFallbackSession(const QString& uid, const QString& code);
     void applyRefreshedFallbackPayload(const QString& idToken, const std::optional<QString>& refreshToken,
         const QString& expiresIn);
 

@@ -2,6 +2,7 @@
 // sign-up when the identity client cannot store its credentials.
 
 #include "account/firebase_auth_service.h"
+#include "account/account_log.h"
 #include "account/identity_response_reader.h"
 
 #include <QJsonDocument>
@@ -145,6 +146,10 @@ QCoro::Task<void> FirebaseAuthService::runAnonymousFlight(
     if (!self)
         co_return;
     self->m_unresolvedAnonymousRequests.remove(flightID);
+    if (!result.hasValue() && !result.error().isCancellation())
+        qCWarning(lcAccount).noquote() << QStringLiteral("guest sign-in failed: %1 %2")
+                                              .arg(result.error().domain())
+                                              .arg(result.error().code());
     if (self->m_provisionalAnonymousIdentity && self->m_provisionalAnonymousIdentity->first == flightID)
         self->m_provisionalAnonymousIdentity.reset();
     self->finishAnonymousFlight(flightID, result);
@@ -227,6 +232,9 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymou
     if (!sent)
         co_return Unexpected { sent.error() };
     if (!sent->succeeded()) {
+        qCWarning(lcAccount).noquote() << QStringLiteral("guest sign-up refused: HTTP %1 %2")
+                                              .arg(sent->status)
+                                              .arg(IdentityResponseReader::errorCode(sent->body));
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Firebase anonymous sign-in failed (HTTP %1). %2")
                                                     .arg(sent->status)
                                                     .arg(sent->failureText())) };

@@ -1,6 +1,7 @@
 // ID tokens of the current account and the refresh of the REST fallback session's token.
 
 #include "account/firebase_auth_service.h"
+#include "account/account_log.h"
 #include "account/identity_response_reader.h"
 #include "platform/capped_reply_body.h"
 
@@ -38,6 +39,15 @@ Result<SecureTokenRefreshResponse, IdentityOperationError> decodeRefreshResponse
         || !json.optional("refresh_token", response.refreshToken) || !json.optional("user_id", response.userId))
         return Unexpected { IdentityResponseReader::fieldError() };
     return response;
+}
+
+// Refusals of a refresh token that no retry can heal: the account is gone or barred, or the
+// token itself is dead. Anything else (quota, a server fault) may pass.
+bool isPermanentRefusal(int status, const QString& code)
+{
+    static const QStringList permanent { QStringLiteral("INVALID_REFRESH_TOKEN"), QStringLiteral("USER_NOT_FOUND"),
+        QStringLiteral("USER_DISABLED"), QStringLiteral("TOKEN_EXPIRED") };
+    return status >= 400 && status <= 499 && permanent.contains(code);
 }
 
 int urlCode(QNetworkReply::NetworkError error)
@@ -264,6 +274,10 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
     if (!sent)
         co_return Unexpected { sent.error() };
     if (!sent->succeeded()) {
+        const QString code = IdentityResponseReader::errorCode(sent->body);
+        qCWarning(lcAccount).noquote() << QStringLiteral("token refresh refused: HTTP %1 %2").arg(sent->status).arg(code);
+        if (self && isPermanentRefusal(sent->status, code))
+            self->endRefusedFallbackSession(uid, code);
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Firebase token refresh failed (HTTP %1). %2")
                                                     .arg(sent->status)
                                                     .arg(sent->failureText())) };
@@ -285,6 +299,27 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
 
     self->applyRefreshedFallbackPayload(decoded->idToken, decoded->refreshToken, decoded->expiresIn);
     co_return decoded->idToken;
+}
+
+void FirebaseAuthService::endRefusedFallbackSession(const QString& uid, const QString& code)
+{
+    // Only the session whose token was refused, and only while it is the current form: a
+    // sign-in or sign-out that came first has already replaced it.
+    const auto account = currentUser();
+    if (!account || account->uid != uid || !m_fallbackSession || m_fallbackSession->uid != uid
+        || m_identityBoundary.currentUser())
+        return;
+    const FirebaseAuthenticatedUser ended = *account;
+    qCWarning(lcAccount).noquote()
+        << QStringLiteral("stored session refused (%1): signed out").arg(code);
+    // As a sign-out: waiting requests end, a guest in preparation is dropped, nothing of the
+    // session stays stored, and the next request for a token starts from nobody.
+    retireAnonymousPreparation();
+    m_tokenRequests.reset();
+    if (m_googleSignOut)
+        m_googleSignOut();
+    clearFallbackSession(true);
+    emit refusedSessionEnded(ended);
 }
 
 void FirebaseAuthService::applyRefreshedFallbackPayload(

@@ -12,6 +12,7 @@
 #include "app/hub_account_state.h"
 #include "app/hub_id_token_front.h"
 #include "app/hub_sign_in_flows.h"
+#include "app/interface_language.h"
 #include "app/runtime_status_model.h"
 #include "app/settings_model.h"
 #include "app/venkal_runtime_features.h"
@@ -144,6 +145,16 @@ void AppState::makeSignInServices()
     m_signInHost.reset(new SignInHost(*this));
     m_idTokenFront = std::make_unique<HubIDTokenFront>(*m_account, *m_recording, *m_signInHost);
     m_signInFlows = std::make_unique<HubSignInFlows>(*m_account, *m_signInHost);
+    if (FirebaseAuthService* auth = firebaseAuthService()) {
+        // The service has already signed the account out; a guest simply carries on as a new
+        // guest, but whoever had signed in is told.
+        connect(auth, &FirebaseAuthService::refusedSessionEnded, this, [this](const FirebaseAuthenticatedUser& ended) {
+            if (!ended.isAnonymous)
+                m_runtimeStatus->setStatusMessage(localizedPair(
+                    QStringLiteral("Your sign-in has expired. Sign in again and retry."),
+                    QStringLiteral("登录状态已失效。请重新登录后再试。"), m_settingsModel->value().interfaceLanguage, {}));
+        });
+    }
 }
 
 QCoro::Task<Result<QString, IdentityOperationError>> AppState::currentFirebaseIDToken(bool forceRefresh)

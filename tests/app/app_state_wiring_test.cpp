@@ -20,6 +20,7 @@
 #include "platform/lifecycle_notices.h"
 #include "platform/permission_probe.h"
 #include "platform/wait_for_result.h"
+#include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/support/fake_runtime_admission.h"
 
@@ -185,6 +186,62 @@ TEST_F(AppStateWiringTest, SignedInAccountScopesTheDataAndSignOutCarriesTheOnboa
     EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
     EXPECT_FALSE(state.userData().workspace().hasDismissedOnboarding);
     EXPECT_FALSE(state.shouldShowOnboarding());
+}
+
+// A stored session whose account the identity service no longer knows: the refused refresh ends
+// it, the next request for a token makes a new guest, and no later launch tries it again.
+TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenComesFromANewGuest)
+{
+    const QString expiredNotice = QStringLiteral("Your sign-in has expired. Sign in again and retry.");
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
+        testing::AuthServiceFixture auth;
+        auth.start();
+        FirebaseAuthenticatedUser dead;
+        if (signedIn) {
+            // A Google account kept as the REST session, as the browser sign-in leaves it.
+            dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"),
+                false };
+            auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
+                auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
+        } else {
+            dead = auth.signInGuest();
+        }
+        // A later launch: the ID token has expired meanwhile and the account was deleted.
+        auth.clock = auth.clock.addSecs(7200);
+        auth.server.deleteAccount(dead.uid);
+        FirebaseAuthService& service = auth.start();
+        auto env = environment();
+        env.auth = &service;
+        AppState state(std::move(env), HubServices {});
+        ASSERT_TRUE(state.account().firebaseAuthenticatedUser().has_value());
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->isAnonymous, !signedIn);
+        testing::AccountLogCapture log;
+
+        EXPECT_FALSE(waitForResult(state.currentFirebaseIDToken(false)).hasValue());
+        EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
+        EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
+        EXPECT_EQ(auth.store->load(), std::nullopt);
+        EXPECT_TRUE(log.all().contains(QStringLiteral("INVALID_REFRESH_TOKEN"))) << log.all().toStdString();
+        // Whoever had signed in is told; a guest simply carries on.
+        EXPECT_EQ(state.runtimeStatus().statusMessage() == expiredNotice, signedIn)
+            << state.runtimeStatus().statusMessage().toStdString();
+
+        const auto token = waitForResult(state.currentFirebaseIDToken(false));
+        ASSERT_TRUE(token.hasValue()) << qPrintable(token.error().localizedDescription());
+        EXPECT_EQ(token.value(), auth.server.lastIDToken());
+        const auto guest = state.account().firebaseAuthenticatedUser();
+        ASSERT_TRUE(guest.has_value());
+        EXPECT_TRUE(guest->isAnonymous);
+        EXPECT_NE(guest->uid, dead.uid);
+
+        // The next launch starts from the new guest, never from the refused session.
+        const auto stored = auth.store->load();
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->uid, guest->uid);
+        EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
+    }
 }
 
 TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplicationBecomesActive)

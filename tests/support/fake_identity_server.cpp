@@ -110,6 +110,12 @@ QString FakeIdentityServer::issueAccount(const QString& uid, bool)
     return refreshToken;
 }
 
+void FakeIdentityServer::deleteAccount(const QString& uid)
+{
+    m_uidByRefreshToken.removeIf([&uid](const auto& entry) { return entry.value() == uid; });
+    m_uidByIDToken.removeIf([&uid](const auto& entry) { return entry.value() == uid; });
+}
+
 QByteArray FakeIdentityServer::newIDToken(const QString& uid)
 {
     if (repeatIDToken && !m_lastIDToken.isEmpty())

@@ -104,8 +104,11 @@ public:
 
     // Provider sign-in: one at a time, never behind another, upgrading a guest of the identity
     // client in place, and over the REST interface when the client cannot keep the session.
-    // Cancelling the token also ends a browser sign-in the user walked away from.
-    QCoro::Task<UserResult> signInWithGoogle(CancellationToken cancellation = {});
+    // Cancelling `cancellation` abandons the sign-in (a cancellation error). The browser never
+    // says when the user closes its tab: cancelling `browserCancellation` ends a Google sign-in
+    // still waiting there as the user's own cancel (`canceled`); later it changes nothing.
+    QCoro::Task<UserResult> signInWithGoogle(
+        CancellationToken cancellation = {}, CancellationToken browserCancellation = {});
     QCoro::Task<UserResult> signInWithApple(CancellationToken cancellation = {});
     // The Google sign-in client; the browser sign-in over the build's Google endpoints until
     // another is installed. Signing out of the service signs it out too.
@@ -204,7 +207,8 @@ private:
     using PostBodyItems = QList<QPair<QString, QString>>;
     static QCoro::Task<UserResult> withProviderIdentityOperation(
         Self self, ProviderOperation operation, CancellationToken cancel);
-    static QCoro::Task<UserResult> googleOperation(Self self, QUuid generation, CancellationToken cancel);
+    static QCoro::Task<UserResult> googleOperation(
+        Self self, QUuid generation, CancellationToken cancel, CancellationToken browserCancel);
     static QCoro::Task<UserResult> appleOperation(Self self, QUuid generation, CancellationToken cancel);
     static QCoro::Task<UserResult> exchangeCredential(
         Self self, QUuid generation, FirebaseProviderCredential credential, CancellationToken cancel);

@@ -215,6 +215,8 @@ public:
     // Signs out and into a fresh guest account, in the background.
     void signOutFromFirebase();
     QCoro::Task<bool> prepareOnboardingLiveDemo();
+    // The sign-in dialog's cancel: a Google sign-in waiting for the browser ends as cancelled.
+    void cancelFirebaseSignIn();
 
     // Lifecycle: the backend prewarm (dropped while one runs; `force` sets the intervals
     // aside) and the permission refresh (refreshes run one after the other).

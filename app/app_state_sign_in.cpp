@@ -74,13 +74,13 @@ public:
     bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
 
     // The service takes no window: the browser sign-in opens in the desktop's browser.
-    QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow>) override
+    QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow>, CancellationToken browserCancellation) override
     {
-        return providerSignIn(m_hub.firebaseAuthService(), false);
+        return providerSignIn(m_hub.firebaseAuthService(), false, std::move(browserCancellation));
     }
     QCoro::Task<UserResult> signInWithApple(QPointer<QWindow>) override
     {
-        return providerSignIn(m_hub.firebaseAuthService(), true);
+        return providerSignIn(m_hub.firebaseAuthService(), true, {});
     }
     Result<Done, IdentityOperationError> signOut() override
     {
@@ -119,7 +119,8 @@ private:
             co_return Unexpected { IdentityOperationError::userAuthenticationRequired() };
         co_return co_await auth->currentIDToken(forceRefresh, std::move(cancellation));
     }
-    static QCoro::Task<UserResult> providerSignIn(FirebaseAuthService* auth, bool apple)
+    static QCoro::Task<UserResult> providerSignIn(
+        FirebaseAuthService* auth, bool apple, CancellationToken browserCancellation)
     {
         if (!auth)
             co_return Unexpected { unavailableService() };
@@ -128,7 +129,7 @@ private:
             auto signIn = auth->signInWithApple();
             co_return co_await std::move(signIn);
         }
-        auto signIn = auth->signInWithGoogle();
+        auto signIn = auth->signInWithGoogle({}, browserCancellation);
         co_return co_await std::move(signIn);
     }
 
@@ -190,6 +191,11 @@ void AppState::signOutFromFirebase()
 QCoro::Task<bool> AppState::prepareOnboardingLiveDemo()
 {
     return m_signInFlows->prepareOnboardingLiveDemo();
+}
+
+void AppState::cancelFirebaseSignIn()
+{
+    m_signInFlows->cancelInteractiveSignIn();
 }
 
 } // namespace venkal

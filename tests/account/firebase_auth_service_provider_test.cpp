@@ -671,6 +671,54 @@ TEST(FirebaseAuthServiceProvider, SigningOutSignsTheGoogleClientOutAndShouldFall
             << qPrintable(c.error.localizedDescription());
 }
 
+// A browser whose tab the user closed: it takes the address and never comes back.
+struct ClosedTabBrowser final : UrlOpener {
+    int opened = 0;
+    bool open(const QUrl&) override
+    {
+        ++opened;
+        return true;
+    }
+};
+
+TEST(FirebaseAuthServiceProvider, AGoogleSignInLeftInTheBrowserEndsAsTheUsersCancelWhenItsOwnerSaysSo)
+{
+    ProviderFixture f;
+    testing::GoogleEndpoints google;
+    auto closedTab = std::make_shared<ClosedTabBrowser>();
+    f.start();
+    f.service->setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), closedTab));
+
+    const CancellationToken userCancel;
+    auto signingIn = f.service->signInWithGoogle({}, userCancel);
+    for (int turn = 0; turn < 100 && closedTab->opened == 0; ++turn)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(closedTab->opened, 1);
+    EXPECT_TRUE(f.service->hasProviderIdentityOperation());
+
+    userCancel.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->hasProviderIdentityOperation(); }, 5000));
+    const UserResult cancelled = resultOf(signingIn);
+    ASSERT_FALSE(cancelled.hasValue());
+    // The user's own cancel, not the cancellation of an abandoned call: the views only note it.
+    EXPECT_TRUE(cancelled.error().isServiceError(Kind::canceled)) << qPrintable(cancelled.error().localizedDescription());
+    EXPECT_FALSE(f.service->hasProviderIdentityOperation());
+    EXPECT_EQ(f.server.requestCount(signInWithIdp), 0);
+
+    // The next sign-in is not kept out, and a cancel once the browser has answered changes nothing.
+    auto browser = std::make_shared<testing::FollowingBrowser>();
+    f.service->setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), browser));
+    const CancellationToken lateCancel;
+    auto signingInAgain = f.service->signInWithGoogle({}, lateCancel);
+    QObject::connect(&f.server, &FakeIdentityServer::requestReceived, [&lateCancel](const QString& path) {
+        if (path == signInWithIdp)
+            lateCancel.cancel();
+    });
+    const UserResult signedIn = resultOf(signingInAgain);
+    ASSERT_TRUE(signedIn.hasValue()) << qPrintable(signedIn.error().localizedDescription());
+    EXPECT_EQ(f.service->currentUser(), signedIn.value());
+}
+
 // The REST calls of the service, each run on a fresh service; the refresh on a guest's session.
 struct RESTCall {
     const char* name;

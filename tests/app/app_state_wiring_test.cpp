@@ -6,6 +6,7 @@
 
 #include "account/installation_identity_store.h"
 #include "app/background_file_store.h"
+#include "app/error_center_log.h"
 #include "app/built_in_expression_agent_kind.h"
 #include "app/expression_workspace.h"
 #include "app/hub_account_state.h"
@@ -22,6 +23,7 @@
 #include "platform/wait_for_result.h"
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
+#include "tests/account/google_oauth_fakes.h"
 #include "tests/support/fake_runtime_admission.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,46 @@ TEST_F(AppStateWiringTest, SignedInAccountScopesTheDataAndSignOutCarriesTheOnboa
     EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
     EXPECT_FALSE(state.userData().workspace().hasDismissedOnboarding);
     EXPECT_FALSE(state.shouldShowOnboarding());
+}
+
+// The browser never tells of a tab the user closed: the hub's own cancel ends the waiting
+// sign-in, and the hub is free for the next one.
+TEST_F(AppStateWiringTest, TheHubEndsAGoogleSignInLeftWaitingInTheBrowser)
+{
+    struct ClosedTabBrowser final : UrlOpener {
+        int opened = 0;
+        bool open(const QUrl&) override
+        {
+            ++opened;
+            return true;
+        }
+    };
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    testing::GoogleEndpoints google;
+    auto closedTab = std::make_shared<ClosedTabBrowser>();
+    service.setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), closedTab));
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    QWindow window;
+    window.show();
+
+    auto signingIn = state.signInToFirebaseWithGoogleInteractively(QStringLiteral("settings"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedTab->opened == 1; }));
+    EXPECT_TRUE(state.account().isSigningInWithGoogle());
+
+    state.cancelFirebaseSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.account().isSigningInWithGoogle(); }, 5000));
+    EXPECT_FALSE(waitForResult(signingIn));
+    EXPECT_FALSE(state.account().isSigningInToFirebase());
+    EXPECT_EQ(state.runtimeStatus().statusMessage(), QStringLiteral("Sign-in was canceled."));
+    // Only noted: the error center stays empty.
+    EXPECT_TRUE(state.errorCenter().appErrorLogEntries().isEmpty());
+    EXPECT_FALSE(service.hasProviderIdentityOperation());
+
+    // A guest continuation is no longer kept out.
+    EXPECT_TRUE(waitForResult(state.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"))));
 }
 
 // A stored session whose account the identity service no longer knows: the refused refresh ends

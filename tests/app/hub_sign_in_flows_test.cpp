@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 // Readable failure messages for the texts and logs compared below.
@@ -69,11 +71,19 @@ class ScriptedHost final : public HubSignInFlows::Host {
 public:
     explicit ScriptedHost(HubAccountState& account) : m_account(account) { }
 
-    QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow> presentingWindow) override
+    // As the service does, a browser sign-in cancelled while it waits ends as the user's cancel.
+    QCoro::Task<UserResult> signInWithGoogle(
+        QPointer<QWindow> presentingWindow, CancellationToken browserCancellation) override
     {
         serviceCalls << QStringLiteral("google");
         windowsGiven.push_back(presentingWindow.data());
-        co_return co_await suspend(google);
+        auto awaiter = suspend(google);
+        const std::shared_ptr<Caller> call = google.back();
+        auto registration = browserCancellation.onCancel([this, call] {
+            if (call->resume(failed(serviceError(ErrorKind::canceled))))
+                ++browserCancels;
+        });
+        co_return co_await awaiter;
     }
     QCoro::Task<UserResult> signInWithApple(QPointer<QWindow> presentingWindow) override
     {
@@ -136,6 +146,7 @@ public:
             call->resume(result);
     }
 
+    int browserCancels = 0; // browser sign-ins ended by a cancel
     QStringList log;
     QStringList serviceCalls;
     std::vector<std::optional<AppErrorDetails>> errorDetails;
@@ -412,14 +423,14 @@ TEST_F(HubSignInFlowsTest, AppleInABuildWithoutItReportsTheBuildText)
 TEST_F(HubSignInFlowsTest, ASecondSignInWhileOneRunsAnswersFalseAndChangesNothing)
 {
     setAppleSupport(true);
-    // A Google sign-in, an Apple sign-in and a guest sign-in each keep the others out.
+    // An Apple sign-in and a guest sign-in each keep the others out. (A Google sign-in waiting
+    // for the browser is replaced instead: see the next test.)
     struct Running {
         const char* name;
         std::function<QCoro::Task<bool>()> start;
         std::vector<std::shared_ptr<Caller>>& calls;
     };
     const std::vector<Running> running {
-        { "google", [this] { return interactive(true); }, host.google },
         { "apple", [this] { return interactive(false); }, host.apple },
         { "guest", [this] { return flows.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding")); },
             host.anonymous },
@@ -445,6 +456,90 @@ TEST_F(HubSignInFlowsTest, ASecondSignInWhileOneRunsAnswersFalseAndChangesNothin
         r.calls.front()->resume(guest("g1"));
         EXPECT_TRUE(waitForResult(first));
         EXPECT_FALSE(state.isSigningInToFirebase());
+    }
+}
+
+TEST_F(HubSignInFlowsTest, ABrowserSignInLeftWaitingEndsOnceAsTheUsersCancel)
+{
+    setAppleSupport(true);
+    const QString cancelledEnd = QStringLiteral(
+        "event:firebase_sign_in_done error_code=canceled provider=google result=failure surface=settings");
+    // What ends the waiting sign-in; a follow-up that then goes on by itself, with the service
+    // call it makes and the answer it gets.
+    struct Ender {
+        const char* name;
+        std::function<std::optional<QCoro::Task<bool>>(HubSignInFlows&)> end;
+        std::function<std::vector<std::shared_ptr<Caller>>&(ScriptedHost&)> followUpCalls;
+        UserResult followUpAnswer;
+    };
+    const auto none = [](ScriptedHost& host) -> std::vector<std::shared_ptr<Caller>>& { return host.anonymous; };
+    const std::vector<Ender> enders {
+        { "the dialog's cancel",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                flows.cancelInteractiveSignIn();
+                flows.cancelInteractiveSignIn(); // a second press changes nothing
+                return std::nullopt;
+            },
+            none, guest("unused") },
+        { "the time-out",
+            [](HubSignInFlows&) -> std::optional<QCoro::Task<bool>> { return std::nullopt; }, none,
+            guest("unused") },
+        { "a sign-out",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                return flows.signOutFromFirebaseAndReturnToGuestMode();
+            },
+            none, guest("g1") },
+        { "a new Google sign-in",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                return flows.signInToFirebaseWithGoogleInteractively(QStringLiteral("onboarding"));
+            },
+            [](ScriptedHost& host) -> std::vector<std::shared_ptr<Caller>>& { return host.google; },
+            account("u2", "ada@example.com") },
+        { "a new Apple sign-in",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                return flows.signInToFirebaseWithAppleInteractively(QStringLiteral("onboarding"));
+            },
+            [](ScriptedHost& host) -> std::vector<std::shared_ptr<Caller>>& { return host.apple; },
+            account("u3", "ada@example.com") },
+    };
+    for (const auto& e : enders) {
+        SCOPED_TRACE(e.name);
+        HubAccountState state;
+        state.setFirebaseAuthAvailability(FirebaseAuthAvailability::configured());
+        ScriptedHost host(state);
+        host.window = &window;
+        host.serviceUser = guest("g1");
+        HubSignInFlows flows(state, host);
+        // Only the time-out row waits for the time-out.
+        flows.setBrowserSignInTimeout(std::string_view(e.name) == "the time-out" ? std::chrono::milliseconds(30)
+                                                                                 : std::chrono::hours(1));
+
+        auto waiting = flows.signInToFirebaseWithGoogleInteractively(QStringLiteral("settings"));
+        ASSERT_EQ(host.google.size(), 1u);
+        EXPECT_TRUE(state.isSigningInWithGoogle());
+        auto followUp = e.end(flows);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.log.filter(cancelledEnd).isEmpty(); }, 5000));
+        EXPECT_FALSE(waitForResult(waiting));
+        EXPECT_EQ(host.browserCancels, 1);
+        EXPECT_EQ(host.log.filter(cancelledEnd).size(), 1) << host.log.join('\n').toStdString();
+        EXPECT_TRUE(host.log.contains(QStringLiteral("status:") + englishMessage(ErrorKind::canceled)));
+        // A user's cancel is only noted: no error-center entry, no HUD.
+        EXPECT_TRUE(host.log.filter(QStringLiteral("error:")).isEmpty());
+        if (!followUp) {
+            EXPECT_FALSE(state.isSigningInToFirebase());
+            continue;
+        }
+        // The follow-up goes on once the waiting sign-in has ended, and succeeds.
+        auto& calls = e.followUpCalls(host);
+        const std::size_t expectedCalls = &calls == &host.google ? 2 : 1;
+        for (int turn = 0; turn < 100 && calls.size() < expectedCalls; ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_EQ(calls.size(), expectedCalls);
+        calls.back()->resume(e.followUpAnswer);
+        EXPECT_TRUE(waitForResult(*followUp));
+        EXPECT_FALSE(state.isSigningInToFirebase());
+        EXPECT_EQ(host.browserCancels, 1);
     }
 }
 

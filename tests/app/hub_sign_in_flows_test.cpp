@@ -172,6 +172,18 @@ private:
     HubAccountState& m_account;
 };
 
+// A configured hub section with its own host and flows, for table rows that share nothing.
+struct FreshFlows {
+    explicit FreshFlows(QWindow& window)
+    {
+        state.setFirebaseAuthAvailability(FirebaseAuthAvailability::configured());
+        host.window = &window;
+    }
+    HubAccountState state;
+    ScriptedHost host { state };
+    HubSignInFlows flows { state, host };
+};
+
 class HubSignInFlowsTest : public ::testing::Test {
 protected:
     HubSignInFlowsTest()
@@ -271,11 +283,8 @@ TEST_F(HubSignInFlowsTest, InteractiveFailuresReportInOrderAndClearTheFlag)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HubAccountState state;
-        state.setFirebaseAuthAvailability(FirebaseAuthAvailability::configured());
-        ScriptedHost host(state);
-        host.window = &window;
-        HubSignInFlows flows(state, host);
+        FreshFlows fresh(window);
+        auto& [state, host, flows] = fresh;
         setAppleSupport(true);
         if (c.setUp)
             c.setUp(state, host);
@@ -504,12 +513,9 @@ TEST_F(HubSignInFlowsTest, ABrowserSignInLeftWaitingEndsOnceAsTheUsersCancel)
     };
     for (const auto& e : enders) {
         SCOPED_TRACE(e.name);
-        HubAccountState state;
-        state.setFirebaseAuthAvailability(FirebaseAuthAvailability::configured());
-        ScriptedHost host(state);
-        host.window = &window;
+        FreshFlows fresh(window);
+        auto& [state, host, flows] = fresh;
         host.serviceUser = guest("g1");
-        HubSignInFlows flows(state, host);
         // Only the time-out row waits for the time-out.
         flows.setBrowserSignInTimeout(std::string_view(e.name) == "the time-out" ? std::chrono::milliseconds(30)
                                                                                  : std::chrono::hours(1));

@@ -7,6 +7,7 @@
 #include "app/menu_bar_icon_model.h"
 #include "app/menu_bar_icon_renderer.h"
 #include "app/settings_model.h"
+#include "app/system_audio_hub_service.h"
 #include "app/tarvo_palette.h"
 #include "app/venkal_app_delegate.h"
 #include "app/venkal_typography.h"
@@ -29,8 +30,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
 {
     m_lifecycle->installTerminationSignalHandlers();
     // The hub runs its whole start-up sequence here, before any window exists.
-    m_appState = std::make_unique<AppState>(
-        AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get()), HubServices {});
+    AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
+    HubServices services;
+    services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
+    m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     VenkalTypography::registerThemeFonts();
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
 

@@ -17,7 +17,11 @@
 #include "platform/linux/system_tray_item.h"
 #include "platform/single_instance.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApp, "venkal.app")
 
 namespace venkal {
 
@@ -41,6 +45,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     connect(&instance, &SingleInstance::showRequested, this, &VenkalApp::showMainWindow);
 
     buildTray();
+    // Opened at every launch: without a tray host it is the only way in.
     showMainWindow();
 }
 
@@ -71,6 +76,8 @@ void VenkalApp::buildTray()
     m_quitAction->setObjectName(QStringLiteral("quit"));
     m_tray->setMenu(&m_menu);
     connect(m_tray.get(), &TrayItem::activated, this, &VenkalApp::showMainWindow);
+    // The icon follows the desktop theme's colours.
+    qApp->installEventFilter(this);
 
     connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
     connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, [this] {
@@ -81,12 +88,23 @@ void VenkalApp::buildTray()
     refreshTray();
     refreshMenuTexts();
     m_tray->show();
+    if (!SystemTrayItem::isAvailable()) {
+        qCWarning(lcApp).noquote() << "No system tray on this desktop: Venkal is reached through its main window,"
+                                   << "which opens now and again whenever Venkal is started once more";
+    }
+}
+
+bool VenkalApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        refreshTray();
+    return QObject::eventFilter(watched, event);
 }
 
 void VenkalApp::refreshTray()
 {
     const MenuBarIconModel model {m_appState->isRecording(), m_appState->settingsModel().value().interfaceLanguage};
-    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success()));
+    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), QGuiApplication::palette()));
     m_tray->setToolTip(model.accessibilityLabel());
     m_tray->setAccessibleLabel(model.accessibilityLabel());
 }

@@ -3,8 +3,12 @@
 #include "audio/recording_temp_files.h"
 #include "platform/single_instance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,18 @@
 
 namespace venkal {
 namespace {
+
+QStringList& capturedWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        capturedWarnings().append(message);
+}
 
 // A recording file as a live recorder keeps it: open, with an exclusive lock.
 class HeldRecording {
@@ -42,7 +58,7 @@ bool touch(const QString& path)
 // The application as it starts: the temporary directory holds what a crashed run left and
 // what a live recorder still writes (the test main points the temporary directory at a
 // fresh folder).
-TEST(VenkalApp, StartupSweepsOrphanedRecordings)
+TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
 {
     const QString temporary = QDir::tempPath();
     const QString bundleIdentifier = RecordingTempFiles::applicationBundleIdentifier();
@@ -59,14 +75,26 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordings)
     const auto claimed = instance.claim();
     ASSERT_TRUE(claimed);
     ASSERT_EQ(*claimed, SingleInstance::Role::primary);
+    capturedWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
     {
         VenkalApp app(instance);
+        qInstallMessageHandler(previous);
 
         EXPECT_FALSE(QFile::exists(orphan));
         EXPECT_FALSE(QFile::exists(upload));
         // Its recorder holds it: not an orphan.
         EXPECT_TRUE(QFile::exists(live));
+
+        const qsizetype trayNotices = capturedWarnings().filter(QStringLiteral("No system tray")).size();
+        EXPECT_EQ(trayNotices, QSystemTrayIcon::isSystemTrayAvailable() ? 0 : 1) << capturedWarnings().join('\n').toStdString();
+        bool mainWindowShown = false;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            mainWindowShown = mainWindowShown
+                || (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier) && widget->isVisible());
+        EXPECT_TRUE(mainWindowShown);
     }
+    qInstallMessageHandler(previous);
 }
 
 }  // namespace

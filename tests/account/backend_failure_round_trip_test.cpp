@@ -29,7 +29,8 @@ protected:
             writer && (*writer)->appendFormField(QStringLiteral("text"), QStringLiteral("hi")) && (*writer)->finish());
         auto run = [](QNetworkAccessManager& network, QNetworkRequest request,
                        MultipartUploadTempFile file) -> QCoro::Task<std::optional<BackendHttpResponse>> {
-            auto result = co_await MultipartUploadRequest::send(network, std::move(request), std::move(file));
+            auto sending = MultipartUploadRequest::send(network, std::move(request), std::move(file));
+            auto result = co_await std::move(sending);
             if (!result)
                 co_return std::nullopt;
             co_return *result;

@@ -3,6 +3,7 @@
 #include "account/multipart_upload_request.h"
 #include "account/multipart_upload_writer.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -36,7 +37,7 @@ protected:
             co_return *result;
         };
         const auto response
-            = QCoro::waitFor(run(m_network, QNetworkRequest(m_server.url(QStringLiteral("/smart_reply"))), body));
+            = testing::resultOf(run(m_network, QNetworkRequest(m_server.url(QStringLiteral("/smart_reply"))), body));
         EXPECT_TRUE(response);
         return response.value_or(BackendHttpResponse {});
     }

@@ -90,8 +90,10 @@ QCoro::Task<Result<BackendHttpResponse, BackendTransportError>> MultipartUploadR
         }
     });
 
-    if (!raw->isFinished())
-        co_await qCoro(raw).waitForFinished();
+    if (!raw->isFinished()) {
+        auto awaitedReply = qCoro(raw);
+        co_await awaitedReply.waitForFinished();
+    }
 
     if (tooLarge) {
         qCWarning(uploadLog).noquote() << QStringLiteral("upload_response_too_large url=%1").arg(address);

@@ -94,8 +94,10 @@ QCoro::Task<VenkalUpdateCheckResult> fetchFeed(
                 raw->abort();
             }
         });
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+    if (!reply->isFinished()) {
+        auto awaitedReply = qCoro(reply.get());
+        co_await awaitedReply.waitForFinished();
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (*tooLarge || reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {

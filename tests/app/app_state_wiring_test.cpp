@@ -19,9 +19,9 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/lifecycle_notices.h"
 #include "platform/permission_probe.h"
-#include "platform/wait_for_result.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/support/fake_runtime_admission.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -177,7 +177,7 @@ TEST_F(AppStateWiringTest, SignedInAccountScopesTheDataAndSignOutCarriesTheOnboa
     // The identity client reports the sign-out on a later turn; the service publishes it to
     // the hub's subscriber.
     ASSERT_TRUE(service.signOut().hasValue());
-    QTRY_VERIFY(!state.account().firebaseAuthenticatedUser());
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.account().firebaseAuthenticatedUser(); }, "the sign-out"));
     EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
     EXPECT_NE(state.account().agentAccountGeneration(), generation);
     // The unscoped workspace records no decision of its own: the guest's completed
@@ -196,12 +196,14 @@ TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplication
     env.accessibilityPermission = accessibility;
     AppState state(std::move(env), HubServices {});
 
-    QTRY_COMPARE(state.userData().permissions().microphone, true);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state.userData().permissions().microphone == true; }, "the microphone permission"));
     EXPECT_FALSE(state.userData().permissions().accessibility);
 
     accessibility->granted = true;
     emit lifecycle.didBecomeActive();
-    QTRY_COMPARE(state.userData().permissions().accessibility, true);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state.userData().permissions().accessibility == true; }, "the accessibility permission"));
 }
 
 TEST_F(AppStateWiringTest, OfficialActionThatLosesItsOwnerClosesItsPanels)
@@ -304,10 +306,10 @@ TEST_F(AppStateWiringTest, RecordingAdmissionIsPreparedForTheSignedInAccount)
     const RuntimeAdmissionSessionCredential credential { QStringLiteral("session-1"), {} };
     scripted.broker->onPrepareSession
         = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::SessionResult(credential); };
-    const auto session = waitForResult(inlineBegun.prepareSession(CancellationToken {}));
+    const auto session = testing::resultOf(inlineBegun.prepareSession(CancellationToken {}));
     ASSERT_TRUE(session);
     EXPECT_EQ(*session, credential);
-    const auto token = waitForResult(state.currentFirebaseIDToken(false));
+    const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
     ASSERT_TRUE(token.hasValue());
     ASSERT_EQ(scripted.broker->sessionRequests.size(), 1u);
     EXPECT_EQ(scripted.broker->sessionRequests.front(),
@@ -362,7 +364,8 @@ TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
     ASSERT_TRUE(state->firebaseVoiceWorkflowService());
 
     const FirebaseAuthenticatedUser guest = auth.signInGuest();
-    QTRY_COMPARE(state->account().firebaseAuthenticatedUser(), std::optional(guest));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state->account().firebaseAuthenticatedUser() == std::optional(guest); }, "the guest user"));
     EXPECT_EQ(state->firebaseSmartReplyService(), smartReply);
     EXPECT_EQ(state->firebaseSmartTranslateService(), smartTranslate);
     EXPECT_EQ(recorded.makes,
@@ -378,7 +381,7 @@ TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
 
     const auto refresher = recorded.ingredients.value(QStringLiteral("smartTranslate")).idTokenRefresher;
     state.reset();
-    const auto refreshed = waitForResult(refresher(QStringLiteral("refused-token")));
+    const auto refreshed = testing::resultOf(refresher(QStringLiteral("refused-token")));
     ASSERT_FALSE(refreshed.hasValue());
     EXPECT_TRUE(refreshed.error().isCancellation());
 }

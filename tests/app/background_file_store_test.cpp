@@ -397,20 +397,24 @@ TEST_F(BackgroundFileStoreTest, ATimerFiringWhileTheStoreGoesAwayNeverRunsItsFlu
 {
     // The fire function may run on any thread at any time, also while the store is being
     // destroyed: a flush it queued must then never run on the destroyed store.
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 200; ++round) {
         ManualTimer timer;
         auto store = std::make_unique<BackgroundFileStore>(m_root.path() + QStringLiteral("/Store"),
             BackgroundFileStore::standardCoalescingDelay, BackgroundFileStore::standardQueueLabel(), timer.request());
         store->write(QJsonObject { { QStringLiteral("round"), round } }, QStringLiteral("k"));
         std::atomic<bool> stop = false;
-        std::thread firing([&] {
-            while (!stop)
-                timer.fire(0);
-        });
-        std::this_thread::sleep_for(1ms);
+        std::vector<std::thread> firing;
+        for (int thread = 0; thread < 3; ++thread) {
+            firing.emplace_back([&] {
+                while (!stop)
+                    timer.fire(0);
+            });
+        }
+        std::this_thread::sleep_for(200us);
         store.reset();
         stop = true;
-        firing.join();
+        for (std::thread& thread : firing)
+            thread.join();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/info_dictionary.h"
 #include "platform/user_defaults.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/warning_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,29 +69,6 @@ private:
     std::mutex m_mutex;
     std::vector<BackgroundFileStore::Clock::duration> m_delays;
     std::vector<std::function<void()>> m_fires;
-};
-
-// Collects the store's warnings (category "venkal.storage") while alive.
-class StorageLog {
-public:
-    StorageLog()
-    {
-        lines().clear();
-        s_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (type != QtDebugMsg && type != QtInfoMsg
-                && QLatin1String(context.category) == QLatin1String("venkal.storage"))
-                lines().append(text);
-        });
-    }
-    ~StorageLog() { qInstallMessageHandler(s_previous); }
-    static QStringList& lines()
-    {
-        static QStringList collected;
-        return collected;
-    }
-
-private:
-    static inline QtMessageHandler s_previous = nullptr;
 };
 
 // An encode operation that counts how often the store runs it.
@@ -308,15 +286,16 @@ TEST_F(BackgroundFileStoreTest, InvalidJsonObjectArrayIsNotWrittenAndLeavesTheFi
         { "an element that is no dictionary", { QVariantMap {}, QStringLiteral("string") } },
     };
     for (const Case& c : cases) {
-        StorageLog log;
+        test::WarningLog log(QStringLiteral("venkal.storage"));
         ::testing::internal::CaptureStdout();
         store->writeJSONObject(c.array, QStringLiteral("k"));
         store->writeJSONObject(valid, QStringLiteral("other"));
         store->flushAll();
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what << ": the log is the one channel";
-        ASSERT_EQ(StorageLog::lines().size(), 1) << c.what << ": one line, one failure";
-        const QString line = StorageLog::lines().first();
-        EXPECT_TRUE(line.startsWith(QStringLiteral("BackgroundFileStore write failed for k: "))) << line.toStdString();
+        ASSERT_EQ(test::WarningLog::lines().size(), 1) << c.what << ": one line, one failure";
+        const QString line = test::WarningLog::lines().first();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("venkal.storage BackgroundFileStore write failed for k: ")))
+            << line.toStdString();
         EXPECT_EQ(readFile(store->fileURL(QStringLiteral("k"))), before) << c.what;
         EXPECT_TRUE(QFileInfo::exists(store->fileURL(QStringLiteral("other")))) << "the other writes still run";
     }
@@ -329,14 +308,14 @@ TEST_F(BackgroundFileStoreTest, UnwritableFolderFailsEveryWayWithoutThrowingAway
     blocker.close();
     auto store = makeStore(blocker.fileName() + QStringLiteral("/Store"));
 
-    StorageLog log;
+    test::WarningLog log(QStringLiteral("venkal.storage"));
     ::testing::internal::CaptureStdout();
     store->write(QJsonObject {}, QStringLiteral("k"));
     store->write(EncodeOperation([] { return Result<QByteArray, QString>(Unexpected { QStringLiteral("no codec") }); }),
         QStringLiteral("e"));
     store->flushAll();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    const QString output = StorageLog::lines().join(QLatin1Char('\n')) + QLatin1Char('\n');
+    const QString output = test::WarningLog::lines().join(QLatin1Char('\n')) + QLatin1Char('\n');
     EXPECT_TRUE(output.contains(QStringLiteral("BackgroundFileStore write failed for k: "))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("BackgroundFileStore write failed for e: no codec\n")))
         << output.toStdString();
@@ -418,31 +397,16 @@ TEST_F(BackgroundFileStoreTest, ATimerFiringWhileTheStoreGoesAwayNeverRunsItsFlu
     }
 }
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info { };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 07777;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-    file.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
 TEST_F(BackgroundFileStoreTest, ALinkInADocumentsPlaceIsMovedAsideAsItStandsAndNeverWrittenThrough)
 {
     const QString target = m_root.path() + QStringLiteral("/elsewhere.json");
     const QByteArray theirs = R"({"theirs":1})";
-    writeFile(target, theirs, 0644);
+    ASSERT_TRUE(test::writeFileWithMode(target, theirs, 0644));
     auto store = makeStore();
     ASSERT_TRUE(QDir().mkpath(store->directory()));
     ASSERT_TRUE(QFile::link(target, store->fileURL(QStringLiteral("k"))));
 
-    StorageLog log;
+    test::WarningLog log(QStringLiteral("venkal.storage"));
     const BackgroundFileStore::ReadResult read = store->read(QStringLiteral("k"));
     EXPECT_EQ(read.bytes, std::nullopt) << "the link is never followed: the key reads as missing";
     EXPECT_FALSE(read.held);
@@ -453,12 +417,12 @@ TEST_F(BackgroundFileStoreTest, ALinkInADocumentsPlaceIsMovedAsideAsItStandsAndN
     EXPECT_TRUE(aside.startsWith(store->fileURL(QStringLiteral("k")) + QStringLiteral(".corrupt-")))
         << aside.toStdString();
     EXPECT_EQ(QFileInfo(aside).symLinkTarget(), target) << "the link itself went aside";
-    EXPECT_EQ(StorageLog::lines().size(), 1);
+    EXPECT_EQ(test::WarningLog::lines().size(), 1);
 
     store->write(QJsonObject { { QStringLiteral("ours"), 2 } }, QStringLiteral("k"));
     store->flushAll();
     EXPECT_EQ(readFile(target), theirs);
-    EXPECT_EQ(modeOf(target), 0644u);
+    EXPECT_EQ(test::fileMode(target), 0644u);
     EXPECT_FALSE(QFileInfo(store->fileURL(QStringLiteral("k"))).isSymLink());
     EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray(R"({"ours":2})"));
     EXPECT_EQ(QDir(store->directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -471,11 +435,11 @@ TEST_F(BackgroundFileStoreTest, AnUnreadableDocumentIsHeldSaidOnceAndNeverWritte
     const QString directory = m_root.path() + QStringLiteral("/Store");
     ASSERT_TRUE(QDir().mkpath(directory));
     const QString path = directory + QStringLiteral("/k.json");
-    writeFile(path, "[1]", 0000);
+    ASSERT_TRUE(test::writeFileWithMode(path, "[1]", 0000));
     {
         test::FilePermissionsApply permissions; // the store's thread starts inside
         auto store = makeStore(directory);
-        StorageLog log;
+        test::WarningLog log(QStringLiteral("venkal.storage"));
         const BackgroundFileStore::ReadResult first = store->read(QStringLiteral("k"));
         EXPECT_EQ(first.bytes, std::nullopt);
         EXPECT_TRUE(first.held);
@@ -493,10 +457,10 @@ TEST_F(BackgroundFileStoreTest, AnUnreadableDocumentIsHeldSaidOnceAndNeverWritte
         EXPECT_FALSE(store->writeVerified("[]", QStringLiteral("k")));
         store->writeVerified("[]", QStringLiteral("other"));
         EXPECT_EQ(store->data(QStringLiteral("other")), QByteArray("[]")) << "only that key is held";
-        EXPECT_EQ(StorageLog::lines().size(), 1) << StorageLog::lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(test::WarningLog::lines().size(), 1) << test::WarningLog::lines().join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(readFile(path), QByteArray("[1]"));
-    EXPECT_EQ(modeOf(path), 0000u);
+    EXPECT_EQ(test::fileMode(path), 0000u);
     EXPECT_TRUE(QDir(directory).entryList({ QStringLiteral("*.corrupt-*") }, QDir::AllEntries).isEmpty());
 }
 
@@ -506,9 +470,9 @@ TEST_F(BackgroundFileStoreTest, StartUpRemovesTheTemporaryFilesOfAKilledWriteBut
     ASSERT_TRUE(QDir().mkpath(directory));
     const QString killed = directory + QStringLiteral("/.k.json.tmp-Ab12Cd");
     const QString live = directory + QStringLiteral("/.j.json.tmp-Xy34Zw");
-    writeFile(killed, R"({"half":)");
-    writeFile(live, R"({"being":)");
-    writeFile(directory + QStringLiteral("/k.json"), R"({"whole":1})");
+    ASSERT_TRUE(test::writeFileWithMode(killed, R"({"half":)"));
+    ASSERT_TRUE(test::writeFileWithMode(live, R"({"being":)"));
+    ASSERT_TRUE(test::writeFileWithMode(directory + QStringLiteral("/k.json"), R"({"whole":1})"));
     const int writer = ::open(QFile::encodeName(live).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
@@ -530,17 +494,17 @@ TEST_F(BackgroundFileStoreTest, TheFolderAndTheApplicationFolderAboveItAreTheOwn
         auto store = makeStore(directory);
         ASSERT_TRUE(store->writeVerified("{}", QStringLiteral("k")));
     }
-    EXPECT_EQ(modeOf(application), 0700u) << "made by the first write";
-    EXPECT_EQ(modeOf(directory), 0700u);
+    EXPECT_EQ(test::fileMode(application), 0700u) << "made by the first write";
+    EXPECT_EQ(test::fileMode(directory), 0700u);
 
     // Folders an earlier version made for everyone to read are tightened at start-up.
     for (const QString& folder : { application, directory })
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     auto store = makeStore(directory);
     drain(*store);
-    EXPECT_EQ(modeOf(application), 0700u);
-    EXPECT_EQ(modeOf(directory), 0700u);
-    EXPECT_EQ(modeOf(m_root.path()), 0755u) << "nothing above the application's folder";
+    EXPECT_EQ(test::fileMode(application), 0700u);
+    EXPECT_EQ(test::fileMode(directory), 0700u);
+    EXPECT_EQ(test::fileMode(m_root.path()), 0755u) << "nothing above the application's folder";
 }
 
 TEST(BackgroundFileStoreDomains, StoreIsSharedForTheStandardDefaultsAndOnePerOtherDefaultsObject)

@@ -7,6 +7,7 @@
 
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/warning_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -409,28 +410,6 @@ ExpressionHistoryEntry entry(qint64 created, const QString& text = {})
     return e;
 }
 
-// Collects the warnings of the categories under "venkal." while alive.
-class WarningLog {
-public:
-    WarningLog()
-    {
-        lines().clear();
-        s_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (type == QtWarningMsg && QLatin1String(context.category).startsWith(QLatin1String("venkal.")))
-                lines().append(QString::fromUtf8(context.category) + QLatin1Char(' ') + text);
-        });
-    }
-    ~WarningLog() { qInstallMessageHandler(s_previous); }
-    static QStringList& lines()
-    {
-        static QStringList collected;
-        return collected;
-    }
-
-private:
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
 class ExpressionStoresTest : public ::testing::Test {
 protected:
     QByteArray readAside(const QString& name) const
@@ -502,7 +481,7 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         // Two launches before anything is saved: one copy of the same bytes.
         for (int launch = 0; launch < 2; ++launch) {
             ExpressionWorkspaceStore store(m_defaults, m_files);
-            WarningLog log;
+            test::WarningLog log;
             ::testing::internal::CaptureStdout();
             const std::optional<ExpressionWorkspace> loaded = store.loadRaw();
             EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
@@ -510,9 +489,9 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
             if (loaded && c.loadedAgents) {
                 EXPECT_EQ(loaded->agents.size(), *c.loadedAgents) << c.what;
             }
-            ASSERT_FALSE(WarningLog::lines().isEmpty()) << c.what;
-            EXPECT_TRUE(WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
-                << WarningLog::lines().first().toStdString();
+            ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
+            EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
+                << test::WarningLog::lines().first().toStdString();
         }
         const QStringList copies = asideCopies();
         ASSERT_EQ(copies.size(), 1) << c.what;
@@ -676,7 +655,7 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
         // A launch reads the history twice (start-up, then the account's scope); two launches.
         for (int read = 0; read < 4; ++read) {
             ExpressionHistoryStore store(m_defaults, m_files);
-            WarningLog log;
+            test::WarningLog log;
             ::testing::internal::CaptureStdout();
             const QList<ExpressionHistoryEntry> loaded = store.load();
             EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
@@ -684,9 +663,9 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
             if (c.loaded > 0) {
                 EXPECT_EQ(loaded.first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("kept"));
             }
-            ASSERT_FALSE(WarningLog::lines().isEmpty()) << c.what;
-            EXPECT_TRUE(WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
-                << WarningLog::lines().first().toStdString();
+            ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
+            EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
+                << test::WarningLog::lines().first().toStdString();
         }
         const QStringList copies = asideCopies();
         ASSERT_EQ(copies.size(), 1) << c.what << ": the same bytes once";

@@ -33,12 +33,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info { };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 07777;
-}
-
 // The copies kept aside next to a document, by name.
 QStringList asideCopies(const QString& folder)
 {
@@ -317,7 +311,7 @@ TEST_F(JsonUserDefaultsTest, SymlinkedDocumentIsMovedAsideAsItStandsAndItsTarget
     }
 
     EXPECT_EQ(readFile(target), targetBytes);
-    EXPECT_EQ(modeOf(target), 0644u) << "never tightened to the document's mode";
+    EXPECT_EQ(test::fileMode(target), 0644u) << "never tightened to the document's mode";
     EXPECT_FALSE(QFileInfo(documentPath()).isSymLink());
     EXPECT_TRUE(readFile(documentPath()).contains("\"k\""));
     const QStringList copies = asideCopies(folder());
@@ -344,7 +338,7 @@ TEST_F(JsonUserDefaultsTest, UnreadableDocumentIsLeftAsItIsAndNeverWrittenOver)
         EXPECT_TRUE(warnings.messages().first().contains(QStringLiteral("cannot be read")));
     }
     EXPECT_EQ(readFile(documentPath()), stored);
-    EXPECT_EQ(modeOf(documentPath()), 0000u);
+    EXPECT_EQ(test::fileMode(documentPath()), 0000u);
     EXPECT_TRUE(asideCopies(folder()).isEmpty());
 }
 

@@ -19,25 +19,10 @@ namespace {
 
 using OwnedFiles::DocumentState;
 
-void writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-    file.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info { };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 class OwnedFilesTest : public ::testing::Test {
@@ -51,9 +36,9 @@ protected:
 
 TEST_F(OwnedFilesTest, ReadClassifiesWhatStandsInADocumentsPlaceWithoutFollowingOrWaiting)
 {
-    writeFile(target(), "the target's bytes", 0640);
-    writeFile(path(QStringLiteral("plain.json")), "[1]");
-    writeFile(path(QStringLiteral("empty.json")), "");
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the target's bytes", 0640));
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("plain.json")), "[1]"));
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("empty.json")), ""));
     ASSERT_TRUE(QFile::link(target(), path(QStringLiteral("link.json"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling.json"))));
     ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("folder.json"))));
@@ -82,12 +67,12 @@ TEST_F(OwnedFilesTest, ReadClassifiesWhatStandsInADocumentsPlaceWithoutFollowing
         EXPECT_TRUE(document.bytes.isEmpty() || c.state == DocumentState::regular) << c.name;
     }
     EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
-    EXPECT_EQ(modeOf(target()), 0640u);
+    EXPECT_EQ(test::fileMode(target()), 0640u);
 }
 
 TEST_F(OwnedFilesTest, ADocumentThatCannotBeReadIsUnreadableWithItsReason)
 {
-    writeFile(path(QStringLiteral("locked.json")), "[1]", 0000);
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("locked.json")), "[1]", 0000));
     test::FilePermissionsApply permissions;
     const OwnedFiles::Document document = OwnedFiles::read(path(QStringLiteral("locked.json")));
     EXPECT_EQ(document.state, DocumentState::unreadable);
@@ -98,10 +83,10 @@ TEST_F(OwnedFilesTest, ADocumentThatCannotBeReadIsUnreadableWithItsReason)
 
 TEST_F(OwnedFilesTest, MoveAsideRenamesTheLinkItselfAndNeverReplacesAnEarlierCopy)
 {
-    writeFile(target(), "the target's bytes", 0640);
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the target's bytes", 0640));
     const QString document = path(QStringLiteral("k.json"));
     ASSERT_TRUE(QFile::link(target(), document));
-    writeFile(document + QStringLiteral(".corrupt-T"), "an earlier copy");
+    ASSERT_TRUE(test::writeFileWithMode(document + QStringLiteral(".corrupt-T"), "an earlier copy"));
 
     const std::optional<QString> aside = OwnedFiles::moveAside(document, QStringLiteral(".corrupt-T"));
     ASSERT_EQ(aside, document + QStringLiteral(".corrupt-T-2"));
@@ -109,22 +94,22 @@ TEST_F(OwnedFilesTest, MoveAsideRenamesTheLinkItselfAndNeverReplacesAnEarlierCop
     EXPECT_EQ(QFileInfo(*aside).symLinkTarget(), target()) << "the link moved as it stood";
     EXPECT_EQ(readFile(document + QStringLiteral(".corrupt-T")), QByteArray("an earlier copy"));
     EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
-    EXPECT_EQ(modeOf(target()), 0640u);
+    EXPECT_EQ(test::fileMode(target()), 0640u);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::System).size(), 3) << "no copy of the target's bytes";
 }
 
 TEST_F(OwnedFilesTest, ReplaceAtomicallyReplacesALinkNeverItsTargetAndWritesOwnerOnly)
 {
-    writeFile(target(), "the target's bytes", 0644);
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the target's bytes", 0644));
     const QString document = path(QStringLiteral("k.json"));
     ASSERT_TRUE(QFile::link(target(), document));
 
     ASSERT_TRUE(OwnedFiles::replaceAtomically(document, "[2]"));
     EXPECT_FALSE(QFileInfo(document).isSymLink());
     EXPECT_EQ(readFile(document), QByteArray("[2]"));
-    EXPECT_EQ(modeOf(document), 0600u);
+    EXPECT_EQ(test::fileMode(document), 0600u);
     EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
-    EXPECT_EQ(modeOf(target()), 0644u);
+    EXPECT_EQ(test::fileMode(target()), 0644u);
     for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
         EXPECT_FALSE(OwnedFiles::isTemporaryName(name)) << name.toStdString();
 }
@@ -135,10 +120,10 @@ TEST_F(OwnedFilesTest, StaleTemporariesGoUnlessAWriterStillHoldsThem)
     const QString held = path(QStringLiteral(".k.json.tmp-ZZZZZZ"));
     const QStringList notOurs { QStringLiteral("k.json"), QStringLiteral(".k.json.tmp-short"),
         QStringLiteral("k.json.tmp-a1B2c3"), QStringLiteral(".k.json.corrupt-20261216T200035Z") };
-    writeFile(stale, "half a docu");
-    writeFile(held, "being written");
+    ASSERT_TRUE(test::writeFileWithMode(stale, "half a docu"));
+    ASSERT_TRUE(test::writeFileWithMode(held, "being written"));
     for (const QString& name : notOurs)
-        writeFile(path(name), "keep");
+        ASSERT_TRUE(test::writeFileWithMode(path(name), "keep"));
     // A temporary folder of that name is not ours to remove either.
     ASSERT_TRUE(QDir().mkdir(path(QStringLiteral(".d.json.tmp-abcdef"))));
 
@@ -165,26 +150,26 @@ TEST_F(OwnedFilesTest, PrivateFoldersAreCreatedAndTightenedToTheOwnerAlone)
     const QString parent = path(QStringLiteral("Venkal"));
     const QString store = parent + QStringLiteral("/Store");
     ASSERT_TRUE(OwnedFiles::makePrivateFolder(store));
-    EXPECT_EQ(modeOf(parent), 0700u) << "every folder it creates";
-    EXPECT_EQ(modeOf(store), 0700u);
+    EXPECT_EQ(test::fileMode(parent), 0700u) << "every folder it creates";
+    EXPECT_EQ(test::fileMode(store), 0700u);
 
     ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), 0755), 0);
     ASSERT_TRUE(OwnedFiles::makePrivateFolder(store));
-    EXPECT_EQ(modeOf(store), 0700u) << "an existing folder is tightened";
-    EXPECT_EQ(modeOf(m_dir.path()), 0755u) << "nothing above what it was asked for";
+    EXPECT_EQ(test::fileMode(store), 0700u) << "an existing folder is tightened";
+    EXPECT_EQ(test::fileMode(m_dir.path()), 0755u) << "nothing above what it was asked for";
 
-    writeFile(path(QStringLiteral("file")), "x");
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("file")), "x"));
     EXPECT_FALSE(OwnedFiles::makePrivateFolder(path(QStringLiteral("file"))));
 }
 
 TEST_F(OwnedFilesTest, IdenticalCopyIsFoundByItsBytesAmongTheDocumentsOwnCopiesOnly)
 {
     const QString document = path(QStringLiteral("k.json"));
-    writeFile(document + QStringLiteral(".corrupt-A"), "same size!");
-    writeFile(document + QStringLiteral(".corrupt-B"), "damaged");
-    writeFile(path(QStringLiteral("k2.json.corrupt-A")), "the bytes");
+    ASSERT_TRUE(test::writeFileWithMode(document + QStringLiteral(".corrupt-A"), "same size!"));
+    ASSERT_TRUE(test::writeFileWithMode(document + QStringLiteral(".corrupt-B"), "damaged"));
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("k2.json.corrupt-A")), "the bytes"));
     ASSERT_TRUE(QFile::link(target(), document + QStringLiteral(".corrupt-C")));
-    writeFile(target(), "the bytes");
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the bytes"));
 
     EXPECT_EQ(OwnedFiles::findIdenticalCopy(document, QStringLiteral(".corrupt-"), "damaged"),
         document + QStringLiteral(".corrupt-B"));

@@ -1,6 +1,9 @@
 #include "tests/support/file_permissions.h"
 
+#include <QFile>
+
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,6 +45,21 @@ FilePermissionsApply::~FilePermissionsApply()
     data[0].effective = m_saved[0];
     data[1].effective = m_saved[1];
     capabilities(data, true);
+}
+
+unsigned fileMode(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 07777;
+}
+
+bool writeFileWithMode(const QString& path, const QByteArray& bytes, unsigned mode)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
 } // namespace venkal::test

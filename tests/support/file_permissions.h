@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
 namespace venkal::test {
 
 // While alive, the calling thread, and every thread it starts meanwhile, is refused what
@@ -17,5 +20,12 @@ private:
     unsigned m_saved[2] = { 0, 0 };
     bool m_changed = false;
 };
+
+// The permission bits of what stands at the path (a link's own), or 07777 when nothing does.
+unsigned fileMode(const QString& path);
+
+// A file holding exactly these bytes with exactly these permission bits; false when it
+// could not be written.
+bool writeFileWithMode(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
 } // namespace venkal::test

@@ -90,8 +90,12 @@ void AppState::wireStorageProblemReports()
         const QString title = problem.kind == StorageProblem::Kind::movedAside
             ? QStringLiteral("A stored document was moved aside")
             : QStringLiteral("A stored document cannot be read");
-        // The feature's key, never the account's namespace; names only, never content.
-        const QString detail = key + QStringLiteral(": ") + problem.description();
+        // Named by the feature's key, without the account's namespace; names only, never content.
+        StorageProblem shown = problem;
+        shown.fileName = BackgroundFileStore::fileName(key);
+        if (!problem.asideName.isEmpty())
+            shown.asideName = shown.fileName + problem.asideName.mid(problem.fileName.size());
+        const QString detail = shown.description();
         auto record = [this, title, detail] {
             m_errorCenter->recordAppError(title, detail, QStringLiteral("storage"), std::nullopt, {});
         };

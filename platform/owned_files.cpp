@@ -129,8 +129,7 @@ Document read(const QString& path)
         if (error == ENOENT || error == ENOTDIR)
             return document;
         struct stat info { };
-        if (error == ELOOP || error == ENXIO
-            || (::lstat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))) {
+        if (error == ELOOP || error == ENXIO || (::lstat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))) {
             document.state = DocumentState::notRegular;
             return document;
         }
@@ -239,8 +238,7 @@ bool isTemporaryName(const QString& fileName)
 {
     const QByteArray name = QFile::encodeName(fileName);
     const qsizetype marker = name.lastIndexOf(temporaryMarker);
-    return name.startsWith('.') && marker > 1
-        && name.size() - marker - temporaryMarker.size() == temporaryRandomLength;
+    return name.startsWith('.') && marker > 1 && name.size() - marker - temporaryMarker.size() == temporaryRandomLength;
 }
 
 int removeStaleTemporaries(const QString& folder)

@@ -17,8 +17,8 @@ namespace venkal {
 namespace OwnedFiles {
 
 enum class DocumentState {
-    absent,     // nothing at the path (or a folder on the way is missing)
-    regular,    // a regular file that was read whole
+    absent, // nothing at the path (or a folder on the way is missing)
+    regular, // a regular file that was read whole
     notRegular, // a symbolic link, folder, pipe, socket or device: never read, never followed
     unreadable, // something is there and it cannot be read (permissions, I/O error)
 };
@@ -26,7 +26,7 @@ enum class DocumentState {
 struct Document {
     DocumentState state = DocumentState::absent;
     QByteArray bytes; // regular only
-    int error = 0;    // errno of an unreadable document
+    int error = 0; // errno of an unreadable document
 
     // Why the document could not be used, for logs: the system's error text or the kind of
     // entry that stands in its place. Never the content.

@@ -156,7 +156,8 @@ Q_LOGGING_CATEGORY(lcFileStore, "venkal.storage")
 
 void logWriteFailure(const QString& key, const QString& description)
 {
-    qCWarning(lcFileStore).noquote() << "BackgroundFileStore write failed for" << key + QStringLiteral(":") << description;
+    qCWarning(lcFileStore).noquote() << "BackgroundFileStore write failed for" << key + QStringLiteral(":")
+                                     << description;
 }
 
 // What the JSON serializer accepts: strings, finite numbers, Booleans, null, and arrays and
@@ -431,8 +432,9 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
 Result<Done, QString> BackgroundFileStore::writeFile(const QByteArray& bytes, const QString& key)
 {
     if (m_heldKeys.contains(key))
-        return Unexpected { QStringLiteral("“%1” could not be read earlier in this run and is not written over.")
-                                .arg(fileName(key)) };
+        return Unexpected {
+            QStringLiteral("“%1” could not be read earlier in this run and is not written over.").arg(fileName(key))
+        };
     const Result<Done, QString> folder = OwnedFiles::makePrivateFolder(m_directory);
     if (!folder)
         return folder;
@@ -474,11 +476,11 @@ BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
             result.bytes = std::move(document.bytes);
             return;
         case OwnedFiles::DocumentState::notRegular:
-            if (const std::optional<QString> aside
-                = OwnedFiles::moveAside(path, QStringLiteral(".corrupt-") + QDateTime::currentDateTimeUtc().toString(
-                                                  QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))) {
-                result.problem = StorageProblem {
-                    StorageProblem::Kind::movedAside, fileName(key), QFileInfo(*aside).fileName(), {} };
+            if (const std::optional<QString> aside = OwnedFiles::moveAside(path,
+                    QStringLiteral(".corrupt-")
+                        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))) {
+                result.problem = StorageProblem { StorageProblem::Kind::movedAside, fileName(key),
+                    QFileInfo(*aside).fileName(), {} };
                 qCWarning(lcFileStore).noquote() << result.problem->description();
                 return;
             }

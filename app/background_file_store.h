@@ -67,9 +67,9 @@ struct StorageProblem {
         unreadable,
     };
     Kind kind = Kind::unreadable;
-    QString fileName;  // the document's file name
+    QString fileName; // the document's file name
     QString asideName; // movedAside: the name it has now
-    QString reason;    // unreadable: why, in the system's words
+    QString reason; // unreadable: why, in the system's words
 
     // One sentence for the log and the error center.
     QString description() const;

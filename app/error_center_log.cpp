@@ -119,8 +119,9 @@ void ErrorCenterLog::loadAtStartup()
     LoadResult result = load(m_appErrorLogStore);
     m_holdingLogWrites = !result.mayOverwrite;
     if (m_holdingLogWrites)
-        qCCritical(lcErrorCenter) << "The stored error log cannot be read, or could not be kept aside; this run will not "
-                                     "replace it.";
+        qCCritical(lcErrorCenter)
+            << "The stored error log cannot be read, or could not be kept aside; this run will not "
+               "replace it.";
     setAppErrorLogEntries(std::move(result.entries));
 }
 

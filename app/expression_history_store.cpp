@@ -28,7 +28,8 @@ JsonResult<QList<ExpressionHistoryEntry>> decodeEntries(const QByteArray& docume
     QList<ExpressionHistoryEntry> entries;
     const QJsonArray array = parsed.array();
     for (qsizetype i = 0; i < array.size(); ++i) {
-        JsonResult<ExpressionHistoryEntry> entry = ExpressionHistoryEntry::decode(array.at(i), QStringLiteral("[%1]").arg(i));
+        JsonResult<ExpressionHistoryEntry> entry
+            = ExpressionHistoryEntry::decode(array.at(i), QStringLiteral("[%1]").arg(i));
         if (entry)
             entries.append(std::move(entry).value());
         else
@@ -70,8 +71,9 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     }
 
     if (decoded) {
-        qCWarning(lcHistoryStore).noquote() << skipped.size() << "stored history entries could not be read and are left out:"
-                                            << skipped.join(QStringLiteral("; "));
+        qCWarning(lcHistoryStore).noquote()
+            << skipped.size()
+            << "stored history entries could not be read and are left out:" << skipped.join(QStringLiteral("; "));
     } else {
         qCWarning(lcHistoryStore).noquote() << "Failed to decode expression history:" << decoded.error().description();
     }

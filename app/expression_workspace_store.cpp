@@ -42,8 +42,8 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
 
     if (decoded) {
         qCWarning(lcWorkspaceStore).noquote()
-            << skippedAgents.size() << "stored assistants could not be read and are left out:"
-            << skippedAgents.join(QStringLiteral("; "));
+            << skippedAgents.size()
+            << "stored assistants could not be read and are left out:" << skippedAgents.join(QStringLiteral("; "));
     } else {
         qCWarning(lcWorkspaceStore).noquote()
             << "Failed to decode expression workspace:" << decoded.error().description();

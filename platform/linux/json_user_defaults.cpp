@@ -30,7 +30,6 @@ const QString dictionaryTag = QStringLiteral("$dict");
 // stores them.
 constexpr qint64 referenceDateMsecsSinceEpoch = 978307200000LL;
 
-
 bool isTag(const QString& key)
 {
     return key == dataTag || key == dateTag || key == dictionaryTag;

@@ -261,8 +261,8 @@ TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfter
 {
     {
         AppState state(environment(), HubServices {});
-        state.errorCenter().recordAppError(
-            QStringLiteral("Earlier"), QStringLiteral("an earlier run's entry"), QStringLiteral("auth"), std::nullopt, {});
+        state.errorCenter().recordAppError(QStringLiteral("Earlier"), QStringLiteral("an earlier run's entry"),
+            QStringLiteral("auth"), std::nullopt, {});
         state.runTerminationSequence();
     }
     // Something put a link in the workspace's place (read at start-up before the error log).
@@ -283,7 +283,8 @@ TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfter
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
     EXPECT_EQ(entries[0].title, QStringLiteral("A stored document was moved aside"));
-    EXPECT_TRUE(entries[0].detail.startsWith(QStringLiteral("“venkal.expression-workspace.v1.json” was not a regular file")))
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-workspace.v1.json” was not a regular file")))
         << entries[0].detail.toStdString();
     EXPECT_EQ(entries[1].title, QStringLiteral("Earlier")) << "the stored log is kept, not replaced";
 }
@@ -312,7 +313,8 @@ TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutN
     const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
-    EXPECT_TRUE(entries[0].detail.startsWith(QStringLiteral("“venkal.expression-history.v1.json” was not a regular file")))
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-history.v1.json” was not a regular file")))
         << entries[0].detail.toStdString();
     EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
         << entries[0].detail.toStdString();

@@ -457,7 +457,8 @@ TEST_F(BackgroundFileStoreTest, AnUnreadableDocumentIsHeldSaidOnceAndNeverWritte
         EXPECT_FALSE(store->writeVerified("[]", QStringLiteral("k")));
         store->writeVerified("[]", QStringLiteral("other"));
         EXPECT_EQ(store->data(QStringLiteral("other")), QByteArray("[]")) << "only that key is held";
-        EXPECT_EQ(test::WarningLog::lines().size(), 1) << test::WarningLog::lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(test::WarningLog::lines().size(), 1)
+            << test::WarningLog::lines().join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(readFile(path), QByteArray("[1]"));
     EXPECT_EQ(test::fileMode(path), 0000u);

@@ -524,7 +524,8 @@ TEST_F(ExpressionStoresTest, UnreadableDocumentsAreReportedOnceAndNeverReplaced)
     const QByteArray historyBytes = R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1}])";
     const QString workspacePath = directory + QStringLiteral("/venkal.expression-workspace.v1.json");
     const QString historyPath = directory + QStringLiteral("/venkal.expression-history.v1.json");
-    for (const auto& [path, bytes] : { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
+    for (const auto& [path, bytes] :
+        { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -545,7 +546,8 @@ TEST_F(ExpressionStoresTest, UnreadableDocumentsAreReportedOnceAndNeverReplaced)
             EXPECT_TRUE(history.load().isEmpty());
         }
         EXPECT_EQ(reports.keys,
-            (QStringList { QStringLiteral("venkal.expression-workspace.v1"), QStringLiteral("venkal.expression-history.v1") }))
+            (QStringList {
+                QStringLiteral("venkal.expression-workspace.v1"), QStringLiteral("venkal.expression-history.v1") }))
             << "once each";
         EXPECT_EQ(reports.kinds, (QList { StorageProblem::Kind::unreadable, StorageProblem::Kind::unreadable }));
 
@@ -554,7 +556,8 @@ TEST_F(ExpressionStoresTest, UnreadableDocumentsAreReportedOnceAndNeverReplaced)
         history.save({ entry(5) });
         m_files->flushAll();
     }
-    for (const auto& [path, bytes] : { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
+    for (const auto& [path, bytes] :
+        { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -360,8 +360,9 @@ TEST_F(ScopedFileDataStoreTest, AnUnreadableDocumentIsNeitherMigratedOverNorRepl
         ScopedFileDataStore store(m_defaults, files);
         apply(store, live);
         std::vector<ReportedProblem> reported;
-        store.setProblemReporter(
-            [&](const QString& key, const StorageProblem& problem) { reported.push_back({ key, problem.kind }); });
+        store.setProblemReporter([&](const QString& key, const StorageProblem& problem) {
+            reported.push_back({ key, problem.kind });
+        });
 
         for (int read = 0; read < 2; ++read) {
             const ScopedFileDataStore::ReadResult result = store.read(K);
@@ -393,8 +394,9 @@ TEST_F(ScopedFileDataStoreTest, ALinkInTheCurrentDocumentsPlaceIsReportedAndTheM
     ScopedFileDataStore store(m_defaults, m_files);
     apply(store, live);
     std::vector<ReportedProblem> reported;
-    store.setProblemReporter(
-        [&](const QString& key, const StorageProblem& problem) { reported.push_back({ key, problem.kind }); });
+    store.setProblemReporter([&](const QString& key, const StorageProblem& problem) {
+        reported.push_back({ key, problem.kind });
+    });
 
     EXPECT_EQ(store.data(K), QByteArray("in defaults"));
     ASSERT_EQ(reported.size(), 1u);

@@ -52,6 +52,7 @@ void AppState::runStartupSequence()
     if (m_services.home)                                                         // 9
         m_services.home->loadExpressionAnalytics();
     m_errorCenter->loadAtStartup();                                              // 10
+    errorLogLoaded();
     if (m_services.voiceWorkflows) {                                             // 11-14
         m_services.voiceWorkflows->loadConnectorsAndPreferences();
         m_services.voiceWorkflows->reconcileInterruptedRuns(now, kRestartedBeforeWrite, kRestartedWithPartialResult,

@@ -7,6 +7,7 @@
 #include "account/installation_identity_store.h"
 #include "app/background_file_store.h"
 #include "app/built_in_expression_agent_kind.h"
+#include "app/error_center_log.h"
 #include "app/expression_workspace.h"
 #include "app/hub_account_state.h"
 #include "app/hub_panel_state.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +257,70 @@ TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)
     AppState restarted(environment(), HubServices {});
     ASSERT_EQ(restarted.recentExpressions().size(), 1);
     EXPECT_EQ(restarted.recentExpressions().first().id, kept.id);
+}
+
+TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfterItsOwnLogIsRead)
+{
+    {
+        AppState state(environment(), HubServices {});
+        state.errorCenter().recordAppError(QStringLiteral("Earlier"), QStringLiteral("an earlier run's entry"),
+            QStringLiteral("auth"), std::nullopt, {});
+        state.runTerminationSequence();
+    }
+    // Something put a link in the workspace's place (read at start-up before the error log).
+    const QString target
+        = storeDir.path() + QStringLiteral("/../elsewhere-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    const QString workspace = storeDir.path() + QStringLiteral("/venkal.expression-workspace.v1.json");
+    QFile::remove(workspace);
+    ASSERT_TRUE(QFile::link(target, workspace));
+
+    AppState restarted(environment(), HubServices {});
+    const QList<AppErrorLogEntry>& entries = restarted.errorCenter().appErrorLogEntries();
+    QFile::remove(target);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
+    EXPECT_EQ(entries[0].title, QStringLiteral("A stored document was moved aside"));
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-workspace.v1.json” was not a regular file")))
+        << entries[0].detail.toStdString();
+    EXPECT_EQ(entries[1].title, QStringLiteral("Earlier")) << "the stored log is kept, not replaced";
+}
+
+TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutNamingTheAccount)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+    const QString target
+        = storeDir.path() + QStringLiteral("/../elsewhere-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[]");
+    }
+    ASSERT_TRUE(QFile::link(target,
+        storeDir.path() + QStringLiteral("/venkal.expression-history.v1.session.firebase.") + guest.uid
+            + QStringLiteral(".live.json")));
+
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    QFile::remove(target);
+    const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-history.v1.json” was not a regular file")))
+        << entries[0].detail.toStdString();
+    EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
+        << entries[0].detail.toStdString();
+    EXPECT_FALSE(entries[0].detail.contains(guest.uid)) << entries[0].detail.toStdString();
 }
 
 // A recording start hands the admission lifecycle the signed-in account's binding, inline for

@@ -80,8 +80,10 @@ QCoro::Task<Result<BackendHttpResponse, BackendTransportError>> MultipartUploadR
     QNetworkReply* raw = reply.get();
     CappedReplyBody received(raw, limit);
 
-    if (!raw->isFinished())
-        co_await qCoro(raw).waitForFinished();
+    if (!raw->isFinished()) {
+        auto awaitedReply = qCoro(raw);
+        co_await awaitedReply.waitForFinished();
+    }
 
     if (!received.finish()) {
         qCWarning(uploadLog).noquote() << QStringLiteral("upload_response_too_large url=%1").arg(address);

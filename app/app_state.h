@@ -332,6 +332,11 @@ private:
     void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
     void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
     template <class Clear> bool withHistoryClearing(Clear clear);
+    // The file stores' problems (a link moved aside, an unreadable document left alone) go
+    // to the error center. Those found before the error center has loaded its own log wait
+    // for it: recording earlier would write a one-entry log over the stored one.
+    void wireStorageProblemReports();
+    void errorLogLoaded();
 
     Environment m_environment;
     HubServices m_services;
@@ -348,6 +353,8 @@ private:
     std::unique_ptr<ScopedFileDataStore> m_errorLogStore;
     std::unique_ptr<ScopedFileDataStore> m_diagnosticsDocumentStore;
     std::unique_ptr<ErrorCenterLog> m_errorCenter;
+    bool m_errorLogLoaded = false;
+    std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
     std::unique_ptr<ExpressionHistoryStore> m_historyStore;
     class HotkeyHost;

@@ -110,14 +110,16 @@ private:
     {
         if (!auth)
             co_return Unexpected { unavailableService() };
-        co_return co_await auth->signInAnonymouslyIfNeeded(std::move(cancellation));
+        auto signIn = auth->signInAnonymouslyIfNeeded(std::move(cancellation));
+        co_return co_await std::move(signIn);
     }
     static QCoro::Task<TokenResult> serviceToken(
         FirebaseAuthService* auth, bool forceRefresh, CancellationToken cancellation)
     {
         if (!auth)
             co_return Unexpected { IdentityOperationError::userAuthenticationRequired() };
-        co_return co_await auth->currentIDToken(forceRefresh, std::move(cancellation));
+        auto token = auth->currentIDToken(forceRefresh, std::move(cancellation));
+        co_return co_await std::move(token);
     }
     static QCoro::Task<UserResult> providerSignIn(
         FirebaseAuthService* auth, bool apple, CancellationToken browserCancellation)

@@ -18,8 +18,8 @@
 #include "app/settings_store.h"
 #include "app/tarvo_palette.h"
 #include "app/venkal_runtime_features.h"
+#include "audio/recording_temp_files.h"
 #include "insertion/selected_text_reader.h"
-#include "platform/info_dictionary.h"
 
 #include <QPointer>
 
@@ -52,6 +52,7 @@ void AppState::runStartupSequence()
     if (m_services.home)                                                         // 9
         m_services.home->loadExpressionAnalytics();
     m_errorCenter->loadAtStartup();                                              // 10
+    errorLogLoaded();
     if (m_services.voiceWorkflows) {                                             // 11-14
         m_services.voiceWorkflows->loadConnectorsAndPreferences();
         m_services.voiceWorkflows->reconcileInterruptedRuns(now, kRestartedBeforeWrite, kRestartedWithPartialResult,
@@ -160,9 +161,9 @@ void AppState::startBackgroundWork()
         scheduleRemoteAgentSync();
     startPermissionRefreshAtStartup();                                           // 36
     if (m_services.audio) {                                                      // 38
-        const QString bundleIdentifier =
-            InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("venkal"));
-        m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory, bundleIdentifier);
+        // The recorder's own naming rule, so that the sweep finds what a crashed run left.
+        m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory,
+                                                   RecordingTempFiles::applicationBundleIdentifier());
     }
     // 39: the termination observer is the hub's own, so that the flush outlives the hub.
     m_lifecycleObservers->installPrewarmLifecycleObservers(m_environment.sleep, m_environment.lifecycle);

@@ -140,7 +140,8 @@ void HubSignInFlows::reportFailure(const QString& title, const IdentityOperation
 
 QCoro::Task<bool> HubSignInFlows::signInToFirebaseWithGoogleInteractively(QString source)
 {
-    co_return co_await signInInteractively(Provider::google, std::move(source));
+    auto signIn = signInInteractively(Provider::google, std::move(source));
+    co_return co_await std::move(signIn);
 }
 
 QCoro::Task<bool> HubSignInFlows::signInToFirebaseWithAppleInteractively(QString source)
@@ -161,7 +162,8 @@ QCoro::Task<bool> HubSignInFlows::signInToFirebaseWithAppleInteractively(QString
             message, error);
         co_return false;
     }
-    co_return co_await signInInteractively(Provider::apple, std::move(source));
+    auto signIn = signInInteractively(Provider::apple, std::move(source));
+    co_return co_await std::move(signIn);
 }
 
 QCoro::Task<bool> HubSignInFlows::signInInteractively(Provider provider, QString source)
@@ -363,8 +365,10 @@ QCoro::Task<bool> HubSignInFlows::signOutFromFirebaseAndReturnToGuestMode()
             co_return false;
     }
     const auto& user = m_account.firebaseAuthenticatedUser();
-    if (!user || user->isAnonymous)
-        co_return co_await continueWithAnonymousFirebaseSession(QStringLiteral("sign_out"));
+    if (!user || user->isAnonymous) {
+        auto guest = continueWithAnonymousFirebaseSession(QStringLiteral("sign_out"));
+        co_return co_await std::move(guest);
+    }
     if (m_account.isSigningInToFirebase())
         co_return false;
 
@@ -413,7 +417,8 @@ QCoro::Task<bool> HubSignInFlows::prepareOnboardingLiveDemo()
 {
     if (m_account.firebaseAuthenticatedUser())
         co_return true;
-    co_return co_await continueWithAnonymousFirebaseSession(QStringLiteral("onboarding_live_demo"));
+    auto guest = continueWithAnonymousFirebaseSession(QStringLiteral("onboarding_live_demo"));
+    co_return co_await std::move(guest);
 }
 
 } // namespace venkal

@@ -87,8 +87,10 @@ QCoro::Task<VenkalUpdateCheckResult> fetchFeed(
     request.setRawHeader("Accept", "application/json");
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network->get(request));
     CappedReplyBody body(reply.get(), VenkalUpdateController::maximumFeedBytes);
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+    if (!reply->isFinished()) {
+        auto awaitedReply = qCoro(reply.get());
+        co_await awaitedReply.waitForFinished();
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!body.finish() || reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {

@@ -691,13 +691,11 @@ TEST(FirebaseAuthServiceProvider, AGoogleSignInLeftInTheBrowserEndsAsTheUsersCan
 
     const CancellationToken userCancel;
     auto signingIn = f.service->signInWithGoogle({}, userCancel);
-    for (int turn = 0; turn < 100 && closedTab->opened == 0; ++turn)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    ASSERT_EQ(closedTab->opened, 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return closedTab->opened == 1; }, "the browser"));
     EXPECT_TRUE(f.service->hasProviderIdentityOperation());
 
     userCancel.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->hasProviderIdentityOperation(); }, 5000));
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.service->hasProviderIdentityOperation(); }, "the cancelled sign-in"));
     const UserResult cancelled = resultOf(signingIn);
     ASSERT_FALSE(cancelled.hasValue());
     // The user's own cancel, not the cancellation of an abandoned call: the views only note it.

@@ -1,10 +1,10 @@
 #include "platform/capped_reply_body.h"
 
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/test_wait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ std::optional<QByteArray> fetch(const LoopbackHttpResponse& response)
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url(QStringLiteral("/answer")))));
     CappedReplyBody body(reply.get(), bound);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+    EXPECT_TRUE(testing::waitUntil([&] { return reply->isFinished(); }, "the reply"));
     if (!body.finish())
         return std::nullopt;
     return body.take();

@@ -293,6 +293,9 @@ public:
     // Whether the stored settings needed their shortcuts reset at this launch.
     bool shortcutsWereResetAtLaunch() const { return m_shortcutsWereReset; }
 
+    // Stores the settings through the settings store.
+    void saveSettings(const AppSettings& settings);
+
 signals:
     void isRecordingChanged();
     void shouldShowOfficialAgentMigrationNoticeChanged();
@@ -312,6 +315,7 @@ private:
     void installTerminationObserver();
     void runTerminationSequenceAfterFlush();
     void loadSettingsAtStartup();
+    QCoro::Task<> applyStoredCredentials();
     void bindAccountDataScope();
     void setFirstTexts();
     void startBackgroundWork();

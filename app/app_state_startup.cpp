@@ -61,7 +61,7 @@ void AppState::runStartupSequence()
 
     // Re-saving what loading repaired.
     if (m_settingsWereRepaired)                                                  // 15
-        m_settingsStore->save(m_settingsModel->value());
+        saveSettings(m_settingsModel->value());
     m_workspaceStore->save(m_userData->workspace());                            // 16
     if (!m_recentExpressions.isEmpty())                                          // 17
         m_historyStore->save(m_recentExpressions);
@@ -99,6 +99,8 @@ void AppState::runStartupSequence()
 
 void AppState::loadSettingsAtStartup()
 {
+    // The credentials kept in the secret store follow when it answers (applyStoredCredentials):
+    // a locked keyring must not hold up the start-up.
     const AppSettings loaded = m_settingsStore->load();
     AppSettings sanitized = loaded.sanitizedHotkeys();
     m_shortcutsWereReset = !(sanitized == loaded);
@@ -106,6 +108,7 @@ void AppState::loadSettingsAtStartup()
     m_settingsWereRepaired = !(sanitized == loaded);
     m_settingsModel = std::make_unique<SettingsModel>(sanitized);
     TarvoPalette::shared().apply(sanitized.appearanceMode);
+    applyStoredCredentials();
 }
 
 void AppState::setFirstTexts()

@@ -61,6 +61,7 @@ class ScopedDefaultsDataStore;
 class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
+struct SettingsStoreError;
 class UserDefaults;
 struct AppSettings;
 struct ExpressionWorkspace;
@@ -293,7 +294,9 @@ public:
     // Whether the stored settings needed their shortcuts reset at this launch.
     bool shortcutsWereResetAtLaunch() const { return m_shortcutsWereReset; }
 
-    // Stores the settings through the settings store.
+    // Stores the settings through the settings store. A credential that the secret store
+    // refused is reported on the status line and in the error center with the settings
+    // save failure text; the key stays in use, marked unsaved, and the next save retries it.
     void saveSettings(const AppSettings& settings);
 
 signals:
@@ -316,6 +319,8 @@ private:
     void runTerminationSequenceAfterFlush();
     void loadSettingsAtStartup();
     QCoro::Task<> applyStoredCredentials();
+    QCoro::Task<> reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save);
+    void reportSettingsSaveFailure(const QString& description);
     void bindAccountDataScope();
     void setFirstTexts();
     void startBackgroundWork();
@@ -416,6 +421,10 @@ private:
     std::optional<HubTaskHandle> m_remoteAgentSyncTask;
     bool m_shortcutsWereReset = false;
     bool m_settingsWereRepaired = false;
+    // While the start-up sequence runs, a settings save failure waits for its end, so that
+    // the first texts of the status line do not hide it.
+    bool m_runningStartupSequence = false;
+    std::optional<QString> m_startupSettingsSaveFailure;
 };
 
 }  // namespace venkal

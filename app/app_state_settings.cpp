@@ -1,8 +1,10 @@
 // The hub's side of the settings store: the credentials that the secret store answers after
-// start-up.
+// start-up, and the report of a save that the secret store refused.
 
 #include "app/app_state.h"
 
+#include "app/error_center_log.h"
+#include "app/runtime_status_model.h"
 #include "app/settings_model.h"
 #include "app/settings_store.h"
 
@@ -26,7 +28,28 @@ QCoro::Task<> AppState::applyStoredCredentials()
 
 void AppState::saveSettings(const AppSettings& settings)
 {
-    m_settingsStore->save(settings);
+    auto saving = m_settingsStore->save(settings);
+    reportSettingsSave(std::move(saving));
+}
+
+QCoro::Task<> AppState::reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save)
+{
+    QPointer<AppState> self(this);
+    const Result<Done, SettingsStoreError> saved = co_await std::move(save);
+    if (saved || !self)
+        co_return;
+    if (self->m_runningStartupSequence) {
+        self->m_startupSettingsSaveFailure = saved.error().message;
+        co_return;
+    }
+    self->reportSettingsSaveFailure(saved.error().message);
+}
+
+void AppState::reportSettingsSaveFailure(const QString& description)
+{
+    const QString title = QStringLiteral("Failed to save settings");
+    m_runtimeStatus->setStatusMessage(title + QStringLiteral(": ") + description);
+    m_errorCenter->recordAppError(title, description, QStringLiteral("general"), std::nullopt, {});
 }
 
 } // namespace venkal

@@ -35,6 +35,7 @@ const QString kRestartedAfterRequest = QStringLiteral("app_restarted_after_reque
 void AppState::runStartupSequence()
 {
     const QDateTime now = m_environment.now();
+    m_runningStartupSequence = true;
 
     // Loading and repair, while every scoped store still uses its bare keys.
     loadSettingsAtStartup();                                                     // 1
@@ -95,6 +96,10 @@ void AppState::runStartupSequence()
     // First texts and background work.
     setFirstTexts();                                                             // 34, 37
     startBackgroundWork();                                                       // 35, 38-43
+
+    m_runningStartupSequence = false;
+    if (const std::optional<QString> failure = std::exchange(m_startupSettingsSaveFailure, std::nullopt))
+        reportSettingsSaveFailure(*failure);
 }
 
 void AppState::loadSettingsAtStartup()

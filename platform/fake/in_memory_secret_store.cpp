@@ -10,38 +10,27 @@ struct InMemorySecretStore::Hold {
     void await_resume() const noexcept { }
 };
 
-QCoro::Task<> InMemorySecretStore::waitIfHeld()
+template <class R>
+QCoro::Task<R> InMemorySecretStore::afterHold(std::function<R()> operation)
 {
     co_await Hold { *this };
+    co_return operation();
 }
 
 QCoro::Task<SecretStore::ReadResult> InMemorySecretStore::read(const QString& service, const QString& account)
 {
-    const QString s = service;
-    const QString a = account;
-    auto held = waitIfHeld();
-    co_await std::move(held);
-    co_return readNow(s, a);
+    return afterHold<ReadResult>([this, service, account] { return readNow(service, account); });
 }
 
 QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::write(
     const QString& service, const QString& account, const QByteArray& secret)
 {
-    const QString s = service;
-    const QString a = account;
-    const QByteArray bytes = secret;
-    auto held = waitIfHeld();
-    co_await std::move(held);
-    co_return writeNow(s, a, bytes);
+    return afterHold<WriteResult>([this, service, account, secret] { return writeNow(service, account, secret); });
 }
 
 QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::remove(const QString& service, const QString& account)
 {
-    const QString s = service;
-    const QString a = account;
-    auto held = waitIfHeld();
-    co_await std::move(held);
-    co_return removeNow(s, a);
+    return afterHold<WriteResult>([this, service, account] { return removeNow(service, account); });
 }
 
 SecretStore::ReadResult InMemorySecretStore::readNow(const QString& service, const QString& account)

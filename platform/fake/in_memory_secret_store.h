@@ -6,6 +6,7 @@
 #include <QPair>
 
 #include <coroutine>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -38,7 +39,9 @@ public:
 
 private:
     struct Hold;
-    QCoro::Task<> waitIfHeld();
+    // Runs the operation at once, or once released while holding.
+    template <class R>
+    QCoro::Task<R> afterHold(std::function<R()> operation);
     ReadResult readNow(const QString& service, const QString& account);
     WriteResult writeNow(const QString& service, const QString& account, const QByteArray& secret);
     WriteResult removeNow(const QString& service, const QString& account);

@@ -48,8 +48,11 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
     }
 
+    // Does nothing once the bus could not be had.
     void startSecretService()
     {
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (keyring.isEmpty())
             GTEST_SKIP() << "LOUD SKIP: gnome-keyring-daemon is not installed (Debian package gnome-keyring)";
@@ -128,8 +131,6 @@ QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> int
 TEST_F(SecretServiceTest, ItemsAreWrittenReadReplacedAndRemoved)
 {
     startPrivateBus();
-    if (IsSkipped() || HasFatalFailure())
-        return;
     startSecretService();
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -164,8 +165,6 @@ TEST_F(SecretServiceTest, ItemsAreWrittenReadReplacedAndRemoved)
 TEST_F(SecretServiceTest, OperationsNotAwaitedStillHappenInTheOrderCalled)
 {
     startPrivateBus();
-    if (IsSkipped() || HasFatalFailure())
-        return;
     startSecretService();
     if (IsSkipped() || HasFatalFailure())
         return;

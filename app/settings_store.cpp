@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <array>
+#include <utility>
 
 namespace venkal {
 
@@ -75,6 +76,8 @@ struct SettingsStore::State {
     // Credentials that load() found in plain text in the document, and that document.
     std::array<QString, 2> plainCredentials;
     QByteArray plainDocument;
+    // Whether load() decoded a stored document, whose keys loadCredentials() then reads.
+    bool readsCredentials = false;
 };
 
 namespace {
@@ -128,9 +131,9 @@ AppSettings SettingsStore::launchDefaults() const
 
 AppSettings SettingsStore::load()
 {
-    // Until loadCredentials() has read them, the items' contents are unknown.
     for (CredentialState& credential : m_state->credentials)
-        credential.unread = true;
+        credential.unread = false;
+    m_state->readsCredentials = false;
     m_state->plainCredentials = {};
     m_state->plainDocument.clear();
 
@@ -167,9 +170,14 @@ AppSettings SettingsStore::load()
     }
 
     AppSettings settings = std::move(decoded).value();
-    // A credential found in the document wins over the secret store's item.
+    // Stored settings may have keys in the secret store (without a document there are none
+    // to read, and no unlock prompt is worth asking for them). Until loadCredentials() has
+    // read them, the items' contents are unknown. A credential found in the document wins
+    // over the secret store's item.
+    m_state->readsCredentials = true;
     for (int slot : { transcriptionSlot, rewriteSlot }) {
         m_state->plainCredentials[slot] = apiKeyOf(settings, slot);
+        m_state->credentials[slot].unread = true;
         if (!m_state->plainCredentials[slot].isEmpty())
             m_state->plainDocument = data;
     }
@@ -183,6 +191,8 @@ QCoro::Task<SettingsStore::StoredCredentials> SettingsStore::loadCredentials()
     const QByteArray plainDocument = state->plainDocument;
     state->plainCredentials = {};
     state->plainDocument.clear();
+    if (!std::exchange(state->readsCredentials, false))
+        co_return StoredCredentials {};
 
     // Every request goes out before the first answer is awaited: the store serves them in
     // this order, ahead of any later save.

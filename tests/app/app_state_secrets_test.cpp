@@ -43,6 +43,7 @@ protected:
 
 TEST_F(AppStateSecretsTest, StartupFinishesWhileTheSecretServiceHoldsItsAnswersAndAppliesThemWhenTheyCome)
 {
+    defaults->set(SettingsStore::key, AppSettings::launchDefaults({ QStringLiteral("en-US") }).encode());
     secrets->setItem(SettingsStore::credentialService, SettingsStore::transcriptionCredentialAccount, "late-key");
     secrets->setItem(InstallationIdentityStore::standardService(), InstallationIdentityStore::standardAccount(),
         "stored-installation");

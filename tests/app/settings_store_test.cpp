@@ -48,7 +48,14 @@ protected:
 
 TEST_F(SettingsStoreTest, FirstLaunchGivesLaunchDefaultsAndWritesNothing)
 {
-    const AppSettings loaded = makeStore().load();
+    // Without stored settings there are no keys to read: nothing may ask the secret
+    // service, whose keyring could prompt to be unlocked.
+    secrets->holdAnswers();
+    SettingsStore store = makeStore();
+    const AppSettings loaded = store.load();
+    auto credentials = store.loadCredentials();
+    EXPECT_TRUE(credentials.isReady());
+    EXPECT_EQ(secrets->heldCount(), 0);
     EXPECT_EQ(loaded, AppSettings::launchDefaults({ "de-AT" }));
     EXPECT_EQ(loaded.interfaceLanguage, InterfaceLanguage::german);
     EXPECT_EQ(loaded.localLocale, "de-AT");

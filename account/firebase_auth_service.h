@@ -139,6 +139,12 @@ public:
     const std::optional<QString>& fallbackIDToken() const { return m_fallbackIDToken; }
     const std::optional<QString>& fallbackRefreshToken() const { return m_fallbackRefreshToken; }
     const std::optional<QDateTime>& fallbackTokenExpiresAt() const { return m_fallbackTokenExpiresAt; }
+    // Whether the persisted fallback session is still being read from the secret service.
+    bool isRestoringPersistedSession() const { return m_restoringPersistedSession; }
+
+signals:
+    // The persisted fallback session was read (and applied, when nothing newer took its place).
+    void persistedSessionRestored();
 
 signals:
     // The identity service refused the stored session's refresh token for good (the account was
@@ -174,7 +180,12 @@ private:
 
     void receiveIdentityChange(const std::optional<FirebaseAuthenticatedUser>& reported);
     void publishSessionChange(const std::optional<FirebaseAuthenticatedUser>& account);
-    void restorePersistedFallbackSession();
+    // Reads the persisted fallback session without waiting for the secret service; a session
+    // that arrives late is applied and published, unless a sign-in took its place meanwhile.
+    QCoro::Task<> restorePersistedFallbackSession();
+    // Guest sign-in and tokens wait for it, so that a slow keyring never makes a new guest
+    // in place of the stored account.
+    QCoro::Task<> untilPersistedSessionRestored();
     void persistFallbackSession();
     void retireAnonymousPreparation();
     void clearFallbackSession(bool notifySessionChange);
@@ -232,6 +243,7 @@ private:
     std::optional<QString> m_fallbackIDToken;
     std::optional<QString> m_fallbackRefreshToken;
     std::optional<QDateTime> m_fallbackTokenExpiresAt;
+    bool m_restoringPersistedSession = false;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

@@ -66,6 +66,8 @@ std::optional<AnonymousSessionPreparationTiming> FirebaseAuthService::anonymousP
 QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymouslyIfNeeded(
     CancellationToken cancellation)
 {
+    auto restored = untilPersistedSessionRestored();
+    co_await std::move(restored);
     if (cancellation.isCancelled())
         co_return Unexpected { Error::cancelled() };
     if (!m_availability.isConfigured())

@@ -183,6 +183,8 @@ bool FirebaseAuthService::shouldRefreshFallbackToken() const
 QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::currentIDToken(
     bool forceRefresh, CancellationToken cancellation)
 {
+    auto restored = untilPersistedSessionRestored();
+    co_await std::move(restored);
     if (!m_availability.isConfigured())
         co_return Unexpected { Error::service(FirebaseAuthServiceError::unavailable(m_availability)) };
     const auto account = currentUser();

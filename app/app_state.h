@@ -61,6 +61,7 @@ class ScopedDefaultsDataStore;
 class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
+struct SettingsStoreError;
 class UserDefaults;
 struct AppSettings;
 struct ExpressionWorkspace;
@@ -295,6 +296,11 @@ public:
     // Whether the stored settings needed their shortcuts reset at this launch.
     bool shortcutsWereResetAtLaunch() const { return m_shortcutsWereReset; }
 
+    // Stores the settings through the settings store. A credential that the secret store
+    // refused is reported on the status line and in the error center with the settings
+    // save failure text; the key stays in use, marked unsaved, and the next save retries it.
+    void saveSettings(const AppSettings& settings);
+
 signals:
     void isRecordingChanged();
     void shouldShowOfficialAgentMigrationNoticeChanged();
@@ -314,6 +320,9 @@ private:
     void installTerminationObserver();
     void runTerminationSequenceAfterFlush();
     void loadSettingsAtStartup();
+    QCoro::Task<> applyStoredCredentials();
+    QCoro::Task<> reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save);
+    void reportSettingsSaveFailure(const QString& description);
     void bindAccountDataScope();
     void setFirstTexts();
     void startBackgroundWork();
@@ -421,6 +430,10 @@ private:
     std::optional<HubTaskHandle> m_remoteAgentSyncTask;
     bool m_shortcutsWereReset = false;
     bool m_settingsWereRepaired = false;
+    // While the start-up sequence runs, a settings save failure waits for its end, so that
+    // the first texts of the status line do not hide it.
+    bool m_runningStartupSequence = false;
+    std::optional<QString> m_startupSettingsSaveFailure;
 };
 
 }  // namespace venkal

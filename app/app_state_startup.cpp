@@ -35,6 +35,7 @@ const QString kRestartedAfterRequest = QStringLiteral("app_restarted_after_reque
 void AppState::runStartupSequence()
 {
     const QDateTime now = m_environment.now();
+    m_runningStartupSequence = true;
 
     // Loading and repair, while every scoped store still uses its bare keys.
     loadSettingsAtStartup();                                                     // 1
@@ -62,7 +63,7 @@ void AppState::runStartupSequence()
 
     // Re-saving what loading repaired.
     if (m_settingsWereRepaired)                                                  // 15
-        m_settingsStore->save(m_settingsModel->value());
+        saveSettings(m_settingsModel->value());
     m_workspaceStore->save(m_userData->workspace());                            // 16
     if (!m_recentExpressions.isEmpty())                                          // 17
         m_historyStore->save(m_recentExpressions);
@@ -96,10 +97,16 @@ void AppState::runStartupSequence()
     // First texts and background work.
     setFirstTexts();                                                             // 34, 37
     startBackgroundWork();                                                       // 35, 38-43
+
+    m_runningStartupSequence = false;
+    if (const std::optional<QString> failure = std::exchange(m_startupSettingsSaveFailure, std::nullopt))
+        reportSettingsSaveFailure(*failure);
 }
 
 void AppState::loadSettingsAtStartup()
 {
+    // The credentials kept in the secret store follow when it answers (applyStoredCredentials):
+    // a locked keyring must not hold up the start-up.
     const AppSettings loaded = m_settingsStore->load();
     AppSettings sanitized = loaded.sanitizedHotkeys();
     m_shortcutsWereReset = !(sanitized == loaded);
@@ -107,6 +114,7 @@ void AppState::loadSettingsAtStartup()
     m_settingsWereRepaired = !(sanitized == loaded);
     m_settingsModel = std::make_unique<SettingsModel>(sanitized);
     TarvoPalette::shared().apply(sanitized.appearanceMode);
+    applyStoredCredentials();
 }
 
 void AppState::setFirstTexts()

@@ -211,7 +211,7 @@ TEST(FirebaseAuthServiceProvider, GoogleOverRESTUpgradesTheGuestAndBecomesTheSes
         EXPECT_EQ(f.service->fallbackSession(), account);
         EXPECT_EQ(f.published, Published { account });
         EXPECT_EQ(f.service->tokenRequests().identity(), account.uid);
-        const auto stored = f.store->load();
+        const auto stored = testing::resultOf(f.store->load());
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->uid, account.uid);
         EXPECT_FALSE(stored->isAnonymous);
@@ -384,7 +384,7 @@ TEST(FirebaseAuthServiceProvider, OneProviderSignInAtATimeAndSessionChangesEndIt
         const auto result = resultOf(signingIn);
         ASSERT_FALSE(result.hasValue());
         EXPECT_TRUE(result.error().isCancellation());
-        EXPECT_EQ(f.store->load(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
         EXPECT_EQ(f.service->fallbackSession(), std::nullopt);
     }
 }
@@ -540,7 +540,7 @@ TEST(FirebaseAuthServiceProvider, RESTProviderRepliesAreReadAsTheServiceSendsThe
             } else {
                 EXPECT_EQ(result.error().kind(), IdentityOperationError::Kind::decoding);
             }
-            EXPECT_EQ(f.store->load(), std::nullopt);
+            EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
             EXPECT_EQ(f.service->fallbackSession(), std::nullopt);
             continue;
         }

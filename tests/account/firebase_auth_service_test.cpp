@@ -113,7 +113,7 @@ TEST(FirebaseAuthService, GuestSignUpSpeaksTheRESTInterfaceAndPersistsTheSession
     EXPECT_EQ(f.published, (std::vector<std::optional<FirebaseAuthenticatedUser>> { guest }));
     EXPECT_EQ(f.service->currentUser(), guest);
     EXPECT_EQ(f.service->tokenRequests().identity(), guest.uid);
-    const auto stored = f.store->load();
+    const auto stored = testing::resultOf(f.store->load());
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->uid, guest.uid);
     EXPECT_EQ(stored->idToken, f.server.lastIDToken());
@@ -147,8 +147,8 @@ TEST(FirebaseAuthService, FallbackTokenIsRefreshedFromSixtySecondsBeforeExpiry)
     EXPECT_TRUE(request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
     const auto form = formOf(request.body);
     EXPECT_EQ(form.value("grant_type"), QStringLiteral("refresh_token"));
-    EXPECT_EQ(form.value("refresh_token"), f.store->load()->refreshToken);
-    EXPECT_EQ(f.store->load()->idToken, refreshed.value());
+    EXPECT_EQ(form.value("refresh_token"), testing::resultOf(f.store->load())->refreshToken);
+    EXPECT_EQ(testing::resultOf(f.store->load())->idToken, refreshed.value());
 
     // A forced request always refreshes.
     EXPECT_TRUE(f.token(true).hasValue());
@@ -214,7 +214,7 @@ TEST(FirebaseAuthService, RefreshRepliesAreReadAsTheServiceSendsThem)
     f.server.rotatedRefreshToken = QStringLiteral("rotated");
     ASSERT_TRUE(f.token(true).hasValue());
     EXPECT_EQ(f.service->fallbackRefreshToken(), QStringLiteral("rotated"));
-    EXPECT_EQ(f.store->load()->refreshToken, QStringLiteral("rotated"));
+    EXPECT_EQ(testing::resultOf(f.store->load())->refreshToken, QStringLiteral("rotated"));
 
     // Without "user_id" the reply is accepted.
     f.server.refreshOmitsUserID = true;
@@ -226,11 +226,11 @@ TEST(FirebaseAuthService, UnusableRefreshRepliesChangeNothing)
     AuthServiceFixture f;
     f.start();
     const auto guest = f.signInGuest();
-    const auto before = f.store->load();
+    const auto before = testing::resultOf(f.store->load());
     const auto unchanged = [&] {
         EXPECT_EQ(f.service->fallbackIDToken(), before->idToken);
         EXPECT_EQ(f.service->fallbackRefreshToken(), before->refreshToken);
-        EXPECT_EQ(f.store->load(), before);
+        EXPECT_EQ(testing::resultOf(f.store->load()), before);
         EXPECT_EQ(f.service->currentUser(), guest);
     };
 
@@ -405,7 +405,7 @@ TEST(FirebaseAuthService, SignOutClearsTheSessionAndReportsItLater)
 
     ASSERT_TRUE(f.service->signOut().hasValue());
     EXPECT_EQ(f.service->currentUser(), std::nullopt);
-    EXPECT_EQ(f.store->load(), std::nullopt);
+    EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
     EXPECT_EQ(f.secrets->itemCount(), 0);
     EXPECT_EQ(f.service->tokenRequests().identity(), std::nullopt);
     // The client's listener reports the sign-out after the call, as the client would.
@@ -486,7 +486,7 @@ TEST(FirebaseAuthService, FailedClientSignOutStillTearsTheLocalSessionDown)
     EXPECT_EQ(result.error().serviceError()->message({}), QStringLiteral("Failed to sign out: network error"));
     EXPECT_EQ(googleSignOuts, 1);
     EXPECT_EQ(f.service->fallbackSession(), std::nullopt);
-    EXPECT_EQ(f.store->load(), std::nullopt);
+    EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
     EXPECT_NE(f.service->sessionGeneration(), before);
 }
 

@@ -293,7 +293,7 @@ TEST(FirebaseAuthService, ARefreshRefusedForGoodEndsTheStoredSessionAndTheNextRe
         AuthServiceFixture f;
         f.start();
         const auto guest = f.signInGuest();
-        const auto stored = f.store->load();
+        const auto stored = testing::resultOf(f.store->load());
         ASSERT_TRUE(stored.has_value());
         f.published.clear();
         testing::AccountLogCapture log;
@@ -312,13 +312,13 @@ TEST(FirebaseAuthService, ARefreshRefusedForGoodEndsTheStoredSessionAndTheNextRe
         EXPECT_FALSE(log.all().contains(stored->idToken));
         if (!c.ends) {
             EXPECT_EQ(f.service->currentUser(), guest);
-            EXPECT_EQ(f.store->load(), stored);
+            EXPECT_EQ(testing::resultOf(f.store->load()), stored);
             EXPECT_TRUE(f.published.empty());
             continue;
         }
         // Ended as a sign-out ends it: nothing current, nothing stored, the change published.
         EXPECT_EQ(f.service->currentUser(), std::nullopt);
-        EXPECT_EQ(f.store->load(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
         EXPECT_EQ(f.secrets->itemCount(), 0);
         EXPECT_EQ(f.published, (std::vector<std::optional<FirebaseAuthenticatedUser>> { std::nullopt }));
         EXPECT_EQ(f.service->tokenRequests().identity(), std::nullopt);

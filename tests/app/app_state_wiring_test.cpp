@@ -266,7 +266,7 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
         EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
         EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
         EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
-        EXPECT_EQ(auth.store->load(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(auth.store->load()), std::nullopt);
         EXPECT_TRUE(log.all().contains(QStringLiteral("INVALID_REFRESH_TOKEN"))) << log.all().toStdString();
         // Whoever had signed in is told; a guest simply carries on.
         EXPECT_EQ(state.runtimeStatus().statusMessage() == expiredNotice, signedIn)
@@ -281,7 +281,7 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
         EXPECT_NE(guest->uid, dead.uid);
 
         // The next launch starts from the new guest, never from the refused session.
-        const auto stored = auth.store->load();
+        const auto stored = testing::resultOf(auth.store->load());
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->uid, guest->uid);
         EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);

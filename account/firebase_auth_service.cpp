@@ -3,14 +3,19 @@
 #include "platform/info_dictionary.h"
 #include "platform/user_defaults.h"
 
+#include "account/account_log.h"
 #include "account/identity_service_hosts.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 
+#include <qcoro/qcorosignal.h>
+
 #include <algorithm>
 
 namespace venkal {
+
+Q_LOGGING_CATEGORY(lcAccount, "venkal.account")
 
 namespace {
 
@@ -177,15 +182,36 @@ void FirebaseAuthService::rejectIDToken(const QString& token, const QString& ide
     m_tokenRequests.reject(token);
 }
 
-void FirebaseAuthService::restorePersistedFallbackSession()
+QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
 {
-    const auto record = m_fallbackSessionStore->load();
-    if (!record)
-        return;
-    m_fallbackSession = FirebaseAuthenticatedUser { record->uid, record->email, record->displayName, record->isAnonymous };
-    m_fallbackIDToken = record->idToken;
-    m_fallbackRefreshToken = record->refreshToken;
-    m_fallbackTokenExpiresAt = record->expiresAt;
+    const Self self(this);
+    const QUuid generation = m_sessionGeneration;
+    m_restoringPersistedSession = true;
+    auto loading = m_fallbackSessionStore->load();
+    const auto record = co_await std::move(loading);
+    if (!self)
+        co_return;
+    self->m_restoringPersistedSession = false;
+    // A sign-in or sign-out while the secret service answered is newer than the stored session.
+    if (record && !self->m_fallbackSession && self->m_sessionGeneration == generation) {
+        self->m_fallbackSession
+            = FirebaseAuthenticatedUser { record->uid, record->email, record->displayName, record->isAnonymous };
+        self->m_fallbackIDToken = record->idToken;
+        self->m_fallbackRefreshToken = record->refreshToken;
+        self->m_fallbackTokenExpiresAt = record->expiresAt;
+        // Read before anyone listened, the session is simply current; read later, the
+        // subscriber learns of it as of any change of account.
+        if (self->m_onSessionChange)
+            self->publishSessionChange(self->currentUser());
+    }
+    emit self->persistedSessionRestored();
+}
+
+QCoro::Task<> FirebaseAuthService::untilPersistedSessionRestored()
+{
+    if (!m_restoringPersistedSession)
+        co_return;
+    co_await qCoro(this, &FirebaseAuthService::persistedSessionRestored);
 }
 
 void FirebaseAuthService::persistFallbackSession()

@@ -65,6 +65,8 @@ public:
     using Transport = FirebaseAuthTransport;
 
     static constexpr std::chrono::milliseconds restRequestTimeout { 30'000 };
+    // The identity service answers in a few kilobytes; anything past this is not its answer.
+    static constexpr qint64 maximumRestReplyBytes = 64 * 1024;
     static constexpr qint64 refreshMarginSeconds = 60;
     static constexpr qint64 defaultTokenLifetimeSeconds = 3600;
 
@@ -102,8 +104,11 @@ public:
 
     // Provider sign-in: one at a time, never behind another, upgrading a guest of the identity
     // client in place, and over the REST interface when the client cannot keep the session.
-    // Cancelling the token also ends a browser sign-in the user walked away from.
-    QCoro::Task<UserResult> signInWithGoogle(CancellationToken cancellation = {});
+    // Cancelling `cancellation` abandons the sign-in (a cancellation error). The browser never
+    // says when the user closes its tab: cancelling `browserCancellation` ends a Google sign-in
+    // still waiting there as the user's own cancel (`canceled`); later it changes nothing.
+    QCoro::Task<UserResult> signInWithGoogle(
+        CancellationToken cancellation = {}, CancellationToken browserCancellation = {});
     QCoro::Task<UserResult> signInWithApple(CancellationToken cancellation = {});
     // The Google sign-in client; the browser sign-in over the build's Google endpoints until
     // another is installed. Signing out of the service signs it out too.
@@ -134,6 +139,17 @@ public:
     const std::optional<QString>& fallbackIDToken() const { return m_fallbackIDToken; }
     const std::optional<QString>& fallbackRefreshToken() const { return m_fallbackRefreshToken; }
     const std::optional<QDateTime>& fallbackTokenExpiresAt() const { return m_fallbackTokenExpiresAt; }
+    // Whether the persisted fallback session is still being read from the secret service.
+    bool isRestoringPersistedSession() const { return m_restoringPersistedSession; }
+
+signals:
+    // The persisted fallback session was read (and applied, when nothing newer took its place).
+    void persistedSessionRestored();
+
+signals:
+    // The identity service refused the stored session's refresh token for good (the account was
+    // deleted or disabled, the token revoked): the session has ended as a sign-out would.
+    void refusedSessionEnded(const venkal::FirebaseAuthenticatedUser& account);
 
 private:
     struct AnonymousFlight {
@@ -164,7 +180,12 @@ private:
 
     void receiveIdentityChange(const std::optional<FirebaseAuthenticatedUser>& reported);
     void publishSessionChange(const std::optional<FirebaseAuthenticatedUser>& account);
-    void restorePersistedFallbackSession();
+    // Reads the persisted fallback session without waiting for the secret service; a session
+    // that arrives late is applied and published, unless a sign-in took its place meanwhile.
+    QCoro::Task<> restorePersistedFallbackSession();
+    // Guest sign-in and tokens wait for it, so that a slow keyring never makes a new guest
+    // in place of the stored account.
+    QCoro::Task<> untilPersistedSessionRestored();
     void persistFallbackSession();
     void retireAnonymousPreparation();
     void clearFallbackSession(bool notifySessionChange);
@@ -177,6 +198,7 @@ private:
         Self self, std::function<QCoro::Task<TokenResult>(bool)> fetch, QString uid, bool force, CancellationToken cancel);
     static QCoro::Task<TokenResult> fallbackTokenOperation(Self self, QString uid, bool force, CancellationToken cancel);
     static QCoro::Task<TokenResult> refreshFallbackToken(Self self, QString uid, CancellationToken cancel);
+    void endRefusedFallbackSession(const QString& uid, const QString& code);
     void applyRefreshedFallbackPayload(const QString& idToken, const std::optional<QString>& refreshToken,
         const QString& expiresIn);
 
@@ -196,7 +218,8 @@ private:
     using PostBodyItems = QList<QPair<QString, QString>>;
     static QCoro::Task<UserResult> withProviderIdentityOperation(
         Self self, ProviderOperation operation, CancellationToken cancel);
-    static QCoro::Task<UserResult> googleOperation(Self self, QUuid generation, CancellationToken cancel);
+    static QCoro::Task<UserResult> googleOperation(
+        Self self, QUuid generation, CancellationToken cancel, CancellationToken browserCancel);
     static QCoro::Task<UserResult> appleOperation(Self self, QUuid generation, CancellationToken cancel);
     static QCoro::Task<UserResult> exchangeCredential(
         Self self, QUuid generation, FirebaseProviderCredential credential, CancellationToken cancel);
@@ -210,6 +233,8 @@ private:
 
     // REST exchange.
     QUrl restAddress(const QUrl& base, const QString& path, const QString& apiKey) const;
+    // Every REST request carries the API key and often a token: built only here.
+    static QNetworkRequest restRequest(const QUrl& address, const QString& contentType);
     static QCoro::Task<Result<HttpReply, IdentityOperationError>> send(QPointer<QNetworkAccessManager> network,
         QNetworkRequest request, QByteArray body, CancellationToken cancellation);
 
@@ -218,6 +243,7 @@ private:
     std::optional<QString> m_fallbackIDToken;
     std::optional<QString> m_fallbackRefreshToken;
     std::optional<QDateTime> m_fallbackTokenExpiresAt;
+    bool m_restoringPersistedSession = false;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

@@ -2,6 +2,7 @@
 // sign-up when the identity client cannot store its credentials.
 
 #include "account/firebase_auth_service.h"
+#include "account/account_log.h"
 #include "account/identity_response_reader.h"
 
 #include <QJsonDocument>
@@ -65,6 +66,8 @@ std::optional<AnonymousSessionPreparationTiming> FirebaseAuthService::anonymousP
 QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymouslyIfNeeded(
     CancellationToken cancellation)
 {
+    auto restored = untilPersistedSessionRestored();
+    co_await std::move(restored);
     if (cancellation.isCancelled())
         co_return Unexpected { Error::cancelled() };
     if (!m_availability.isConfigured())
@@ -145,6 +148,10 @@ QCoro::Task<void> FirebaseAuthService::runAnonymousFlight(
     if (!self)
         co_return;
     self->m_unresolvedAnonymousRequests.remove(flightID);
+    if (!result.hasValue() && !result.error().isCancellation())
+        qCWarning(lcAccount).noquote() << QStringLiteral("guest sign-in failed: %1 %2")
+                                              .arg(result.error().domain())
+                                              .arg(result.error().code());
     if (self->m_provisionalAnonymousIdentity && self->m_provisionalAnonymousIdentity->first == flightID)
         self->m_provisionalAnonymousIdentity.reset();
     self->finishAnonymousFlight(flightID, result);
@@ -214,8 +221,7 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymou
         = self->restAddress(self->m_transport.identityToolkitBase, QStringLiteral("/v1/accounts:signUp"), key.value());
     if (!url.isValid())
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Failed to build Firebase anonymous sign-in URL.")) };
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QNetworkRequest request = restRequest(url, QStringLiteral("application/json"));
     const QByteArray body = QJsonDocument(QJsonObject { { QStringLiteral("returnSecureToken"), true } })
                                 .toJson(QJsonDocument::Compact);
 
@@ -228,6 +234,9 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInAnonymou
     if (!sent)
         co_return Unexpected { sent.error() };
     if (!sent->succeeded()) {
+        qCWarning(lcAccount).noquote() << QStringLiteral("guest sign-up refused: HTTP %1 %2")
+                                              .arg(sent->status)
+                                              .arg(IdentityResponseReader::errorCode(sent->body));
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Firebase anonymous sign-in failed (HTTP %1). %2")
                                                     .arg(sent->status)
                                                     .arg(sent->failureText())) };

@@ -65,11 +65,13 @@ void FirebaseAuthService::retireProviderIdentity(const QString& uid)
         (void)m_identityBoundary.signOut();
 }
 
-QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInWithGoogle(CancellationToken cancellation)
+QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInWithGoogle(
+    CancellationToken cancellation, CancellationToken browserCancellation)
 {
     const Self self(this);
-    ProviderOperation operation
-        = [self, cancellation](QUuid generation) { return googleOperation(self, generation, cancellation); };
+    ProviderOperation operation = [self, cancellation, browserCancellation](QUuid generation) {
+        return googleOperation(self, generation, cancellation, browserCancellation);
+    };
     auto running = withProviderIdentityOperation(self, std::move(operation), cancellation);
     UserResult result = co_await running;
     co_return result;
@@ -137,7 +139,7 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::withProviderId
 }
 
 QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::googleOperation(
-    Self self, QUuid generation, CancellationToken cancel)
+    Self self, QUuid generation, CancellationToken cancel, CancellationToken browserCancel)
 {
     if (!self->m_availability.isConfigured())
         co_return Unexpected { Error::service(FirebaseAuthServiceError::unavailable(self->m_availability)) };
@@ -149,8 +151,15 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::googleOperatio
 
     const auto client = self->googleSignInClient();
     client->configure({ clientID, serverClientID });
-    auto signingIn = client->signIn(cancel);
+    // The client stops waiting when either the caller abandons the sign-in or the user's cancel
+    // arrives; only the registrations below bind the two, so neither outlives the browser step.
+    const CancellationToken waiting;
+    auto abandoned = cancel.onCancel([waiting] { waiting.cancel(); });
+    auto userCancelled = browserCancel.onCancel([waiting] { waiting.cancel(); });
+    auto signingIn = client->signIn(waiting);
     const GoogleSignInClient::Outcome outcome = co_await signingIn;
+    abandoned.reset();
+    userCancelled.reset();
     if (!self)
         co_return Unexpected { Error::cancelled() };
     if (!outcome.hasValue()) {

@@ -99,8 +99,7 @@ QCoro::Task<FirebaseAuthService::UserResult> FirebaseAuthService::signInWithIden
         json.insert(QStringLiteral("idToken"), *upgrade);
         json.insert(QStringLiteral("autoCreate"), false);
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QNetworkRequest request = restRequest(url, QStringLiteral("application/json"));
     const QByteArray body = QJsonDocument(json).toJson(QJsonDocument::Compact);
 
     auto sending = send(self->m_network, request, body, cancel);

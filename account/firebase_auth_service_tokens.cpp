@@ -1,7 +1,9 @@
 // ID tokens of the current account and the refresh of the REST fallback session's token.
 
 #include "account/firebase_auth_service.h"
+#include "account/account_log.h"
 #include "account/identity_response_reader.h"
+#include "platform/capped_reply_body.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +39,15 @@ Result<SecureTokenRefreshResponse, IdentityOperationError> decodeRefreshResponse
         || !json.optional("refresh_token", response.refreshToken) || !json.optional("user_id", response.userId))
         return Unexpected { IdentityResponseReader::fieldError() };
     return response;
+}
+
+// Refusals of a refresh token that no retry can heal: the account is gone or barred, or the
+// token itself is dead. Anything else (quota, a server fault) may pass.
+bool isPermanentRefusal(int status, const QString& code)
+{
+    static const QStringList permanent { QStringLiteral("INVALID_REFRESH_TOKEN"), QStringLiteral("USER_NOT_FOUND"),
+        QStringLiteral("USER_DISABLED"), QStringLiteral("TOKEN_EXPIRED") };
+    return status >= 400 && status <= 499 && permanent.contains(code);
 }
 
 int urlCode(QNetworkReply::NetworkError error)
@@ -103,6 +114,17 @@ QUrl FirebaseAuthService::restAddress(const QUrl& base, const QString& path, con
     return url.isValid() ? url : QUrl();
 }
 
+QNetworkRequest FirebaseAuthService::restRequest(const QUrl& address, const QString& contentType)
+{
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    // A followed redirect would replay the key in the address and the token in the body to
+    // wherever the answer points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int(restRequestTimeout.count()));
+    return request;
+}
+
 QCoro::Task<Result<FirebaseAuthService::HttpReply, IdentityOperationError>> FirebaseAuthService::send(
     QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray body, CancellationToken cancellation)
 {
@@ -110,8 +132,8 @@ QCoro::Task<Result<FirebaseAuthService::HttpReply, IdentityOperationError>> Fire
         co_return Unexpected { Error::cancelled() };
     if (cancellation.isCancelled())
         co_return Unexpected { Error::cancelled() };
-    request.setTransferTimeout(int(restRequestTimeout.count()));
     QPointer<QNetworkReply> reply = network->post(request, body);
+    CappedReplyBody received(reply.data(), maximumRestReplyBytes);
 
     // Ends with true when the reply finished; with false when the caller gave up or the
     // reply went away with its network manager.
@@ -140,9 +162,12 @@ QCoro::Task<Result<FirebaseAuthService::HttpReply, IdentityOperationError>> Fire
         co_return Unexpected { Error::cancelled() };
     }
 
+    if (!received.finish())
+        co_return Unexpected { Error::url(Error::urlBadServerResponse,
+            QStringLiteral("The identity service's answer exceeded %1 bytes.").arg(maximumRestReplyBytes)) };
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError)
-        co_return HttpReply { status.toInt(), reply->readAll() };
+        co_return HttpReply { status.toInt(), received.take() };
     if (cancellation.isCancelled())
         co_return Unexpected { Error::cancelled() };
     co_return Unexpected { Error::url(urlCode(reply->error()), reply->errorString()) };
@@ -158,6 +183,8 @@ bool FirebaseAuthService::shouldRefreshFallbackToken() const
 QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::currentIDToken(
     bool forceRefresh, CancellationToken cancellation)
 {
+    auto restored = untilPersistedSessionRestored();
+    co_await std::move(restored);
     if (!m_availability.isConfigured())
         co_return Unexpected { Error::service(FirebaseAuthServiceError::unavailable(m_availability)) };
     const auto account = currentUser();
@@ -240,8 +267,7 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
     const QUrl url = self->restAddress(self->m_transport.secureTokenBase, QStringLiteral("/v1/token"), key.value());
     if (!url.isValid())
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Failed to build Firebase token refresh URL.")) };
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const QNetworkRequest request = restRequest(url, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QByteArrayLiteral("grant_type=refresh_token&refresh_token=")
         + QUrl::toPercentEncoding(*self->m_fallbackRefreshToken);
 
@@ -250,6 +276,10 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
     if (!sent)
         co_return Unexpected { sent.error() };
     if (!sent->succeeded()) {
+        const QString code = IdentityResponseReader::errorCode(sent->body);
+        qCWarning(lcAccount).noquote() << QStringLiteral("token refresh refused: HTTP %1 %2").arg(sent->status).arg(code);
+        if (self && isPermanentRefusal(sent->status, code))
+            self->endRefusedFallbackSession(uid, code);
         co_return Unexpected { Error::anonymousSignInFailed(QStringLiteral("Firebase token refresh failed (HTTP %1). %2")
                                                     .arg(sent->status)
                                                     .arg(sent->failureText())) };
@@ -271,6 +301,27 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::refreshFallba
 
     self->applyRefreshedFallbackPayload(decoded->idToken, decoded->refreshToken, decoded->expiresIn);
     co_return decoded->idToken;
+}
+
+void FirebaseAuthService::endRefusedFallbackSession(const QString& uid, const QString& code)
+{
+    // Only the session whose token was refused, and only while it is the current form: a
+    // sign-in or sign-out that came first has already replaced it.
+    const auto account = currentUser();
+    if (!account || account->uid != uid || !m_fallbackSession || m_fallbackSession->uid != uid
+        || m_identityBoundary.currentUser())
+        return;
+    const FirebaseAuthenticatedUser ended = *account;
+    qCWarning(lcAccount).noquote()
+        << QStringLiteral("stored session refused (%1): signed out").arg(code);
+    // As a sign-out: waiting requests end, a guest in preparation is dropped, nothing of the
+    // session stays stored, and the next request for a token starts from nobody.
+    retireAnonymousPreparation();
+    m_tokenRequests.reset();
+    if (m_googleSignOut)
+        m_googleSignOut();
+    clearFallbackSession(true);
+    emit refusedSessionEnded(ended);
 }
 
 void FirebaseAuthService::applyRefreshedFallbackPayload(

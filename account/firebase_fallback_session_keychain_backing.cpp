@@ -31,32 +31,36 @@ int FirebaseFallbackSessionKeychainBacking::status(const SecretStoreError& error
     return -26276;
 }
 
-FirebaseFallbackSessionSecretLoadResult FirebaseFallbackSessionKeychainBacking::load()
+// Nothing of the backing is used once the secret store has answered, so a task may outlive it.
+QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeychainBacking::load()
 {
-    auto result = m_store->read(m_service, m_account);
+    auto reading = m_store->read(m_service, m_account);
+    const auto result = co_await std::move(reading);
     if (!result) {
         const int code = status(result.error());
         qCCritical(lcBacking, "keychain_load_failed status=%d", code);
-        return FirebaseFallbackSessionSecretLoadResult::failed(code);
+        co_return FirebaseFallbackSessionSecretLoadResult::failed(code);
     }
     if (!result.value())
-        return FirebaseFallbackSessionSecretLoadResult::notFound();
-    return FirebaseFallbackSessionSecretLoadResult::found(*result.value());
+        co_return FirebaseFallbackSessionSecretLoadResult::notFound();
+    co_return FirebaseFallbackSessionSecretLoadResult::found(*result.value());
 }
 
-bool FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
+QCoro::Task<bool> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
 {
-    auto result = m_store->write(m_service, m_account, data);
+    auto writing = m_store->write(m_service, m_account, data);
+    const auto result = co_await std::move(writing);
     if (!result) {
         qCCritical(lcBacking, "keychain_save_failed status=%d phase=update", status(result.error()));
-        return false;
+        co_return false;
     }
-    return true;
+    co_return true;
 }
 
-void FirebaseFallbackSessionKeychainBacking::clear()
+QCoro::Task<> FirebaseFallbackSessionKeychainBacking::clear()
 {
-    auto result = m_store->remove(m_service, m_account);
+    auto removing = m_store->remove(m_service, m_account);
+    const auto result = co_await std::move(removing);
     if (!result)
         qCCritical(lcBacking, "keychain_clear_failed status=%d", status(result.error()));
 }

@@ -17,9 +17,9 @@ public:
     // Without a store, the system's secret service.
     FirebaseFallbackSessionKeychainBacking(QString service, QString account, std::shared_ptr<SecretStore> store = nullptr);
 
-    FirebaseFallbackSessionSecretLoadResult load() override;
-    bool save(const QByteArray& data) override;
-    void clear() override;
+    QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() override;
+    QCoro::Task<bool> save(const QByteArray& data) override;
+    QCoro::Task<> clear() override;
 
     const QString& service() const { return m_service; }
     const QString& account() const { return m_account; }

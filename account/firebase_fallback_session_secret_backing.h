@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <qcoro/qcorotask.h>
+
 namespace venkal {
 
 // What reading the fallback session's secret item gave.
@@ -17,15 +19,17 @@ struct FirebaseFallbackSessionSecretLoadResult {
 };
 
 // The fallback session store's access to its one secret item. Failures are logged by the
-// backing and never reach the store's callers.
+// backing and never reach the store's callers. Each access is a task, since the secret
+// service may take long to answer; accesses happen in the order they were asked for, and
+// implementations copy their argument before they first suspend.
 class FirebaseFallbackSessionSecretBacking {
 public:
     virtual ~FirebaseFallbackSessionSecretBacking() = default;
-    virtual FirebaseFallbackSessionSecretLoadResult load() = 0;
+    virtual QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() = 0;
     // Whether the secret store confirmed the write: the store replaces what it already holds
     // only after that confirmation.
-    virtual bool save(const QByteArray& data) = 0;
-    virtual void clear() = 0;
+    virtual QCoro::Task<bool> save(const QByteArray& data) = 0;
+    virtual QCoro::Task<> clear() = 0;
 };
 
 }  // namespace venkal

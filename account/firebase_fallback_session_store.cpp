@@ -134,15 +134,24 @@ constexpr int decodeFailedStatus = -26275;
 
 }  // namespace
 
+struct FirebaseFallbackSessionStore::State {
+    std::shared_ptr<UserDefaults> defaults;
+    QString defaultsKey;
+    std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking;
+    // Counts saves and clears: a save writes its metadata only while it is the latest.
+    quint64 generation = 0;
+};
+
 FirebaseFallbackSessionStore::FirebaseFallbackSessionStore(std::shared_ptr<UserDefaults> defaults, QString defaultsKey,
     QString service, QString account, std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking,
     std::shared_ptr<SecretStore> secretStore)
-    : m_defaults(std::move(defaults))
-    , m_defaultsKey(std::move(defaultsKey))
-    , m_secretBacking(secretBacking ? std::move(secretBacking)
-                                    : std::make_shared<FirebaseFallbackSessionKeychainBacking>(
-                                          std::move(service), std::move(account), std::move(secretStore)))
+    : m_state(std::make_shared<State>())
 {
+    m_state->defaults = std::move(defaults);
+    m_state->defaultsKey = std::move(defaultsKey);
+    m_state->secretBacking = secretBacking ? std::move(secretBacking)
+                                           : std::make_shared<FirebaseFallbackSessionKeychainBacking>(
+                                                 std::move(service), std::move(account), std::move(secretStore));
 }
 
 QByteArray FirebaseFallbackSessionStore::encodeMetadata(const FirebaseFallbackSessionRecord& record)
@@ -160,52 +169,66 @@ QByteArray FirebaseFallbackSessionStore::encodeTokens(const FirebaseFallbackSess
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
-std::optional<FirebaseFallbackSessionRecord> FirebaseFallbackSessionStore::migrateLegacyRecordIfNeeded()
+namespace {
+
+using State = FirebaseFallbackSessionStore::State;
+
+QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> migrateLegacyRecordIfNeeded(std::shared_ptr<State> state)
 {
-    const auto stored = m_defaults->dataValue(m_defaultsKey);
+    const auto stored = state->defaults->dataValue(state->defaultsKey);
     if (!stored)
-        return std::nullopt;
+        co_return std::nullopt;
     auto legacy = decodeLegacy(*stored);
     if (!legacy)
-        return std::nullopt;
+        co_return std::nullopt;
     // The legacy value is the only copy of the tokens: it is replaced only once the secret
     // store has confirmed that it holds them. Until then it stays, and the next start tries again.
-    if (m_secretBacking->save(encodeTokens(*legacy)))
-        m_defaults->set(m_defaultsKey, encodeMetadata(*legacy));
-    else
+    auto saving = state->secretBacking->save(FirebaseFallbackSessionStore::encodeTokens(*legacy));
+    const bool saved = co_await std::move(saving);
+    // A save or clear since then replaced the legacy value itself.
+    if (saved && state->defaults->dataValue(state->defaultsKey) == stored)
+        state->defaults->set(state->defaultsKey, FirebaseFallbackSessionStore::encodeMetadata(*legacy));
+    else if (!saved)
         qCCritical(lcStore, "legacy_migration_deferred reason=secret_not_saved");
-    return legacy;
+    co_return legacy;
 }
 
-std::optional<FirebaseFallbackSessionRecord> FirebaseFallbackSessionStore::load()
+QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> loadRecord(std::shared_ptr<State> state)
 {
-    if (auto migrated = migrateLegacyRecordIfNeeded())
-        return migrated;
+    auto migrating = migrateLegacyRecordIfNeeded(state);
+    if (auto migrated = co_await std::move(migrating))
+        co_return migrated;
 
-    const auto stored = m_defaults->dataValue(m_defaultsKey);
+    const auto stored = state->defaults->dataValue(state->defaultsKey);
     if (!stored)
-        return std::nullopt;
+        co_return std::nullopt;
     const auto metadata = decodeMetadata(*stored);
     if (!metadata)
-        return std::nullopt;
+        co_return std::nullopt;
 
-    const auto loaded = m_secretBacking->load();
+    const quint64 generation = state->generation;
+    auto loading = state->secretBacking->load();
+    const auto loaded = co_await std::move(loading);
     switch (loaded.kind) {
     case FirebaseFallbackSessionSecretLoadResult::Kind::notFound:
-        // Half a session cannot be used: forget the metadata too.
-        m_defaults->remove(m_defaultsKey);
-        m_secretBacking->clear();
-        return std::nullopt;
+        // Half a session cannot be used: forget the metadata too, unless a save or clear
+        // since the read has written both halves anew.
+        if (state->generation == generation) {
+            state->defaults->remove(state->defaultsKey);
+            auto clearing = state->secretBacking->clear();
+            co_await std::move(clearing);
+        }
+        co_return std::nullopt;
     case FirebaseFallbackSessionSecretLoadResult::Kind::failed:
         qCCritical(lcStore, "keychain_load_failed status=%d reason=backing_failed", loaded.status);
-        return std::nullopt;
+        co_return std::nullopt;
     case FirebaseFallbackSessionSecretLoadResult::Kind::found:
         break;
     }
     const auto tokens = decodeTokens(loaded.data);
     if (!tokens) {
         qCCritical(lcStore, "keychain_load_failed status=%d reason=decode_failed", decodeFailedStatus);
-        return std::nullopt;
+        co_return std::nullopt;
     }
     FirebaseFallbackSessionRecord record;
     record.uid = metadata->uid;
@@ -213,30 +236,48 @@ std::optional<FirebaseFallbackSessionRecord> FirebaseFallbackSessionStore::load(
     record.expiresAt = metadata->expiresAt;
     record.idToken = tokens->idToken;
     record.refreshToken = tokens->refreshToken;
-    return record;
+    co_return record;
 }
 
-void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
+QCoro::Task<> saveRecord(std::shared_ptr<State> state, FirebaseFallbackSessionRecord record)
 {
+    const quint64 generation = ++state->generation;
     // The secret half goes first and the metadata follows only once the secret store holds
     // it, so the two stored halves always belong to one session.
-    if (m_secretBacking->save(encodeTokens(record))) {
-        m_defaults->set(m_defaultsKey, encodeMetadata(record));
-        return;
+    auto saving = state->secretBacking->save(FirebaseFallbackSessionStore::encodeTokens(record));
+    const bool saved = co_await std::move(saving);
+    if (state->generation != generation)
+        co_return;  // a later save or clear decides what the metadata says
+    if (saved) {
+        state->defaults->set(state->defaultsKey, FirebaseFallbackSessionStore::encodeMetadata(record));
+        co_return;
     }
     // The item still holds the previous tokens. Metadata of another account must not be
     // restored with a session that is no longer current; metadata of this same account
     // stays, since its older tokens still belong to it.
-    const auto stored = m_defaults->dataValue(m_defaultsKey);
+    const auto stored = state->defaults->dataValue(state->defaultsKey);
     const auto metadata = stored ? decodeMetadata(*stored) : std::nullopt;
     if (!metadata || metadata->uid != record.uid)
-        m_defaults->remove(m_defaultsKey);
+        state->defaults->remove(state->defaultsKey);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> FirebaseFallbackSessionStore::load()
+{
+    return loadRecord(m_state);
+}
+
+void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
+{
+    saveRecord(m_state, record);
 }
 
 void FirebaseFallbackSessionStore::clear()
 {
-    m_defaults->remove(m_defaultsKey);
-    m_secretBacking->clear();
+    ++m_state->generation;
+    m_state->defaults->remove(m_state->defaultsKey);
+    m_state->secretBacking->clear();
 }
 
 }  // namespace venkal

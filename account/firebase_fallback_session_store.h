@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,11 @@ class UserDefaults;
 // earlier layout, where the whole session, tokens included, was one JSON value under the
 // same defaults key. No cache: every call reads and writes the stores directly. Failures are
 // logged and never reported to the caller.
+//
+// The secret service may take long to answer, so the secret half is reached through tasks
+// and nothing here waits for it: load() is a task; save() and clear() return at once and
+// finish in the background, in the order they were called, and only the latest of them
+// writes the metadata, so a save overtaken by a later save or clear leaves no stale half.
 class FirebaseFallbackSessionStore {
 public:
     static QString standardDefaultsKey() { return QStringLiteral("Venkal.FirebaseRESTFallbackSession"); }
@@ -29,7 +36,7 @@ public:
         QString account, std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking = nullptr,
         std::shared_ptr<SecretStore> secretStore = nullptr);
 
-    std::optional<FirebaseFallbackSessionRecord> load();
+    QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> load();
     void save(const FirebaseFallbackSessionRecord& record);
     void clear();
 
@@ -37,12 +44,11 @@ public:
     static QByteArray encodeMetadata(const FirebaseFallbackSessionRecord& record);
     static QByteArray encodeTokens(const FirebaseFallbackSessionRecord& record);
 
-private:
-    std::optional<FirebaseFallbackSessionRecord> migrateLegacyRecordIfNeeded();
+    // Shared with the store's tasks, which may finish after the store is gone.
+    struct State;
 
-    const std::shared_ptr<UserDefaults> m_defaults;
-    const QString m_defaultsKey;
-    const std::shared_ptr<FirebaseFallbackSessionSecretBacking> m_secretBacking;
+private:
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace venkal

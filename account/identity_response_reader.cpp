@@ -1,6 +1,7 @@
 #include "account/identity_response_reader.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 namespace venkal {
@@ -19,6 +20,21 @@ IdentityOperationError IdentityResponseReader::fieldError()
 {
     return IdentityOperationError::decoding(
         QStringLiteral("The data couldn't be read because it is missing or of the wrong type."));
+}
+
+QString IdentityResponseReader::errorCode(const QByteArray& body)
+{
+    const QJsonObject error = QJsonDocument::fromJson(body).object().value(QLatin1String("error")).toObject();
+    const QString message = error.value(QLatin1String("message")).toString();
+    // The service writes "CODE" or "CODE : explanation"; only a code's own letters are kept.
+    QString code;
+    for (const QChar c : message) {
+        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                || c == QLatin1Char('_')))
+            break;
+        code.append(c);
+    }
+    return code.size() <= 64 ? code : QString();
 }
 
 bool IdentityResponseReader::required(const char* key, QString& out) const

@@ -21,6 +21,10 @@ public:
     // The error of an answer whose fields are missing or of the wrong type.
     static IdentityOperationError fieldError();
 
+    // The error code of a refusal ("INVALID_REFRESH_TOKEN", "USER_DISABLED", ...): the first word
+    // of "error.message"; empty when the reply carries none. Safe to log.
+    static QString errorCode(const QByteArray& body);
+
     bool required(const char* key, QString& out) const;
     bool optional(const char* key, std::optional<QString>& out) const;
 

@@ -53,49 +53,52 @@ std::optional<QString> InstallationIdentityStore::normalized(const std::optional
     return text;
 }
 
-std::optional<QString> InstallationIdentityStore::loadSecretValue() const
+QString InstallationIdentityStore::mirroredOrCreated() const
 {
-    const auto read = m_secretStore->read(m_service, m_account);
-    if (!read || !read.value())
-        return std::nullopt;
-    const QByteArray& bytes = *read.value();
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return std::nullopt;  // not valid UTF-8
-    return normalized(text);
-}
-
-void InstallationIdentityStore::saveToSecretStore(const QString& identifier) const
-{
-    // Failures are not reported: the defaults copy keeps the identifier stable meanwhile.
-    (void)m_secretStore->write(m_service, m_account, identifier.toUtf8());
-}
-
-QString InstallationIdentityStore::installationIdentifier() const
-{
-    // The secret service has no per-item accessibility classes, so the keychain's two
-    // look-ups (current attributes, then any attributes) are one read here.
-    if (auto stored = loadSecretValue()) {
-        m_defaults->set(m_defaultsKey, *stored);
-        return *stored;
-    }
-    if (auto mirrored = normalized(m_defaults->stringValue(m_defaultsKey))) {
-        saveToSecretStore(*mirrored);
+    if (auto mirrored = normalized(m_defaults->stringValue(m_defaultsKey)))
         return *mirrored;
-    }
-
     std::lock_guard guard(creationLock());
     // Another thread may have created it while this one waited.
-    if (auto stored = loadSecretValue()) {
-        m_defaults->set(m_defaultsKey, *stored);
-        return *stored;
-    }
     if (auto mirrored = normalized(m_defaults->stringValue(m_defaultsKey)))
         return *mirrored;
     const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     m_defaults->set(m_defaultsKey, created);
-    saveToSecretStore(created);
     return created;
+}
+
+QString InstallationIdentityStore::installationIdentifier() const
+{
+    return mirroredOrCreated();
+}
+
+QCoro::Task<QString> InstallationIdentityStore::synchronize() const
+{
+    // Copies, so that the task never reaches into a store that went away meanwhile.
+    const std::shared_ptr<UserDefaults> defaults = m_defaults;
+    const std::shared_ptr<SecretStore> secrets = m_secretStore;
+    const QString defaultsKey = m_defaultsKey;
+    const QString service = m_service;
+    const QString account = m_account;
+
+    // The secret service has no per-item accessibility classes, so the keychain's two
+    // look-ups (current attributes, then any attributes) are one read here.
+    auto reading = secrets->read(service, account);
+    const SecretStore::ReadResult read = co_await std::move(reading);
+    if (read && read.value()) {
+        const QByteArray& bytes = *read.value();
+        const QString text = QString::fromUtf8(bytes);
+        const std::optional<QString> stored = text.toUtf8() == bytes ? normalized(text) : std::nullopt;
+        if (stored) {
+            defaults->set(defaultsKey, *stored);
+            co_return *stored;
+        }
+    }
+    const QString identifier
+        = InstallationIdentityStore(defaults, defaultsKey, service, account, secrets).mirroredOrCreated();
+    // A failed read counts as missing; a failed write is not reported.
+    auto writing = secrets->write(service, account, identifier.toUtf8());
+    co_await std::move(writing);
+    co_return identifier;
 }
 
 }  // namespace venkal

@@ -1,6 +1,7 @@
 #include "account/multipart_upload_request.h"
 
 #include "account/server_display_text.h"
+#include "platform/capped_reply_body.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,32 +76,16 @@ QCoro::Task<Result<BackendHttpResponse, BackendTransportError>> MultipartUploadR
     std::unique_ptr<QNetworkReply, ReplyDisposer> reply(network.post(request, file));
     file->setParent(reply.get());
 
-    QByteArray received;
-    bool tooLarge = false;
     const qint64 limit = options.maximumResponseBytes;
     QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, &received, &tooLarge, limit] {
-        if (tooLarge)
-            return;
-        received += raw->readAll();
-        if (received.size() > limit) {
-            tooLarge = true;
-            received.clear();
-            raw->abort();
-        }
-    });
+    CappedReplyBody received(raw, limit);
 
-    if (!raw->isFinished())
-        co_await qCoro(raw).waitForFinished();
-
-    if (tooLarge) {
-        qCWarning(uploadLog).noquote() << QStringLiteral("upload_response_too_large url=%1").arg(address);
-        co_return Unexpected { BackendTransportError { BackendTransportError::Kind::responseTooLarge,
-            QStringLiteral("The answer from %1 exceeded %2 bytes.").arg(address).arg(limit) } };
+    if (!raw->isFinished()) {
+        auto awaitedReply = qCoro(raw);
+        co_await awaitedReply.waitForFinished();
     }
-    if (raw->isOpen())
-        received += raw->readAll();
-    if (received.size() > limit) {
+
+    if (!received.finish()) {
         qCWarning(uploadLog).noquote() << QStringLiteral("upload_response_too_large url=%1").arg(address);
         co_return Unexpected { BackendTransportError { BackendTransportError::Kind::responseTooLarge,
             QStringLiteral("The answer from %1 exceeded %2 bytes.").arg(address).arg(limit) } };
@@ -112,7 +97,7 @@ QCoro::Task<Result<BackendHttpResponse, BackendTransportError>> MultipartUploadR
         BackendHttpResponse response;
         response.statusCode = status.toInt();
         response.headers = raw->rawHeaderPairs();
-        response.body = std::move(received);
+        response.body = received.take();
         response.url = raw->url();
         co_return response;
     }

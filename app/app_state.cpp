@@ -63,6 +63,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
         m_errorLogStore.get(), m_diagnosticsDocumentStore.get(), m_environment.now, {} });
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
+    wireStorageProblemReports();
     makeHotkeyRegistrar();
     makeSignInServices();
     makeAccountServices();
@@ -81,6 +82,40 @@ AppState::~AppState()
     // tasks belong to recording control, which cancels them with its service.
     if (m_services.diagnostics)
         m_services.diagnostics->stopResponsivenessMonitoring();
+}
+
+void AppState::wireStorageProblemReports()
+{
+    const auto report = [this](const QString& key, const StorageProblem& problem) {
+        const QString title = problem.kind == StorageProblem::Kind::movedAside
+            ? QStringLiteral("A stored document was moved aside")
+            : QStringLiteral("A stored document cannot be read");
+        // Named by the feature's key, without the account's namespace; names only, never content.
+        StorageProblem shown = problem;
+        shown.fileName = BackgroundFileStore::fileName(key);
+        if (!problem.asideName.isEmpty())
+            shown.asideName = shown.fileName + problem.asideName.mid(problem.fileName.size());
+        const QString detail = shown.description();
+        auto record = [this, title, detail] {
+            m_errorCenter->recordAppError(title, detail, QStringLiteral("storage"), std::nullopt, {});
+        };
+        if (m_errorLogLoaded)
+            record();
+        else
+            m_errorReportsBeforeErrorLog.push_back(std::move(record));
+    };
+    for (ScopedFileDataStore* store : { m_errorLogStore.get(), m_diagnosticsDocumentStore.get(),
+             &m_workspaceStore->storage(), &m_historyStore->storage() })
+        store->setProblemReporter(report);
+}
+
+void AppState::errorLogLoaded()
+{
+    m_errorLogLoaded = true;
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_errorReportsBeforeErrorLog);
+    for (const std::function<void()>& record : waiting)
+        record();
 }
 
 AppState::Environment AppState::systemEnvironment(

@@ -61,6 +61,7 @@ class ScopedDefaultsDataStore;
 class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
+struct SettingsStoreError;
 class UserDefaults;
 struct AppSettings;
 struct ExpressionWorkspace;
@@ -215,6 +216,8 @@ public:
     // Signs out and into a fresh guest account, in the background.
     void signOutFromFirebase();
     QCoro::Task<bool> prepareOnboardingLiveDemo();
+    // The sign-in dialog's cancel: a Google sign-in waiting for the browser ends as cancelled.
+    void cancelFirebaseSignIn();
 
     // Lifecycle: the backend prewarm (dropped while one runs; `force` sets the intervals
     // aside) and the permission refresh (refreshes run one after the other).
@@ -293,6 +296,11 @@ public:
     // Whether the stored settings needed their shortcuts reset at this launch.
     bool shortcutsWereResetAtLaunch() const { return m_shortcutsWereReset; }
 
+    // Stores the settings through the settings store. A credential that the secret store
+    // refused is reported on the status line and in the error center with the settings
+    // save failure text; the key stays in use, marked unsaved, and the next save retries it.
+    void saveSettings(const AppSettings& settings);
+
 signals:
     void isRecordingChanged();
     void shouldShowOfficialAgentMigrationNoticeChanged();
@@ -312,6 +320,9 @@ private:
     void installTerminationObserver();
     void runTerminationSequenceAfterFlush();
     void loadSettingsAtStartup();
+    QCoro::Task<> applyStoredCredentials();
+    QCoro::Task<> reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save);
+    void reportSettingsSaveFailure(const QString& description);
     void bindAccountDataScope();
     void setFirstTexts();
     void startBackgroundWork();
@@ -330,6 +341,11 @@ private:
     void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
     void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
     template <class Clear> bool withHistoryClearing(Clear clear);
+    // The file stores' problems (a link moved aside, an unreadable document left alone) go
+    // to the error center. Those found before the error center has loaded its own log wait
+    // for it: recording earlier would write a one-entry log over the stored one.
+    void wireStorageProblemReports();
+    void errorLogLoaded();
 
     Environment m_environment;
     HubServices m_services;
@@ -346,6 +362,8 @@ private:
     std::unique_ptr<ScopedFileDataStore> m_errorLogStore;
     std::unique_ptr<ScopedFileDataStore> m_diagnosticsDocumentStore;
     std::unique_ptr<ErrorCenterLog> m_errorCenter;
+    bool m_errorLogLoaded = false;
+    std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
     std::unique_ptr<ExpressionHistoryStore> m_historyStore;
     class HotkeyHost;
@@ -412,6 +430,10 @@ private:
     std::optional<HubTaskHandle> m_remoteAgentSyncTask;
     bool m_shortcutsWereReset = false;
     bool m_settingsWereRepaired = false;
+    // While the start-up sequence runs, a settings save failure waits for its end, so that
+    // the first texts of the status line do not hide it.
+    bool m_runningStartupSequence = false;
+    std::optional<QString> m_startupSettingsSaveFailure;
 };
 
 }  // namespace venkal

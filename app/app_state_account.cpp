@@ -207,6 +207,9 @@ void AppState::makeAccountServices()
     m_installationIdentityStore = std::make_unique<InstallationIdentityStore>(m_environment.defaults,
         InstallationIdentityStore::standardDefaultsKey(), InstallationIdentityStore::standardService(),
         InstallationIdentityStore::standardAccount(), m_environment.secrets);
+    // The secret item and the defaults copy meet when the secret service answers; until
+    // then the defaults copy answers every request for the identifier.
+    m_installationIdentityStore->synchronize();
     m_accountChangeHost.reset(new AccountChangeHost(*this));
     m_accountChange
         = std::make_unique<HubAccountChange>(*m_account, *m_userData, *m_recording, *m_panels, *m_accountChangeHost);

@@ -48,7 +48,8 @@ private:
     {
         if (!auth)
             co_return Unexpected { IdentityOperationError::userAuthenticationRequired() };
-        co_return co_await auth->currentIDToken(forceRefresh);
+        auto token = auth->currentIDToken(forceRefresh);
+        co_return co_await std::move(token);
     }
 
     AppState& m_hub;

@@ -62,7 +62,7 @@ void AppState::settingsDidChange(const AppSettings& previous)
     normalized.appearanceMode = TarvoPalette::folded(normalized.appearanceMode);
 
     if (normalized == current) {
-        m_settingsStore->save(current);
+        saveSettings(current);
         if (current.hotkeysChanged(previous))
             configureHotkeys(false);
         if (current.appearanceMode != previous.appearanceMode)
@@ -83,7 +83,7 @@ void AppState::settingsDidChange(const AppSettings& previous)
     m_userData->setIsNormalizingSettings(true);
     writeSettings(normalized);
     m_userData->setIsNormalizingSettings(false);
-    m_settingsStore->save(normalized);
+    saveSettings(normalized);
     if (normalized.hotkeysChanged(previous))
         configureHotkeys(false);
     if (normalized.hotkeysChanged(current)) {

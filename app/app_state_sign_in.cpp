@@ -12,6 +12,7 @@
 #include "app/hub_account_state.h"
 #include "app/hub_id_token_front.h"
 #include "app/hub_sign_in_flows.h"
+#include "app/interface_language.h"
 #include "app/runtime_status_model.h"
 #include "app/settings_model.h"
 #include "app/venkal_runtime_features.h"
@@ -73,13 +74,13 @@ public:
     bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
 
     // The service takes no window: the browser sign-in opens in the desktop's browser.
-    QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow>) override
+    QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow>, CancellationToken browserCancellation) override
     {
-        return providerSignIn(m_hub.firebaseAuthService(), false);
+        return providerSignIn(m_hub.firebaseAuthService(), false, std::move(browserCancellation));
     }
     QCoro::Task<UserResult> signInWithApple(QPointer<QWindow>) override
     {
-        return providerSignIn(m_hub.firebaseAuthService(), true);
+        return providerSignIn(m_hub.firebaseAuthService(), true, {});
     }
     Result<Done, IdentityOperationError> signOut() override
     {
@@ -109,16 +110,19 @@ private:
     {
         if (!auth)
             co_return Unexpected { unavailableService() };
-        co_return co_await auth->signInAnonymouslyIfNeeded(std::move(cancellation));
+        auto signIn = auth->signInAnonymouslyIfNeeded(std::move(cancellation));
+        co_return co_await std::move(signIn);
     }
     static QCoro::Task<TokenResult> serviceToken(
         FirebaseAuthService* auth, bool forceRefresh, CancellationToken cancellation)
     {
         if (!auth)
             co_return Unexpected { IdentityOperationError::userAuthenticationRequired() };
-        co_return co_await auth->currentIDToken(forceRefresh, std::move(cancellation));
+        auto token = auth->currentIDToken(forceRefresh, std::move(cancellation));
+        co_return co_await std::move(token);
     }
-    static QCoro::Task<UserResult> providerSignIn(FirebaseAuthService* auth, bool apple)
+    static QCoro::Task<UserResult> providerSignIn(
+        FirebaseAuthService* auth, bool apple, CancellationToken browserCancellation)
     {
         if (!auth)
             co_return Unexpected { unavailableService() };
@@ -127,7 +131,7 @@ private:
             auto signIn = auth->signInWithApple();
             co_return co_await std::move(signIn);
         }
-        auto signIn = auth->signInWithGoogle();
+        auto signIn = auth->signInWithGoogle({}, browserCancellation);
         co_return co_await std::move(signIn);
     }
 
@@ -144,6 +148,16 @@ void AppState::makeSignInServices()
     m_signInHost.reset(new SignInHost(*this));
     m_idTokenFront = std::make_unique<HubIDTokenFront>(*m_account, *m_recording, *m_signInHost);
     m_signInFlows = std::make_unique<HubSignInFlows>(*m_account, *m_signInHost);
+    if (FirebaseAuthService* auth = firebaseAuthService()) {
+        // The service has already signed the account out; a guest simply carries on as a new
+        // guest, but whoever had signed in is told.
+        connect(auth, &FirebaseAuthService::refusedSessionEnded, this, [this](const FirebaseAuthenticatedUser& ended) {
+            if (!ended.isAnonymous)
+                m_runtimeStatus->setStatusMessage(localizedPair(
+                    QStringLiteral("Your sign-in has expired. Sign in again and retry."),
+                    QStringLiteral("登录状态已失效。请重新登录后再试。"), m_settingsModel->value().interfaceLanguage, {}));
+        });
+    }
 }
 
 QCoro::Task<Result<QString, IdentityOperationError>> AppState::currentFirebaseIDToken(bool forceRefresh)
@@ -179,6 +193,11 @@ void AppState::signOutFromFirebase()
 QCoro::Task<bool> AppState::prepareOnboardingLiveDemo()
 {
     return m_signInFlows->prepareOnboardingLiveDemo();
+}
+
+void AppState::cancelFirebaseSignIn()
+{
+    m_signInFlows->cancelInteractiveSignIn();
 }
 
 } // namespace venkal

@@ -18,8 +18,8 @@
 #include "app/settings_store.h"
 #include "app/tarvo_palette.h"
 #include "app/venkal_runtime_features.h"
+#include "audio/recording_temp_files.h"
 #include "insertion/selected_text_reader.h"
-#include "platform/info_dictionary.h"
 
 #include <QPointer>
 
@@ -35,6 +35,7 @@ const QString kRestartedAfterRequest = QStringLiteral("app_restarted_after_reque
 void AppState::runStartupSequence()
 {
     const QDateTime now = m_environment.now();
+    m_runningStartupSequence = true;
 
     // Loading and repair, while every scoped store still uses its bare keys.
     loadSettingsAtStartup();                                                     // 1
@@ -52,6 +53,7 @@ void AppState::runStartupSequence()
     if (m_services.home)                                                         // 9
         m_services.home->loadExpressionAnalytics();
     m_errorCenter->loadAtStartup();                                              // 10
+    errorLogLoaded();
     if (m_services.voiceWorkflows) {                                             // 11-14
         m_services.voiceWorkflows->loadConnectorsAndPreferences();
         m_services.voiceWorkflows->reconcileInterruptedRuns(now, kRestartedBeforeWrite, kRestartedWithPartialResult,
@@ -61,7 +63,7 @@ void AppState::runStartupSequence()
 
     // Re-saving what loading repaired.
     if (m_settingsWereRepaired)                                                  // 15
-        m_settingsStore->save(m_settingsModel->value());
+        saveSettings(m_settingsModel->value());
     m_workspaceStore->save(m_userData->workspace());                            // 16
     if (!m_recentExpressions.isEmpty())                                          // 17
         m_historyStore->save(m_recentExpressions);
@@ -95,10 +97,16 @@ void AppState::runStartupSequence()
     // First texts and background work.
     setFirstTexts();                                                             // 34, 37
     startBackgroundWork();                                                       // 35, 38-43
+
+    m_runningStartupSequence = false;
+    if (const std::optional<QString> failure = std::exchange(m_startupSettingsSaveFailure, std::nullopt))
+        reportSettingsSaveFailure(*failure);
 }
 
 void AppState::loadSettingsAtStartup()
 {
+    // The credentials kept in the secret store follow when it answers (applyStoredCredentials):
+    // a locked keyring must not hold up the start-up.
     const AppSettings loaded = m_settingsStore->load();
     AppSettings sanitized = loaded.sanitizedHotkeys();
     m_shortcutsWereReset = !(sanitized == loaded);
@@ -106,6 +114,7 @@ void AppState::loadSettingsAtStartup()
     m_settingsWereRepaired = !(sanitized == loaded);
     m_settingsModel = std::make_unique<SettingsModel>(sanitized);
     TarvoPalette::shared().apply(sanitized.appearanceMode);
+    applyStoredCredentials();
 }
 
 void AppState::setFirstTexts()
@@ -160,9 +169,9 @@ void AppState::startBackgroundWork()
         scheduleRemoteAgentSync();
     startPermissionRefreshAtStartup();                                           // 36
     if (m_services.audio) {                                                      // 38
-        const QString bundleIdentifier =
-            InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("venkal"));
-        m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory, bundleIdentifier);
+        // The recorder's own naming rule, so that the sweep finds what a crashed run left.
+        m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory,
+                                                   RecordingTempFiles::applicationBundleIdentifier());
     }
     // 39: the termination observer is the hub's own, so that the flush outlives the hub.
     m_lifecycleObservers->installPrewarmLifecycleObservers(m_environment.sleep, m_environment.lifecycle);

@@ -2,34 +2,29 @@
 
 #include "platform/app_folders.h"
 #include "platform/info_dictionary.h"
+#include "platform/owned_files.h"
 #include "platform/user_defaults.h"
 
 #include <QChar>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QUuid>
 #include <QVariantHash>
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <deque>
-#include <filesystem>
 #include <map>
-#include <system_error>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace venkal {
 
@@ -51,16 +46,22 @@ public:
         });
     }
 
-    ~SerialQueue()
+    ~SerialQueue() { stop(); }
+
+    // Drops every task not yet started, waits for the running one and refuses new ones.
+    // Safe to call again.
+    void stop()
     {
         {
             std::lock_guard guard(m_mutex);
             m_stopping = true;
         }
         m_wake.notify_all();
+        if (!m_thread.joinable())
+            return;
         if (isCurrent())
             m_thread.detach();
-        else if (m_thread.joinable())
+        else
             m_thread.join();
     }
 
@@ -151,128 +152,12 @@ private:
 
 namespace {
 
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+Q_LOGGING_CATEGORY(lcFileStore, "venkal.storage")
 
-QString describeFailure(const QString& what, const QString& path, int error)
+void logWriteFailure(const QString& key, const QString& description)
 {
-    return QStringLiteral("%1 “%2”: %3.").arg(what, path, errnoText(error));
-}
-
-Result<Done, QString> createFolder(const QString& path)
-{
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error)
-        return Unexpected { QStringLiteral("The folder “%1” could not be created: %2.")
-                                .arg(path, QString::fromStdString(error.message())) };
-    return Done {};
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* cursor = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        cursor += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Writes to a fresh file beside the target, flushes it to the disk and moves it over the
-// target, so a reader (or the next launch after a crash) sees the old file or the new one.
-Result<Done, QString> writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target;
-    const qsizetype slash = temporary.lastIndexOf('/');
-    temporary.insert(slash + 1, '.');
-    temporary.append(".tmp-XXXXXX");
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Unexpected { describeFailure(QStringLiteral("Could not create a file beside"), path, errno) };
-    bool ok = writeAll(fd, bytes);
-    int error = ok ? 0 : errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return Unexpected { describeFailure(QStringLiteral("Could not write"), path, error) };
-    }
-    return Done {};
-}
-
-std::optional<QByteArray> readWholeFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes;
-    struct stat info { };
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<qsizetype>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, count);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-// Writes a new file and refuses an existing one. The path written, or nothing.
-std::optional<QString> writeExclusively(const QString& path, const QByteArray& bytes, bool* nameTaken)
-{
-    *nameTaken = false;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *nameTaken = errno == EEXIST;
-        return std::nullopt;
-    }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(name.constData());
-        return std::nullopt;
-    }
-    return path;
-}
-
-void printWriteFailure(const QString& key, const QString& description)
-{
-    const QByteArray line
-        = (QStringLiteral("BackgroundFileStore write failed for ") + key + QStringLiteral(": ") + description + '\n')
-              .toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fflush(stdout);
+    qCWarning(lcFileStore).noquote() << "BackgroundFileStore write failed for" << key + QStringLiteral(":")
+                                     << description;
 }
 
 // What the JSON serializer accepts: strings, finite numbers, Booleans, null, and arrays and
@@ -372,12 +257,44 @@ BackgroundFileStore::BackgroundFileStore(
       m_queueLabel(std::move(queueLabel)),
       m_timer(std::move(timer)),
       m_queue(std::make_shared<SerialQueue>(m_queueLabel))
-{ }
+{
+    m_queue->async([this] { tidyFolder(); });
+}
 
 BackgroundFileStore::~BackgroundFileStore()
 {
     // Stop the worker before any member it uses goes away; tasks still queued are dropped.
+    // Stopped explicitly: a timer's fire function may hold the queue itself a moment longer,
+    // and its task must not run once this store is gone.
+    m_queue->stop();
     m_queue.reset();
+}
+
+QString StorageProblem::description() const
+{
+    switch (kind) {
+    case Kind::movedAside:
+        return QStringLiteral("“%1” was not a regular file (a link or another kind of entry) and was moved aside "
+                              "as it stood, to “%2”; Venkal starts from its defaults for it.")
+            .arg(fileName, asideName);
+    case Kind::unreadable:
+        break;
+    }
+    return QStringLiteral("“%1” cannot be read (%2). It is left as it is and not written over; Venkal works from its "
+                          "defaults in memory for the rest of this run.")
+        .arg(fileName, reason);
+}
+
+void BackgroundFileStore::tidyFolder()
+{
+    if (!QFileInfo(m_directory).isDir())
+        return;
+    OwnedFiles::tightenFolder(m_directory);
+    // The application's own folder holds its "Store" and is the owner's alone as well.
+    if (QFileInfo(m_directory).fileName() == QStringLiteral("Store"))
+        OwnedFiles::tightenFolder(QFileInfo(m_directory).absolutePath());
+    if (const int removed = OwnedFiles::removeStaleTemporaries(m_directory))
+        qCInfo(lcFileStore) << "Removed" << removed << "temporary files left by an interrupted write";
 }
 
 std::shared_ptr<BackgroundFileStore> BackgroundFileStore::shared()
@@ -465,7 +382,8 @@ void BackgroundFileStore::requestDelayedFlush()
         return;
     }
     // The fire function may outlive the store: it reaches the store only through its queue,
-    // which takes no task once the store is being destroyed.
+    // which the store's destructor stops (and waits for) before anything else goes, so the
+    // task either runs while the store is whole or never.
     m_timer(m_coalescingDelay, [queue = std::weak_ptr<SerialQueue>(m_queue), this] {
         if (const std::shared_ptr<SerialQueue> alive = queue.lock())
             alive->async([this] { delayedFlush(); });
@@ -495,23 +413,32 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
         }
     }
     for (auto it = work.cbegin(); it != work.cend(); ++it) {
+        if (m_heldKeys.contains(it.key())) {
+            // Said once when the document was found unreadable; not again at every save.
+            qCDebug(lcFileStore) << "Not writing the held document" << fileName(it.key());
+            continue;
+        }
         const Result<QByteArray, QString> bytes = it.value()();
         if (!bytes) {
-            printWriteFailure(it.key(), bytes.error());
+            logWriteFailure(it.key(), bytes.error());
             continue;
         }
         const Result<Done, QString> written = writeFile(*bytes, it.key());
         if (!written)
-            printWriteFailure(it.key(), written.error());
+            logWriteFailure(it.key(), written.error());
     }
 }
 
 Result<Done, QString> BackgroundFileStore::writeFile(const QByteArray& bytes, const QString& key)
 {
-    const Result<Done, QString> folder = createFolder(m_directory);
+    if (m_heldKeys.contains(key))
+        return Unexpected {
+            QStringLiteral("“%1” could not be read earlier in this run and is not written over.").arg(fileName(key))
+        };
+    const Result<Done, QString> folder = OwnedFiles::makePrivateFolder(m_directory);
     if (!folder)
         return folder;
-    return writeAtomically(fileURL(key), bytes);
+    return OwnedFiles::replaceAtomically(fileURL(key), bytes);
 }
 
 bool BackgroundFileStore::writeVerified(const QByteArray& bytes, const QString& key)
@@ -529,20 +456,56 @@ bool BackgroundFileStore::writeVerified(const QByteArray& bytes, const QString& 
         }
         if (!writeFile(bytes, key))
             return;
-        const std::optional<QByteArray> readBack = readWholeFile(fileURL(key));
-        verified = readBack && *readBack == bytes;
+        const OwnedFiles::Document readBack = OwnedFiles::read(fileURL(key));
+        verified = readBack.state == OwnedFiles::DocumentState::regular && readBack.bytes == bytes;
     });
     return verified;
 }
 
-std::optional<QByteArray> BackgroundFileStore::data(const QString& key)
+BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
 {
-    std::optional<QByteArray> bytes;
+    ReadResult result;
     m_queue->sync([&] {
         flushPending(key);
-        bytes = readWholeFile(fileURL(key));
+        const QString path = fileURL(key);
+        OwnedFiles::Document document = OwnedFiles::read(path);
+        switch (document.state) {
+        case OwnedFiles::DocumentState::absent:
+            return;
+        case OwnedFiles::DocumentState::regular:
+            result.bytes = std::move(document.bytes);
+            return;
+        case OwnedFiles::DocumentState::notRegular:
+            if (const std::optional<QString> aside = OwnedFiles::moveAside(path,
+                    QStringLiteral(".corrupt-")
+                        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))) {
+                result.problem = StorageProblem { StorageProblem::Kind::movedAside, fileName(key),
+                    QFileInfo(*aside).fileName(), {} };
+                qCWarning(lcFileStore).noquote() << result.problem->description();
+                return;
+            }
+            break;
+        case OwnedFiles::DocumentState::unreadable:
+            break;
+        }
+        result.held = true;
+        if (m_heldKeys.contains(key))
+            return;
+        m_heldKeys.insert(key);
+        QString reason = document.reason();
+        if (document.state == OwnedFiles::DocumentState::notRegular)
+            reason += QStringLiteral(" and it could not be moved aside");
+        result.problem = StorageProblem { StorageProblem::Kind::unreadable, fileName(key), {}, reason };
+        qCWarning(lcFileStore).noquote() << result.problem->description();
     });
-    return bytes;
+    return result;
+}
+
+bool BackgroundFileStore::isHeld(const QString& key)
+{
+    bool held = false;
+    m_queue->sync([&] { held = m_heldKeys.contains(key); });
+    return held;
 }
 
 void BackgroundFileStore::flushAll()
@@ -555,19 +518,27 @@ std::optional<QString> BackgroundFileStore::writeAsideCopy(
 {
     std::optional<QString> written;
     m_queue->sync([&] {
-        if (!createFolder(m_directory))
+        if (!OwnedFiles::makePrivateFolder(m_directory))
             return;
         const QString base = fileURL(key) + suffix;
         // Bounded so a folder that refuses every name cannot keep us here.
         for (int attempt = 1; attempt <= 1000; ++attempt) {
             const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
             bool nameTaken = false;
-            written = writeExclusively(candidate, bytes, &nameTaken);
+            written = OwnedFiles::writeNew(candidate, bytes, &nameTaken);
             if (written || !nameTaken)
                 return;
         }
     });
     return written;
+}
+
+std::optional<QString> BackgroundFileStore::findAsideCopy(
+    const QByteArray& bytes, const QString& key, const QString& suffix)
+{
+    std::optional<QString> found;
+    m_queue->sync([&] { found = OwnedFiles::findIdenticalCopy(fileURL(key), suffix, bytes); });
+    return found;
 }
 
 QString BackgroundFileStore::fileURL(const QString& key) const

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -54,12 +55,36 @@ template <class T>
 concept JsonEncodable
     = detail::EncodesItself<T> || detail::ConvertsToJson<T> || std::convertible_to<const T&, QJsonValue>;
 
+// What stood in a document's place that the file store could not use. Names only, never
+// content.
+struct StorageProblem {
+    enum class Kind {
+        // A symbolic link or other entry that is not a regular file, renamed aside as it
+        // stood (a link itself, never its target); the document reads as missing.
+        movedAside,
+        // A document that exists and cannot be read: left as it is, and no write replaces it
+        // for the rest of the run.
+        unreadable,
+    };
+    Kind kind = Kind::unreadable;
+    QString fileName; // the document's file name
+    QString asideName; // movedAside: the name it has now
+    QString reason; // unreadable: why, in the system's words
+
+    // One sentence for the log and the error center.
+    QString description() const;
+};
+
 // The application's larger documents, one JSON file per storage key in one folder.
 //
 // A write hands its value over and returns at once; the store encodes and writes it on its
 // own serial worker thread a fixed delay after the first write that is waiting, so a burst
 // of writes costs one pass that writes each key once, with its latest value. Reads and
 // verified writes are synchronous and always see every earlier write of their key.
+//
+// Every document is opened through OwnedFiles: never through a symbolic link. A key whose
+// document exists but cannot be read is held: it is never written for the rest of the run.
+// The folder (and the bundle folder above a "Store" folder) is the owner's alone (0700).
 class BackgroundFileStore {
 public:
     using Clock = std::chrono::steady_clock;
@@ -70,10 +95,14 @@ public:
     static constexpr std::chrono::milliseconds standardCoalescingDelay { 300 };
     static QString standardQueueLabel() { return QStringLiteral("com.venkal.background-file-store"); }
 
-    // Touches no file: the folder is made by the first write.
+    // Touches no file on the caller's thread: the folder is made by the first write. The
+    // queue's first task tightens an existing folder to 0700 and removes the temporary files
+    // that a writer killed mid-write left there.
     BackgroundFileStore(
         QString directory, Clock::duration coalescingDelay, QString queueLabel, TimerRequest timer = {});
-    // Writes still waiting are dropped: only flushAll() writes them.
+    // Writes still waiting are dropped: only flushAll() writes them. Stops the queue before
+    // anything else goes, so no task of this store runs afterwards, whoever still holds a
+    // timer's fire function.
     ~BackgroundFileStore();
     BackgroundFileStore(const BackgroundFileStore&) = delete;
     BackgroundFileStore& operator=(const BackgroundFileStore&) = delete;
@@ -113,9 +142,23 @@ public:
     // Writes at once, cancelling a waiting write of the key, and reads the file back.
     // True only when the file now holds exactly these bytes. Blocks the caller.
     bool writeVerified(const QByteArray& bytes, const QString& key);
-    // The key's file, after writing a waiting write of that key (only that key).
-    // Nothing when the file is missing or unreadable. Blocks the caller.
-    std::optional<QByteArray> data(const QString& key);
+    struct ReadResult {
+        // The document, when a regular file that could be read stands under the key.
+        std::optional<QByteArray> bytes;
+        // A document stands under the key and cannot be read: the key is held.
+        bool held = false;
+        // What the read found in the document's place; given once per unreadable document
+        // in a run and at every move aside. The store has logged it already.
+        std::optional<StorageProblem> problem;
+    };
+    // The key's file, after writing a waiting write of that key (only that key). A link or
+    // other non-regular entry in its place is moved aside and the key reads as missing; an
+    // unreadable document holds the key. Blocks the caller.
+    ReadResult read(const QString& key);
+    // read()'s bytes: nothing when the file is missing or unreadable. Blocks the caller.
+    std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
+    // Whether the key is held (see read()). Blocks the caller.
+    bool isHeld(const QString& key);
     // Writes everything waiting. Blocks the caller.
     void flushAll();
 
@@ -123,6 +166,9 @@ public:
     // (and "-2", "-3"... when that name is taken); never replaces an existing file.
     // The path written, or nothing when it could not be written. Blocks the caller.
     std::optional<QString> writeAsideCopy(const QByteArray& bytes, const QString& key, const QString& suffix);
+    // A file beside the key's file named after it with the suffix and anything after it
+    // that holds exactly these bytes, or nothing. Blocks the caller.
+    std::optional<QString> findAsideCopy(const QByteArray& bytes, const QString& key, const QString& suffix);
 
     // The file of a storage key inside directory().
     QString fileURL(const QString& key) const;
@@ -136,6 +182,7 @@ private:
     void schedule(const QString& key, EncodeOperation encode);
     void requestDelayedFlush();
     void delayedFlush();
+    void tidyFolder();
     void flushPending(const std::optional<QString>& key);
     Result<Done, QString> writeFile(const QByteArray& bytes, const QString& key);
 
@@ -147,6 +194,8 @@ private:
     std::mutex m_lock; // pending and flushScheduled only
     QHash<QString, EncodeOperation> m_pending;
     bool m_flushScheduled = false;
+
+    QSet<QString> m_heldKeys; // on the queue only
 
     std::shared_ptr<SerialQueue> m_queue;
 };

@@ -9,9 +9,6 @@
 #include "app/scoped_file_data_store.h"
 #include "platform/user_defaults.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -30,24 +27,6 @@ std::optional<QString> redactedOptional(const std::optional<QString>& text)
     if (!text)
         return std::nullopt;
     return redactedDiagnosticText(*text);
-}
-
-// Whether these bytes already sit beside the key's file from an earlier launch: an
-// unreadable log that nothing has replaced yet is read again at every start, and one copy
-// of it is enough.
-bool alreadyKeptAside(const BackgroundFileStore& files, const QString& storageKey, const QByteArray& bytes)
-{
-    // File names of the store hold only letters, digits, ".", "_" and "-": no wildcard.
-    const QString pattern = BackgroundFileStore::fileName(storageKey) + QStringLiteral(".corrupt-*");
-    const QFileInfoList copies = QDir(files.directory()).entryInfoList({ pattern }, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& copy : copies) {
-        if (copy.size() != bytes.size())
-            continue;
-        QFile file(copy.filePath());
-        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
-            return true;
-    }
-    return false;
 }
 
 // A stored diagnostics document's objects; anything but an array of objects reads as none.
@@ -105,7 +84,11 @@ QList<AppErrorLogEntry> ErrorCenterLog::loadAppErrorLogs(ScopedFileDataStore& st
 
 ErrorCenterLog::LoadResult ErrorCenterLog::load(ScopedFileDataStore& store)
 {
-    const std::optional<QByteArray> bytes = store.data(storageKey());
+    const ScopedFileDataStore::ReadResult read = store.read(storageKey());
+    // A log that is there and cannot be read stays as it is: this run keeps its log in memory.
+    if (read.unreadable)
+        return { {}, false };
+    const std::optional<QByteArray>& bytes = read.bytes;
     if (!bytes)
         return {};
     JsonResult<QList<AppErrorLogEntry>> decoded = AppErrorLogEntry::decodeList(*bytes);
@@ -119,8 +102,6 @@ ErrorCenterLog::LoadResult ErrorCenterLog::load(ScopedFileDataStore& store)
     // The decoding error names only places and shapes, never stored text.
     qCWarning(lcErrorCenter).noquote() << "The error log could not be read:" << decoded.error().description();
     if (bytes->isEmpty())
-        return {};
-    if (alreadyKeptAside(store.files(), store.currentStorageKey(storageKey()), *bytes))
         return {};
     if (store.keepUnreadableAside(storageKey(), *bytes))
         return {};
@@ -138,7 +119,9 @@ void ErrorCenterLog::loadAtStartup()
     LoadResult result = load(m_appErrorLogStore);
     m_holdingLogWrites = !result.mayOverwrite;
     if (m_holdingLogWrites)
-        qCCritical(lcErrorCenter) << "The unreadable error log could not be kept aside; this run will not replace it.";
+        qCCritical(lcErrorCenter)
+            << "The stored error log cannot be read, or could not be kept aside; this run will not "
+               "replace it.";
     setAppErrorLogEntries(std::move(result.entries));
 }
 

@@ -73,9 +73,9 @@ public:
     ~ErrorCenterLog() override;
 
     // The stored log, newest first (a stable sort: entries of the same time keep their
-    // stored order), unbounded. A missing or unreadable document gives the empty list; an
-    // unreadable one is first kept aside beside its file, once, so that the next write of
-    // the log cannot destroy it.
+    // stored order), unbounded. A missing, unreadable or undecodable document gives the empty
+    // list; an undecodable one is first kept aside beside its file, once, so that the next
+    // write of the log cannot destroy it.
     static QList<AppErrorLogEntry> loadAppErrorLogs();
     static QList<AppErrorLogEntry> loadAppErrorLogs(ScopedFileDataStore& store);
 
@@ -104,8 +104,9 @@ public:
     // The document's write is scheduled; an entry that is not valid JSON is not written.
     void prependDiagnosticsEntry(HubUserDataState& cache, const QVariantMap& entry, const QString& key, int limit);
 
-    // True when the stored log could not be decoded and could not be kept aside either: the
-    // log then lives in memory only for this run, rather than replacing the only copy.
+    // True when the stored log cannot be read at all, or could not be decoded and could not
+    // be kept aside either: the log then lives in memory only for this run, rather than
+    // replacing the only copy.
     bool isHoldingLogWrites() const { return m_holdingLogWrites; }
 
 signals:

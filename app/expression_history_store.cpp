@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -14,7 +13,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHistoryStore, "venkal.assistants.history-store")
 
-JsonResult<QList<ExpressionHistoryEntry>> decodeEntries(const QByteArray& document)
+// Each entry stands on its own: one that does not decode is left out and its reason added
+// to `skipped`, not the user's other entries with it.
+JsonResult<QList<ExpressionHistoryEntry>> decodeEntries(const QByteArray& document, QStringList& skipped)
 {
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
@@ -27,8 +28,12 @@ JsonResult<QList<ExpressionHistoryEntry>> decodeEntries(const QByteArray& docume
     QList<ExpressionHistoryEntry> entries;
     const QJsonArray array = parsed.array();
     for (qsizetype i = 0; i < array.size(); ++i) {
-        VENKAL_JSON_TRY(entry, ExpressionHistoryEntry::decode(array.at(i), QStringLiteral("[%1]").arg(i)));
-        entries.append(entry);
+        JsonResult<ExpressionHistoryEntry> entry
+            = ExpressionHistoryEntry::decode(array.at(i), QStringLiteral("[%1]").arg(i));
+        if (entry)
+            entries.append(std::move(entry).value());
+        else
+            skipped.append(entry.error().description());
     }
     return entries;
 }
@@ -43,24 +48,45 @@ ExpressionHistoryStore::ExpressionHistoryStore(
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
 {
     const QString storageKey = m_storage.currentStorageKey(m_key);
-    const std::optional<QByteArray> bytes = m_storage.data(m_key);
-    if (!bytes) {
+    ScopedFileDataStore::ReadResult read = m_storage.read(m_key);
+    if (read.unreadable) {
+        // Said by the file store and reported through the storage's reporter; the document
+        // stays as it is and this run starts from an empty history.
+        m_protectedStorageKey = storageKey;
+        return {};
+    }
+    if (!read.bytes) {
         if (m_protectedStorageKey == storageKey)
             m_protectedStorageKey.reset();
         return {};
     }
+    const QByteArray& bytes = *read.bytes;
 
-    auto decoded = decodeEntries(*bytes);
-    if (decoded) {
+    QStringList skipped;
+    auto decoded = decodeEntries(bytes, skipped);
+    if (decoded && skipped.isEmpty()) {
         if (m_protectedStorageKey == storageKey)
             m_protectedStorageKey.reset();
         return boundedEntries(std::move(decoded).value());
     }
 
-    QTextStream(stdout) << "Failed to decode expression history: " << decoded.error().description() << Qt::endl;
-    if (!m_storage.keepUnreadableAside(m_key, *bytes))
+    if (decoded) {
+        qCWarning(lcHistoryStore).noquote()
+            << skipped.size()
+            << "stored history entries could not be read and are left out:" << skipped.join(QStringLiteral("; "));
+    } else {
+        qCWarning(lcHistoryStore).noquote() << "Failed to decode expression history:" << decoded.error().description();
+    }
+    // The whole original goes aside (once) before anything is written over it.
+    if (m_storage.keepUnreadableAside(m_key, bytes)) {
+        if (m_protectedStorageKey == storageKey)
+            m_protectedStorageKey.reset();
+    } else {
         m_protectedStorageKey = storageKey;
-    return {};
+    }
+    if (!decoded)
+        return {};
+    return boundedEntries(std::move(decoded).value());
 }
 
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<ExpressionHistoryEntry> entries)
@@ -75,7 +101,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<Expre
 void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
 {
     if (m_protectedStorageKey && *m_protectedStorageKey == m_storage.currentStorageKey(m_key)) {
-        qCCritical(lcHistoryStore) << "History not saved: the unreadable stored copy could not be kept aside";
+        qCDebug(lcHistoryStore) << "History not saved: the stored document is left as it stands in this run";
         return;
     }
     QJsonArray array;

@@ -29,16 +29,19 @@ public:
     const QString& key() const { return m_key; }
 
     // The stored entries, bounded; empty when none are stored. A document that does not
-    // decode prints "Failed to decode expression history: " and the reason, is kept aside
-    // beside the original, and gives an empty list.
+    // decode logs "Failed to decode expression history:" and the reason, is kept aside beside
+    // the original (once: the same bytes are not copied again), and gives an empty list.
+    // Entries that do not decode are left out of an otherwise sound list, which is kept aside
+    // the same way. A document that cannot be read at all gives an empty list and is never
+    // written over in this run (the storage's problem reporter says so).
     QList<ExpressionHistoryEntry> load();
 
     // Newest first (a stable sort, so entries of the same moment keep their given order),
     // at most maxEntries.
     static QList<ExpressionHistoryEntry> boundedEntries(QList<ExpressionHistoryEntry> entries);
 
-    // Schedules the bounded entries under the current scoped key. Refused, with a log line,
-    // while an unreadable document under that key could not be kept aside.
+    // Schedules the bounded entries under the current scoped key. Refused while the document
+    // under that key cannot be read, or could not be kept aside.
     void save(const QList<ExpressionHistoryEntry>& entries);
 
 private:

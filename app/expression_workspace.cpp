@@ -147,7 +147,7 @@ ExpressionWorkspace ExpressionWorkspace::defaultWorkspace()
 }
 
 JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
-    const QJsonValue& value, const QString& path, const QDateTime& decodedAt)
+    const QJsonValue& value, const QString& path, const QDateTime& decodedAt, QStringList* skippedAgents)
 {
     using namespace json;
     VENKAL_JSON_TRY(object, readObject(value, path));
@@ -174,10 +174,15 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
         if (!v->isArray())
             return Unexpected { typeMismatch(agentsPath, "Array") };
         const QJsonArray array = v->toArray();
+        // Each assistant stands on its own: one that does not decode is left out, not the
+        // user's other assistants with it.
         for (qsizetype i = 0; i < array.size(); ++i) {
-            VENKAL_JSON_TRY(
-                agent, ExpressionAgent::decode(array.at(i), agentsPath + QStringLiteral("[%1]").arg(i), decodedAt));
-            workspace.agents.append(agent);
+            JsonResult<ExpressionAgent> agent
+                = ExpressionAgent::decode(array.at(i), agentsPath + QStringLiteral("[%1]").arg(i), decodedAt);
+            if (agent)
+                workspace.agents.append(std::move(agent).value());
+            else if (skippedAgents)
+                skippedAgents->append(agent.error().description());
         }
     } else {
         workspace.agents = ExpressionAgent::defaultBuiltIns();
@@ -198,7 +203,7 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
     return workspace;
 }
 
-JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(const QByteArray& document)
+JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(const QByteArray& document, QStringList* skippedAgents)
 {
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
@@ -207,7 +212,7 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(const QByteArray& do
             {}, QStringLiteral("The given data was not valid JSON. (%1)").arg(error.errorString())) };
     if (!parsed.isObject())
         return Unexpected { json::typeMismatch({}, "Dictionary") };
-    return decode(QJsonValue(parsed.object()));
+    return decode(QJsonValue(parsed.object()), {}, QDateTime::currentDateTimeUtc(), skippedAgents);
 }
 
 QJsonObject ExpressionWorkspace::toJson() const

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -48,11 +49,11 @@ struct ExpressionWorkspace {
     static ExpressionWorkspace defaultWorkspace();
 
     // Every key is optional: a missing or null key takes its default ("agents" the default
-    // built-ins). A present value of the wrong shape, or one assistant that does not decode,
-    // fails the whole workspace.
+    // built-ins). A present value of the wrong shape fails the whole workspace; an assistant
+    // that does not decode is left out and the reason appended to `skippedAgents`.
     static JsonResult<ExpressionWorkspace> decode(const QJsonValue& value, const QString& path = {},
-        const QDateTime& decodedAt = QDateTime::currentDateTimeUtc());
-    static JsonResult<ExpressionWorkspace> decode(const QByteArray& document);
+        const QDateTime& decodedAt = QDateTime::currentDateTimeUtc(), QStringList* skippedAgents = nullptr);
+    static JsonResult<ExpressionWorkspace> decode(const QByteArray& document, QStringList* skippedAgents = nullptr);
     QJsonObject toJson() const;
 
     // The assistants sorted stably by ascending `sortOrder`, then `createdAt`, then name

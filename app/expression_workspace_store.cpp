@@ -1,7 +1,6 @@
 #include "app/expression_workspace_store.h"
 
 #include <QLoggingCategory>
-#include <QTextStream>
 
 namespace venkal {
 
@@ -19,30 +18,52 @@ ExpressionWorkspaceStore::ExpressionWorkspaceStore(
 std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
 {
     const QString storageKey = m_storage.currentStorageKey(m_key);
-    const std::optional<QByteArray> bytes = m_storage.data(m_key);
-    if (!bytes) {
+    ScopedFileDataStore::ReadResult read = m_storage.read(m_key);
+    if (read.unreadable) {
+        // Said by the file store and reported through the storage's reporter; the document
+        // stays as it is and this run works from the default.
+        m_protectedStorageKey = storageKey;
+        return std::nullopt;
+    }
+    if (!read.bytes) {
         if (m_protectedStorageKey == storageKey)
             m_protectedStorageKey.reset();
         return std::nullopt;
     }
+    const QByteArray& bytes = *read.bytes;
 
-    auto decoded = ExpressionWorkspace::decode(*bytes);
-    if (decoded) {
+    QStringList skippedAgents;
+    auto decoded = ExpressionWorkspace::decode(bytes, &skippedAgents);
+    if (decoded && skippedAgents.isEmpty()) {
         if (m_protectedStorageKey == storageKey)
             m_protectedStorageKey.reset();
         return std::move(decoded).value();
     }
 
-    QTextStream(stdout) << "Failed to decode expression workspace: " << decoded.error().description() << Qt::endl;
-    if (!m_storage.keepUnreadableAside(m_key, *bytes))
+    if (decoded) {
+        qCWarning(lcWorkspaceStore).noquote()
+            << skippedAgents.size()
+            << "stored assistants could not be read and are left out:" << skippedAgents.join(QStringLiteral("; "));
+    } else {
+        qCWarning(lcWorkspaceStore).noquote()
+            << "Failed to decode expression workspace:" << decoded.error().description();
+    }
+    // The whole original goes aside before anything is written over it.
+    if (m_storage.keepUnreadableAside(m_key, bytes)) {
+        if (m_protectedStorageKey == storageKey)
+            m_protectedStorageKey.reset();
+    } else {
         m_protectedStorageKey = storageKey;
-    return std::nullopt;
+    }
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded).value();
 }
 
 void ExpressionWorkspaceStore::save(const ExpressionWorkspace& workspace)
 {
     if (m_protectedStorageKey && *m_protectedStorageKey == m_storage.currentStorageKey(m_key)) {
-        qCCritical(lcWorkspaceStore) << "Workspace not saved: the unreadable stored copy could not be kept aside";
+        qCDebug(lcWorkspaceStore) << "Workspace not saved: the stored document is left as it stands in this run";
         return;
     }
     m_storage.write(workspace.normalized(), m_key);

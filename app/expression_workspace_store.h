@@ -26,14 +26,17 @@ public:
     const QString& key() const { return m_key; }
 
     // The stored workspace exactly as decoded (not normalized), or nothing when none is
-    // stored. A document that does not decode prints "Failed to decode expression workspace: "
-    // and the reason, is kept aside beside the original (the next save replaces the
-    // original), and gives nothing.
+    // stored. A document that does not decode logs "Failed to decode expression workspace:"
+    // and the reason, is kept aside beside the original (once: the same bytes are not copied
+    // again; the next save replaces the original), and gives nothing. Assistants that do not
+    // decode are left out of an otherwise sound workspace, which is kept aside the same way.
+    // A document that cannot be read at all gives nothing and is never written over in this
+    // run (the storage's problem reporter says so).
     std::optional<ExpressionWorkspace> loadRaw();
 
     // Normalizes the workspace and schedules its document under the current scoped key.
-    // Refused, with a log line, while an unreadable document under that key could not be
-    // kept aside: saving would destroy the only copy.
+    // Refused while the document under that key cannot be read, or could not be kept aside:
+    // saving would destroy the only copy.
     void save(const ExpressionWorkspace& workspace);
 
 private:

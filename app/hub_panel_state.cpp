@@ -2,6 +2,8 @@
 
 #include "app/observed.h"
 
+#include <QWidget>
+
 #include <utility>
 
 namespace venkal {
@@ -340,6 +342,10 @@ void HubPanelState::setWritingCheckResult(std::optional<WritingCheckResult> valu
         m_writingCheckDelivery->invalidate();
     setWritingCheckDelivery(nullptr);
 }
+
+QWidget* HubPanelState::smartProcessingFilePickerHostWindow() const { return m_smartProcessingFilePickerHostWindow; }
+
+QWidget* HubPanelState::vozudiRidiSettingsWindow() const { return m_vozudiRidiSettingsWindow; }
 
 void HubPanelState::setSmartProcessingFilePickerHostWindow(QWidget* value)
 {

@@ -19,12 +19,13 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
-#include <QWidget>
 
 #include <any>
 #include <functional>
 #include <memory>
 #include <optional>
+
+QT_FORWARD_DECLARE_CLASS(QWidget)
 
 namespace venkal {
 
@@ -115,7 +116,7 @@ public:
     void setSmartProcessingFileImportTask(std::optional<HubTaskHandle> value);
     const std::optional<QUuid>& smartProcessingFileImportID() const { return m_smartProcessingFileImportID; }
     void setSmartProcessingFileImportID(std::optional<QUuid> value);
-    QWidget* smartProcessingFilePickerHostWindow() const { return m_smartProcessingFilePickerHostWindow; }
+    QWidget* smartProcessingFilePickerHostWindow() const;
     void setSmartProcessingFilePickerHostWindow(QWidget* value);
     bool isSmartProcessingFilePickerPresented() const { return m_isSmartProcessingFilePickerPresented; }
     void setIsSmartProcessingFilePickerPresented(bool value);
@@ -247,7 +248,7 @@ public:
     void setVozudiRidiSettingsRecoveryID(std::optional<QUuid> value);
     // The connection settings window opened for a recovery; compared by identity, and none once
     // the window is destroyed.
-    QWidget* vozudiRidiSettingsWindow() const { return m_vozudiRidiSettingsWindow; }
+    QWidget* vozudiRidiSettingsWindow() const;
     void setVozudiRidiSettingsWindow(QWidget* value);
 
     QUuid castSourceCaptureGeneration() const { return m_castSourceCaptureGeneration; }

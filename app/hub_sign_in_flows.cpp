@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace venkal {
 namespace {
@@ -58,7 +59,43 @@ HubSignInFlows::HubSignInFlows(HubAccountState& account, Host& host, LocalizedTe
     : QObject(parent), m_account(account), m_host(host), m_catalog(std::move(catalog))
 { }
 
-HubSignInFlows::~HubSignInFlows() = default;
+HubSignInFlows::~HubSignInFlows()
+{
+    // The browser step ends too: nobody is left to hear of its result.
+    if (m_browserSignIn)
+        m_browserSignIn->cancellation.cancel();
+    finishBrowserSignIn(false);
+}
+
+void HubSignInFlows::cancelInteractiveSignIn()
+{
+    if (m_browserSignIn)
+        m_browserSignIn->cancellation.cancel();
+}
+
+QCoro::Task<bool> HubSignInFlows::endBrowserSignIn()
+{
+    const QPointer<HubSignInFlows> alive(this);
+    auto ended = SuspendedCaller<bool>::make();
+    m_browserSignIn->endWaiters.push_back(ended);
+    m_browserSignIn->cancellation.cancel();
+    auto waiting = ended->wait();
+    const bool flowsExist = co_await waiting;
+    co_return flowsExist && alive;
+}
+
+void HubSignInFlows::finishBrowserSignIn(bool flowsExist)
+{
+    if (!m_browserSignIn)
+        return;
+    // Resumed from the event loop: by then the ended flow has made its report and cleared its flag.
+    const BrowserSignIn ended = std::move(*m_browserSignIn);
+    m_browserSignIn.reset();
+    if (ended.timeout)
+        ended.timeout->stop();
+    for (const auto& waiter : ended.endWaiters)
+        waiter->resume(flowsExist);
+}
 
 bool HubSignInFlows::isAppleSignInSupportedInCurrentBuild()
 {
@@ -103,7 +140,8 @@ void HubSignInFlows::reportFailure(const QString& title, const IdentityOperation
 
 QCoro::Task<bool> HubSignInFlows::signInToFirebaseWithGoogleInteractively(QString source)
 {
-    co_return co_await signInInteractively(Provider::google, std::move(source));
+    auto signIn = signInInteractively(Provider::google, std::move(source));
+    co_return co_await std::move(signIn);
 }
 
 QCoro::Task<bool> HubSignInFlows::signInToFirebaseWithAppleInteractively(QString source)
@@ -124,7 +162,8 @@ QCoro::Task<bool> HubSignInFlows::signInToFirebaseWithAppleInteractively(QString
             message, error);
         co_return false;
     }
-    co_return co_await signInInteractively(Provider::apple, std::move(source));
+    auto signIn = signInInteractively(Provider::apple, std::move(source));
+    co_return co_await std::move(signIn);
 }
 
 QCoro::Task<bool> HubSignInFlows::signInInteractively(Provider provider, QString source)
@@ -142,6 +181,13 @@ QCoro::Task<bool> HubSignInFlows::signInInteractively(Provider provider, QString
         reportFailure(title, IdentityOperationError::service(FirebaseAuthServiceError::unavailable(availability)),
             std::nullopt, true);
         co_return false;
+    }
+    // A Google sign-in still waiting for the browser is most likely one the user gave up on (a
+    // closed tab is never reported): this sign-in replaces it.
+    if (m_browserSignIn) {
+        auto ending = endBrowserSignIn();
+        if (!co_await ending)
+            co_return false;
     }
     if (m_account.isSigningInToFirebase())
         co_return false;
@@ -170,14 +216,25 @@ QCoro::Task<bool> HubSignInFlows::signInInteractively(Provider provider, QString
     m_host.logEvent(QStringLiteral("firebase_sign_in_start"),
         { { QStringLiteral("provider"), value(providerName) }, { QStringLiteral("surface"), value(source) } });
 
+    if (google) {
+        m_browserSignIn.emplace();
+        m_browserSignIn->timeout = std::make_shared<QTimer>();
+        m_browserSignIn->timeout->setSingleShot(true);
+        QObject::connect(m_browserSignIn->timeout.get(), &QTimer::timeout, this, [this] { cancelInteractiveSignIn(); });
+        m_browserSignIn->timeout->start(m_browserSignInTimeout);
+    }
+    const CancellationToken browserCancellation = google ? m_browserSignIn->cancellation : CancellationToken();
+
     const QPointer<HubSignInFlows> alive(this);
     // Named rather than awaited inside the conditional: the compiler mishandles the lifetime of a
     // conditional temporary across a suspension.
-    QCoro::Task<UserResult> providerSignIn = google ? m_host.signInWithGoogle(window) : m_host.signInWithApple(window);
+    QCoro::Task<UserResult> providerSignIn
+        = google ? m_host.signInWithGoogle(window, browserCancellation) : m_host.signInWithApple(window);
     UserResult result = co_await providerSignIn;
     window.clear();
     if (!alive)
         co_return false;
+    finishBrowserSignIn(true);
 
     if (result) {
         const FirebaseAuthenticatedUser user = result.value();
@@ -301,9 +358,17 @@ QCoro::Task<bool> HubSignInFlows::signOutFromFirebaseAndReturnToGuestMode()
             userMessage(IdentityOperationError::service(FirebaseAuthServiceError::unavailable(availability))));
         co_return false;
     }
+    // A Google sign-in still waiting for the browser would keep the sign-out out for good.
+    if (m_browserSignIn) {
+        auto ending = endBrowserSignIn();
+        if (!co_await ending)
+            co_return false;
+    }
     const auto& user = m_account.firebaseAuthenticatedUser();
-    if (!user || user->isAnonymous)
-        co_return co_await continueWithAnonymousFirebaseSession(QStringLiteral("sign_out"));
+    if (!user || user->isAnonymous) {
+        auto guest = continueWithAnonymousFirebaseSession(QStringLiteral("sign_out"));
+        co_return co_await std::move(guest);
+    }
     if (m_account.isSigningInToFirebase())
         co_return false;
 
@@ -352,7 +417,8 @@ QCoro::Task<bool> HubSignInFlows::prepareOnboardingLiveDemo()
 {
     if (m_account.firebaseAuthenticatedUser())
         co_return true;
-    co_return co_await continueWithAnonymousFirebaseSession(QStringLiteral("onboarding_live_demo"));
+    auto guest = continueWithAnonymousFirebaseSession(QStringLiteral("onboarding_live_demo"));
+    co_return co_await std::move(guest);
 }
 
 } // namespace venkal

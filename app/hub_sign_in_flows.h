@@ -3,9 +3,11 @@
 #include "account/firebase_auth_service.h"
 #include "account/firebase_authenticated_user.h"
 #include "account/identity_operation_error.h"
+#include "account/suspended_caller.h"
 #include "app/analytics_service.h"
 #include "app/app_error_details.h"
 #include "app/interface_language.h"
+#include "platform/cancellation_token.h"
 #include "platform/result.h"
 
 #include <QHash>
@@ -16,8 +18,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+class QTimer;
 
 namespace venkal {
 
@@ -53,8 +60,11 @@ public:
 
         // ---- The sign-in service
 
-        // The provider sign-ins, presented on the given window.
-        virtual QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow> presentingWindow) = 0;
+        // The provider sign-ins, presented on the given window. Cancelling `browserCancellation`
+        // ends a Google sign-in still waiting for the browser as the user's cancel.
+        virtual QCoro::Task<UserResult> signInWithGoogle(
+            QPointer<QWindow> presentingWindow, CancellationToken browserCancellation)
+            = 0;
         virtual QCoro::Task<UserResult> signInWithApple(QPointer<QWindow> presentingWindow) = 0;
         // The current account, or a guest account shared with concurrent callers.
         virtual QCoro::Task<UserResult> signInAnonymouslyIfNeeded() = 0;
@@ -83,6 +93,9 @@ public:
 
     // How long the status HUD shows a sign-in failure.
     static constexpr double errorHUDAutoHideSeconds = 2.6;
+    // How long a Google sign-in waits for the user in the browser before it ends as cancelled:
+    // the browser never tells of a tab the user closed.
+    static constexpr std::chrono::milliseconds standardBrowserSignInTimeout { 10 * 60 * 1000 };
 
     HubSignInFlows(HubAccountState& account, Host& host, LocalizedTextLookup catalog = {}, QObject* parent = nullptr);
     ~HubSignInFlows() override;
@@ -106,8 +119,26 @@ public:
     // True when an account exists at the end; makes a guest account when there is none.
     QCoro::Task<bool> prepareOnboardingLiveDemo();
 
+    // The sign-in dialog's cancel: a Google sign-in still waiting for the browser ends as the
+    // user's cancel ("Sign-in was canceled."). Nothing happens when none waits. A new interactive
+    // sign-in, a sign-out and the time-out end such a sign-in the same way before they go on.
+    void cancelInteractiveSignIn();
+    void setBrowserSignInTimeout(std::chrono::milliseconds timeout) { m_browserSignInTimeout = timeout; }
+
 private:
     enum class Provider { google, apple };
+
+    // The Google sign-in of this flows object while it runs: the cancellation the browser step
+    // listens to, its time-out, and whoever waits for the sign-in's end.
+    struct BrowserSignIn {
+        CancellationToken cancellation;
+        std::shared_ptr<QTimer> timeout;
+        std::vector<std::shared_ptr<SuspendedCaller<bool>>> endWaiters;
+    };
+    // Cancels the running Google sign-in and waits until its flow has ended; false when the
+    // flows went away meanwhile.
+    QCoro::Task<bool> endBrowserSignIn();
+    void finishBrowserSignIn(bool flowsExist);
 
     QCoro::Task<bool> signInInteractively(Provider provider, QString source);
     static QCoro::Task<void> runSignOut(QPointer<HubSignInFlows> flows);
@@ -125,6 +156,8 @@ private:
     HubAccountState& m_account;
     Host& m_host;
     LocalizedTextLookup m_catalog;
+    std::optional<BrowserSignIn> m_browserSignIn;
+    std::chrono::milliseconds m_browserSignInTimeout = standardBrowserSignInTimeout;
 };
 
 } // namespace venkal

@@ -3,6 +3,7 @@
 #include "app/interface_language.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ struct MenuBarIconModel {
     static constexpr double kDotStrokeOpacity = 0.9;
     // The dot sits in the bottom-trailing corner, pushed one point right and one down.
     static constexpr QPointF kDotOffset {1.0, 1.0};
+    // The outline that keeps the mark apart from a panel of the theme's own colour.
+    static constexpr double kHaloWidth = 1.0;
 
     // The brand image names, tried in this order.
     static QStringList brandImageNames();

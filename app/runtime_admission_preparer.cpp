@@ -234,8 +234,9 @@ QCoro::Task<RuntimeAdmissionPreparer::PreparationResult> RuntimeAdmissionPrepare
     const std::shared_ptr<VoicePreparationDiagnostics> diagnostics
         = host.recordingPreparationDiagnostics(recordingSession.id);
     const double start = diagnostics ? diagnostics->uptime() : 0;
-    PreparationResult result = co_await obtainPermitOrAuthority(
+    auto obtaining = obtainPermitOrAuthority(
         self, context.value(), std::move(binding), std::move(reusableSession), token->token, *functionURL);
+    PreparationResult result = co_await std::move(obtaining);
     if (diagnostics)
         diagnostics->recordRuntimePreparationWait(start);
     co_return result;
@@ -248,9 +249,9 @@ QCoro::Task<RuntimeAdmissionPreparer::PreparationResult> RuntimeAdmissionPrepare
     const QUrl admissionEndpoint(binding.admissionEndpointIdentity, QUrl::StrictMode);
     if (!binding.admissionEndpointIdentity.isEmpty() && admissionEndpoint.isValid()
         && self->m_host.agentRuntimeAdmission().taskAuthoritySupports(admissionEndpoint)) {
-        const AgentRuntimeAdmission::AuthorityResult authority
-            = co_await self->m_host.agentRuntimeAdmission().prepareAuthority(
-                context, idToken, self->m_host.sharedNetworkSession(), std::nullopt, false, {}, std::nullopt, false);
+        auto preparing = self->m_host.agentRuntimeAdmission().prepareAuthority(
+            context, idToken, self->m_host.sharedNetworkSession(), std::nullopt, false, {}, std::nullopt, false);
+        const AgentRuntimeAdmission::AuthorityResult authority = co_await std::move(preparing);
         if (!authority)
             co_return Unexpected { authority.error() };
         // The task authority admits the request: the recording needs no permit.
@@ -266,9 +267,12 @@ QCoro::Task<RuntimeAdmissionPreparer::PreparationResult> RuntimeAdmissionPrepare
         if (weak)
             weak->m_host.agentRuntimeAdmission().retire(reusableSession, context, rejection);
     };
-    const FirebaseRuntimeAdmissionService::PreparationResult reply
-        = co_await self->m_host.firebaseRuntimeAdmissionService().prepare(functionURL, binding, reusableSession,
-            idToken, venkalBackendRequestVersion(), std::move(retireRejectedSession));
+    // The service takes the version by reference and may read it after it suspends: it
+    // must outlive the statement that starts the task.
+    const std::optional<QString> clientVersion = venkalBackendRequestVersion();
+    auto preparing = self->m_host.firebaseRuntimeAdmissionService().prepare(
+        functionURL, binding, reusableSession, idToken, clientVersion, std::move(retireRejectedSession));
+    const FirebaseRuntimeAdmissionService::PreparationResult reply = co_await std::move(preparing);
     if (!reply)
         co_return Unexpected { reply.error() };
     co_return std::optional<RuntimeAdmissionPreparation>(reply.value());

@@ -12,17 +12,26 @@ ScopedFileDataStore::ScopedFileDataStore(
       m_legacy(m_defaults)
 { }
 
-std::optional<QByteArray> ScopedFileDataStore::data(const QString& key)
+ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
 {
     const QString current = m_legacy.currentStorageKey(key);
-    if (std::optional<QByteArray> bytes = m_files->data(current))
-        return bytes;
+    BackgroundFileStore::ReadResult file = m_files->read(current);
+    if (file.problem && m_reportProblem)
+        m_reportProblem(key, *file.problem);
+    if (file.bytes)
+        return { std::move(file.bytes), false };
+    // The user's document is there: neither an older copy nor a default may take its place.
+    if (file.held)
+        return { std::nullopt, true };
 
     // The source file stays, whatever the verified write says: it is only ever read.
     if (const std::optional<QString> source = m_legacy.migrationSourceStorageKey(key)) {
-        if (std::optional<QByteArray> bytes = m_files->data(*source)) {
-            m_files->writeVerified(*bytes, current);
-            return bytes;
+        BackgroundFileStore::ReadResult sourceFile = m_files->read(*source);
+        if (sourceFile.problem && m_reportProblem)
+            m_reportProblem(key, *sourceFile.problem);
+        if (sourceFile.bytes) {
+            m_files->writeVerified(*sourceFile.bytes, current);
+            return { std::move(sourceFile.bytes), false };
         }
     }
 
@@ -31,9 +40,9 @@ std::optional<QByteArray> ScopedFileDataStore::data(const QString& key)
     if (std::optional<QByteArray> bytes = m_legacy.data(key)) {
         if (m_files->writeVerified(*bytes, current))
             m_defaults->remove(current);
-        return bytes;
+        return { std::move(bytes), false };
     }
-    return std::nullopt;
+    return {};
 }
 
 std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& key, const QByteArray& bytes)

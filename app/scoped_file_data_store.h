@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,8 +43,21 @@ public:
     }
     QString currentStorageKey(const QString& key) const { return m_legacy.currentStorageKey(key); }
 
+    // What the file store found in a document's place (a link moved aside, an unreadable
+    // document held), with the key as the feature names it (no account namespace). The hub
+    // passes these on to the error center; without a reporter the file store's log line is all.
+    using ProblemReporter = std::function<void(const QString& key, const StorageProblem& problem)>;
+    void setProblemReporter(ProblemReporter reporter) { m_reportProblem = std::move(reporter); }
+
+    struct ReadResult {
+        std::optional<QByteArray> bytes;
+        // The current key's document exists and cannot be read: it is left as it is, no
+        // migration runs over it and the file store refuses to write it in this run.
+        bool unreadable = false;
+    };
     // The document, with the migrations. Blocks for up to three file-store requests.
-    std::optional<QByteArray> data(const QString& key);
+    ReadResult read(const QString& key);
+    std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
 
     // Saves a document in the background under the current key; never verified.
     template <JsonEncodable T> void write(T value, const QString& key)
@@ -68,6 +82,7 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
     std::shared_ptr<BackgroundFileStore> m_files;
     ScopedDefaultsDataStore m_legacy;
+    ProblemReporter m_reportProblem;
 };
 
 } // namespace venkal

@@ -8,7 +8,8 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include <array>
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +28,10 @@ struct SettingsStoreError {
 
 // Keeps the settings as one JSON document in the user defaults under "venkal.settings.v1".
 // The two model-service credentials live in the secret store, never in the document.
-// Used from the GUI thread only.
+// Used from the GUI thread only. The secret store answers late (a locked keyring, a bus
+// that does not reply), so every exchange with it is a task and the document never waits
+// for it; what the store learns of the items is shared with its tasks, which may finish
+// after the store is gone.
 class SettingsStore {
 public:
     using PreferredLanguagesProvider = std::function<QStringList()>;
@@ -39,44 +43,61 @@ public:
     static const QString transcriptionCredentialAccount;
     static const QString rewriteCredentialAccount;
 
+    // What the secret store answered for the credentials that the document left empty:
+    // a key, or nothing when there is no item or it could not be read.
+    struct StoredCredentials {
+        std::optional<QString> transcription;
+        std::optional<QString> rewrite;
+        // Puts each key into the matching empty apiKey of `settings`, leaving a key that is
+        // already there (typed meanwhile, or found in the document); whether anything changed.
+        bool fill(AppSettings& settings) const;
+    };
+
     // Touches no stored data. The provider gives the user's preferred languages, most
     // preferred first, at each call; the clock names set-aside documents.
     SettingsStore(std::shared_ptr<UserDefaults> defaults, std::shared_ptr<SecretStore> secrets,
         PreferredLanguagesProvider preferredLanguages = systemPreferredLanguages, Clock clock = currentUtcTime);
+    ~SettingsStore();
 
-    // The stored settings, or the launch defaults when none are stored or they cannot be
-    // read. Never fails. An unreadable document is first kept aside under its own key, and
-    // a document that still carries a credential in plain text is rewritten at once with
-    // the credential moved to the secret store.
+    // The stored document, or the launch defaults when none is stored or it cannot be read.
+    // Never fails and never waits for the secret store: the credentials kept there are
+    // empty here until loadCredentials() brings them. An unreadable document is first kept
+    // aside under its own key; a credential that the document still carries in plain text
+    // is returned as it is.
     AppSettings load();
 
-    // Stores the settings; the credentials go to the secret store. A secret-store failure is
-    // logged and returned, and the document is written without the credential.
-    Result<Done, SettingsStoreError> save(const AppSettings& settings);
+    // Called once after load(): reads the credentials that the document left empty. A
+    // credential found in plain text is moved to the secret store instead, and once every
+    // such credential is stored there the document is rewritten without it (unless a save
+    // has replaced it meanwhile); when the secret store refuses, the document is left as it is.
+    QCoro::Task<StoredCredentials> loadCredentials();
+    // Everything load() and loadCredentials() give, for callers that can wait (tests, tools).
+    QCoro::Task<AppSettings> loadWithCredentials();
+
+    // Stores the settings: the document, without the credentials, at once; the credentials
+    // to the secret store. The task answers once the secret store has. A credential that
+    // could not be written stays marked unsaved, and the next save writes it again even
+    // when it did not change; the failure is logged and returned.
+    QCoro::Task<Result<Done, SettingsStoreError>> save(const AppSettings& settings);
+
+    // Whether a credential in use is missing from the secret store because its write failed.
+    bool hasUnsavedCredential() const;
 
     // The desktop's list of preferred interface languages.
     static QStringList systemPreferredLanguages();
     static QDateTime currentUtcTime();
 
-private:
-    enum Slot { transcription = 0, rewrite = 1 };
-    struct CredentialState {
-        // What the secret store is known to hold: nothing known yet, no item, or the item.
-        std::optional<std::optional<QByteArray>> known;
-        // The last read failed: an empty credential must not remove the item.
-        bool unreadable = false;
-    };
+    // Shared with the store's tasks, which may finish after the store is gone.
+    struct State;
 
-    QString readCredential(Slot slot);
-    std::optional<SettingsStoreError> storeCredential(Slot slot, const QString& credential);
+private:
     void keepAside(const QVariant& stored);
     AppSettings launchDefaults() const;
 
     std::shared_ptr<UserDefaults> m_defaults;
-    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<State> m_state;
     PreferredLanguagesProvider m_preferredLanguages;
     Clock m_clock;
-    std::array<CredentialState, 2> m_credentials;
 };
 
 } // namespace venkal

@@ -23,6 +23,12 @@ QString UnreadableDataQuarantine::asideSuffix(const QDateTime& now)
 std::optional<QString> UnreadableDataQuarantine::keepFileAside(
     BackgroundFileStore& files, const QString& storageKey, const QByteArray& bytes, const QDateTime& now)
 {
+    // A damaged document that nothing has replaced yet is read again at every launch (and at
+    // every account change): one copy of the same bytes is enough.
+    if (const std::optional<QString> kept = files.findAsideCopy(bytes, storageKey, QStringLiteral(".corrupt-"))) {
+        qCInfo(lcStorage).noquote() << "Unreadable document already kept aside as" << QFileInfo(*kept).fileName();
+        return kept;
+    }
     const std::optional<QString> path = files.writeAsideCopy(bytes, storageKey, asideSuffix(now));
     if (path) {
         qCWarning(lcStorage).noquote() << "Unreadable document kept aside as" << QFileInfo(*path).fileName() << "("

@@ -23,8 +23,9 @@ public:
     static QString asideSuffix(const QDateTime& now);
 
     // A new file beside the storage key's file, named after it with the suffix ("-2", "-3"...
-    // appended when that name is taken). The path of the copy, or nothing when it could not
-    // be written; a caller that gets nothing should not save over the original.
+    // appended when that name is taken), unless a copy kept aside earlier ("<file>.corrupt-*")
+    // already holds exactly these bytes: then that copy. The path of the copy, or nothing when
+    // it could not be written; a caller that gets nothing should not save over the original.
     static std::optional<QString> keepFileAside(BackgroundFileStore& files, const QString& storageKey,
         const QByteArray& bytes, const QDateTime& now = QDateTime::currentDateTimeUtc());
 

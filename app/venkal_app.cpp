@@ -7,6 +7,7 @@
 #include "app/menu_bar_icon_model.h"
 #include "app/menu_bar_icon_renderer.h"
 #include "app/settings_model.h"
+#include "app/system_audio_hub_service.h"
 #include "app/tarvo_palette.h"
 #include "app/venkal_app_delegate.h"
 #include "app/venkal_typography.h"
@@ -16,7 +17,11 @@
 #include "platform/linux/system_tray_item.h"
 #include "platform/single_instance.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApp, "venkal.app")
 
 namespace venkal {
 
@@ -29,8 +34,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
 {
     m_lifecycle->installTerminationSignalHandlers();
     // The hub runs its whole start-up sequence here, before any window exists.
-    m_appState = std::make_unique<AppState>(
-        AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get()), HubServices {});
+    AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
+    HubServices services;
+    services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
+    m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     VenkalTypography::registerThemeFonts();
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
 
@@ -38,6 +45,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     connect(&instance, &SingleInstance::showRequested, this, &VenkalApp::showMainWindow);
 
     buildTray();
+    // Opened at every launch: without a tray host it is the only way in.
     showMainWindow();
 }
 
@@ -68,6 +76,8 @@ void VenkalApp::buildTray()
     m_quitAction->setObjectName(QStringLiteral("quit"));
     m_tray->setMenu(&m_menu);
     connect(m_tray.get(), &TrayItem::activated, this, &VenkalApp::showMainWindow);
+    // The icon follows the desktop theme's colours.
+    qApp->installEventFilter(this);
 
     connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
     connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, [this] {
@@ -78,12 +88,23 @@ void VenkalApp::buildTray()
     refreshTray();
     refreshMenuTexts();
     m_tray->show();
+    if (!SystemTrayItem::isAvailable()) {
+        qCWarning(lcApp).noquote() << "No system tray on this desktop: Venkal is reached through its main window,"
+                                   << "which opens now and again whenever Venkal is started once more";
+    }
+}
+
+bool VenkalApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        refreshTray();
+    return QObject::eventFilter(watched, event);
 }
 
 void VenkalApp::refreshTray()
 {
     const MenuBarIconModel model {m_appState->isRecording(), m_appState->settingsModel().value().interfaceLanguage};
-    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success()));
+    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), QGuiApplication::palette()));
     m_tray->setToolTip(model.accessibilityLabel());
     m_tray->setAccessibleLabel(model.accessibilityLabel());
 }

@@ -36,6 +36,9 @@ public:
     void showMainWindow();
     void showSettingsWindow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildTray();
     void refreshTray();

@@ -14,7 +14,7 @@ namespace VenkalBrandIconAsset {
 // images are cached for the life of the process.
 QImage image(const QStringList& names, double size, qreal devicePixelRatio);
 // The application's own mark at `size` points: a monochrome sound-wave drawn in black on
-// transparent, so a panel can tint it like a template image.
+// transparent, a shape that its users colour.
 QImage fallbackImage(double size, qreal devicePixelRatio);
 
 }  // namespace VenkalBrandIconAsset

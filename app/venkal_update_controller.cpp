@@ -2,6 +2,7 @@
 
 #include "app/hub_queries.h"
 #include "app/venkal_update_feed_values.h"
+#include "platform/capped_reply_body.h"
 #include "platform/url_opener.h"
 #include "platform/user_defaults.h"
 
@@ -85,27 +86,18 @@ QCoro::Task<VenkalUpdateCheckResult> fetchFeed(
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network->get(request));
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-        [raw = reply.get(), tooLarge](qint64 received, qint64 total) {
-            if (received > VenkalUpdateController::maximumFeedBytes
-                || total > VenkalUpdateController::maximumFeedBytes) {
-                *tooLarge = true;
-                raw->abort();
-            }
-        });
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+    CappedReplyBody body(reply.get(), VenkalUpdateController::maximumFeedBytes);
+    if (!reply->isFinished()) {
+        auto awaitedReply = qCoro(reply.get());
+        co_await awaitedReply.waitForFinished();
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (*tooLarge || reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    if (!body.finish() || reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         qCInfo(lcUpdates) << "update feed unavailable, status" << status << "error" << reply->error();
         co_return VenkalUpdateCheckResult { Outcome::feedUnavailable, {}, {} };
     }
-    const QByteArray body = reply->read(VenkalUpdateController::maximumFeedBytes + 1);
-    if (body.size() > VenkalUpdateController::maximumFeedBytes)
-        co_return VenkalUpdateCheckResult { Outcome::feedUnavailable, {}, {} };
-    co_return readFeed(body, configuration);
+    co_return readFeed(body.take(), configuration);
 }
 
 }  // namespace

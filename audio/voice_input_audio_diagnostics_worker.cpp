@@ -16,7 +16,8 @@ QCoro::Task<VoiceInputAudioDiagnostics> VoiceInputAudioDiagnosticsWorker::captur
 {
     Capture work = captureSynchronously;
     QString path = filePath;
-    co_return co_await QtConcurrent::run([work, path, recordedInputDevice] { return work(path, recordedInputDevice); });
+    auto capturing = QtConcurrent::run([work, path, recordedInputDevice] { return work(path, recordedInputDevice); });
+    co_return co_await capturing;
 }
 
 }  // namespace venkal

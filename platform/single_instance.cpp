@@ -232,7 +232,8 @@ QCoro::Task<Result<Done, SingleInstanceError>> SingleInstance::forward(
     QDeadlineTimer timer(deadline);
     QLocalSocket socket;
     const QString serverName = m_location.serverName;
-    const bool connected = co_await qCoro(socket).connectToServer(serverName, QIODevice::ReadWrite, deadline);
+    auto awaitedSocket = qCoro(socket);
+    const bool connected = co_await awaitedSocket.connectToServer(serverName, QIODevice::ReadWrite, deadline);
     if (!connected)
         co_return Unexpected { SingleInstanceError {
             Kind::unreachable, QStringLiteral("No running instance answers at %1").arg(serverName) } };
@@ -255,7 +256,7 @@ QCoro::Task<Result<Done, SingleInstanceError>> SingleInstance::forward(
             const auto remaining = std::chrono::milliseconds(timer.remainingTime());
             if (remaining.count() <= 0 || socket.state() != QLocalSocket::ConnectedState)
                 break;
-            if (!co_await qCoro(socket).waitForReadyRead(remaining)) {
+            if (!co_await awaitedSocket.waitForReadyRead(remaining)) {
                 reply += socket.read(32);
                 break;
             }

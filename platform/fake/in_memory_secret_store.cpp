@@ -2,35 +2,65 @@
 
 namespace venkal {
 
-Result<std::optional<QByteArray>, SecretStoreError> InMemorySecretStore::read(const QString& service,
-                                                                               const QString& account)
+// Parks the operation until releaseAnswers() resumes it.
+struct InMemorySecretStore::Hold {
+    InMemorySecretStore& store;
+    bool await_ready() const noexcept { return !store.m_holding; }
+    void await_suspend(std::coroutine_handle<> operation) { store.m_held.push_back(operation); }
+    void await_resume() const noexcept { }
+};
+
+template <class R>
+QCoro::Task<R> InMemorySecretStore::afterHold(std::function<R()> operation)
+{
+    co_await Hold { *this };
+    co_return operation();
+}
+
+QCoro::Task<SecretStore::ReadResult> InMemorySecretStore::read(const QString& service, const QString& account)
+{
+    return afterHold<ReadResult>([this, service, account] { return readNow(service, account); });
+}
+
+QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::write(
+    const QString& service, const QString& account, const QByteArray& secret)
+{
+    return afterHold<WriteResult>([this, service, account, secret] { return writeNow(service, account, secret); });
+}
+
+QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::remove(const QString& service, const QString& account)
+{
+    return afterHold<WriteResult>([this, service, account] { return removeNow(service, account); });
+}
+
+SecretStore::ReadResult InMemorySecretStore::readNow(const QString& service, const QString& account)
 {
     std::lock_guard guard(m_lock);
     if (m_failure)
-        return Unexpected{*m_failure};
-    const auto found = m_items.constFind({service, account});
+        return Unexpected { *m_failure };
+    const auto found = m_items.constFind({ service, account });
     if (found == m_items.constEnd())
         return std::optional<QByteArray>();
     return std::optional<QByteArray>(*found);
 }
 
-Result<Done, SecretStoreError> InMemorySecretStore::write(const QString& service, const QString& account,
-                                                          const QByteArray& secret)
+SecretStore::WriteResult InMemorySecretStore::writeNow(
+    const QString& service, const QString& account, const QByteArray& secret)
 {
     std::lock_guard guard(m_lock);
     if (m_failure)
-        return Unexpected{*m_failure};
-    m_items.insert({service, account}, secret);
-    return Done{};
+        return Unexpected { *m_failure };
+    m_items.insert({ service, account }, secret);
+    return Done {};
 }
 
-Result<Done, SecretStoreError> InMemorySecretStore::remove(const QString& service, const QString& account)
+SecretStore::WriteResult InMemorySecretStore::removeNow(const QString& service, const QString& account)
 {
     std::lock_guard guard(m_lock);
     if (m_failure)
-        return Unexpected{*m_failure};
-    m_items.remove({service, account});
-    return Done{};
+        return Unexpected { *m_failure };
+    m_items.remove({ service, account });
+    return Done {};
 }
 
 void InMemorySecretStore::setFailure(std::optional<SecretStoreError> failure)
@@ -43,6 +73,34 @@ int InMemorySecretStore::itemCount() const
 {
     std::lock_guard guard(m_lock);
     return static_cast<int>(m_items.size());
+}
+
+std::optional<QByteArray> InMemorySecretStore::item(const QString& service, const QString& account) const
+{
+    std::lock_guard guard(m_lock);
+    const auto found = m_items.constFind({ service, account });
+    if (found == m_items.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void InMemorySecretStore::setItem(const QString& service, const QString& account, const QByteArray& secret)
+{
+    std::lock_guard guard(m_lock);
+    m_items.insert({ service, account }, secret);
+}
+
+void InMemorySecretStore::holdAnswers()
+{
+    m_holding = true;
+}
+
+void InMemorySecretStore::releaseAnswers()
+{
+    m_holding = false;
+    const std::vector<std::coroutine_handle<>> held = std::exchange(m_held, {});
+    for (std::coroutine_handle<> operation : held)
+        operation.resume();
 }
 
 }  // namespace venkal

@@ -5,26 +5,52 @@
 #include <QHash>
 #include <QPair>
 
+#include <coroutine>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace venkal {
 
 // A secret store in memory. Tests can make it fail the next operations to check that
-// callers never fall back to plain storage.
+// callers never fall back to plain storage, and hold its answers back to play a secret
+// service that is slow to answer (a locked keyring with its prompt open, a bus that does
+// not reply) and check that callers carry on meanwhile.
 class InMemorySecretStore final : public SecretStore {
 public:
-    Result<std::optional<QByteArray>, SecretStoreError> read(const QString& service, const QString& account) override;
-    Result<Done, SecretStoreError> write(const QString& service, const QString& account, const QByteArray& secret) override;
-    Result<Done, SecretStoreError> remove(const QString& service, const QString& account) override;
+    QCoro::Task<ReadResult> read(const QString& service, const QString& account) override;
+    QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) override;
+    QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
 
     // While set, every operation fails with this error.
     void setFailure(std::optional<SecretStoreError> failure);
     int itemCount() const;
 
+    // The stored bytes, read directly for a test's checks.
+    std::optional<QByteArray> item(const QString& service, const QString& account) const;
+    void setItem(const QString& service, const QString& account, const QByteArray& secret);
+
+    // While holding, operations wait unanswered (and have not happened yet); releasing
+    // carries out and answers the waiting ones in the order they were called, before it
+    // returns. Without holding, operations are answered before the call returns.
+    void holdAnswers();
+    void releaseAnswers();
+    int heldCount() const { return int(m_held.size()); }
+
 private:
+    struct Hold;
+    // Runs the operation at once, or once released while holding.
+    template <class R>
+    QCoro::Task<R> afterHold(std::function<R()> operation);
+    ReadResult readNow(const QString& service, const QString& account);
+    WriteResult writeNow(const QString& service, const QString& account, const QByteArray& secret);
+    WriteResult removeNow(const QString& service, const QString& account);
+
     mutable std::mutex m_lock;
     QHash<QPair<QString, QString>, QByteArray> m_items;
     std::optional<SecretStoreError> m_failure;
+    bool m_holding = false;
+    std::vector<std::coroutine_handle<>> m_held;
 };
 
 }  // namespace venkal

@@ -2,24 +2,18 @@
 
 #include "platform/app_folders.h"
 #include "platform/info_dictionary.h"
+#include "platform/owned_files.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <cmath>
 #include <limits>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcUserDefaults, "venkal.defaults")
 
@@ -35,9 +29,6 @@ const QString dictionaryTag = QStringLiteral("$dict");
 // Dates are stored as seconds since 2001-01-01 00:00:00 UTC, as the rest of the system
 // stores them.
 constexpr qint64 referenceDateMsecsSinceEpoch = 978307200000LL;
-
-constexpr auto ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr auto ownerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 bool isTag(const QString& key)
 {
@@ -174,38 +165,6 @@ QByteArray encodeDocument(const QVariantMap& values)
         encodedValues.insert(it.key(), encode(it.value()));
     const QJsonObject document { { formatKey, JsonUserDefaults::formatVersion }, { valuesKey, encodedValues } };
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
-}
-
-bool ensureFolder(const QString& folder)
-{
-    QDir dir(folder);
-    if (dir.exists())
-        return true;
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, ownerOnlyFolder);
-    return true;
-}
-
-// After a rename the folder entry must reach the disk as well, or a crash can bring
-// back the old document.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The first free name `<file>.corrupt-<UTC time>`, then `-2`, `-3`... so that two copies
-// kept aside within one second both survive.
-QString asideCandidate(const QString& filePath, const QString& stamp, int attempt)
-{
-    QString name = filePath + QStringLiteral(".corrupt-") + stamp;
-    if (attempt > 1)
-        name += QLatin1Char('-') + QString::number(attempt);
-    return name;
 }
 
 QString utcStamp()
@@ -406,24 +365,15 @@ void JsonUserDefaults::flush()
     }
 
     const QByteArray bytes = encodeDocument(snapshot);
+    // Replaced by rename, never written through: a link put in the document's place is
+    // replaced, not followed.
     QString failure;
-    if (!ensureFolder(m_folder)) {
-        failure = QStringLiteral("the folder cannot be created");
-    } else {
-        QSaveFile file(m_filePath);
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly)) {
-            failure = file.errorString();
-        } else {
-            file.setPermissions(ownerOnlyFile);
-            file.write(bytes);
-            if (!file.commit())
-                failure = file.errorString();
-        }
-    }
+    if (const Result<Done, QString> folder = OwnedFiles::makePrivateFolder(m_folder); !folder)
+        failure = folder.error();
+    else if (const Result<Done, QString> written = OwnedFiles::replaceAtomically(m_filePath, bytes); !written)
+        failure = written.error();
 
     if (failure.isEmpty()) {
-        syncFolder(m_folder);
         if (m_lastWriteFailed)
             qCInfo(lcUserDefaults) << "Defaults domain" << m_domain << "is written to" << m_filePath << "again";
         m_lastWriteFailed = false;
@@ -443,37 +393,38 @@ void JsonUserDefaults::flush()
 
 void JsonUserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    // A writer killed mid-write leaves its temporary file behind; nobody else writes here.
+    OwnedFiles::removeStaleTemporaries(m_folder);
+    OwnedFiles::Document read = OwnedFiles::read(m_filePath);
+    switch (read.state) {
+    case OwnedFiles::DocumentState::absent:
         return;
-    QByteArray bytes;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
-        bytes = file.readAll();
-        readable = file.error() == QFileDevice::NoError;
-        file.close();
-    }
-    if (!readable) {
-        // What cannot be read cannot be copied: move the file aside whole so that no later
-        // write replaces it.
-        const QString reason = file.errorString();
-        const QString stamp = utcStamp();
-        for (int attempt = 1; attempt < 1000; ++attempt) {
-            const QString aside = asideCandidate(m_filePath, stamp, attempt);
-            if (QFileInfo::exists(aside))
-                continue;
-            if (QFile::rename(m_filePath, aside)) {
-                qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read (" << reason
-                                          << "); moved to" << aside << "and starting with empty defaults";
-                return;
-            }
-            break;
+    case OwnedFiles::DocumentState::regular:
+        break;
+    case OwnedFiles::DocumentState::notRegular:
+        // A link (or anything but a plain file) is never followed: it is moved aside as it
+        // stands, its target untouched, and the domain starts empty.
+        if (const std::optional<QString> aside
+            = OwnedFiles::moveAside(m_filePath, QStringLiteral(".corrupt-") + utcStamp())) {
+            qCWarning(lcUserDefaults) << "Defaults document" << m_filePath
+                                      << "is not a regular file; moved aside as it stood to" << *aside
+                                      << "and starting with empty defaults";
+            return;
         }
-        qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read (" << reason
-                                  << ") nor moved aside; it is left untouched and the domain stays in memory";
+        qCWarning(lcUserDefaults) << "Defaults document" << m_filePath
+                                  << "is not a regular file and cannot be moved aside; it is left untouched and the "
+                                     "domain stays in memory";
+        m_writeBlocked = true;
+        return;
+    case OwnedFiles::DocumentState::unreadable:
+        // What cannot be read is never replaced: it stays as it is (readable again once its
+        // permissions are mended) and this run keeps its values in memory.
+        qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read (" << read.reason()
+                                  << "); it is left untouched and the domain stays in memory for this run";
         m_writeBlocked = true;
         return;
     }
+    const QByteArray bytes = std::move(read.bytes);
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -521,21 +472,14 @@ void JsonUserDefaults::load()
 
 void JsonUserDefaults::setAside(const QByteArray& bytes, const QString& reason)
 {
-    const QString stamp = utcStamp();
+    const QString base = m_filePath + QStringLiteral(".corrupt-") + utcStamp();
     for (int attempt = 1; attempt < 1000; ++attempt) {
-        const QString aside = asideCandidate(m_filePath, stamp, attempt);
-        QFile copy(aside);
-        // NewOnly never replaces a copy kept earlier, even one made a moment ago by
-        // another process.
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyFile)) {
-            if (QFileInfo::exists(aside))
+        const QString aside = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
+        // Never replaces a copy kept earlier, even one made a moment ago by another process.
+        bool nameTaken = false;
+        if (!OwnedFiles::writeNew(aside, bytes, &nameTaken)) {
+            if (nameTaken)
                 continue;
-            break;
-        }
-        const bool written = copy.write(bytes) == bytes.size() && copy.flush();
-        copy.close();
-        if (!written) {
-            copy.remove();
             break;
         }
         qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read whole:" << reason

@@ -16,8 +16,10 @@ namespace venkal {
 // Reads and writes work on the copy in memory. A write marks the document dirty and a
 // worker thread writes it atomically a short while later, so that a burst of writes costs
 // one file write; `synchronize()` writes at once on the caller's thread. A document that
-// cannot be read is never lost: its bytes are kept beside it, everything that was readable
-// is kept, and the domain goes on in memory when the folder cannot be written.
+// cannot be decoded is never lost: its bytes are kept beside it, everything that was
+// readable is kept, and the domain goes on in memory when the folder cannot be written. A
+// document that cannot be read at all is left as it is and never written over in that run;
+// a link or other non-regular file in its place is moved aside as it stands, never followed.
 class JsonUserDefaults final : public UserDefaults {
 public:
     // The document envelope's format number; a document with a larger one came from a

@@ -8,15 +8,20 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <QFuture>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace venkal {
 
 SecretStore::~SecretStore() = default;
-
-struct LibsecretSecretStore::Schema {
-    SecretSchema schema;
-};
 
 namespace {
 
@@ -73,69 +78,220 @@ GHashTable* attributesFor(const QString& service, const QString& account)
     return attributes;
 }
 
+SecretStoreError closedError()
+{
+    return { Kind::unavailable, QStringLiteral("The secret store was closed before the secret service answered") };
+}
+
+// Awaits a future on the caller's thread; the answer always carries a result (see abandon).
+template <class T>
+QCoro::Task<T> answerOf(QFuture<T> future)
+{
+    co_return co_await future;
+}
+
 } // namespace
 
+// The worker thread and what it shares with the store. The thread holds it too, so a
+// worker left behind at shutdown still has its schema and queue when its call returns.
+struct LibsecretSecretStore::Worker {
+    struct Job {
+        // Runs on the worker thread; the cancellable is cancelled once the store goes.
+        std::function<void(Worker&, GCancellable*)> run;
+        // Answers the caller without calling the service.
+        std::function<void()> abandon;
+    };
+
+    QByteArray schemaName;
+    SecretSchema schema {};
+    GCancellable* cancellable = g_cancellable_new();
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable ended;
+    std::deque<Job> jobs;
+    bool closing = false;
+    bool finished = false;
+    std::thread thread;
+
+    ~Worker() { g_object_unref(cancellable); }
+
+    void loop()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock guard(lock);
+                wake.wait(guard, [this] { return closing || !jobs.empty(); });
+                if (closing)
+                    break;  // the store answered what was queued
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job.run(*this, cancellable);
+        }
+        {
+            std::lock_guard guard(lock);
+            finished = true;
+        }
+        ended.notify_all();
+    }
+
+    // The caller's answer, delivered through a future whose watcher lives on the caller's thread.
+    template <class T>
+    QFuture<T> submit(std::function<T(Worker&, GCancellable*)> call)
+    {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        QFuture<T> future = promise->future();
+        Job job {
+            [promise, call = std::move(call)](Worker& worker, GCancellable* cancellable) {
+                T answer = call(worker, cancellable);
+                promise->addResult(std::move(answer));
+                promise->finish();
+            },
+            [promise] {
+                promise->addResult(T(Unexpected { closedError() }));
+                promise->finish();
+            } };
+        {
+            std::lock_guard guard(lock);
+            if (!closing) {
+                jobs.push_back(std::move(job));
+                wake.notify_one();
+                return future;
+            }
+        }
+        job.abandon();
+        return future;
+    }
+
+    static void start(const std::shared_ptr<Worker>& worker)
+    {
+        worker->thread = std::thread([worker] { worker->loop(); });
+    }
+
+    void stop()
+    {
+        std::deque<Job> abandoned;
+        {
+            std::lock_guard guard(lock);
+            closing = true;
+            abandoned.swap(jobs);
+        }
+        wake.notify_all();
+        // Ends a call in progress, dismissing a prompt it waits on.
+        g_cancellable_cancel(cancellable);
+        for (Job& job : abandoned)
+            job.abandon();
+        bool joined = false;
+        {
+            std::unique_lock guard(lock);
+            joined = ended.wait_for(guard, shutdownGrace, [this] { return finished; });
+        }
+        if (joined)
+            thread.join();
+        else
+            thread.detach();  // it holds its share of this state until its call returns
+    }
+};
+
 LibsecretSecretStore::LibsecretSecretStore()
-    : m_schemaName(InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal")).toUtf8()),
-      m_schema(std::make_unique<Schema>())
+    : m_worker(std::make_shared<Worker>())
 {
-    m_schema->schema = SecretSchema {};
-    m_schema->schema.name = m_schemaName.constData();
-    m_schema->schema.flags = SECRET_SCHEMA_NONE;
-    m_schema->schema.attributes[0] = { "service", SECRET_SCHEMA_ATTRIBUTE_STRING };
-    m_schema->schema.attributes[1] = { "account", SECRET_SCHEMA_ATTRIBUTE_STRING };
-    m_schema->schema.attributes[2] = { nullptr, SecretSchemaAttributeType(0) };
+    m_worker->schemaName = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal")).toUtf8();
+    SecretSchema& schema = m_worker->schema;
+    schema.name = m_worker->schemaName.constData();
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = { "service", SECRET_SCHEMA_ATTRIBUTE_STRING };
+    schema.attributes[1] = { "account", SECRET_SCHEMA_ATTRIBUTE_STRING };
+    schema.attributes[2] = { nullptr, SecretSchemaAttributeType(0) };
+    Worker::start(m_worker);
 }
 
-LibsecretSecretStore::~LibsecretSecretStore() = default;
-
-Result<std::optional<QByteArray>, SecretStoreError> LibsecretSecretStore::read(
-    const QString& service, const QString& account)
+LibsecretSecretStore::~LibsecretSecretStore()
 {
-    GHashTable* attributes = attributesFor(service, account);
-    GError* error = nullptr;
-    SecretValue* value = secret_password_lookupv_binary_sync(&m_schema->schema, attributes, nullptr, &error);
-    g_hash_table_unref(attributes);
-    if (error)
-        return Unexpected { toError(error, "read") };
-    if (!value)
-        return std::optional<QByteArray>();
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    QByteArray secret(bytes, qsizetype(length));
-    secret_value_unref(value);
-    return std::optional<QByteArray>(std::move(secret));
+    m_worker->stop();
 }
 
-Result<Done, SecretStoreError> LibsecretSecretStore::write(
+QString LibsecretSecretStore::schemaName() const
+{
+    return QString::fromUtf8(m_worker->schemaName);
+}
+
+namespace {
+
+// A call that the store's own shutdown cancelled is not the user's refusal.
+SecretStoreError errorOf(GError* error, GCancellable* cancellable, const char* operation)
+{
+    if (g_cancellable_is_cancelled(cancellable)) {
+        g_error_free(error);
+        return closedError();
+    }
+    return toError(error, operation);
+}
+
+} // namespace
+
+QCoro::Task<SecretStore::ReadResult> LibsecretSecretStore::read(const QString& service, const QString& account)
+{
+    auto future = m_worker->submit<ReadResult>(
+        [service, account](Worker& worker, GCancellable* cancellable) -> ReadResult {
+            GError* error = nullptr;
+            GHashTable* attributes = attributesFor(service, account);
+            SecretValue* value
+                = secret_password_lookupv_binary_sync(&worker.schema, attributes, cancellable, &error);
+            g_hash_table_unref(attributes);
+            if (error)
+                return Unexpected { errorOf(error, cancellable, "read") };
+            if (!value)
+                return std::optional<QByteArray>();
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value, &length);
+            QByteArray secret(bytes, qsizetype(length));
+            secret_value_unref(value);
+            return std::optional<QByteArray>(std::move(secret));
+        });
+    return answerOf(std::move(future));
+}
+
+QCoro::Task<SecretStore::WriteResult> LibsecretSecretStore::write(
     const QString& service, const QString& account, const QByteArray& secret)
 {
-    GHashTable* attributes = attributesFor(service, account);
-    const QByteArray label = QStringLiteral("%1 (%2)").arg(service, account).toUtf8();
-    SecretValue* value = secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
-    GError* error = nullptr;
-    const gboolean stored = secret_password_storev_binary_sync(
-        &m_schema->schema, attributes, SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr, &error);
-    secret_value_unref(value);
-    g_hash_table_unref(attributes);
-    if (error)
-        return Unexpected { toError(error, "write") };
-    if (!stored)
-        return Unexpected { SecretStoreError {
-            Kind::failed, QStringLiteral("The secret service did not store the item") } };
-    return Done {};
+    auto future = m_worker->submit<WriteResult>(
+        [service, account, secret](Worker& worker, GCancellable* cancellable) -> WriteResult {
+            GError* error = nullptr;
+            GHashTable* attributes = attributesFor(service, account);
+            const QByteArray label = QStringLiteral("%1 (%2)").arg(service, account).toUtf8();
+            SecretValue* value = secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
+            const gboolean stored = secret_password_storev_binary_sync(&worker.schema, attributes,
+                SECRET_COLLECTION_DEFAULT, label.constData(), value, cancellable, &error);
+            secret_value_unref(value);
+            g_hash_table_unref(attributes);
+            if (error)
+                return Unexpected { errorOf(error, cancellable, "write") };
+            if (!stored)
+                return Unexpected { SecretStoreError {
+                    Kind::failed, QStringLiteral("The secret service did not store the item") } };
+            return Done {};
+        });
+    return answerOf(std::move(future));
 }
 
-Result<Done, SecretStoreError> LibsecretSecretStore::remove(const QString& service, const QString& account)
+QCoro::Task<SecretStore::WriteResult> LibsecretSecretStore::remove(const QString& service, const QString& account)
 {
-    GHashTable* attributes = attributesFor(service, account);
-    GError* error = nullptr;
-    // FALSE without an error means there was no such item, which is fine.
-    secret_password_clearv_sync(&m_schema->schema, attributes, nullptr, &error);
-    g_hash_table_unref(attributes);
-    if (error)
-        return Unexpected { toError(error, "remove") };
-    return Done {};
+    auto future = m_worker->submit<WriteResult>(
+        [service, account](Worker& worker, GCancellable* cancellable) -> WriteResult {
+            GError* error = nullptr;
+            GHashTable* attributes = attributesFor(service, account);
+            // FALSE without an error means there was no such item, which is fine.
+            secret_password_clearv_sync(&worker.schema, attributes, cancellable, &error);
+            g_hash_table_unref(attributes);
+            if (error)
+                return Unexpected { errorOf(error, cancellable, "remove") };
+            return Done {};
+        });
+    return answerOf(std::move(future));
 }
 
 namespace {

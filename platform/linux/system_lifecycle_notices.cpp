@@ -24,6 +24,8 @@ int signalPipe[2] = { -1, -1 };
 std::atomic<bool> handlersTaken { false };
 struct sigaction previousTerm;
 struct sigaction previousInt;
+// A closed terminal or an ended login session sends this one: it must flush like the others.
+struct sigaction previousHup;
 
 extern "C" void onSignal(int number)
 {
@@ -93,6 +95,7 @@ bool SystemLifecycleNotices::installTerminationSignalHandlers()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, &previousTerm);
     ::sigaction(SIGINT, &action, &previousInt);
+    ::sigaction(SIGHUP, &action, &previousHup);
     m_handlersInstalled = true;
     return true;
 }
@@ -120,6 +123,7 @@ void SystemLifecycleNotices::restoreSignalHandlers()
     m_handlersInstalled = false;
     ::sigaction(SIGTERM, &previousTerm, nullptr);
     ::sigaction(SIGINT, &previousInt, nullptr);
+    ::sigaction(SIGHUP, &previousHup, nullptr);
     // This may run inside the notifier's own signal: disable it now, free it later.
     if (m_signalNotifier) {
         m_signalNotifier->setEnabled(false);

@@ -9,15 +9,15 @@ class QSocketNotifier;
 namespace venkal {
 
 // Lifecycle notices of this process: activation follows the application state, and
-// termination is the application's about-to-quit, which also ends a SIGTERM or SIGINT
-// once the handlers are installed, so that those take the normal quit path.
+// termination is the application's about-to-quit, which also ends a SIGTERM, SIGINT or
+// SIGHUP once the handlers are installed, so that those take the normal quit path.
 class SystemLifecycleNotices final : public LifecycleNotices {
     Q_OBJECT
 public:
     explicit SystemLifecycleNotices(QObject* parent = nullptr);
     ~SystemLifecycleNotices() override;
 
-    // Routes SIGTERM and SIGINT into QCoreApplication::quit() on the GUI thread. Only one
+    // Routes SIGTERM, SIGINT and SIGHUP into QCoreApplication::quit() on the GUI thread. Only one
     // object of the process can hold the handlers; false when another one does or the
     // pipe cannot be made. The previous handlers come back when this object goes.
     bool installTerminationSignalHandlers();

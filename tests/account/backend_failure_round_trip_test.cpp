@@ -3,6 +3,7 @@
 #include "account/multipart_upload_request.h"
 #include "account/multipart_upload_writer.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -29,13 +30,14 @@ protected:
             writer && (*writer)->appendFormField(QStringLiteral("text"), QStringLiteral("hi")) && (*writer)->finish());
         auto run = [](QNetworkAccessManager& network, QNetworkRequest request,
                        MultipartUploadTempFile file) -> QCoro::Task<std::optional<BackendHttpResponse>> {
-            auto result = co_await MultipartUploadRequest::send(network, std::move(request), std::move(file));
+            auto sending = MultipartUploadRequest::send(network, std::move(request), std::move(file));
+            auto result = co_await std::move(sending);
             if (!result)
                 co_return std::nullopt;
             co_return *result;
         };
         const auto response
-            = QCoro::waitFor(run(m_network, QNetworkRequest(m_server.url(QStringLiteral("/smart_reply"))), body));
+            = testing::resultOf(run(m_network, QNetworkRequest(m_server.url(QStringLiteral("/smart_reply"))), body));
         EXPECT_TRUE(response);
         return response.value_or(BackendHttpResponse {});
     }

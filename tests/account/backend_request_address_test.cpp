@@ -4,6 +4,7 @@
 #include "account/firebase_builtin_agent_service_error.h"
 #include "platform/info_dictionary.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/test_wait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -170,7 +171,7 @@ TEST(DeviceIdentityHeaders, ServerReceivesVersionedUrlAndIdentityHeaders)
         co_await reply.get();
         co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     };
-    EXPECT_EQ(QCoro::waitFor(send()), 200);
+    EXPECT_EQ(testing::resultOf(send()), 200);
 
     const auto received = server.lastRequest();
     ASSERT_TRUE(received);

@@ -155,7 +155,7 @@ TEST(FirebaseAuthServiceGuest, CallersThatLeaveDoNotDisturbTheFlight)
         ASSERT_TRUE(account.has_value());
         EXPECT_EQ(f.service->currentUser(), account);
         EXPECT_EQ(f.published, Published { account });
-        const auto stored = f.store->load();
+        const auto stored = testing::resultOf(f.store->load());
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->uid, account->uid);
         EXPECT_EQ(f.server.requestCount(signUp), 1);
@@ -375,7 +375,7 @@ TEST(FirebaseAuthServiceGuest, FailedSignUpReachesEveryWaiterAndALaterCallStarts
         EXPECT_EQ(f.server.requestCount(signUp), 1); // no retry
         EXPECT_EQ(f.service->currentUser(), std::nullopt);
         EXPECT_EQ(f.service->fallbackSession(), std::nullopt);
-        EXPECT_EQ(f.store->load(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
         EXPECT_TRUE(f.published.empty());
         EXPECT_FALSE(f.service->hasAnonymousFlight());
         EXPECT_EQ(f.service->unresolvedAnonymousRequestCount(), 0);

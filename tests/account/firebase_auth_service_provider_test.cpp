@@ -211,7 +211,7 @@ TEST(FirebaseAuthServiceProvider, GoogleOverRESTUpgradesTheGuestAndBecomesTheSes
         EXPECT_EQ(f.service->fallbackSession(), account);
         EXPECT_EQ(f.published, Published { account });
         EXPECT_EQ(f.service->tokenRequests().identity(), account.uid);
-        const auto stored = f.store->load();
+        const auto stored = testing::resultOf(f.store->load());
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->uid, account.uid);
         EXPECT_FALSE(stored->isAnonymous);
@@ -384,7 +384,7 @@ TEST(FirebaseAuthServiceProvider, OneProviderSignInAtATimeAndSessionChangesEndIt
         const auto result = resultOf(signingIn);
         ASSERT_FALSE(result.hasValue());
         EXPECT_TRUE(result.error().isCancellation());
-        EXPECT_EQ(f.store->load(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
         EXPECT_EQ(f.service->fallbackSession(), std::nullopt);
     }
 }
@@ -540,7 +540,7 @@ TEST(FirebaseAuthServiceProvider, RESTProviderRepliesAreReadAsTheServiceSendsThe
             } else {
                 EXPECT_EQ(result.error().kind(), IdentityOperationError::Kind::decoding);
             }
-            EXPECT_EQ(f.store->load(), std::nullopt);
+            EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
             EXPECT_EQ(f.service->fallbackSession(), std::nullopt);
             continue;
         }
@@ -669,6 +669,138 @@ TEST(FirebaseAuthServiceProvider, SigningOutSignsTheGoogleClientOutAndShouldFall
     for (const auto& c : cases)
         EXPECT_EQ(FirebaseAuthService::shouldFallbackToRESTIdentitySignIn(c.error), c.fallsBack)
             << qPrintable(c.error.localizedDescription());
+}
+
+// A browser whose tab the user closed: it takes the address and never comes back.
+struct ClosedTabBrowser final : UrlOpener {
+    int opened = 0;
+    bool open(const QUrl&) override
+    {
+        ++opened;
+        return true;
+    }
+};
+
+TEST(FirebaseAuthServiceProvider, AGoogleSignInLeftInTheBrowserEndsAsTheUsersCancelWhenItsOwnerSaysSo)
+{
+    ProviderFixture f;
+    testing::GoogleEndpoints google;
+    auto closedTab = std::make_shared<ClosedTabBrowser>();
+    f.start();
+    f.service->setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), closedTab));
+
+    const CancellationToken userCancel;
+    auto signingIn = f.service->signInWithGoogle({}, userCancel);
+    ASSERT_TRUE(testing::waitUntil([&] { return closedTab->opened == 1; }, "the browser"));
+    EXPECT_TRUE(f.service->hasProviderIdentityOperation());
+
+    userCancel.cancel();
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.service->hasProviderIdentityOperation(); }, "the cancelled sign-in"));
+    const UserResult cancelled = resultOf(signingIn);
+    ASSERT_FALSE(cancelled.hasValue());
+    // The user's own cancel, not the cancellation of an abandoned call: the views only note it.
+    EXPECT_TRUE(cancelled.error().isServiceError(Kind::canceled)) << qPrintable(cancelled.error().localizedDescription());
+    EXPECT_FALSE(f.service->hasProviderIdentityOperation());
+    EXPECT_EQ(f.server.requestCount(signInWithIdp), 0);
+
+    // The next sign-in is not kept out, and a cancel once the browser has answered changes nothing.
+    auto browser = std::make_shared<testing::FollowingBrowser>();
+    f.service->setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), browser));
+    const CancellationToken lateCancel;
+    auto signingInAgain = f.service->signInWithGoogle({}, lateCancel);
+    QObject::connect(&f.server, &FakeIdentityServer::requestReceived, [&lateCancel](const QString& path) {
+        if (path == signInWithIdp)
+            lateCancel.cancel();
+    });
+    const UserResult signedIn = resultOf(signingInAgain);
+    ASSERT_TRUE(signedIn.hasValue()) << qPrintable(signedIn.error().localizedDescription());
+    EXPECT_EQ(f.service->currentUser(), signedIn.value());
+}
+
+// The REST calls of the service, each run on a fresh service; the refresh on a guest's session.
+struct RESTCall {
+    const char* name;
+    QString path;
+    std::function<bool(ProviderFixture&)> run;
+    // A successful answer of that call, padded with `padding`.
+    std::function<QByteArray(const QByteArray& padding)> answer;
+};
+
+std::vector<RESTCall> restCalls()
+{
+    return {
+        { "sign-up", QString::fromLatin1(FakeIdentityServer::signUpPath),
+            [](ProviderFixture& f) { return resultOf(f.service->signInAnonymouslyIfNeeded()).hasValue(); },
+            [](const QByteArray& padding) {
+                return R"({"idToken":"id-x","refreshToken":"refresh-x","expiresIn":"3600","localId":"x","padding":")"
+                    + padding + R"("})";
+            } },
+        { "provider sign-in", signInWithIdp,
+            [](ProviderFixture& f) { return resultOf(f.service->signInWithGoogle()).hasValue(); },
+            [](const QByteArray& padding) {
+                return R"({"idToken":"id-x","refreshToken":"refresh-x","expiresIn":"3600","localId":"x","padding":")"
+                    + padding + R"("})";
+            } },
+        { "refresh", tokenPath, [](ProviderFixture& f) { return f.token(true).hasValue(); },
+            [](const QByteArray& padding) {
+                return R"({"id_token":"id-x","refresh_token":"refresh-x","expires_in":"3600","padding":")" + padding
+                    + R"("})";
+            } },
+    };
+}
+
+TEST(FirebaseAuthServiceREST, RedirectsOfCallsCarryingTheKeyOrATokenAreNeverFollowed)
+{
+    for (const auto& call : restCalls()) {
+        for (const int status : { 307, 308 }) {
+            SCOPED_TRACE(std::string(call.name) + " " + std::to_string(status));
+            ProviderFixture f;
+            f.begin();
+            if (call.path == tokenPath)
+                f.signInGuest();
+            FakeIdentityServer::Reply redirect;
+            redirect.status = status;
+            redirect.body = QByteArray("{}");
+            redirect.headers = { { "Location", f.server.baseUrl().toEncoded() + "/elsewhere?key=stolen" } };
+            f.server.enqueue(call.path, redirect);
+
+            EXPECT_FALSE(call.run(f));
+            EXPECT_EQ(f.server.requestCount(call.path), 1);
+            EXPECT_EQ(f.server.requestCount(QStringLiteral("/elsewhere")), 0);
+        }
+    }
+}
+
+TEST(FirebaseAuthServiceREST, AnAnswerPastTheBoundIsRefusedUnread)
+{
+    const QByteArray padding(FirebaseAuthService::maximumRestReplyBytes, 'p');
+    for (const auto& call : restCalls()) {
+        SCOPED_TRACE(call.name);
+        // The same answer without the padding is accepted: only its size refuses it.
+        {
+            ProviderFixture f;
+            f.begin();
+            if (call.path == tokenPath)
+                f.signInGuest();
+            FakeIdentityServer::Reply small;
+            small.body = call.answer("ppp");
+            f.server.enqueue(call.path, small);
+            EXPECT_TRUE(call.run(f));
+        }
+        ProviderFixture f;
+        f.begin();
+        if (call.path == tokenPath)
+            f.signInGuest();
+        const auto before = f.service->currentUser();
+        const auto tokenBefore = f.service->fallbackIDToken();
+        FakeIdentityServer::Reply huge;
+        huge.body = call.answer(padding);
+        f.server.enqueue(call.path, huge);
+
+        EXPECT_FALSE(call.run(f));
+        EXPECT_EQ(f.service->currentUser(), before);
+        EXPECT_EQ(f.service->fallbackIDToken(), tokenBefore);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
 #include <QJsonDocument>
@@ -112,7 +113,7 @@ TEST(FirebaseAuthService, GuestSignUpSpeaksTheRESTInterfaceAndPersistsTheSession
     EXPECT_EQ(f.published, (std::vector<std::optional<FirebaseAuthenticatedUser>> { guest }));
     EXPECT_EQ(f.service->currentUser(), guest);
     EXPECT_EQ(f.service->tokenRequests().identity(), guest.uid);
-    const auto stored = f.store->load();
+    const auto stored = testing::resultOf(f.store->load());
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->uid, guest.uid);
     EXPECT_EQ(stored->idToken, f.server.lastIDToken());
@@ -146,8 +147,8 @@ TEST(FirebaseAuthService, FallbackTokenIsRefreshedFromSixtySecondsBeforeExpiry)
     EXPECT_TRUE(request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
     const auto form = formFieldsOf(request.body);
     EXPECT_EQ(form.value("grant_type"), QStringLiteral("refresh_token"));
-    EXPECT_EQ(form.value("refresh_token"), f.store->load()->refreshToken);
-    EXPECT_EQ(f.store->load()->idToken, refreshed.value());
+    EXPECT_EQ(form.value("refresh_token"), testing::resultOf(f.store->load())->refreshToken);
+    EXPECT_EQ(testing::resultOf(f.store->load())->idToken, refreshed.value());
 
     // A forced request always refreshes.
     EXPECT_TRUE(f.token(true).hasValue());
@@ -213,7 +214,7 @@ TEST(FirebaseAuthService, RefreshRepliesAreReadAsTheServiceSendsThem)
     f.server.rotatedRefreshToken = QStringLiteral("rotated");
     ASSERT_TRUE(f.token(true).hasValue());
     EXPECT_EQ(f.service->fallbackRefreshToken(), QStringLiteral("rotated"));
-    EXPECT_EQ(f.store->load()->refreshToken, QStringLiteral("rotated"));
+    EXPECT_EQ(testing::resultOf(f.store->load())->refreshToken, QStringLiteral("rotated"));
 
     // Without "user_id" the reply is accepted.
     f.server.refreshOmitsUserID = true;
@@ -225,11 +226,11 @@ TEST(FirebaseAuthService, UnusableRefreshRepliesChangeNothing)
     AuthServiceFixture f;
     f.start();
     const auto guest = f.signInGuest();
-    const auto before = f.store->load();
+    const auto before = testing::resultOf(f.store->load());
     const auto unchanged = [&] {
         EXPECT_EQ(f.service->fallbackIDToken(), before->idToken);
         EXPECT_EQ(f.service->fallbackRefreshToken(), before->refreshToken);
-        EXPECT_EQ(f.store->load(), before);
+        EXPECT_EQ(testing::resultOf(f.store->load()), before);
         EXPECT_EQ(f.service->currentUser(), guest);
     };
 
@@ -241,17 +242,19 @@ TEST(FirebaseAuthService, UnusableRefreshRepliesChangeNothing)
     unchanged();
     f.server.refreshUserID.reset();
 
-    // A refused refresh: the status and body reach the detail, credentials do not.
+    // A refused refresh that may pass (see the next test for those that cannot): the status and
+    // body reach the detail, credentials do not.
     FakeIdentityServer::Reply refused;
     refused.status = 400;
-    refused.body = QByteArrayLiteral(R"({"error":{"message":"INVALID_REFRESH_TOKEN","refresh_token":"secret-r"}})");
+    refused.body
+        = QByteArrayLiteral(R"({"error":{"message":"TOO_MANY_ATTEMPTS_TRY_LATER","refresh_token":"secret-r"}})");
     f.server.enqueue(FakeIdentityServer::tokenPath, refused);
     result = f.token(true);
     ASSERT_FALSE(result.hasValue());
     ASSERT_TRUE(result.error().isServiceError(Kind::anonymousSignInFailed));
     const QString detail = result.error().serviceError()->detail();
     EXPECT_TRUE(detail.startsWith(QStringLiteral("Firebase token refresh failed (HTTP 400). {\"error\"")));
-    EXPECT_TRUE(detail.contains(QStringLiteral("INVALID_REFRESH_TOKEN")));
+    EXPECT_TRUE(detail.contains(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER")));
     EXPECT_FALSE(detail.contains(QStringLiteral("secret-r")));
     unchanged();
 
@@ -265,6 +268,98 @@ TEST(FirebaseAuthService, UnusableRefreshRepliesChangeNothing)
         ASSERT_FALSE(result.hasValue());
         EXPECT_EQ(result.error().kind(), IdentityOperationError::Kind::decoding) << body.constData();
         unchanged();
+    }
+}
+
+TEST(FirebaseAuthService, ARefreshRefusedForGoodEndsTheStoredSessionAndTheNextRequestMakesAGuest)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray message;
+        bool ends;
+    };
+    const Case cases[] = {
+        { "refresh token refused", 400, "INVALID_REFRESH_TOKEN", true },
+        { "account deleted", 400, "USER_NOT_FOUND", true },
+        { "account disabled, with an explanation", 400, "USER_DISABLED : The user account has been disabled.", true },
+        { "token revoked", 400, "TOKEN_EXPIRED", true },
+        { "too many attempts", 400, "TOO_MANY_ATTEMPTS_TRY_LATER", false },
+        { "a server fault that names a refusal", 503, "INVALID_REFRESH_TOKEN", false },
+        { "a code inside other words", 400, "NOT INVALID_REFRESH_TOKEN", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AuthServiceFixture f;
+        f.start();
+        const auto guest = f.signInGuest();
+        const auto stored = testing::resultOf(f.store->load());
+        ASSERT_TRUE(stored.has_value());
+        f.published.clear();
+        testing::AccountLogCapture log;
+
+        FakeIdentityServer::Reply refused;
+        refused.status = c.status;
+        refused.body = R"({"error":{"code":)" + QByteArray::number(c.status) + R"(,"message":")" + c.message
+            + R"(","status":"INVALID_ARGUMENT"}})";
+        f.server.enqueue(FakeIdentityServer::tokenPath, refused);
+        EXPECT_FALSE(f.token(true).hasValue());
+
+        // The code is logged either way; no token ever is.
+        const QString code = QString::fromLatin1(c.message).section(QLatin1Char(' '), 0, 0);
+        EXPECT_TRUE(log.all().contains(QStringLiteral("HTTP %1 %2").arg(c.status).arg(code))) << log.all().toStdString();
+        EXPECT_FALSE(log.all().contains(stored->refreshToken));
+        EXPECT_FALSE(log.all().contains(stored->idToken));
+        if (!c.ends) {
+            EXPECT_EQ(f.service->currentUser(), guest);
+            EXPECT_EQ(testing::resultOf(f.store->load()), stored);
+            EXPECT_TRUE(f.published.empty());
+            continue;
+        }
+        // Ended as a sign-out ends it: nothing current, nothing stored, the change published.
+        EXPECT_EQ(f.service->currentUser(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
+        EXPECT_EQ(f.secrets->itemCount(), 0);
+        EXPECT_EQ(f.published, (std::vector<std::optional<FirebaseAuthenticatedUser>> { std::nullopt }));
+        EXPECT_EQ(f.service->tokenRequests().identity(), std::nullopt);
+
+        const auto next = f.signInGuest();
+        EXPECT_NE(next.uid, guest.uid);
+        EXPECT_TRUE(f.token().hasValue());
+        // A restart finds the new guest, never the refused one.
+        const int refreshes = f.server.requestCount(FakeIdentityServer::tokenPath);
+        f.start();
+        EXPECT_EQ(f.service->currentUser(), next);
+        EXPECT_EQ(f.server.requestCount(FakeIdentityServer::tokenPath), refreshes);
+    }
+}
+
+TEST(FirebaseAuthService, AFailedGuestSignInLeavesALogLineWithItsCodeAndNothingOfTheReply)
+{
+    struct Case {
+        const char* name;
+        FakeIdentityServer::Reply reply;
+        QString expected;
+    };
+    FakeIdentityServer::Reply refused;
+    refused.status = 400;
+    refused.body = QByteArrayLiteral(R"({"error":{"message":"OPERATION_NOT_ALLOWED","idToken":"secret-id"}})");
+    FakeIdentityServer::Reply unreadable;
+    unreadable.body = QByteArrayLiteral(R"({"idToken":"secret-id"})");
+    const Case cases[] = {
+        { "refused", refused, QStringLiteral("HTTP 400 OPERATION_NOT_ALLOWED") },
+        { "unreadable", unreadable, QStringLiteral("guest sign-in failed: ") + IdentityOperationError::decodingErrorDomain },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AuthServiceFixture f;
+        f.start();
+        testing::AccountLogCapture log;
+        f.server.enqueue(FakeIdentityServer::signUpPath, c.reply);
+        EXPECT_FALSE(resultOf(f.service->signInAnonymouslyIfNeeded()).hasValue());
+        EXPECT_TRUE(log.all().contains(c.expected)) << log.all().toStdString();
+        EXPECT_TRUE(log.all().contains(QStringLiteral("guest sign-in failed"))) << log.all().toStdString();
+        EXPECT_FALSE(log.all().contains(QStringLiteral("secret-id")));
     }
 }
 
@@ -310,7 +405,7 @@ TEST(FirebaseAuthService, SignOutClearsTheSessionAndReportsItLater)
 
     ASSERT_TRUE(f.service->signOut().hasValue());
     EXPECT_EQ(f.service->currentUser(), std::nullopt);
-    EXPECT_EQ(f.store->load(), std::nullopt);
+    EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
     EXPECT_EQ(f.secrets->itemCount(), 0);
     EXPECT_EQ(f.service->tokenRequests().identity(), std::nullopt);
     // The client's listener reports the sign-out after the call, as the client would.
@@ -391,7 +486,7 @@ TEST(FirebaseAuthService, FailedClientSignOutStillTearsTheLocalSessionDown)
     EXPECT_EQ(result.error().serviceError()->message({}), QStringLiteral("Failed to sign out: network error"));
     EXPECT_EQ(googleSignOuts, 1);
     EXPECT_EQ(f.service->fallbackSession(), std::nullopt);
-    EXPECT_EQ(f.store->load(), std::nullopt);
+    EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
     EXPECT_NE(f.service->sessionGeneration(), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/wait_for_result.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,17 +20,18 @@ const QString account = FirebaseFallbackSessionStore::standardAccount();
 // A secret store whose writes can be refused while reads keep working.
 class WriteRefusingSecretStore final : public SecretStore {
 public:
-    Result<std::optional<QByteArray>, SecretStoreError> read(const QString& s, const QString& a) override
-    {
-        return inner.read(s, a);
-    }
-    Result<Done, SecretStoreError> write(const QString& s, const QString& a, const QByteArray& secret) override
+    QCoro::Task<ReadResult> read(const QString& s, const QString& a) override { return inner.read(s, a); }
+    QCoro::Task<WriteResult> write(const QString& s, const QString& a, const QByteArray& secret) override
     {
         if (refuseWrites)
-            return Unexpected { SecretStoreError { SecretStoreError::Kind::denied, QStringLiteral("locked") } };
+            return refused();
         return inner.write(s, a, secret);
     }
-    Result<Done, SecretStoreError> remove(const QString& s, const QString& a) override { return inner.remove(s, a); }
+    QCoro::Task<WriteResult> remove(const QString& s, const QString& a) override { return inner.remove(s, a); }
+    static QCoro::Task<WriteResult> refused()
+    {
+        co_return Unexpected { SecretStoreError { SecretStoreError::Kind::denied, QStringLiteral("locked") } };
+    }
 
     InMemorySecretStore inner;
     bool refuseWrites = false;
@@ -44,7 +46,8 @@ struct Fixture {
     {
         return QJsonDocument::fromJson(defaults->dataValue(key).value_or(QByteArray())).object();
     }
-    std::optional<QByteArray> storedSecret() { return secrets->inner.read(service, account).value(); }
+    std::optional<QByteArray> storedSecret() { return secrets->inner.item(service, account); }
+    std::optional<FirebaseFallbackSessionRecord> load() { return waitForResult(store.load()); }
 };
 
 FirebaseFallbackSessionRecord fullRecord()
@@ -93,13 +96,13 @@ TEST(FirebaseFallbackSessionStore, SavesSplitAndLoadsWithoutEmailOrName)
 
     record.email.reset();
     record.displayName.reset();
-    EXPECT_EQ(f.store.load(), record);
+    EXPECT_EQ(f.load(), record);
 
     // Without an expiry no "expiresAt" is written, and none is read back.
     record.expiresAt.reset();
     f.store.save(record);
     EXPECT_FALSE(f.storedMetadata().contains("expiresAt"));
-    EXPECT_EQ(f.store.load(), record);
+    EXPECT_EQ(f.load(), record);
 }
 
 TEST(FirebaseFallbackSessionStore, MigratesLegacyValueOnceWithEmailAndName)
@@ -108,7 +111,7 @@ TEST(FirebaseFallbackSessionStore, MigratesLegacyValueOnceWithEmailAndName)
         Fixture f;
         f.defaults->set(key, legacyValue(withOptional));
 
-        const auto first = f.store.load();
+        const auto first = f.load();
         ASSERT_TRUE(first.has_value());
         EXPECT_EQ(first->uid, QStringLiteral("legacy-uid"));
         EXPECT_EQ(first->idToken, QStringLiteral("legacy-id"));
@@ -119,7 +122,7 @@ TEST(FirebaseFallbackSessionStore, MigratesLegacyValueOnceWithEmailAndName)
         EXPECT_FALSE(f.storedMetadata().contains("idToken"));
         EXPECT_TRUE(f.storedSecret().has_value());
 
-        const auto second = f.store.load();
+        const auto second = f.load();
         ASSERT_TRUE(second.has_value());
         auto expected = *first;
         expected.email.reset();
@@ -134,7 +137,7 @@ TEST(FirebaseFallbackSessionStore, LegacySessionSurvivesARefusedSecretWrite)
     f.defaults->set(key, legacyValue(true));
     f.secrets->refuseWrites = true;
 
-    const auto first = f.store.load();
+    const auto first = f.load();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->refreshToken, QStringLiteral("legacy-refresh"));
     // Nothing was replaced: the legacy value is still the only copy and is still there.
@@ -143,9 +146,9 @@ TEST(FirebaseFallbackSessionStore, LegacySessionSurvivesARefusedSecretWrite)
 
     // Once the secret store works again, the next start migrates.
     f.secrets->refuseWrites = false;
-    EXPECT_EQ(f.store.load(), first);
+    EXPECT_EQ(f.load(), first);
     EXPECT_FALSE(f.storedMetadata().contains("refreshToken"));
-    EXPECT_TRUE(f.store.load().has_value());
+    EXPECT_TRUE(f.load().has_value());
 }
 
 TEST(FirebaseFallbackSessionStore, RefusedWriteNeverPairsMetadataWithAnotherAccountsTokens)
@@ -158,21 +161,21 @@ TEST(FirebaseFallbackSessionStore, RefusedWriteNeverPairsMetadataWithAnotherAcco
     FirebaseFallbackSessionRecord refreshed = fullRecord();
     refreshed.idToken = QStringLiteral("newer");
     f.store.save(refreshed);
-    EXPECT_EQ(f.store.load()->idToken, QStringLiteral("id-token"));
+    EXPECT_EQ(f.load()->idToken, QStringLiteral("id-token"));
 
     // Another account: nothing must restore the old tokens under the new uid or the old one.
     FirebaseFallbackSessionRecord other = fullRecord();
     other.uid = QStringLiteral("uid-2");
     f.store.save(other);
-    EXPECT_EQ(f.store.load(), std::nullopt);
+    EXPECT_EQ(f.load(), std::nullopt);
 }
 
 TEST(FirebaseFallbackSessionStore, MetadataWithoutSecretIsForgotten)
 {
     Fixture f;
     f.store.save(fullRecord());
-    ASSERT_TRUE(f.secrets->inner.remove(service, account));
-    EXPECT_EQ(f.store.load(), std::nullopt);
+    ASSERT_TRUE(waitForResult(f.secrets->inner.remove(service, account)));
+    EXPECT_EQ(f.load(), std::nullopt);
     EXPECT_FALSE(f.defaults->contains(key));
 }
 
@@ -182,8 +185,8 @@ TEST(FirebaseFallbackSessionStore, UnreadableSecretKeepsBothPieces)
     for (const QByteArray& bad : badSecrets) {
         Fixture f;
         f.store.save(fullRecord());
-        ASSERT_TRUE(f.secrets->inner.write(service, account, bad));
-        EXPECT_EQ(f.store.load(), std::nullopt) << bad.constData();
+        f.secrets->inner.setItem(service, account, bad);
+        EXPECT_EQ(f.load(), std::nullopt) << bad.constData();
         EXPECT_TRUE(f.defaults->contains(key));
         EXPECT_EQ(f.storedSecret(), bad);
     }
@@ -191,9 +194,9 @@ TEST(FirebaseFallbackSessionStore, UnreadableSecretKeepsBothPieces)
     Fixture f;
     f.store.save(fullRecord());
     f.secrets->inner.setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, {} });
-    EXPECT_EQ(f.store.load(), std::nullopt);
+    EXPECT_EQ(f.load(), std::nullopt);
     f.secrets->inner.setFailure(std::nullopt);
-    EXPECT_EQ(f.store.load()->uid, QStringLiteral("uid-1"));
+    EXPECT_EQ(f.load()->uid, QStringLiteral("uid-1"));
 }
 
 TEST(FirebaseFallbackSessionStore, UndecodableOrMissingMetadataLoadsNothing)
@@ -202,9 +205,9 @@ TEST(FirebaseFallbackSessionStore, UndecodableOrMissingMetadataLoadsNothing)
         QVariant(QByteArray(R"({"uid":"u","isAnonymous":"yes"})")), QVariant(QStringLiteral("a string, not data")) };
     for (const QVariant& value : values) {
         Fixture f;
-        ASSERT_TRUE(f.secrets->inner.write(service, account, FirebaseFallbackSessionStore::encodeTokens(fullRecord())));
+        f.secrets->inner.setItem(service, account, FirebaseFallbackSessionStore::encodeTokens(fullRecord()));
         f.defaults->set(key, value);
-        EXPECT_EQ(f.store.load(), std::nullopt);
+        EXPECT_EQ(f.load(), std::nullopt);
         EXPECT_TRUE(f.defaults->contains(key));
         EXPECT_TRUE(f.storedSecret().has_value());
     }
@@ -218,7 +221,35 @@ TEST(FirebaseFallbackSessionStore, ClearRemovesBoth)
     EXPECT_FALSE(f.defaults->contains(key));
     EXPECT_FALSE(f.storedSecret().has_value());
     f.store.clear();  // nothing stored: still fine
-    EXPECT_EQ(f.store.load(), std::nullopt);
+    EXPECT_EQ(f.load(), std::nullopt);
+}
+
+// The secret service answering late: nothing waits for it, calls still land in the order they
+// were made, and a save overtaken by a later save or clear leaves no metadata of its own.
+TEST(FirebaseFallbackSessionStore, LateAnswersKeepTheOrderOfCallsAndLeaveNoStaleHalf)
+{
+    Fixture f;
+    f.store.save(fullRecord());
+    f.secrets->inner.holdAnswers();
+
+    FirebaseFallbackSessionRecord other = fullRecord();
+    other.uid = QStringLiteral("uid-2");
+    other.idToken = QStringLiteral("id-token-2");
+    f.store.save(other);
+    f.store.clear();
+    EXPECT_FALSE(f.defaults->contains(key)) << "clearing the metadata needs no answer";
+    EXPECT_TRUE(f.storedSecret().has_value()) << "the secret item waits for the service";
+    f.secrets->inner.releaseAnswers();
+    EXPECT_FALSE(f.defaults->contains(key)) << "the overtaken save wrote its metadata after the clear";
+    EXPECT_FALSE(f.storedSecret().has_value());
+
+    // A load while the service holds its answer finishes once it answers.
+    f.store.save(fullRecord());
+    f.secrets->inner.holdAnswers();
+    auto loading = f.store.load();
+    EXPECT_FALSE(loading.isReady());
+    f.secrets->inner.releaseAnswers();
+    EXPECT_EQ(waitForResult(std::move(loading)), fullRecord());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "account/transcription_evidence.h"
 #include "platform/info_dictionary.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -21,11 +22,9 @@ namespace {
 using testing::LoopbackHttpResponse;
 using testing::LoopbackHttpServer;
 
-// QCoro::waitFor needs a default-constructible result; a Result is not one.
-template <class T> T runToEnd(QCoro::Task<T> task)
+template <class T> T runToEnd(QCoro::Task<T> task, std::source_location caller = std::source_location::current())
 {
-    auto wrapped = [](QCoro::Task<T> inner) -> QCoro::Task<std::optional<T>> { co_return co_await std::move(inner); };
-    return *QCoro::waitFor(wrapped(std::move(task)));
+    return testing::resultOf(std::move(task), "the upload", caller);
 }
 
 class MultipartUpload : public ::testing::Test {

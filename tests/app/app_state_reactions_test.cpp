@@ -13,6 +13,7 @@
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/lifecycle_notices.h"
+#include "platform/wait_for_result.h"
 #include "tests/support/fake_hotkey_center.h"
 
 #include <QDir>
@@ -86,7 +87,8 @@ protected:
 
     AppSettings storedSettings() const
     {
-        return SettingsStore(defaults, secrets, [] { return QStringList { QStringLiteral("en-US") }; }).load();
+        SettingsStore store(defaults, secrets, [] { return QStringList { QStringLiteral("en-US") }; });
+        return waitForResult(store.loadWithCredentials());
     }
 
     int registrationPasses() const { return int(hotkeys->calls.count(QStringLiteral("clearAll(true)")) + hotkeys->calls.count(QStringLiteral("clearAll(false)"))); }

@@ -10,6 +10,7 @@
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/lifecycle_notices.h"
+#include "platform/wait_for_result.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +90,7 @@ TEST_F(AppStateTest, RepairedSettingsAreSavedAtOnce)
     AppSettings stored = seed.load();
     stored.appearanceMode = TarvoAppearanceMode::atelier;
     stored.interfaceLanguage = InterfaceLanguage::chinese;
-    seed.save(stored);
+    waitForResult(seed.save(stored));
 
     AppState state(environment(), HubServices {});
     const AppSettings saved =

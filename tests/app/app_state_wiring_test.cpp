@@ -7,6 +7,7 @@
 #include "account/installation_identity_store.h"
 #include "app/background_file_store.h"
 #include "app/built_in_expression_agent_kind.h"
+#include "app/error_center_log.h"
 #include "app/expression_workspace.h"
 #include "app/hub_account_state.h"
 #include "app/hub_panel_state.h"
@@ -19,15 +20,19 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/lifecycle_notices.h"
 #include "platform/permission_probe.h"
-#include "platform/wait_for_result.h"
+#include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
+#include "tests/account/google_oauth_fakes.h"
 #include "tests/support/fake_runtime_admission.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -177,7 +182,7 @@ TEST_F(AppStateWiringTest, SignedInAccountScopesTheDataAndSignOutCarriesTheOnboa
     // The identity client reports the sign-out on a later turn; the service publishes it to
     // the hub's subscriber.
     ASSERT_TRUE(service.signOut().hasValue());
-    QTRY_VERIFY(!state.account().firebaseAuthenticatedUser());
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.account().firebaseAuthenticatedUser(); }, "the sign-out"));
     EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
     EXPECT_NE(state.account().agentAccountGeneration(), generation);
     // The unscoped workspace records no decision of its own: the guest's completed
@@ -185,6 +190,102 @@ TEST_F(AppStateWiringTest, SignedInAccountScopesTheDataAndSignOutCarriesTheOnboa
     EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
     EXPECT_FALSE(state.userData().workspace().hasDismissedOnboarding);
     EXPECT_FALSE(state.shouldShowOnboarding());
+}
+
+// The browser never tells of a tab the user closed: the hub's own cancel ends the waiting
+// sign-in, and the hub is free for the next one.
+TEST_F(AppStateWiringTest, TheHubEndsAGoogleSignInLeftWaitingInTheBrowser)
+{
+    struct ClosedTabBrowser final : UrlOpener {
+        int opened = 0;
+        bool open(const QUrl&) override
+        {
+            ++opened;
+            return true;
+        }
+    };
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    testing::GoogleEndpoints google;
+    auto closedTab = std::make_shared<ClosedTabBrowser>();
+    service.setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), closedTab));
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    QWindow window;
+    window.show();
+
+    auto signingIn = state.signInToFirebaseWithGoogleInteractively(QStringLiteral("settings"));
+    ASSERT_TRUE(testing::waitUntil([&] { return closedTab->opened == 1; }, "the browser"));
+    EXPECT_TRUE(state.account().isSigningInWithGoogle());
+
+    state.cancelFirebaseSignIn();
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.account().isSigningInWithGoogle(); }, "the cancelled sign-in"));
+    EXPECT_FALSE(testing::resultOf(signingIn));
+    EXPECT_FALSE(state.account().isSigningInToFirebase());
+    EXPECT_EQ(state.runtimeStatus().statusMessage(), QStringLiteral("Sign-in was canceled."));
+    // Only noted: the error center stays empty.
+    EXPECT_TRUE(state.errorCenter().appErrorLogEntries().isEmpty());
+    EXPECT_FALSE(service.hasProviderIdentityOperation());
+
+    // A guest continuation is no longer kept out.
+    EXPECT_TRUE(testing::resultOf(state.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"))));
+}
+
+// A stored session whose account the identity service no longer knows: the refused refresh ends
+// it, the next request for a token makes a new guest, and no later launch tries it again.
+TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenComesFromANewGuest)
+{
+    const QString expiredNotice = QStringLiteral("Your sign-in has expired. Sign in again and retry.");
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
+        testing::AuthServiceFixture auth;
+        auth.start();
+        FirebaseAuthenticatedUser dead;
+        if (signedIn) {
+            // A Google account kept as the REST session, as the browser sign-in leaves it.
+            dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"),
+                false };
+            auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
+                auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
+        } else {
+            dead = auth.signInGuest();
+        }
+        // A later launch: the ID token has expired meanwhile and the account was deleted.
+        auth.clock = auth.clock.addSecs(7200);
+        auth.server.deleteAccount(dead.uid);
+        FirebaseAuthService& service = auth.start();
+        auto env = environment();
+        env.auth = &service;
+        AppState state(std::move(env), HubServices {});
+        ASSERT_TRUE(state.account().firebaseAuthenticatedUser().has_value());
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->isAnonymous, !signedIn);
+        testing::AccountLogCapture log;
+
+        EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
+        EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
+        EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(auth.store->load()), std::nullopt);
+        EXPECT_TRUE(log.all().contains(QStringLiteral("INVALID_REFRESH_TOKEN"))) << log.all().toStdString();
+        // Whoever had signed in is told; a guest simply carries on.
+        EXPECT_EQ(state.runtimeStatus().statusMessage() == expiredNotice, signedIn)
+            << state.runtimeStatus().statusMessage().toStdString();
+
+        const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
+        ASSERT_TRUE(token.hasValue()) << qPrintable(token.error().localizedDescription());
+        EXPECT_EQ(token.value(), auth.server.lastIDToken());
+        const auto guest = state.account().firebaseAuthenticatedUser();
+        ASSERT_TRUE(guest.has_value());
+        EXPECT_TRUE(guest->isAnonymous);
+        EXPECT_NE(guest->uid, dead.uid);
+
+        // The next launch starts from the new guest, never from the refused session.
+        const auto stored = testing::resultOf(auth.store->load());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->uid, guest->uid);
+        EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
+    }
 }
 
 TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplicationBecomesActive)
@@ -196,12 +297,14 @@ TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplication
     env.accessibilityPermission = accessibility;
     AppState state(std::move(env), HubServices {});
 
-    QTRY_COMPARE(state.userData().permissions().microphone, true);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state.userData().permissions().microphone == true; }, "the microphone permission"));
     EXPECT_FALSE(state.userData().permissions().accessibility);
 
     accessibility->granted = true;
     emit lifecycle.didBecomeActive();
-    QTRY_COMPARE(state.userData().permissions().accessibility, true);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state.userData().permissions().accessibility == true; }, "the accessibility permission"));
 }
 
 TEST_F(AppStateWiringTest, OfficialActionThatLosesItsOwnerClosesItsPanels)
@@ -255,6 +358,70 @@ TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)
     EXPECT_EQ(restarted.recentExpressions().first().id, kept.id);
 }
 
+TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfterItsOwnLogIsRead)
+{
+    {
+        AppState state(environment(), HubServices {});
+        state.errorCenter().recordAppError(QStringLiteral("Earlier"), QStringLiteral("an earlier run's entry"),
+            QStringLiteral("auth"), std::nullopt, {});
+        state.runTerminationSequence();
+    }
+    // Something put a link in the workspace's place (read at start-up before the error log).
+    const QString target
+        = storeDir.path() + QStringLiteral("/../elsewhere-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    const QString workspace = storeDir.path() + QStringLiteral("/venkal.expression-workspace.v1.json");
+    QFile::remove(workspace);
+    ASSERT_TRUE(QFile::link(target, workspace));
+
+    AppState restarted(environment(), HubServices {});
+    const QList<AppErrorLogEntry>& entries = restarted.errorCenter().appErrorLogEntries();
+    QFile::remove(target);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
+    EXPECT_EQ(entries[0].title, QStringLiteral("A stored document was moved aside"));
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-workspace.v1.json” was not a regular file")))
+        << entries[0].detail.toStdString();
+    EXPECT_EQ(entries[1].title, QStringLiteral("Earlier")) << "the stored log is kept, not replaced";
+}
+
+TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutNamingTheAccount)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+    const QString target
+        = storeDir.path() + QStringLiteral("/../elsewhere-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[]");
+    }
+    ASSERT_TRUE(QFile::link(target,
+        storeDir.path() + QStringLiteral("/venkal.expression-history.v1.session.firebase.") + guest.uid
+            + QStringLiteral(".live.json")));
+
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    QFile::remove(target);
+    const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-history.v1.json” was not a regular file")))
+        << entries[0].detail.toStdString();
+    EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
+        << entries[0].detail.toStdString();
+    EXPECT_FALSE(entries[0].detail.contains(guest.uid)) << entries[0].detail.toStdString();
+}
+
 // A recording start hands the admission lifecycle the signed-in account's binding, inline for
 // plain dictation and with a permit step for voice translation; the session step asks the
 // broker with the account's token on the hub's network session.
@@ -304,10 +471,10 @@ TEST_F(AppStateWiringTest, RecordingAdmissionIsPreparedForTheSignedInAccount)
     const RuntimeAdmissionSessionCredential credential { QStringLiteral("session-1"), {} };
     scripted.broker->onPrepareSession
         = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::SessionResult(credential); };
-    const auto session = waitForResult(inlineBegun.prepareSession(CancellationToken {}));
+    const auto session = testing::resultOf(inlineBegun.prepareSession(CancellationToken {}));
     ASSERT_TRUE(session);
     EXPECT_EQ(*session, credential);
-    const auto token = waitForResult(state.currentFirebaseIDToken(false));
+    const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
     ASSERT_TRUE(token.hasValue());
     ASSERT_EQ(scripted.broker->sessionRequests.size(), 1u);
     EXPECT_EQ(scripted.broker->sessionRequests.front(),
@@ -362,7 +529,8 @@ TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
     ASSERT_TRUE(state->firebaseVoiceWorkflowService());
 
     const FirebaseAuthenticatedUser guest = auth.signInGuest();
-    QTRY_COMPARE(state->account().firebaseAuthenticatedUser(), std::optional(guest));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state->account().firebaseAuthenticatedUser() == std::optional(guest); }, "the guest user"));
     EXPECT_EQ(state->firebaseSmartReplyService(), smartReply);
     EXPECT_EQ(state->firebaseSmartTranslateService(), smartTranslate);
     EXPECT_EQ(recorded.makes,
@@ -378,7 +546,7 @@ TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
 
     const auto refresher = recorded.ingredients.value(QStringLiteral("smartTranslate")).idTokenRefresher;
     state.reset();
-    const auto refreshed = waitForResult(refresher(QStringLiteral("refused-token")));
+    const auto refreshed = testing::resultOf(refresher(QStringLiteral("refused-token")));
     ASSERT_FALSE(refreshed.hasValue());
     EXPECT_TRUE(refreshed.error().isCancellation());
 }

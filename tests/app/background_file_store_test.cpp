@@ -4,6 +4,8 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/info_dictionary.h"
 #include "platform/user_defaults.h"
+#include "tests/support/file_permissions.h"
+#include "tests/support/warning_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,11 @@
 #include <limits>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -279,13 +286,16 @@ TEST_F(BackgroundFileStoreTest, InvalidJsonObjectArrayIsNotWrittenAndLeavesTheFi
         { "an element that is no dictionary", { QVariantMap {}, QStringLiteral("string") } },
     };
     for (const Case& c : cases) {
+        test::WarningLog log(QStringLiteral("venkal.storage"));
         ::testing::internal::CaptureStdout();
         store->writeJSONObject(c.array, QStringLiteral("k"));
         store->writeJSONObject(valid, QStringLiteral("other"));
         store->flushAll();
-        const std::string output = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(output.rfind("BackgroundFileStore write failed for k: ", 0), 0u) << c.what << ": " << output;
-        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << c.what << ": one line, one failure";
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what << ": the log is the one channel";
+        ASSERT_EQ(test::WarningLog::lines().size(), 1) << c.what << ": one line, one failure";
+        const QString line = test::WarningLog::lines().first();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("venkal.storage BackgroundFileStore write failed for k: ")))
+            << line.toStdString();
         EXPECT_EQ(readFile(store->fileURL(QStringLiteral("k"))), before) << c.what;
         EXPECT_TRUE(QFileInfo::exists(store->fileURL(QStringLiteral("other")))) << "the other writes still run";
     }
@@ -298,14 +308,17 @@ TEST_F(BackgroundFileStoreTest, UnwritableFolderFailsEveryWayWithoutThrowingAway
     blocker.close();
     auto store = makeStore(blocker.fileName() + QStringLiteral("/Store"));
 
+    test::WarningLog log(QStringLiteral("venkal.storage"));
     ::testing::internal::CaptureStdout();
     store->write(QJsonObject {}, QStringLiteral("k"));
     store->write(EncodeOperation([] { return Result<QByteArray, QString>(Unexpected { QStringLiteral("no codec") }); }),
         QStringLiteral("e"));
     store->flushAll();
-    const std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("BackgroundFileStore write failed for k: "), std::string::npos) << output;
-    EXPECT_NE(output.find("BackgroundFileStore write failed for e: no codec\n"), std::string::npos) << output;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const QString output = test::WarningLog::lines().join(QLatin1Char('\n')) + QLatin1Char('\n');
+    EXPECT_TRUE(output.contains(QStringLiteral("BackgroundFileStore write failed for k: "))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("BackgroundFileStore write failed for e: no codec\n")))
+        << output.toStdString();
 
     EXPECT_FALSE(store->writeVerified("x", QStringLiteral("k")));
     EXPECT_EQ(store->data(QStringLiteral("k")), std::nullopt);
@@ -357,6 +370,142 @@ TEST_F(BackgroundFileStoreTest, WritesFromManyThreadsWhileFlushingKeepEachKeysLa
                 QByteArray(R"({"i":)") + QByteArray::number(195 + k) + '}');
         }
     }
+}
+
+TEST_F(BackgroundFileStoreTest, ATimerFiringWhileTheStoreGoesAwayNeverRunsItsFlushAfterwards)
+{
+    // The fire function may run on any thread at any time, also while the store is being
+    // destroyed: a flush it queued must then never run on the destroyed store.
+    for (int round = 0; round < 200; ++round) {
+        ManualTimer timer;
+        auto store = std::make_unique<BackgroundFileStore>(m_root.path() + QStringLiteral("/Store"),
+            BackgroundFileStore::standardCoalescingDelay, BackgroundFileStore::standardQueueLabel(), timer.request());
+        store->write(QJsonObject { { QStringLiteral("round"), round } }, QStringLiteral("k"));
+        std::atomic<bool> stop = false;
+        std::vector<std::thread> firing;
+        for (int thread = 0; thread < 3; ++thread) {
+            firing.emplace_back([&] {
+                while (!stop)
+                    timer.fire(0);
+            });
+        }
+        std::this_thread::sleep_for(200us);
+        store.reset();
+        stop = true;
+        for (std::thread& thread : firing)
+            thread.join();
+    }
+}
+
+TEST_F(BackgroundFileStoreTest, ALinkInADocumentsPlaceIsMovedAsideAsItStandsAndNeverWrittenThrough)
+{
+    const QString target = m_root.path() + QStringLiteral("/elsewhere.json");
+    const QByteArray theirs = R"({"theirs":1})";
+    ASSERT_TRUE(test::writeFileWithMode(target, theirs, 0644));
+    auto store = makeStore();
+    ASSERT_TRUE(QDir().mkpath(store->directory()));
+    ASSERT_TRUE(QFile::link(target, store->fileURL(QStringLiteral("k"))));
+
+    test::WarningLog log(QStringLiteral("venkal.storage"));
+    const BackgroundFileStore::ReadResult read = store->read(QStringLiteral("k"));
+    EXPECT_EQ(read.bytes, std::nullopt) << "the link is never followed: the key reads as missing";
+    EXPECT_FALSE(read.held);
+    ASSERT_TRUE(read.problem.has_value());
+    EXPECT_EQ(read.problem->kind, StorageProblem::Kind::movedAside);
+    EXPECT_EQ(read.problem->fileName, QStringLiteral("k.json"));
+    const QString aside = store->directory() + QLatin1Char('/') + read.problem->asideName;
+    EXPECT_TRUE(aside.startsWith(store->fileURL(QStringLiteral("k")) + QStringLiteral(".corrupt-")))
+        << aside.toStdString();
+    EXPECT_EQ(QFileInfo(aside).symLinkTarget(), target) << "the link itself went aside";
+    EXPECT_EQ(test::WarningLog::lines().size(), 1);
+
+    store->write(QJsonObject { { QStringLiteral("ours"), 2 } }, QStringLiteral("k"));
+    store->flushAll();
+    EXPECT_EQ(readFile(target), theirs);
+    EXPECT_EQ(test::fileMode(target), 0644u);
+    EXPECT_FALSE(QFileInfo(store->fileURL(QStringLiteral("k"))).isSymLink());
+    EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray(R"({"ours":2})"));
+    EXPECT_EQ(QDir(store->directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("k.json"), read.problem->asideName }))
+        << "no copy of the target's bytes";
+}
+
+TEST_F(BackgroundFileStoreTest, AnUnreadableDocumentIsHeldSaidOnceAndNeverWrittenOver)
+{
+    const QString directory = m_root.path() + QStringLiteral("/Store");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QString path = directory + QStringLiteral("/k.json");
+    ASSERT_TRUE(test::writeFileWithMode(path, "[1]", 0000));
+    {
+        test::FilePermissionsApply permissions; // the store's thread starts inside
+        auto store = makeStore(directory);
+        test::WarningLog log(QStringLiteral("venkal.storage"));
+        const BackgroundFileStore::ReadResult first = store->read(QStringLiteral("k"));
+        EXPECT_EQ(first.bytes, std::nullopt);
+        EXPECT_TRUE(first.held);
+        ASSERT_TRUE(first.problem.has_value());
+        EXPECT_EQ(first.problem->kind, StorageProblem::Kind::unreadable);
+        EXPECT_FALSE(first.problem->reason.isEmpty());
+
+        const BackgroundFileStore::ReadResult again = store->read(QStringLiteral("k"));
+        EXPECT_TRUE(again.held);
+        EXPECT_FALSE(again.problem.has_value()) << "said once in a run";
+        EXPECT_TRUE(store->isHeld(QStringLiteral("k")));
+
+        store->write(QJsonObject {}, QStringLiteral("k"));
+        store->flushAll();
+        EXPECT_FALSE(store->writeVerified("[]", QStringLiteral("k")));
+        store->writeVerified("[]", QStringLiteral("other"));
+        EXPECT_EQ(store->data(QStringLiteral("other")), QByteArray("[]")) << "only that key is held";
+        EXPECT_EQ(test::WarningLog::lines().size(), 1)
+            << test::WarningLog::lines().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(readFile(path), QByteArray("[1]"));
+    EXPECT_EQ(test::fileMode(path), 0000u);
+    EXPECT_TRUE(QDir(directory).entryList({ QStringLiteral("*.corrupt-*") }, QDir::AllEntries).isEmpty());
+}
+
+TEST_F(BackgroundFileStoreTest, StartUpRemovesTheTemporaryFilesOfAKilledWriteButNotALiveOne)
+{
+    const QString directory = m_root.path() + QStringLiteral("/Store");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QString killed = directory + QStringLiteral("/.k.json.tmp-Ab12Cd");
+    const QString live = directory + QStringLiteral("/.j.json.tmp-Xy34Zw");
+    ASSERT_TRUE(test::writeFileWithMode(killed, R"({"half":)"));
+    ASSERT_TRUE(test::writeFileWithMode(live, R"({"being":)"));
+    ASSERT_TRUE(test::writeFileWithMode(directory + QStringLiteral("/k.json"), R"({"whole":1})"));
+    const int writer = ::open(QFile::encodeName(live).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    auto store = makeStore(directory);
+    drain(*store);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(live)) << "another writer still holds it";
+    EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray(R"({"whole":1})"));
+    ::close(writer);
+}
+
+TEST_F(BackgroundFileStoreTest, TheFolderAndTheApplicationFolderAboveItAreTheOwnersAlone)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(m_root.path()).constData(), 0755), 0);
+    const QString application = m_root.path() + QStringLiteral("/Venkal");
+    const QString directory = application + QStringLiteral("/Store");
+    {
+        auto store = makeStore(directory);
+        ASSERT_TRUE(store->writeVerified("{}", QStringLiteral("k")));
+    }
+    EXPECT_EQ(test::fileMode(application), 0700u) << "made by the first write";
+    EXPECT_EQ(test::fileMode(directory), 0700u);
+
+    // Folders an earlier version made for everyone to read are tightened at start-up.
+    for (const QString& folder : { application, directory })
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    auto store = makeStore(directory);
+    drain(*store);
+    EXPECT_EQ(test::fileMode(application), 0700u);
+    EXPECT_EQ(test::fileMode(directory), 0700u);
+    EXPECT_EQ(test::fileMode(m_root.path()), 0755u) << "nothing above the application's folder";
 }
 
 TEST(BackgroundFileStoreDomains, StoreIsSharedForTheStandardDefaultsAndOnePerOtherDefaultsObject)

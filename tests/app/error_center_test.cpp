@@ -347,6 +347,31 @@ TEST_F(ErrorCenterTest, RecordKeepsAllowedContextAndNoSecrets)
     EXPECT_EQ(storedLog(), log->appErrorLogEntries());
 }
 
+// Every text of an entry is redacted, not only its detail: a credential can reach the title, the
+// area, an allowed context value or the error's type names as easily.
+TEST_F(ErrorCenterTest, EveryRecordedTextIsRedacted)
+{
+    auto log = makeLog({ { QStringLiteral("service_path"), QStringLiteral("/v1?key=AIzaRUNTIME01") } });
+    AppErrorDetails details;
+    details.errorType = QStringLiteral("Authorization: Bearer sk-live-errortype01");
+    details.nsDomain = QStringLiteral("Authorization: Bearer sk-live-nsdomain01");
+    details.localContext = { { QStringLiteral("runtime_phase"), QStringLiteral("Bearer sk-live-localctx01") } };
+    log->recordAppError(QStringLiteral("Failed: Authorization: Bearer sk-live-title01"),
+        QStringLiteral("detail"), QStringLiteral("Bearer sk-live-area01"), details,
+        { { QStringLiteral("operation"), QStringLiteral("Bearer sk-live-operation01") },
+            { QStringLiteral("service_path"), QStringLiteral("https://api.example.com/v1?key=AIzaPATH01") } });
+
+    ASSERT_EQ(log->appErrorLogEntries().size(), 1);
+    const AppErrorLogEntry& recorded = log->appErrorLogEntries().first();
+    EXPECT_EQ(recorded.context.keys(), (QStringList { "operation", "runtime_phase", "service_path" }));
+    m_files->flushAll();
+    const QByteArray stored = readFile(logPath()).value_or(QByteArray());
+    ASSERT_FALSE(stored.isEmpty());
+    for (const char* secret : { "sk-live-title01", "sk-live-area01", "sk-live-operation01", "AIzaPATH01",
+             "AIzaRUNTIME01", "sk-live-errortype01", "sk-live-nsdomain01", "sk-live-localctx01" })
+        EXPECT_FALSE(stored.contains(secret)) << secret;
+}
+
 TEST_F(ErrorCenterTest, BlankServerDetailIsDroppedAndClearWritesAnEmptyLog)
 {
     auto log = makeLog();

@@ -6,8 +6,12 @@
 #include "app/firebase_local_data_scope.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
+#include "tests/support/file_permissions.h"
+#include "tests/support/warning_log.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -237,7 +241,6 @@ TEST(ExpressionWorkspaceCoding, AnyMalformedPartFailsTheWholeWorkspace)
         "not json",
         "[]",
         R"({"agents":{}})",
-        R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001"},{"name":"no id"}]})",
         R"({"onboardingProgress":{"draftProfile":{}}})",
         R"({"onboardingProgress":{"stepRawValue":1}})",
         R"({"hasCompletedOnboarding":1})",
@@ -247,6 +250,25 @@ TEST(ExpressionWorkspaceCoding, AnyMalformedPartFailsTheWholeWorkspace)
     };
     for (const char* json : cases)
         EXPECT_FALSE(ExpressionWorkspace::decode(QByteArray(json))) << json;
+}
+
+TEST(ExpressionWorkspaceCoding, AnAssistantThatDoesNotDecodeIsLeftOutAndTheOthersKept)
+{
+    const QByteArray stored = R"({"hasCompletedOnboarding":true,"agents":[)"
+                              R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","name":"kept"},)"
+                              R"({"name":"no id"},)"
+                              R"({"id":"A1E00001-4D2B-4A00-9000-000000000002","origin":"auto"},)"
+                              R"({"id":"A1E00001-4D2B-4A00-9000-000000000003","name":"kept too"}]})";
+    QStringList skipped;
+    const auto decoded = ExpressionWorkspace::decode(stored, &skipped);
+    ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
+    EXPECT_TRUE(decoded->hasCompletedOnboarding);
+    ASSERT_EQ(decoded->agents.size(), 2);
+    EXPECT_EQ(decoded->agents[0].name, QStringLiteral("kept"));
+    EXPECT_EQ(decoded->agents[1].name, QStringLiteral("kept too"));
+    ASSERT_EQ(skipped.size(), 2);
+    EXPECT_TRUE(skipped[0].contains(QStringLiteral("agents[1]"))) << skipped[0].toStdString();
+    EXPECT_TRUE(skipped[1].contains(QStringLiteral("agents[2].origin"))) << skipped[1].toStdString();
 }
 
 TEST(ExpressionWorkspaceOrder, SortsBySortOrderThenCreationThenNameIgnoringCase)
@@ -378,8 +400,23 @@ TEST(ExpressionWorkspaceNormalization, OnboardingConnectorFlagKeepsOnlyTrue)
 
 // --- Stores -------------------------------------------------------------------------------
 
+ExpressionHistoryEntry entry(qint64 created, const QString& text = {})
+{
+    ExpressionHistoryEntry e;
+    e.id = QUuid::createUuid();
+    e.createdAt = dateAt(created);
+    if (!text.isEmpty())
+        e.otherFields.insert(QStringLiteral("outputText"), text);
+    return e;
+}
+
 class ExpressionStoresTest : public ::testing::Test {
 protected:
+    QByteArray readAside(const QString& name) const
+    {
+        QFile copy(m_files->directory() + QLatin1Char('/') + name);
+        return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+    }
     void useLiveAccount(ScopedFileDataStore& storage)
     {
         const auto scope = FirebaseLocalDataScope::resolve(QStringLiteral("u1"), FirebaseLocalDataEnvironment::live);
@@ -419,36 +456,142 @@ TEST_F(ExpressionStoresTest, WorkspaceIsSavedNormalizedUnderTheAccountsKeyAndRea
         << "nothing went to the bare key";
 }
 
-TEST_F(ExpressionStoresTest, UndecodableWorkspacePrintsItsReasonAndIsKeptAsideBeforeBeingReplaced)
+TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceBeforeBeingReplaced)
 {
-    const QByteArray broken = R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"}]})";
-    ASSERT_TRUE(m_files->writeVerified(broken, QStringLiteral("venkal.expression-workspace.v1")));
-    ExpressionWorkspaceStore store(m_defaults, m_files);
+    struct Case {
+        const char* what;
+        QByteArray stored;
+        std::optional<qsizetype> loadedAgents; // nothing: the whole workspace failed
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "a field of the wrong type", R"({"hasCompletedOnboarding":1,"agents":[]})", std::nullopt,
+            "venkal.assistants.workspace-store Failed to decode expression workspace: " },
+        { "one bad assistant of two",
+            R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"},)"
+            R"({"id":"A1E00001-4D2B-4A00-9000-000000000002","name":"mine"}]})",
+            1, "venkal.assistants.workspace-store 1 stored assistants could not be read and are left out: " },
+    };
+    for (const Case& c : cases) {
+        m_files = std::make_shared<BackgroundFileStore>(
+            m_root.path() + QStringLiteral("/%1").arg(qHash(QByteArray(c.what))), 10ms,
+            BackgroundFileStore::standardQueueLabel());
+        ASSERT_TRUE(m_files->writeVerified(c.stored, QStringLiteral("venkal.expression-workspace.v1")));
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(store.loadRaw(), std::nullopt);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.rfind("Failed to decode expression workspace: ", 0), 0u) << printed;
-    EXPECT_NE(printed.find("agents[0].origin"), std::string::npos) << printed;
+        // Two launches before anything is saved: one copy of the same bytes.
+        for (int launch = 0; launch < 2; ++launch) {
+            ExpressionWorkspaceStore store(m_defaults, m_files);
+            test::WarningLog log;
+            ::testing::internal::CaptureStdout();
+            const std::optional<ExpressionWorkspace> loaded = store.loadRaw();
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
+            EXPECT_EQ(loaded.has_value(), c.loadedAgents.has_value()) << c.what;
+            if (loaded && c.loadedAgents) {
+                EXPECT_EQ(loaded->agents.size(), *c.loadedAgents) << c.what;
+            }
+            ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
+            EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
+                << test::WarningLog::lines().first().toStdString();
+        }
+        const QStringList copies = asideCopies();
+        ASSERT_EQ(copies.size(), 1) << c.what;
+        EXPECT_EQ(readAside(copies.first()), c.stored) << c.what << ": the whole original";
 
-    const QStringList copies = asideCopies();
-    ASSERT_EQ(copies.size(), 1);
-    QFile copy(m_files->directory() + QLatin1Char('/') + copies.first());
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), broken);
-
-    store.save(ExpressionWorkspace::defaultWorkspace());
-    EXPECT_EQ(store.loadRaw(), ExpressionWorkspace::defaultWorkspace().normalized());
+        ExpressionWorkspaceStore store(m_defaults, m_files);
+        store.save(ExpressionWorkspace::defaultWorkspace());
+        EXPECT_EQ(store.loadRaw(), ExpressionWorkspace::defaultWorkspace().normalized()) << c.what;
+    }
 }
 
-ExpressionHistoryEntry entry(qint64 created, const QString& text = {})
+// What the stores report through their storage, keyed by the feature's key.
+struct Reports {
+    ScopedFileDataStore::ProblemReporter reporter()
+    {
+        return [this](const QString& key, const StorageProblem& problem) {
+            keys.append(key);
+            kinds.append(problem.kind);
+        };
+    }
+    QStringList keys;
+    QList<StorageProblem::Kind> kinds;
+};
+
+TEST_F(ExpressionStoresTest, UnreadableDocumentsAreReportedOnceAndNeverReplaced)
 {
-    ExpressionHistoryEntry e;
-    e.id = QUuid::createUuid();
-    e.createdAt = dateAt(created);
-    if (!text.isEmpty())
-        e.otherFields.insert(QStringLiteral("outputText"), text);
-    return e;
+    const QString directory = m_root.path() + QStringLiteral("/Locked");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QByteArray workspaceBytes = R"({"hasCompletedOnboarding":true})";
+    const QByteArray historyBytes = R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1}])";
+    const QString workspacePath = directory + QStringLiteral("/venkal.expression-workspace.v1.json");
+    const QString historyPath = directory + QStringLiteral("/venkal.expression-history.v1.json");
+    for (const auto& [path, bytes] :
+        { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(path, {}));
+    }
+    Reports reports;
+    {
+        test::FilePermissionsApply permissions; // the store's thread starts inside
+        m_files = std::make_shared<BackgroundFileStore>(directory, 10ms, BackgroundFileStore::standardQueueLabel());
+        ExpressionWorkspaceStore workspaces(m_defaults, m_files);
+        ExpressionHistoryStore history(m_defaults, m_files);
+        workspaces.storage().setProblemReporter(reports.reporter());
+        history.storage().setProblemReporter(reports.reporter());
+
+        for (int load = 0; load < 2; ++load) {
+            EXPECT_EQ(workspaces.loadRaw(), std::nullopt);
+            EXPECT_TRUE(history.load().isEmpty());
+        }
+        EXPECT_EQ(reports.keys,
+            (QStringList {
+                QStringLiteral("venkal.expression-workspace.v1"), QStringLiteral("venkal.expression-history.v1") }))
+            << "once each";
+        EXPECT_EQ(reports.kinds, (QList { StorageProblem::Kind::unreadable, StorageProblem::Kind::unreadable }));
+
+        // This run works from the defaults in memory and writes over neither.
+        workspaces.save(ExpressionWorkspace::defaultWorkspace());
+        history.save({ entry(5) });
+        m_files->flushAll();
+    }
+    for (const auto& [path, bytes] :
+        { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << path.toStdString();
+    }
+    EXPECT_TRUE(asideCopies().isEmpty()) << "nothing was read, nothing to copy";
+}
+
+TEST_F(ExpressionStoresTest, ALinkedWorkspaceIsMovedAsideAsItStandsAndItsTargetNeverCopied)
+{
+    const QString target = m_root.path() + QStringLiteral("/elsewhere.json");
+    const QByteArray theirs = R"({"hasCompletedOnboarding":true})";
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+    }
+    ASSERT_TRUE(QDir().mkpath(m_files->directory()));
+    ASSERT_TRUE(QFile::link(target, m_files->fileURL(QStringLiteral("venkal.expression-workspace.v1"))));
+    ExpressionWorkspaceStore store(m_defaults, m_files);
+    Reports reports;
+    store.storage().setProblemReporter(reports.reporter());
+
+    EXPECT_EQ(store.loadRaw(), std::nullopt) << "the default is used";
+    EXPECT_EQ(reports.kinds, (QList { StorageProblem::Kind::movedAside }));
+    const QStringList copies = asideCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(QFileInfo(m_files->directory() + QLatin1Char('/') + copies.first()).symLinkTarget(), target);
+
+    store.save(ExpressionWorkspace::defaultWorkspace());
+    m_files->flushAll();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs);
 }
 
 TEST(ExpressionHistoryBounds, NewestFirstStableOnTiesAndAtMost240)
@@ -490,18 +633,47 @@ TEST_F(ExpressionStoresTest, HistoryRoundTripKeepsUnmodelledKeysAndIsBounded)
     EXPECT_EQ(QJsonDocument::fromJson(*file).array().size(), 240) << "the stored list is bounded too";
 }
 
-TEST_F(ExpressionStoresTest, UndecodableHistoryLoadsEmptyPrintsOnceAndIsKeptAside)
+TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAsideOnce)
 {
-    const QByteArray broken = R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1},{"createdAt":2}])";
-    ASSERT_TRUE(m_files->writeVerified(broken, QStringLiteral("venkal.expression-history.v1")));
-    ExpressionHistoryStore store(m_defaults, m_files);
+    struct Case {
+        const char* what;
+        QByteArray stored;
+        qsizetype loaded;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "not a list", R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})", 0,
+            "venkal.assistants.history-store Failed to decode expression history: " },
+        { "one entry of the wrong type among good ones",
+            R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1},{"createdAt":2},"text",)"
+            R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","createdAt":3,"outputText":"kept"}])",
+            2, "venkal.assistants.history-store 2 stored history entries could not be read and are left out: " },
+    };
+    for (const Case& c : cases) {
+        m_files = std::make_shared<BackgroundFileStore>(
+            m_root.path() + QStringLiteral("/%1").arg(qHash(QByteArray(c.what))), 10ms,
+            BackgroundFileStore::standardQueueLabel());
+        ASSERT_TRUE(m_files->writeVerified(c.stored, QStringLiteral("venkal.expression-history.v1")));
 
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(store.load().isEmpty());
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.rfind("Failed to decode expression history: ", 0), 0u) << printed;
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    EXPECT_EQ(asideCopies().size(), 1);
+        // A launch reads the history twice (start-up, then the account's scope); two launches.
+        for (int read = 0; read < 4; ++read) {
+            ExpressionHistoryStore store(m_defaults, m_files);
+            test::WarningLog log;
+            ::testing::internal::CaptureStdout();
+            const QList<ExpressionHistoryEntry> loaded = store.load();
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
+            EXPECT_EQ(loaded.size(), c.loaded) << c.what;
+            if (c.loaded > 0) {
+                EXPECT_EQ(loaded.first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("kept"));
+            }
+            ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
+            EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
+                << test::WarningLog::lines().first().toStdString();
+        }
+        const QStringList copies = asideCopies();
+        ASSERT_EQ(copies.size(), 1) << c.what << ": the same bytes once";
+        EXPECT_EQ(readAside(copies.first()), c.stored) << c.what << ": the whole original";
+    }
 }
 
 } // namespace

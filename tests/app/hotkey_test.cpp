@@ -173,6 +173,11 @@ TEST(HotkeyTest, SanitizingRepairsTheFourSettingsShortcuts)
         { "later duplicate takes its fallback",
             withShortcuts(Hotkey::doubleTapCommand(), { 2, opt }, { 2, opt }, translationDefault),
             withShortcuts(Hotkey::doubleTapCommand(), { 2, opt }, replyDefault, translationDefault) },
+        // The duplicate check sees the repaired value: smart reply's fallback Control-2 is what
+        // translation collides with, not the Option-A it replaced.
+        { "a repaired shortcut takes part in the later duplicate checks",
+            withShortcuts(Hotkey::doubleTapCommand(), { 0, opt }, { 0, opt }, { 19, ctrl }),
+            withShortcuts(Hotkey::doubleTapCommand(), { 0, opt }, replyDefault, translationDefault) },
         { "fallback is not checked again",
             withShortcuts(Hotkey::doubleTapCommand(), translationDefault, { 19, opt }, translationDefault),
             withShortcuts(Hotkey::doubleTapCommand(), translationDefault, { 19, opt }, translationDefault) },

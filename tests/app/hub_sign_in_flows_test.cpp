@@ -3,7 +3,7 @@
 #include "account/suspended_caller.h"
 #include "app/hub_account_state.h"
 #include "platform/info_dictionary.h"
-#include "platform/wait_for_result.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 // Readable failure messages for the texts and logs compared below.
@@ -69,11 +70,19 @@ class ScriptedHost final : public HubSignInFlows::Host {
 public:
     explicit ScriptedHost(HubAccountState& account) : m_account(account) { }
 
-    QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow> presentingWindow) override
+    // As the service does, a browser sign-in cancelled while it waits ends as the user's cancel.
+    QCoro::Task<UserResult> signInWithGoogle(
+        QPointer<QWindow> presentingWindow, CancellationToken browserCancellation) override
     {
         serviceCalls << QStringLiteral("google");
         windowsGiven.push_back(presentingWindow.data());
-        co_return co_await suspend(google);
+        auto awaiter = suspend(google);
+        const std::shared_ptr<Caller> call = google.back();
+        auto registration = browserCancellation.onCancel([this, call] {
+            if (call->resume(failed(serviceError(ErrorKind::canceled))))
+                ++browserCancels;
+        });
+        co_return co_await awaiter;
     }
     QCoro::Task<UserResult> signInWithApple(QPointer<QWindow> presentingWindow) override
     {
@@ -136,6 +145,7 @@ public:
             call->resume(result);
     }
 
+    int browserCancels = 0; // browser sign-ins ended by a cancel
     QStringList log;
     QStringList serviceCalls;
     std::vector<std::optional<AppErrorDetails>> errorDetails;
@@ -159,6 +169,18 @@ private:
     }
 
     HubAccountState& m_account;
+};
+
+// A configured hub section with its own host and flows, for table rows that share nothing.
+struct FreshFlows {
+    explicit FreshFlows(QWindow& window)
+    {
+        state.setFirebaseAuthAvailability(FirebaseAuthAvailability::configured());
+        host.window = &window;
+    }
+    HubAccountState state;
+    ScriptedHost host { state };
+    HubSignInFlows flows { state, host };
 };
 
 class HubSignInFlowsTest : public ::testing::Test {
@@ -260,11 +282,8 @@ TEST_F(HubSignInFlowsTest, InteractiveFailuresReportInOrderAndClearTheFlag)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HubAccountState state;
-        state.setFirebaseAuthAvailability(FirebaseAuthAvailability::configured());
-        ScriptedHost host(state);
-        host.window = &window;
-        HubSignInFlows flows(state, host);
+        FreshFlows fresh(window);
+        auto& [state, host, flows] = fresh;
         setAppleSupport(true);
         if (c.setUp)
             c.setUp(state, host);
@@ -281,7 +300,7 @@ TEST_F(HubSignInFlowsTest, InteractiveFailuresReportInOrderAndClearTheFlag)
             EXPECT_TRUE(calls.empty());
         }
 
-        EXPECT_FALSE(waitForResult(task));
+        EXPECT_FALSE(testing::resultOf(task));
         EXPECT_EQ(host.log, c.expectedLog);
         EXPECT_EQ(state.isSigningInToFirebase(), wasSigningIn);
         EXPECT_EQ(!state.firebaseAuthDebugMessage().isEmpty(), c.debugFilled)
@@ -322,7 +341,7 @@ TEST_F(HubSignInFlowsTest, InteractiveSuccessNamesTheAccountAndAdoptsIt)
         EXPECT_EQ(host.windowsGiven.back(), &window);
         host.google.front()->resume(c.user);
 
-        EXPECT_TRUE(waitForResult(task));
+        EXPECT_TRUE(testing::resultOf(task));
         ASSERT_EQ(host.log.size(), 5);
         EXPECT_EQ(host.log[2], QStringLiteral("session:u1"));
         EXPECT_EQ(host.log[3], QStringLiteral("status:") + c.expectedStatus);
@@ -356,7 +375,7 @@ TEST_F(HubSignInFlowsTest, CatalogLanguagesAskTheCatalogWithTheEnglishText)
         host.language = language;
         auto task = localizedFlows.signInToFirebaseWithGoogleInteractively(QStringLiteral("settings"));
         host.google.front()->resume(account("u1", "ada@example.com"));
-        EXPECT_TRUE(waitForResult(task));
+        EXPECT_TRUE(testing::resultOf(task));
         const bool japanese = language == InterfaceLanguage::japanese;
         EXPECT_EQ(host.log.first(),
             japanese ? QStringLiteral("status:Googleサインインを開いています...")
@@ -378,7 +397,7 @@ TEST_F(HubSignInFlowsTest, AppleInABuildWithoutItReportsTheBuildText)
         state.setFirebaseAuthDebugMessage(QStringLiteral("earlier detail"));
         QSignalSpy flagChanges(&state, &HubAccountState::isSigningInWithAppleChanged);
 
-        EXPECT_FALSE(waitForResult(flows.signInToFirebaseWithAppleInteractively(QStringLiteral("onboarding"))));
+        EXPECT_FALSE(testing::resultOf(flows.signInToFirebaseWithAppleInteractively(QStringLiteral("onboarding"))));
         EXPECT_EQ(host.log,
             QStringList({ "status:" + buildText,
                 "event:firebase_sign_in_done provider=apple result=unsupported_build surface=onboarding",
@@ -396,7 +415,7 @@ TEST_F(HubSignInFlowsTest, AppleInABuildWithoutItReportsTheBuildText)
 
     host.log.clear();
     host.language = InterfaceLanguage::chinese;
-    EXPECT_FALSE(waitForResult(flows.signInToFirebaseWithAppleInteractively(QStringLiteral("settings"))));
+    EXPECT_FALSE(testing::resultOf(flows.signInToFirebaseWithAppleInteractively(QStringLiteral("settings"))));
     EXPECT_TRUE(host.log.first().startsWith(QStringLiteral("status:当前官网版暂不支持 Apple 登录")));
     EXPECT_TRUE(host.log.last().startsWith(QStringLiteral("hud:Apple 登录暂不可用|")));
 
@@ -406,20 +425,20 @@ TEST_F(HubSignInFlowsTest, AppleInABuildWithoutItReportsTheBuildText)
     EXPECT_EQ(host.windowLookups, 1);
     ASSERT_EQ(host.apple.size(), 1u);
     host.apple.front()->resume(failed(serviceError(ErrorKind::canceled)));
-    EXPECT_FALSE(waitForResult(task));
+    EXPECT_FALSE(testing::resultOf(task));
 }
 
 TEST_F(HubSignInFlowsTest, ASecondSignInWhileOneRunsAnswersFalseAndChangesNothing)
 {
     setAppleSupport(true);
-    // A Google sign-in, an Apple sign-in and a guest sign-in each keep the others out.
+    // An Apple sign-in and a guest sign-in each keep the others out. (A Google sign-in waiting
+    // for the browser is replaced instead: see the next test.)
     struct Running {
         const char* name;
         std::function<QCoro::Task<bool>()> start;
         std::vector<std::shared_ptr<Caller>>& calls;
     };
     const std::vector<Running> running {
-        { "google", [this] { return interactive(true); }, host.google },
         { "apple", [this] { return interactive(false); }, host.apple },
         { "guest", [this] { return flows.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding")); },
             host.anonymous },
@@ -434,8 +453,8 @@ TEST_F(HubSignInFlowsTest, ASecondSignInWhileOneRunsAnswersFalseAndChangesNothin
         const QStringList logBefore = host.log;
         const int lookupsBefore = host.windowLookups;
 
-        EXPECT_FALSE(waitForResult(interactive(true)));
-        EXPECT_FALSE(waitForResult(interactive(false)));
+        EXPECT_FALSE(testing::resultOf(interactive(true)));
+        EXPECT_FALSE(testing::resultOf(interactive(false)));
         EXPECT_EQ(host.log, logBefore);
         EXPECT_EQ(host.windowLookups, lookupsBefore);
         EXPECT_EQ(host.google.size() + host.apple.size() + host.anonymous.size(), 1u);
@@ -443,8 +462,87 @@ TEST_F(HubSignInFlowsTest, ASecondSignInWhileOneRunsAnswersFalseAndChangesNothin
 
         host.serviceUser = guest("g1");
         r.calls.front()->resume(guest("g1"));
-        EXPECT_TRUE(waitForResult(first));
+        EXPECT_TRUE(testing::resultOf(first));
         EXPECT_FALSE(state.isSigningInToFirebase());
+    }
+}
+
+TEST_F(HubSignInFlowsTest, ABrowserSignInLeftWaitingEndsOnceAsTheUsersCancel)
+{
+    setAppleSupport(true);
+    const QString cancelledEnd = QStringLiteral(
+        "event:firebase_sign_in_done error_code=canceled provider=google result=failure surface=settings");
+    // What ends the waiting sign-in; a follow-up that then goes on by itself, with the service
+    // call it makes and the answer it gets.
+    struct Ender {
+        const char* name;
+        std::function<std::optional<QCoro::Task<bool>>(HubSignInFlows&)> end;
+        std::function<std::vector<std::shared_ptr<Caller>>&(ScriptedHost&)> followUpCalls;
+        UserResult followUpAnswer;
+    };
+    const auto none = [](ScriptedHost& host) -> std::vector<std::shared_ptr<Caller>>& { return host.anonymous; };
+    const std::vector<Ender> enders {
+        { "the dialog's cancel",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                flows.cancelInteractiveSignIn();
+                flows.cancelInteractiveSignIn(); // a second press changes nothing
+                return std::nullopt;
+            },
+            none, guest("unused") },
+        { "the time-out",
+            [](HubSignInFlows&) -> std::optional<QCoro::Task<bool>> { return std::nullopt; }, none,
+            guest("unused") },
+        { "a sign-out",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                return flows.signOutFromFirebaseAndReturnToGuestMode();
+            },
+            none, guest("g1") },
+        { "a new Google sign-in",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                return flows.signInToFirebaseWithGoogleInteractively(QStringLiteral("onboarding"));
+            },
+            [](ScriptedHost& host) -> std::vector<std::shared_ptr<Caller>>& { return host.google; },
+            account("u2", "ada@example.com") },
+        { "a new Apple sign-in",
+            [](HubSignInFlows& flows) -> std::optional<QCoro::Task<bool>> {
+                return flows.signInToFirebaseWithAppleInteractively(QStringLiteral("onboarding"));
+            },
+            [](ScriptedHost& host) -> std::vector<std::shared_ptr<Caller>>& { return host.apple; },
+            account("u3", "ada@example.com") },
+    };
+    for (const auto& e : enders) {
+        SCOPED_TRACE(e.name);
+        FreshFlows fresh(window);
+        auto& [state, host, flows] = fresh;
+        host.serviceUser = guest("g1");
+        // Only the time-out row waits for the time-out.
+        flows.setBrowserSignInTimeout(std::string_view(e.name) == "the time-out" ? std::chrono::milliseconds(30)
+                                                                                 : std::chrono::hours(1));
+
+        auto waiting = flows.signInToFirebaseWithGoogleInteractively(QStringLiteral("settings"));
+        ASSERT_EQ(host.google.size(), 1u);
+        EXPECT_TRUE(state.isSigningInWithGoogle());
+        auto followUp = e.end(flows);
+
+        ASSERT_TRUE(testing::waitUntil([&] { return !host.log.filter(cancelledEnd).isEmpty(); }, "the cancelled sign-in"));
+        EXPECT_FALSE(testing::resultOf(waiting));
+        EXPECT_EQ(host.browserCancels, 1);
+        EXPECT_EQ(host.log.filter(cancelledEnd).size(), 1) << host.log.join('\n').toStdString();
+        EXPECT_TRUE(host.log.contains(QStringLiteral("status:") + englishMessage(ErrorKind::canceled)));
+        // A user's cancel is only noted: no error-center entry, no HUD.
+        EXPECT_TRUE(host.log.filter(QStringLiteral("error:")).isEmpty());
+        if (!followUp) {
+            EXPECT_FALSE(state.isSigningInToFirebase());
+            continue;
+        }
+        // The follow-up goes on once the waiting sign-in has ended, and succeeds.
+        auto& calls = e.followUpCalls(host);
+        const std::size_t expectedCalls = &calls == &host.google ? 2 : 1;
+        ASSERT_TRUE(testing::waitUntil([&] { return calls.size() == expectedCalls; }, "the follow-up's service call"));
+        calls.back()->resume(e.followUpAnswer);
+        EXPECT_TRUE(testing::resultOf(*followUp));
+        EXPECT_FALSE(state.isSigningInToFirebase());
+        EXPECT_EQ(host.browserCancels, 1);
     }
 }
 
@@ -459,7 +557,7 @@ TEST_F(HubSignInFlowsTest, GuestContinuationAdoptsTheGuestAndClearsTheFailureFla
     host.serviceUser = guest("g1");
     host.anonymous.front()->resume(guest("g1"));
 
-    EXPECT_TRUE(waitForResult(task));
+    EXPECT_TRUE(testing::resultOf(task));
     EXPECT_EQ(host.log,
         QStringList(
             { "status:Switching to guest mode...", "event:firebase_guest_start surface=onboarding", "session:g1",
@@ -471,7 +569,7 @@ TEST_F(HubSignInFlowsTest, GuestContinuationAdoptsTheGuestAndClearsTheFailureFla
     host.log.clear();
     auto again = flows.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"));
     host.anonymous.back()->resume(guest("g1"));
-    EXPECT_TRUE(waitForResult(again));
+    EXPECT_TRUE(testing::resultOf(again));
     EXPECT_FALSE(host.log.contains(QStringLiteral("session:g1")));
 }
 
@@ -490,8 +588,8 @@ TEST_F(HubSignInFlowsTest, ASecondGuestContinuationJoinsSilently)
             = succeeds ? UserResult(guest("g1")) : failed(IdentityOperationError::anonymousSignInFailed("offline"));
         ScriptedHost::resolve(host.anonymous, outcome);
 
-        EXPECT_EQ(waitForResult(second), succeeds);
-        EXPECT_EQ(waitForResult(first), succeeds);
+        EXPECT_EQ(testing::resultOf(second), succeeds);
+        EXPECT_EQ(testing::resultOf(first), succeeds);
         // Only the first one speaks, and it speaks once.
         EXPECT_EQ(host.log.filter(QStringLiteral("firebase_guest_start")).size(), 1);
         EXPECT_EQ(host.log.filter(QStringLiteral("firebase_guest_done")).size(), 1);
@@ -528,7 +626,7 @@ TEST_F(HubSignInFlowsTest, GuestResultsThatNoLongerApplyEndSilently)
         host.serviceUser = c.serviceUser;
         host.anonymous.front()->resume(c.result);
 
-        EXPECT_FALSE(waitForResult(task));
+        EXPECT_FALSE(testing::resultOf(task));
         EXPECT_EQ(host.log,
             QStringList({ "status:Switching to guest mode...", "event:firebase_guest_start surface=onboarding" }));
         EXPECT_FALSE(state.isEstablishingAnonymousSession());
@@ -542,7 +640,7 @@ TEST_F(HubSignInFlowsTest, GuestFailuresAreReportedAndRaiseTheFailureFlag)
     const QString message = englishMessage(ErrorKind::anonymousSignInFailed, "offline");
     auto task = flows.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"));
     host.anonymous.front()->resume(failed(IdentityOperationError::anonymousSignInFailed("offline")));
-    EXPECT_FALSE(waitForResult(task));
+    EXPECT_FALSE(testing::resultOf(task));
     EXPECT_EQ(host.log.mid(2),
         QStringList({ "status:" + message,
             "event:firebase_guest_done error_code=anonymous_sign_in_failed result=failure surface=onboarding",
@@ -555,7 +653,7 @@ TEST_F(HubSignInFlowsTest, GuestFailuresAreReportedAndRaiseTheFailureFlag)
     host.log.clear();
     state.setGuestSignInFailed(false);
     state.setFirebaseAuthAvailability(FirebaseAuthAvailability::missingConfiguration());
-    EXPECT_FALSE(waitForResult(flows.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"))));
+    EXPECT_FALSE(testing::resultOf(flows.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"))));
     EXPECT_EQ(host.log,
         QStringList({ "status:" + missingConfigurationMessage,
             "error:Guest mode unavailable.|" + missingConfigurationMessage + "|auth",
@@ -574,7 +672,7 @@ TEST_F(HubSignInFlowsTest, SignOutOfAProviderAccountEndsInANewGuest)
     EXPECT_EQ(host.serviceCalls, QStringList({ "signOut", "anonymous" }));
     host.anonymous.front()->resume(guest("g1"));
 
-    EXPECT_TRUE(waitForResult(task));
+    EXPECT_TRUE(testing::resultOf(task));
     EXPECT_EQ(host.log,
         QStringList({ "status:Signing out and switching to guest mode...", "session:none", "session:g1",
             "status:Signed out. Guest mode is active.",
@@ -612,7 +710,7 @@ TEST_F(HubSignInFlowsTest, SignOutFailuresAreReported)
         auto task = flows.signOutFromFirebaseAndReturnToGuestMode();
         if (c.guestError)
             host.anonymous.front()->resume(failed(*c.guestError));
-        EXPECT_FALSE(waitForResult(task));
+        EXPECT_FALSE(testing::resultOf(task));
         EXPECT_EQ(host.serviceCalls, c.expectedCalls);
         EXPECT_EQ(host.log.mid(host.log.size() - 4),
             QStringList(
@@ -634,7 +732,7 @@ TEST_F(HubSignInFlowsTest, SignOutWithoutAProviderAccountIsAGuestContinuation)
         host.serviceUser = guest("g1");
         auto task = flows.signOutFromFirebaseAndReturnToGuestMode();
         host.anonymous.front()->resume(guest("g1"));
-        EXPECT_TRUE(waitForResult(task));
+        EXPECT_TRUE(testing::resultOf(task));
         EXPECT_EQ(host.serviceCalls, QStringList({ "anonymous" }));
         EXPECT_TRUE(host.log.contains(QStringLiteral("event:firebase_guest_start surface=sign_out")));
         EXPECT_TRUE(host.log.contains(QStringLiteral("event:firebase_guest_done result=success surface=sign_out")));
@@ -647,12 +745,12 @@ TEST_F(HubSignInFlowsTest, SignOutThatCannotStartChangesNothingButTheStatus)
     QSignalSpy flagChanges(&state, &HubAccountState::isEstablishingAnonymousSessionChanged);
 
     state.setFirebaseAuthAvailability(FirebaseAuthAvailability::missingConfiguration());
-    EXPECT_FALSE(waitForResult(flows.signOutFromFirebaseAndReturnToGuestMode()));
+    EXPECT_FALSE(testing::resultOf(flows.signOutFromFirebaseAndReturnToGuestMode()));
     EXPECT_EQ(host.log, QStringList({ "status:" + missingConfigurationMessage }));
 
     state.setFirebaseAuthAvailability(FirebaseAuthAvailability::configured());
     state.setIsSigningInWithGoogle(true);
-    EXPECT_FALSE(waitForResult(flows.signOutFromFirebaseAndReturnToGuestMode()));
+    EXPECT_FALSE(testing::resultOf(flows.signOutFromFirebaseAndReturnToGuestMode()));
     EXPECT_EQ(host.log.size(), 1);
     EXPECT_TRUE(host.serviceCalls.isEmpty());
     EXPECT_EQ(flagChanges.count(), 0);
@@ -673,8 +771,7 @@ TEST_F(HubSignInFlowsTest, SignOutButtonRunsLaterAndOnlyWhileTheFlowsExist)
     QCoreApplication::processEvents();
     ASSERT_EQ(host.serviceCalls, QStringList({ "signOut", "anonymous" }));
     host.anonymous.front()->resume(guest("g1"));
-    while (state.isEstablishingAnonymousSession())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.isEstablishingAnonymousSession(); }, "the guest session"));
     EXPECT_EQ(state.firebaseAuthenticatedUser(), guest("g1"));
 }
 
@@ -685,14 +782,14 @@ TEST_F(HubSignInFlowsTest, FlowsDestroyedDuringASignInLeaveTheLateResultAlone)
     const QStringList logBefore = host.log;
     flowsOnHeap.reset();
     host.google.front()->resume(account("u1"));
-    EXPECT_FALSE(waitForResult(task));
+    EXPECT_FALSE(testing::resultOf(task));
     EXPECT_EQ(host.log, logBefore);
 }
 
 TEST_F(HubSignInFlowsTest, LiveDemoNeedsAnAccountAndMakesAGuestOnlyWithoutOne)
 {
     state.setFirebaseAuthenticatedUser(account("u1", "ada@example.com"));
-    EXPECT_TRUE(waitForResult(flows.prepareOnboardingLiveDemo()));
+    EXPECT_TRUE(testing::resultOf(flows.prepareOnboardingLiveDemo()));
     EXPECT_TRUE(host.serviceCalls.isEmpty());
 
     state.setFirebaseAuthenticatedUser(std::nullopt);
@@ -700,7 +797,7 @@ TEST_F(HubSignInFlowsTest, LiveDemoNeedsAnAccountAndMakesAGuestOnlyWithoutOne)
     auto task = flows.prepareOnboardingLiveDemo();
     ASSERT_EQ(host.anonymous.size(), 1u);
     host.anonymous.front()->resume(guest("g1"));
-    EXPECT_TRUE(waitForResult(task));
+    EXPECT_TRUE(testing::resultOf(task));
     EXPECT_TRUE(host.log.contains(QStringLiteral("event:firebase_guest_start surface=onboarding_live_demo")));
 }
 

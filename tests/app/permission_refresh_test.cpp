@@ -5,6 +5,7 @@
 #include "platform/linux/atspi_accessibility_probe.h"
 #include "tests/support/private_dbus_bus.h"
 #include "tests/support/recording_analytics_service.h"
+#include "tests/support/test_wait.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -51,9 +52,9 @@ public:
     void clearLastAccessibilityPromptAt() override { ++clears; }
 };
 
-void finish(QCoro::Task<void>& task)
+void finish(QCoro::Task<void>& task, std::source_location caller = std::source_location::current())
 {
-    QCoro::waitFor(task);
+    testing::resultOf(task, "the permission refresh", caller);
 }
 
 class PermissionRefreshTest : public ::testing::Test {
@@ -309,7 +310,7 @@ TEST(AtspiAccessibilityProbe, GrantedOnlyWhenTheBusAnswersAndIsEnabled)
     AtspiAccessibilityProbe probe(application, std::chrono::milliseconds(300));
 
     // No launcher on the bus at all.
-    EXPECT_FALSE(QCoro::waitFor(probe.isGranted()));
+    EXPECT_FALSE(testing::resultOf(probe.isGranted()));
 
     QDBusConnection launcher = bus.connect(QStringLiteral("launcher"));
     ASSERT_TRUE(launcher.registerService(AtspiAccessibilityProbe::busService));
@@ -337,7 +338,7 @@ TEST(AtspiAccessibilityProbe, GrantedOnlyWhenTheBusAnswersAndIsEnabled)
         service.address = c.address;
         service.isEnabled = c.isEnabled;
         service.silent = c.silent;
-        EXPECT_EQ(QCoro::waitFor(probe.isGranted()), c.granted);
+        EXPECT_EQ(testing::resultOf(probe.isGranted()), c.granted);
     }
 }
 
@@ -360,8 +361,8 @@ TEST(InputDevicePermissionProbe, GrantedWhenAnInputDeviceExists)
     microphone.uid = QStringLiteral("alsa_input.usb-mic");
     InputDevicePermissionProbe none(std::make_shared<ListedDevices>(std::vector<AudioInputDeviceInfo> {}));
     InputDevicePermissionProbe one(std::make_shared<ListedDevices>(std::vector { microphone }));
-    EXPECT_FALSE(QCoro::waitFor(none.isGranted()));
-    EXPECT_TRUE(QCoro::waitFor(one.isGranted()));
+    EXPECT_FALSE(testing::resultOf(none.isGranted()));
+    EXPECT_TRUE(testing::resultOf(one.isGranted()));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "audio/audio_device_system.h"
 #include "audio/audio_recorder.h"
 #include "audio/serial_dispatch_queue.h"
-#include "platform/wait_for_result.h"
+#include "tests/support/test_wait.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -246,12 +246,13 @@ protected:
 
 TEST_F(MicrophoneChoice, IsMadeOnTheRecordersLifecycleQueueFromTheGivenHistory)
 {
-    const auto withoutHistory = waitForResult(RecordingRequestContext::audioInputSelectionForRecording({}));
+    const auto withoutHistory = testing::resultOf(RecordingRequestContext::audioInputSelectionForRecording({}));
     EXPECT_EQ(withoutHistory.reason, Reason::externalOverBuiltIn);
     ASSERT_TRUE(withoutHistory.selectedDevice);
     EXPECT_EQ(withoutHistory.selectedDevice->id, 2u);
 
-    const auto withHistory = waitForResult(RecordingRequestContext::audioInputSelectionForRecording(usbFailedTwice()));
+    const auto withHistory
+        = testing::resultOf(RecordingRequestContext::audioInputSelectionForRecording(usbFailedTwice()));
     EXPECT_EQ(withHistory.reason, Reason::systemDefault);
     ASSERT_TRUE(withHistory.selectedDevice);
     EXPECT_EQ(withHistory.selectedDevice->id, 1u);
@@ -265,7 +266,8 @@ TEST_F(MicrophoneChoice, IsMadeOnTheRecordersLifecycleQueueFromTheGivenHistory)
 TEST_F(MicrophoneChoice, AClosedLidMarksTheBuiltInMicrophoneUnavailable)
 {
     devices->lidClosed = true;
-    const auto selection = waitForResult(RecordingRequestContext::audioInputSelectionForRecording(usbFailedTwice()));
+    const auto selection
+        = testing::resultOf(RecordingRequestContext::audioInputSelectionForRecording(usbFailedTwice()));
     EXPECT_EQ(selection.reason, Reason::externalOverBuiltIn);
     ASSERT_TRUE(selection.selectedDevice);
     EXPECT_EQ(selection.selectedDevice->id, 2u);
@@ -289,7 +291,7 @@ TEST_F(MicrophoneChoice, WaitsBehindWorkAlreadyQueuedWithoutHoldingTheGUIThread)
     EXPECT_TRUE(devices->threads().empty());
 
     release.release();
-    const auto selection = waitForResult(std::move(task));
+    const auto selection = testing::resultOf(std::move(task));
     EXPECT_EQ(selection.reason, Reason::externalOverBuiltIn);
     EXPECT_FALSE(devices->threads().empty());
 }

@@ -3,8 +3,8 @@
 #include "account/backend_request_address.h"
 #include "app/built_in_expression_agent_kind.h"
 #include "audio/voice_preparation_diagnostics.h"
-#include "platform/wait_for_result.h"
 #include "tests/support/fake_runtime_admission.h"
+#include "tests/support/test_wait.h"
 
 #include <QHash>
 #include <QNetworkAccessManager>
@@ -153,9 +153,12 @@ public:
     }
 
     RuntimeAdmissionPreparer::PreparationResult prepare(const RecordingSession& session,
-        std::optional<RuntimeAdmissionSessionCredential> reusable = std::nullopt, CancellationToken cancellation = {})
+        std::optional<RuntimeAdmissionSessionCredential> reusable = std::nullopt, CancellationToken cancellation = {},
+        std::source_location caller = std::source_location::current())
     {
-        return waitForResult(preparer->prepareRuntimeAdmission(bindingFor(session), session, reusable, cancellation));
+        return testing::resultOf(
+            preparer->prepareRuntimeAdmission(bindingFor(session), session, reusable, cancellation),
+            "the runtime admission", caller);
     }
 
     const ExpressionAgent customPolish = agent(ExpressionAgentMode::polish, ExpressionAgentOrigin::custom);
@@ -320,7 +323,7 @@ TEST_F(RuntimeAdmissionPreparerTest, SessionStepAsksTheBrokerWithTheFunctionAddr
     preparer->beginRuntimeAdmissionPreparation(session);
     ASSERT_EQ(host.lifecycle.begun.size(), 1u);
 
-    const auto result = waitForResult(host.lifecycle.begun.front().prepareSession(CancellationToken {}));
+    const auto result = testing::resultOf(host.lifecycle.begun.front().prepareSession(CancellationToken {}));
 
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, credential);
@@ -360,7 +363,7 @@ TEST_F(RuntimeAdmissionPreparerTest, SessionStepGivesUpWhenSuperseded)
         if (c.preparerGone)
             preparer.reset();
 
-        const auto result = waitForResult(host.lifecycle.begun.front().prepareSession(cancellation));
+        const auto result = testing::resultOf(host.lifecycle.begun.front().prepareSession(cancellation));
 
         ASSERT_FALSE(result);
         EXPECT_TRUE(result.error().isCancellation());
@@ -581,7 +584,7 @@ TEST_F(RuntimeAdmissionPreparerTest, TheLifecyclesRecordingStepPreparesTheRecord
     host.broker.onCapture
         = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::ContextResult(contextFor(begun.binding)); };
 
-    const auto result = waitForResult(begun.prepare(begun.binding, std::nullopt, CancellationToken {}));
+    const auto result = testing::resultOf(begun.prepare(begun.binding, std::nullopt, CancellationToken {}));
 
     ASSERT_TRUE(result);
     EXPECT_EQ(host.tokenRequests, QList<QUuid> { session.id });
@@ -590,7 +593,7 @@ TEST_F(RuntimeAdmissionPreparerTest, TheLifecyclesRecordingStepPreparesTheRecord
 
     // Once the hub is gone the step fails with the cancellation and asks for nothing.
     preparer.reset();
-    const auto late = waitForResult(begun.prepare(begun.binding, std::nullopt, CancellationToken {}));
+    const auto late = testing::resultOf(begun.prepare(begun.binding, std::nullopt, CancellationToken {}));
     ASSERT_FALSE(late);
     EXPECT_TRUE(late.error().isCancellation());
     EXPECT_EQ(host.tokenRequests.size(), 1);
@@ -604,7 +607,7 @@ TEST_F(RuntimeAdmissionPreparerTest, RefusedIntervalsMarkTheDiagnostics)
     preparer->beginRuntimeAdmissionPreparation(session);
     ASSERT_EQ(host.lifecycle.begun.size(), 1u);
 
-    ASSERT_TRUE(waitForResult(host.lifecycle.begun.front().prepareSession(CancellationToken {})));
+    ASSERT_TRUE(testing::resultOf(host.lifecycle.begun.front().prepareSession(CancellationToken {})));
 
     EXPECT_EQ(runtimeWait(*diagnostics), std::nullopt);
 }

@@ -5,7 +5,9 @@
 #include "app/unreadable_data_quarantine.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
+#include "tests/support/file_permissions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -315,6 +317,93 @@ TEST_F(ScopedFileDataStoreTest, FileCopyThatCannotBeWrittenIsReported)
     EXPECT_EQ(UnreadableDataQuarantine::keepFileAside(*broken, CUR, "x"), std::nullopt);
     ASSERT_EQ(LogCapture::lines().size(), 1);
     EXPECT_TRUE(LogCapture::lines().first().startsWith(QStringLiteral("venkal.storage ")));
+}
+
+TEST_F(ScopedFileDataStoreTest, TheSameDamagedBytesAreKeptAsideOnceWhateverTheLaunch)
+{
+    // Every launch reads a damaged document that nothing has replaced yet: one copy of it.
+    const QByteArray damaged(4096, 'x');
+    const QDateTime firstLaunch(QDate(2026, 12, 16), QTime(20, 0, 35), QTimeZone::utc());
+    const std::optional<QString> first = UnreadableDataQuarantine::keepFileAside(*m_files, CUR, damaged, firstLaunch);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(UnreadableDataQuarantine::keepFileAside(*m_files, CUR, damaged, firstLaunch.addSecs(60)), first);
+    EXPECT_EQ(UnreadableDataQuarantine::keepFileAside(*m_files, CUR, damaged, firstLaunch.addDays(1)), first);
+    QByteArray sameSize = damaged;
+    sameSize[2048] = 'y';
+    const std::optional<QString> other = UnreadableDataQuarantine::keepFileAside(*m_files, CUR, sameSize, firstLaunch);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_NE(other, first) << "other damage of the same size is other bytes";
+    EXPECT_EQ(readFile(*other), sameSize);
+    EXPECT_EQ(QDir(m_files->directory()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files).size(), 2);
+}
+
+struct ReportedProblem {
+    QString key;
+    StorageProblem::Kind kind;
+};
+
+TEST_F(ScopedFileDataStoreTest, AnUnreadableDocumentIsNeitherMigratedOverNorReplacedAndIsReportedOnce)
+{
+    m_defaults->set(CUR, QByteArray("an older copy in defaults"));
+    const QString directory = m_root.path() + QStringLiteral("/Held");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QString path = directory + QLatin1Char('/') + BackgroundFileStore::fileName(CUR);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's document");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, {}));
+    {
+        test::FilePermissionsApply permissions; // the store's thread starts inside
+        auto files = makeFiles(directory);
+        ScopedFileDataStore store(m_defaults, files);
+        apply(store, live);
+        std::vector<ReportedProblem> reported;
+        store.setProblemReporter([&](const QString& key, const StorageProblem& problem) {
+            reported.push_back({ key, problem.kind });
+        });
+
+        for (int read = 0; read < 2; ++read) {
+            const ScopedFileDataStore::ReadResult result = store.read(K);
+            EXPECT_TRUE(result.unreadable);
+            EXPECT_EQ(result.bytes, std::nullopt);
+        }
+        ASSERT_EQ(reported.size(), 1u) << "once in a run";
+        EXPECT_EQ(reported.front().key, K) << "the feature's key, without the account";
+        EXPECT_EQ(reported.front().kind, StorageProblem::Kind::unreadable);
+        store.write(QJsonObject {}, K);
+        files->flushAll();
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    EXPECT_EQ(readFile(path), QByteArray("the user's document"));
+    EXPECT_EQ(m_defaults->dataValue(CUR), QByteArray("an older copy in defaults"));
+}
+
+TEST_F(ScopedFileDataStoreTest, ALinkInTheCurrentDocumentsPlaceIsReportedAndTheMigrationGoesOn)
+{
+    const QString target = m_root.path() + QStringLiteral("/elsewhere");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not ours");
+    }
+    m_defaults->set(CUR, QByteArray("in defaults"));
+    ASSERT_TRUE(QDir().mkpath(m_files->directory()));
+    ASSERT_TRUE(QFile::link(target, m_files->fileURL(CUR)));
+    ScopedFileDataStore store(m_defaults, m_files);
+    apply(store, live);
+    std::vector<ReportedProblem> reported;
+    store.setProblemReporter([&](const QString& key, const StorageProblem& problem) {
+        reported.push_back({ key, problem.kind });
+    });
+
+    EXPECT_EQ(store.data(K), QByteArray("in defaults"));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front().kind, StorageProblem::Kind::movedAside);
+    EXPECT_EQ(readFile(target), QByteArray("not ours"));
+    EXPECT_FALSE(QFileInfo(m_files->fileURL(CUR)).isSymLink());
+    EXPECT_EQ(readFile(m_files->fileURL(CUR)), QByteArray("in defaults"));
 }
 
 TEST(UnreadableDataQuarantine, DefaultsValueIsKeptAsideUnderANewKeyEachTime)

@@ -2,6 +2,7 @@
 #include "app/settings_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/wait_for_result.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -31,8 +32,13 @@ protected:
     }
     std::optional<QByteArray> credential(const QString& account)
     {
-        const auto read = secrets->read(SettingsStore::credentialService, account);
-        return read ? read.value() : std::nullopt;
+        return secrets->item(SettingsStore::credentialService, account);
+    }
+    // What a launch sees once the secret store has answered.
+    AppSettings loadAll(SettingsStore store) { return waitForResult(store.loadWithCredentials()); }
+    static Result<Done, SettingsStoreError> saved(SettingsStore& store, const AppSettings& settings)
+    {
+        return waitForResult(store.save(settings));
     }
 
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
@@ -42,7 +48,14 @@ protected:
 
 TEST_F(SettingsStoreTest, FirstLaunchGivesLaunchDefaultsAndWritesNothing)
 {
-    const AppSettings loaded = makeStore().load();
+    // Without stored settings there are no keys to read: nothing may ask the secret
+    // service, whose keyring could prompt to be unlocked.
+    secrets->holdAnswers();
+    SettingsStore store = makeStore();
+    const AppSettings loaded = store.load();
+    auto credentials = store.loadCredentials();
+    EXPECT_TRUE(credentials.isReady());
+    EXPECT_EQ(secrets->heldCount(), 0);
     EXPECT_EQ(loaded, AppSettings::launchDefaults({ "de-AT" }));
     EXPECT_EQ(loaded.interfaceLanguage, InterfaceLanguage::german);
     EXPECT_EQ(loaded.localLocale, "de-AT");
@@ -57,7 +70,7 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackWithCredentialsOnlyInTheSecretSto
     settings.rewriteConfig.apiKey = QStringLiteral("rewrite-secret");
     settings.smartReplyModule.shortcut = Hotkey { 2, Hotkey::option };
     SettingsStore store = makeStore();
-    ASSERT_TRUE(store.save(settings));
+    ASSERT_TRUE(saved(store, settings));
 
     const QByteArray raw = defaults->dataValue(SettingsStore::key).value();
     EXPECT_FALSE(raw.contains("secret"));
@@ -65,13 +78,13 @@ TEST_F(SettingsStoreTest, SavedSettingsLoadBackWithCredentialsOnlyInTheSecretSto
     EXPECT_EQ(credential(SettingsStore::transcriptionCredentialAccount), "transcribe-secret");
     EXPECT_EQ(credential(SettingsStore::rewriteCredentialAccount), "rewrite-secret");
 
-    EXPECT_EQ(makeStore().load(), settings);
+    EXPECT_EQ(loadAll(makeStore()), settings);
 
     // Clearing a credential removes its item.
     settings.rewriteConfig.apiKey.clear();
-    ASSERT_TRUE(store.save(settings));
+    ASSERT_TRUE(saved(store, settings));
     EXPECT_EQ(credential(SettingsStore::rewriteCredentialAccount), std::nullopt);
-    EXPECT_EQ(makeStore().load(), settings);
+    EXPECT_EQ(loadAll(makeStore()), settings);
 }
 
 TEST_F(SettingsStoreTest, PlainTextCredentialMovesToTheSecretStoreAtLoad)
@@ -80,11 +93,11 @@ TEST_F(SettingsStoreTest, PlainTextCredentialMovesToTheSecretStoreAtLoad)
     settings.aiConfig.apiKey = QStringLiteral("old-plain-key");
     defaults->set(SettingsStore::key, settings.encode()); // a document from before the secret store
 
-    const AppSettings loaded = makeStore().load();
+    const AppSettings loaded = loadAll(makeStore());
     EXPECT_EQ(loaded.aiConfig.apiKey, "old-plain-key");
     EXPECT_EQ(credential(SettingsStore::transcriptionCredentialAccount), "old-plain-key");
     EXPECT_FALSE(defaults->dataValue(SettingsStore::key)->contains("old-plain-key"));
-    EXPECT_EQ(makeStore().load(), loaded);
+    EXPECT_EQ(loadAll(makeStore()), loaded);
 }
 
 TEST_F(SettingsStoreTest, PlainTextCredentialStaysWhenTheSecretStoreRefusesIt)
@@ -95,7 +108,7 @@ TEST_F(SettingsStoreTest, PlainTextCredentialStaysWhenTheSecretStoreRefusesIt)
     defaults->set(SettingsStore::key, document);
     secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("locked") });
 
-    const AppSettings loaded = makeStore().load();
+    const AppSettings loaded = loadAll(makeStore());
     EXPECT_EQ(loaded.rewriteConfig.apiKey, "old-plain-key");
     // Neither lost nor written anew: the document is untouched until the move can happen.
     EXPECT_EQ(defaults->dataValue(SettingsStore::key), document);
@@ -105,14 +118,14 @@ TEST_F(SettingsStoreTest, PlainTextCredentialStaysWhenTheSecretStoreRefusesIt)
 TEST_F(SettingsStoreTest, FailedSecretWriteIsReportedAndNeverStoredInPlainText)
 {
     SettingsStore store = makeStore();
-    store.load();
+    loadAll(store);
     secrets->setFailure(SecretStoreError { SecretStoreError::Kind::denied, QStringLiteral("no") });
     AppSettings settings;
     settings.aiConfig.apiKey = QStringLiteral("new-key");
-    const auto saved = store.save(settings);
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().kind, SettingsStoreError::Kind::secretStoreFailed);
-    EXPECT_FALSE(saved.error().message.contains("new-key"));
+    const auto refused = saved(store, settings);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, SettingsStoreError::Kind::secretStoreFailed);
+    EXPECT_FALSE(refused.error().message.contains("new-key"));
     EXPECT_FALSE(defaults->dataValue(SettingsStore::key)->contains("new-key"));
     EXPECT_EQ(storedDocument()["aiConfig"].toObject()["apiKey"].toString(), "");
 }
@@ -121,15 +134,16 @@ TEST_F(SettingsStoreTest, CredentialThatCouldNotBeReadIsNotRemovedBySave)
 {
     AppSettings settings;
     settings.aiConfig.apiKey = QStringLiteral("kept-key");
-    ASSERT_TRUE(makeStore().save(settings));
+    SettingsStore first = makeStore();
+    ASSERT_TRUE(saved(first, settings));
 
     SettingsStore store = makeStore();
     secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("locked") });
-    AppSettings loaded = store.load();
+    AppSettings loaded = waitForResult(store.loadWithCredentials());
     EXPECT_EQ(loaded.aiConfig.apiKey, "");
     secrets->setFailure(std::nullopt);
     loaded.appearanceMode = TarvoAppearanceMode::dark;
-    ASSERT_TRUE(store.save(loaded));
+    ASSERT_TRUE(saved(store, loaded));
     EXPECT_EQ(credential(SettingsStore::transcriptionCredentialAccount), "kept-key");
 }
 
@@ -158,7 +172,7 @@ TEST_F(SettingsStoreTest, UnreadableDocumentIsKeptAsideOnceAndDefaultsReturned)
             { "venkal.settings.v1.corrupt-20260309T233005Z", "venkal.settings.v1.corrupt-20260309T233005Z-2" }));
     EXPECT_EQ(defaults->dataValue(asideKeys().first()), broken);
 
-    ASSERT_TRUE(store.save(AppSettings {}));
+    ASSERT_TRUE(saved(store, AppSettings {}));
     EXPECT_EQ(defaults->dataValue(asideKeys().last()), QByteArray("not json"));
 }
 
@@ -178,6 +192,60 @@ TEST_F(SettingsStoreTest, MalformedValuesNeverCrashAndGiveDefaults)
         EXPECT_EQ(makeStore().load(), AppSettings::launchDefaults({ "de-AT" })) << value.toString().toStdString();
         EXPECT_EQ(asideKeys().size(), 1);
     }
+}
+
+// A secret service that answers late (a locked keyring with its prompt open): loading never
+// waits for it, and what it answers is put only where nothing newer stands.
+TEST_F(SettingsStoreTest, LoadNeverWaitsForTheSecretStoreAndItsLateAnswerFillsOnlyEmptyKeys)
+{
+    AppSettings settings;
+    settings.aiConfig.apiKey = QStringLiteral("stored-transcribe");
+    settings.rewriteConfig.apiKey = QStringLiteral("stored-rewrite");
+    SettingsStore seed = makeStore();
+    ASSERT_TRUE(saved(seed, settings));
+
+    secrets->holdAnswers();
+    SettingsStore store = makeStore();
+    AppSettings loaded = store.load();
+    EXPECT_EQ(loaded.aiConfig.apiKey, "");
+    auto credentials = std::make_shared<std::optional<SettingsStore::StoredCredentials>>();
+    auto loading = [](QCoro::Task<SettingsStore::StoredCredentials> task,
+                       std::shared_ptr<std::optional<SettingsStore::StoredCredentials>> into) -> QCoro::Task<> {
+        *into = co_await std::move(task);
+    }(store.loadCredentials(), credentials);
+    EXPECT_FALSE(credentials->has_value());
+
+    // Meanwhile the user types a new rewrite key, and a save of the still empty
+    // transcription key must not take the stored one for a cleared key.
+    loaded.rewriteConfig.apiKey = QStringLiteral("typed-meanwhile");
+    auto saving = store.save(loaded);
+    secrets->releaseAnswers();
+    ASSERT_TRUE(waitForResult(std::move(saving)));
+    ASSERT_TRUE(credentials->has_value());
+    EXPECT_TRUE((*credentials)->fill(loaded));
+    EXPECT_EQ(loaded.aiConfig.apiKey, "stored-transcribe");
+    EXPECT_EQ(loaded.rewriteConfig.apiKey, "typed-meanwhile");
+    EXPECT_EQ(credential(SettingsStore::transcriptionCredentialAccount), "stored-transcribe");
+    EXPECT_EQ(credential(SettingsStore::rewriteCredentialAccount), "typed-meanwhile");
+}
+
+TEST_F(SettingsStoreTest, KeyTheSecretStoreRefusedStaysUnsavedUntilALaterSaveStoresIt)
+{
+    SettingsStore store = makeStore();
+    loadAll(store);
+    AppSettings settings;
+    settings.aiConfig.apiKey = QStringLiteral("only-in-memory");
+    secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("no bus") });
+    ASSERT_FALSE(saved(store, settings));
+    EXPECT_TRUE(store.hasUnsavedCredential());
+    EXPECT_EQ(credential(SettingsStore::transcriptionCredentialAccount), std::nullopt);
+
+    // The key did not change, yet the next save writes it again.
+    secrets->setFailure(std::nullopt);
+    settings.appearanceMode = TarvoAppearanceMode::dark;
+    ASSERT_TRUE(saved(store, settings));
+    EXPECT_FALSE(store.hasUnsavedCredential());
+    EXPECT_EQ(credential(SettingsStore::transcriptionCredentialAccount), "only-in-memory");
 }
 
 TEST(SettingsModelTest, NotifiesOnlyWhenTheValueChanges)

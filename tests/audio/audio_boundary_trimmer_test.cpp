@@ -1,5 +1,6 @@
 #include "audio/audio_boundary_trimmer.h"
 #include "tests/audio/pcm_fixtures.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -89,7 +90,7 @@ TEST(AudioBoundaryTrimmer, PreparesOnAWorkerThread)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rec.wav"));
     writeWav16(path, std::vector<int16_t>(24000, 0));
-    const AudioBoundaryTrimResult result = QCoro::waitFor(AudioBoundaryTrimmer::prepareInBackground(path));
+    const AudioBoundaryTrimResult result = testing::resultOf(AudioBoundaryTrimmer::prepareInBackground(path));
     EXPECT_EQ(result, AudioBoundaryTrimmer::prepare(path));
     EXPECT_EQ(result.audioProcessingDuration(), (AudioProcessingDuration {1.5, 1.5}));
 }

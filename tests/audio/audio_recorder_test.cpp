@@ -37,7 +37,9 @@ public:
         std::unique_lock guard(m_lock);
         m_arrived = true;
         m_changed.notify_all();
-        m_changed.wait(guard, [&] { return m_open; });
+        // A test that fails before it opens the gate must not leave the queue stuck here.
+        if (!m_changed.wait_for(guard, testWaitDeadline(), [&] { return m_open; }))
+            ADD_FAILURE() << "the lifecycle queue waited in vain for the test to open its gate";
     }
     bool arrived()
     {

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "platform/wait_for_result.h"
+#include "tests/support/test_wait.h"
 
 namespace venkal::testing {
 
-// Runs the event loop until the task has finished and answers its value.
+// Runs the event loop until the task has finished and answers its value; fails the test
+// after testWaitDeadline().
 template <class T>
-T awaitTask(QCoro::Task<T>&& task)
+T awaitTask(
+    QCoro::Task<T>&& task, std::string_view what = {}, std::source_location caller = std::source_location::current())
 {
-    return waitForResult(std::move(task));
+    return resultOf(std::move(task), what, caller);
 }
 
 }  // namespace venkal::testing

@@ -1,10 +1,12 @@
 #include "platform/app_folders.h"
 #include "platform/info_dictionary.h"
 #include "platform/linux/json_user_defaults.h"
+#include "tests/support/file_permissions.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -12,6 +14,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace venkal {
 namespace {
@@ -283,6 +287,70 @@ TEST_F(JsonUserDefaultsTest, UnwritableFolderKeepsValuesInMemory)
     // Reported once, not on every attempt.
     ASSERT_EQ(warnings.messages().size(), 1);
     EXPECT_TRUE(warnings.messages().first().contains(QStringLiteral("kept in memory")));
+}
+
+// What stands in the document's place that is not a plain file of ours: the link itself
+// goes aside, its target is neither read, nor copied, nor written.
+TEST_F(JsonUserDefaultsTest, SymlinkedDocumentIsMovedAsideAsItStandsAndItsTargetIsNeverWritten)
+{
+    const QString target = m_dir.path() + QStringLiteral("/elsewhere.json");
+    const QByteArray targetBytes = R"({"format": 1, "values": {"fromTarget": "x"}})";
+    writeFile(target, targetBytes);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    QDir().mkpath(folder());
+    ASSERT_TRUE(QFile::link(target, documentPath()));
+
+    {
+        WarningCapture warnings;
+        auto defaults = open();
+        EXPECT_FALSE(defaults->object(QStringLiteral("fromTarget")).isValid()) << "the defaults start empty";
+        defaults->set(QStringLiteral("k"), QStringLiteral("v"));
+        defaults->synchronize();
+        ASSERT_EQ(warnings.messages().size(), 1);
+        EXPECT_TRUE(warnings.messages().first().contains(QStringLiteral("not a regular file")));
+    }
+
+    EXPECT_EQ(readFile(target), targetBytes);
+    EXPECT_EQ(test::fileMode(target), 0644u) << "never tightened to the document's mode";
+    EXPECT_FALSE(QFileInfo(documentPath()).isSymLink());
+    EXPECT_TRUE(readFile(documentPath()).contains("\"k\""));
+    const QStringList copies = asideCopies(folder());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(QFileInfo(folder() + QLatin1Char('/') + copies.first()).symLinkTarget(), target)
+        << "the link itself, not a copy of its target's bytes";
+}
+
+TEST_F(JsonUserDefaultsTest, UnreadableDocumentIsLeftAsItIsAndNeverWrittenOver)
+{
+    QDir().mkpath(folder());
+    const QByteArray stored = R"({"format": 1, "values": {"stored": "value"}})";
+    writeFile(documentPath(), stored);
+    ASSERT_EQ(::chmod(QFile::encodeName(documentPath()).constData(), 0000), 0);
+    {
+        test::FilePermissionsApply permissions;
+        WarningCapture warnings;
+        auto defaults = open();
+        EXPECT_TRUE(defaults->keys().isEmpty());
+        defaults->set(QStringLiteral("new"), true);
+        defaults->synchronize();
+        EXPECT_TRUE(defaults->boolValue(QStringLiteral("new"))) << "this run works from memory";
+        ASSERT_EQ(warnings.messages().size(), 1);
+        EXPECT_TRUE(warnings.messages().first().contains(QStringLiteral("cannot be read")));
+    }
+    EXPECT_EQ(readFile(documentPath()), stored);
+    EXPECT_EQ(test::fileMode(documentPath()), 0000u);
+    EXPECT_TRUE(asideCopies(folder()).isEmpty());
+}
+
+TEST_F(JsonUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtLoad)
+{
+    QDir().mkpath(folder());
+    const QString leftOver = folder() + QStringLiteral("/.com.example.domain.json.tmp-Ab12Cd");
+    writeFile(leftOver, R"({"format": 1, "val)");
+    writeFile(documentPath(), R"({"format": 1, "values": {"stored": "value"}})");
+    auto defaults = open();
+    EXPECT_FALSE(QFileInfo::exists(leftOver));
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("stored")), QStringLiteral("value"));
 }
 
 TEST(UserDefaultsDomains, SuitesAreLiveObjectsPerName)

@@ -1,5 +1,5 @@
 #include "platform/single_instance.h"
-#include "platform/wait_for_result.h"
+#include "tests/support/test_wait.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -22,9 +22,9 @@ namespace {
 using Role = SingleInstance::Role;
 using Forwarded = Result<Done, SingleInstanceError>;
 
-Forwarded waitFor(QCoro::Task<Forwarded> task)
+Forwarded waitFor(QCoro::Task<Forwarded> task, std::source_location caller = std::source_location::current())
 {
-    return waitForResult(std::move(task));
+    return testing::resultOf(std::move(task), "the forwarded request", caller);
 }
 
 class SingleInstanceTest : public ::testing::Test {

@@ -17,7 +17,7 @@ namespace {
 // willTerminate fires once.
 TEST(SystemLifecycleNotices, TerminationSignalQuitsThroughTheNormalPath)
 {
-    for (const int signalNumber : { SIGTERM, SIGINT }) {
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP }) {
         SystemLifecycleNotices notices;
         ASSERT_TRUE(notices.installTerminationSignalHandlers());
         QSignalSpy terminations(&notices, &LifecycleNotices::willTerminate);

@@ -26,6 +26,10 @@ QByteArray reason(int status)
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 500:
         return "Internal Server Error";
     default:
@@ -104,6 +108,12 @@ QString FakeIdentityServer::issueAccount(const QString& uid, bool)
     const QString refreshToken = QStringLiteral("refresh-%1-%2").arg(uid).arg(++m_counter);
     m_uidByRefreshToken.insert(refreshToken, uid);
     return refreshToken;
+}
+
+void FakeIdentityServer::deleteAccount(const QString& uid)
+{
+    m_uidByRefreshToken.removeIf([&uid](const auto& entry) { return entry.value() == uid; });
+    m_uidByIDToken.removeIf([&uid](const auto& entry) { return entry.value() == uid; });
 }
 
 QByteArray FakeIdentityServer::newIDToken(const QString& uid)
@@ -211,6 +221,8 @@ void FakeIdentityServer::answer(QTcpSocket* socket, const Request& request, cons
         body = normalAnswer(request, status);
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        response += name + ": " + value + "\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += body;

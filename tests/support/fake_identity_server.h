@@ -44,6 +44,7 @@ public:
         int status = 200;
         std::optional<QByteArray> body;
         QByteArray contentType = "application/json; charset=UTF-8";
+        QList<QPair<QByteArray, QByteArray>> headers;  // sent after the content type ("Location", ...)
         int delayMilliseconds = 0;
         bool hang = false;  // never answer
     };
@@ -83,6 +84,9 @@ public:
 
     // Accounts: uid by refresh token.
     QString issueAccount(const QString& uid, bool anonymous = true);
+    // Deletes an account as the service's console does: its refresh and ID tokens are
+    // refused from now on ("INVALID_REFRESH_TOKEN").
+    void deleteAccount(const QString& uid);
     const QString& lastIDToken() const { return m_lastIDToken; }
 
     QList<Request> requests() const { return m_requests; }

@@ -1,0 +1,182 @@
+#include "platform/owned_files.h"
+
+#include "tests/support/file_permissions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace venkal {
+namespace {
+
+using OwnedFiles::DocumentState;
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class OwnedFilesTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // A file outside the application's folder that a link points at.
+    QString target() const { return path(QStringLiteral("elsewhere.txt")); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(OwnedFilesTest, ReadClassifiesWhatStandsInADocumentsPlaceWithoutFollowingOrWaiting)
+{
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the target's bytes", 0640));
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("plain.json")), "[1]"));
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("empty.json")), ""));
+    ASSERT_TRUE(QFile::link(target(), path(QStringLiteral("link.json"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), path(QStringLiteral("dangling.json"))));
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("folder.json"))));
+    // A reader would wait forever on a pipe without a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.json"))).constData(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        DocumentState state;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "missing.json", DocumentState::absent, {} },
+        { "missing-folder/x.json", DocumentState::absent, {} },
+        { "plain.json", DocumentState::regular, "[1]" },
+        { "empty.json", DocumentState::regular, "" },
+        { "link.json", DocumentState::notRegular, {} },
+        { "dangling.json", DocumentState::notRegular, {} },
+        { "folder.json", DocumentState::notRegular, {} },
+        { "pipe.json", DocumentState::notRegular, {} },
+    };
+    for (const Case& c : cases) {
+        const OwnedFiles::Document document = OwnedFiles::read(path(QString::fromUtf8(c.name)));
+        EXPECT_EQ(document.state, c.state) << c.name;
+        EXPECT_EQ(document.bytes, c.bytes) << c.name;
+        EXPECT_TRUE(document.bytes.isEmpty() || c.state == DocumentState::regular) << c.name;
+    }
+    EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
+    EXPECT_EQ(test::fileMode(target()), 0640u);
+}
+
+TEST_F(OwnedFilesTest, ADocumentThatCannotBeReadIsUnreadableWithItsReason)
+{
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("locked.json")), "[1]", 0000));
+    test::FilePermissionsApply permissions;
+    const OwnedFiles::Document document = OwnedFiles::read(path(QStringLiteral("locked.json")));
+    EXPECT_EQ(document.state, DocumentState::unreadable);
+    EXPECT_EQ(document.error, EACCES);
+    EXPECT_FALSE(document.reason().isEmpty());
+    EXPECT_TRUE(document.bytes.isEmpty());
+}
+
+TEST_F(OwnedFilesTest, MoveAsideRenamesTheLinkItselfAndNeverReplacesAnEarlierCopy)
+{
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the target's bytes", 0640));
+    const QString document = path(QStringLiteral("k.json"));
+    ASSERT_TRUE(QFile::link(target(), document));
+    ASSERT_TRUE(test::writeFileWithMode(document + QStringLiteral(".corrupt-T"), "an earlier copy"));
+
+    const std::optional<QString> aside = OwnedFiles::moveAside(document, QStringLiteral(".corrupt-T"));
+    ASSERT_EQ(aside, document + QStringLiteral(".corrupt-T-2"));
+    EXPECT_FALSE(QFileInfo(document).isSymLink() || QFileInfo::exists(document));
+    EXPECT_EQ(QFileInfo(*aside).symLinkTarget(), target()) << "the link moved as it stood";
+    EXPECT_EQ(readFile(document + QStringLiteral(".corrupt-T")), QByteArray("an earlier copy"));
+    EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
+    EXPECT_EQ(test::fileMode(target()), 0640u);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::System).size(), 3) << "no copy of the target's bytes";
+}
+
+TEST_F(OwnedFilesTest, ReplaceAtomicallyReplacesALinkNeverItsTargetAndWritesOwnerOnly)
+{
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the target's bytes", 0644));
+    const QString document = path(QStringLiteral("k.json"));
+    ASSERT_TRUE(QFile::link(target(), document));
+
+    ASSERT_TRUE(OwnedFiles::replaceAtomically(document, "[2]"));
+    EXPECT_FALSE(QFileInfo(document).isSymLink());
+    EXPECT_EQ(readFile(document), QByteArray("[2]"));
+    EXPECT_EQ(test::fileMode(document), 0600u);
+    EXPECT_EQ(readFile(target()), QByteArray("the target's bytes"));
+    EXPECT_EQ(test::fileMode(target()), 0644u);
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(OwnedFiles::isTemporaryName(name)) << name.toStdString();
+}
+
+TEST_F(OwnedFilesTest, StaleTemporariesGoUnlessAWriterStillHoldsThem)
+{
+    const QString stale = path(QStringLiteral(".k.json.tmp-a1B2c3"));
+    const QString held = path(QStringLiteral(".k.json.tmp-ZZZZZZ"));
+    const QStringList notOurs { QStringLiteral("k.json"), QStringLiteral(".k.json.tmp-short"),
+        QStringLiteral("k.json.tmp-a1B2c3"), QStringLiteral(".k.json.corrupt-20261216T200035Z") };
+    ASSERT_TRUE(test::writeFileWithMode(stale, "half a docu"));
+    ASSERT_TRUE(test::writeFileWithMode(held, "being written"));
+    for (const QString& name : notOurs)
+        ASSERT_TRUE(test::writeFileWithMode(path(name), "keep"));
+    // A temporary folder of that name is not ours to remove either.
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral(".d.json.tmp-abcdef"))));
+
+    // Another process writing: its own open file description holds the lock.
+    const int writer = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(OwnedFiles::removeStaleTemporaries(m_dir.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    for (const QString& name : notOurs)
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral(".d.json.tmp-abcdef"))).isDir());
+
+    ::close(writer);
+    EXPECT_EQ(OwnedFiles::removeStaleTemporaries(m_dir.path()), 1) << "once its writer is gone it is stale too";
+    EXPECT_FALSE(QFileInfo::exists(held));
+}
+
+TEST_F(OwnedFilesTest, PrivateFoldersAreCreatedAndTightenedToTheOwnerAlone)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const QString parent = path(QStringLiteral("Venkal"));
+    const QString store = parent + QStringLiteral("/Store");
+    ASSERT_TRUE(OwnedFiles::makePrivateFolder(store));
+    EXPECT_EQ(test::fileMode(parent), 0700u) << "every folder it creates";
+    EXPECT_EQ(test::fileMode(store), 0700u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), 0755), 0);
+    ASSERT_TRUE(OwnedFiles::makePrivateFolder(store));
+    EXPECT_EQ(test::fileMode(store), 0700u) << "an existing folder is tightened";
+    EXPECT_EQ(test::fileMode(m_dir.path()), 0755u) << "nothing above what it was asked for";
+
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("file")), "x"));
+    EXPECT_FALSE(OwnedFiles::makePrivateFolder(path(QStringLiteral("file"))));
+}
+
+TEST_F(OwnedFilesTest, IdenticalCopyIsFoundByItsBytesAmongTheDocumentsOwnCopiesOnly)
+{
+    const QString document = path(QStringLiteral("k.json"));
+    ASSERT_TRUE(test::writeFileWithMode(document + QStringLiteral(".corrupt-A"), "same size!"));
+    ASSERT_TRUE(test::writeFileWithMode(document + QStringLiteral(".corrupt-B"), "damaged"));
+    ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("k2.json.corrupt-A")), "the bytes"));
+    ASSERT_TRUE(QFile::link(target(), document + QStringLiteral(".corrupt-C")));
+    ASSERT_TRUE(test::writeFileWithMode(target(), "the bytes"));
+
+    EXPECT_EQ(OwnedFiles::findIdenticalCopy(document, QStringLiteral(".corrupt-"), "damaged"),
+        document + QStringLiteral(".corrupt-B"));
+    EXPECT_EQ(OwnedFiles::findIdenticalCopy(document, QStringLiteral(".corrupt-"), "same size?"), std::nullopt);
+    EXPECT_EQ(OwnedFiles::findIdenticalCopy(document, QStringLiteral(".corrupt-"), "the bytes"), std::nullopt)
+        << "another document's copy, and a link, are not this document's copies";
+}
+
+} // namespace
+} // namespace venkal

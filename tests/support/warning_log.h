@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace venkal::test {
+
+// Collects, while alive, the warnings and worse of the logging categories that start with a
+// prefix, each as "<category> <message>". One at a time: it replaces the message handler.
+class WarningLog {
+public:
+    explicit WarningLog(const QString& categoryPrefix = QStringLiteral("venkal."));
+    ~WarningLog();
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    static const QStringList& lines();
+};
+
+} // namespace venkal::test

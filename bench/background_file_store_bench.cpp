@@ -1,6 +1,6 @@
 // The cost of a document write on the caller's thread: a burst of writes of a large
 // document must not cost the GUI thread more than a lock and a map entry per write.
-#include "app/background_file_store.h"
+#include "app/storage/background_file_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,9 +4,9 @@
 //
 //     venkal_tray_icon_preview [output folder]      (default: the current folder)
 
-#include "app/menu_bar_icon_model.h"
-#include "app/menu_bar_icon_renderer.h"
-#include "app/tarvo_palette.h"
+#include "app/shell/menu_bar_icon_model.h"
+#include "app/shell/menu_bar_icon_renderer.h"
+#include "app/shell/tarvo_palette.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/wait_for_result.h"
+#include "tests/support/test_wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,7 +47,7 @@ struct Fixture {
         return QJsonDocument::fromJson(defaults->dataValue(key).value_or(QByteArray())).object();
     }
     std::optional<QByteArray> storedSecret() { return secrets->inner.item(service, account); }
-    std::optional<FirebaseFallbackSessionRecord> load() { return waitForResult(store.load()); }
+    std::optional<FirebaseFallbackSessionRecord> load() { return testing::resultOf(store.load()); }
 };
 
 FirebaseFallbackSessionRecord fullRecord()
@@ -174,7 +174,7 @@ TEST(FirebaseFallbackSessionStore, MetadataWithoutSecretIsForgotten)
 {
     Fixture f;
     f.store.save(fullRecord());
-    ASSERT_TRUE(waitForResult(f.secrets->inner.remove(service, account)));
+    ASSERT_TRUE(testing::resultOf(f.secrets->inner.remove(service, account)));
     EXPECT_EQ(f.load(), std::nullopt);
     EXPECT_FALSE(f.defaults->contains(key));
 }
@@ -249,7 +249,7 @@ TEST(FirebaseFallbackSessionStore, LateAnswersKeepTheOrderOfCallsAndLeaveNoStale
     auto loading = f.store.load();
     EXPECT_FALSE(loading.isReady());
     f.secrets->inner.releaseAnswers();
-    EXPECT_EQ(waitForResult(std::move(loading)), fullRecord());
+    EXPECT_EQ(testing::resultOf(std::move(loading)), fullRecord());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/wait_for_result.h"
+#include "tests/support/test_wait.h"
 
 #include <QRegularExpression>
 
@@ -21,7 +21,7 @@ struct IdentityStoreFixture {
     InstallationIdentityStore make() const { return InstallationIdentityStore(defaults, identityKey, identityService, identityAccount, secrets); }
     std::optional<QByteArray> secret() const { return secrets->item(identityService, identityAccount); }
     // What the start-up's synchronisation settles on once the secret store has answered.
-    QString synchronized() const { return waitForResult(make().synchronize()); }
+    QString synchronized() const { return testing::resultOf(make().synchronize()); }
 };
 
 TEST(InstallationIdentityStore, CreatesOnceAndKeepsBothCopies)
@@ -98,7 +98,7 @@ TEST(InstallationIdentityStore, AnswersWithoutWaitingForTheSecretServiceWhichWin
     const QString interim = lost.installationIdentifier();
     EXPECT_EQ(interim.size(), 36);
     g.secrets->releaseAnswers();
-    EXPECT_EQ(waitForResult(std::move(synchronizing)), QStringLiteral("kept-in-the-keyring"));
+    EXPECT_EQ(testing::resultOf(std::move(synchronizing)), QStringLiteral("kept-in-the-keyring"));
     EXPECT_EQ(lost.installationIdentifier(), QStringLiteral("kept-in-the-keyring"));
     EXPECT_EQ(g.secret(), QByteArray("kept-in-the-keyring"));
 }

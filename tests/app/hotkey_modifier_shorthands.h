@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/hotkey.h"
+#include "app/shortcuts/hotkey.h"
 
 namespace venkal {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/background_file_store.h"
+#include "app/hub/app_state.h"
+#include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/lifecycle_notices.h"
 #include "platform/user_defaults.h"

@@ -1,7 +1,7 @@
 #include "platform/info_dictionary.h"
 #include "platform/linux/libsecret_secret_store.h"
-#include "platform/wait_for_result.h"
 #include "tests/support/private_dbus_bus.h"
+#include "tests/support/test_wait.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -118,7 +118,7 @@ protected:
 template <class T>
 T answer(QCoro::Task<T>&& task)
 {
-    return waitForResult(std::move(task));
+    return testing::resultOf(std::move(task));
 }
 
 // Keeps a task's answer for a test that goes on running while the task is out.

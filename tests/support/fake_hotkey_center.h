@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/hotkey_center.h"
+#include "app/shortcuts/hotkey_center.h"
 
 #include <QHash>
 #include <QList>

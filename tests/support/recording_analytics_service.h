@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/analytics_service.h"
+#include "app/analytics/analytics_service.h"
 
 #include <QList>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "audio/serial_dispatch_queue.h"
 #endif
 #if defined(VENKAL_TEST_HOOKS_APP)
-#include "app/venkal_resource_locator.h"
+#include "app/hub/venkal_resource_locator.h"
 #endif
 
 #include <QApplication>

@@ -1,0 +1,203 @@
+// The hub's sign-in: the ID-token front every backend request starts from, and the
+// interactive, guest and sign-out flows of the account views, both over the application's
+// sign-in service.
+
+#include "app/hub/app_state.h"
+
+#include "account/agent_runtime_admission.h"
+#include "account/firebase_auth_service.h"
+#include "account/installation_identity_store.h"
+#include "app/analytics/analytics_service.h"
+#include "app/errors/error_center_log.h"
+#include "app/account/hub_account_state.h"
+#include "app/account/hub_id_token_front.h"
+#include "app/account/hub_sign_in_flows.h"
+#include "app/localization/interface_language.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/settings/settings_model.h"
+#include "app/hub/venkal_runtime_features.h"
+
+namespace venkal {
+
+namespace {
+
+IdentityOperationError unavailableService()
+{
+    return IdentityOperationError::service(
+        FirebaseAuthServiceError::unavailable(FirebaseAuthAvailability::missingConfiguration()));
+}
+
+} // namespace
+
+// Both the token front and the flows reach the sign-in service and the hub through here.
+// Without a sign-in service in this build every sign-in fails as not configured.
+class AppState::SignInHost final : public HubIDTokenFront::Host, public HubSignInFlows::Host {
+public:
+    using UserResult = FirebaseAuthService::UserResult;
+    using TokenResult = FirebaseAuthService::TokenResult;
+
+    explicit SignInHost(AppState& hub)
+        : m_hub(hub)
+    {
+    }
+
+    QCoro::Task<UserResult> signInAnonymouslyIfNeeded(CancellationToken cancellation) override
+    {
+        return guestSignIn(m_hub.firebaseAuthService(), std::move(cancellation));
+    }
+    QCoro::Task<UserResult> signInAnonymouslyIfNeeded() override { return signInAnonymouslyIfNeeded({}); }
+    QCoro::Task<TokenResult> currentIDToken(bool forceRefresh, CancellationToken cancellation) override
+    {
+        return serviceToken(m_hub.firebaseAuthService(), forceRefresh, std::move(cancellation));
+    }
+    std::optional<FirebaseAuthenticatedUser> currentUser() const override
+    {
+        FirebaseAuthService* auth = m_hub.firebaseAuthService();
+        return auth ? auth->currentUser() : std::nullopt;
+    }
+    void rejectIDToken(const QString& token, const QString& identity) override
+    {
+        if (FirebaseAuthService* auth = m_hub.firebaseAuthService())
+            auth->rejectIDToken(token, identity);
+    }
+    void handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user) override
+    {
+        m_hub.handleFirebaseSessionChange(user);
+    }
+    std::optional<QString> firebaseDataNamespace() const override { return m_hub.firebaseDataNamespace(); }
+    QString installationIdentifier() override { return m_hub.installationIdentityStore().installationIdentifier(); }
+    AgentRuntimeAdmission* agentRuntimeAdmission() override
+    {
+        HubAccountState& account = m_hub.account();
+        return account.hasAdmissionImplementation() ? &account.agentRuntimeAdmission() : nullptr;
+    }
+    bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
+
+    // The service takes no window: the browser sign-in opens in the desktop's browser.
+    QCoro::Task<UserResult> signInWithGoogle(QPointer<QWindow>, CancellationToken browserCancellation) override
+    {
+        return providerSignIn(m_hub.firebaseAuthService(), false, std::move(browserCancellation));
+    }
+    QCoro::Task<UserResult> signInWithApple(QPointer<QWindow>) override
+    {
+        return providerSignIn(m_hub.firebaseAuthService(), true, {});
+    }
+    Result<Done, IdentityOperationError> signOut() override
+    {
+        FirebaseAuthService* auth = m_hub.firebaseAuthService();
+        if (!auth)
+            return Unexpected { unavailableService() };
+        return auth->signOut();
+    }
+    void setStatusMessage(const QString& message) override { m_hub.runtimeStatus().setStatusMessage(message); }
+    InterfaceLanguage interfaceLanguage() const override { return m_hub.settingsModel().value().interfaceLanguage; }
+    void logEvent(const QString& name, const AnalyticsParameters& parameters) override
+    {
+        m_hub.analytics().logEvent(name, parameters);
+    }
+    void recordAppError(const QString& title, const QString& detail, const QString& area,
+        const std::optional<AppErrorDetails>& error, const QHash<QString, QString>& context) override
+    {
+        m_hub.errorCenter().recordAppError(title, detail, area, error, context);
+    }
+    // The status HUD is not part of this build: the status line and the error center carry
+    // the failure.
+    void presentStatusHUDError(const QString&, const QString&, double) override { }
+    QWindow* presentingWindow() override { return findPresentingWindow(); }
+
+private:
+    static QCoro::Task<UserResult> guestSignIn(FirebaseAuthService* auth, CancellationToken cancellation)
+    {
+        if (!auth)
+            co_return Unexpected { unavailableService() };
+        auto signIn = auth->signInAnonymouslyIfNeeded(std::move(cancellation));
+        co_return co_await std::move(signIn);
+    }
+    static QCoro::Task<TokenResult> serviceToken(
+        FirebaseAuthService* auth, bool forceRefresh, CancellationToken cancellation)
+    {
+        if (!auth)
+            co_return Unexpected { IdentityOperationError::userAuthenticationRequired() };
+        auto token = auth->currentIDToken(forceRefresh, std::move(cancellation));
+        co_return co_await std::move(token);
+    }
+    static QCoro::Task<UserResult> providerSignIn(
+        FirebaseAuthService* auth, bool apple, CancellationToken browserCancellation)
+    {
+        if (!auth)
+            co_return Unexpected { unavailableService() };
+        // Each task named before it is awaited: GCC 12 mishandles a task awaited inside ?:.
+        if (apple) {
+            auto signIn = auth->signInWithApple();
+            co_return co_await std::move(signIn);
+        }
+        auto signIn = auth->signInWithGoogle({}, browserCancellation);
+        co_return co_await std::move(signIn);
+    }
+
+    AppState& m_hub;
+};
+
+void AppState::SignInHostDeleter::operator()(SignInHost* host) const
+{
+    delete host;
+}
+
+void AppState::makeSignInServices()
+{
+    m_signInHost.reset(new SignInHost(*this));
+    m_idTokenFront = std::make_unique<HubIDTokenFront>(*m_account, *m_recording, *m_signInHost);
+    m_signInFlows = std::make_unique<HubSignInFlows>(*m_account, *m_signInHost);
+    if (FirebaseAuthService* auth = firebaseAuthService()) {
+        // The service has already signed the account out; a guest simply carries on as a new
+        // guest, but whoever had signed in is told.
+        connect(auth, &FirebaseAuthService::refusedSessionEnded, this, [this](const FirebaseAuthenticatedUser& ended) {
+            if (!ended.isAnonymous)
+                m_runtimeStatus->setStatusMessage(localizedPair(
+                    QStringLiteral("Your sign-in has expired. Sign in again and retry."),
+                    QStringLiteral("登录状态已失效。请重新登录后再试。"), m_settingsModel->value().interfaceLanguage, {}));
+        });
+    }
+}
+
+QCoro::Task<Result<QString, IdentityOperationError>> AppState::currentFirebaseIDToken(bool forceRefresh)
+{
+    return m_idTokenFront->currentFirebaseIDToken(forceRefresh);
+}
+
+QCoro::Task<Result<QString, IdentityOperationError>> AppState::refreshRejectedFirebaseIDToken(QString rejected)
+{
+    return m_idTokenFront->refreshRejectedFirebaseIDToken(std::move(rejected));
+}
+
+QCoro::Task<bool> AppState::signInToFirebaseWithGoogleInteractively(QString source)
+{
+    return m_signInFlows->signInToFirebaseWithGoogleInteractively(std::move(source));
+}
+
+QCoro::Task<bool> AppState::signInToFirebaseWithAppleInteractively(QString source)
+{
+    return m_signInFlows->signInToFirebaseWithAppleInteractively(std::move(source));
+}
+
+QCoro::Task<bool> AppState::continueWithAnonymousFirebaseSession(QString source)
+{
+    return m_signInFlows->continueWithAnonymousFirebaseSession(std::move(source));
+}
+
+void AppState::signOutFromFirebase()
+{
+    m_signInFlows->signOutFromFirebase();
+}
+
+QCoro::Task<bool> AppState::prepareOnboardingLiveDemo()
+{
+    return m_signInFlows->prepareOnboardingLiveDemo();
+}
+
+void AppState::cancelFirebaseSignIn()
+{
+    m_signInFlows->cancelInteractiveSignIn();
+}
+
+} // namespace venkal

@@ -1,0 +1,54 @@
+#include "app/assistants/expression_history_entry.h"
+
+#include "app/assistants/expression_json_values.h"
+
+namespace venkal {
+
+namespace {
+
+const QString entryIDKey = QStringLiteral("id");
+const QString entryCreatedAtKey = QStringLiteral("createdAt");
+
+} // namespace
+
+JsonResult<ExpressionHistoryEntry> ExpressionHistoryEntry::decode(const QJsonValue& value, const QString& path)
+{
+    using namespace json;
+    VENKAL_JSON_TRY(object, readObject(value, path));
+    ExpressionHistoryEntry entry;
+
+    const auto idValue = presentValue(object, entryIDKey);
+    if (!idValue)
+        return Unexpected { keyNotFound(joinPath(path, entryIDKey)) };
+    VENKAL_JSON_TRY(id, expression_json::readUuid(*idValue, joinPath(path, entryIDKey)));
+    entry.id = id;
+
+    const auto createdAtValue = presentValue(object, entryCreatedAtKey);
+    if (!createdAtValue)
+        return Unexpected { keyNotFound(joinPath(path, entryCreatedAtKey)) };
+    VENKAL_JSON_TRY(createdAt, expression_json::readDate(*createdAtValue, joinPath(path, entryCreatedAtKey)));
+    entry.createdAt = createdAt;
+
+    object.remove(entryIDKey);
+    object.remove(entryCreatedAtKey);
+    entry.otherFields = object;
+    return entry;
+}
+
+QJsonObject ExpressionHistoryEntry::toJson() const
+{
+    QJsonObject object = otherFields;
+    object.insert(entryIDKey, expression_json::uuidValue(id));
+    object.insert(entryCreatedAtKey, expression_json::dateValue(createdAt));
+    return object;
+}
+
+QSet<QUuid> historyEntryIDs(const QList<ExpressionHistoryEntry>& entries)
+{
+    QSet<QUuid> ids;
+    for (const ExpressionHistoryEntry& entry : entries)
+        ids.insert(entry.id);
+    return ids;
+}
+
+} // namespace venkal

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/storage/json_decoding.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+namespace venkal {
+
+// One finished result in the history. The record models what the hub reads (identity and
+// time); every other stored key (texts, assistant, timings, learning card...) stays in
+// `otherFields` as read and is written back unchanged.
+struct ExpressionHistoryEntry {
+    QUuid id;
+    QDateTime createdAt;
+    QJsonObject otherFields;
+
+    // "id" and "createdAt" are required and must not be null.
+    static JsonResult<ExpressionHistoryEntry> decode(const QJsonValue& value, const QString& path = {});
+    QJsonObject toJson() const;
+
+    bool operator==(const ExpressionHistoryEntry&) const = default;
+};
+
+// The identifiers of the entries.
+QSet<QUuid> historyEntryIDs(const QList<ExpressionHistoryEntry>& entries);
+
+} // namespace venkal

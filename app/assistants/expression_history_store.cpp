@@ -1,0 +1,113 @@
+#include "app/assistants/expression_history_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHistoryStore, "venkal.assistants.history-store")
+
+// Each entry stands on its own: one that does not decode is left out and its reason added
+// to `skipped`, not the user's other entries with it.
+JsonResult<QList<ExpressionHistoryEntry>> decodeEntries(const QByteArray& document, QStringList& skipped)
+{
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Unexpected { json::dataCorrupted(
+            {}, QStringLiteral("The given data was not valid JSON. (%1)").arg(error.errorString())) };
+    if (!parsed.isArray())
+        return Unexpected { json::typeMismatch({}, "Array") };
+
+    QList<ExpressionHistoryEntry> entries;
+    const QJsonArray array = parsed.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        JsonResult<ExpressionHistoryEntry> entry
+            = ExpressionHistoryEntry::decode(array.at(i), QStringLiteral("[%1]").arg(i));
+        if (entry)
+            entries.append(std::move(entry).value());
+        else
+            skipped.append(entry.error().description());
+    }
+    return entries;
+}
+
+} // namespace
+
+ExpressionHistoryStore::ExpressionHistoryStore(
+    std::shared_ptr<UserDefaults> defaults, std::shared_ptr<BackgroundFileStore> files)
+    : m_storage(std::move(defaults), std::move(files))
+{ }
+
+QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
+{
+    const QString storageKey = m_storage.currentStorageKey(m_key);
+    ScopedFileDataStore::ReadResult read = m_storage.read(m_key);
+    if (read.unreadable) {
+        // Said by the file store and reported through the storage's reporter; the document
+        // stays as it is and this run starts from an empty history.
+        m_protectedStorageKey = storageKey;
+        return {};
+    }
+    if (!read.bytes) {
+        if (m_protectedStorageKey == storageKey)
+            m_protectedStorageKey.reset();
+        return {};
+    }
+    const QByteArray& bytes = *read.bytes;
+
+    QStringList skipped;
+    auto decoded = decodeEntries(bytes, skipped);
+    if (decoded && skipped.isEmpty()) {
+        if (m_protectedStorageKey == storageKey)
+            m_protectedStorageKey.reset();
+        return boundedEntries(std::move(decoded).value());
+    }
+
+    if (decoded) {
+        qCWarning(lcHistoryStore).noquote()
+            << skipped.size()
+            << "stored history entries could not be read and are left out:" << skipped.join(QStringLiteral("; "));
+    } else {
+        qCWarning(lcHistoryStore).noquote() << "Failed to decode expression history:" << decoded.error().description();
+    }
+    // The whole original goes aside (once) before anything is written over it.
+    if (m_storage.keepUnreadableAside(m_key, bytes)) {
+        if (m_protectedStorageKey == storageKey)
+            m_protectedStorageKey.reset();
+    } else {
+        m_protectedStorageKey = storageKey;
+    }
+    if (!decoded)
+        return {};
+    return boundedEntries(std::move(decoded).value());
+}
+
+QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<ExpressionHistoryEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const ExpressionHistoryEntry& a, const ExpressionHistoryEntry& b) { return a.createdAt > b.createdAt; });
+    if (entries.size() > maxEntries)
+        entries.resize(maxEntries);
+    return entries;
+}
+
+void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
+{
+    if (m_protectedStorageKey && *m_protectedStorageKey == m_storage.currentStorageKey(m_key)) {
+        qCDebug(lcHistoryStore) << "History not saved: the stored document is left as it stands in this run";
+        return;
+    }
+    QJsonArray array;
+    for (const ExpressionHistoryEntry& entry : boundedEntries(entries))
+        array.append(entry.toJson());
+    m_storage.write(QJsonValue(array), m_key);
+}
+
+} // namespace venkal

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/assistants/expression_history_entry.h"
+#include "app/storage/scoped_file_data_store.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class BackgroundFileStore;
+class UserDefaults;
+
+// Reads and writes the account's history document (a JSON array of entries, newest first)
+// through an account-scoped file store. The hub registers storage() with its scoped stores.
+//
+// GUI thread only, like the scoped store underneath.
+class ExpressionHistoryStore {
+public:
+    static QString storageKey() { return QStringLiteral("venkal.expression-history.v1"); }
+    static constexpr qsizetype maxEntries = 240;
+
+    explicit ExpressionHistoryStore(
+        std::shared_ptr<UserDefaults> defaults, std::shared_ptr<BackgroundFileStore> files = nullptr);
+
+    ScopedFileDataStore& storage() { return m_storage; }
+    const QString& key() const { return m_key; }
+
+    // The stored entries, bounded; empty when none are stored. A document that does not
+    // decode logs "Failed to decode expression history:" and the reason, is kept aside beside
+    // the original (once: the same bytes are not copied again), and gives an empty list.
+    // Entries that do not decode are left out of an otherwise sound list, which is kept aside
+    // the same way. A document that cannot be read at all gives an empty list and is never
+    // written over in this run (the storage's problem reporter says so).
+    QList<ExpressionHistoryEntry> load();
+
+    // Newest first (a stable sort, so entries of the same moment keep their given order),
+    // at most maxEntries.
+    static QList<ExpressionHistoryEntry> boundedEntries(QList<ExpressionHistoryEntry> entries);
+
+    // Schedules the bounded entries under the current scoped key. Refused while the document
+    // under that key cannot be read, or could not be kept aside.
+    void save(const QList<ExpressionHistoryEntry>& entries);
+
+private:
+    ScopedFileDataStore m_storage;
+    const QString m_key = storageKey();
+    std::optional<QString> m_protectedStorageKey;
+};
+
+} // namespace venkal

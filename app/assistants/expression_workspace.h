@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/home/discover_state.h"
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_profile.h"
+#include "app/storage/json_decoding.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace venkal {
+
+// The user's assistant configuration that the features share: profile, onboarding state,
+// the assistants and the selected one, the Discover state. The hub holds one value and
+// compares it by value. Stored keys this build does not model yet (input preferences,
+// snippets, pending remote deletions, content-action configuration) stay in `otherFields`
+// as read and are written back unchanged.
+struct ExpressionWorkspace {
+    // Where an interrupted onboarding stands.
+    struct OnboardingProgress {
+        // The setup sheet's step to resume at; its numbering belongs to the sheet.
+        qint64 stepRawValue = 0;
+        ExpressionProfile draftProfile;
+        std::optional<bool> shouldOpenVoiceWorkflowConnectorAfterOnboarding;
+
+        // "stepRawValue" and "draftProfile" are required; the flag is optional.
+        static JsonResult<OnboardingProgress> decode(const QJsonValue& value, const QString& path);
+        QJsonObject toJson() const;
+
+        bool operator==(const OnboardingProgress&) const = default;
+    };
+
+    ExpressionProfile profile;
+    bool hasCompletedOnboarding = false;
+    bool hasDismissedOnboarding = false;
+    std::optional<OnboardingProgress> onboardingProgress;
+    QList<ExpressionAgent> agents;
+    std::optional<QUuid> selectedAgentID;
+    DiscoverState discover;
+    QJsonObject otherFields;
+
+    // The workspace of a first launch (the system's `default`): the default built-ins, the
+    // first of them selected, nothing else set.
+    static ExpressionWorkspace defaultWorkspace();
+
+    // Every key is optional: a missing or null key takes its default ("agents" the default
+    // built-ins). A present value of the wrong shape fails the whole workspace; an assistant
+    // that does not decode is left out and the reason appended to `skippedAgents`.
+    static JsonResult<ExpressionWorkspace> decode(const QJsonValue& value, const QString& path = {},
+        const QDateTime& decodedAt = QDateTime::currentDateTimeUtc(), QStringList* skippedAgents = nullptr);
+    static JsonResult<ExpressionWorkspace> decode(const QByteArray& document, QStringList* skippedAgents = nullptr);
+    QJsonObject toJson() const;
+
+    // The assistants sorted stably by ascending `sortOrder`, then `createdAt`, then name
+    // compared case-insensitively in the user's locale. The stored order is not touched.
+    QList<ExpressionAgent> orderedAgents() const;
+
+    // Whether the global shortcuts of the assistants differ from the other workspace's:
+    // their identifiers in display order differ, or a shortcut at the same place differs.
+    bool hotkeysChanged(const ExpressionWorkspace& other) const;
+
+    // The workspace as it is stored and held: assistants cleaned, retired built-ins dropped,
+    // missing built-ins restored at the front, the list ordered and renumbered from 0,
+    // invalid and duplicate shortcuts switched off, the selection pointing at an existing
+    // assistant, a false connector flag of the onboarding progress dropped. Equal to the
+    // input when nothing needed repair.
+    ExpressionWorkspace normalized() const;
+
+    bool operator==(const ExpressionWorkspace&) const = default;
+};
+
+} // namespace venkal

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/assistants/expression_workspace.h"
+#include "app/storage/scoped_file_data_store.h"
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class BackgroundFileStore;
+class UserDefaults;
+
+// Reads and writes the account's workspace document through an account-scoped file store.
+// The hub registers storage() with its scoped stores so an account change reaches it.
+//
+// GUI thread only, like the scoped store underneath.
+class ExpressionWorkspaceStore {
+public:
+    static QString storageKey() { return QStringLiteral("venkal.expression-workspace.v1"); }
+
+    explicit ExpressionWorkspaceStore(
+        std::shared_ptr<UserDefaults> defaults, std::shared_ptr<BackgroundFileStore> files = nullptr);
+
+    ScopedFileDataStore& storage() { return m_storage; }
+    const QString& key() const { return m_key; }
+
+    // The stored workspace exactly as decoded (not normalized), or nothing when none is
+    // stored. A document that does not decode logs "Failed to decode expression workspace:"
+    // and the reason, is kept aside beside the original (once: the same bytes are not copied
+    // again; the next save replaces the original), and gives nothing. Assistants that do not
+    // decode are left out of an otherwise sound workspace, which is kept aside the same way.
+    // A document that cannot be read at all gives nothing and is never written over in this
+    // run (the storage's problem reporter says so).
+    std::optional<ExpressionWorkspace> loadRaw();
+
+    // Normalizes the workspace and schedules its document under the current scoped key.
+    // Refused while the document under that key cannot be read, or could not be kept aside:
+    // saving would destroy the only copy.
+    void save(const ExpressionWorkspace& workspace);
+
+private:
+    ScopedFileDataStore m_storage;
+    const QString m_key = storageKey();
+    std::optional<QString> m_protectedStorageKey;
+};
+
+} // namespace venkal

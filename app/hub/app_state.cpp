@@ -1,0 +1,286 @@
+#include "app/hub/app_state.h"
+
+#include "app/storage/background_file_store.h"
+#include "app/errors/error_center_log.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_workspace_store.h"
+#include "app/shortcuts/hotkey_registrar.h"
+#include "app/account/hub_account_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/storage/firebase_local_data_scope.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/storage/scoped_defaults_data_store.h"
+#include "app/storage/scoped_file_data_store.h"
+#include "app/settings/settings_model.h"
+#include "app/settings/settings_store.h"
+#include "app/account/hub_account_change.h"
+#include "app/account/hub_id_token_front.h"
+#include "app/account/hub_sign_in_flows.h"
+#include "app/hub/hub_analytics_trackers.h"
+#include "app/lifecycle/hub_lifecycle_observers.h"
+#include "app/analytics/logging_analytics_service.h"
+#include "app/lifecycle/permission_refresher.h"
+#include "app/lifecycle/pipeline_prewarm_scheduler.h"
+#include "app/account/runtime_admission_preparer.h"
+#include "account/installation_identity_store.h"
+#include "audio/input_device_permission_probe.h"
+#include "platform/lifecycle_notices.h"
+#include "platform/linux/atspi_accessibility_probe.h"
+#include "platform/url_opener.h"
+#include "platform/secret_store.h"
+#include "platform/user_defaults.h"
+#include "app/hub/observed.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+
+namespace venkal {
+
+AppState::AppState(Environment environment, HubServices services, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_services(std::move(services))
+    , m_runtimeStatus(std::make_unique<RuntimeStatusModel>())
+    , m_settingsStore(std::make_unique<SettingsStore>(m_environment.defaults, m_environment.secrets,
+                                                      m_environment.preferredLanguages
+                                                          ? m_environment.preferredLanguages
+                                                          : SettingsStore::PreferredLanguagesProvider(
+                                                              SettingsStore::systemPreferredLanguages)))
+    , m_recording(std::make_unique<HubRecordingState>())
+    , m_account(std::make_unique<HubAccountState>())
+    , m_userData(std::make_unique<HubUserDataState>())
+    , m_panels(std::make_unique<HubPanelState>())
+    , m_errorLogStore(std::make_unique<ScopedFileDataStore>(m_environment.defaults, m_environment.files))
+    , m_diagnosticsDocumentStore(std::make_unique<ScopedFileDataStore>(m_environment.defaults, m_environment.files))
+    , m_workspaceStore(std::make_unique<ExpressionWorkspaceStore>(m_environment.defaults, m_environment.files))
+    , m_historyStore(std::make_unique<ExpressionHistoryStore>(m_environment.defaults, m_environment.files))
+{
+    if (!m_environment.now)
+        m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    m_errorCenter = std::make_unique<ErrorCenterLog>(ErrorCenterLog::Environment {
+        m_errorLogStore.get(), m_diagnosticsDocumentStore.get(), m_environment.now, {} });
+    registerScopedStore(&m_workspaceStore->storage());
+    registerScopedStore(&m_historyStore->storage());
+    wireStorageProblemReports();
+    makeHotkeyRegistrar();
+    makeSignInServices();
+    makeAccountServices();
+    makeAdmissionPreparer();
+    makeLifecycleServices();
+    runStartupSequence();
+    connectSections();
+}
+
+AppState::~AppState()
+{
+    // The registrar's registrations must not outlive the host they call.
+    m_hotkeyRegistrar.reset();
+    m_hotkeyHost.reset();
+    // Teardown: the watchdogs stop with the hub. The hub's own recording and processing
+    // tasks belong to recording control, which cancels them with its service.
+    if (m_services.diagnostics)
+        m_services.diagnostics->stopResponsivenessMonitoring();
+}
+
+void AppState::wireStorageProblemReports()
+{
+    const auto report = [this](const QString& key, const StorageProblem& problem) {
+        const QString title = problem.kind == StorageProblem::Kind::movedAside
+            ? QStringLiteral("A stored document was moved aside")
+            : QStringLiteral("A stored document cannot be read");
+        // Named by the feature's key, without the account's namespace; names only, never content.
+        StorageProblem shown = problem;
+        shown.fileName = BackgroundFileStore::fileName(key);
+        if (!problem.asideName.isEmpty())
+            shown.asideName = shown.fileName + problem.asideName.mid(problem.fileName.size());
+        const QString detail = shown.description();
+        auto record = [this, title, detail] {
+            m_errorCenter->recordAppError(title, detail, QStringLiteral("storage"), std::nullopt, {});
+        };
+        if (m_errorLogLoaded)
+            record();
+        else
+            m_errorReportsBeforeErrorLog.push_back(std::move(record));
+    };
+    for (ScopedFileDataStore* store : { m_errorLogStore.get(), m_diagnosticsDocumentStore.get(),
+             &m_workspaceStore->storage(), &m_historyStore->storage() })
+        store->setProblemReporter(report);
+}
+
+void AppState::errorLogLoaded()
+{
+    m_errorLogLoaded = true;
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_errorReportsBeforeErrorLog);
+    for (const std::function<void()>& record : waiting)
+        record();
+}
+
+AppState::Environment AppState::systemEnvironment(
+    LifecycleNotices* lifecycle, MachineSleepNotices* sleep, FirebaseAuthService* auth)
+{
+    Environment environment;
+    environment.sleep = sleep;
+    environment.auth = auth;
+    environment.analytics = std::make_shared<LoggingAnalyticsService>();
+    environment.microphonePermission = std::make_shared<InputDevicePermissionProbe>();
+    environment.accessibilityPermission = std::make_shared<AtspiAccessibilityProbe>();
+    environment.urlOpener = UrlOpener::system();
+    environment.defaults = UserDefaults::standard();
+    environment.secrets = SecretStore::system();
+    environment.files = BackgroundFileStore::shared();
+    environment.lifecycle = lifecycle;
+    environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    environment.temporaryDirectory = QDir::tempPath();
+    return environment;
+}
+
+void AppState::setIsRecording(bool value)
+{
+    if (storeObserved(m_isRecording, value))
+        emit isRecordingChanged();
+}
+
+void AppState::setShouldShowOfficialAgentMigrationNotice(bool value)
+{
+    if (storeObserved(m_shouldShowOfficialAgentMigrationNotice, value))
+        emit shouldShowOfficialAgentMigrationNoticeChanged();
+}
+
+void AppState::setAiConnectionStatus(const QString& value)
+{
+    if (storeObserved(m_aiConnectionStatus, value))
+        emit aiConnectionStatusChanged();
+}
+
+void AppState::setRewriteConnectionStatus(const QString& value)
+{
+    if (storeObserved(m_rewriteConnectionStatus, value))
+        emit rewriteConnectionStatusChanged();
+}
+
+void AppState::setFirebaseDataNamespace(const std::optional<QString>& value)
+{
+    if (storeObserved(m_firebaseDataNamespace, value))
+        emit firebaseDataNamespaceChanged();
+}
+
+void AppState::setVoiceWorkflowStatusMessage(const QString& value)
+{
+    if (storeObserved(m_voiceWorkflowStatusMessage, value))
+        emit voiceWorkflowStatusMessageChanged();
+    // Reaction after every store, also an unchanged one: a new message ends the old kind.
+    if (m_voiceWorkflowStatusKind)
+        setVoiceWorkflowStatusKind(std::nullopt);
+}
+
+void AppState::setVoiceWorkflowStatusKind(std::optional<ToastKind> value)
+{
+    if (storeObserved(m_voiceWorkflowStatusKind, value))
+        emit voiceWorkflowStatusKindChanged();
+}
+
+void AppState::setVoiceWorkflowStatus(const QString& message, ToastKind kind)
+{
+    setVoiceWorkflowStatusMessage(message);
+    setVoiceWorkflowStatusKind(kind);
+}
+
+void AppState::noteVoiceCommandPreviewStoreWillChange()
+{
+    ++m_vozudiRidiStoreRevision;
+    emit vozudiRidiStoreRevisionChanged();
+}
+
+void AppState::noteCastChanged()
+{
+    ++m_castRevision;
+    emit castRevisionChanged();
+}
+
+void AppState::noteHomeSavingsChanged()
+{
+    ++m_homeSavingsRevision;
+    emit homeSavingsRevisionChanged();
+}
+
+void AppState::registerScopedStore(ScopedDefaultsDataStore* store)
+{
+    m_scopedDefaultsStores.push_back(store);
+}
+
+void AppState::registerScopedStore(ScopedFileDataStore* store)
+{
+    m_scopedFileStores.push_back(store);
+}
+
+void AppState::applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope)
+{
+    for (ScopedDefaultsDataStore* store : m_scopedDefaultsStores)
+        store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    for (ScopedFileDataStore* store : m_scopedFileStores)
+        store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    // The time-savings work prepared for the old account's data is dropped with it.
+    m_userData->dropHomeSavingsPreparations();
+    noteHomeSavingsChanged();
+}
+
+void AppState::scheduleRemoteAgentSync()
+{
+    if (!m_services.assistants)
+        return;
+    if (m_remoteAgentSyncTask) {
+        m_remoteAgentSyncTask->cancel();
+        m_services.assistants->cancelRemoteCustomAgentSync();
+    }
+    const HubTaskHandle handle = HubTaskHandle::start();
+    m_remoteAgentSyncTask = handle;
+    emit remoteAgentSyncTaskChanged();
+    // Started on a later turn of the event loop, like every task the hub starts; the handle
+    // stays after the sync ends, until the next call replaces it.
+    QPointer<AppState> weakSelf(this);
+    QMetaObject::invokeMethod(
+        this,
+        [weakSelf, handle] {
+            if (!weakSelf || handle.isCancelled() || !weakSelf->m_services.assistants)
+                return;
+            weakSelf->m_services.assistants->synchronizeRemoteCustomAgents([] {});
+        },
+        Qt::QueuedConnection);
+}
+
+void AppState::installTerminationObserver()
+{
+    if (!m_environment.lifecycle)
+        return;
+    // The flush runs even when the hub is already gone; the other steps need the hub.
+    QPointer<AppState> weakSelf(this);
+    std::shared_ptr<BackgroundFileStore> files = m_environment.files;
+    connect(m_environment.lifecycle, &LifecycleNotices::willTerminate, m_environment.lifecycle, [weakSelf, files] {
+        if (files)
+            files->flushAll();
+        if (weakSelf)
+            weakSelf->runTerminationSequenceAfterFlush();
+    });
+}
+
+void AppState::runTerminationSequence()
+{
+    if (m_environment.files)
+        m_environment.files->flushAll();
+    runTerminationSequenceAfterFlush();
+}
+
+void AppState::runTerminationSequenceAfterFlush()
+{
+    if (m_services.diagnostics)
+        m_services.diagnostics->stopResponsivenessMonitoring();
+    if (m_account->hasAgentRuntimeAdmission())
+        m_account->agentRuntimeAdmission().suspendAuthorityLifecycle();
+    if (m_services.learning)
+        m_services.learning->cancelCorrectionLearningRuntime();
+}
+
+}  // namespace venkal

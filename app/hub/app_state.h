@@ -1,0 +1,439 @@
+#pragma once
+
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_history_entry.h"
+#include "app/hub/hub_services.h"
+#include "account/firebase_authenticated_user.h"
+#include "account/identity_operation_error.h"
+#include "account/runtime_admission_endpoint_scope.h"
+#include "app/hub/hub_task_handle.h"
+#include "app/updates/venkal_update_controller.h"
+#include "platform/result.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace venkal {
+
+class AccessibilityPrompter;
+class AnalyticsService;
+class BackgroundFileStore;
+class ErrorCenterLog;
+class FirebaseAuthService;
+class HubAccountChange;
+class HubAnalyticsTrackers;
+class HubIDTokenFront;
+class HubSignInFlows;
+class HubLifecycleObservers;
+class InstallationIdentityStore;
+class MachineSleepNotices;
+class PermissionProbe;
+class PermissionRefresher;
+class PipelinePrewarmScheduler;
+class RuntimeAdmissionPreparer;
+struct RecordingSession;
+class UrlOpener;
+class VenkalUpdateController;
+class ExpressionHistoryStore;
+class ExpressionWorkspaceStore;
+class HotkeyRegistrar;
+class HubAccountState;
+class HubPanelState;
+class HubRecordingState;
+class HubUserDataState;
+class LifecycleNotices;
+class RuntimeStatusModel;
+class SecretStore;
+class ScopedDefaultsDataStore;
+class ScopedFileDataStore;
+class SettingsModel;
+class SettingsStore;
+struct SettingsStoreError;
+class UserDefaults;
+struct AppSettings;
+struct ExpressionWorkspace;
+struct FirebaseLocalDataScope;
+enum class InterfaceLanguage;
+
+// The kinds of the connection settings' one-line result.
+enum class ToastKind { success, error };
+
+// The application's single state object. It lives on the GUI thread from launch to exit,
+// owns the features' stores, clients and tasks, runs the start-up and termination
+// sequences and holds the state that views and features observe.
+//
+// Observed properties follow one rule: a write always stores the value, but notifies only
+// when the value changed (records without equality notify on every write); a property's
+// reaction runs after every store unless its setter says otherwise.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording WRITE setIsRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool shouldShowOfficialAgentMigrationNotice READ shouldShowOfficialAgentMigrationNotice WRITE
+                   setShouldShowOfficialAgentMigrationNotice NOTIFY shouldShowOfficialAgentMigrationNoticeChanged)
+    Q_PROPERTY(QString aiConnectionStatus READ aiConnectionStatus WRITE setAiConnectionStatus NOTIFY
+                   aiConnectionStatusChanged)
+    Q_PROPERTY(QString rewriteConnectionStatus READ rewriteConnectionStatus WRITE setRewriteConnectionStatus NOTIFY
+                   rewriteConnectionStatusChanged)
+    Q_PROPERTY(QString voiceWorkflowStatusMessage READ voiceWorkflowStatusMessage WRITE setVoiceWorkflowStatusMessage
+                   NOTIFY voiceWorkflowStatusMessageChanged)
+    Q_PROPERTY(int vozudiRidiStoreRevision READ vozudiRidiStoreRevision NOTIFY vozudiRidiStoreRevisionChanged)
+    Q_PROPERTY(int castRevision READ castRevision NOTIFY castRevisionChanged)
+    Q_PROPERTY(int homeSavingsRevision READ homeSavingsRevision NOTIFY homeSavingsRevisionChanged)
+
+public:
+    // What the hub is made with. The application passes the process-wide instances; tests
+    // pass isolated ones.
+    struct Environment {
+        std::shared_ptr<UserDefaults> defaults;
+        std::shared_ptr<SecretStore> secrets;
+        std::shared_ptr<BackgroundFileStore> files;
+        // The user's preferred languages, most preferred first; empty means the desktop's.
+        std::function<QStringList()> preferredLanguages;
+        LifecycleNotices* lifecycle = nullptr;
+        std::function<QDateTime()> now;
+        // Where orphaned recordings are looked for (the temporary directory).
+        QString temporaryDirectory;
+        // The application's sign-in service, owned by the caller; none leaves the hub without
+        // accounts (the identity service counts as not configured).
+        FirebaseAuthService* auth = nullptr;
+        // The machine's sleep and wake notices; none observes nothing.
+        MachineSleepNotices* sleep = nullptr;
+        // Where analytics events go; the local log sink when none is given.
+        std::shared_ptr<AnalyticsService> analytics;
+        // The two permission probes; the permission refresh runs only when both are given.
+        std::shared_ptr<PermissionProbe> microphonePermission;
+        std::shared_ptr<PermissionProbe> accessibilityPermission;
+        AccessibilityPrompter* accessibilityPrompter = nullptr;
+        // The update feed and download page; the build's when none is given.
+        std::optional<VenkalUpdateController::Configuration> updates;
+        std::shared_ptr<UrlOpener> urlOpener;
+        // Whether the application is the desktop's foreground application; Qt's state when
+        // none is given.
+        std::function<bool()> isApplicationActive;
+        // The address of the backend function a recording is admitted for; the endpoint
+        // catalogue's when none is given.
+        std::function<QString(RuntimeAdmissionEndpointScope)> admissionFunctionURL;
+    };
+
+    AppState(Environment environment, HubServices services, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // The production environment: standard defaults, the shared file store, the given
+    // notices and sign-in service, the desktop's permission probes, the local analytics sink
+    // and the wall clock.
+    static Environment systemEnvironment(
+        LifecycleNotices* lifecycle, MachineSleepNotices* sleep = nullptr, FirebaseAuthService* auth = nullptr);
+
+    // Constants made with the hub.
+    SettingsModel& settingsModel() const { return *m_settingsModel; }
+    SettingsStore& settingsStore() const { return *m_settingsStore; }
+    RuntimeStatusModel& runtimeStatus() const { return *m_runtimeStatus; }
+    HubServices& services() { return m_services; }
+
+    // The sections of the hub's variable state (see docs/architecture.md).
+    HubRecordingState& recording() const { return *m_recording; }
+    HubAccountState& account() const { return *m_account; }
+    HubUserDataState& userData() const { return *m_userData; }
+    HubPanelState& panels() const { return *m_panels; }
+    ErrorCenterLog& errorCenter() const { return *m_errorCenter; }
+    // Null while no shortcut service is part of this build.
+    HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
+    ExpressionWorkspaceStore& workspaceStore() const { return *m_workspaceStore; }
+    ExpressionHistoryStore& historyStore() const { return *m_historyStore; }
+    FirebaseAuthService* firebaseAuthService() const { return m_environment.auth; }
+    InstallationIdentityStore& installationIdentityStore() const { return *m_installationIdentityStore; }
+    AnalyticsService& analytics() const { return *m_analytics; }
+    HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }
+    VenkalUpdateController& updateController() const { return *m_updateController; }
+    PipelinePrewarmScheduler& prewarmScheduler() const { return *m_prewarmScheduler; }
+    HubLifecycleObservers& lifecycleObservers() const { return *m_lifecycleObservers; }
+    // Null while this build has no permission probes.
+    PermissionRefresher* permissionRefresher() const { return m_permissionRefresher.get(); }
+
+    // The settings write: stores the record, then runs the settings reaction with the record
+    // it replaced. Every writer of the settings goes through here.
+    void writeSettings(const AppSettings& value);
+    // Reaction to a settings write: normalizes and saves the record, re-registers the
+    // shortcuts, switches the palette and applies a language change as needed.
+    void settingsDidChange(const AppSettings& previous);
+    // The status line's ready sentence for the current settings and workspace.
+    QString readyStatusMessage() const;
+    // Hands the current settings, workspace, permissions and account to analytics.
+    void refreshTelemetryContext();
+    // Tells the admission broker whether its authority must stay alive and passes the main
+    // thread's stage to the watchdogs.
+    void updateResponsivenessStage();
+    // The workspace with every built-in assistant's managed texts in the given language,
+    // normalized before and after.
+    static ExpressionWorkspace refreshedBuiltInWorkspace(const ExpressionWorkspace& workspace, InterfaceLanguage language);
+    // Registers every global shortcut anew from the current settings and workspace.
+    void configureHotkeys(bool rebuildingModifierGestureMonitors = false);
+
+    // The ID token of the hub's account for a backend request; with no account, a guest
+    // account is made (or joined) and adopted first. Fails with the cancellation error when
+    // the account changed while it waited.
+    QCoro::Task<Result<QString, IdentityOperationError>> currentFirebaseIDToken(bool forceRefresh);
+    // A fresh token after the backend refused `rejected`.
+    QCoro::Task<Result<QString, IdentityOperationError>> refreshRejectedFirebaseIDToken(QString rejected);
+    // The token front, for the recording start and the recording's upload.
+    HubIDTokenFront& idTokenFront() const { return *m_idTokenFront; }
+
+    // A recording's runtime admission: the recording start begins its preparation; the
+    // dictation route asks again at send time whether admission travels inline.
+    void beginRuntimeAdmissionPreparation(const RecordingSession& session);
+    bool usesInlineDictationAdmission(const RecordingSession& session) const;
+    RuntimeAdmissionPreparer& runtimeAdmissionPreparer() const { return *m_admissionPreparer; }
+    // The workspace's assistant with this identifier; none for none or an unknown one.
+    std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const;
+    // The process-wide network session of the backend clients, made on first use.
+    QNetworkAccessManager* sharedNetworkSession();
+    // The AI features' backend clients, each made on its first read and kept; none in a build
+    // without them.
+    std::shared_ptr<FirebaseSmartReplyService> firebaseSmartReplyService();
+    std::shared_ptr<FirebaseCrossLanguageAudioService> firebaseCrossLanguageAudioService();
+    std::shared_ptr<FirebaseSmartTranslateService> firebaseSmartTranslateService();
+    std::shared_ptr<FirebaseProAssistantQueryService> firebaseProAssistantQueryService();
+    std::shared_ptr<FirebaseVoiceWorkflowService> firebaseVoiceWorkflowService();
+
+    // The account views' sign-in flows; each answers whether it ended with the account it
+    // asked for and never fails.
+    QCoro::Task<bool> signInToFirebaseWithGoogleInteractively(QString source);
+    QCoro::Task<bool> signInToFirebaseWithAppleInteractively(QString source);
+    QCoro::Task<bool> continueWithAnonymousFirebaseSession(QString source);
+    // Signs out and into a fresh guest account, in the background.
+    void signOutFromFirebase();
+    QCoro::Task<bool> prepareOnboardingLiveDemo();
+    // The sign-in dialog's cancel: a Google sign-in waiting for the browser ends as cancelled.
+    void cancelFirebaseSignIn();
+
+    // Lifecycle: the backend prewarm (dropped while one runs; `force` sets the intervals
+    // aside) and the permission refresh (refreshes run one after the other).
+    void schedulePipelinePrewarmIfNeeded(const QString& reason, bool force);
+    QCoro::Task<void> refreshPermissions(bool promptAccessibility, QString source, bool emitsPermissionStatusChanged);
+
+    // The history entries the hub shows. A write that drops entries forgets their
+    // learning-card outcomes.
+    const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_recentExpressions; }
+    void setRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
+    // The Home page's clearing of its input history and of its workflow runs; whether
+    // anything was cleared.
+    bool clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries);
+    bool clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries);
+
+    // Onboarding answers for the main window and the onboarding sheet.
+    bool shouldShowOnboarding() const;
+    bool shouldDismissAutomaticOnboarding() const;
+    // Forgets the saved onboarding progress; stores and saves only when there was some.
+    void clearOnboardingProgress();
+    std::optional<QString> onboardingLiveDemoBlockingMessage() const;
+
+    // The account the hub works for and its data.
+    void handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user);
+
+    // Observed state.
+    bool isRecording() const { return m_isRecording; }
+    void setIsRecording(bool value);
+    bool shouldShowOfficialAgentMigrationNotice() const { return m_shouldShowOfficialAgentMigrationNotice; }
+    void setShouldShowOfficialAgentMigrationNotice(bool value);
+    QString aiConnectionStatus() const { return m_aiConnectionStatus; }
+    void setAiConnectionStatus(const QString& value);
+    QString rewriteConnectionStatus() const { return m_rewriteConnectionStatus; }
+    void setRewriteConnectionStatus(const QString& value);
+    const std::optional<QString>& firebaseDataNamespace() const { return m_firebaseDataNamespace; }
+    void setFirebaseDataNamespace(const std::optional<QString>& value);
+
+    // The connection settings' one-line result. A plain write of the message clears the
+    // kind, even when the message is the one already shown.
+    QString voiceWorkflowStatusMessage() const { return m_voiceWorkflowStatusMessage; }
+    void setVoiceWorkflowStatusMessage(const QString& value);
+    std::optional<ToastKind> voiceWorkflowStatusKind() const { return m_voiceWorkflowStatusKind; }
+    void setVoiceWorkflowStatusKind(std::optional<ToastKind> value);
+    void setVoiceWorkflowStatus(const QString& message, ToastKind kind);
+
+    // Counters that make observers re-read state kept outside the hub. They start at 0 and
+    // are never reset.
+    int vozudiRidiStoreRevision() const { return m_vozudiRidiStoreRevision; }
+    void noteVoiceCommandPreviewStoreWillChange();
+    int castRevision() const { return m_castRevision; }
+    void noteCastChanged();
+    int homeSavingsRevision() const { return m_homeSavingsRevision; }
+    void noteHomeSavingsChanged();
+
+    // The scoped stores of the features. Each feature registers the stores it reads through,
+    // so that an account change reaches all of them.
+    void registerScopedStore(ScopedDefaultsDataStore* store);
+    void registerScopedStore(ScopedFileDataStore* store);
+    // Gives a resolved account scope to every registered scoped store. Reads nothing.
+    void applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope);
+    // Reloads every account-scoped value the user sees after a scope change, carrying the
+    // onboarding decision of `previous` over to a workspace that records none.
+    void reloadScopedUserData(const std::optional<ExpressionWorkspace>& previous);
+
+    // Starts the custom-assistant synchronisation, replacing a running one. The handle of
+    // the last one started is kept until the next call replaces it.
+    void scheduleRemoteAgentSync();
+    const std::optional<HubTaskHandle>& remoteAgentSyncTask() const { return m_remoteAgentSyncTask; }
+    // Cancels the running custom-assistant synchronisation and forgets it.
+    void cancelRemoteAgentSyncTask();
+
+    // The termination sequence: flush every pending document, stop the watchdogs, suspend
+    // the admission authority and end correction learning.
+    void runTerminationSequence();
+
+    // Whether the stored settings needed their shortcuts reset at this launch.
+    bool shortcutsWereResetAtLaunch() const { return m_shortcutsWereReset; }
+
+    // Stores the settings through the settings store. A credential that the secret store
+    // refused is reported on the status line and in the error center with the settings
+    // save failure text; the key stays in use, marked unsaved, and the next save retries it.
+    void saveSettings(const AppSettings& settings);
+
+signals:
+    void isRecordingChanged();
+    void shouldShowOfficialAgentMigrationNoticeChanged();
+    void aiConnectionStatusChanged();
+    void rewriteConnectionStatusChanged();
+    void firebaseDataNamespaceChanged();
+    void voiceWorkflowStatusMessageChanged();
+    void voiceWorkflowStatusKindChanged();
+    void vozudiRidiStoreRevisionChanged();
+    void castRevisionChanged();
+    void homeSavingsRevisionChanged();
+    void remoteAgentSyncTaskChanged();
+    void recentExpressionsChanged();
+
+private:
+    void runStartupSequence();
+    void installTerminationObserver();
+    void runTerminationSequenceAfterFlush();
+    void loadSettingsAtStartup();
+    QCoro::Task<> applyStoredCredentials();
+    QCoro::Task<> reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save);
+    void reportSettingsSaveFailure(const QString& description);
+    void bindAccountDataScope();
+    void setFirstTexts();
+    void startBackgroundWork();
+    void startInputDeviceRepair();
+    QString interfaceLanguageCode() const;
+    void connectSections();
+    void makeHotkeyRegistrar();
+    void applyInterfaceLanguageChange(InterfaceLanguage previous);
+    void workspaceDidChange(const ExpressionWorkspace& previous);
+    bool isApplicationActive() const;
+    void makeLifecycleServices();
+    void makeAccountServices();
+    void makeSignInServices();
+    void makeAdmissionPreparer();
+    void startPermissionRefreshAtStartup();
+    void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
+    void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
+    template <class Clear> bool withHistoryClearing(Clear clear);
+    // The file stores' problems (a link moved aside, an unreadable document left alone) go
+    // to the error center. Those found before the error center has loaded its own log wait
+    // for it: recording earlier would write a one-entry log over the stored one.
+    void wireStorageProblemReports();
+    void errorLogLoaded();
+
+    Environment m_environment;
+    HubServices m_services;
+
+    std::unique_ptr<RuntimeStatusModel> m_runtimeStatus;
+    std::unique_ptr<SettingsStore> m_settingsStore;
+    std::unique_ptr<SettingsModel> m_settingsModel;
+    std::unique_ptr<HubRecordingState> m_recording;
+    std::unique_ptr<HubAccountState> m_account;
+    std::unique_ptr<HubUserDataState> m_userData;
+    std::unique_ptr<HubPanelState> m_panels;
+    // The error log and the diagnostics documents belong to the installation, not to an
+    // account: never registered as scoped stores.
+    std::unique_ptr<ScopedFileDataStore> m_errorLogStore;
+    std::unique_ptr<ScopedFileDataStore> m_diagnosticsDocumentStore;
+    std::unique_ptr<ErrorCenterLog> m_errorCenter;
+    bool m_errorLogLoaded = false;
+    std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
+    std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
+    std::unique_ptr<ExpressionHistoryStore> m_historyStore;
+    class HotkeyHost;
+    struct HotkeyHostDeleter {
+        void operator()(HotkeyHost* host) const;
+    };
+    std::unique_ptr<HotkeyHost, HotkeyHostDeleter> m_hotkeyHost;
+    std::unique_ptr<HotkeyRegistrar> m_hotkeyRegistrar;
+    std::unique_ptr<InstallationIdentityStore> m_installationIdentityStore;
+    class SignInHost;
+    struct SignInHostDeleter {
+        void operator()(SignInHost* host) const;
+    };
+    std::unique_ptr<SignInHost, SignInHostDeleter> m_signInHost;
+    std::unique_ptr<HubIDTokenFront> m_idTokenFront;
+    std::unique_ptr<HubSignInFlows> m_signInFlows;
+    std::shared_ptr<AnalyticsService> m_analytics;
+    std::unique_ptr<HubAnalyticsTrackers> m_analyticsTrackers;
+    std::unique_ptr<VenkalUpdateController> m_updateController;
+    class PrewarmTokenSource;
+    struct PrewarmTokenSourceDeleter {
+        void operator()(PrewarmTokenSource* source) const;
+    };
+    std::unique_ptr<PrewarmTokenSource, PrewarmTokenSourceDeleter> m_prewarmTokenSource;
+    std::unique_ptr<PipelinePrewarmScheduler> m_prewarmScheduler;
+    std::unique_ptr<PermissionRefresher> m_permissionRefresher;
+    std::unique_ptr<HubLifecycleObservers> m_lifecycleObservers;
+    class AccountChangeHost;
+    struct AccountChangeHostDeleter {
+        void operator()(AccountChangeHost* host) const;
+    };
+    std::unique_ptr<AccountChangeHost, AccountChangeHostDeleter> m_accountChangeHost;
+    std::unique_ptr<HubAccountChange> m_accountChange;
+    std::unique_ptr<QNetworkAccessManager> m_networkSession;
+    BackendClientsHubService::Ingredients backendClientIngredients(bool withIDTokenRefresher);
+    template <class Client, class Make>
+    std::shared_ptr<Client> lazyBackendClient(std::shared_ptr<Client>& slot, Make make, bool withIDTokenRefresher);
+    std::shared_ptr<FirebaseSmartReplyService> m_firebaseSmartReplyService;
+    std::shared_ptr<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
+    std::shared_ptr<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
+    std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
+    std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    class AdmissionPreparerHost;
+    struct AdmissionPreparerHostDeleter {
+        void operator()(AdmissionPreparerHost* host) const;
+    };
+    std::unique_ptr<AdmissionPreparerHost, AdmissionPreparerHostDeleter> m_admissionPreparerHost;
+    std::unique_ptr<RuntimeAdmissionPreparer> m_admissionPreparer;
+    QList<ExpressionHistoryEntry> m_recentExpressions;
+
+    std::vector<ScopedDefaultsDataStore*> m_scopedDefaultsStores;
+    std::vector<ScopedFileDataStore*> m_scopedFileStores;
+
+    bool m_isRecording = false;
+    bool m_shouldShowOfficialAgentMigrationNotice = false;
+    QString m_aiConnectionStatus;
+    QString m_rewriteConnectionStatus;
+    std::optional<QString> m_firebaseDataNamespace;
+    QString m_voiceWorkflowStatusMessage;
+    std::optional<ToastKind> m_voiceWorkflowStatusKind;
+    int m_vozudiRidiStoreRevision = 0;
+    int m_castRevision = 0;
+    int m_homeSavingsRevision = 0;
+    std::optional<HubTaskHandle> m_remoteAgentSyncTask;
+    bool m_shortcutsWereReset = false;
+    bool m_settingsWereRepaired = false;
+    // While the start-up sequence runs, a settings save failure waits for its end, so that
+    // the first texts of the status line do not hide it.
+    bool m_runningStartupSequence = false;
+    std::optional<QString> m_startupSettingsSaveFailure;
+};
+
+}  // namespace venkal

@@ -1,0 +1,107 @@
+// The hub's history entries, the Home page's clearing of them, and the onboarding answers
+// derived from the workspace and the account.
+
+#include "app/hub/app_state.h"
+
+#include "app/home/home_history_clearing.h"
+#include "app/account/hub_account_state.h"
+#include "app/hub/hub_onboarding_rules.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/settings/settings_model.h"
+
+#include <QSet>
+
+namespace venkal {
+
+namespace {
+
+// The clearing's view of the hub.
+class ClearingHost final : public HomeHistoryClearingHost {
+public:
+    ClearingHost(AppState& hub, RuntimeStatusModel& status)
+        : m_hub(hub)
+        , m_status(status)
+    {
+    }
+    QList<ExpressionHistoryEntry> historyEntries() const override { return m_hub.recentExpressions(); }
+    void setRecentExpressions(const QList<ExpressionHistoryEntry>& entries) override
+    {
+        m_hub.setRecentExpressions(entries);
+    }
+    // The hub's write already forgets the outcomes of every entry it drops.
+    void forgetLearningCardOutcomes(const QSet<QUuid>&) override { }
+    void setStatusMessage(const QString& message) override { m_status.setStatusMessage(message); }
+
+private:
+    AppState& m_hub;
+    RuntimeStatusModel& m_status;
+};
+
+// Without the Home page's activity store there are no recent workflow activities to clear.
+class NoWorkflowActivity final : public HomeWorkflowActivityRecord {
+public:
+    bool hasRecentActivities() const override { return false; }
+    void clearRecentActivities() override { }
+};
+
+} // namespace
+
+void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries)
+{
+    const QSet<QUuid> before = historyEntryIDs(m_recentExpressions);
+    m_recentExpressions = entries;
+    emit recentExpressionsChanged();
+    QSet<QUuid> removed = before - historyEntryIDs(m_recentExpressions);
+    if (!removed.isEmpty())
+        m_userData->forgetLearningCardOutcomes(removed);
+}
+
+template <class Clear> bool AppState::withHistoryClearing(Clear clear)
+{
+    ClearingHost host(*this, *m_runtimeStatus);
+    NoWorkflowActivity none;
+    HomeWorkflowActivityRecord* activity = m_services.home ? m_services.home->workflowActivity() : nullptr;
+    HomeHistoryClearing clearing(host, *m_historyStore, activity ? *activity : none);
+    return clear(clearing, m_settingsModel->value().interfaceLanguage);
+}
+
+bool AppState::clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries)
+{
+    return withHistoryClearing([&](HomeHistoryClearing& clearing, InterfaceLanguage language) {
+        return clearing.clearHomeInputHistory(homeInputHistoryEntries, language);
+    });
+}
+
+bool AppState::clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries)
+{
+    return withHistoryClearing([&](HomeHistoryClearing& clearing, InterfaceLanguage language) {
+        return clearing.clearHomeWorkflowHistory(homeWorkflowHistoryEntries, language);
+    });
+}
+
+bool AppState::shouldShowOnboarding() const
+{
+    return venkal::shouldShowOnboarding(m_userData->workspace());
+}
+
+bool AppState::shouldDismissAutomaticOnboarding() const
+{
+    return venkal::shouldDismissAutomaticOnboarding(m_userData->workspace());
+}
+
+void AppState::clearOnboardingProgress()
+{
+    if (const std::optional<ExpressionWorkspace> cleared = workspaceClearingOnboardingProgress(m_userData->workspace()))
+        m_userData->setWorkspace(*cleared);
+}
+
+std::optional<QString> AppState::onboardingLiveDemoBlockingMessage() const
+{
+    const OnboardingAccountState account { m_account->hasFirebaseSession(), m_account->isSigningInToFirebase(),
+        m_account->guestSignInFailed() };
+    return venkal::onboardingLiveDemoBlockingMessage(
+        onboardingDemoReadiness(account), m_settingsModel->value().interfaceLanguage);
+}
+
+} // namespace venkal

@@ -1,0 +1,192 @@
+// The hub's start-up sequence. Steps whose feature is not part of this build are skipped
+// through their empty service slot (see HubServices); docs/architecture.md keeps the table
+// of steps and their owners.
+
+#include "app/hub/app_state.h"
+
+#include "app/errors/error_center_log.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_workspace_store.h"
+#include "app/account/hub_account_state.h"
+#include "app/lifecycle/hub_lifecycle_observers.h"
+#include "app/storage/firebase_local_data_scope.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/shortcuts/hotkey.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/settings/settings_model.h"
+#include "app/settings/settings_store.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "audio/recording_temp_files.h"
+#include "insertion/selected_text_reader.h"
+
+#include <QPointer>
+
+namespace venkal {
+namespace {
+
+const QString kRestartedBeforeWrite = QStringLiteral("app_restarted_before_write");
+const QString kRestartedWithPartialResult = QStringLiteral("app_restarted_with_partial_result");
+const QString kRestartedAfterRequest = QStringLiteral("app_restarted_after_request");
+
+}  // namespace
+
+void AppState::runStartupSequence()
+{
+    const QDateTime now = m_environment.now();
+    m_runningStartupSequence = true;
+
+    // Loading and repair, while every scoped store still uses its bare keys.
+    loadSettingsAtStartup();                                                     // 1
+    const ExpressionWorkspace loadedWorkspace                                    // 2
+        = m_workspaceStore->loadRaw().value_or(ExpressionWorkspace::defaultWorkspace());
+    m_userData->setWorkspace(refreshedBuiltInWorkspace(loadedWorkspace, m_settingsModel->value().interfaceLanguage));
+    presentOfficialAgentMigrationNoticeIfNeeded(loadedWorkspace);
+    if (m_services.diagnostics) {                                                // 3, 4
+        m_services.diagnostics->loadUsageStats();
+        m_services.diagnostics->reloadPipelineDiagnostics();
+    }
+    if (m_services.learning)                                                     // 5-7, 18
+        m_services.learning->loadAtStartup(now);
+    setRecentExpressions(m_historyStore->load());                                // 8
+    if (m_services.home)                                                         // 9
+        m_services.home->loadExpressionAnalytics();
+    m_errorCenter->loadAtStartup();                                              // 10
+    errorLogLoaded();
+    if (m_services.voiceWorkflows) {                                             // 11-14
+        m_services.voiceWorkflows->loadConnectorsAndPreferences();
+        m_services.voiceWorkflows->reconcileInterruptedRuns(now, kRestartedBeforeWrite, kRestartedWithPartialResult,
+                                                            kRestartedAfterRequest);
+        m_services.voiceWorkflows->seedDefaultIntentPreferencesIfNeeded();
+    }
+
+    // Re-saving what loading repaired.
+    if (m_settingsWereRepaired)                                                  // 15
+        saveSettings(m_settingsModel->value());
+    m_workspaceStore->save(m_userData->workspace());                            // 16
+    if (!m_recentExpressions.isEmpty())                                          // 17
+        m_historyStore->save(m_recentExpressions);
+
+    // Account and data scope.
+    bindAccountDataScope();                                                      // 19-21
+    if (m_services.voiceWorkflows)                                               // 22
+        m_services.voiceWorkflows->exportVoiceCommandAcceptanceCatalogIfRequested();
+    if (m_services.contentActions) {                                             // 23, 24
+        m_services.contentActions->migrateLegacyUnknownOutcomesForCurrentScope();
+        m_services.contentActions->reconcileInterrupted(m_firebaseDataNamespace, kRestartedAfterRequest);
+    }
+
+    refreshTelemetryContext();                                                   // 25
+
+    // Monitoring, listeners and recovery.
+    if (m_services.diagnostics) {                                                // 26, 27
+        m_services.diagnostics->configureResponsivenessMonitoring();
+        m_services.diagnostics->trackAppOpened(QStringLiteral("launch"));
+    }
+    startInputDeviceRepair();                                                    // 28
+    configureHotkeys(false);                                                     // 29
+    if (m_services.recording)                                                    // 30
+        m_services.recording->installInteractionAnchorMonitors();
+    if (m_services.contentActions) {                                             // 31-33
+        m_services.contentActions->restoreRestartedUnknownOutcomeIfNeeded();
+        m_services.contentActions->refreshPendingVoiceCommandTasks();
+        m_services.contentActions->refreshPendingCastTasks();
+    }
+
+    // First texts and background work.
+    setFirstTexts();                                                             // 34, 37
+    startBackgroundWork();                                                       // 35, 38-43
+
+    m_runningStartupSequence = false;
+    if (const std::optional<QString> failure = std::exchange(m_startupSettingsSaveFailure, std::nullopt))
+        reportSettingsSaveFailure(*failure);
+}
+
+void AppState::loadSettingsAtStartup()
+{
+    // The credentials kept in the secret store follow when it answers (applyStoredCredentials):
+    // a locked keyring must not hold up the start-up.
+    const AppSettings loaded = m_settingsStore->load();
+    AppSettings sanitized = loaded.sanitizedHotkeys();
+    m_shortcutsWereReset = !(sanitized == loaded);
+    sanitized.appearanceMode = TarvoPalette::folded(sanitized.appearanceMode);
+    m_settingsWereRepaired = !(sanitized == loaded);
+    m_settingsModel = std::make_unique<SettingsModel>(sanitized);
+    TarvoPalette::shared().apply(sanitized.appearanceMode);
+    applyStoredCredentials();
+}
+
+void AppState::setFirstTexts()
+{
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+    const QString notTested = localizedPair(QStringLiteral("Not tested"), QStringLiteral("未测试"), language);
+    setAiConnectionStatus(notTested);
+    setRewriteConnectionStatus(notTested);
+
+    if (m_shortcutsWereReset) {
+        m_runtimeStatus->setStatusMessage(localizedPair(QStringLiteral("Some shortcuts were reset."),
+                                                           QStringLiteral("部分快捷键已重置。"), language));
+    } else {
+        m_runtimeStatus->setStatusMessage(readyStatusMessage());
+    }
+}
+
+QString AppState::interfaceLanguageCode() const
+{
+    return rawValue(m_settingsModel->value().interfaceLanguage);
+}
+
+void AppState::startInputDeviceRepair()
+{
+    if (!m_services.audio)
+        return;
+    QPointer<AppState> weakSelf(this);
+    QMetaObject::invokeMethod(
+        this,
+        [weakSelf] {
+            if (!weakSelf || !weakSelf->m_services.audio)
+                return;
+            weakSelf->m_services.audio->recoverDanglingInputDeviceOverride(
+                [weakSelf](AudioHubService::RestoreResult result) {
+                    if (!weakSelf || result.status == QLatin1String("notNeeded"))
+                        return;
+                    if (!weakSelf->m_services.diagnostics)
+                        return;
+                    QVariantMap parameters{{QStringLiteral("status"), result.status}};
+                    parameters.insert(QStringLiteral("error_code"),
+                                      result.errorCode ? QVariant(*result.errorCode) : QVariant());
+                    weakSelf->m_services.diagnostics->logEvent(QStringLiteral("audio_input_restore_on_launch"),
+                                                               parameters);
+                });
+        },
+        Qt::QueuedConnection);
+}
+
+void AppState::startBackgroundWork()
+{
+    if (m_account->hasFirebaseSession())                                         // 35
+        scheduleRemoteAgentSync();
+    startPermissionRefreshAtStartup();                                           // 36
+    if (m_services.audio) {                                                      // 38
+        // The recorder's own naming rule, so that the sweep finds what a crashed run left.
+        m_services.audio->removeOrphanedRecordings(m_environment.temporaryDirectory,
+                                                   RecordingTempFiles::applicationBundleIdentifier());
+    }
+    // 39: the termination observer is the hub's own, so that the flush outlives the hub.
+    m_lifecycleObservers->installPrewarmLifecycleObservers(m_environment.sleep, m_environment.lifecycle);
+    installTerminationObserver();
+    schedulePipelinePrewarmIfNeeded(QStringLiteral("startup"), true);            // 40
+    if (m_services.catalog)                                                      // 41
+        m_services.catalog->scheduleDiscoverStartupSyncIfNeeded();
+    m_updateController->checkForUpdatesInBackground(false);                      // 42
+    if (m_services.recording) {                                                  // 43
+        QPointer<AppState> weakSelf(this);
+        m_services.recording->setInterruptionHandler([weakSelf](std::optional<QUrl> fileURL) {
+            if (weakSelf && weakSelf->m_services.recording)
+                weakSelf->m_services.recording->handleRecordingInterruption(fileURL);
+        });
+    }
+}
+
+}  // namespace venkal

@@ -1,0 +1,299 @@
+#pragma once
+
+#include "app/learning/correction_observation_cancellation_reason.h"
+#include "app/home/discover_state.h"
+#include "app/shortcuts/hotkey_center.h"
+#include "app/shortcuts/hotkey_invocation.h"
+#include "app/recording/voice_processing_cancellation_source.h"
+#include "account/identity_operation_error.h"
+#include "platform/result.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <QVariantMap>
+
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace venkal {
+
+class AgentRuntimeAdmission;
+class FirebaseCrossLanguageAudioService;
+class FirebaseProAssistantQueryService;
+class FirebaseSmartReplyService;
+class FirebaseSmartTranslateService;
+class FirebaseVoiceWorkflowService;
+class AudioRecorder;
+class HomeWorkflowActivityRecord;
+class RuntimeAdmissionLifecycle;
+class FirebaseRuntimeAdmissionService;
+struct AppSettings;
+struct OfficialActionLifetime;
+struct ExpressionWorkspace;
+struct FirebaseAuthenticatedUser;
+struct PermissionSnapshot;
+enum class VoiceCaptureInvocation;
+
+// The hub's seams towards the features that live in other folders.
+//
+// The state hub runs one start-up sequence, one termination sequence and a few shared
+// reactions that reach into nearly every feature. Each feature implements the interface
+// below that names its part of those sequences and hands the instance to the hub through
+// `HubServices`. A slot left empty means the feature is not part of this build yet: its
+// steps are skipped, and the hub holds the feature's initial state. Nothing here invents a
+// feature's result.
+//
+// The operations are named as the hub calls them; their meaning is the feature's own.
+
+// Custom-assistant synchronisation with the backend. The hub loads, refreshes and saves the
+// workspace and the history itself.
+class AssistantHubService {
+public:
+    virtual ~AssistantHubService() = default;
+    // The custom-assistant synchronisation with the backend; `finished` runs when it ends.
+    virtual void synchronizeRemoteCustomAgents(std::function<void()> finished) = 0;
+    virtual void cancelRemoteCustomAgentSync() = 0;
+};
+
+// Usage statistics, pipeline diagnostics, responsiveness watchdogs and analytics events.
+class DiagnosticsHubService {
+public:
+    virtual ~DiagnosticsHubService() = default;
+    virtual void loadUsageStats() = 0;
+    virtual void reloadScopedUsageStats() = 0;
+    virtual void reloadPipelineDiagnostics() = 0;
+    virtual void configureResponsivenessMonitoring() = 0;
+    virtual void stopResponsivenessMonitoring() = 0;
+    virtual void trackAppOpened(const QString& entrySource) = 0;
+    virtual void logEvent(const QString& name, const QVariantMap& parameters) = 0;
+    // Sets the analytics user properties from the current settings, assistants, permissions
+    // and account. Logs no event.
+    virtual void syncUserProperties(const AppSettings& settings, const ExpressionWorkspace& workspace,
+        const PermissionSnapshot& permissions, const std::optional<FirebaseAuthenticatedUser>& user)
+        = 0;
+};
+
+// Personal dictionary, dictionary learning and correction learning.
+class LearningHubService {
+public:
+    virtual ~LearningHubService() = default;
+    // Loads, normalises and sorts the dictionary, the correction evidence and the learning
+    // state, and saves the dictionary back when normalising changed it.
+    virtual void loadAtStartup(const QDateTime& now) = 0;
+    virtual void reloadScopedUserData(const QDateTime& now) = 0;
+    virtual void cancelCorrectionLearningRuntime() = 0;
+    // Stops a learning card that is being read aloud.
+    virtual void stopLearningCardSpeech() = 0;
+    // Invalidates every pending learning-card request.
+    virtual void invalidateLearningCardRequests() = 0;
+    // The learning cards follow a workspace change; `previousDiscover` is the replaced
+    // workspace's Discover state.
+    virtual void learningCardWorkspaceDidChange(const DiscoverState& previousDiscover) { Q_UNUSED(previousDiscover); }
+    // Ends the observation of a correction in progress for the given reason.
+    virtual void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate)
+    {
+        Q_UNUSED(reason);
+        Q_UNUSED(clearsCandidate);
+    }
+};
+
+// Home dashboard usage analytics.
+class HomeHubService {
+public:
+    virtual ~HomeHubService() = default;
+    virtual void loadExpressionAnalytics() = 0;
+    // After the hub reloaded the history of a new account scope: the workflow activity, the
+    // history repair, the usage analytics and the import of the retained inputs' time
+    // savings for the given workspace.
+    virtual void reloadScopedUserData(const ExpressionWorkspace& workspace) = 0;
+    // The recent workflow activities that the Home page's workflow clearing removes; null
+    // when there is no activity record.
+    virtual HomeWorkflowActivityRecord* workflowActivity() { return nullptr; }
+};
+
+// Voice-workflow connectors, intent preferences, run ledgers and the acceptance catalog.
+class VoiceWorkflowHubService {
+public:
+    virtual ~VoiceWorkflowHubService() = default;
+    virtual void loadConnectorsAndPreferences() = 0;
+    virtual void reconcileInterruptedRuns(const QDateTime& now, const QString& beforeWriteErrorCode,
+                                          const QString& partialResultErrorCode,
+                                          const QString& afterRequestErrorCode) = 0;
+    virtual void seedDefaultIntentPreferencesIfNeeded() = 0;
+    virtual void exportVoiceCommandAcceptanceCatalogIfRequested() = 0;
+    // The account change: pending workflow work of the old account ends, and runs it left
+    // open are settled.
+    virtual void invalidatePendingVoiceWorkflowForSessionChange() { }
+    virtual void reconcileInterruptedVoiceWorkflowRunsForSessionChange() { }
+};
+
+// Content actions, voice commands and casts left open by an earlier run.
+class ContentActionHubService {
+public:
+    virtual ~ContentActionHubService() = default;
+    virtual void migrateLegacyUnknownOutcomesForCurrentScope() = 0;
+    virtual void reconcileInterrupted(const std::optional<QString>& accountScope, const QString& errorCode) = 0;
+    virtual void restoreRestartedUnknownOutcomeIfNeeded() = 0;
+    virtual void refreshPendingVoiceCommandTasks() = 0;
+    virtual void refreshPendingCastTasks() = 0;
+    // The account change: what the old account had pending or on screen ends.
+    virtual void invalidatePendingContentActionsForSessionChange() { }
+    virtual void stopVoiceCommandPreviewExecution() { }
+    virtual void resetCastCoordinator() { }
+    virtual void cancelVoiceCommandPreviewStore() { }
+    virtual void deletePendingVoiceCommandPreviewTasks() { }
+    virtual void dismissVoiceCommandPreviewHUD() { }
+};
+
+// Recording control: interaction anchors and the recorder's interruption.
+class RecordingHubService {
+public:
+    virtual ~RecordingHubService() = default;
+    virtual void installInteractionAnchorMonitors() = 0;
+    virtual void setInterruptionHandler(std::function<void(std::optional<QUrl> fileURL)> handler) = 0;
+    virtual void handleRecordingInterruption(const std::optional<QUrl>& fileURL) = 0;
+};
+
+// Recording control: what a press of a global shortcut starts, and the recorders whose
+// lifecycle the hub's responsiveness stage follows.
+class RecordingControlHubService {
+public:
+    virtual ~RecordingControlHubService() = default;
+    // "onboarding" or "hotkey" is the caller's to decide from the onboarding gate.
+    virtual void recordHotkeyInvocation(const HotkeyInvocation::Kind& kind) = 0;
+    virtual void toggleBaseRecording() = 0;
+    virtual void toggleVoiceInputRecording() = 0;
+    virtual void toggleTranslationRecording() = 0;
+    virtual void toggleCommonTextPalette(const QString& entrySource) = 0;
+    virtual void toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
+        const QString& analyticsSurface, VoiceCaptureInvocation invocation)
+        = 0;
+    virtual void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask) = 0;
+    // true: the smart-actions panel reports its phase changes to the hub; false: it stops.
+    virtual void followSmartActionsPanelPhase(bool following) = 0;
+    // The dictation recorder and the benchmark recorder; null when not made yet.
+    virtual AudioRecorder* recorder() = 0;
+    virtual AudioRecorder* benchmarkRecorder() = 0;
+    // The account change: the old account's recordings and processing end.
+    virtual void cancelRecording() { }
+    virtual void cancelBenchmarkRecording() { }
+    // Returns whether a panel scope was open.
+    virtual bool cancelHUDProcessingCancellationScopeIfNeeded() { return false; }
+    virtual void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source)
+    {
+        Q_UNUSED(taskID);
+        Q_UNUSED(source);
+    }
+    virtual void cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation)
+    {
+        Q_UNUSED(sessionID);
+        Q_UNUSED(generation);
+    }
+};
+
+// The smart-actions panel and the status HUD.
+class PanelHubService {
+public:
+    virtual ~PanelHubService() = default;
+    virtual void hideSmartTranslateHUD() = 0;
+    virtual void hideStatusHUD() = 0;
+    // The official-action lifetime follows the workspace; true when the action in flight lost
+    // its owner in it.
+    virtual bool officialActionWorkspaceDidChange(OfficialActionLifetime& lifetime, const ExpressionWorkspace& workspace)
+        = 0;
+};
+
+// Audio: the input-device override left by a crashed run, and orphaned recordings.
+class AudioHubService {
+public:
+    virtual ~AudioHubService() = default;
+    struct RestoreResult {
+        QString status;  // "notNeeded", "restored", "skippedCurrentDefaultChanged", ...
+        std::optional<QString> originalUID;
+        std::optional<QString> forcedUID;
+        std::optional<int> errorCode;
+    };
+    // Runs off the GUI thread; `done` is called back on the GUI thread.
+    virtual void recoverDanglingInputDeviceOverride(std::function<void(RestoreResult)> done) = 0;
+    virtual int removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier) = 0;
+};
+
+// Runtime admission of AI requests: the makers of the broker and of the per-recording
+// lifecycle, which the hub calls on first use, and the client of the admission requests
+// (made on the hub's shared network session with a 15 s time-out).
+class AdmissionHubService {
+public:
+    virtual ~AdmissionHubService() = default;
+    virtual FirebaseRuntimeAdmissionService& firebaseRuntimeAdmissionService() = 0;
+    virtual std::unique_ptr<AgentRuntimeAdmission> makeAgentRuntimeAdmission() = 0;
+    virtual std::unique_ptr<RuntimeAdmissionLifecycle> makeRuntimeAdmissionLifecycle(
+        AgentRuntimeAdmission& sessionOwner, std::chrono::seconds minimumPermitValidity)
+        = 0;
+};
+
+// The AI features' backend clients. The hub makes each on its first read and keeps it for its
+// whole life: a client fetches its token per request, so no account change replaces one.
+class BackendClientsHubService {
+public:
+    struct Ingredients {
+        // The process-wide network session.
+        QNetworkAccessManager* session = nullptr;
+        // The hub's admission broker, made for the client if it did not exist yet; none in a
+        // build without an admission implementation.
+        AgentRuntimeAdmission* admission = nullptr;
+        // Given to the smart-actions client only: a fresh token after the backend refused
+        // one; the cancellation error once the hub is gone.
+        std::function<QCoro::Task<Result<QString, IdentityOperationError>>(QString rejected)> idTokenRefresher;
+    };
+
+    virtual ~BackendClientsHubService() = default;
+    virtual std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) = 0;
+    virtual std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
+        const Ingredients& ingredients) = 0;
+    virtual std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) = 0;
+    virtual std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
+        const Ingredients& ingredients) = 0;
+    // The maker gives the client's confirmation requests a session of their own with 15 s
+    // request and resource time-outs.
+    virtual std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) = 0;
+};
+
+// The official catalog.
+class CatalogHubService {
+public:
+    virtual ~CatalogHubService() = default;
+    virtual void scheduleDiscoverStartupSyncIfNeeded() = 0;
+    virtual void resetDiscoverStateForAccountChange() { }
+};
+
+// Owned by the hub for its whole life.
+struct HubServices {
+    std::unique_ptr<AssistantHubService> assistants;
+    std::unique_ptr<DiagnosticsHubService> diagnostics;
+    std::unique_ptr<LearningHubService> learning;
+    std::unique_ptr<HomeHubService> home;
+    std::unique_ptr<VoiceWorkflowHubService> voiceWorkflows;
+    std::unique_ptr<ContentActionHubService> contentActions;
+    std::unique_ptr<RecordingHubService> recording;
+    std::unique_ptr<RecordingControlHubService> recordingControl;
+    std::unique_ptr<PanelHubService> panels;
+    // The desktop's global-shortcut service.
+    std::unique_ptr<HotkeyCenter> hotkeys;
+    std::unique_ptr<AudioHubService> audio;
+    std::unique_ptr<AdmissionHubService> admission;
+    std::unique_ptr<BackendClientsHubService> backendClients;
+    std::unique_ptr<CatalogHubService> catalog;
+};
+
+}  // namespace venkal

@@ -1,0 +1,154 @@
+#include "app/hub/scoped_user_data_reload.h"
+
+#include "app/assistants/built_in_expression_agent_kind.h"
+
+#include <QCollator>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QtNumeric>
+
+#include <algorithm>
+#include <cmath>
+
+namespace venkal {
+
+namespace {
+
+double numberOrNaN(const QJsonValue& value)
+{
+    return value.isDouble() ? value.toDouble() : qQNaN();
+}
+
+std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    RetainedInputEntry::PipelineTiming timing;
+    const QJsonValue version = object.value(QLatin1String("measurementVersion"));
+    if (version.isDouble()) {
+        const double number = version.toDouble();
+        if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) <= 1e9)
+            timing.measurementVersion = static_cast<int>(number);
+    }
+    timing.totalDurationSeconds = numberOrNaN(object.value(QLatin1String("totalDurationSeconds")));
+    const QJsonValue client = object.value(QLatin1String("client"));
+    if (client.isObject()) {
+        const QJsonValue terminal = client.toObject().value(QLatin1String("insertionTerminalOffsetSeconds"));
+        if (terminal.isDouble())
+            timing.insertionTerminalOffsetSeconds = terminal.toDouble();
+    }
+    return timing;
+}
+
+bool isFiniteAndNotNegative(double value)
+{
+    return std::isfinite(value) && value >= 0;
+}
+
+int sourceRank(PersonalDictionaryEntrySource source)
+{
+    switch (source) {
+    case PersonalDictionaryEntrySource::manual:
+        return 0;
+    case PersonalDictionaryEntrySource::correctionMemory:
+        return 1;
+    }
+    return 1;
+}
+
+} // namespace
+
+RetainedInputEntry RetainedInputEntry::fromHistoryEntry(const ExpressionHistoryEntry& entry)
+{
+    const QJsonObject& fields = entry.otherFields;
+    RetainedInputEntry result;
+    result.id = entry.id;
+    result.createdAt = entry.createdAt;
+    const QJsonValue agentID = fields.value(QLatin1String("agentID"));
+    if (agentID.isString()) {
+        const QUuid parsed = QUuid::fromString(agentID.toString());
+        if (!parsed.isNull())
+            result.agentID = parsed;
+    }
+    result.transcript = fields.value(QLatin1String("transcript")).toString();
+    result.outputText = fields.value(QLatin1String("outputText")).toString();
+    result.recordingDurationSeconds = numberOrNaN(fields.value(QLatin1String("recordingDurationSeconds")));
+    result.pipelineTiming = pipelineTimingFrom(fields.value(QLatin1String("pipelineTiming")));
+    return result;
+}
+
+namespace scoped_user_data_reload {
+
+ExpressionWorkspace carryingOverOnboardingDecision(
+    ExpressionWorkspace loaded, const std::optional<ExpressionWorkspace>& previous)
+{
+    if (!previous || loaded.hasCompletedOnboarding || loaded.hasDismissedOnboarding)
+        return loaded;
+    if (!previous->hasCompletedOnboarding && !previous->hasDismissedOnboarding)
+        return loaded;
+    loaded.hasCompletedOnboarding = previous->hasCompletedOnboarding;
+    loaded.hasDismissedOnboarding = !previous->hasCompletedOnboarding;
+    loaded.onboardingProgress.reset();
+    return loaded;
+}
+
+QList<PersonalDictionaryEntry> sortedPersonalDictionaryEntries(
+    QList<PersonalDictionaryEntry> entries, const QLocale& locale)
+{
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(entries.begin(), entries.end(),
+        [&collator](const PersonalDictionaryEntry& a, const PersonalDictionaryEntry& b) {
+            const int rankA = sourceRank(a.source);
+            const int rankB = sourceRank(b.source);
+            if (rankA != rankB)
+                return rankA < rankB;
+            return collator.compare(a.preferred, b.preferred) < 0;
+        });
+    return entries;
+}
+
+std::optional<double> retainedInputObservedSeconds(const RetainedInputEntry& entry)
+{
+    if (!entry.pipelineTiming || entry.pipelineTiming->measurementVersion != 5)
+        return std::nullopt;
+    const double latency
+        = entry.pipelineTiming->insertionTerminalOffsetSeconds.value_or(entry.pipelineTiming->totalDurationSeconds);
+    if (!isFiniteAndNotNegative(latency) || !isFiniteAndNotNegative(entry.recordingDurationSeconds))
+        return std::nullopt;
+    return latency + entry.recordingDurationSeconds;
+}
+
+QList<HomeSavingsV1::Observation> retainedInputObservations(
+    const QList<RetainedInputEntry>& entries, const ExpressionWorkspace& workspace, const TextSizeCounter& textSize)
+{
+    QList<HomeSavingsV1::Observation> observations;
+    for (const RetainedInputEntry& entry : entries) {
+        if (!entry.agentID)
+            continue;
+        const auto agent = std::find_if(workspace.agents.cbegin(), workspace.agents.cend(),
+            [&entry](const ExpressionAgent& candidate) { return candidate.id == *entry.agentID; });
+        if (agent == workspace.agents.cend() || !agent->isBuiltIn)
+            continue;
+        const std::optional<BuiltInExpressionAgentKind> kind = built_in_expression_agent_kind::fromAgentID(agent->id);
+        if (kind != BuiltInExpressionAgentKind::messagePolish && kind != BuiltInExpressionAgentKind::crossLanguage)
+            continue;
+        const bool translation = kind == BuiltInExpressionAgentKind::crossLanguage;
+        observations.append(HomeSavingsV1::Observation {
+            .id = entry.id,
+            .completedAt = entry.createdAt,
+            .feature = translation ? HomeTimeSavingsFeature::voiceTranslation : HomeTimeSavingsFeature::aiDictation,
+            .task = translation ? HomeTimeSavingsTask::translation : HomeTimeSavingsTask::dictation,
+            .input = textSize(entry.transcript),
+            .output = textSize(entry.outputText),
+            .observedSeconds = retainedInputObservedSeconds(entry),
+            .requiresConfirmation = false,
+        });
+    }
+    return observations;
+}
+
+} // namespace scoped_user_data_reload
+
+} // namespace venkal

@@ -1,0 +1,51 @@
+#include "app/lifecycle/system_audio_hub_service.h"
+
+#include "audio/audio_recorder.h"
+#include "audio/recording_temp_files.h"
+#include "platform/single_instance.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+namespace {
+
+AudioHubService::RestoreResult hubResult(const AudioInputDeviceRestoreResult& result)
+{
+    return {AudioInputDeviceRestoreResult::rawValue(result.status), result.originalUID, result.forcedUID,
+        result.errorCode ? std::optional<int>(*result.errorCode) : std::nullopt};
+}
+
+// Started and left to run: the recorder's queue finishes the repair and `done` reports it.
+QCoro::Task<> repair(std::shared_ptr<UserDefaults> defaults, std::function<void(AudioHubService::RestoreResult)> done)
+{
+    auto task = AudioRecorder::recoverDanglingInputDeviceOverride(std::move(defaults));
+    const AudioInputDeviceRestoreResult result = co_await task;
+    if (done)
+        done(hubResult(result));
+}
+
+}  // namespace
+
+SystemAudioHubService::SystemAudioHubService(
+    std::shared_ptr<UserDefaults> defaults, std::function<bool()> anotherInstanceRunning)
+    : m_defaults(std::move(defaults))
+    , m_anotherInstanceRunning(std::move(anotherInstanceRunning))
+{
+}
+
+std::function<bool()> SystemAudioHubService::defaultInstanceProbe()
+{
+    return [] { return SingleInstance::isHeldByAnotherProcess(); };
+}
+
+void SystemAudioHubService::recoverDanglingInputDeviceOverride(std::function<void(RestoreResult)> done)
+{
+    repair(m_defaults, std::move(done));
+}
+
+int SystemAudioHubService::removeOrphanedRecordings(const QString& directory, const QString& bundleIdentifier)
+{
+    return RecordingTempFiles::removeOrphanedRecordings(directory, bundleIdentifier, m_anotherInstanceRunning);
+}
+
+}  // namespace venkal

@@ -1,0 +1,144 @@
+#include "app/settings/builtin_model_secrets.h"
+
+#include "app/backend_origin_values.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "platform/info_dictionary.h"
+
+namespace venkal {
+
+namespace {
+
+QString withoutTrailingSlash(QString origin)
+{
+    origin = origin.trimmed();
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    return origin;
+}
+
+QString join(const QString& origin, const QString& path)
+{
+    // An origin the build does not name gives no endpoint, never a relative one.
+    if (origin.isEmpty())
+        return QString();
+    return origin + QLatin1Char('/') + path;
+}
+
+QString currentEndpoint(const char* functionName)
+{
+    return BuiltinModelSecrets::resolvedFunctionURL(
+        QLatin1String(functionName), VenkalRuntimeFeatures::internalTestMode(), InfoDictionary::main().values());
+}
+
+} // namespace
+
+BackendOrigins BackendOrigins::compiledIn()
+{
+    return { withoutTrailingSlash(QStringLiteral(VENKAL_BACKEND_PRODUCTION_ORIGIN)),
+        withoutTrailingSlash(QStringLiteral(VENKAL_BACKEND_TEST_ORIGIN)) };
+}
+
+namespace backend_test_origin {
+
+VenkalBackendTestOrigin resolve(const std::optional<QVariantMap>& infoDictionary, const BackendOrigins& origins)
+{
+    if (!infoDictionary || origins.test.isEmpty())
+        return VenkalBackendTestOrigin::unavailable;
+    const QVariant platform = infoDictionary->value(QStringLiteral("VenkalBackendTestPlatform"));
+    if (platform.typeId() != QMetaType::QString || platform.toString() != QLatin1String("cloudflare"))
+        return VenkalBackendTestOrigin::unavailable;
+    const QVariant baseURL = infoDictionary->value(QStringLiteral("VenkalBackendTestBaseURL"));
+    if (baseURL.typeId() != QMetaType::QString || baseURL.toString() != origins.test)
+        return VenkalBackendTestOrigin::unavailable;
+    return VenkalBackendTestOrigin::configured;
+}
+
+} // namespace backend_test_origin
+
+namespace BuiltinModelSecrets {
+
+QString resolvedEndpoint(
+    const QString& path, bool isTest, const std::optional<QVariantMap>& infoDictionary, const BackendOrigins& origins)
+{
+    if (!isTest)
+        return join(origins.production, path);
+    if (backend_test_origin::resolve(infoDictionary, origins) != VenkalBackendTestOrigin::configured)
+        return QString();
+    return join(origins.test, path);
+}
+
+QString resolvedFunctionURL(const QString& functionName, bool isInternalTestMode,
+    const std::optional<QVariantMap>& infoDictionary, const BackendOrigins& origins)
+{
+    const QString path = isInternalTestMode ? functionName + QStringLiteral("_test") : functionName;
+    return resolvedEndpoint(path, isInternalTestMode, infoDictionary, origins);
+}
+
+#define VENKAL_RESOLVED_URL(getter, name)                                                                              \
+    QString getter(bool isInternalTestMode, const std::optional<QVariantMap>& infoDictionary)                          \
+    {                                                                                                                  \
+        return resolvedFunctionURL(QStringLiteral(name), isInternalTestMode, infoDictionary);                          \
+    }
+
+VENKAL_RESOLVED_URL(resolvedExpressionPolishAudioV2URL, "expression_polish_audio_v2")
+VENKAL_RESOLVED_URL(resolvedExpressionPolishAudioURL, "expression_polish_audio")
+VENKAL_RESOLVED_URL(resolvedCrossLanguageAudioV2URL, "cross_language_audio_v2")
+VENKAL_RESOLVED_URL(resolvedProAssistantQueryURL, "pro_assistant_query_service")
+VENKAL_RESOLVED_URL(resolvedVoiceWorkflowPlanURL, "voice_workflow_plan")
+VENKAL_RESOLVED_URL(resolvedOfficialCatalogURL, "official_catalog")
+VENKAL_RESOLVED_URL(resolvedAgentCreateWithPendingFilesURL, "agent_create_with_pending_files")
+
+#undef VENKAL_RESOLVED_URL
+
+QString expressionPolishAudioV2URL()
+{
+    return currentEndpoint("expression_polish_audio_v2");
+}
+QString expressionPolishAudioURL()
+{
+    return currentEndpoint("expression_polish_audio");
+}
+QString crossLanguageAudioV2URL()
+{
+    return currentEndpoint("cross_language_audio_v2");
+}
+QString smartTranslateURL()
+{
+    return currentEndpoint("smart_translate");
+}
+QString smartReplyURL()
+{
+    return currentEndpoint("smart_reply");
+}
+QString proAssistantQueryURL()
+{
+    return currentEndpoint("pro_assistant_query_service");
+}
+QString voiceWorkflowPlanURL()
+{
+    return currentEndpoint("voice_workflow_plan");
+}
+QString officialCatalogURL()
+{
+    return currentEndpoint("official_catalog");
+}
+QString agentListURL()
+{
+    return currentEndpoint("agent_list");
+}
+QString agentCreateWithPendingFilesURL()
+{
+    return currentEndpoint("agent_create_with_pending_files");
+}
+QString agentUpdateURL()
+{
+    return currentEndpoint("agent_update");
+}
+QString agentDeleteURL()
+{
+    return currentEndpoint("agent_delete");
+}
+
+} // namespace BuiltinModelSecrets
+
+} // namespace venkal

@@ -1,0 +1,88 @@
+#include "app/shell/menu_bar_icon_renderer.h"
+
+#include "app/design/venkal_brand_icon_asset.h"
+
+#include <QPainter>
+
+#include <array>
+#include <cmath>
+
+namespace venkal::MenuBarIconRenderer {
+namespace {
+
+// The mark's shape in one colour, at the mark's own pixel size and ratio.
+QImage tinted(const QImage& mark, const QColor& colour)
+{
+    QImage result = mark.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = result.devicePixelRatio();
+    result.setDevicePixelRatio(1.0);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(result.rect(), colour);
+    painter.end();
+    result.setDevicePixelRatio(ratio);
+    return result;
+}
+
+}  // namespace
+
+Colors colors(const QPalette& desktopTheme)
+{
+    const QColor ink = desktopTheme.color(QPalette::Active, QPalette::WindowText);
+    QColor halo = desktopTheme.color(QPalette::Active, QPalette::Window);
+    // A theme whose window and text colours nearly match would leave the halo invisible.
+    if (std::abs(ink.lightnessF() - halo.lightnessF()) < 0.4f)
+        halo = ink.lightnessF() < 0.5f ? QColor(Qt::white) : QColor(Qt::black);
+    halo.setAlpha(255);
+    return {ink, halo};
+}
+
+QImage render(const MenuBarIconModel& model, const QColor& dotFill, const QPalette& desktopTheme,
+    qreal devicePixelRatio)
+{
+    const int side = qRound(MenuBarIconModel::kMarkSize * devicePixelRatio);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF markRect(0, 0, MenuBarIconModel::kMarkSize, MenuBarIconModel::kMarkSize);
+    QImage mark = VenkalBrandIconAsset::image(MenuBarIconModel::brandImageNames(), MenuBarIconModel::kMarkSize,
+                                              devicePixelRatio);
+    if (mark.isNull())
+        mark = VenkalBrandIconAsset::fallbackImage(MenuBarIconModel::kMarkSize, devicePixelRatio);
+
+    const Colors markColors = colors(desktopTheme);
+    // The halo: the shape pushed out by its width in eight directions, under the ink.
+    const QImage halo = tinted(mark, markColors.halo);
+    const double width = MenuBarIconModel::kHaloWidth;
+    const double diagonal = width * M_SQRT1_2;
+    const std::array<QPointF, 8> offsets {QPointF(-width, 0), QPointF(width, 0), QPointF(0, -width),
+        QPointF(0, width), QPointF(-diagonal, -diagonal), QPointF(diagonal, -diagonal), QPointF(-diagonal, diagonal),
+        QPointF(diagonal, diagonal)};
+    for (const QPointF& offset : offsets)
+        painter.drawImage(markRect.translated(offset), halo);
+    painter.drawImage(markRect, tinted(mark, markColors.ink));
+
+    if (model.showsRecordingDot()) {
+        QColor stroke(Qt::white);
+        stroke.setAlphaF(static_cast<float>(MenuBarIconModel::kDotStrokeOpacity));
+        painter.setPen(QPen(stroke, MenuBarIconModel::kDotStrokeWidth));
+        painter.setBrush(dotFill);
+        painter.drawEllipse(model.recordingDotRect());
+    }
+    return image;
+}
+
+QIcon icon(const MenuBarIconModel& model, const QColor& dotFill, const QPalette& desktopTheme)
+{
+    QIcon result;
+    for (const qreal ratio : {1.0, 2.0})
+        result.addPixmap(QPixmap::fromImage(render(model, dotFill, desktopTheme, ratio)));
+    // Drawn in its final colours: a host that tinted it as a mask would fill the halo too.
+    return result;
+}
+
+}  // namespace venkal::MenuBarIconRenderer

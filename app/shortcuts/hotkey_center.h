@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/shortcuts/hotkey.h"
+#include "app/shortcuts/hotkey_registration_failure.h"
+#include "platform/result.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+namespace venkal {
+
+// The process-wide owner of the global shortcuts: system key grabs for ordinary
+// shortcuts, and modifier-gesture monitors for double taps and modifier-only chords.
+// Everything here is called on the GUI thread, and the center calls the predicates and
+// actions it was given on the GUI thread too. An action may start a new registration pass
+// that clears the registration it was called from: the center runs a copy of the action.
+class HotkeyCenter {
+public:
+    virtual ~HotkeyCenter() = default;
+
+    // Unregisters every system shortcut and forgets every registered action, transient
+    // shortcut, chord and double tap, and resets the modifier-gesture state (tap candidate,
+    // last tap, post-activation gate). With false the gesture monitors are removed as
+    // well; with true they stay installed.
+    virtual void clearAll(bool preservingModifierGestureMonitors) = 0;
+
+    // Removes the modifier-gesture monitors and resets the gesture state; the next
+    // registration of a double tap or chord installs them again.
+    virtual void rebuildModifierGestureMonitors() = 0;
+
+    // Registers one shortcut. `activatesOnSingleModifierTap` says, at press time, whether a
+    // single tap of the modifier already fires. A shortcut that fails validation is refused
+    // with `unsafeShortcut`; double taps and chords fail with the monitors' installation
+    // failure (`accessibilityPermissionRequired`, `eventMonitoringUnavailable`); other
+    // shortcuts with `eventHandlerInstallationFailed` or `systemRegistrationFailed` and the
+    // desktop's status. Success gives the registration's identifier.
+    virtual Result<quint32, HotkeyRegistrationFailure> registerHotkey(
+        const Hotkey& hotkey, std::function<bool()> activatesOnSingleModifierTap, std::function<void()> action)
+        = 0;
+
+    // Called with the modifier mask of a double-tap press that the center ignored because
+    // the application had just become active. An empty function removes the callback.
+    virtual void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32 modifierMask)> callback)
+        = 0;
+
+    // Ends one transient shortcut: its system registration, then its action. An unknown
+    // identifier changes nothing.
+    virtual void removeTransientHotkey(quint32 identifier) = 0;
+};
+
+} // namespace venkal

@@ -1,0 +1,215 @@
+#include "app/shortcuts/hotkey_registrar.h"
+
+#include "app/settings/app_settings.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/shortcuts/hotkey_center.h"
+#include "app/hub/observed.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
+
+namespace venkal {
+
+namespace {
+
+QString smartActionsOwnerName(InterfaceLanguage language)
+{
+    switch (language) {
+    case InterfaceLanguage::english:
+        return QStringLiteral("Smart Actions");
+    case InterfaceLanguage::spanish:
+        return QStringLiteral("Acciones IA");
+    case InterfaceLanguage::german:
+        return QStringLiteral("KI-Aktionen");
+    case InterfaceLanguage::french:
+        return QStringLiteral("Actions IA");
+    case InterfaceLanguage::portuguese:
+        return QStringLiteral("Ações IA");
+    case InterfaceLanguage::chinese:
+        return QStringLiteral("智能操作");
+    case InterfaceLanguage::japanese:
+        return QStringLiteral("AIアクション");
+    case InterfaceLanguage::korean:
+        return QStringLiteral("스마트 액션");
+    }
+    return QStringLiteral("Smart Actions");
+}
+
+// An assistant is named as the user sees it; a name of nothing but blanks is kept as
+// stored rather than shown empty.
+QString agentOwnerName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? name : trimmed;
+}
+
+} // namespace
+
+HotkeyRegistrar::HotkeyRegistrar(HotkeyCenter& center, Host& host, LocalizedTextLookup catalog, QObject* parent)
+    : QObject(parent), m_center(center), m_host(host), m_catalog(std::move(catalog))
+{ }
+
+HotkeyRegistrar::~HotkeyRegistrar() = default;
+
+void HotkeyRegistrar::configureHotkeys(
+    const AppSettings& settings, const ExpressionWorkspace& workspace, bool rebuildingModifierGestureMonitors)
+{
+    if (rebuildingModifierGestureMonitors)
+        m_center.rebuildModifierGestureMonitors();
+    m_center.clearAll(true);
+    setIssues({});
+
+    // The center outlives the registrar: every closure handed to it holds the registrar
+    // weakly and does nothing (or answers false) once it is gone.
+    const QPointer<HotkeyRegistrar> self(this);
+    m_center.setOnModifierDoubleTapPostActivationTapSuppressed([self](quint32 modifierMask) {
+        if (self)
+            self->m_host.recordModifierDoubleTapPostActivationTapSuppressed(modifierMask);
+    });
+
+    // The key combinations taken in this pass and by whom. A combination stays taken even
+    // when its registration failed, so that no second owner silently gets it instead.
+    QHash<Hotkey, ShortcutValidationScope> taken;
+    const auto neverOnSingleTap = [] { return false; };
+
+    const auto registerOwner = [&](const ShortcutValidationScope& scope, const Hotkey& hotkey, const QString& ownerName,
+                                   std::function<bool()> activatesOnSingleModifierTap, std::function<void()> action) {
+        if (hotkey.isOff())
+            return;
+        if (const auto holder = taken.constFind(hotkey); holder != taken.constEnd()) {
+            if (holder->logicalOwner() != scope.logicalOwner())
+                appendIssue({ scope, ownerName, hotkey, HotkeyRegistrationFailure::duplicateShortcut() });
+            return;
+        }
+        taken.insert(hotkey, scope);
+        auto registration = m_center.registerHotkey(hotkey, std::move(activatesOnSingleModifierTap), std::move(action));
+        if (!registration)
+            appendIssue({ scope, ownerName, hotkey, registration.error() });
+    };
+
+    const InterfaceLanguage language = settings.interfaceLanguage;
+
+    registerOwner(
+        ShortcutValidationScope::base(), settings.baseHotkey,
+        localizedPair(QStringLiteral("Default shortcut"), QStringLiteral("默认快捷键"), language, m_catalog),
+        [self] { return self && self->m_host.isRecordingBuiltInMessagePolish(); },
+        [self] {
+            if (self)
+                self->pressBase();
+        });
+    registerOwner(ShortcutValidationScope::voiceInput(), settings.voiceInputModule.shortcut,
+        localizedPair(QStringLiteral("Cloud Voice Input"), QStringLiteral("云端语音输入"), language, m_catalog),
+        neverOnSingleTap, [self] {
+            if (self)
+                self->pressVoiceInput();
+        });
+    registerOwner(ShortcutValidationScope::smartActions(), settings.translationModule.shortcut,
+        smartActionsOwnerName(language), neverOnSingleTap, [self] {
+            if (self)
+                self->pressSmartActions();
+        });
+    registerOwner(ShortcutValidationScope::commonTexts(), commonTextsHotkey,
+        localizedPair(QStringLiteral("Common Texts"), QStringLiteral("常用文本"), language, m_catalog),
+        neverOnSingleTap, [self] {
+            if (self)
+                self->pressCommonTexts();
+        });
+    for (const ExpressionAgent& agent : workspace.orderedAgents()) {
+        const QUuid agentID = agent.id;
+        registerOwner(ShortcutValidationScope::agent(agentID), agent.shortcut, agentOwnerName(agent.name),
+            neverOnSingleTap, [self, agentID] {
+                if (self)
+                    self->pressAgent(agentID);
+            });
+    }
+}
+
+void HotkeyRegistrar::setIssues(QList<HotkeyRegistrationIssue> issues)
+{
+    if (storeObserved(m_issues, std::move(issues)))
+        emit hotkeyRegistrationIssuesChanged();
+}
+
+void HotkeyRegistrar::appendIssue(HotkeyRegistrationIssue issue)
+{
+    m_issues.append(std::move(issue));
+    emit hotkeyRegistrationIssuesChanged();
+}
+
+void HotkeyRegistrar::setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate)
+{
+    if (gate == m_gate)
+        return;
+    m_gate = gate;
+    emit onboardingHotkeyGateChanged();
+
+    if (gate && gate->kind() == OnboardingHotkeyGate::Kind::vozudiRidiDemo)
+        m_host.armOnboardingVozudiRidiLifecycle(gate->agentID());
+    else
+        m_host.resetOnboardingVozudiRidiLifecycle();
+    m_host.clearOnboardingSmartActionsHUDPhase();
+    m_host.followSmartActionsPanelPhase(gate && gate->kind() == OnboardingHotkeyGate::Kind::smartActionsDemo);
+}
+
+bool HotkeyRegistrar::shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::Kind& kind) const
+{
+    return OnboardingHotkeyGate::blocks(m_gate, kind);
+}
+
+void HotkeyRegistrar::pressBase()
+{
+    // A double tap of the base modifier also happens while typing during another
+    // assistant's recording; it must not end or restart that recording.
+    if (m_host.currentBaseHotkey().isDoubleTap() && m_host.isRecording() && !m_host.isRecordingBuiltInMessagePolish())
+        return;
+    const auto kind = HotkeyInvocation::Kind::base();
+    m_host.recordHotkeyInvocation(kind);
+    if (shouldBlockOnboardingHotkeyAction(kind))
+        return;
+    m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
+    m_host.toggleBaseRecording();
+}
+
+void HotkeyRegistrar::pressVoiceInput()
+{
+    const auto kind = HotkeyInvocation::Kind::voiceInput();
+    m_host.recordHotkeyInvocation(kind);
+    if (shouldBlockOnboardingHotkeyAction(kind))
+        return;
+    m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
+    m_host.toggleVoiceInputRecording();
+}
+
+void HotkeyRegistrar::pressSmartActions()
+{
+    const auto kind = HotkeyInvocation::Kind::smartActions();
+    m_host.recordHotkeyInvocation(kind);
+    if (shouldBlockOnboardingHotkeyAction(kind))
+        return;
+    m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
+    m_host.toggleTranslationRecording();
+}
+
+void HotkeyRegistrar::pressCommonTexts()
+{
+    if (shouldBlockOnboardingUtilityHotkeyAction())
+        return;
+    m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
+    m_host.toggleCommonTextPalette(QStringLiteral("hotkey"));
+}
+
+void HotkeyRegistrar::pressAgent(const QUuid& agentID)
+{
+    const auto kind = HotkeyInvocation::Kind::agent(agentID);
+    m_host.recordHotkeyInvocation(kind);
+    if (shouldBlockOnboardingHotkeyAction(kind))
+        return;
+    m_host.suppressInteractionAnchorCapture(interactionAnchorSuppressionSeconds);
+    m_host.toggleAgentRecording(
+        agentID, QStringLiteral("hotkey"), QStringLiteral("global_hotkey"), VoiceCaptureInvocation::other);
+}
+
+} // namespace venkal

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/shortcuts/hotkey.h"
+#include "app/shortcuts/hotkey_invocation.h"
+#include "app/shortcuts/hotkey_registration_issue.h"
+#include "app/localization/interface_language.h"
+#include "app/shortcuts/onboarding_hotkey_gate.h"
+#include "app/recording/recording_session.h"
+#include "app/shortcuts/shortcut_validation_scope.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace venkal {
+
+class HotkeyCenter;
+struct AppSettings;
+struct ExpressionWorkspace;
+
+// Registers every global shortcut of the application with the shortcut center in one
+// pass, keeps the shortcuts of different owners apart, and lists what could not be
+// registered. It also holds the onboarding gate that decides which shortcuts act while a
+// demo runs. The hub owns one and starts a pass whenever the shortcuts may have changed.
+// GUI thread only.
+class HotkeyRegistrar : public QObject {
+    Q_OBJECT
+
+public:
+    // What a press reaches, and what the onboarding gate changes: the hub's own operations.
+    // The host outlives its registrar.
+    class Host {
+    public:
+        virtual ~Host() = default;
+
+        // Read when a shortcut is pressed, never copied at registration.
+        virtual Hotkey currentBaseHotkey() const = 0;
+        virtual bool isRecording() const = 0;
+        // A recording of the built-in AI dictation assistant is running.
+        virtual bool isRecordingBuiltInMessagePolish() const = 0;
+
+        virtual void recordHotkeyInvocation(const HotkeyInvocation::Kind& kind) = 0;
+        virtual void suppressInteractionAnchorCapture(double seconds) = 0;
+        virtual void toggleBaseRecording() = 0;
+        virtual void toggleVoiceInputRecording() = 0;
+        virtual void toggleTranslationRecording() = 0;
+        virtual void toggleCommonTextPalette(const QString& entrySource) = 0;
+        virtual void toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
+            const QString& analyticsSurface, VoiceCaptureInvocation invocation)
+            = 0;
+        virtual void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask) = 0;
+
+        // The voice-command demo's lifecycle: armed for an assistant, or back to its start
+        // (phase teaching, a fresh activation, no assistant, recording, task or run).
+        virtual void armOnboardingVozudiRidiLifecycle(const QUuid& agentID) = 0;
+        virtual void resetOnboardingVozudiRidiLifecycle() = 0;
+        // Clears the smart-actions panel phase the demo follows, when one is stored.
+        virtual void clearOnboardingSmartActionsHUDPhase() = 0;
+        // true: the smart-actions panel reports each phase change to the hub (the callback
+        // holds the hub weakly); false: the panel's callback is removed.
+        virtual void followSmartActionsPanelPhase(bool following) = 0;
+    };
+
+    // The fixed shortcut of the common-texts palette, Option-C.
+    static constexpr Hotkey commonTextsHotkey { 8, Hotkey::option };
+    // How long the key events of a press are kept from becoming the interaction anchor.
+    static constexpr double interactionAnchorSuppressionSeconds = 0.35;
+
+    HotkeyRegistrar(HotkeyCenter& center, Host& host, LocalizedTextLookup catalog = {}, QObject* parent = nullptr);
+    ~HotkeyRegistrar() override;
+
+    // Replaces every registration: the base, voice-input, smart-actions and common-texts
+    // shortcuts, then each assistant's in the workspace's display order.
+    // The first owner of a key combination keeps it, also when its registration failed; a
+    // later owner of the same feature is skipped silently, any other owner is listed as a
+    // duplicate. Reads the settings and assistants now; keeps no copy.
+    void configureHotkeys(const AppSettings& settings, const ExpressionWorkspace& workspace,
+        bool rebuildingModifierGestureMonitors = false);
+
+    // The shortcuts the last pass could not register, in owner order.
+    const QList<HotkeyRegistrationIssue>& hotkeyRegistrationIssues() const { return m_issues; }
+
+    const std::optional<OnboardingHotkeyGate>& onboardingHotkeyGate() const { return m_gate; }
+    // Setting the gate already in place does nothing at all.
+    void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate);
+    bool shouldBlockOnboardingHotkeyAction(const HotkeyInvocation::Kind& kind) const;
+    // Utility shortcuts (the common-texts palette) act only when no gate is set.
+    bool shouldBlockOnboardingUtilityHotkeyAction() const { return m_gate.has_value(); }
+
+signals:
+    void hotkeyRegistrationIssuesChanged();
+    void onboardingHotkeyGateChanged();
+
+private:
+    void setIssues(QList<HotkeyRegistrationIssue> issues);
+    void appendIssue(HotkeyRegistrationIssue issue);
+
+    void pressBase();
+    void pressVoiceInput();
+    void pressSmartActions();
+    void pressCommonTexts();
+    void pressAgent(const QUuid& agentID);
+
+    HotkeyCenter& m_center;
+    Host& m_host;
+    LocalizedTextLookup m_catalog;
+    QList<HotkeyRegistrationIssue> m_issues;
+    std::optional<OnboardingHotkeyGate> m_gate;
+};
+
+} // namespace venkal

@@ -1,0 +1,563 @@
+#include "app/storage/background_file_store.h"
+
+#include "platform/app_folders.h"
+#include "platform/info_dictionary.h"
+#include "platform/owned_files.h"
+#include "platform/user_defaults.h"
+
+#include <QChar>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QUuid>
+#include <QVariantHash>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+namespace venkal {
+
+// One worker thread that runs tasks one at a time in the order they arrive; a delayed task
+// joins the line when its time comes. The thread keeps the normal priority on purpose:
+// the GUI thread blocks on it for reads, and Linux does not lend a waiting thread's
+// priority to a lower one.
+class BackgroundFileStore::SerialQueue {
+public:
+    explicit SerialQueue(const QString& label)
+    {
+        // Thread names are cut to 15 bytes; the part after the common prefix says most.
+        QString threadName = label;
+        if (threadName.startsWith(QStringLiteral("com.venkal.")))
+            threadName = threadName.mid(11);
+        m_thread = std::thread([this, name = threadName.toUtf8().left(15)] {
+            pthread_setname_np(pthread_self(), name.constData());
+            run();
+        });
+    }
+
+    ~SerialQueue() { stop(); }
+
+    // Drops every task not yet started, waits for the running one and refuses new ones.
+    // Safe to call again.
+    void stop()
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (!m_thread.joinable())
+            return;
+        if (isCurrent())
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+
+    bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+    // False when the queue is stopping and the task was dropped.
+    bool async(std::function<void()> task)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            if (m_stopping)
+                return false;
+            m_ready.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+    void asyncAfter(Clock::time_point deadline, std::function<void()> task)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            if (m_stopping)
+                return;
+            m_timed.emplace(deadline, std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+    // Runs work on the queue and waits for it. On the queue itself it runs at once: the
+    // queue is serial, so that is the same order and avoids waiting on ourselves.
+    void sync(const std::function<void()>& work)
+    {
+        if (isCurrent()) {
+            work();
+            return;
+        }
+        std::mutex doneMutex;
+        std::condition_variable doneSignal;
+        bool done = false;
+        const bool accepted = async([&] {
+            work();
+            std::lock_guard guard(doneMutex);
+            done = true;
+            doneSignal.notify_one();
+        });
+        if (!accepted)
+            return;
+        std::unique_lock lock(doneMutex);
+        doneSignal.wait(lock, [&] { return done; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_stopping)
+                return;
+            const Clock::time_point now = Clock::now();
+            while (!m_timed.empty() && m_timed.begin()->first <= now) {
+                m_ready.push_back(std::move(m_timed.begin()->second));
+                m_timed.erase(m_timed.begin());
+            }
+            if (!m_ready.empty()) {
+                std::function<void()> task = std::move(m_ready.front());
+                m_ready.pop_front();
+                lock.unlock();
+                task();
+                task = nullptr; // captured values die outside the queue's mutex
+                lock.lock();
+                continue;
+            }
+            if (m_timed.empty())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, m_timed.begin()->first);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_ready;
+    std::multimap<Clock::time_point, std::function<void()>> m_timed;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFileStore, "venkal.storage")
+
+void logWriteFailure(const QString& key, const QString& description)
+{
+    qCWarning(lcFileStore).noquote() << "BackgroundFileStore write failed for" << key + QStringLiteral(":")
+                                     << description;
+}
+
+// What the JSON serializer accepts: strings, finite numbers, Booleans, null, and arrays and
+// string-keyed dictionaries of those.
+bool isValidJsonValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::isfinite(value.toDouble());
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        return std::all_of(list.cbegin(), list.cend(), isValidJsonValue);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.cbegin(), map.cend(), isValidJsonValue);
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        return std::all_of(hash.cbegin(), hash.cend(), isValidJsonValue);
+    }
+    default:
+        return false;
+    }
+}
+
+bool isValidJsonObjectArray(const QVariantList& array)
+{
+    return std::all_of(array.cbegin(), array.cend(), [](const QVariant& element) {
+        const int type = element.typeId();
+        return (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash) && isValidJsonValue(element);
+    });
+}
+
+bool isKeptInFileName(char32_t scalar)
+{
+    if (scalar == U'.' || scalar == U'_' || scalar == U'-')
+        return true;
+    switch (QChar::category(scalar)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+Result<QByteArray, QString> encodeJsonValue(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Array:
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Undefined:
+        return Unexpected { QStringLiteral("The value is not valid JSON.") };
+    default: {
+        // A top-level scalar: written through a one-element array and unwrapped.
+        const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+        return wrapped.mid(1, wrapped.size() - 2);
+    }
+    }
+}
+
+} // namespace detail
+
+BackgroundFileStore::BackgroundFileStore(
+    QString directory, Clock::duration coalescingDelay, QString queueLabel, TimerRequest timer)
+    : m_directory(std::move(directory)),
+      m_coalescingDelay(coalescingDelay),
+      m_queueLabel(std::move(queueLabel)),
+      m_timer(std::move(timer)),
+      m_queue(std::make_shared<SerialQueue>(m_queueLabel))
+{
+    m_queue->async([this] { tidyFolder(); });
+}
+
+BackgroundFileStore::~BackgroundFileStore()
+{
+    // Stop the worker before any member it uses goes away; tasks still queued are dropped.
+    // Stopped explicitly: a timer's fire function may hold the queue itself a moment longer,
+    // and its task must not run once this store is gone.
+    m_queue->stop();
+    m_queue.reset();
+}
+
+QString StorageProblem::description() const
+{
+    switch (kind) {
+    case Kind::movedAside:
+        return QStringLiteral("“%1” was not a regular file (a link or another kind of entry) and was moved aside "
+                              "as it stood, to “%2”; Venkal starts from its defaults for it.")
+            .arg(fileName, asideName);
+    case Kind::unreadable:
+        break;
+    }
+    return QStringLiteral("“%1” cannot be read (%2). It is left as it is and not written over; Venkal works from its "
+                          "defaults in memory for the rest of this run.")
+        .arg(fileName, reason);
+}
+
+void BackgroundFileStore::tidyFolder()
+{
+    if (!QFileInfo(m_directory).isDir())
+        return;
+    OwnedFiles::tightenFolder(m_directory);
+    // The application's own folder holds its "Store" and is the owner's alone as well.
+    if (QFileInfo(m_directory).fileName() == QStringLiteral("Store"))
+        OwnedFiles::tightenFolder(QFileInfo(m_directory).absolutePath());
+    if (const int removed = OwnedFiles::removeStaleTemporaries(m_directory))
+        qCInfo(lcFileStore) << "Removed" << removed << "temporary files left by an interrupted write";
+}
+
+std::shared_ptr<BackgroundFileStore> BackgroundFileStore::shared()
+{
+    static const std::shared_ptr<BackgroundFileStore> instance = std::make_shared<BackgroundFileStore>(
+        defaultDirectory(InfoDictionary::main().bundleIdentifier()), standardCoalescingDelay, standardQueueLabel());
+    return instance;
+}
+
+QString BackgroundFileStore::defaultDirectory(const std::optional<QString>& bundleIdentifier)
+{
+    QString root = AppFolders::applicationSupport();
+    if (root.isEmpty())
+        root = AppFolders::temporary();
+    const QString folder
+        = bundleIdentifier && !bundleIdentifier->isEmpty() ? *bundleIdentifier : QStringLiteral("Venkal");
+    return root + QLatin1Char('/') + folder + QStringLiteral("/Store");
+}
+
+std::shared_ptr<BackgroundFileStore> BackgroundFileStore::store(const std::shared_ptr<UserDefaults>& defaults)
+{
+    if (defaults == UserDefaults::standard())
+        return shared();
+
+    static std::mutex domainLock;
+    static std::map<std::weak_ptr<UserDefaults>, std::shared_ptr<BackgroundFileStore>, std::owner_less<>> domainStores;
+
+    std::vector<std::shared_ptr<BackgroundFileStore>> released; // their threads end outside the lock
+    std::shared_ptr<BackgroundFileStore> result;
+    {
+        std::lock_guard guard(domainLock);
+        for (auto it = domainStores.begin(); it != domainStores.end();) {
+            if (it->first.expired()) {
+                released.push_back(std::move(it->second));
+                it = domainStores.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto found = domainStores.find(std::weak_ptr<UserDefaults>(defaults));
+        if (found != domainStores.end()) {
+            result = found->second;
+        } else {
+            const QString folder = AppFolders::temporary() + QStringLiteral("/venkal-store-")
+                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            result = std::make_shared<BackgroundFileStore>(folder, standardCoalescingDelay, standardQueueLabel());
+            domainStores.emplace(std::weak_ptr<UserDefaults>(defaults), result);
+        }
+    }
+    return result;
+}
+
+void BackgroundFileStore::write(EncodeOperation encode, const QString& key)
+{
+    schedule(key, std::move(encode));
+}
+
+void BackgroundFileStore::writeJSONObject(QVariantList object, const QString& key)
+{
+    schedule(key, [array = std::move(object)]() -> Result<QByteArray, QString> {
+        if (!isValidJsonObjectArray(array))
+            return Unexpected { QStringLiteral(
+                "The data couldn’t be written because it isn’t in the correct format.") };
+        return QJsonDocument(QJsonArray::fromVariantList(array)).toJson(QJsonDocument::Compact);
+    });
+}
+
+void BackgroundFileStore::schedule(const QString& key, EncodeOperation encode)
+{
+    bool wasScheduled = false;
+    {
+        std::lock_guard guard(m_lock);
+        std::swap(m_pending[key], encode); // the replaced operation dies after the lock
+        wasScheduled = m_flushScheduled;
+        m_flushScheduled = true;
+    }
+    if (!wasScheduled)
+        requestDelayedFlush();
+}
+
+void BackgroundFileStore::requestDelayedFlush()
+{
+    if (!m_timer) {
+        m_queue->asyncAfter(Clock::now() + m_coalescingDelay, [this] { delayedFlush(); });
+        return;
+    }
+    // The fire function may outlive the store: it reaches the store only through its queue,
+    // which the store's destructor stops (and waits for) before anything else goes, so the
+    // task either runs while the store is whole or never.
+    m_timer(m_coalescingDelay, [queue = std::weak_ptr<SerialQueue>(m_queue), this] {
+        if (const std::shared_ptr<SerialQueue> alive = queue.lock())
+            alive->async([this] { delayedFlush(); });
+    });
+}
+
+void BackgroundFileStore::delayedFlush()
+{
+    Q_ASSERT(m_queue->isCurrent());
+    flushPending(std::nullopt);
+}
+
+void BackgroundFileStore::flushPending(const std::optional<QString>& key)
+{
+    QHash<QString, EncodeOperation> work;
+    {
+        std::lock_guard guard(m_lock);
+        if (key) {
+            auto found = m_pending.find(*key);
+            if (found != m_pending.end()) {
+                work.insert(found.key(), std::move(found.value()));
+                m_pending.erase(found);
+            }
+        } else {
+            work.swap(m_pending);
+            m_flushScheduled = false;
+        }
+    }
+    for (auto it = work.cbegin(); it != work.cend(); ++it) {
+        if (m_heldKeys.contains(it.key())) {
+            // Said once when the document was found unreadable; not again at every save.
+            qCDebug(lcFileStore) << "Not writing the held document" << fileName(it.key());
+            continue;
+        }
+        const Result<QByteArray, QString> bytes = it.value()();
+        if (!bytes) {
+            logWriteFailure(it.key(), bytes.error());
+            continue;
+        }
+        const Result<Done, QString> written = writeFile(*bytes, it.key());
+        if (!written)
+            logWriteFailure(it.key(), written.error());
+    }
+}
+
+Result<Done, QString> BackgroundFileStore::writeFile(const QByteArray& bytes, const QString& key)
+{
+    if (m_heldKeys.contains(key))
+        return Unexpected {
+            QStringLiteral("“%1” could not be read earlier in this run and is not written over.").arg(fileName(key))
+        };
+    const Result<Done, QString> folder = OwnedFiles::makePrivateFolder(m_directory);
+    if (!folder)
+        return folder;
+    return OwnedFiles::replaceAtomically(fileURL(key), bytes);
+}
+
+bool BackgroundFileStore::writeVerified(const QByteArray& bytes, const QString& key)
+{
+    bool verified = false;
+    m_queue->sync([&] {
+        EncodeOperation cancelled;
+        {
+            std::lock_guard guard(m_lock);
+            auto found = m_pending.find(key);
+            if (found != m_pending.end()) {
+                cancelled = std::move(found.value());
+                m_pending.erase(found);
+            }
+        }
+        if (!writeFile(bytes, key))
+            return;
+        const OwnedFiles::Document readBack = OwnedFiles::read(fileURL(key));
+        verified = readBack.state == OwnedFiles::DocumentState::regular && readBack.bytes == bytes;
+    });
+    return verified;
+}
+
+BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
+{
+    ReadResult result;
+    m_queue->sync([&] {
+        flushPending(key);
+        const QString path = fileURL(key);
+        OwnedFiles::Document document = OwnedFiles::read(path);
+        switch (document.state) {
+        case OwnedFiles::DocumentState::absent:
+            return;
+        case OwnedFiles::DocumentState::regular:
+            result.bytes = std::move(document.bytes);
+            return;
+        case OwnedFiles::DocumentState::notRegular:
+            if (const std::optional<QString> aside = OwnedFiles::moveAside(path,
+                    QStringLiteral(".corrupt-")
+                        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))) {
+                result.problem = StorageProblem { StorageProblem::Kind::movedAside, fileName(key),
+                    QFileInfo(*aside).fileName(), {} };
+                qCWarning(lcFileStore).noquote() << result.problem->description();
+                return;
+            }
+            break;
+        case OwnedFiles::DocumentState::unreadable:
+            break;
+        }
+        result.held = true;
+        if (m_heldKeys.contains(key))
+            return;
+        m_heldKeys.insert(key);
+        QString reason = document.reason();
+        if (document.state == OwnedFiles::DocumentState::notRegular)
+            reason += QStringLiteral(" and it could not be moved aside");
+        result.problem = StorageProblem { StorageProblem::Kind::unreadable, fileName(key), {}, reason };
+        qCWarning(lcFileStore).noquote() << result.problem->description();
+    });
+    return result;
+}
+
+bool BackgroundFileStore::isHeld(const QString& key)
+{
+    bool held = false;
+    m_queue->sync([&] { held = m_heldKeys.contains(key); });
+    return held;
+}
+
+void BackgroundFileStore::flushAll()
+{
+    m_queue->sync([this] { flushPending(std::nullopt); });
+}
+
+std::optional<QString> BackgroundFileStore::writeAsideCopy(
+    const QByteArray& bytes, const QString& key, const QString& suffix)
+{
+    std::optional<QString> written;
+    m_queue->sync([&] {
+        if (!OwnedFiles::makePrivateFolder(m_directory))
+            return;
+        const QString base = fileURL(key) + suffix;
+        // Bounded so a folder that refuses every name cannot keep us here.
+        for (int attempt = 1; attempt <= 1000; ++attempt) {
+            const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+            bool nameTaken = false;
+            written = OwnedFiles::writeNew(candidate, bytes, &nameTaken);
+            if (written || !nameTaken)
+                return;
+        }
+    });
+    return written;
+}
+
+std::optional<QString> BackgroundFileStore::findAsideCopy(
+    const QByteArray& bytes, const QString& key, const QString& suffix)
+{
+    std::optional<QString> found;
+    m_queue->sync([&] { found = OwnedFiles::findIdenticalCopy(fileURL(key), suffix, bytes); });
+    return found;
+}
+
+QString BackgroundFileStore::fileURL(const QString& key) const
+{
+    return m_directory + QLatin1Char('/') + fileName(key);
+}
+
+QString BackgroundFileStore::fileName(const QString& key)
+{
+    QString name;
+    name.reserve(key.size() + 5);
+    for (const char32_t scalar : key.toUcs4()) {
+        if (isKeptInFileName(scalar))
+            name.append(QChar::fromUcs4(scalar));
+        else
+            name.append(QLatin1Char('_'));
+    }
+    name.append(QStringLiteral(".json"));
+    return name;
+}
+
+} // namespace venkal

@@ -1,0 +1,97 @@
+#include "app/storage/json_decoding.h"
+
+#include <cmath>
+
+namespace venkal {
+
+QString JsonDecodingError::description() const
+{
+    QString kindText;
+    switch (kind) {
+    case Kind::dataCorrupted:
+        kindText = QStringLiteral("data corrupted");
+        break;
+    case Kind::keyNotFound:
+        kindText = QStringLiteral("key not found");
+        break;
+    case Kind::typeMismatch:
+        kindText = QStringLiteral("type mismatch");
+        break;
+    }
+    const QString where = codingPath.isEmpty() ? QStringLiteral("document") : codingPath;
+    return QStringLiteral("%1 at %2: %3").arg(kindText, where, message);
+}
+
+namespace json {
+
+QString joinPath(const QString& parent, const QString& key)
+{
+    return parent.isEmpty() ? key : parent + QLatin1Char('.') + key;
+}
+
+std::optional<QJsonValue> presentValue(const QJsonObject& object, const QString& key)
+{
+    const auto found = object.constFind(key);
+    if (found == object.constEnd() || found->isNull())
+        return std::nullopt;
+    return QJsonValue(*found);
+}
+
+JsonDecodingError keyNotFound(const QString& path)
+{
+    return { JsonDecodingError::Kind::keyNotFound, path, QStringLiteral("No value associated with this key") };
+}
+
+JsonDecodingError typeMismatch(const QString& path, const char* expected)
+{
+    return { JsonDecodingError::Kind::typeMismatch, path,
+        QStringLiteral("Expected to decode %1 but found another type").arg(QLatin1String(expected)) };
+}
+
+JsonDecodingError dataCorrupted(const QString& path, const QString& message)
+{
+    return { JsonDecodingError::Kind::dataCorrupted, path, message };
+}
+
+JsonResult<QString> readString(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        return Unexpected { typeMismatch(path, "String") };
+    return value.toString();
+}
+
+JsonResult<double> readDouble(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        return Unexpected { typeMismatch(path, "Double") };
+    return value.toDouble();
+}
+
+JsonResult<quint32> readUInt32(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        return Unexpected { typeMismatch(path, "UInt32") };
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number != std::floor(number) || number < 0.0 || number > 4294967295.0)
+        return Unexpected { dataCorrupted(path, QStringLiteral("Number does not fit in UInt32")) };
+    return static_cast<quint32>(number);
+}
+
+JsonResult<QJsonObject> readObject(const QJsonValue& value, const QString& path)
+{
+    if (!value.isObject())
+        return Unexpected { typeMismatch(path, "Dictionary") };
+    return value.toObject();
+}
+
+JsonResult<QJsonValue> requiredValue(const QJsonObject& object, const QString& key, const QString& path)
+{
+    const auto found = object.constFind(key);
+    if (found == object.constEnd())
+        return Unexpected { keyNotFound(joinPath(path, key)) };
+    return QJsonValue(*found);
+}
+
+} // namespace json
+
+} // namespace venkal

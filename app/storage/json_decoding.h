@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/storage/raw_value_enum.h"
+#include "platform/result.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// Why a stored JSON document could not be read. The texts name the place and the expected
+// shape; the only stored text they may quote is an unknown vocabulary word, never a free
+// text, so they are safe to log (a credential may sit next to the broken value).
+struct JsonDecodingError {
+    enum class Kind { dataCorrupted, keyNotFound, typeMismatch };
+    Kind kind = Kind::dataCorrupted;
+    QString codingPath; // "smartReplyModule.shortcut.keyCode"; empty for the document itself
+    QString message;
+
+    QString description() const;
+};
+
+template <class T> using JsonResult = Result<T, JsonDecodingError>;
+
+// Propagates a decoding error to the caller, otherwise binds the value.
+#define VENKAL_JSON_TRY(name, expression)                                                                              \
+    auto name##Result = (expression);                                                                                  \
+    if (!name##Result)                                                                                                 \
+        return ::venkal::Unexpected { name##Result.error() };                                                          \
+    auto name = std::move(name##Result).value()
+
+namespace json {
+
+QString joinPath(const QString& parent, const QString& key);
+
+// The key's value, or nothing when the key is absent or holds JSON null.
+std::optional<QJsonValue> presentValue(const QJsonObject& object, const QString& key);
+
+JsonDecodingError keyNotFound(const QString& path);
+JsonDecodingError typeMismatch(const QString& path, const char* expected);
+JsonDecodingError dataCorrupted(const QString& path, const QString& message);
+
+JsonResult<QString> readString(const QJsonValue& value, const QString& path);
+JsonResult<double> readDouble(const QJsonValue& value, const QString& path);
+// An integral number within 0 ... 4294967295.
+JsonResult<quint32> readUInt32(const QJsonValue& value, const QString& path);
+JsonResult<QJsonObject> readObject(const QJsonValue& value, const QString& path);
+// A required key: absent (or null) fails with keyNotFound.
+JsonResult<QJsonValue> requiredValue(const QJsonObject& object, const QString& key, const QString& path);
+
+// A string that must be a case name of the vocabulary.
+template <class E> JsonResult<E> readRawValue(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(text, readString(value, path));
+    if (const auto parsed = fromRawValue<E>(text))
+        return *parsed;
+    return Unexpected { dataCorrupted(path, QStringLiteral("Cannot initialize from invalid String value")) };
+}
+
+} // namespace json
+
+} // namespace venkal

@@ -1,0 +1,53 @@
+#include "app/storage/scoped_file_data_store.h"
+
+#include "app/storage/unreadable_data_quarantine.h"
+#include "platform/user_defaults.h"
+
+namespace venkal {
+
+ScopedFileDataStore::ScopedFileDataStore(
+    std::shared_ptr<UserDefaults> defaults, std::shared_ptr<BackgroundFileStore> files)
+    : m_defaults(std::move(defaults)),
+      m_files(files ? std::move(files) : BackgroundFileStore::store(m_defaults)),
+      m_legacy(m_defaults)
+{ }
+
+ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
+{
+    const QString current = m_legacy.currentStorageKey(key);
+    BackgroundFileStore::ReadResult file = m_files->read(current);
+    if (file.problem && m_reportProblem)
+        m_reportProblem(key, *file.problem);
+    if (file.bytes)
+        return { std::move(file.bytes), false };
+    // The user's document is there: neither an older copy nor a default may take its place.
+    if (file.held)
+        return { std::nullopt, true };
+
+    // The source file stays, whatever the verified write says: it is only ever read.
+    if (const std::optional<QString> source = m_legacy.migrationSourceStorageKey(key)) {
+        BackgroundFileStore::ReadResult sourceFile = m_files->read(*source);
+        if (sourceFile.problem && m_reportProblem)
+            m_reportProblem(key, *sourceFile.problem);
+        if (sourceFile.bytes) {
+            m_files->writeVerified(*sourceFile.bytes, current);
+            return { std::move(sourceFile.bytes), false };
+        }
+    }
+
+    // The defaults copy goes only once the file provably holds it; otherwise the next read
+    // tries again.
+    if (std::optional<QByteArray> bytes = m_legacy.data(key)) {
+        if (m_files->writeVerified(*bytes, current))
+            m_defaults->remove(current);
+        return { std::move(bytes), false };
+    }
+    return {};
+}
+
+std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& key, const QByteArray& bytes)
+{
+    return UnreadableDataQuarantine::keepFileAside(*m_files, currentStorageKey(key), bytes);
+}
+
+} // namespace venkal

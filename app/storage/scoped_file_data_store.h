@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/storage/background_file_store.h"
+#include "app/storage/scoped_defaults_data_store.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class UserDefaults;
+
+// Account-scoped documents kept as files of the background file store, under the same
+// scoped keys as ScopedDefaultsDataStore. A read that finds no file moves the value over
+// from the migration source's file or from user defaults (where these documents lived
+// before), writing the new file with a read-back check and removing the defaults copy only
+// when that check passed.
+//
+// Not thread-safe, like the defaults store whose namespace it uses.
+class ScopedFileDataStore {
+public:
+    // Without a file store, the one that BackgroundFileStore::store() gives for the defaults.
+    explicit ScopedFileDataStore(
+        std::shared_ptr<UserDefaults> defaults, std::shared_ptr<BackgroundFileStore> files = nullptr);
+    ScopedFileDataStore(const ScopedFileDataStore&) = delete;
+    ScopedFileDataStore& operator=(const ScopedFileDataStore&) = delete;
+
+    const std::shared_ptr<UserDefaults>& defaults() const { return m_defaults; }
+    BackgroundFileStore& files() const { return *m_files; }
+    // Holds the namespace of this store and reads the values still kept in defaults.
+    ScopedDefaultsDataStore& legacy() { return m_legacy; }
+    const ScopedDefaultsDataStore& legacy() const { return m_legacy; }
+
+    void setNamespace(const std::optional<QString>& currentNamespace,
+        const std::optional<QString>& migrationSourceNamespace, bool migratesUnscopedLegacyData)
+    {
+        m_legacy.setNamespace(currentNamespace, migrationSourceNamespace, migratesUnscopedLegacyData);
+    }
+    QString currentStorageKey(const QString& key) const { return m_legacy.currentStorageKey(key); }
+
+    // What the file store found in a document's place (a link moved aside, an unreadable
+    // document held), with the key as the feature names it (no account namespace). The hub
+    // passes these on to the error center; without a reporter the file store's log line is all.
+    using ProblemReporter = std::function<void(const QString& key, const StorageProblem& problem)>;
+    void setProblemReporter(ProblemReporter reporter) { m_reportProblem = std::move(reporter); }
+
+    struct ReadResult {
+        std::optional<QByteArray> bytes;
+        // The current key's document exists and cannot be read: it is left as it is, no
+        // migration runs over it and the file store refuses to write it in this run.
+        bool unreadable = false;
+    };
+    // The document, with the migrations. Blocks for up to three file-store requests.
+    ReadResult read(const QString& key);
+    std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
+
+    // Saves a document in the background under the current key; never verified.
+    template <JsonEncodable T> void write(T value, const QString& key)
+    {
+        m_files->write(std::move(value), currentStorageKey(key));
+    }
+    void write(EncodeOperation encode, const QString& key)
+    {
+        m_files->write(std::move(encode), currentStorageKey(key));
+    }
+    void writeJSONObject(QVariantList object, const QString& key)
+    {
+        m_files->writeJSONObject(std::move(object), currentStorageKey(key));
+    }
+
+    // For a feature store that could not decode the bytes data() gave it: keeps them beside
+    // the current key's file as "<file>.corrupt-<UTC time>". The copy's path, or nothing
+    // when it could not be written (then the store should not save over the document).
+    std::optional<QString> keepUnreadableAside(const QString& key, const QByteArray& bytes);
+
+private:
+    std::shared_ptr<UserDefaults> m_defaults;
+    std::shared_ptr<BackgroundFileStore> m_files;
+    ScopedDefaultsDataStore m_legacy;
+    ProblemReporter m_reportProblem;
+};
+
+} // namespace venkal

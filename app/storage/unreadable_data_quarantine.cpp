@@ -1,0 +1,55 @@
+#include "app/storage/unreadable_data_quarantine.h"
+
+#include "app/storage/background_file_store.h"
+#include "platform/user_defaults.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimeZone>
+
+namespace venkal {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStorage, "venkal.storage")
+
+} // namespace
+
+QString UnreadableDataQuarantine::asideSuffix(const QDateTime& now)
+{
+    return QStringLiteral(".corrupt-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+std::optional<QString> UnreadableDataQuarantine::keepFileAside(
+    BackgroundFileStore& files, const QString& storageKey, const QByteArray& bytes, const QDateTime& now)
+{
+    // A damaged document that nothing has replaced yet is read again at every launch (and at
+    // every account change): one copy of the same bytes is enough.
+    if (const std::optional<QString> kept = files.findAsideCopy(bytes, storageKey, QStringLiteral(".corrupt-"))) {
+        qCInfo(lcStorage).noquote() << "Unreadable document already kept aside as" << QFileInfo(*kept).fileName();
+        return kept;
+    }
+    const std::optional<QString> path = files.writeAsideCopy(bytes, storageKey, asideSuffix(now));
+    if (path) {
+        qCWarning(lcStorage).noquote() << "Unreadable document kept aside as" << QFileInfo(*path).fileName() << "("
+                                       << bytes.size() << "bytes)";
+    } else {
+        qCCritical(lcStorage).noquote() << "Unreadable document could not be kept aside beside"
+                                        << BackgroundFileStore::fileName(storageKey);
+    }
+    return path;
+}
+
+QString UnreadableDataQuarantine::keepDefaultsValueAside(
+    UserDefaults& defaults, const QString& storageKey, const QByteArray& bytes, const QDateTime& now)
+{
+    const QString base = storageKey + asideSuffix(now);
+    QString key = base;
+    for (int attempt = 2; defaults.contains(key); ++attempt)
+        key = base + QLatin1Char('-') + QString::number(attempt);
+    defaults.set(key, bytes);
+    qCWarning(lcStorage).noquote() << "Unreadable value kept aside under" << key << "(" << bytes.size() << "bytes)";
+    return key;
+}
+
+} // namespace venkal

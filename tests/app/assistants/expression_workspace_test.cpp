@@ -1,0 +1,680 @@
+#include "app/storage/background_file_store.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/assistants/expression_workspace_store.h"
+#include "app/storage/firebase_local_data_scope.h"
+
+#include "platform/fake/in_memory_user_defaults.h"
+#include "tests/support/file_permissions.h"
+#include "tests/support/warning_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace venkal {
+namespace {
+
+using namespace std::chrono_literals;
+namespace kinds = built_in_expression_agent_kind;
+
+const QUuid polishID = kinds::id(BuiltInExpressionAgentKind::messagePolish);
+const QUuid crossID = kinds::id(BuiltInExpressionAgentKind::crossLanguage);
+const QUuid smartTranslateID = kinds::id(BuiltInExpressionAgentKind::smartTranslate);
+const QUuid workflowID = kinds::id(BuiltInExpressionAgentKind::voiceWorkflow);
+const QUuid retiredID = kinds::legacySmartReplyID();
+
+QDateTime dateAt(qint64 secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, QTimeZone::utc());
+}
+
+ExpressionAgent custom(const QString& name, qint64 sortOrder, qint64 created, Hotkey shortcut = Hotkey::off())
+{
+    ExpressionAgent agent;
+    agent.id = QUuid::createUuid();
+    agent.name = name;
+    agent.sortOrder = sortOrder;
+    agent.createdAt = dateAt(created);
+    agent.shortcut = shortcut;
+    return agent;
+}
+
+QList<QUuid> ids(const QList<ExpressionAgent>& agents)
+{
+    QList<QUuid> result;
+    for (const ExpressionAgent& agent : agents)
+        result.append(agent.id);
+    return result;
+}
+
+QJsonObject parseObject(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// --- Assistant record ---------------------------------------------------------------------
+
+TEST(ExpressionAgentCoding, MissingKeysTakeTheirDefaultsAndBuiltInsDefaultToCoreOrigin)
+{
+    const QDateTime decodedAt = dateAt(1'800'000'000);
+    const auto plain
+        = ExpressionAgent::decode(parseObject(R"({"id":"a1e00002-4d2b-4a00-9000-000000000002"})"), {}, decodedAt);
+    ASSERT_TRUE(plain) << plain.error().description().toStdString();
+    EXPECT_EQ(plain->id, crossID) << "identifiers are read in either case";
+    EXPECT_EQ(plain->name, QString());
+    EXPECT_EQ(plain->shortcut, Hotkey::off());
+    EXPECT_EQ(plain->mode, ExpressionAgentMode::polish);
+    EXPECT_EQ(plain->origin, ExpressionAgentOrigin::custom);
+    EXPECT_FALSE(plain->isBuiltIn);
+    EXPECT_EQ(plain->createdAt, decodedAt);
+    EXPECT_EQ(plain->sortOrder, -1);
+    EXPECT_EQ(plain->sourceOfficialAgentID, std::nullopt);
+
+    const auto builtIn = ExpressionAgent::decode(
+        parseObject(R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","isBuiltIn":true,"origin":null})"));
+    ASSERT_TRUE(builtIn);
+    EXPECT_EQ(builtIn->origin, ExpressionAgentOrigin::coreBuiltin);
+}
+
+TEST(ExpressionAgentCoding, MalformedRecordsFail)
+{
+    const struct {
+        const char* json;
+        const char* path;
+    } cases[] = {
+        { R"({"name":"x"})", "id" },
+        { R"({"id":null})", "id" },
+        { R"({"id":"not-a-uuid"})", "id" },
+        { R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"})", "origin" },
+        { R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","mode":"smartProcessing"})", "mode" },
+        { R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","sortOrder":1.5})", "sortOrder" },
+        { R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","isBuiltIn":"yes"})", "isBuiltIn" },
+        { R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","shortcut":{"keyCode":1}})", "shortcut.modifiers" },
+    };
+    for (const auto& c : cases) {
+        const auto decoded = ExpressionAgent::decode(parseObject(c.json));
+        ASSERT_FALSE(decoded) << c.json;
+        EXPECT_EQ(decoded.error().codingPath, QLatin1String(c.path)) << c.json;
+    }
+}
+
+TEST(ExpressionAgentCoding, RoundTripKeepsKeysThisBuildDoesNotModel)
+{
+    const QJsonObject stored = parseObject(R"({
+        "id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","name":"Mail helper","summary":"Writes mails",
+        "instructions":"Be brief","shortcut":{"keyCode":18,"modifiers":4096},"mode":"smart_processing",
+        "origin":"official_agent","sourceOfficialAgentID":"tmpl-7","isBuiltIn":false,"createdAt":12.5,
+        "sortOrder":3,"accent":"amber","workflowAllowedConnectorKinds":["appleMail"],"replyStyle":null})");
+    const auto decoded = ExpressionAgent::decode(stored);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->mode, ExpressionAgentMode::smartProcessing);
+    EXPECT_EQ(decoded->origin, ExpressionAgentOrigin::officialAgent);
+    EXPECT_EQ(decoded->createdAt, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 12, 500), QTimeZone::utc()));
+    EXPECT_EQ(decoded->shortcut, (Hotkey { 18, Hotkey::control }));
+    EXPECT_EQ(decoded->toJson(), stored) << QJsonDocument(decoded->toJson()).toJson().toStdString();
+
+    ExpressionAgent withoutSource = *decoded;
+    withoutSource.sourceOfficialAgentID.reset();
+    EXPECT_FALSE(withoutSource.toJson().contains(QStringLiteral("sourceOfficialAgentID")));
+}
+
+TEST(ExpressionAgentNormalization, CleansTheModelledFields)
+{
+    ExpressionAgent agent = custom(QStringLiteral("  Notes \n"), 0, 0);
+    agent.sourceOfficialAgentID = QStringLiteral("   ");
+    agent.origin = ExpressionAgentOrigin::officialAgent;
+    agent.mode = ExpressionAgentMode::polish;
+    const ExpressionAgent once = agent.normalized();
+    EXPECT_EQ(once.name, QStringLiteral("Notes"));
+    EXPECT_EQ(once.sourceOfficialAgentID, std::nullopt);
+    EXPECT_EQ(once.mode, ExpressionAgentMode::write) << "an official agent always writes";
+    EXPECT_EQ(once.normalized(), once);
+
+    ExpressionAgent builtIn = agent;
+    builtIn.isBuiltIn = true;
+    builtIn.origin = ExpressionAgentOrigin::custom;
+    EXPECT_EQ(builtIn.normalized().origin, ExpressionAgentOrigin::coreBuiltin);
+}
+
+TEST(ExpressionAgentBuiltInDefinition, RenamesOnlyDefaultNamesOfActiveBuiltIns)
+{
+    ExpressionAgent polish = kinds::defaultAgent(BuiltInExpressionAgentKind::messagePolish, InterfaceLanguage::chinese);
+    ASSERT_EQ(polish.name, QStringLiteral("语音输入"));
+    EXPECT_EQ(polish.applyingBuiltInDefinition(InterfaceLanguage::english).name, QStringLiteral("AI Dictation"));
+
+    const LocalizedTextLookup catalog = [](const QString& english, InterfaceLanguage) -> std::optional<QString> {
+        return english == QStringLiteral("AI Dictation") ? std::optional(QStringLiteral("Dictado IA")) : std::nullopt;
+    };
+    EXPECT_EQ(polish.applyingBuiltInDefinition(InterfaceLanguage::spanish, catalog).name, QStringLiteral("Dictado IA"));
+
+    ExpressionAgent renamed = polish;
+    renamed.name = QStringLiteral("My dictation");
+    EXPECT_EQ(renamed.applyingBuiltInDefinition(InterfaceLanguage::english), renamed);
+
+    ExpressionAgent retired = kinds::defaultAgent(BuiltInExpressionAgentKind::smartReply, InterfaceLanguage::chinese);
+    EXPECT_EQ(retired.applyingBuiltInDefinition(InterfaceLanguage::english), retired) << "no kind, no definition";
+    ExpressionAgent notBuiltIn = polish;
+    notBuiltIn.isBuiltIn = false;
+    EXPECT_EQ(notBuiltIn.applyingBuiltInDefinition(InterfaceLanguage::english), notBuiltIn);
+}
+
+// --- Workspace ----------------------------------------------------------------------------
+
+TEST(ExpressionWorkspaceCoding, EmptyObjectDecodesToDefaultsAndNormalizingSelectsTheFirstBuiltIn)
+{
+    const auto decoded = ExpressionWorkspace::decode(QByteArray("{}"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->profile, ExpressionProfile::empty());
+    EXPECT_FALSE(decoded->hasCompletedOnboarding);
+    EXPECT_FALSE(decoded->hasDismissedOnboarding);
+    EXPECT_EQ(decoded->onboardingProgress, std::nullopt);
+    EXPECT_EQ(ids(decoded->agents), (QList<QUuid> { polishID, crossID, smartTranslateID, workflowID }));
+    EXPECT_EQ(decoded->selectedAgentID, std::nullopt);
+    EXPECT_EQ(decoded->discover, DiscoverState::empty());
+    EXPECT_EQ(decoded->normalized().selectedAgentID, polishID);
+
+    const ExpressionWorkspace first = ExpressionWorkspace::defaultWorkspace();
+    EXPECT_EQ(first.selectedAgentID, polishID);
+    EXPECT_EQ(first.agents, ExpressionAgent::defaultBuiltIns());
+    // The built-ins start at their kinds' places 0, 1, 3, 4; stored, they are renumbered.
+    const ExpressionWorkspace stored = first.normalized();
+    EXPECT_EQ(ids(stored.agents), ids(first.agents));
+    EXPECT_EQ(stored.agents[3].sortOrder, 3);
+    EXPECT_EQ(stored.normalized(), stored);
+}
+
+TEST(ExpressionWorkspaceCoding, RoundTripKeepsEveryStoredKey)
+{
+    const QByteArray stored = R"({
+        "profile":{"displayName":"Ana","commonScenarios":"mail","commonPlatforms":"Slack","avatarStyle":"ufo"},
+        "hasCompletedOnboarding":false,"hasDismissedOnboarding":true,
+        "onboardingProgress":{"stepRawValue":3,"draftProfile":{"displayName":"A","commonScenarios":"","commonPlatforms":"","identity":"dev"},
+            "shouldOpenVoiceWorkflowConnectorAfterOnboarding":true},
+        "agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","name":"语音输入","isBuiltIn":true,"sortOrder":0,
+            "createdAt":100,"mode":"polish","origin":"core_builtin","shortcut":{"keyCode":4294967292,"modifiers":256},
+            "summary":"s"}],
+        "selectedAgentID":"A1E00001-4D2B-4A00-9000-000000000001",
+        "discover":{"addedItems":[1,2]},
+        "commonTexts":[{"title":"t"}],"inputPreferences":{"inputLanguage":"automatic"},
+        "pendingRemoteDeletedAgentIDs":[],"contentActionConfiguration":{"order":["translate"]}})";
+    const auto decoded = ExpressionWorkspace::decode(stored);
+    ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
+    EXPECT_TRUE(decoded->hasDismissedOnboarding);
+    ASSERT_TRUE(decoded->onboardingProgress.has_value());
+    EXPECT_EQ(decoded->onboardingProgress->stepRawValue, 3);
+    EXPECT_EQ(decoded->onboardingProgress->draftProfile.displayName, QStringLiteral("A"));
+    EXPECT_EQ(decoded->onboardingProgress->shouldOpenVoiceWorkflowConnectorAfterOnboarding, true);
+    EXPECT_EQ(decoded->profile.commonPlatforms, QStringLiteral("Slack"));
+    EXPECT_EQ(decoded->selectedAgentID, polishID);
+
+    EXPECT_EQ(decoded->toJson(), QJsonDocument::fromJson(stored).object());
+    const auto again = ExpressionWorkspace::decode(QJsonDocument(decoded->toJson()).toJson());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *decoded);
+}
+
+TEST(ExpressionWorkspaceCoding, AbsentSelectionIsWrittenAsNullAndAbsentProgressNotAtAll)
+{
+    ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace();
+    workspace.selectedAgentID.reset();
+    const QJsonObject object = workspace.toJson();
+    ASSERT_TRUE(object.contains(QStringLiteral("selectedAgentID")));
+    EXPECT_TRUE(object.value(QStringLiteral("selectedAgentID")).isNull());
+    EXPECT_FALSE(object.contains(QStringLiteral("onboardingProgress")));
+    EXPECT_EQ(object.value(QStringLiteral("agents")).toArray().first().toObject().value(QStringLiteral("id")),
+        QStringLiteral("A1E00001-4D2B-4A00-9000-000000000001"));
+}
+
+TEST(ExpressionWorkspaceCoding, AnyMalformedPartFailsTheWholeWorkspace)
+{
+    const char* cases[] = {
+        "not json",
+        "[]",
+        R"({"agents":{}})",
+        R"({"onboardingProgress":{"draftProfile":{}}})",
+        R"({"onboardingProgress":{"stepRawValue":1}})",
+        R"({"hasCompletedOnboarding":1})",
+        R"({"profile":{"displayName":7}})",
+        R"({"selectedAgentID":"nope"})",
+        R"({"discover":[]})",
+    };
+    for (const char* json : cases)
+        EXPECT_FALSE(ExpressionWorkspace::decode(QByteArray(json))) << json;
+}
+
+TEST(ExpressionWorkspaceCoding, AnAssistantThatDoesNotDecodeIsLeftOutAndTheOthersKept)
+{
+    const QByteArray stored = R"({"hasCompletedOnboarding":true,"agents":[)"
+                              R"({"id":"A1E00001-4D2B-4A00-9000-000000000001","name":"kept"},)"
+                              R"({"name":"no id"},)"
+                              R"({"id":"A1E00001-4D2B-4A00-9000-000000000002","origin":"auto"},)"
+                              R"({"id":"A1E00001-4D2B-4A00-9000-000000000003","name":"kept too"}]})";
+    QStringList skipped;
+    const auto decoded = ExpressionWorkspace::decode(stored, &skipped);
+    ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
+    EXPECT_TRUE(decoded->hasCompletedOnboarding);
+    ASSERT_EQ(decoded->agents.size(), 2);
+    EXPECT_EQ(decoded->agents[0].name, QStringLiteral("kept"));
+    EXPECT_EQ(decoded->agents[1].name, QStringLiteral("kept too"));
+    ASSERT_EQ(skipped.size(), 2);
+    EXPECT_TRUE(skipped[0].contains(QStringLiteral("agents[1]"))) << skipped[0].toStdString();
+    EXPECT_TRUE(skipped[1].contains(QStringLiteral("agents[2].origin"))) << skipped[1].toStdString();
+}
+
+TEST(ExpressionWorkspaceOrder, SortsBySortOrderThenCreationThenNameIgnoringCase)
+{
+    ExpressionWorkspace workspace;
+    const ExpressionAgent late = custom(QStringLiteral("a"), 1, 50);
+    const ExpressionAgent bravo = custom(QStringLiteral("Bravo"), 1, 10);
+    const ExpressionAgent alpha = custom(QStringLiteral("alpha"), 1, 10);
+    const ExpressionAgent first = custom(QStringLiteral("z"), 0, 99);
+    const ExpressionAgent twinA = custom(QStringLiteral("same"), 2, 5);
+    const ExpressionAgent twinB = custom(QStringLiteral("same"), 2, 5);
+    workspace.agents = { late, bravo, twinA, alpha, first, twinB };
+    EXPECT_EQ(
+        ids(workspace.orderedAgents()), (QList<QUuid> { first.id, alpha.id, bravo.id, late.id, twinA.id, twinB.id }));
+    EXPECT_EQ(workspace.agents.first().id, late.id) << "the stored order is not touched";
+}
+
+TEST(ExpressionWorkspaceHotkeys, OnlyIdentifiersInOrderAndShortcutsCount)
+{
+    ExpressionWorkspace before;
+    before.agents = { custom(QStringLiteral("one"), 0, 0, Hotkey { 18, Hotkey::control }),
+        custom(QStringLiteral("two"), 1, 0, Hotkey::off()) };
+
+    ExpressionWorkspace renamed = before;
+    renamed.agents[0].name = QStringLiteral("renamed");
+    renamed.agents[1].otherFields.insert(QStringLiteral("instructions"), QStringLiteral("new"));
+    renamed.selectedAgentID = before.agents[1].id;
+    EXPECT_FALSE(renamed.hotkeysChanged(before));
+
+    ExpressionWorkspace reordered = before;
+    reordered.agents[0].sortOrder = 5;
+    EXPECT_TRUE(reordered.hotkeysChanged(before));
+
+    ExpressionWorkspace rebound = before;
+    rebound.agents[1].shortcut = Hotkey { 19, Hotkey::control };
+    EXPECT_TRUE(rebound.hotkeysChanged(before));
+
+    ExpressionWorkspace shorter = before;
+    shorter.agents.removeLast();
+    EXPECT_TRUE(shorter.hotkeysChanged(before));
+    EXPECT_TRUE(before.hotkeysChanged(shorter));
+
+    ExpressionWorkspace replaced = before;
+    replaced.agents[1].id = QUuid::createUuid();
+    EXPECT_TRUE(replaced.hotkeysChanged(before));
+}
+
+TEST(ExpressionWorkspaceNormalization, RestoresBuiltInsDropsRetiredOnesAndRenumbers)
+{
+    ExpressionWorkspace workspace;
+    ExpressionAgent retired = kinds::defaultAgent(BuiltInExpressionAgentKind::smartReply, InterfaceLanguage::english);
+    ExpressionAgent retiredCustom = custom(QStringLiteral("not built in"), 7, 7);
+    retiredCustom.id = retiredID;
+    const ExpressionAgent mine = custom(QStringLiteral("mine"), 1, 2'000'000'000);
+    ExpressionAgent polish = kinds::defaultAgent(BuiltInExpressionAgentKind::messagePolish, InterfaceLanguage::english);
+    polish.sortOrder = 0;
+    workspace.agents = { mine, retired, polish, retiredCustom };
+    workspace.selectedAgentID = QUuid::createUuid();
+
+    const ExpressionWorkspace normalized = workspace.normalized();
+    // Only the built-in carrying the retired identifier goes. The missing built-ins go in front at their default places
+    // 1, 3, 4, then everything is ordered by place: polish 0, cross 1, mine 1 (created later), smart actions 3, ...
+    EXPECT_EQ(
+        ids(normalized.agents), (QList<QUuid> { polishID, crossID, mine.id, smartTranslateID, workflowID, retiredID }));
+    for (qsizetype i = 0; i < normalized.agents.size(); ++i)
+        EXPECT_EQ(normalized.agents[i].sortOrder, i);
+    EXPECT_EQ(normalized.selectedAgentID, polishID) << "the selection named no assistant";
+    EXPECT_EQ(normalized.normalized(), normalized);
+}
+
+TEST(ExpressionWorkspaceNormalization, ANegativePlaceSwitchesToTheLegacyOrder)
+{
+    ExpressionWorkspace workspace;
+    const ExpressionAgent newer = custom(QStringLiteral("newer"), 0, 200);
+    const ExpressionAgent older = custom(QStringLiteral("older"), -1, 100);
+    QList<ExpressionAgent> builtIns = ExpressionAgent::defaultBuiltIns();
+    builtIns[0].sortOrder = 9; // AI dictation stored last
+    workspace.agents = { newer, builtIns[3], older, builtIns[1], builtIns[0], builtIns[2] };
+    workspace.selectedAgentID = newer.id;
+
+    const ExpressionWorkspace normalized = workspace.normalized();
+    EXPECT_EQ(
+        ids(normalized.agents), (QList<QUuid> { polishID, crossID, smartTranslateID, workflowID, older.id, newer.id }));
+    for (qsizetype i = 0; i < normalized.agents.size(); ++i)
+        EXPECT_EQ(normalized.agents[i].sortOrder, i);
+    EXPECT_EQ(normalized.selectedAgentID, newer.id);
+}
+
+TEST(ExpressionWorkspaceNormalization, SwitchesOffUnusableAndDuplicateShortcuts)
+{
+    const Hotkey control1 { 18, Hotkey::control };
+    const Hotkey optionC { 8, Hotkey::option };
+    const Hotkey invalidChord = Hotkey::modifierChord(Hotkey::command | Hotkey::shift);
+    const Hotkey controlLetter { 0, Hotkey::control }; // Control+A: a common editing shortcut
+
+    ExpressionWorkspace workspace;
+    workspace.agents = ExpressionAgent::defaultBuiltIns();
+    const qint64 after = 10; // behind every built-in
+    workspace.agents.append({ custom(QStringLiteral("keeps"), after, 0, control1),
+        custom(QStringLiteral("duplicate"), after + 1, 0, control1),
+        custom(QStringLiteral("option c"), after + 2, 0, optionC),
+        custom(QStringLiteral("double tap"), after + 3, 0, Hotkey::doubleTapCommand()),
+        custom(QStringLiteral("invalid"), after + 4, 0, invalidChord),
+        custom(QStringLiteral("letter"), after + 5, 0, controlLetter),
+        custom(QStringLiteral("control tap"), after + 6, 0, Hotkey::doubleTapControl()) });
+
+    const QList<ExpressionAgent> agents = workspace.normalized().agents;
+    ASSERT_EQ(agents.size(), 11);
+    EXPECT_EQ(agents[0].shortcut, Hotkey::doubleTapCommand()) << "AI dictation keeps the double tap";
+    EXPECT_EQ(agents[1].shortcut, workspace.agents[1].shortcut);
+    EXPECT_EQ(agents[4].shortcut, control1);
+    for (int i = 5; i <= 9; ++i)
+        EXPECT_EQ(agents[i].shortcut, Hotkey::off()) << agents[i].name.toStdString();
+    EXPECT_EQ(agents[10].shortcut, Hotkey::doubleTapControl());
+}
+
+TEST(ExpressionWorkspaceNormalization, OnboardingConnectorFlagKeepsOnlyTrue)
+{
+    for (const std::optional<bool> flag : { std::optional<bool>(), std::optional(false), std::optional(true) }) {
+        ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace();
+        workspace.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 2, {}, flag };
+        const auto normalized = workspace.normalized().onboardingProgress;
+        ASSERT_TRUE(normalized.has_value());
+        EXPECT_EQ(normalized->stepRawValue, 2);
+        EXPECT_EQ(normalized->shouldOpenVoiceWorkflowConnectorAfterOnboarding,
+            flag == true ? std::optional(true) : std::nullopt);
+    }
+}
+
+// --- Stores -------------------------------------------------------------------------------
+
+ExpressionHistoryEntry entry(qint64 created, const QString& text = {})
+{
+    ExpressionHistoryEntry e;
+    e.id = QUuid::createUuid();
+    e.createdAt = dateAt(created);
+    if (!text.isEmpty())
+        e.otherFields.insert(QStringLiteral("outputText"), text);
+    return e;
+}
+
+class ExpressionStoresTest : public ::testing::Test {
+protected:
+    QByteArray readAside(const QString& name) const
+    {
+        QFile copy(m_files->directory() + QLatin1Char('/') + name);
+        return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+    }
+    void useLiveAccount(ScopedFileDataStore& storage)
+    {
+        const auto scope = FirebaseLocalDataScope::resolve(QStringLiteral("u1"), FirebaseLocalDataEnvironment::live);
+        storage.setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    }
+    QStringList asideCopies() const
+    {
+        return QDir(m_files->directory()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files);
+    }
+
+    QTemporaryDir m_root;
+    std::shared_ptr<InMemoryUserDefaults> m_defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<BackgroundFileStore> m_files = std::make_shared<BackgroundFileStore>(
+        m_root.path() + QStringLiteral("/Store"), 10ms, BackgroundFileStore::standardQueueLabel());
+};
+
+TEST_F(ExpressionStoresTest, WorkspaceIsSavedNormalizedUnderTheAccountsKeyAndReadBackRaw)
+{
+    ExpressionWorkspaceStore store(m_defaults, m_files);
+    EXPECT_EQ(store.key(), QStringLiteral("venkal.expression-workspace.v1"));
+    EXPECT_EQ(store.loadRaw(), std::nullopt);
+
+    useLiveAccount(store.storage());
+    ExpressionWorkspace workspace;
+    workspace.hasCompletedOnboarding = true;
+    workspace.agents = { custom(QStringLiteral("mine"), -1, 5) };
+    store.save(workspace);
+
+    const std::optional<QByteArray> file
+        = m_files->data(QStringLiteral("venkal.expression-workspace.v1.session.firebase.u1.live"));
+    ASSERT_TRUE(file.has_value());
+    const auto loaded = store.loadRaw();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(*loaded, workspace.normalized());
+    EXPECT_EQ(loaded->agents.size(), 5);
+    EXPECT_EQ(m_files->data(QStringLiteral("venkal.expression-workspace.v1")), std::nullopt)
+        << "nothing went to the bare key";
+}
+
+TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceBeforeBeingReplaced)
+{
+    struct Case {
+        const char* what;
+        QByteArray stored;
+        std::optional<qsizetype> loadedAgents; // nothing: the whole workspace failed
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "a field of the wrong type", R"({"hasCompletedOnboarding":1,"agents":[]})", std::nullopt,
+            "venkal.assistants.workspace-store Failed to decode expression workspace: " },
+        { "one bad assistant of two",
+            R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"},)"
+            R"({"id":"A1E00001-4D2B-4A00-9000-000000000002","name":"mine"}]})",
+            1, "venkal.assistants.workspace-store 1 stored assistants could not be read and are left out: " },
+    };
+    for (const Case& c : cases) {
+        m_files = std::make_shared<BackgroundFileStore>(
+            m_root.path() + QStringLiteral("/%1").arg(qHash(QByteArray(c.what))), 10ms,
+            BackgroundFileStore::standardQueueLabel());
+        ASSERT_TRUE(m_files->writeVerified(c.stored, QStringLiteral("venkal.expression-workspace.v1")));
+
+        // Two launches before anything is saved: one copy of the same bytes.
+        for (int launch = 0; launch < 2; ++launch) {
+            ExpressionWorkspaceStore store(m_defaults, m_files);
+            test::WarningLog log;
+            ::testing::internal::CaptureStdout();
+            const std::optional<ExpressionWorkspace> loaded = store.loadRaw();
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
+            EXPECT_EQ(loaded.has_value(), c.loadedAgents.has_value()) << c.what;
+            if (loaded && c.loadedAgents) {
+                EXPECT_EQ(loaded->agents.size(), *c.loadedAgents) << c.what;
+            }
+            ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
+            EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
+                << test::WarningLog::lines().first().toStdString();
+        }
+        const QStringList copies = asideCopies();
+        ASSERT_EQ(copies.size(), 1) << c.what;
+        EXPECT_EQ(readAside(copies.first()), c.stored) << c.what << ": the whole original";
+
+        ExpressionWorkspaceStore store(m_defaults, m_files);
+        store.save(ExpressionWorkspace::defaultWorkspace());
+        EXPECT_EQ(store.loadRaw(), ExpressionWorkspace::defaultWorkspace().normalized()) << c.what;
+    }
+}
+
+// What the stores report through their storage, keyed by the feature's key.
+struct Reports {
+    ScopedFileDataStore::ProblemReporter reporter()
+    {
+        return [this](const QString& key, const StorageProblem& problem) {
+            keys.append(key);
+            kinds.append(problem.kind);
+        };
+    }
+    QStringList keys;
+    QList<StorageProblem::Kind> kinds;
+};
+
+TEST_F(ExpressionStoresTest, UnreadableDocumentsAreReportedOnceAndNeverReplaced)
+{
+    const QString directory = m_root.path() + QStringLiteral("/Locked");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QByteArray workspaceBytes = R"({"hasCompletedOnboarding":true})";
+    const QByteArray historyBytes = R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1}])";
+    const QString workspacePath = directory + QStringLiteral("/venkal.expression-workspace.v1.json");
+    const QString historyPath = directory + QStringLiteral("/venkal.expression-history.v1.json");
+    for (const auto& [path, bytes] :
+        { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(path, {}));
+    }
+    Reports reports;
+    {
+        test::FilePermissionsApply permissions; // the store's thread starts inside
+        m_files = std::make_shared<BackgroundFileStore>(directory, 10ms, BackgroundFileStore::standardQueueLabel());
+        ExpressionWorkspaceStore workspaces(m_defaults, m_files);
+        ExpressionHistoryStore history(m_defaults, m_files);
+        workspaces.storage().setProblemReporter(reports.reporter());
+        history.storage().setProblemReporter(reports.reporter());
+
+        for (int load = 0; load < 2; ++load) {
+            EXPECT_EQ(workspaces.loadRaw(), std::nullopt);
+            EXPECT_TRUE(history.load().isEmpty());
+        }
+        EXPECT_EQ(reports.keys,
+            (QStringList {
+                QStringLiteral("venkal.expression-workspace.v1"), QStringLiteral("venkal.expression-history.v1") }))
+            << "once each";
+        EXPECT_EQ(reports.kinds, (QList { StorageProblem::Kind::unreadable, StorageProblem::Kind::unreadable }));
+
+        // This run works from the defaults in memory and writes over neither.
+        workspaces.save(ExpressionWorkspace::defaultWorkspace());
+        history.save({ entry(5) });
+        m_files->flushAll();
+    }
+    for (const auto& [path, bytes] :
+        { std::pair { workspacePath, workspaceBytes }, std::pair { historyPath, historyBytes } }) {
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << path.toStdString();
+    }
+    EXPECT_TRUE(asideCopies().isEmpty()) << "nothing was read, nothing to copy";
+}
+
+TEST_F(ExpressionStoresTest, ALinkedWorkspaceIsMovedAsideAsItStandsAndItsTargetNeverCopied)
+{
+    const QString target = m_root.path() + QStringLiteral("/elsewhere.json");
+    const QByteArray theirs = R"({"hasCompletedOnboarding":true})";
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+    }
+    ASSERT_TRUE(QDir().mkpath(m_files->directory()));
+    ASSERT_TRUE(QFile::link(target, m_files->fileURL(QStringLiteral("venkal.expression-workspace.v1"))));
+    ExpressionWorkspaceStore store(m_defaults, m_files);
+    Reports reports;
+    store.storage().setProblemReporter(reports.reporter());
+
+    EXPECT_EQ(store.loadRaw(), std::nullopt) << "the default is used";
+    EXPECT_EQ(reports.kinds, (QList { StorageProblem::Kind::movedAside }));
+    const QStringList copies = asideCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(QFileInfo(m_files->directory() + QLatin1Char('/') + copies.first()).symLinkTarget(), target);
+
+    store.save(ExpressionWorkspace::defaultWorkspace());
+    m_files->flushAll();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs);
+}
+
+TEST(ExpressionHistoryBounds, NewestFirstStableOnTiesAndAtMost240)
+{
+    const ExpressionHistoryEntry old = entry(10);
+    const ExpressionHistoryEntry tieFirst = entry(20);
+    const ExpressionHistoryEntry tieSecond = entry(20);
+    const ExpressionHistoryEntry newest = entry(30);
+    EXPECT_EQ(ExpressionHistoryStore::boundedEntries({ old, tieFirst, newest, tieSecond }),
+        (QList<ExpressionHistoryEntry> { newest, tieFirst, tieSecond, old }));
+
+    QList<ExpressionHistoryEntry> many;
+    for (int i = 0; i < 241; ++i)
+        many.append(entry(1000 + i));
+    const QList<ExpressionHistoryEntry> bounded = ExpressionHistoryStore::boundedEntries(many);
+    ASSERT_EQ(bounded.size(), 240);
+    EXPECT_EQ(bounded.first(), many.last());
+    EXPECT_EQ(bounded.last(), many[1]) << "the oldest is dropped";
+}
+
+TEST_F(ExpressionStoresTest, HistoryRoundTripKeepsUnmodelledKeysAndIsBounded)
+{
+    ExpressionHistoryStore store(m_defaults, m_files);
+    EXPECT_EQ(store.key(), QStringLiteral("venkal.expression-history.v1"));
+    EXPECT_TRUE(store.load().isEmpty());
+
+    useLiveAccount(store.storage());
+    QList<ExpressionHistoryEntry> entries;
+    for (int i = 0; i < 245; ++i)
+        entries.append(entry(i, QStringLiteral("text %1").arg(i)));
+    store.save(entries);
+
+    const QList<ExpressionHistoryEntry> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 240);
+    EXPECT_EQ(loaded.first(), entries.last());
+    EXPECT_EQ(loaded.first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("text 244"));
+    const auto file = m_files->data(QStringLiteral("venkal.expression-history.v1.session.firebase.u1.live"));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(QJsonDocument::fromJson(*file).array().size(), 240) << "the stored list is bounded too";
+}
+
+TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAsideOnce)
+{
+    struct Case {
+        const char* what;
+        QByteArray stored;
+        qsizetype loaded;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "not a list", R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})", 0,
+            "venkal.assistants.history-store Failed to decode expression history: " },
+        { "one entry of the wrong type among good ones",
+            R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1},{"createdAt":2},"text",)"
+            R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","createdAt":3,"outputText":"kept"}])",
+            2, "venkal.assistants.history-store 2 stored history entries could not be read and are left out: " },
+    };
+    for (const Case& c : cases) {
+        m_files = std::make_shared<BackgroundFileStore>(
+            m_root.path() + QStringLiteral("/%1").arg(qHash(QByteArray(c.what))), 10ms,
+            BackgroundFileStore::standardQueueLabel());
+        ASSERT_TRUE(m_files->writeVerified(c.stored, QStringLiteral("venkal.expression-history.v1")));
+
+        // A launch reads the history twice (start-up, then the account's scope); two launches.
+        for (int read = 0; read < 4; ++read) {
+            ExpressionHistoryStore store(m_defaults, m_files);
+            test::WarningLog log;
+            ::testing::internal::CaptureStdout();
+            const QList<ExpressionHistoryEntry> loaded = store.load();
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
+            EXPECT_EQ(loaded.size(), c.loaded) << c.what;
+            if (c.loaded > 0) {
+                EXPECT_EQ(loaded.first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("kept"));
+            }
+            ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
+            EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
+                << test::WarningLog::lines().first().toStdString();
+        }
+        const QStringList copies = asideCopies();
+        ASSERT_EQ(copies.size(), 1) << c.what << ": the same bytes once";
+        EXPECT_EQ(readAside(copies.first()), c.stored) << c.what << ": the whole original";
+    }
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,567 @@
+// The hub put together: its account bound to the sign-in service, its lifecycle services and
+// the history and onboarding answers it offers the views.
+
+#include "app/hub/app_state.h"
+#include "tests/app/hub_test_environment.h"
+
+#include "account/installation_identity_store.h"
+#include "app/storage/background_file_store.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/errors/error_center_log.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/account/hub_account_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/actions/official_action_states.h"
+#include "app/recording/recording_session.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/settings/settings_model.h"
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/lifecycle_notices.h"
+#include "platform/permission_probe.h"
+#include "tests/account/account_log_capture.h"
+#include "tests/account/firebase_auth_service_fixture.h"
+#include "tests/account/google_oauth_fakes.h"
+#include "tests/support/fake_runtime_admission.h"
+#include "tests/support/test_wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+class SettableProbe final : public PermissionProbe {
+public:
+    explicit SettableProbe(bool granted)
+        : granted(granted)
+    {
+    }
+    QCoro::Task<bool> isGranted() override
+    {
+        ++asked;
+        co_return granted;
+    }
+    bool granted;
+    int asked = 0;
+};
+
+class RecordingPanels final : public PanelHubService {
+public:
+    void hideSmartTranslateHUD() override { calls << QStringLiteral("hideSmartTranslateHUD"); }
+    void hideStatusHUD() override { calls << QStringLiteral("hideStatusHUD"); }
+    bool officialActionWorkspaceDidChange(OfficialActionLifetime&, const ExpressionWorkspace&) override
+    {
+        calls << QStringLiteral("officialActionWorkspaceDidChange");
+        return ownerLost;
+    }
+    bool ownerLost = false;
+    QStringList calls;
+};
+
+// Admission made of the scripted broker, lifecycle and client; keeps what the hub made.
+class ScriptedAdmission final : public AdmissionHubService {
+public:
+    std::unique_ptr<AgentRuntimeAdmission> makeAgentRuntimeAdmission() override
+    {
+        auto made = std::make_unique<testing::FakeRuntimeAdmission>(log);
+        broker = made.get();
+        return made;
+    }
+    std::unique_ptr<RuntimeAdmissionLifecycle> makeRuntimeAdmissionLifecycle(
+        AgentRuntimeAdmission& owner, std::chrono::seconds validity) override
+    {
+        auto made = std::make_unique<testing::FakeRuntimeAdmissionLifecycle>(log, QString(), &owner, validity);
+        lifecycle = made.get();
+        return made;
+    }
+    FirebaseRuntimeAdmissionService& firebaseRuntimeAdmissionService() override { return client; }
+
+    QStringList log;
+    testing::FakeRuntimeAdmission* broker = nullptr;
+    testing::FakeRuntimeAdmissionLifecycle* lifecycle = nullptr;
+    testing::FakeFirebaseRuntimeAdmissionService client;
+};
+
+} // namespace
+
+// Stand-ins for the AI features' backend clients, which the hub only holds.
+class FirebaseSmartReplyService { };
+class FirebaseCrossLanguageAudioService { };
+class FirebaseSmartTranslateService { };
+class FirebaseProAssistantQueryService { };
+class FirebaseVoiceWorkflowService { };
+
+namespace {
+
+// Makes each client and keeps what it was made with, by client name.
+class RecordingBackendClients final : public BackendClientsHubService {
+public:
+    std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override
+    {
+        return made<FirebaseSmartReplyService>(QStringLiteral("smartReply"), ingredients);
+    }
+    std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
+        const Ingredients& ingredients) override
+    {
+        return made<FirebaseCrossLanguageAudioService>(QStringLiteral("crossLanguage"), ingredients);
+    }
+    std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
+    {
+        return made<FirebaseSmartTranslateService>(QStringLiteral("smartTranslate"), ingredients);
+    }
+    std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
+        const Ingredients& ingredients) override
+    {
+        return made<FirebaseProAssistantQueryService>(QStringLiteral("proAssistantQuery"), ingredients);
+    }
+    std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) override
+    {
+        return made<FirebaseVoiceWorkflowService>(QStringLiteral("voiceWorkflow"), ingredients);
+    }
+
+    QStringList makes;
+    QHash<QString, Ingredients> ingredients;
+
+private:
+    template <class Client> std::shared_ptr<Client> made(const QString& name, const Ingredients& given)
+    {
+        makes << name;
+        ingredients.insert(name, given);
+        return std::make_shared<Client>();
+    }
+};
+
+class AppStateWiringTest : public ::testing::Test {
+protected:
+    AppState::Environment environment()
+    {
+        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
+        env.isApplicationActive = [] { return true; };
+        return env;
+    }
+
+    static ExpressionHistoryEntry entry(int minute)
+    {
+        return ExpressionHistoryEntry { QUuid::createUuid(), QDateTime(QDate(2026, 12, 16), QTime(9, minute), Qt::UTC),
+            {} };
+    }
+
+    QTemporaryDir storeDir;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    LifecycleNotices lifecycle;
+};
+
+TEST_F(AppStateWiringTest, SignedInAccountScopesTheDataAndSignOutCarriesTheOnboardingDecision)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    EXPECT_EQ(state.account().firebaseAuthAvailability(), FirebaseAuthAvailability::configured());
+    EXPECT_EQ(state.account().firebaseAuthenticatedUser(), guest);
+    EXPECT_EQ(state.firebaseDataNamespace(), QStringLiteral("firebase.") + guest.uid + QStringLiteral(".live"));
+
+    ExpressionWorkspace completed = state.userData().workspace();
+    completed.hasCompletedOnboarding = true;
+    state.userData().setWorkspace(completed);
+    const QUuid generation = state.account().agentAccountGeneration();
+
+    // The identity client reports the sign-out on a later turn; the service publishes it to
+    // the hub's subscriber.
+    ASSERT_TRUE(service.signOut().hasValue());
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.account().firebaseAuthenticatedUser(); }, "the sign-out"));
+    EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
+    EXPECT_NE(state.account().agentAccountGeneration(), generation);
+    // The unscoped workspace records no decision of its own: the guest's completed
+    // onboarding reaches it.
+    EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
+    EXPECT_FALSE(state.userData().workspace().hasDismissedOnboarding);
+    EXPECT_FALSE(state.shouldShowOnboarding());
+}
+
+// The browser never tells of a tab the user closed: the hub's own cancel ends the waiting
+// sign-in, and the hub is free for the next one.
+TEST_F(AppStateWiringTest, TheHubEndsAGoogleSignInLeftWaitingInTheBrowser)
+{
+    struct ClosedTabBrowser final : UrlOpener {
+        int opened = 0;
+        bool open(const QUrl&) override
+        {
+            ++opened;
+            return true;
+        }
+    };
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    testing::GoogleEndpoints google;
+    auto closedTab = std::make_shared<ClosedTabBrowser>();
+    service.setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(google.endpoints(), closedTab));
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    QWindow window;
+    window.show();
+
+    auto signingIn = state.signInToFirebaseWithGoogleInteractively(QStringLiteral("settings"));
+    ASSERT_TRUE(testing::waitUntil([&] { return closedTab->opened == 1; }, "the browser"));
+    EXPECT_TRUE(state.account().isSigningInWithGoogle());
+
+    state.cancelFirebaseSignIn();
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.account().isSigningInWithGoogle(); }, "the cancelled sign-in"));
+    EXPECT_FALSE(testing::resultOf(signingIn));
+    EXPECT_FALSE(state.account().isSigningInToFirebase());
+    EXPECT_EQ(state.runtimeStatus().statusMessage(), QStringLiteral("Sign-in was canceled."));
+    // Only noted: the error center stays empty.
+    EXPECT_TRUE(state.errorCenter().appErrorLogEntries().isEmpty());
+    EXPECT_FALSE(service.hasProviderIdentityOperation());
+
+    // A guest continuation is no longer kept out.
+    EXPECT_TRUE(testing::resultOf(state.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"))));
+}
+
+// A stored session whose account the identity service no longer knows: the refused refresh ends
+// it, the next request for a token makes a new guest, and no later launch tries it again.
+TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenComesFromANewGuest)
+{
+    const QString expiredNotice = QStringLiteral("Your sign-in has expired. Sign in again and retry.");
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
+        testing::AuthServiceFixture auth;
+        auth.start();
+        FirebaseAuthenticatedUser dead;
+        if (signedIn) {
+            // A Google account kept as the REST session, as the browser sign-in leaves it.
+            dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"),
+                false };
+            auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
+                auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
+        } else {
+            dead = auth.signInGuest();
+        }
+        // A later launch: the ID token has expired meanwhile and the account was deleted.
+        auth.clock = auth.clock.addSecs(7200);
+        auth.server.deleteAccount(dead.uid);
+        FirebaseAuthService& service = auth.start();
+        auto env = environment();
+        env.auth = &service;
+        AppState state(std::move(env), HubServices {});
+        ASSERT_TRUE(state.account().firebaseAuthenticatedUser().has_value());
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->isAnonymous, !signedIn);
+        testing::AccountLogCapture log;
+
+        EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
+        EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
+        EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
+        EXPECT_EQ(testing::resultOf(auth.store->load()), std::nullopt);
+        EXPECT_TRUE(log.all().contains(QStringLiteral("INVALID_REFRESH_TOKEN"))) << log.all().toStdString();
+        // Whoever had signed in is told; a guest simply carries on.
+        EXPECT_EQ(state.runtimeStatus().statusMessage() == expiredNotice, signedIn)
+            << state.runtimeStatus().statusMessage().toStdString();
+
+        const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
+        ASSERT_TRUE(token.hasValue()) << qPrintable(token.error().localizedDescription());
+        EXPECT_EQ(token.value(), auth.server.lastIDToken());
+        const auto guest = state.account().firebaseAuthenticatedUser();
+        ASSERT_TRUE(guest.has_value());
+        EXPECT_TRUE(guest->isAnonymous);
+        EXPECT_NE(guest->uid, dead.uid);
+
+        // The next launch starts from the new guest, never from the refused session.
+        const auto stored = testing::resultOf(auth.store->load());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->uid, guest->uid);
+        EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
+    }
+}
+
+TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplicationBecomesActive)
+{
+    auto microphone = std::make_shared<SettableProbe>(true);
+    auto accessibility = std::make_shared<SettableProbe>(false);
+    auto env = environment();
+    env.microphonePermission = microphone;
+    env.accessibilityPermission = accessibility;
+    AppState state(std::move(env), HubServices {});
+
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state.userData().permissions().microphone == true; }, "the microphone permission"));
+    EXPECT_FALSE(state.userData().permissions().accessibility);
+
+    accessibility->granted = true;
+    emit lifecycle.didBecomeActive();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state.userData().permissions().accessibility == true; }, "the accessibility permission"));
+}
+
+TEST_F(AppStateWiringTest, OfficialActionThatLosesItsOwnerClosesItsPanels)
+{
+    for (const bool ownerLost : { false, true }) {
+        SCOPED_TRACE(ownerLost);
+        HubServices services;
+        auto panels = std::make_unique<RecordingPanels>();
+        RecordingPanels* recorded = panels.get();
+        services.panels = std::move(panels);
+        AppState state(environment(), std::move(services));
+        recorded->ownerLost = ownerLost;
+        recorded->calls.clear();
+
+        state.userData().setWorkspace(state.userData().workspace());
+        QStringList expected { QStringLiteral("officialActionWorkspaceDidChange") };
+        if (ownerLost)
+            expected << QStringLiteral("hideSmartTranslateHUD") << QStringLiteral("hideStatusHUD");
+        EXPECT_EQ(recorded->calls, expected);
+    }
+}
+
+TEST_F(AppStateWiringTest, HistoryWriteForgetsTheOutcomesOfDroppedEntriesOnly)
+{
+    AppState state(environment(), HubServices {});
+    const ExpressionHistoryEntry kept = entry(1);
+    const ExpressionHistoryEntry dropped = entry(2);
+    state.setRecentExpressions({ kept, dropped });
+    state.userData().setLearningCardOutcomes({ { kept.id, {} }, { dropped.id, {} } });
+    state.userData().setLearningCardOutcomeOrder({ kept.id, dropped.id });
+
+    state.setRecentExpressions({ kept });
+    EXPECT_EQ(state.userData().learningCardOutcomes().keys(), QList<QUuid> { kept.id });
+    EXPECT_EQ(state.userData().learningCardOutcomeOrder(), QList<QUuid> { kept.id });
+}
+
+TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)
+{
+    const ExpressionHistoryEntry kept = entry(1);
+    const ExpressionHistoryEntry cleared = entry(2);
+    {
+        AppState state(environment(), HubServices {});
+        state.setRecentExpressions({ kept, cleared });
+        EXPECT_TRUE(state.clearHomeInputHistory({ cleared }));
+        EXPECT_EQ(state.recentExpressions(), QList<ExpressionHistoryEntry> { kept });
+        EXPECT_FALSE(state.clearHomeInputHistory({}));
+        state.runTerminationSequence();
+    }
+    AppState restarted(environment(), HubServices {});
+    ASSERT_EQ(restarted.recentExpressions().size(), 1);
+    EXPECT_EQ(restarted.recentExpressions().first().id, kept.id);
+}
+
+TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfterItsOwnLogIsRead)
+{
+    {
+        AppState state(environment(), HubServices {});
+        state.errorCenter().recordAppError(QStringLiteral("Earlier"), QStringLiteral("an earlier run's entry"),
+            QStringLiteral("auth"), std::nullopt, {});
+        state.runTerminationSequence();
+    }
+    // Something put a link in the workspace's place (read at start-up before the error log).
+    const QString target
+        = storeDir.path() + QStringLiteral("/../elsewhere-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    const QString workspace = storeDir.path() + QStringLiteral("/venkal.expression-workspace.v1.json");
+    QFile::remove(workspace);
+    ASSERT_TRUE(QFile::link(target, workspace));
+
+    AppState restarted(environment(), HubServices {});
+    const QList<AppErrorLogEntry>& entries = restarted.errorCenter().appErrorLogEntries();
+    QFile::remove(target);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
+    EXPECT_EQ(entries[0].title, QStringLiteral("A stored document was moved aside"));
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-workspace.v1.json” was not a regular file")))
+        << entries[0].detail.toStdString();
+    EXPECT_EQ(entries[1].title, QStringLiteral("Earlier")) << "the stored log is kept, not replaced";
+}
+
+TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutNamingTheAccount)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+    const QString target
+        = storeDir.path() + QStringLiteral("/../elsewhere-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[]");
+    }
+    ASSERT_TRUE(QFile::link(target,
+        storeDir.path() + QStringLiteral("/venkal.expression-history.v1.session.firebase.") + guest.uid
+            + QStringLiteral(".live.json")));
+
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    QFile::remove(target);
+    const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
+    EXPECT_TRUE(
+        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-history.v1.json” was not a regular file")))
+        << entries[0].detail.toStdString();
+    EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
+        << entries[0].detail.toStdString();
+    EXPECT_FALSE(entries[0].detail.contains(guest.uid)) << entries[0].detail.toStdString();
+}
+
+// A recording start hands the admission lifecycle the signed-in account's binding, inline for
+// plain dictation and with a permit step for voice translation; the session step asks the
+// broker with the account's token on the hub's network session.
+TEST_F(AppStateWiringTest, RecordingAdmissionIsPreparedForTheSignedInAccount)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    auth.signInGuest();
+
+    auto admission = std::make_unique<ScriptedAdmission>();
+    ScriptedAdmission& scripted = *admission;
+    HubServices services;
+    services.admission = std::move(admission);
+    auto env = environment();
+    env.auth = &service;
+    env.admissionFunctionURL = [](RuntimeAdmissionEndpointScope scope) {
+        return QStringLiteral("https://api.example/v1/") + runtimeAdmissionFunctionName(scope);
+    };
+    AppState state(std::move(env), std::move(services));
+
+    RecordingSession dictation;
+    dictation.id = QUuid::createUuid();
+    dictation.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    RecordingSession translation = dictation;
+    translation.id = QUuid::createUuid();
+    translation.operation = VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::english);
+    translation.agentID = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage);
+    ASSERT_TRUE(state.expressionAgent(translation.agentID));
+    EXPECT_TRUE(state.usesInlineDictationAdmission(dictation));
+    EXPECT_FALSE(state.usesInlineDictationAdmission(translation));
+
+    state.beginRuntimeAdmissionPreparation(dictation);
+    state.beginRuntimeAdmissionPreparation(translation);
+
+    ASSERT_NE(scripted.lifecycle, nullptr);
+    ASSERT_EQ(scripted.lifecycle->begun.size(), 2u);
+    const auto& inlineBegun = scripted.lifecycle->begun[0];
+    EXPECT_EQ(inlineBegun.binding.accountNamespace, *state.firebaseDataNamespace());
+    EXPECT_EQ(inlineBegun.binding.installationID, state.installationIdentityStore().installationIdentifier());
+    EXPECT_EQ(inlineBegun.binding.recordingID, dictation.id);
+    EXPECT_EQ(inlineBegun.binding.endpointScope, RuntimeAdmissionEndpointScope::expressionPolishAudioV2);
+    EXPECT_FALSE(inlineBegun.prepare);
+    const auto& permitBegun = scripted.lifecycle->begun[1];
+    EXPECT_EQ(permitBegun.binding.endpointScope, RuntimeAdmissionEndpointScope::crossLanguageAudioV2);
+    EXPECT_TRUE(permitBegun.prepare);
+
+    const RuntimeAdmissionSessionCredential credential { QStringLiteral("session-1"), {} };
+    scripted.broker->onPrepareSession
+        = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::SessionResult(credential); };
+    const auto session = testing::resultOf(inlineBegun.prepareSession(CancellationToken {}));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(*session, credential);
+    const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
+    ASSERT_TRUE(token.hasValue());
+    ASSERT_EQ(scripted.broker->sessionRequests.size(), 1u);
+    EXPECT_EQ(scripted.broker->sessionRequests.front(),
+        std::make_pair(QUrl(QStringLiteral("https://api.example/v1/expression_polish_audio_v2")), token.value()));
+    EXPECT_EQ(scripted.broker->sessionNetworks.front(), state.sharedNetworkSession());
+}
+
+// Without an admission implementation, or signed out, a recording start prepares nothing.
+TEST_F(AppStateWiringTest, RecordingAdmissionIsNotPreparedWithoutImplementationOrAccount)
+{
+    RecordingSession dictation;
+    dictation.id = QUuid::createUuid();
+    dictation.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    {
+        AppState state(environment(), HubServices {});
+        state.beginRuntimeAdmissionPreparation(dictation);
+        EXPECT_FALSE(state.account().hasRuntimeAdmissionLifecycle());
+    }
+    auto admission = std::make_unique<ScriptedAdmission>();
+    ScriptedAdmission& scripted = *admission;
+    HubServices services;
+    services.admission = std::move(admission);
+    AppState state(environment(), std::move(services));
+    state.beginRuntimeAdmissionPreparation(dictation);
+    EXPECT_TRUE(!scripted.lifecycle || scripted.lifecycle->begun.empty());
+}
+
+// Each client is made on its first read with the shared session and the broker made at that
+// moment, kept across an account change; only the smart-actions client may ask for a fresh
+// token, and never once the hub is gone.
+TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+
+    auto clients = std::make_unique<RecordingBackendClients>();
+    RecordingBackendClients& recorded = *clients;
+    HubServices services;
+    services.backendClients = std::move(clients);
+    services.admission = std::make_unique<ScriptedAdmission>();
+    auto env = environment();
+    env.auth = &service;
+    auto state = std::make_unique<AppState>(std::move(env), std::move(services));
+    EXPECT_FALSE(state->account().hasAgentRuntimeAdmission());
+
+    const auto smartReply = state->firebaseSmartReplyService();
+    ASSERT_TRUE(smartReply);
+    EXPECT_TRUE(state->account().hasAgentRuntimeAdmission());
+    const auto smartTranslate = state->firebaseSmartTranslateService();
+    ASSERT_TRUE(state->firebaseCrossLanguageAudioService());
+    ASSERT_TRUE(state->firebaseProAssistantQueryService());
+    ASSERT_TRUE(state->firebaseVoiceWorkflowService());
+
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return state->account().firebaseAuthenticatedUser() == std::optional(guest); }, "the guest user"));
+    EXPECT_EQ(state->firebaseSmartReplyService(), smartReply);
+    EXPECT_EQ(state->firebaseSmartTranslateService(), smartTranslate);
+    EXPECT_EQ(recorded.makes,
+        (QStringList { "smartReply", "smartTranslate", "crossLanguage", "proAssistantQuery", "voiceWorkflow" }));
+
+    for (const QString& name : recorded.makes) {
+        SCOPED_TRACE(name.toStdString());
+        const BackendClientsHubService::Ingredients& given = recorded.ingredients.value(name);
+        EXPECT_EQ(given.session, state->sharedNetworkSession());
+        EXPECT_EQ(given.admission, &state->account().agentRuntimeAdmission());
+        EXPECT_EQ(static_cast<bool>(given.idTokenRefresher), name == QLatin1String("smartTranslate"));
+    }
+
+    const auto refresher = recorded.ingredients.value(QStringLiteral("smartTranslate")).idTokenRefresher;
+    state.reset();
+    const auto refreshed = testing::resultOf(refresher(QStringLiteral("refused-token")));
+    ASSERT_FALSE(refreshed.hasValue());
+    EXPECT_TRUE(refreshed.error().isCancellation());
+}
+
+TEST_F(AppStateWiringTest, LiveDemoWaitsForAGuestSessionAndNamesAFailedOne)
+{
+    AppState state(environment(), HubServices {});
+    // No sign-in service: no session, nothing running.
+    const std::optional<QString> preparing = state.onboardingLiveDemoBlockingMessage();
+    ASSERT_TRUE(preparing);
+    state.account().setGuestSignInFailed(true);
+    const std::optional<QString> failed = state.onboardingLiveDemoBlockingMessage();
+    ASSERT_TRUE(failed);
+    EXPECT_NE(*failed, *preparing);
+}
+
+} // namespace
+} // namespace venkal

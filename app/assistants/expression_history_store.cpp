@@ -52,12 +52,11 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     if (read.unreadable) {
         // Said by the file store and reported through the storage's reporter; the document
         // stays as it is and this run starts from an empty history.
-        m_protectedStorageKey = storageKey;
+        m_protected.set(storageKey, true);
         return {};
     }
     if (!read.bytes) {
-        if (m_protectedStorageKey == storageKey)
-            m_protectedStorageKey.reset();
+        m_protected.set(storageKey, false);
         return {};
     }
     const QByteArray& bytes = *read.bytes;
@@ -65,8 +64,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     QStringList skipped;
     auto decoded = decodeEntries(bytes, skipped);
     if (decoded && skipped.isEmpty()) {
-        if (m_protectedStorageKey == storageKey)
-            m_protectedStorageKey.reset();
+        m_protected.set(storageKey, false);
         return boundedEntries(std::move(decoded).value());
     }
 
@@ -78,12 +76,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
         qCWarning(lcHistoryStore).noquote() << "Failed to decode expression history:" << decoded.error().description();
     }
     // The whole original goes aside (once) before anything is written over it.
-    if (m_storage.keepUnreadableAside(m_key, bytes)) {
-        if (m_protectedStorageKey == storageKey)
-            m_protectedStorageKey.reset();
-    } else {
-        m_protectedStorageKey = storageKey;
-    }
+    m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
     if (!decoded)
         return {};
     return boundedEntries(std::move(decoded).value());
@@ -100,7 +93,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<Expre
 
 void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
 {
-    if (m_protectedStorageKey && *m_protectedStorageKey == m_storage.currentStorageKey(m_key)) {
+    if (m_protected.protects(m_storage.currentStorageKey(m_key))) {
         qCDebug(lcHistoryStore) << "History not saved: the stored document is left as it stands in this run";
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistants/expression_history_entry.h"
+#include "app/storage/protected_storage_key.h"
 #include "app/storage/scoped_file_data_store.h"
 
 #include <QList>
@@ -47,7 +48,7 @@ public:
 private:
     ScopedFileDataStore m_storage;
     const QString m_key = storageKey();
-    std::optional<QString> m_protectedStorageKey;
+    ProtectedStorageKey m_protected;
 };
 
 } // namespace venkal

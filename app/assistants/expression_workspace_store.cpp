@@ -22,12 +22,11 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
     if (read.unreadable) {
         // Said by the file store and reported through the storage's reporter; the document
         // stays as it is and this run works from the default.
-        m_protectedStorageKey = storageKey;
+        m_protected.set(storageKey, true);
         return std::nullopt;
     }
     if (!read.bytes) {
-        if (m_protectedStorageKey == storageKey)
-            m_protectedStorageKey.reset();
+        m_protected.set(storageKey, false);
         return std::nullopt;
     }
     const QByteArray& bytes = *read.bytes;
@@ -35,8 +34,7 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
     QStringList skippedAgents;
     auto decoded = ExpressionWorkspace::decode(bytes, &skippedAgents);
     if (decoded && skippedAgents.isEmpty()) {
-        if (m_protectedStorageKey == storageKey)
-            m_protectedStorageKey.reset();
+        m_protected.set(storageKey, false);
         return std::move(decoded).value();
     }
 
@@ -49,12 +47,7 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
             << "Failed to decode expression workspace:" << decoded.error().description();
     }
     // The whole original goes aside before anything is written over it.
-    if (m_storage.keepUnreadableAside(m_key, bytes)) {
-        if (m_protectedStorageKey == storageKey)
-            m_protectedStorageKey.reset();
-    } else {
-        m_protectedStorageKey = storageKey;
-    }
+    m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
     if (!decoded)
         return std::nullopt;
     return std::move(decoded).value();
@@ -62,7 +55,7 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
 
 void ExpressionWorkspaceStore::save(const ExpressionWorkspace& workspace)
 {
-    if (m_protectedStorageKey && *m_protectedStorageKey == m_storage.currentStorageKey(m_key)) {
+    if (m_protected.protects(m_storage.currentStorageKey(m_key))) {
         qCDebug(lcWorkspaceStore) << "Workspace not saved: the stored document is left as it stands in this run";
         return;
     }

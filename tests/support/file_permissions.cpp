@@ -53,6 +53,14 @@ unsigned fileMode(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 07777;
 }
 
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
 bool writeFileWithMode(const QString& path, const QByteArray& bytes, unsigned mode)
 {
     QFile file(path);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace venkal::test {
 
 // While alive, the calling thread, and every thread it starts meanwhile, is refused what
@@ -23,6 +25,9 @@ private:
 
 // The permission bits of what stands at the path (a link's own), or 07777 when nothing does.
 unsigned fileMode(const QString& path);
+
+// The bytes of the file at the path, or nothing when it cannot be opened for reading.
+std::optional<QByteArray> readFile(const QString& path);
 
 // A file holding exactly these bytes with exactly these permission bits; false when it
 // could not be written.

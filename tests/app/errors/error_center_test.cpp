@@ -7,6 +7,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/storage/scoped_file_data_store.h"
 
+#include "tests/support/file_permissions.h"
 #include "platform/fake/in_memory_user_defaults.h"
 
 #include <QDir>
@@ -47,14 +48,6 @@ AppErrorLogEntry entry(int n, double seconds)
     e.detail = QStringLiteral("Detail %1").arg(n);
     e.area = QStringLiteral("area");
     return e;
-}
-
-std::optional<QByteArray> readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
 }
 
 QStringList titles(const QList<AppErrorLogEntry>& entries)
@@ -106,7 +99,7 @@ protected:
     QList<AppErrorLogEntry> storedLog()
     {
         m_files->flushAll();
-        const std::optional<QByteArray> bytes = readFile(logPath());
+        const std::optional<QByteArray> bytes = test::readFile(logPath());
         if (!bytes)
             return {};
         JsonResult<QList<AppErrorLogEntry>> decoded = AppErrorLogEntry::decodeList(*bytes);
@@ -239,7 +232,7 @@ TEST_F(ErrorCenterTest, MissingEmptyAndUndecodableLogsLoadEmpty)
             QFile::remove(logPath());
         EXPECT_TRUE(ErrorCenterLog::loadAppErrorLogs(*m_logStore).isEmpty()) << what;
         if (bytes) {
-            EXPECT_EQ(readFile(logPath()), *bytes) << what << ": loading leaves the document as it was";
+            EXPECT_EQ(test::readFile(logPath()), *bytes) << what << ": loading leaves the document as it was";
         }
     }
 }
@@ -255,8 +248,8 @@ TEST_F(ErrorCenterTest, UndecodableLogIsKeptAsideOnceBeforeTheNextWriteReplacesI
     EXPECT_FALSE(first->isHoldingLogWrites());
     QStringList copies = asideCopies();
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(readFile(m_files->directory() + QLatin1Char('/') + copies.first()), unreadable);
-    EXPECT_EQ(readFile(logPath()), unreadable);
+    EXPECT_EQ(test::readFile(m_files->directory() + QLatin1Char('/') + copies.first()), unreadable);
+    EXPECT_EQ(test::readFile(logPath()), unreadable);
 
     // A second start with the same unreadable document makes no second copy.
     auto second = makeLog();
@@ -265,7 +258,7 @@ TEST_F(ErrorCenterTest, UndecodableLogIsKeptAsideOnceBeforeTheNextWriteReplacesI
 
     second->recordAppError(QStringLiteral("T"), QStringLiteral("D"), QStringLiteral("A"), std::nullopt, {});
     EXPECT_EQ(storedLog(), second->appErrorLogEntries()) << "the log is written over the original";
-    EXPECT_EQ(readFile(m_files->directory() + QLatin1Char('/') + copies.first()), unreadable);
+    EXPECT_EQ(test::readFile(m_files->directory() + QLatin1Char('/') + copies.first()), unreadable);
 }
 
 TEST_F(ErrorCenterTest, UndecodableLogThatCannotBeKeptAsideIsNeverOverwritten)
@@ -340,7 +333,7 @@ TEST_F(ErrorCenterTest, RecordKeepsAllowedContextAndNoSecrets)
     EXPECT_TRUE(recorded.detail.contains(QStringLiteral("api.example.com"))) << recorded.detail.toStdString();
 
     m_files->flushAll();
-    const QByteArray stored = readFile(logPath()).value_or(QByteArray());
+    const QByteArray stored = test::readFile(logPath()).value_or(QByteArray());
     for (const char* secret : { "hunter2", "AIzaSECRET", "sk-live-0123456789", "c2lnbmF0dXJl", "someone@example.com",
              "the user's own words", "capitalised" })
         EXPECT_FALSE(stored.contains(secret)) << secret;
@@ -365,7 +358,7 @@ TEST_F(ErrorCenterTest, EveryRecordedTextIsRedacted)
     const AppErrorLogEntry& recorded = log->appErrorLogEntries().first();
     EXPECT_EQ(recorded.context.keys(), (QStringList { "operation", "runtime_phase", "service_path" }));
     m_files->flushAll();
-    const QByteArray stored = readFile(logPath()).value_or(QByteArray());
+    const QByteArray stored = test::readFile(logPath()).value_or(QByteArray());
     ASSERT_FALSE(stored.isEmpty());
     for (const char* secret : { "sk-live-title01", "sk-live-area01", "sk-live-operation01", "AIzaPATH01",
              "AIzaRUNTIME01", "sk-live-errortype01", "sk-live-nsdomain01", "sk-live-localctx01" })
@@ -386,7 +379,7 @@ TEST_F(ErrorCenterTest, BlankServerDetailIsDroppedAndClearWritesAnEmptyLog)
     log->clearAppErrorLogs();
     EXPECT_TRUE(log->appErrorLogEntries().isEmpty());
     m_files->flushAll();
-    EXPECT_EQ(readFile(logPath()), QByteArray("[]"));
+    EXPECT_EQ(test::readFile(logPath()), QByteArray("[]"));
     log->clearAppErrorLogs();
     EXPECT_EQ(changed.count(), 1) << "clearing an empty log changes nothing observers see";
 }
@@ -464,7 +457,7 @@ TEST_F(ErrorCenterTest, DiagnosticsEntriesArePrependedBoundedCachedAndWritten)
     EXPECT_EQ(changed.count(), 2);
 
     m_files->flushAll();
-    const QJsonDocument written = QJsonDocument::fromJson(readFile(m_files->fileURL(key)).value_or(QByteArray()));
+    const QJsonDocument written = QJsonDocument::fromJson(test::readFile(m_files->fileURL(key)).value_or(QByteArray()));
     EXPECT_EQ(written, QJsonDocument::fromJson(R"([{"nested":{"ok":true},"step":3},{"step":2}])"));
 
     // A stored document that is not an array of objects counts as empty.

@@ -80,14 +80,6 @@ EncodeOperation counted(QByteArray bytes, std::shared_ptr<std::atomic<int>> runs
     };
 }
 
-std::optional<QByteArray> readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
 class BackgroundFileStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<BackgroundFileStore> makeStore(QString directory = {})
@@ -123,7 +115,7 @@ TEST_F(BackgroundFileStoreTest, WritesInOneWindowCollapseIntoOneWriteOfTheLatest
 
     m_timer.fire(0);
     drain(*store);
-    EXPECT_EQ(readFile(store->fileURL(QStringLiteral("k"))), QByteArray("second"));
+    EXPECT_EQ(test::readFile(store->fileURL(QStringLiteral("k"))), QByteArray("second"));
     EXPECT_EQ(*firstRuns, 0) << "a replaced value must never be encoded";
     EXPECT_EQ(*secondRuns, 1);
 
@@ -150,7 +142,7 @@ TEST_F(BackgroundFileStoreTest, ReadOfAKeyWritesOnlyThatKeyFirst)
     drain(*store);
     EXPECT_EQ(*aRuns, 1);
     EXPECT_EQ(*bRuns, 1);
-    EXPECT_EQ(readFile(store->fileURL(QStringLiteral("b"))), QByteArray("B"));
+    EXPECT_EQ(test::readFile(store->fileURL(QStringLiteral("b"))), QByteArray("B"));
     EXPECT_EQ(store->data(QStringLiteral("missing")), std::nullopt);
 }
 
@@ -163,7 +155,7 @@ TEST_F(BackgroundFileStoreTest, VerifiedWriteCancelsAnOlderWaitingWrite)
     EXPECT_TRUE(store->writeVerified("verified", QStringLiteral("k")));
     m_timer.fire(0);
     drain(*store);
-    EXPECT_EQ(readFile(store->fileURL(QStringLiteral("k"))), QByteArray("verified"));
+    EXPECT_EQ(test::readFile(store->fileURL(QStringLiteral("k"))), QByteArray("verified"));
     EXPECT_EQ(*olderRuns, 0);
 }
 
@@ -178,8 +170,8 @@ TEST_F(BackgroundFileStoreTest, FlushAllWritesEverythingWaitingAndOtherwiseTouch
     store->write(counted("two", runs), QStringLiteral("two"));
     store->flushAll();
     EXPECT_EQ(*runs, 2);
-    EXPECT_EQ(readFile(store->fileURL(QStringLiteral("one"))), QByteArray("one"));
-    EXPECT_EQ(readFile(store->fileURL(QStringLiteral("two"))), QByteArray("two"));
+    EXPECT_EQ(test::readFile(store->fileURL(QStringLiteral("one"))), QByteArray("one"));
+    EXPECT_EQ(test::readFile(store->fileURL(QStringLiteral("two"))), QByteArray("two"));
 
     const QStringList before
         = QDir(store->directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -296,7 +288,7 @@ TEST_F(BackgroundFileStoreTest, InvalidJsonObjectArrayIsNotWrittenAndLeavesTheFi
         const QString line = test::WarningLog::lines().first();
         EXPECT_TRUE(line.startsWith(QStringLiteral("venkal.storage BackgroundFileStore write failed for k: ")))
             << line.toStdString();
-        EXPECT_EQ(readFile(store->fileURL(QStringLiteral("k"))), before) << c.what;
+        EXPECT_EQ(test::readFile(store->fileURL(QStringLiteral("k"))), before) << c.what;
         EXPECT_TRUE(QFileInfo::exists(store->fileURL(QStringLiteral("other")))) << "the other writes still run";
     }
 }
@@ -345,7 +337,7 @@ TEST_F(BackgroundFileStoreTest, DelayedFlushRunsOnItsOwnWithTheQueueTimer)
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!QFileInfo::exists(store.fileURL(QStringLiteral("k"))) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(readFile(store.fileURL(QStringLiteral("k"))), QByteArray(R"({"k":1})"));
+    EXPECT_EQ(test::readFile(store.fileURL(QStringLiteral("k"))), QByteArray(R"({"k":1})"));
 }
 
 TEST_F(BackgroundFileStoreTest, WritesFromManyThreadsWhileFlushingKeepEachKeysLatestValue)
@@ -421,7 +413,7 @@ TEST_F(BackgroundFileStoreTest, ALinkInADocumentsPlaceIsMovedAsideAsItStandsAndN
 
     store->write(QJsonObject { { QStringLiteral("ours"), 2 } }, QStringLiteral("k"));
     store->flushAll();
-    EXPECT_EQ(readFile(target), theirs);
+    EXPECT_EQ(test::readFile(target), theirs);
     EXPECT_EQ(test::fileMode(target), 0644u);
     EXPECT_FALSE(QFileInfo(store->fileURL(QStringLiteral("k"))).isSymLink());
     EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray(R"({"ours":2})"));
@@ -460,7 +452,7 @@ TEST_F(BackgroundFileStoreTest, AnUnreadableDocumentIsHeldSaidOnceAndNeverWritte
         EXPECT_EQ(test::WarningLog::lines().size(), 1)
             << test::WarningLog::lines().join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_EQ(readFile(path), QByteArray("[1]"));
+    EXPECT_EQ(test::readFile(path), QByteArray("[1]"));
     EXPECT_EQ(test::fileMode(path), 0000u);
     EXPECT_TRUE(QDir(directory).entryList({ QStringLiteral("*.corrupt-*") }, QDir::AllEntries).isEmpty());
 }

@@ -333,7 +333,7 @@ TEST_F(ScopedFileDataStoreTest, TheSameDamagedBytesAreKeptAsideOnceWhateverTheLa
     const std::optional<QString> other = UnreadableDataQuarantine::keepFileAside(*m_files, CUR, sameSize, firstLaunch);
     ASSERT_TRUE(other.has_value());
     EXPECT_NE(other, first) << "other damage of the same size is other bytes";
-    EXPECT_EQ(readFile(*other), sameSize);
+    EXPECT_EQ(test::readFile(*other), sameSize);
     EXPECT_EQ(QDir(m_files->directory()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files).size(), 2);
 }
 
@@ -376,7 +376,7 @@ TEST_F(ScopedFileDataStoreTest, AnUnreadableDocumentIsNeitherMigratedOverNorRepl
         files->flushAll();
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    EXPECT_EQ(readFile(path), QByteArray("the user's document"));
+    EXPECT_EQ(test::readFile(path), QByteArray("the user's document"));
     EXPECT_EQ(m_defaults->dataValue(CUR), QByteArray("an older copy in defaults"));
 }
 
@@ -401,9 +401,9 @@ TEST_F(ScopedFileDataStoreTest, ALinkInTheCurrentDocumentsPlaceIsReportedAndTheM
     EXPECT_EQ(store.data(K), QByteArray("in defaults"));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported.front().kind, StorageProblem::Kind::movedAside);
-    EXPECT_EQ(readFile(target), QByteArray("not ours"));
+    EXPECT_EQ(test::readFile(target), QByteArray("not ours"));
     EXPECT_FALSE(QFileInfo(m_files->fileURL(CUR)).isSymLink());
-    EXPECT_EQ(readFile(m_files->fileURL(CUR)), QByteArray("in defaults"));
+    EXPECT_EQ(test::readFile(m_files->fileURL(CUR)), QByteArray("in defaults"));
 }
 
 TEST(UnreadableDataQuarantine, DefaultsValueIsKeptAsideUnderANewKeyEachTime)

@@ -99,6 +99,11 @@ QList<TemplatePiece> templatePieces(const QString& englishTemplate)
     return pieces;
 }
 
+int literalCount(const QList<TemplatePiece>& pieces)
+{
+    return int(std::count_if(pieces.begin(), pieces.end(), [](const TemplatePiece& p) { return !p.placeholder; }));
+}
+
 } // namespace
 
 const QString* LocalizedTextSet::text(InterfaceLanguage language) const
@@ -154,8 +159,7 @@ QString CompiledTemplateEntry::regexPattern(const QString& englishTemplate)
 
 int CompiledTemplateEntry::specificityScore(const QString& englishTemplate)
 {
-    const QList<TemplatePiece> pieces = templatePieces(englishTemplate);
-    return int(std::count_if(pieces.begin(), pieces.end(), [](const TemplatePiece& p) { return !p.placeholder; }));
+    return literalCount(templatePieces(englishTemplate));
 }
 
 std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const LocalizedCatalogEntry& entry, int priority)
@@ -169,8 +173,7 @@ std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const Locali
     compiled.m_priority = priority;
 
     const QList<TemplatePiece> pieces = templatePieces(entry.english);
-    compiled.m_specificity
-        = int(std::count_if(pieces.begin(), pieces.end(), [](const TemplatePiece& p) { return !p.placeholder; }));
+    compiled.m_specificity = literalCount(pieces);
     qsizetype first = 0;
     while (first < pieces.size() && !pieces[first].placeholder)
         compiled.m_literalPrefix += pieces[first++].grapheme;

@@ -1,16 +1,17 @@
 #include "app/venkal_app.h"
 
 #include "account/firebase_auth_service.h"
+#include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
+#include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
+#include "app/settings/settings_model.h"
 #include "app/shell/main_window.h"
 #include "app/shell/menu_bar_icon_model.h"
 #include "app/shell/menu_bar_icon_renderer.h"
-#include "app/settings/settings_model.h"
-#include "app/lifecycle/system_audio_hub_service.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/venkal_app_delegate.h"
-#include "app/design/venkal_typography.h"
 #include "insertion/selected_text_reader.h"
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
@@ -112,8 +113,8 @@ void VenkalApp::refreshTray()
 void VenkalApp::refreshMenuTexts()
 {
     const InterfaceLanguage language = m_appState->settingsModel().value().interfaceLanguage;
-    m_settingsAction->setText(localizedPair(QStringLiteral("Settings..."), QStringLiteral("设置..."), language));
-    m_quitAction->setText(localizedPair(QStringLiteral("Quit Venkal"), QStringLiteral("退出 Venkal"), language));
+    m_settingsAction->setText(VenkalCopy(language).text(QStringLiteral("设置..."), QStringLiteral("Settings...")));
+    m_quitAction->setText(VenkalCopy(language).text(QStringLiteral("退出 Venkal"), QStringLiteral("Quit Venkal")));
 }
 
 }  // namespace venkal

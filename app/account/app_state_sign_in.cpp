@@ -7,15 +7,16 @@
 #include "account/agent_runtime_admission.h"
 #include "account/firebase_auth_service.h"
 #include "account/installation_identity_store.h"
-#include "app/analytics/analytics_service.h"
-#include "app/errors/error_center_log.h"
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/account/hub_sign_in_flows.h"
-#include "app/localization/interface_language.h"
-#include "app/shell/runtime_status_model.h"
-#include "app/settings/settings_model.h"
+#include "app/analytics/analytics_service.h"
+#include "app/errors/error_center_log.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
 
 namespace venkal {
 
@@ -153,9 +154,10 @@ void AppState::makeSignInServices()
         // guest, but whoever had signed in is told.
         connect(auth, &FirebaseAuthService::refusedSessionEnded, this, [this](const FirebaseAuthenticatedUser& ended) {
             if (!ended.isAnonymous)
-                m_runtimeStatus->setStatusMessage(localizedPair(
-                    QStringLiteral("Your sign-in has expired. Sign in again and retry."),
-                    QStringLiteral("登录状态已失效。请重新登录后再试。"), m_settingsModel->value().interfaceLanguage, {}));
+                m_runtimeStatus->setStatusMessage(
+                    VenkalCopy(m_settingsModel->value().interfaceLanguage)
+                        .text(QStringLiteral("登录状态已失效。请重新登录后再试。"),
+                            QStringLiteral("Your sign-in has expired. Sign in again and retry.")));
         });
     }
 }

@@ -1,8 +1,9 @@
 #include "app/account/hub_sign_in_flows.h"
 
+#include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_error_code.h"
 #include "app/errors/firebase_auth_debug_details.h"
-#include "app/account/hub_account_state.h"
+#include "app/localization/venkal_copy.h"
 #include "platform/info_dictionary.h"
 
 #include <QGuiApplication>
@@ -104,7 +105,7 @@ bool HubSignInFlows::isAppleSignInSupportedInCurrentBuild()
 
 QString HubSignInFlows::localized(const QString& english, const QString& chinese) const
 {
-    return localizedPair(english, chinese, m_host.interfaceLanguage(), m_catalog);
+    return VenkalCopy(m_host.interfaceLanguage(), m_catalog).text(chinese, english);
 }
 
 QString HubSignInFlows::userMessage(const IdentityOperationError& error) const

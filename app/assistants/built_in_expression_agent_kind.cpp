@@ -1,6 +1,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 
 #include "app/assistants/expression_agent.h"
+#include "app/localization/venkal_copy.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -91,7 +92,7 @@ const QSet<QUuid>& legacyOfficialMarketMovedIDs()
 QString defaultName(BuiltInExpressionAgentKind kind, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
     const KindDefinition& d = definition(kind);
-    return localizedPair(QString::fromUtf8(d.englishName), QString::fromUtf8(d.chineseName), language, catalog);
+    return VenkalCopy(language, catalog).text(QString::fromUtf8(d.chineseName), QString::fromUtf8(d.englishName));
 }
 
 ExpressionAgent defaultAgent(

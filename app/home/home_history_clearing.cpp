@@ -1,6 +1,7 @@
 #include "app/home/home_history_clearing.h"
 
 #include "app/assistants/expression_history_store.h"
+#include "app/localization/venkal_copy.h"
 
 namespace venkal {
 
@@ -16,8 +17,8 @@ bool HomeHistoryClearing::clearHomeInputHistory(const QList<ExpressionHistoryEnt
     if (ids.isEmpty())
         return false;
     removeFromHistory(ids);
-    m_host.setStatusMessage(
-        localizedPair(QStringLiteral("Input history cleared."), QStringLiteral("已清空输入历史。"), language, catalog));
+    m_host.setStatusMessage(VenkalCopy(language, catalog)
+                                .text(QStringLiteral("已清空输入历史。"), QStringLiteral("Input history cleared.")));
     return true;
 }
 
@@ -29,8 +30,9 @@ bool HomeHistoryClearing::clearHomeWorkflowHistory(const QList<ExpressionHistory
         return false;
     m_activity.clearRecentActivities();
     removeFromHistory(ids);
-    m_host.setStatusMessage(localizedPair(
-        QStringLiteral("Workflow history cleared."), QStringLiteral("已清空工作流记录。"), language, catalog));
+    m_host.setStatusMessage(
+        VenkalCopy(language, catalog)
+            .text(QStringLiteral("已清空工作流记录。"), QStringLiteral("Workflow history cleared.")));
     return true;
 }
 

@@ -5,18 +5,19 @@
 #include "app/hub/app_state.h"
 
 #include "account/agent_runtime_admission.h"
-#include "app/lifecycle/app_responsiveness_monitor.h"
+#include "app/account/hub_account_state.h"
+#include "app/actions/official_action_states.h"
 #include "app/assistants/built_in_agent_lookup.h"
 #include "app/assistants/expression_workspace_store.h"
-#include "app/account/hub_account_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/actions/official_action_states.h"
+#include "app/lifecycle/app_responsiveness_monitor.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
-#include "app/shell/runtime_status_model.h"
+#include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/settings_store.h"
+#include "app/shell/runtime_status_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "audio/audio_recorder.h"
 
@@ -31,9 +32,9 @@ QString relabeledConnectionStatus(const QString& status, InterfaceLanguage previ
 {
     const QString notTested = QStringLiteral("Not tested");
     const QString notTestedChinese = QStringLiteral("未测试");
-    const bool untested = status.isEmpty() || status == localizedPair(notTested, notTestedChinese, previous)
-        || status == localizedPair(QStringLiteral("Testing..."), QStringLiteral("测试中..."), previous);
-    return untested ? localizedPair(notTested, notTestedChinese, current) : status;
+    const bool untested = status.isEmpty() || status == VenkalCopy(previous).text(notTestedChinese, notTested)
+        || status == VenkalCopy(previous).text(QStringLiteral("测试中..."), QStringLiteral("Testing..."));
+    return untested ? VenkalCopy(current).text(notTestedChinese, notTested) : status;
 }
 
 } // namespace
@@ -87,8 +88,9 @@ void AppState::settingsDidChange(const AppSettings& previous)
     if (normalized.hotkeysChanged(previous))
         configureHotkeys(false);
     if (normalized.hotkeysChanged(current)) {
-        m_runtimeStatus->setStatusMessage(localizedPair(QStringLiteral("Some shortcuts were reset."),
-            QStringLiteral("部分快捷键已重置。"), normalized.interfaceLanguage));
+        m_runtimeStatus->setStatusMessage(
+            VenkalCopy(normalized.interfaceLanguage)
+                .text(QStringLiteral("部分快捷键已重置。"), QStringLiteral("Some shortcuts were reset.")));
     }
 }
 
@@ -154,13 +156,13 @@ QString AppState::readyStatusMessage() const
     const AppSettings& settings = m_settingsModel->value();
     const QString shortcut = settings.baseHotkey.displayString();
     if (const auto agent = messagePolishAgent(m_userData->workspace())) {
-        return localizedPair(QStringLiteral("Press ") + shortcut + QStringLiteral(" to run ") + agent->name
-                + QStringLiteral("."),
-            QStringLiteral("按下 ") + shortcut + QStringLiteral(" 运行 ") + agent->name + QStringLiteral("。"),
-            settings.interfaceLanguage);
+        return VenkalCopy(settings.interfaceLanguage)
+            .text(QStringLiteral("按下 ") + shortcut + QStringLiteral(" 运行 ") + agent->name + QStringLiteral("。"),
+                QStringLiteral("Press ") + shortcut + QStringLiteral(" to run ") + agent->name + QStringLiteral("."));
     }
-    return localizedPair(QStringLiteral("Press ") + shortcut + QStringLiteral(" to start voice input."),
-        QStringLiteral("按下 ") + shortcut + QStringLiteral(" 开始语音输入。"), settings.interfaceLanguage);
+    return VenkalCopy(settings.interfaceLanguage)
+        .text(QStringLiteral("按下 ") + shortcut + QStringLiteral(" 开始语音输入。"),
+            QStringLiteral("Press ") + shortcut + QStringLiteral(" to start voice input."));
 }
 
 void AppState::refreshTelemetryContext()

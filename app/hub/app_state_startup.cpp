@@ -4,20 +4,21 @@
 
 #include "app/hub/app_state.h"
 
-#include "app/errors/error_center_log.h"
-#include "app/assistants/expression_workspace.h"
-#include "app/assistants/expression_history_store.h"
-#include "app/assistants/expression_workspace_store.h"
 #include "app/account/hub_account_state.h"
-#include "app/lifecycle/hub_lifecycle_observers.h"
-#include "app/storage/firebase_local_data_scope.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/assistants/expression_workspace_store.h"
+#include "app/errors/error_center_log.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/shortcuts/hotkey.h"
-#include "app/shell/runtime_status_model.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "app/lifecycle/hub_lifecycle_observers.h"
+#include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/settings_store.h"
+#include "app/shell/runtime_status_model.h"
 #include "app/shell/tarvo_palette.h"
-#include "app/hub/venkal_runtime_features.h"
+#include "app/shortcuts/hotkey.h"
+#include "app/storage/firebase_local_data_scope.h"
 #include "audio/recording_temp_files.h"
 #include "insertion/selected_text_reader.h"
 
@@ -120,13 +121,13 @@ void AppState::loadSettingsAtStartup()
 void AppState::setFirstTexts()
 {
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
-    const QString notTested = localizedPair(QStringLiteral("Not tested"), QStringLiteral("未测试"), language);
+    const QString notTested = VenkalCopy(language).text(QStringLiteral("未测试"), QStringLiteral("Not tested"));
     setAiConnectionStatus(notTested);
     setRewriteConnectionStatus(notTested);
 
     if (m_shortcutsWereReset) {
-        m_runtimeStatus->setStatusMessage(localizedPair(QStringLiteral("Some shortcuts were reset."),
-                                                           QStringLiteral("部分快捷键已重置。"), language));
+        m_runtimeStatus->setStatusMessage(VenkalCopy(language).text(
+            QStringLiteral("部分快捷键已重置。"), QStringLiteral("Some shortcuts were reset.")));
     } else {
         m_runtimeStatus->setStatusMessage(readyStatusMessage());
     }

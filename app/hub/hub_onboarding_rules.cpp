@@ -1,5 +1,7 @@
 #include "app/hub/hub_onboarding_rules.h"
 
+#include "app/localization/venkal_copy.h"
+
 namespace venkal {
 
 bool shouldShowOnboarding(const ExpressionWorkspace& workspace)
@@ -38,12 +40,12 @@ std::optional<QString> onboardingLiveDemoBlockingMessage(OnboardingSessionPrepar
     using DemoReadiness = OnboardingSessionPreparation::DemoReadiness;
     switch (readiness) {
     case DemoReadiness::preparingGuestSession:
-        return localizedPair(
-            QStringLiteral("Preparing your guest session…"), QStringLiteral("正在准备访客会话…"), language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("正在准备访客会话…"), QStringLiteral("Preparing your guest session…"));
     case DemoReadiness::guestSessionFailed:
-        return localizedPair(
-            QStringLiteral("Preparing your guest session failed. Retry it before starting the live demo."),
-            QStringLiteral("访客会话准备失败了。重新准备成功后，才能开始真实演练。"), language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("访客会话准备失败了。重新准备成功后，才能开始真实演练。"),
+                QStringLiteral("Preparing your guest session failed. Retry it before starting the live demo."));
     case DemoReadiness::ready:
         return std::nullopt;
     }

@@ -1,7 +1,8 @@
 #include "app/lifecycle/permission_refresher.h"
 
-#include "app/lifecycle/accessibility_prompter.h"
 #include "app/analytics/analytics_service.h"
+#include "app/lifecycle/accessibility_prompter.h"
+#include "app/localization/venkal_copy.h"
 #include "platform/permission_probe.h"
 
 #include <QCoreApplication>
@@ -264,8 +265,8 @@ QCoro::Task<void> PermissionRefresher::runAccessibilityPolling(
 
 QString PermissionRefresher::accessibilityEnabledMessage(InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
-    return localizedPair(QStringLiteral("Accessibility permission is enabled."), QStringLiteral("辅助功能权限已启用。"),
-        language, catalog);
+    return VenkalCopy(language, catalog)
+        .text(QStringLiteral("辅助功能权限已启用。"), QStringLiteral("Accessibility permission is enabled."));
 }
 
 } // namespace venkal

@@ -1,5 +1,7 @@
 #include "app/localization/interface_language.h"
 
+#include "app/localization/venkal_copy.h"
+
 namespace venkal {
 
 namespace interface_language {
@@ -7,7 +9,10 @@ namespace interface_language {
 std::optional<InterfaceLanguage> matchedSystemLanguage(const QString& identifier)
 {
     const QString normalized = identifier.trimmed().replace(QLatin1Char('_'), QLatin1Char('-')).toLower();
-    const QString primary = normalized.section(QLatin1Char('-'), 0, 0);
+    const QStringList pieces = normalized.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    const QString& primary = pieces.first();
     struct Match {
         const char* subtag;
         InterfaceLanguage language;
@@ -38,20 +43,17 @@ std::optional<QString> firstSupportedPreferredLanguageIdentifier(const QStringLi
     return std::nullopt;
 }
 
+QString localized(InterfaceLanguage language, const QString& chinese, const QString& english)
+{
+    return VenkalCopy(language).text(chinese, english);
+}
+
 } // namespace interface_language
 
 QString localizedPair(
     const QString& english, const QString& chinese, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
-    if (language == InterfaceLanguage::english)
-        return english;
-    if (language == InterfaceLanguage::chinese)
-        return chinese;
-    if (catalog) {
-        if (auto text = catalog(english, language))
-            return *text;
-    }
-    return english;
+    return VenkalCopy(language, catalog).text(chinese, english);
 }
 
 } // namespace venkal

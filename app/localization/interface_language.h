@@ -18,24 +18,28 @@ template <> struct RawValueTable<InterfaceLanguage> {
         "chinese", "japanese", "korean" };
 };
 
+// The localization catalog's text for an English source text in one of the six catalog
+// languages (its exact entry, else the first template that renders it), or nothing. The
+// shared catalog stands behind VenkalCopy; a hook given to it replaces the catalog.
+using LocalizedTextLookup = std::function<std::optional<QString>(const QString& english, InterfaceLanguage)>;
+
 namespace interface_language {
 
 // The interface language a system language identifier stands for: trimmed, "_" read as
-// "-", lower-cased, judged by its primary subtag. Nothing for other languages.
+// "-", lower-cased, judged by its first non-empty subtag ("-en" is English). Nothing for
+// other languages.
 std::optional<InterfaceLanguage> matchedSystemLanguage(const QString& identifier);
 
 // The first identifier of the list, unchanged, that names an interface language.
 std::optional<QString> firstSupportedPreferredLanguageIdentifier(const QStringList& identifiers);
 
+// The text of a Chinese and English pair in a language, as VenkalCopy::text resolves it.
+QString localized(InterfaceLanguage language, const QString& chinese, const QString& english);
+
 } // namespace interface_language
 
-// The localization catalog's text for an English source text in one of the six catalog
-// languages (its exact entry, else the first template that renders it), or nothing. The
-// catalog lives with the localization service; code that shows texts takes it as this hook.
-using LocalizedTextLookup = std::function<std::optional<QString>(const QString& english, InterfaceLanguage)>;
-
-// The text of an (English, Chinese) pair in a language: English and Chinese take their own
-// text, the other six the catalog's, else the English text.
+// Kept for code written against the earlier entry point: VenkalCopy(language, catalog).text
+// with the pair turned around. New code calls VenkalCopy.
 QString localizedPair(const QString& english, const QString& chinese, InterfaceLanguage language,
     const LocalizedTextLookup& catalog = {});
 

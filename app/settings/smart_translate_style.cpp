@@ -1,16 +1,18 @@
 #include "app/settings/smart_translate_style.h"
 
+#include "app/localization/venkal_copy.h"
+
 namespace venkal {
 
 QString title(SmartTranslateStyle style, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
     switch (style) {
     case SmartTranslateStyle::internet:
-        return localizedPair(QStringLiteral("Internet"), QStringLiteral("网络"), language, catalog);
+        return VenkalCopy(language, catalog).text(QStringLiteral("网络"), QStringLiteral("Internet"));
     case SmartTranslateStyle::colloquial:
-        return localizedPair(QStringLiteral("Colloquial"), QStringLiteral("口语"), language, catalog);
+        return VenkalCopy(language, catalog).text(QStringLiteral("口语"), QStringLiteral("Colloquial"));
     case SmartTranslateStyle::formal:
-        return localizedPair(QStringLiteral("Formal"), QStringLiteral("正式"), language, catalog);
+        return VenkalCopy(language, catalog).text(QStringLiteral("正式"), QStringLiteral("Formal"));
     }
     return QString();
 }

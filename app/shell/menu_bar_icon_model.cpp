@@ -1,5 +1,7 @@
 #include "app/shell/menu_bar_icon_model.h"
 
+#include "app/localization/venkal_copy.h"
+
 #include <QRectF>
 
 namespace venkal {
@@ -19,8 +21,8 @@ QString MenuBarIconModel::accessibilityLabel(const LocalizedTextLookup& catalog)
 {
     if (!isRecording)
         return QStringLiteral("Venkal");
-    return localizedPair(QStringLiteral("Venkal recording"), QStringLiteral("Venkal 正在录音"), interfaceLanguage,
-                         catalog);
+    return VenkalCopy(interfaceLanguage, catalog)
+        .text(QStringLiteral("Venkal 正在录音"), QStringLiteral("Venkal recording"));
 }
 
 }  // namespace venkal

@@ -1,5 +1,7 @@
 #include "app/shortcuts/hotkey.h"
 
+#include "app/localization/venkal_copy.h"
+
 #include <QHashFunctions>
 
 namespace venkal {
@@ -40,15 +42,15 @@ IssueTexts textsOf(HotkeyValidationIssue issue)
 QString message(HotkeyValidationIssue issue, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
     const IssueTexts texts = textsOf(issue);
-    return localizedPair(
-        QString::fromUtf16(texts.messageEnglish), QString::fromUtf16(texts.messageChinese), language, catalog);
+    return VenkalCopy(language, catalog)
+        .text(QString::fromUtf16(texts.messageChinese), QString::fromUtf16(texts.messageEnglish));
 }
 
 QString guidance(HotkeyValidationIssue issue, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
     const IssueTexts texts = textsOf(issue);
-    return localizedPair(
-        QString::fromUtf16(texts.guidanceEnglish), QString::fromUtf16(texts.guidanceChinese), language, catalog);
+    return VenkalCopy(language, catalog)
+        .text(QString::fromUtf16(texts.guidanceChinese), QString::fromUtf16(texts.guidanceEnglish));
 }
 
 bool Hotkey::isLetterKeyCode(quint32 code)

@@ -1,9 +1,10 @@
 #include "app/shortcuts/hotkey_registrar.h"
 
-#include "app/settings/app_settings.h"
 #include "app/assistants/expression_workspace.h"
-#include "app/shortcuts/hotkey_center.h"
 #include "app/hub/observed.h"
+#include "app/localization/venkal_copy.h"
+#include "app/settings/app_settings.h"
+#include "app/shortcuts/hotkey_center.h"
 
 #include <QHash>
 #include <QPointer>
@@ -94,14 +95,14 @@ void HotkeyRegistrar::configureHotkeys(
 
     registerOwner(
         ShortcutValidationScope::base(), settings.baseHotkey,
-        localizedPair(QStringLiteral("Default shortcut"), QStringLiteral("默认快捷键"), language, m_catalog),
+        VenkalCopy(language, m_catalog).text(QStringLiteral("默认快捷键"), QStringLiteral("Default shortcut")),
         [self] { return self && self->m_host.isRecordingBuiltInMessagePolish(); },
         [self] {
             if (self)
                 self->pressBase();
         });
     registerOwner(ShortcutValidationScope::voiceInput(), settings.voiceInputModule.shortcut,
-        localizedPair(QStringLiteral("Cloud Voice Input"), QStringLiteral("云端语音输入"), language, m_catalog),
+        VenkalCopy(language, m_catalog).text(QStringLiteral("云端语音输入"), QStringLiteral("Cloud Voice Input")),
         neverOnSingleTap, [self] {
             if (self)
                 self->pressVoiceInput();
@@ -112,7 +113,7 @@ void HotkeyRegistrar::configureHotkeys(
                 self->pressSmartActions();
         });
     registerOwner(ShortcutValidationScope::commonTexts(), commonTextsHotkey,
-        localizedPair(QStringLiteral("Common Texts"), QStringLiteral("常用文本"), language, m_catalog),
+        VenkalCopy(language, m_catalog).text(QStringLiteral("常用文本"), QStringLiteral("Common Texts")),
         neverOnSingleTap, [self] {
             if (self)
                 self->pressCommonTexts();

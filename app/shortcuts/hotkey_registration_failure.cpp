@@ -1,5 +1,7 @@
 #include "app/shortcuts/hotkey_registration_failure.h"
 
+#include "app/localization/venkal_copy.h"
+
 #include <QHashFunctions>
 
 namespace venkal {
@@ -15,33 +17,34 @@ QString hotkeyRegistrationFailureGuidance(
     const QString status = QString::number(failure.status());
     switch (failure.kind()) {
     case HotkeyRegistrationFailure::Kind::eventHandlerInstallationFailed:
-        return localizedPair(QStringLiteral("The macOS hotkey service failed to initialize (") + status
-                + QStringLiteral("). Retry, or restart Venkal if it keeps failing."),
-            QStringLiteral("macOS 热键服务初始化失败（") + status
-                + QStringLiteral("）。请重试；若仍失败，请重启 Venkal。"),
-            language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("macOS 热键服务初始化失败（") + status
+                    + QStringLiteral("）。请重试；若仍失败，请重启 Venkal。"),
+                QStringLiteral("The macOS hotkey service failed to initialize (") + status
+                    + QStringLiteral("). Retry, or restart Venkal if it keeps failing."));
     case HotkeyRegistrationFailure::Kind::systemRegistrationFailed:
-        return localizedPair(QStringLiteral("macOS or another app may already own this combination (") + status
-                + QStringLiteral("). Change it or close the conflicting app, then retry."),
-            QStringLiteral("这个组合可能被 macOS 或其他 App 占用（") + status
-                + QStringLiteral("）。请更换组合或关闭冲突 App 后重试。"),
-            language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("这个组合可能被 macOS 或其他 App 占用（") + status
+                    + QStringLiteral("）。请更换组合或关闭冲突 App 后重试。"),
+                QStringLiteral("macOS or another app may already own this combination (") + status
+                    + QStringLiteral("). Change it or close the conflicting app, then retry."));
     case HotkeyRegistrationFailure::Kind::unsafeShortcut:
-        return localizedPair(
-            QStringLiteral("This combination does not meet the global shortcut safety rules. Choose another one."),
-            QStringLiteral("这个组合不符合全局快捷键安全规则，请重新设置。"), language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("这个组合不符合全局快捷键安全规则，请重新设置。"),
+                QStringLiteral("This combination does not meet the global shortcut safety rules. Choose another one."));
     case HotkeyRegistrationFailure::Kind::duplicateShortcut:
-        return localizedPair(
-            QStringLiteral("This combination is also assigned to another feature. Change one of the shortcuts."),
-            QStringLiteral("这个组合也分配给了其他功能，请为其中一个功能换一个快捷键。"), language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("这个组合也分配给了其他功能，请为其中一个功能换一个快捷键。"),
+                QStringLiteral("This combination is also assigned to another feature. Change one of the shortcuts."));
     case HotkeyRegistrationFailure::Kind::accessibilityPermissionRequired:
-        return localizedPair(QStringLiteral("Enable Accessibility permission, then choose Retry registration."),
-            QStringLiteral("请先启用辅助功能权限，然后点“重试注册”。"), language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("请先启用辅助功能权限，然后点“重试注册”。"),
+                QStringLiteral("Enable Accessibility permission, then choose Retry registration."));
     case HotkeyRegistrationFailure::Kind::eventMonitoringUnavailable:
-        return localizedPair(
-            QStringLiteral(
-                "macOS could not create the keyboard monitors. Retry, or restart Venkal if it keeps failing."),
-            QStringLiteral("macOS 未能建立键盘监听。请重试；若仍失败，请重启 Venkal。"), language, catalog);
+        return VenkalCopy(language, catalog)
+            .text(QStringLiteral("macOS 未能建立键盘监听。请重试；若仍失败，请重启 Venkal。"),
+                QStringLiteral(
+                    "macOS could not create the keyboard monitors. Retry, or restart Venkal if it keeps failing."));
     }
     return {};
 }

@@ -44,7 +44,10 @@ TEST(VocabulariesTest, TranslateStyleTitles)
 {
     EXPECT_EQ(title(SmartTranslateStyle::colloquial, InterfaceLanguage::english), "Colloquial");
     EXPECT_EQ(title(SmartTranslateStyle::formal, InterfaceLanguage::chinese), QString::fromUtf8("正式"));
-    EXPECT_EQ(title(SmartTranslateStyle::colloquial, InterfaceLanguage::japanese), "Colloquial");
+    EXPECT_EQ(title(SmartTranslateStyle::colloquial, InterfaceLanguage::japanese), QString::fromUtf8("口語"));
+    const LocalizedTextLookup noEntries
+        = [](const QString&, InterfaceLanguage) -> std::optional<QString> { return std::nullopt; };
+    EXPECT_EQ(title(SmartTranslateStyle::colloquial, InterfaceLanguage::japanese, noEntries), "Colloquial");
     const LocalizedTextLookup catalog = [](const QString& english, InterfaceLanguage) -> std::optional<QString> {
         return english == QLatin1String("Internet") ? std::optional<QString>(QStringLiteral("Internet (es)"))
                                                     : std::nullopt;

@@ -369,13 +369,18 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
             "macOS could not create the keyboard monitors. Retry, or restart Venkal if it keeps failing.",
             "macOS 未能建立键盘监听。请重试；若仍失败，请重启 Venkal。" },
     };
+    const LocalizedTextLookup noEntries
+        = [](const QString&, InterfaceLanguage) -> std::optional<QString> { return std::nullopt; };
     for (const Case& c : cases) {
         EXPECT_EQ(
             hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::english), QString::fromUtf8(c.english));
         EXPECT_EQ(
             hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::chinese), QString::fromUtf8(c.chinese));
         // Without a catalog entry another language shows the English sentence.
-        EXPECT_EQ(
+        EXPECT_EQ(hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean, noEntries),
+            QString::fromUtf8(c.english));
+        // The shared catalog has every one of them.
+        EXPECT_NE(
             hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean), QString::fromUtf8(c.english));
     }
 

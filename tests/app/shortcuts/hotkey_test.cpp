@@ -90,6 +90,10 @@ TEST(HotkeyTest, IssueTextsComeFromTheCatalogOutsideEnglishAndChinese)
     EXPECT_EQ(message(HotkeyValidationIssue::reservedBySystem, InterfaceLanguage::chinese),
         QString::fromUtf8("已被系统占用"));
     EXPECT_EQ(guidance(HotkeyValidationIssue::missingModifier, InterfaceLanguage::korean),
+        QString::fromUtf8("Command, Control, Option 또는 Shift를 문자나 숫자와 함께 사용하세요."));
+    const LocalizedTextLookup noEntries
+        = [](const QString&, InterfaceLanguage) -> std::optional<QString> { return std::nullopt; };
+    EXPECT_EQ(guidance(HotkeyValidationIssue::missingModifier, InterfaceLanguage::korean, noEntries),
         "Use Command, Control, Option, or Shift with a letter or number.");
     const LocalizedTextLookup catalog
         = [](const QString& english, InterfaceLanguage language) -> std::optional<QString> {

@@ -1,0 +1,262 @@
+#include "app/localization/venkal_localization_catalog.h"
+
+#include <QFile>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+// Table cells hold line breaks and tabs escaped, so that every row is one line.
+QString unescapedCell(QStringView cell)
+{
+    QString text;
+    text.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar c = cell[i];
+        if (c != QLatin1Char('\\') || i + 1 == cell.size()) {
+            text.append(c);
+            continue;
+        }
+        const QChar next = cell[++i];
+        if (next == QLatin1Char('n'))
+            text.append(QLatin1Char('\n'));
+        else if (next == QLatin1Char('r'))
+            text.append(QLatin1Char('\r'));
+        else if (next == QLatin1Char('t'))
+            text.append(QLatin1Char('\t'));
+        else
+            text.append(next);
+    }
+    return text;
+}
+
+QList<LocalizedCatalogEntry> readCatalogTable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString contents = QString::fromUtf8(file.readAll());
+    QList<LocalizedCatalogEntry> entries;
+    bool header = true;
+    for (const QStringView line : QStringView(contents).split(QLatin1Char('\n'))) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        const QList<QStringView> cells = line.split(QLatin1Char('\t'));
+        if (cells.size() != 7)
+            continue;
+        // Columns: English, Japanese, Korean, French, German, Spanish, Portuguese.
+        entries.append({ unescapedCell(cells[0]),
+            { unescapedCell(cells[1]), unescapedCell(cells[2]), unescapedCell(cells[3]), unescapedCell(cells[4]),
+                unescapedCell(cells[5]), unescapedCell(cells[6]) } });
+    }
+    return entries;
+}
+
+// A template read as user-perceived characters, with its placeholders recognised: a "{"
+// followed, before the next "}", only by numeric characters (or by nothing).
+struct TemplatePiece {
+    bool placeholder = false;
+    QString grapheme; // the literal character; empty for a placeholder
+};
+
+QList<TemplatePiece> templatePieces(const QString& englishTemplate)
+{
+    QStringList graphemes;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, englishTemplate);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        graphemes.append(englishTemplate.mid(start, end - start));
+        start = end;
+    }
+
+    const auto isNumber = [](const QString& grapheme) {
+        const QList<uint> scalars = grapheme.toUcs4();
+        return !scalars.isEmpty() && QChar::isNumber(scalars.first());
+    };
+    QList<TemplatePiece> pieces;
+    for (qsizetype i = 0; i < graphemes.size(); ++i) {
+        if (graphemes[i] == QLatin1String("{")) {
+            qsizetype close = i + 1;
+            while (close < graphemes.size() && graphemes[close] != QLatin1String("}"))
+                ++close;
+            if (close < graphemes.size()
+                && std::all_of(graphemes.begin() + i + 1, graphemes.begin() + close, isNumber)) {
+                pieces.append({ true, QString() });
+                i = close;
+                continue;
+            }
+        }
+        pieces.append({ false, graphemes[i] });
+    }
+    return pieces;
+}
+
+int literalCount(const QList<TemplatePiece>& pieces)
+{
+    return int(std::count_if(pieces.begin(), pieces.end(), [](const TemplatePiece& p) { return !p.placeholder; }));
+}
+
+} // namespace
+
+const QString* LocalizedTextSet::text(InterfaceLanguage language) const
+{
+    switch (language) {
+    case InterfaceLanguage::japanese:
+        return &japanese;
+    case InterfaceLanguage::korean:
+        return &korean;
+    case InterfaceLanguage::french:
+        return &french;
+    case InterfaceLanguage::german:
+        return &german;
+    case InterfaceLanguage::spanish:
+        return &spanish;
+    case InterfaceLanguage::portuguese:
+        return &portuguese;
+    case InterfaceLanguage::english:
+    case InterfaceLanguage::chinese:
+        break;
+    }
+    return nullptr;
+}
+
+LocalizedCatalogList LocalizedCatalogList::read(const QString& exactPath, const QString& templatePath)
+{
+    return { readCatalogTable(exactPath), readCatalogTable(templatePath) };
+}
+
+LocalizedCatalogList LocalizedCatalogList::generated()
+{
+    return read(
+        QStringLiteral(":/localization/generated_exact.tsv"), QStringLiteral(":/localization/generated_templates.tsv"));
+}
+
+LocalizedCatalogList LocalizedCatalogList::manual()
+{
+    return read(
+        QStringLiteral(":/localization/manual_exact.tsv"), QStringLiteral(":/localization/manual_templates.tsv"));
+}
+
+QString CompiledTemplateEntry::regexPattern(const QString& englishTemplate)
+{
+    // A placeholder never spans a line: every line terminator is excluded, not only "\n".
+    static const QString placeholder = QStringLiteral("([^\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]*?)");
+    QString pattern = QStringLiteral("^");
+    for (const TemplatePiece& piece : templatePieces(englishTemplate))
+        pattern += piece.placeholder ? placeholder : QRegularExpression::escape(piece.grapheme);
+    // "\z", not "$": "$" would also accept a text that ends in one more line break.
+    pattern += QStringLiteral("\\z");
+    return pattern;
+}
+
+int CompiledTemplateEntry::specificityScore(const QString& englishTemplate)
+{
+    return literalCount(templatePieces(englishTemplate));
+}
+
+std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const LocalizedCatalogEntry& entry, int priority)
+{
+    CompiledTemplateEntry compiled;
+    compiled.m_regex = QRegularExpression(regexPattern(entry.english));
+    if (!compiled.m_regex.isValid())
+        return std::nullopt;
+    compiled.m_regex.optimize();
+    compiled.m_localized = entry.localized;
+    compiled.m_priority = priority;
+
+    const QList<TemplatePiece> pieces = templatePieces(entry.english);
+    compiled.m_specificity = literalCount(pieces);
+    qsizetype first = 0;
+    while (first < pieces.size() && !pieces[first].placeholder)
+        compiled.m_literalPrefix += pieces[first++].grapheme;
+    if (first < pieces.size()) {
+        QStringList suffix;
+        for (qsizetype last = pieces.size() - 1; last >= 0 && !pieces[last].placeholder; --last)
+            suffix.prepend(pieces[last].grapheme);
+        compiled.m_literalSuffix = suffix.join(QString());
+    }
+    return compiled;
+}
+
+std::optional<QString> CompiledTemplateEntry::render(const QString& english, InterfaceLanguage language) const
+{
+    const QString* translated = m_localized.text(language);
+    if (!translated)
+        return std::nullopt;
+    if (english.size() < m_literalPrefix.size() + m_literalSuffix.size() || !english.startsWith(m_literalPrefix)
+        || !english.endsWith(m_literalSuffix))
+        return std::nullopt;
+    const QRegularExpressionMatch match = m_regex.match(english);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString working = *translated;
+    for (int k = m_regex.captureCount(); k >= 1; --k) {
+        if (match.capturedStart(k) < 0)
+            continue;
+        working.replace(QLatin1Char('{') + QString::number(k - 1) + QLatin1Char('}'), match.captured(k));
+    }
+    return working;
+}
+
+VenkalLocalizationCatalog::VenkalLocalizationCatalog(
+    const LocalizedCatalogList& generated, const LocalizedCatalogList& manual)
+{
+    for (const LocalizedCatalogList* list : { &generated, &manual }) {
+        for (const LocalizedCatalogEntry& entry : list->exactEntries)
+            m_exactTexts.insert(entry.english.normalized(QString::NormalizationForm_C), entry.localized);
+    }
+    m_compiledTemplates.reserve(generated.templateEntries.size() + manual.templateEntries.size());
+    for (const auto& [list, priority] : { std::pair { &generated, 0 }, std::pair { &manual, 1 } }) {
+        for (const LocalizedCatalogEntry& entry : list->templateEntries) {
+            if (auto compiled = CompiledTemplateEntry::compile(entry, priority))
+                m_compiledTemplates.push_back(std::move(*compiled));
+        }
+    }
+    std::stable_sort(m_compiledTemplates.begin(), m_compiledTemplates.end(),
+        [](const CompiledTemplateEntry& a, const CompiledTemplateEntry& b) {
+            if (a.specificity() != b.specificity())
+                return a.specificity() > b.specificity();
+            return a.priority() > b.priority();
+        });
+}
+
+const VenkalLocalizationCatalog& VenkalLocalizationCatalog::shared()
+{
+    // Built once, by the first caller on whichever thread; the others wait for it.
+    static const VenkalLocalizationCatalog catalog(LocalizedCatalogList::generated(), LocalizedCatalogList::manual());
+    return catalog;
+}
+
+std::optional<QString> VenkalLocalizationCatalog::localizedText(
+    const QString& english, InterfaceLanguage language) const
+{
+    if (m_exactTexts.isEmpty())
+        return std::nullopt;
+    const auto found = m_exactTexts.constFind(english.normalized(QString::NormalizationForm_C));
+    if (found == m_exactTexts.cend())
+        return std::nullopt;
+    const QString* text = found->text(language);
+    return text ? std::optional<QString>(*text) : std::nullopt;
+}
+
+std::optional<QString> VenkalLocalizationCatalog::localizedTemplate(
+    const QString& english, InterfaceLanguage language) const
+{
+    if (language == InterfaceLanguage::english || language == InterfaceLanguage::chinese)
+        return std::nullopt;
+    for (const CompiledTemplateEntry& entry : m_compiledTemplates) {
+        if (auto rendered = entry.render(english, language))
+            return rendered;
+    }
+    return std::nullopt;
+}
+
+} // namespace venkal

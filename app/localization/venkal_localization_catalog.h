@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace venkal {
+
+// The six translations of one English text or template.
+struct LocalizedTextSet {
+    QString japanese;
+    QString korean;
+    QString french;
+    QString german;
+    QString spanish;
+    QString portuguese;
+
+    // The translation for a catalog language; nothing for English and Chinese, which
+    // always come from the use site.
+    const QString* text(InterfaceLanguage language) const;
+};
+
+// One row of a catalog list: an English text (exact entry) or English template (template
+// entry, placeholders "{0}" to "{3}") with its translations.
+struct LocalizedCatalogEntry {
+    QString english;
+    LocalizedTextSet localized;
+};
+
+// One of the two lists the catalog is built from.
+struct LocalizedCatalogList {
+    QList<LocalizedCatalogEntry> exactEntries;
+    QList<LocalizedCatalogEntry> templateEntries;
+
+    // The lists compiled into the program (resources/localization/).
+    static LocalizedCatalogList generated();
+    static LocalizedCatalogList manual();
+    // Reads a list from two tables (header row, then English and the six translations
+    // separated by tabs, "\n", "\t" and "\\" escaped). A missing table gives no entries.
+    static LocalizedCatalogList read(const QString& exactPath, const QString& templatePath);
+};
+
+// One template ready for matching.
+class CompiledTemplateEntry {
+public:
+    // Nothing when the template's pattern does not compile.
+    static std::optional<CompiledTemplateEntry> compile(const LocalizedCatalogEntry& entry, int priority);
+
+    // The anchored pattern of an English template: each literal grapheme escaped, each
+    // placeholder a lazy group that takes no line terminator.
+    static QString regexPattern(const QString& englishTemplate);
+    // The number of graphemes of the template outside its placeholders.
+    static int specificityScore(const QString& englishTemplate);
+
+    // The translated template with the values taken from a finished English text, or
+    // nothing when the text does not match or the language is English or Chinese.
+    std::optional<QString> render(const QString& english, InterfaceLanguage language) const;
+
+    const QRegularExpression& regex() const { return m_regex; }
+    const LocalizedTextSet& localized() const { return m_localized; }
+    int specificity() const { return m_specificity; }
+    int priority() const { return m_priority; }
+
+private:
+    CompiledTemplateEntry() = default;
+
+    QRegularExpression m_regex;
+    LocalizedTextSet m_localized;
+    int m_specificity = 0;
+    int m_priority = 0;
+    // The literal text before the first and after the last placeholder: a text that does
+    // not start and end with them cannot match, and is turned away without running the pattern.
+    QString m_literalPrefix;
+    QString m_literalSuffix;
+};
+
+// The interface texts of the six catalog languages, keyed by the English text. Built once,
+// then read-only and safe to read from any thread.
+class VenkalLocalizationCatalog {
+public:
+    // The catalog of the compiled-in lists, built on first use.
+    static const VenkalLocalizationCatalog& shared();
+
+    // Manual entries win over generated ones: exact entries by replacement (a later
+    // duplicate over an earlier one), templates by priority at equal specificity.
+    VenkalLocalizationCatalog(const LocalizedCatalogList& generated, const LocalizedCatalogList& manual);
+
+    // The exact entry's translation; keys compare as canonically equivalent text, with no
+    // trimming or case folding.
+    std::optional<QString> localizedText(const QString& english, InterfaceLanguage language) const;
+    // The rendering of the first template, in matching order, that matches the text.
+    std::optional<QString> localizedTemplate(const QString& english, InterfaceLanguage language) const;
+
+    const QHash<QString, LocalizedTextSet>& exactTexts() const { return m_exactTexts; }
+    // Most literal graphemes first, then manual before generated, then list order.
+    const std::vector<CompiledTemplateEntry>& compiledTemplates() const { return m_compiledTemplates; }
+
+private:
+    QHash<QString, LocalizedTextSet> m_exactTexts;
+    std::vector<CompiledTemplateEntry> m_compiledTemplates;
+};
+
+} // namespace venkal

@@ -1,0 +1,232 @@
+// The lookup rules of the catalog, on small stand-in lists whose entries show each rule.
+#include "app/localization/venkal_copy.h"
+#include "app/localization/venkal_localization_catalog.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// An entry whose translation in every language is the English text tagged with a marker,
+// so that a result tells which entry produced it.
+LocalizedCatalogEntry taggedCatalogEntry(const char* english, const char* tag)
+{
+    const QString text = QString::fromUtf8(english) + QStringLiteral(" [") + QString::fromUtf8(tag) + QLatin1Char(']');
+    return { QString::fromUtf8(english), { text, text, text, text, text, text } };
+}
+
+LocalizedCatalogEntry translatedCatalogEntry(
+    const char* english, const char* japanese, const char* korean, const char* french)
+{
+    return { QString::fromUtf8(english),
+        { QString::fromUtf8(japanese), QString::fromUtf8(korean), QString::fromUtf8(french), QString::fromUtf8(english),
+            QString::fromUtf8(english), QString::fromUtf8(english) } };
+}
+
+TEST(LocalizationCatalogTest, PatternEscapesGraphemesAndAnchorsAtTheTrueEnd)
+{
+    const QString terminators = QStringLiteral("\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}");
+    const QString group = QStringLiteral("([^") + terminators + QStringLiteral("]*?)");
+    EXPECT_EQ(CompiledTemplateEntry::regexPattern(QStringLiteral("{0} tools")),
+        QStringLiteral("^") + group + QStringLiteral("\\ tools\\z"));
+    // Braces that do not enclose digits only are literal; "{}" and non-ASCII digits are placeholders.
+    EXPECT_EQ(CompiledTemplateEntry::regexPattern(QStringLiteral("{a}{}{٣}")),
+        QStringLiteral("^\\{a\\}") + group + group + QStringLiteral("\\z"));
+
+    struct Case {
+        const char* englishTemplate;
+        int specificity;
+    };
+    const Case cases[] = {
+        { "{0} entries", 8 },
+        { "{0}", 0 },
+        { "{0} · {1}", 3 },
+        { "{x} {0}", 4 },
+        // "e" with a combining accent and a flag are one character each.
+        { "Caf\u0065\u0301 {0} \U0001F1EB\U0001F1F7", 7 },
+        { "Title: {0}\r\n{1}", 8 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompiledTemplateEntry::specificityScore(QString::fromUtf8(c.englishTemplate)), c.specificity)
+            << c.englishTemplate;
+    }
+}
+
+TEST(LocalizationCatalogTest, RenderingTakesValuesFromTheFinishedText)
+{
+    const VenkalLocalizationCatalog catalog(
+        { {},
+            { translatedCatalogEntry("{0} tools", "{0} 個のツール", "{0}개 도구", "{0} outils"),
+                translatedCatalogEntry(
+                    "Step {0} of {1}", "ステップ {0}/{1}", "{1}단계 중 {0}단계", "Étape {0} sur {1}"),
+                translatedCatalogEntry("{0} · {1}", "{0}・{1}", "{0} · {1}", "{0} · {1}"),
+                translatedCatalogEntry("No values", "値なし", "값 없음", "Sans valeur"),
+                translatedCatalogEntry("{0} said {1}", "{1} と {0}", "{1} {0}", "{0} a dit {1}") } },
+        {});
+    struct Case {
+        const char* english;
+        InterfaceLanguage language;
+        std::optional<const char*> expected;
+    };
+    const Case cases[] = {
+        { "12 tools", InterfaceLanguage::korean, "12개 도구" },
+        { "5 tools", InterfaceLanguage::french, "5 outils" },
+        { "Step 2 of 5", InterfaceLanguage::korean, "5단계 중 2단계" },
+        { "No values", InterfaceLanguage::japanese, "値なし" },
+        // The first placeholder takes the shortest run.
+        { "a · b · c", InterfaceLanguage::japanese, "a・b · c" },
+        // A value that holds a line terminator of any kind matches no placeholder.
+        { "5\n6 tools", InterfaceLanguage::french, std::nullopt },
+        { "5\r6 tools", InterfaceLanguage::french, std::nullopt },
+        { "5\u20286 tools", InterfaceLanguage::french, std::nullopt },
+        { "a\u0085b · c", InterfaceLanguage::japanese, std::nullopt },
+        // Anchored at the very end: one more line break is not the template.
+        { "5 tools\n", InterfaceLanguage::french, std::nullopt },
+        { "a · b\n", InterfaceLanguage::japanese, std::nullopt },
+        { "5 tools and more", InterfaceLanguage::french, std::nullopt },
+        // A captured value that looks like a placeholder is the user's text: "{0}" is
+        // filled last, so "{1}" inside the first value is kept as typed.
+        { "{1} said hi", InterfaceLanguage::french, "{1} a dit hi" },
+        // English and Chinese never render, even when the pattern matches.
+        { "12 tools", InterfaceLanguage::english, std::nullopt },
+        { "12 tools", InterfaceLanguage::chinese, std::nullopt },
+    };
+    // The pattern itself, not only the cheap checks before it, rejects a final line break.
+    const QRegularExpression tools(CompiledTemplateEntry::regexPattern(QStringLiteral("{0} tools")));
+    EXPECT_TRUE(tools.match(QStringLiteral("5 tools")).hasMatch());
+    EXPECT_FALSE(tools.match(QStringLiteral("5 tools\n")).hasMatch());
+    for (const Case& c : cases) {
+        const auto rendered = catalog.localizedTemplate(QString::fromUtf8(c.english), c.language);
+        if (c.expected)
+            EXPECT_EQ(rendered, QString::fromUtf8(*c.expected)) << c.english;
+        else
+            EXPECT_EQ(rendered, std::nullopt) << c.english;
+    }
+}
+
+TEST(LocalizationCatalogTest, MatchingOrderIsSpecificityThenManualThenListOrder)
+{
+    const LocalizedCatalogList generated { { taggedCatalogEntry("Dashboard", "generated"),
+                                               taggedCatalogEntry("Dashboard", "generated again") },
+        { taggedCatalogEntry("{0} tools", "generated"), taggedCatalogEntry("Use {0}", "generated"),
+            taggedCatalogEntry("{0}", "generated catch-all"), taggedCatalogEntry("Use {0} tools", "generated longer"),
+            taggedCatalogEntry("{0} tool{1}", "generated first of equals"),
+            taggedCatalogEntry("{0} too{1}s", "generated second of equals") } };
+    const LocalizedCatalogList manual { { taggedCatalogEntry("Dashboard", "manual"),
+                                            taggedCatalogEntry("Dashboard", "manual later") },
+        { taggedCatalogEntry("{0} tools", "manual"), taggedCatalogEntry("{0} · {1}", "manual") } };
+    const VenkalLocalizationCatalog catalog(generated, manual);
+
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("Dashboard"), InterfaceLanguage::german),
+        QStringLiteral("Dashboard [manual later]"));
+    EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("5 tools"), InterfaceLanguage::german),
+        QStringLiteral("5 tools [manual]"));
+    EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("Use 5 tools"), InterfaceLanguage::german),
+        QStringLiteral("Use 5 tools [generated longer]"));
+    // Equal specificity and priority: the earlier entry of its list.
+    EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("5 toolxs"), InterfaceLanguage::german),
+        QStringLiteral("5 toolxs [generated first of equals]"));
+    EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("anything"), InterfaceLanguage::german),
+        QStringLiteral("anything [generated catch-all]"));
+
+    std::vector<int> specificities;
+    for (const CompiledTemplateEntry& entry : catalog.compiledTemplates())
+        specificities.push_back(entry.specificity());
+    EXPECT_TRUE(std::is_sorted(specificities.rbegin(), specificities.rend()));
+}
+
+TEST(LocalizationCatalogTest, ExactKeysCompareCanonicallyAndUntrimmed)
+{
+    // "Café" written with a precomposed é in the list, looked up with e + combining accent.
+    const VenkalLocalizationCatalog catalog(
+        { { translatedCatalogEntry("Caf\u00e9", "カフェ", "카페", "Café (fr)"),
+              translatedCatalogEntry("Remote health: ", "リモート", "원격", "Santé : ") },
+            {} },
+        {});
+    EXPECT_EQ(
+        catalog.localizedText(QString::fromUtf8("Cafe\u0301"), InterfaceLanguage::korean), QString::fromUtf8("카페"));
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("Remote health: "), InterfaceLanguage::french),
+        QString::fromUtf8("Santé : "));
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("Remote health:"), InterfaceLanguage::french), std::nullopt);
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("remote health: "), InterfaceLanguage::french), std::nullopt);
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("Remote health: "), InterfaceLanguage::english), std::nullopt);
+}
+
+TEST(LocalizationCatalogTest, RulesTAndPOnTheSharedCatalog)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char* expected;
+    };
+    // English and Chinese come from the use site even where the catalog has the text.
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::english).text(QStringLiteral("仪表盘"), QStringLiteral("Dashboard")),
+        QStringLiteral("Dashboard"));
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::chinese).text(QStringLiteral("仪表盘"), QStringLiteral("Dashboard")),
+        QString::fromUtf8("仪表盘"));
+    // The manual list wins over the generated one.
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::german).text(QString(), QStringLiteral("Dashboard")),
+        QString::fromUtf8("Übersicht"));
+    EXPECT_EQ(
+        VenkalCopy(InterfaceLanguage::french).text(QString(), QStringLiteral("5 tools")), QStringLiteral("5 outils"));
+    // Without an exact entry or a specific template a single-line text stays English, except
+    // that Japanese joins " · " with "・".
+    const QString alphaBeta = QString::fromUtf8("Alpha · Beta");
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        const QString shown = VenkalCopy(language).text(QStringLiteral("阿尔法 · 贝塔"), alphaBeta);
+        if (language == InterfaceLanguage::japanese)
+            EXPECT_EQ(shown, QString::fromUtf8("Alpha・Beta"));
+        else if (language == InterfaceLanguage::chinese)
+            EXPECT_EQ(shown, QString::fromUtf8("阿尔法 · 贝塔"));
+        else
+            EXPECT_EQ(shown, alphaBeta) << rawValue(language).toStdString();
+    }
+    // A multi-line text that nothing matches stays English.
+    EXPECT_EQ(
+        VenkalCopy(InterfaceLanguage::korean).text(QString(), QStringLiteral("one\ntwo")), QStringLiteral("one\ntwo"));
+
+    // Rule P: filled in argument order on the running text; extra values ignored, missing ones
+    // leave their placeholder.
+    const VenkalCopy english(InterfaceLanguage::english);
+    EXPECT_EQ(
+        english.templateText(QString(), QStringLiteral("{0} and {1}"), { QStringLiteral("x{1}"), QStringLiteral("y") }),
+        QStringLiteral("xy and y"));
+    EXPECT_EQ(
+        english.templateText(QString(), QStringLiteral("{0}/{1}"), { QStringLiteral("a") }), QStringLiteral("a/{1}"));
+    EXPECT_EQ(english.templateText(QString(), QStringLiteral("{0}"), { QStringLiteral("a"), QStringLiteral("b") }),
+        QStringLiteral("a"));
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::chinese)
+                  .templateText(QStringLiteral("第 {0} 步，共 {1} 步"), QStringLiteral("Step {0} of {1}"),
+                      { QStringLiteral("2"), QStringLiteral("5") }),
+        QString::fromUtf8("第 2 步，共 5 步"));
+    const Case stepTwoOfFive[] = {
+        { InterfaceLanguage::korean, "5단계 중 2단계" },
+        { InterfaceLanguage::japanese, "ステップ 2/5" },
+        { InterfaceLanguage::german, "Schritt 2 von 5" },
+    };
+    for (const Case& c : stepTwoOfFive) {
+        EXPECT_EQ(VenkalCopy(c.language)
+                      .templateText(
+                          QString(), QStringLiteral("Step {0} of {1}"), { QStringLiteral("2"), QStringLiteral("5") }),
+            QString::fromUtf8(c.expected));
+    }
+    // A filled text with a line break reaches the exact lookup, else stays as filled.
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::spanish)
+                  .templateText(QString(), QStringLiteral("{0}\n{1}"), { QStringLiteral("a"), QStringLiteral("b") }),
+        QStringLiteral("a\nb"));
+}
+
+TEST(LocalizationCatalogTest, StandInLookupReplacesTheSharedCatalog)
+{
+    const LocalizedTextLookup standIn = [](const QString& english, InterfaceLanguage) -> std::optional<QString> {
+        return english == QLatin1String("Dashboard") ? std::optional<QString>(QStringLiteral("stand-in"))
+                                                     : std::nullopt;
+    };
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::german, standIn).text(QString(), QStringLiteral("Dashboard")),
+        QStringLiteral("stand-in"));
+    // A text the stand-in lacks stays English, even though the shared catalog has it.
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::french, standIn).text(QString(), QStringLiteral("5 tools")),
+        QStringLiteral("5 tools"));
+}
+
+} // namespace
+} // namespace venkal

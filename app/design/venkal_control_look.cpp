@@ -1,0 +1,137 @@
+#include "app/design/venkal_control_look.h"
+
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_design.h"
+#include "app/design/venkal_typography.h"
+#include "app/shell/tarvo_palette.h"
+
+#include <QObject>
+
+namespace venkal::VenkalControlLook {
+
+namespace {
+
+const TarvoPaletteValues& values() {
+    return TarvoPalette::shared().current();
+}
+
+QFont themeFont(const QString& family, QFont::Weight weight, qreal pixelSize) {
+    VenkalTypography::registerThemeFonts();
+    QFont font(family);
+    font.setWeight(weight);
+    font.setPixelSize(qRound(pixelSize));
+    return font;
+}
+
+QFont::Weight qtWeight(Weight weight) {
+    switch (weight) {
+    case Weight::regular:
+        return QFont::Normal;
+    case Weight::medium:
+        return QFont::Medium;
+    case Weight::semibold:
+        return QFont::DemiBold;
+    }
+    return QFont::Normal;
+}
+
+}  // namespace
+
+bool isCreative() {
+    return TarvoPalette::shared().mode() == TarvoAppearanceMode::creative;
+}
+
+QColor content() {
+    return values().content;
+}
+
+QColor outline() {
+    return values().outline;
+}
+
+QColor textPrimary() {
+    return values().textPrimary;
+}
+
+QColor textSecondary() {
+    return values().textSecondary;
+}
+
+QColor subtleSurface() {
+    return values().subtleSurface;
+}
+
+QColor keycapFill() {
+    return TarvoPalette::shared().keycapFill();
+}
+
+QColor keycapLabel() {
+    return TarvoPalette::shared().keycapLabel();
+}
+
+QColor inputSurface() {
+    return TarvoPalette::shared().inputSurface();
+}
+
+QColor inputOutline() {
+    return TarvoPalette::shared().inputOutline();
+}
+
+QColor modalSubtitle() {
+    return TarvoPalette::shared().modalSubtitle();
+}
+
+QColor editableAccent() {
+    // The dark palette's brand is too bright for a caret on its surfaces: it takes the deep
+    // brand colour; light and creative take the brand itself.
+    return TarvoPalette::shared().mode() == TarvoAppearanceMode::dark ? values().brandDeep : values().brand;
+}
+
+VenkalButtonPaletteColours buttonColours() {
+    const TarvoPalette& palette = TarvoPalette::shared();
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    return VenkalButtonPaletteColours{palette.primaryActionBackground(),
+                                      palette.primaryActionForeground(),
+                                      values().textPrimary,
+                                      values().neutralFill,
+                                      tokens.onMediaFill,
+                                      tokens.onMediaLabel,
+                                      VenkalDesign::Palette::ink()};
+}
+
+std::vector<QColor> hudSurfaceLayers() {
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    return {tokens.bgCanvasPanel, tokens.surfaceOverlay};
+}
+
+std::vector<QColor> modalBackdropLayers() {
+    if (isCreative()) {
+        const VenkalColorTokenSet& creative = VenkalColorTokens::creative();
+        return {creative.bgCanvasPanel, creative.surfaceOverlay};
+    }
+    return {values().content};
+}
+
+QFont figtree(Weight weight, qreal pixelSize) {
+    return themeFont(QStringLiteral("Figtree"), qtWeight(weight), pixelSize);
+}
+
+QFont sourceSerif(Weight weight, qreal pixelSize) {
+    return themeFont(QStringLiteral("Source Serif 4"), qtWeight(weight), pixelSize);
+}
+
+QFont filterControlFont() {
+    return figtree(Weight::medium, 14);
+}
+
+Symbol symbol(const QString& name, qreal pixelSize) {
+    Q_UNUSED(name);
+    Q_UNUSED(pixelSize);
+    return {};
+}
+
+void onAppearanceChange(QObject* context, std::function<void()> action) {
+    QObject::connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, context, std::move(action));
+}
+
+}  // namespace venkal::VenkalControlLook

@@ -7,6 +7,7 @@
 #include "ui-kit/animation_clock.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -154,7 +155,10 @@ TEST(VenkalSelectableTextWidget, FirstInteractionIsRecordedBeforeTheSelectionItC
     view.show();
     r.events.clear();
     view.textView()->setFocus();
-    QTest::keyClick(view.textView(), Qt::Key_Right, Qt::ShiftModifier);
+    // One key press that extends the selection (QTest would press Shift on its own first,
+    // which is an interaction already).
+    QKeyEvent extend(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(view.textView(), &extend);
     ASSERT_GE(r.events.size(), 2u);
     EXPECT_EQ(r.events[0], QStringLiteral("interaction"));
     EXPECT_TRUE(r.events[1].startsWith(QStringLiteral("user:")));
@@ -167,6 +171,19 @@ TEST(VenkalSelectableTextWidget, FirstInteractionIsRecordedBeforeTheSelectionItC
     view.update(r.value(QStringLiteral("Hello world"), 8));
     EXPECT_EQ(r.events.size(), before);
     EXPECT_TRUE(view.coordinator().hasUserInteracted());
+}
+
+TEST(VenkalSelectableTextWidget, AClickIsRecordedBeforeTheSelectionItMoves) {
+    SelectableRecorder r;
+    VenkalSelectableTextWidget view(r.value(QStringLiteral("Hello world"), 4));
+    view.resize(300, 80);
+    view.show();
+    r.events.clear();
+    QTest::mousePress(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
+    ASSERT_GE(r.events.size(), 2u);
+    EXPECT_EQ(r.events[0], QStringLiteral("interaction"));
+    EXPECT_TRUE(r.events[1].startsWith(QStringLiteral("user:")));
+    QTest::mouseRelease(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
 }
 
 TEST(VenkalSelectableTextWidget, MarkupInTheTextIsShownAsWritten) {

@@ -4,8 +4,32 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 
-namespace venkal::VenkalTypography {
+namespace venkal {
+
+QFont VenkalTextFormat::trackedFont() const
+{
+    QFont tracked = font;
+    tracked.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return tracked;
+}
+
+namespace VenkalTypography {
+
+int registerFontFiles(const QString& folder)
+{
+    int count = 0;
+    const QDir directory(folder);
+    for (const QFileInfo& file : directory.entryInfoList(QDir::Files | QDir::Readable)) {
+        const QString extension = file.suffix().toLower();
+        if (extension != QLatin1String("ttf") && extension != QLatin1String("otf"))
+            continue;
+        if (QFontDatabase::addApplicationFont(file.absoluteFilePath()) >= 0)
+            ++count;
+    }
+    return count;
+}
 
 int registerThemeFonts()
 {
@@ -13,18 +37,174 @@ int registerThemeFonts()
         const auto folder = VenkalResourceLocator::directoryURL(QStringLiteral("Fonts"));
         if (!folder)
             return 0;
-        int count = 0;
-        const QDir directory(folder->toLocalFile());
-        for (const QFileInfo& file : directory.entryInfoList(QDir::Files | QDir::Readable)) {
-            const QString extension = file.suffix().toLower();
-            if (extension != QLatin1String("ttf") && extension != QLatin1String("otf"))
-                continue;
-            if (QFontDatabase::addApplicationFont(file.absoluteFilePath()) >= 0)
-                ++count;
-        }
-        return count;
+        return registerFontFiles(folder->toLocalFile());
     }();
     return registered;
 }
 
-}  // namespace venkal::VenkalTypography
+QString figtreeFaceName(QFont::Weight weight)
+{
+    switch (weight) {
+    case QFont::Black:
+    case QFont::ExtraBold:
+        return QStringLiteral("Figtree-Black");
+    case QFont::Bold:
+        return QStringLiteral("Figtree-Bold");
+    case QFont::DemiBold:
+        return QStringLiteral("Figtree-SemiBold");
+    case QFont::Medium:
+        return QStringLiteral("Figtree-Medium");
+    case QFont::Light:
+    case QFont::ExtraLight:
+    case QFont::Thin:
+        return QStringLiteral("Figtree-Light");
+    default:
+        return QStringLiteral("Figtree-Regular");
+    }
+}
+
+QString sourceSerifFaceName(QFont::Weight weight)
+{
+    // The serif family has no medium face: medium falls through to the roman.
+    switch (weight) {
+    case QFont::Black:
+    case QFont::ExtraBold:
+        return QStringLiteral("SourceSerif4Variable-Black");
+    case QFont::Bold:
+        return QStringLiteral("SourceSerif4Variable-Bold");
+    case QFont::DemiBold:
+        return QStringLiteral("SourceSerif4Variable-Semibold");
+    case QFont::Light:
+    case QFont::ExtraLight:
+    case QFont::Thin:
+        return QStringLiteral("SourceSerif4Variable-Light");
+    default:
+        return QStringLiteral("SourceSerif4Variable-Roman");
+    }
+}
+
+QFont::Weight fontWeight(double platformWeight)
+{
+    if (platformWeight >= PlatformFontWeight::bold)
+        return QFont::Bold;
+    if (platformWeight >= PlatformFontWeight::semibold)
+        return QFont::DemiBold;
+    if (platformWeight >= PlatformFontWeight::medium)
+        return QFont::Medium;
+    if (platformWeight <= PlatformFontWeight::light)
+        return QFont::Light;
+    return QFont::Normal;
+}
+
+FaceFamilyWeight familyAndWeight(const QString& faceName)
+{
+    struct Face {
+        const char* name;
+        const char* family;
+        QFont::Weight weight;
+    };
+    static constexpr Face faces[] = {
+        { "Figtree-Light", sansFamily, QFont::Light },
+        { "Figtree-Regular", sansFamily, QFont::Normal },
+        { "Figtree-Medium", sansFamily, QFont::Medium },
+        { "Figtree-SemiBold", sansFamily, QFont::DemiBold },
+        { "Figtree-Bold", sansFamily, QFont::Bold },
+        { "Figtree-Black", sansFamily, QFont::Black },
+        { "SourceSerif4Variable-Light", serifFamily, QFont::Light },
+        { "SourceSerif4Variable-Roman", serifFamily, QFont::Normal },
+        { "SourceSerif4Variable-Semibold", serifFamily, QFont::DemiBold },
+        { "SourceSerif4Variable-Bold", serifFamily, QFont::Bold },
+        { "SourceSerif4Variable-Black", serifFamily, QFont::Black },
+    };
+    for (const Face& face : faces) {
+        if (faceName == QLatin1String(face.name))
+            return { QString::fromLatin1(face.family), face.weight };
+    }
+    return { QString::fromLatin1(sansFamily), QFont::Normal };
+}
+
+QFont faceFont(const QString& faceName, qreal size)
+{
+    registerThemeFonts();
+    const FaceFamilyWeight face = familyAndWeight(faceName);
+    QFont result;
+    result.setFamilies({ face.family, QString::fromLatin1(cjkFallbackFamily) });
+    result.setWeight(face.weight);
+    result.setStyle(QFont::StyleNormal);
+    result.setPixelSize(qMax(1, qRound(size)));
+    return result;
+}
+
+namespace {
+
+QString faceNameFor(VenkalTypefaceRole role, QFont::Weight weight)
+{
+    return role == VenkalTypefaceRole::sans ? figtreeFaceName(weight) : sourceSerifFaceName(weight);
+}
+
+} // namespace
+
+QString faceName(VenkalTextStyle style)
+{
+    const VenkalTypefaceRole role = typefaceRole(style);
+    if (const std::optional<VenkalTypeToken> token = scaleToken(style)) {
+        const VenkalTypeTokenSpec tokenSpec = spec(*token);
+        // A sans style stays sans even on a serif token.
+        const VenkalTypefaceRole family = role == VenkalTypefaceRole::sans ? role : tokenSpec.role;
+        return faceNameFor(family, tokenSpec.weight);
+    }
+    const QFont::Weight weight = style == VenkalTextStyle::metric ? QFont::Bold : QFont::DemiBold;
+    return faceNameFor(role, weight);
+}
+
+QFont font(VenkalTextStyle style)
+{
+    qreal size = style == VenkalTextStyle::metric ? 34 : 16;
+    if (const std::optional<VenkalTypeToken> token = scaleToken(style))
+        size = spec(*token).size;
+    return faceFont(faceName(style), size);
+}
+
+QFont sans(qreal size, QFont::Weight weight)
+{
+    return faceFont(figtreeFaceName(weight), size);
+}
+
+QFont serif(qreal size, QFont::Weight weight)
+{
+    return faceFont(sourceSerifFaceName(weight), size);
+}
+
+QFont textViewFont(qreal size, double platformWeight)
+{
+    const QFont::Weight weight = fontWeight(platformWeight);
+    if (registerThemeFonts() > 0 || QFontDatabase::hasFamily(QString::fromLatin1(sansFamily)))
+        return faceFont(figtreeFaceName(weight), size);
+    QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    system.setPixelSize(qMax(1, qRound(size)));
+    system.setWeight(weight);
+    return system;
+}
+
+} // namespace VenkalTypography
+
+VenkalTextFormat venkalFont(VenkalTextStyle style)
+{
+    VenkalTextFormat format { VenkalTypography::font(style) };
+    if (const std::optional<VenkalTypeToken> token = scaleToken(style)) {
+        const VenkalTypeTokenSpec tokenSpec = spec(*token);
+        format.tracking = tokenSpec.tracking;
+        format.lineSpacing = tokenSpec.lineSpacing();
+    }
+    return format;
+}
+
+VenkalTextFormat venkalType(VenkalTypeToken token)
+{
+    const VenkalTypeTokenSpec tokenSpec = spec(token);
+    const QString face = tokenSpec.role == VenkalTypefaceRole::sans ? VenkalTypography::figtreeFaceName(tokenSpec.weight)
+                                                                    : VenkalTypography::sourceSerifFaceName(tokenSpec.weight);
+    return { VenkalTypography::faceFont(face, tokenSpec.size), tokenSpec.tracking, tokenSpec.lineSpacing() };
+}
+
+} // namespace venkal

@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
     if (qgetenv("QT_FONT_DPI").isEmpty()) {
         qputenv("QT_FONT_DPI", "96");
     }
+    // The theme fonts and symbols come from the checkout's resources unless told otherwise.
+    if (qgetenv("VENKAL_DEV_ASSET_DIR").isEmpty()) {
+        qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders a design-system view to a PNG and a geometry JSON."));

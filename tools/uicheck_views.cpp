@@ -11,6 +11,7 @@
 #include "app/design/venkal_sheet_frame_widget.h"
 #include "app/design/venkal_surface_fills_widget.h"
 #include "app/design/venkal_text_field_widget.h"
+#include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
 
 #include <QGridLayout>
@@ -77,7 +78,7 @@ void buttons(QWidget* host, const QString& lang) {
     for (const auto& [kind, kindName] : kinds) {
         int column = 0;
         for (const auto& [size, sizeName] : sizes) {
-            VenkalButtonModel model{text(lang, "继续", "Continue"), column == 0 ? QStringLiteral("plus") : QString(), kind,
+            VenkalButtonModel model{text(lang, "继续", "Continue"), column == 0 ? "plus"_symbol : QString(), kind,
                                     size};
             auto* button = new VenkalButtonWidget(model, host);
             button->setObjectName(QStringLiteral("button-%1-%2").arg(QLatin1String(kindName), QLatin1String(sizeName)));

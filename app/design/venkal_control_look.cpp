@@ -2,6 +2,7 @@
 
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_design.h"
+#include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 const TarvoPaletteValues& values() {
     return TarvoPalette::shared().current();
-}
-
-QFont themeFont(const QString& family, QFont::Weight weight, qreal pixelSize) {
-    VenkalTypography::registerThemeFonts();
-    QFont font(family);
-    font.setWeight(weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
 }
 
 QFont::Weight qtWeight(Weight weight) {
@@ -113,21 +106,29 @@ std::vector<QColor> modalBackdropLayers() {
 }
 
 QFont figtree(Weight weight, qreal pixelSize) {
-    return themeFont(QStringLiteral("Figtree"), qtWeight(weight), pixelSize);
+    return VenkalTypography::faceFont(VenkalTypography::figtreeFaceName(qtWeight(weight)), pixelSize);
 }
 
 QFont sourceSerif(Weight weight, qreal pixelSize) {
-    return themeFont(QStringLiteral("Source Serif 4"), qtWeight(weight), pixelSize);
+    return VenkalTypography::faceFont(VenkalTypography::sourceSerifFaceName(qtWeight(weight)), pixelSize);
 }
 
 QFont filterControlFont() {
-    return figtree(Weight::medium, 14);
+    return VenkalTypography::font(VenkalTextStyle::filterControl);
+}
+
+QFont textViewFont(qreal pixelSize) {
+    return VenkalTypography::textViewFont(pixelSize, PlatformFontWeight::regular);
 }
 
 Symbol symbol(const QString& name, qreal pixelSize) {
-    Q_UNUSED(name);
-    Q_UNUSED(pixelSize);
-    return {};
+    const std::optional<VenkalSymbolGlyph> glyph = VenkalSymbolCatalog::shared().glyph(name);
+    if (!glyph || glyph->kind != VenkalSymbolGlyph::Kind::fontGlyph) {
+        return {};
+    }
+    QFont font(QString::fromLatin1(VenkalSymbolCatalog::fontFamily));
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    return {font, glyph->codePoint};
 }
 
 void onAppearanceChange(QObject* context, std::function<void()> action) {

@@ -40,6 +40,8 @@ QFont figtree(Weight weight, qreal pixelSize);
 QFont sourceSerif(Weight weight, qreal pixelSize);
 // The font of the key-cap glyph's text style.
 QFont filterControlFont();
+// The regular Figtree face for text views, or the system font when it did not register.
+QFont textViewFont(qreal pixelSize);
 
 // A named symbol as a font and a code point; an empty font family means no glyph.
 struct Symbol {

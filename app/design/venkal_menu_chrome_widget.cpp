@@ -1,6 +1,7 @@
 #include "app/design/venkal_menu_chrome_widget.h"
 
 #include "app/design/venkal_control_look.h"
+#include "app/design/venkal_symbol_catalog.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
@@ -52,7 +53,7 @@ void VenkalMenuChromeWidget::paintEvent(QPaintEvent*) {
                         VenkalControlLook::outline(), VenkalMenuChromeModel::outlineWidth);
     const QRectF inner = rect.adjusted(VenkalMenuChromeModel::horizontalPadding, 0, -VenkalMenuChromeModel::horizontalPadding, 0);
     const QColor indicator = VenkalControlLook::textSecondary();
-    const auto chevron = VenkalControlLook::symbol(QStringLiteral("chevron.down"), kIndicatorSize);
+    const auto chevron = VenkalControlLook::symbol("chevron.down"_symbol, kIndicatorSize);
     if (chevron.codepoint) {
         drawSymbolGlyph(painter, QRectF(inner.right() - kIndicatorSize, inner.top(), kIndicatorSize, inner.height()),
                         chevron.font, chevron.codepoint, indicator);

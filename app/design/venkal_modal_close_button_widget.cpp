@@ -1,6 +1,7 @@
 #include "app/design/venkal_modal_close_button_widget.h"
 
 #include "app/design/venkal_control_look.h"
+#include "app/design/venkal_symbol_catalog.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/symbol_glyph.h"
 
@@ -30,7 +31,7 @@ bool VenkalModalCloseButtonWidget::hitButton(const QPoint& pos) const {
 void VenkalModalCloseButtonWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF square(0, 0, m_model.size, m_model.size);
-    const auto cross = VenkalControlLook::symbol(QStringLiteral("xmark"), m_model.glyphPixelSize());
+    const auto cross = VenkalControlLook::symbol("xmark"_symbol, m_model.glyphPixelSize());
     if (cross.codepoint) {
         drawSymbolGlyph(painter, square, cross.font, cross.codepoint, VenkalControlLook::textPrimary());
     }

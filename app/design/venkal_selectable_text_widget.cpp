@@ -75,7 +75,7 @@ void VenkalSelectableTextWidget::replaceText(const QString& text) {
     // Font and colour are set with the text: a later appearance change alone does not
     // recolour it, the next change of text does.
     QTextCharFormat format;
-    format.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::regular, 14));
+    format.setFont(VenkalControlLook::textViewFont(14));
     format.setForeground(VenkalControlLook::textPrimary());
     // Replacing the content is not a selection by anyone: nothing is reported for it.
     const QSignalBlocker blocker(m_textView);

@@ -12,7 +12,7 @@ namespace venkal::VenkalControlLook {
 
 namespace {
 
-const TarvoPaletteValues& values() {
+const TarvoPaletteValues& currentPaletteValues() {
     return TarvoPalette::shared().current();
 }
 
@@ -35,23 +35,23 @@ bool isCreative() {
 }
 
 QColor content() {
-    return values().content;
+    return currentPaletteValues().content;
 }
 
 QColor outline() {
-    return values().outline;
+    return currentPaletteValues().outline;
 }
 
 QColor textPrimary() {
-    return values().textPrimary;
+    return currentPaletteValues().textPrimary;
 }
 
 QColor textSecondary() {
-    return values().textSecondary;
+    return currentPaletteValues().textSecondary;
 }
 
 QColor subtleSurface() {
-    return values().subtleSurface;
+    return currentPaletteValues().subtleSurface;
 }
 
 QColor keycapFill() {
@@ -77,7 +77,7 @@ QColor modalSubtitle() {
 QColor editableAccent() {
     // The dark palette's brand is too bright for a caret on its surfaces: it takes the deep
     // brand colour; light and creative take the brand itself.
-    return TarvoPalette::shared().mode() == TarvoAppearanceMode::dark ? values().brandDeep : values().brand;
+    return TarvoPalette::shared().mode() == TarvoAppearanceMode::dark ? currentPaletteValues().brandDeep : currentPaletteValues().brand;
 }
 
 VenkalButtonPaletteColours buttonColours() {
@@ -85,8 +85,8 @@ VenkalButtonPaletteColours buttonColours() {
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
     return VenkalButtonPaletteColours{palette.primaryActionBackground(),
                                       palette.primaryActionForeground(),
-                                      values().textPrimary,
-                                      values().neutralFill,
+                                      currentPaletteValues().textPrimary,
+                                      currentPaletteValues().neutralFill,
                                       tokens.onMediaFill,
                                       tokens.onMediaLabel,
                                       VenkalDesign::Palette::ink()};
@@ -102,7 +102,7 @@ std::vector<QColor> modalBackdropLayers() {
         const VenkalColorTokenSet& creative = VenkalColorTokens::creative();
         return {creative.bgCanvasPanel, creative.surfaceOverlay};
     }
-    return {values().content};
+    return {currentPaletteValues().content};
 }
 
 QFont figtree(Weight weight, qreal pixelSize) {

@@ -11,12 +11,12 @@
 namespace venkal {
 namespace {
 
-void enter(QWidget* widget) {
+void sendPointerEnter(QWidget* widget) {
     QEnterEvent event(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), widget->mapToGlobal(QPointF(5, 5)));
     QCoreApplication::sendEvent(widget, &event);
 }
 
-void leave(QWidget* widget) {
+void sendPointerLeave(QWidget* widget) {
     QEvent event(QEvent::Leave);
     QCoreApplication::sendEvent(widget, &event);
 }
@@ -27,7 +27,7 @@ TEST(VenkalButtonWidget, HoverTintOnlyWhenEnabledAndNotPressed) {
     button.show();
     VenkalButtonChrome* chrome = button.chrome();
     EXPECT_FALSE(chrome->showsHoverTint());
-    enter(&button);
+    sendPointerEnter(&button);
     EXPECT_TRUE(chrome->showsHoverTint());
     EXPECT_EQ(chrome->opacity(), 1.0);
 
@@ -44,12 +44,12 @@ TEST(VenkalButtonWidget, HoverTintOnlyWhenEnabledAndNotPressed) {
     button.setEnabled(false);
     EXPECT_FALSE(chrome->showsHoverTint());
     EXPECT_EQ(chrome->opacity(), 0.4);
-    enter(&button);
+    sendPointerEnter(&button);
     EXPECT_FALSE(chrome->showsHoverTint());
     button.setEnabled(true);
     EXPECT_FALSE(chrome->showsHoverTint());
-    leave(&button);
-    enter(&button);
+    sendPointerLeave(&button);
+    sendPointerEnter(&button);
     EXPECT_TRUE(chrome->showsHoverTint());
 }
 
@@ -61,7 +61,7 @@ TEST(VenkalButtonWidget, ChromeAppliedToAnyButtonKeepsTheSameRule) {
     EXPECT_EQ(VenkalButtonChrome::apply(&button, style), chrome);
     EXPECT_EQ(chrome->colours().label, QColor(Qt::white));
     button.show();
-    enter(&button);
+    sendPointerEnter(&button);
     EXPECT_TRUE(chrome->showsHoverTint());
     button.setDisabled(true);
     button.setDisabled(false);

@@ -95,11 +95,17 @@ struct SelectableFixture {
     }
 };
 
-TEST(VenkalSelectableTextCoordinator, ProgrammaticSelectionIsLeadingAndNeverReportedAsTheUsers) {
+// A coordinator attached to a recording view, as the widget sets them up.
+struct AttachedCoordinator {
     SelectableFixture f;
-    VenkalSelectableTextCoordinator coordinator(f.value(QString(), std::nullopt));
-    RecordingTextView view(coordinator);
-    coordinator.attach(&view);
+    VenkalSelectableTextCoordinator coordinator{f.value(QString(), std::nullopt)};
+    RecordingTextView view{coordinator};
+    AttachedCoordinator() { coordinator.attach(&view); }
+};
+
+TEST(VenkalSelectableTextCoordinator, ProgrammaticSelectionIsLeadingAndNeverReportedAsTheUsers) {
+    AttachedCoordinator attached;
+    auto& [f, coordinator, view] = attached;
     const QString sample = QStringLiteral("Hello world");
     coordinator.update(f.value(sample, 5));
     // The location (7) is not used: the selection starts at the beginning.
@@ -114,10 +120,8 @@ TEST(VenkalSelectableTextCoordinator, ProgrammaticSelectionIsLeadingAndNeverRepo
 }
 
 TEST(VenkalSelectableTextCoordinator, UserTakesOverOnceAndForAll) {
-    SelectableFixture f;
-    VenkalSelectableTextCoordinator coordinator(f.value(QString(), std::nullopt));
-    RecordingTextView view(coordinator);
-    coordinator.attach(&view);
+    AttachedCoordinator attached;
+    auto& [f, coordinator, view] = attached;
     const QString sample = QStringLiteral("Hello world");
     coordinator.update(f.value(sample, 3));
     view.userSelects(6, 5);

@@ -134,6 +134,19 @@ struct SelectableRecorder {
     }
 };
 
+// Shows the view and drops what its first programmatic selection reported.
+void showAndForget(VenkalSelectableTextWidget& view, SelectableRecorder& r) {
+    view.resize(300, 80);
+    view.show();
+    r.events.clear();
+}
+
+void expectInteractionThenSelection(const std::vector<QString>& events) {
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], QStringLiteral("interaction"));
+    EXPECT_TRUE(events[1].startsWith(QStringLiteral("user:")));
+}
+
 TEST(VenkalSelectableTextWidget, ProgrammaticSelectionNeverReachesTheUserCallback) {
     SelectableRecorder r;
     VenkalSelectableTextWidget view(r.value(QStringLiteral("Hello world"), 3));
@@ -151,17 +164,13 @@ TEST(VenkalSelectableTextWidget, ProgrammaticSelectionNeverReachesTheUserCallbac
 TEST(VenkalSelectableTextWidget, FirstInteractionIsRecordedBeforeTheSelectionItCauses) {
     SelectableRecorder r;
     VenkalSelectableTextWidget view(r.value(QStringLiteral("Hello world"), 2));
-    view.resize(300, 80);
-    view.show();
-    r.events.clear();
+    showAndForget(view, r);
     view.textView()->setFocus();
     // One key press that extends the selection (QTest would press Shift on its own first,
     // which is an interaction already).
     QKeyEvent extend(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
     QCoreApplication::sendEvent(view.textView(), &extend);
-    ASSERT_GE(r.events.size(), 2u);
-    EXPECT_EQ(r.events[0], QStringLiteral("interaction"));
-    EXPECT_TRUE(r.events[1].startsWith(QStringLiteral("user:")));
+    expectInteractionThenSelection(r.events);
     QTest::keyClick(view.textView(), Qt::Key_Right, Qt::ShiftModifier);
     QTest::mouseClick(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
@@ -176,13 +185,9 @@ TEST(VenkalSelectableTextWidget, FirstInteractionIsRecordedBeforeTheSelectionItC
 TEST(VenkalSelectableTextWidget, AClickIsRecordedBeforeTheSelectionItMoves) {
     SelectableRecorder r;
     VenkalSelectableTextWidget view(r.value(QStringLiteral("Hello world"), 4));
-    view.resize(300, 80);
-    view.show();
-    r.events.clear();
+    showAndForget(view, r);
     QTest::mousePress(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
-    ASSERT_GE(r.events.size(), 2u);
-    EXPECT_EQ(r.events[0], QStringLiteral("interaction"));
-    EXPECT_TRUE(r.events[1].startsWith(QStringLiteral("user:")));
+    expectInteractionThenSelection(r.events);
     QTest::mouseRelease(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
 }
 

@@ -135,14 +135,10 @@ QFont faceFont(const QString& faceName, qreal size)
     return result;
 }
 
-namespace {
-
-QString faceNameFor(VenkalTypefaceRole role, QFont::Weight weight)
+QString faceName(VenkalTypefaceRole role, QFont::Weight weight)
 {
     return role == VenkalTypefaceRole::sans ? figtreeFaceName(weight) : sourceSerifFaceName(weight);
 }
-
-} // namespace
 
 QString faceName(VenkalTextStyle style)
 {
@@ -151,10 +147,10 @@ QString faceName(VenkalTextStyle style)
         const VenkalTypeTokenSpec tokenSpec = spec(*token);
         // A sans style stays sans even on a serif token.
         const VenkalTypefaceRole family = role == VenkalTypefaceRole::sans ? role : tokenSpec.role;
-        return faceNameFor(family, tokenSpec.weight);
+        return faceName(family, tokenSpec.weight);
     }
     const QFont::Weight weight = style == VenkalTextStyle::metric ? QFont::Bold : QFont::DemiBold;
-    return faceNameFor(role, weight);
+    return faceName(role, weight);
 }
 
 QFont font(VenkalTextStyle style)
@@ -202,8 +198,7 @@ VenkalTextFormat venkalFont(VenkalTextStyle style)
 VenkalTextFormat venkalType(VenkalTypeToken token)
 {
     const VenkalTypeTokenSpec tokenSpec = spec(token);
-    const QString face = tokenSpec.role == VenkalTypefaceRole::sans ? VenkalTypography::figtreeFaceName(tokenSpec.weight)
-                                                                    : VenkalTypography::sourceSerifFaceName(tokenSpec.weight);
+    const QString face = VenkalTypography::faceName(tokenSpec.role, tokenSpec.weight);
     return { VenkalTypography::faceFont(face, tokenSpec.size), tokenSpec.tracking, tokenSpec.lineSpacing() };
 }
 

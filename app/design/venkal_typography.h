@@ -55,6 +55,8 @@ int registerFontFiles(const QString& folder);
 // light and lighter each have a face; any other weight takes the regular (roman) face.
 QString figtreeFaceName(QFont::Weight weight);
 QString sourceSerifFaceName(QFont::Weight weight);
+// The face name of the role's family for the weight.
+QString faceName(VenkalTypefaceRole role, QFont::Weight weight);
 
 // A weight of the desktop scale (PlatformFontWeight) as a font weight: >= bold is bold,
 // >= semibold semibold, >= medium medium, <= light light, anything else regular.

@@ -9,7 +9,7 @@ namespace {
 
 TrackedTextStyle styleOf(int pixelSize, qreal tracking = 0, int maxLines = 0) {
     TrackedTextStyle style;
-    style.font = QFont(QStringLiteral("DejaVu Sans"));
+    style.font = QFont();  // whichever face the machine has: the checks compare widths
     style.font.setPixelSize(pixelSize);
     style.tracking = tracking;
     style.maxLines = maxLines;

@@ -127,14 +127,26 @@ void menusAndKeys(QWidget* host, const QString& lang) {
     static_cast<QBoxLayout*>(host->layout())->addLayout(keys);
 }
 
+// A label inside 16 points of padding, as card content usually is.
+QWidget* paddedLabel(const QString& text, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* label = new QLabel(text, box);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, TarvoPalette::shared().current().textPrimary);
+    label->setPalette(palette);
+    layout->addWidget(label);
+    return box;
+}
+
 void surfaces(QWidget* host, const QString& lang, const QSize& window) {
     auto* card = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel{true, std::nullopt, std::nullopt},
-                                             new QLabel(text(lang, "卡片", "Card"), host), host);
-    card->content()->setContentsMargins(16, 16, 16, 16);
+                                             paddedLabel(text(lang, "卡片", "Card"), host), host);
     card->setObjectName(QStringLiteral("card-filled"));
     auto* outline = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel{false, std::nullopt, std::nullopt},
-                                                new QLabel(text(lang, "轮廓", "Outline"), host), host);
-    outline->content()->setContentsMargins(16, 16, 16, 16);
+                                                paddedLabel(text(lang, "轮廓", "Outline"), host), host);
     outline->setObjectName(QStringLiteral("card-outline"));
     auto* hud = new VenkalHudSurfaceFillWidget(host);
     hud->setObjectName(QStringLiteral("hud-surface"));

@@ -1,0 +1,274 @@
+#include "tools/uicheck_views.h"
+
+#include "app/design/venkal_button_widget.h"
+#include "app/design/venkal_card_surface_widget.h"
+#include "app/design/venkal_keycap_widget.h"
+#include "app/design/venkal_menu_chrome_widget.h"
+#include "app/design/venkal_modal_close_button_widget.h"
+#include "app/design/venkal_modal_header_widget.h"
+#include "app/design/venkal_modal_scroll_fade.h"
+#include "app/design/venkal_selectable_text_widget.h"
+#include "app/design/venkal_sheet_frame_widget.h"
+#include "app/design/venkal_surface_fills_widget.h"
+#include "app/design/venkal_text_field_widget.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/shell/tarvo_palette.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+
+namespace venkal::uicheck {
+
+namespace {
+
+// Sample texts in the pair the views are written with; the other languages show English.
+QString text(const QString& language, const char* zh, const char* en) {
+    return language.startsWith(QLatin1String("zh")) ? QString::fromUtf8(zh) : QString::fromUtf8(en);
+}
+
+// The root: the creative appearance's translucent fills need something behind them, so a
+// stand-in for the theme background is painted first.
+class Root : public QWidget {
+public:
+    Root() { setObjectName(QStringLiteral("uicheck-root")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient stand(rect().topLeft(), rect().bottomRight());
+        stand.setColorAt(0, QColor(0x5B, 0x6E, 0x8C));
+        stand.setColorAt(1, QColor(0xB8, 0x8E, 0x6A));
+        painter.fillRect(rect(), stand);
+    }
+};
+
+QWidget* backdrop(QWidget* root) {
+    auto* fill = new VenkalModalBackdropWidget(root);
+    fill->setObjectName(QStringLiteral("modal-backdrop"));
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fill);
+    auto* inner = new QVBoxLayout(fill);
+    inner->setContentsMargins(24, 24, 24, 24);
+    inner->setSpacing(16);
+    return fill;
+}
+
+void buttons(QWidget* host, const QString& lang) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    const std::pair<VenkalButtonKind, const char*> kinds[] = {{VenkalButtonKind::filled, "filled"},
+                                                              {VenkalButtonKind::outline, "outline"},
+                                                              {VenkalButtonKind::gray, "gray"},
+                                                              {VenkalButtonKind::onMedia, "onmedia"}};
+    const std::pair<VenkalButtonSize, const char*> sizes[] = {
+        {VenkalButtonSize::large, "large"}, {VenkalButtonSize::medium, "medium"}, {VenkalButtonSize::small, "small"}};
+    int row = 0;
+    for (const auto& [kind, kindName] : kinds) {
+        int column = 0;
+        for (const auto& [size, sizeName] : sizes) {
+            VenkalButtonModel model{text(lang, "继续", "Continue"), column == 0 ? "plus"_symbol : QString(), kind,
+                                    size};
+            auto* button = new VenkalButtonWidget(model, host);
+            button->setObjectName(QStringLiteral("button-%1-%2").arg(QLatin1String(kindName), QLatin1String(sizeName)));
+            grid->addWidget(button, row, column++, Qt::AlignLeft);
+        }
+        VenkalButtonModel disabled{text(lang, "不可用", "Unavailable"), QString(), kind, VenkalButtonSize::medium};
+        disabled.isEnabled = false;
+        auto* off = new VenkalButtonWidget(disabled, host);
+        off->setObjectName(QStringLiteral("button-%1-disabled").arg(QLatin1String(kindName)));
+        grid->addWidget(off, row++, column, Qt::AlignLeft);
+    }
+    auto* tinted = new QPushButton(text(lang, "删除", "Delete"), host);
+    VenkalButtonStyleModel danger;
+    danger.tint = QColor(0xDC, 0x35, 0x45);
+    VenkalButtonChrome::apply(tinted, danger);
+    tinted->setObjectName(QStringLiteral("button-tinted"));
+    grid->addWidget(tinted, row, 0, Qt::AlignLeft);
+    static_cast<QBoxLayout*>(host->layout())->addLayout(grid);
+}
+
+void menusAndKeys(QWidget* host, const QString& lang) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    for (auto [size, name] : {std::pair{VenkalButtonSize::large, "large"}, std::pair{VenkalButtonSize::medium, "medium"},
+                              std::pair{VenkalButtonSize::small, "small"}}) {
+        auto* menu = new VenkalMenuChromeWidget(size, host);
+        menu->setText(text(lang, "自动", "Automatic"));
+        auto* popup = new QMenu(menu);
+        popup->addAction(text(lang, "自动", "Automatic"));
+        menu->setMenu(popup);
+        menu->setObjectName(QStringLiteral("menu-%1").arg(QLatin1String(name)));
+        row->addWidget(menu);
+    }
+    row->addStretch();
+    static_cast<QBoxLayout*>(host->layout())->addLayout(row);
+    auto* keys = new QHBoxLayout;
+    keys->setSpacing(6);
+    int i = 0;
+    for (const char* glyph : {"⌃", "⌥", "⇧", "Space", "V"}) {
+        const QString g = QString::fromUtf8(glyph);
+        auto* cap = new VenkalKeycapWidget(VenkalKeycapModel{g, g.size() > 1 ? 64.0 : 28.0, 28.0}, host);
+        cap->setObjectName(QStringLiteral("keycap-%1").arg(i++));
+        keys->addWidget(cap);
+    }
+    keys->addStretch();
+    static_cast<QBoxLayout*>(host->layout())->addLayout(keys);
+}
+
+// A label inside 16 points of padding, as card content usually is.
+QWidget* paddedLabel(const QString& text, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* label = new QLabel(text, box);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, TarvoPalette::shared().current().textPrimary);
+    label->setPalette(palette);
+    layout->addWidget(label);
+    return box;
+}
+
+void surfaces(QWidget* host, const QString& lang, const QSize& window) {
+    auto* card = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel{true, std::nullopt, std::nullopt},
+                                             paddedLabel(text(lang, "卡片", "Card"), host), host);
+    card->setObjectName(QStringLiteral("card-filled"));
+    auto* outline = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel{false, std::nullopt, std::nullopt},
+                                                paddedLabel(text(lang, "轮廓", "Outline"), host), host);
+    outline->setObjectName(QStringLiteral("card-outline"));
+    auto* hud = new VenkalHudSurfaceFillWidget(host);
+    hud->setObjectName(QStringLiteral("hud-surface"));
+    hud->setFixedHeight(48);
+    auto* sheet = new VenkalSheetFrameWidget(new VenkalCardSurfaceWidget(VenkalCardSurfaceModel{true, std::nullopt, std::nullopt}),
+                                             720, 200, 260.0, host);
+    sheet->setObjectName(QStringLiteral("sheet-frame"));
+    sheet->content()->setObjectName(QStringLiteral("sheet-content"));
+    sheet->setWindowSize(QSizeF(window));
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->addWidget(card);
+    layout->addWidget(outline);
+    layout->addWidget(hud);
+    layout->addWidget(sheet, 0, Qt::AlignHCenter);
+}
+
+void modal(QWidget* host, const QString& lang) {
+    VenkalModalHeaderModel plain{text(lang, "快捷键", "Shortcuts"), std::nullopt, text(lang, "关闭", "Close")};
+    auto* first = new VenkalModalHeaderWidget(plain, [] {}, nullptr, host);
+    first->setObjectName(QStringLiteral("header-plain"));
+    VenkalModalHeaderModel withSubtitle{
+        text(lang, "一个很长很长的标题，会被截断而不会换行，关闭按钮保持方形",
+             "A very long sheet title that stays on one line and is truncated before the close button"),
+        text(lang, "副标题按需要换行，占用它需要的高度，并且永远不会在垂直方向上被截断。",
+             "The subtitle wraps over as many lines as it needs and is never truncated vertically, whatever the width of the sheet."),
+        text(lang, "关闭", "Close")};
+    auto* trailing = new VenkalButtonWidget(
+        VenkalButtonModel{text(lang, "保存", "Save"), QString(), VenkalButtonKind::filled, VenkalButtonSize::small}, host);
+    trailing->setObjectName(QStringLiteral("header-trailing"));
+    auto* second = new VenkalModalHeaderWidget(withSubtitle, [] {}, trailing, host);
+    second->setObjectName(QStringLiteral("header-subtitle"));
+    auto* close32 = new VenkalModalCloseButtonWidget(32, host);
+    close32->setObjectName(QStringLiteral("close-32"));
+    auto* scroll = new QScrollArea(host);
+    scroll->setObjectName(QStringLiteral("scroll-faded"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* lines = new QLabel(host);
+    QStringList many;
+    for (int i = 1; i <= 30; ++i) {
+        many << text(lang, "滚动内容第 %1 行", "Scrolling content line %1").arg(i);
+    }
+    lines->setText(many.join(QLatin1Char('\n')));
+    lines->setTextFormat(Qt::PlainText);
+    QPalette linesPalette = lines->palette();
+    linesPalette.setColor(QPalette::WindowText, TarvoPalette::shared().current().textPrimary);
+    lines->setPalette(linesPalette);
+    scroll->setWidget(lines);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    lines->setAutoFillBackground(false);
+    VenkalModalScrollFade::apply(scroll, 24);
+    scroll->verticalScrollBar()->setValue(12);
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addWidget(close32);
+    layout->addWidget(scroll, 1);
+}
+
+void textInputs(QWidget* host, const QString& lang) {
+    auto* field = new VenkalTextFieldWidget(host);
+    field->setObjectName(QStringLiteral("text-field"));
+    field->setPlaceholderText(text(lang, "搜索", "Search"));
+    auto* filledField = new VenkalTextFieldWidget(host);
+    filledField->setObjectName(QStringLiteral("text-field-filled"));
+    filledField->setText(text(lang, "你好，世界", "Hello, world"));
+    filledField->selectAll();
+    VenkalSelectableTextValue value;
+    value.text = text(lang, "这是一段示例文字，应用会逐步选中它的开头部分，直到用户接手。",
+                      "This is a sample note: the application selects a growing leading part of it until the user takes over.");
+    value.programmaticSelection = VenkalTextRange{0, 12};
+    auto* selectable = new VenkalSelectableTextWidget(std::move(value), host);
+    selectable->setObjectName(QStringLiteral("selectable-text"));
+    selectable->setMinimumHeight(80);
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->addWidget(field);
+    layout->addWidget(filledField);
+    layout->addWidget(selectable);
+}
+
+using Builder = std::function<void(QWidget*, const QString&, const QSize&)>;
+
+const std::map<QString, Builder>& builders() {
+    static const std::map<QString, Builder> all{
+        {QStringLiteral("buttons"), [](QWidget* h, const QString& l, const QSize&) { buttons(h, l); }},
+        {QStringLiteral("menus-keycaps"), [](QWidget* h, const QString& l, const QSize&) { menusAndKeys(h, l); }},
+        {QStringLiteral("surfaces"), [](QWidget* h, const QString& l, const QSize& s) { surfaces(h, l, s); }},
+        {QStringLiteral("modal-chrome"), [](QWidget* h, const QString& l, const QSize&) { modal(h, l); }},
+        {QStringLiteral("text-input"), [](QWidget* h, const QString& l, const QSize&) { textInputs(h, l); }},
+    };
+    return all;
+}
+
+}  // namespace
+
+QStringList viewNames() {
+    QStringList names;
+    for (const auto& [name, builder] : builders()) {
+        names << name;
+    }
+    return names;
+}
+
+bool setAppearance(const QString& mode) {
+    if (mode == QLatin1String("dark")) {
+        TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    } else if (mode == QLatin1String("light")) {
+        TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+    } else if (mode == QLatin1String("creative")) {
+        TarvoPalette::shared().apply(TarvoAppearanceMode::creative);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, const QSize& size) {
+    auto root = std::make_unique<Root>();
+    QWidget* host = backdrop(root.get());
+    builders().at(name)(host, language, size);
+    static_cast<QBoxLayout*>(host->layout())->addStretch(1);
+    return root;
+}
+
+}  // namespace venkal::uicheck

@@ -1,0 +1,230 @@
+#include "ui-kit/tracked_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace venkal {
+
+namespace {
+
+QFont scaledFont(const TrackedTextStyle& style, qreal scale) {
+    QFont font = style.font;
+    if (scale != 1.0) {
+        if (font.pixelSize() > 0) {
+            font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
+        } else {
+            font.setPointSizeF(std::max(1.0, font.pointSizeF() * scale));
+        }
+    }
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style.tracking * scale);
+    return font;
+}
+
+constexpr QChar kEllipsis(0x2026);
+constexpr qreal kUnwrappedWidth = 1e6;
+
+}  // namespace
+
+struct TrackedTextLayout::Lines {
+    std::unique_ptr<QTextLayout> layout;
+    int lineCount = 0;
+    bool elided = false;
+    qreal height = 0.0;
+    qreal naturalWidth = 0.0;
+    QString shown;
+};
+
+TrackedTextLayout::TrackedTextLayout(QString text, TrackedTextStyle style)
+    : m_text(std::move(text)), m_style(std::move(style)) {}
+
+TrackedTextLayout::Lines TrackedTextLayout::build(qreal width, qreal scale) const {
+    const QFont font = scaledFont(m_style, scale);
+    QTextOption option;
+    option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    const qreal spacing = m_style.lineSpacing * scale;
+
+    auto run = [&](const QString& text) {
+        Lines out;
+        out.layout = std::make_unique<QTextLayout>(text, font);
+        out.layout->setTextOption(option);
+        out.layout->setCacheEnabled(true);
+        out.layout->beginLayout();
+        qreal y = 0.0;
+        while (true) {
+            QTextLine line = out.layout->createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            // Without a width the line is laid out unwrapped, as wide as its text.
+            line.setLineWidth(width > 0 ? width : kUnwrappedWidth);
+            line.setPosition(QPointF(0.0, y));
+            y += line.height() + spacing;
+            out.naturalWidth = std::max(out.naturalWidth, line.naturalTextWidth());
+            ++out.lineCount;
+        }
+        out.layout->endLayout();
+        out.height = out.lineCount > 0 ? y - spacing : 0.0;
+        out.shown = text;
+        return out;
+    };
+
+    Lines lines = run(m_text);
+    if (m_style.maxLines <= 0 || lines.lineCount <= m_style.maxLines) {
+        return lines;
+    }
+    // Keep the lines that fit; the last one takes the rest of the text, elided to the width.
+    const QTextLine last = lines.layout->lineAt(m_style.maxLines - 1);
+    const QString head = m_text.left(last.textStart());
+    const QString tail = m_text.mid(last.textStart()).simplified();
+    const QFontMetricsF metrics(font);
+    QString elidedTail = metrics.elidedText(tail, Qt::ElideRight, width > 0 ? width : lines.naturalWidth);
+    if (!elidedTail.endsWith(kEllipsis)) {
+        elidedTail = tail;
+    }
+    // Elision measured without the line break rules can still wrap by a hair; trim until
+    // the whole fits in the allowed lines.
+    for (int guard = 0; guard < 64; ++guard) {
+        Lines attempt = run(head + elidedTail);
+        if (attempt.lineCount <= m_style.maxLines || elidedTail.size() <= 1) {
+            attempt.elided = true;
+            return attempt;
+        }
+        elidedTail = elidedTail.left(std::max<qsizetype>(0, elidedTail.size() - 2)) + kEllipsis;
+    }
+    lines.elided = true;
+    return lines;
+}
+
+TrackedTextLayout::Result TrackedTextLayout::layout(qreal width) const {
+    qreal scale = 1.0;
+    Lines lines = build(width, scale);
+    if (lines.elided && m_style.minimumScale < 1.0) {
+        // Shrink in small steps until the whole text fits, or the smallest allowed scale.
+        for (qreal s = 0.95; s >= m_style.minimumScale - 1e-9; s -= 0.05) {
+            Lines attempt = build(width, s);
+            scale = s;
+            lines = std::move(attempt);
+            if (!lines.elided) {
+                break;
+            }
+        }
+    }
+    Result result;
+    result.lineCount = lines.lineCount;
+    result.elided = lines.elided;
+    result.scale = scale;
+    result.size = QSizeF(width > 0 ? std::min(width, lines.naturalWidth) : lines.naturalWidth, lines.height);
+    result.shownText = lines.shown;
+    return result;
+}
+
+QSizeF TrackedTextLayout::idealSize() const {
+    TrackedTextStyle unlimited = m_style;
+    TrackedTextLayout single(m_text, unlimited);
+    const Lines lines = single.build(0.0, 1.0);
+    return QSizeF(std::ceil(lines.naturalWidth), lines.height);
+}
+
+QSizeF TrackedTextLayout::sizeForWidth(qreal width) const {
+    return layout(width).size;
+}
+
+void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor& colour) const {
+    const Result result = layout(rect.width());
+    TrackedTextLayout shown(result.shownText, m_style);
+    const Lines lines = shown.build(rect.width(), result.scale);
+    qreal y = rect.top();
+    if (m_style.alignment & Qt::AlignVCenter) {
+        y += (rect.height() - lines.height) / 2.0;
+    } else if (m_style.alignment & Qt::AlignBottom) {
+        y += rect.height() - lines.height;
+    }
+    painter.save();
+    painter.setPen(colour);
+    for (int i = 0; i < lines.layout->lineCount(); ++i) {
+        const QTextLine line = lines.layout->lineAt(i);
+        qreal x = rect.left();
+        if (m_style.alignment & Qt::AlignHCenter) {
+            x += (rect.width() - line.naturalTextWidth()) / 2.0;
+        } else if (m_style.alignment & Qt::AlignRight) {
+            x += rect.width() - line.naturalTextWidth();
+        }
+        line.draw(&painter, QPointF(x, y));
+    }
+    painter.restore();
+}
+
+TrackedTextLabel::TrackedTextLabel(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TrackedTextLabel::setText(const QString& text) {
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    changed();
+}
+
+void TrackedTextLabel::setTextStyle(const TrackedTextStyle& style) {
+    m_style = style;
+    changed();
+}
+
+void TrackedTextLabel::setColour(const QColor& colour) {
+    m_colour = colour;
+    update();
+}
+
+void TrackedTextLabel::setColourSource(std::function<QColor()> source) {
+    m_colourSource = std::move(source);
+    update();
+}
+
+void TrackedTextLabel::changed() {
+    updateGeometry();
+    update();
+}
+
+TrackedTextLayout::Result TrackedTextLabel::currentLayout() const {
+    return TrackedTextLayout(m_text, m_style).layout(width());
+}
+
+QSize TrackedTextLabel::sizeHint() const {
+    const QSizeF ideal = TrackedTextLayout(m_text, m_style).idealSize();
+    return QSize(static_cast<int>(std::ceil(ideal.width())), static_cast<int>(std::ceil(ideal.height())));
+}
+
+QSize TrackedTextLabel::minimumSizeHint() const {
+    const QFontMetricsF metrics(m_style.font);
+    return QSize(0, static_cast<int>(std::ceil(metrics.height())));
+}
+
+bool TrackedTextLabel::hasHeightForWidth() const {
+    return m_style.maxLines != 1;
+}
+
+int TrackedTextLabel::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(TrackedTextLayout(m_text, m_style).sizeForWidth(width).height()));
+}
+
+void TrackedTextLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QColor colour = m_colourSource ? m_colourSource() : m_colour;
+    if (!colour.isValid()) {
+        colour = palette().color(foregroundRole());
+    }
+    TrackedTextLayout(m_text, m_style).draw(painter, QRectF(rect()), colour);
+}
+
+}  // namespace venkal

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+namespace venkal {
+
+// How a run of text is set: font, extra letter spacing, extra line spacing, how many
+// lines it may take and what happens when it does not fit. The text itself is always
+// plain: nothing in it is read as markup.
+struct TrackedTextStyle {
+    QFont font;
+    qreal tracking = 0.0;     // points added after each character
+    qreal lineSpacing = 0.0;  // points added between lines
+    int maxLines = 0;         // 0: as many as the text needs
+    // Before eliding, shrink the font down to this fraction of its size to make it fit.
+    qreal minimumScale = 1.0;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Lays a text out with QTextLayout for a given width and draws it. A text that does not
+// fit its line limit is first shrunk (when allowed) and then elided with "…" at the end
+// of its last line.
+class TrackedTextLayout {
+public:
+    TrackedTextLayout(QString text, TrackedTextStyle style);
+
+    // The size of the text on one line, unwrapped: what a one-line label asks for.
+    QSizeF idealSize() const;
+    // The size the text takes when wrapped at `width` under its line limit.
+    QSizeF sizeForWidth(qreal width) const;
+
+    struct Result {
+        int lineCount = 0;
+        bool elided = false;
+        qreal scale = 1.0;
+        QSizeF size;
+        QString shownText;  // the text as drawn, elision included
+    };
+    Result layout(qreal width) const;
+
+    void draw(QPainter& painter, const QRectF& rect, const QColor& colour) const;
+
+    const QString& text() const { return m_text; }
+    const TrackedTextStyle& style() const { return m_style; }
+
+private:
+    struct Lines;
+    Lines build(qreal width, qreal scale) const;
+
+    QString m_text;
+    TrackedTextStyle m_style;
+};
+
+// A label drawn through TrackedTextLayout: it wraps to its width (height for width), keeps
+// its line limit and is coloured at paint time.
+class TrackedTextLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrackedTextLabel(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    void setTextStyle(const TrackedTextStyle& style);
+    const TrackedTextStyle& textStyle() const { return m_style; }
+    void setColour(const QColor& colour);
+    // A colour read each time the label paints, for colours that follow the appearance.
+    void setColourSource(std::function<QColor()> source);
+
+    // What is drawn at the current width.
+    TrackedTextLayout::Result currentLayout() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void changed();
+
+    QString m_text;
+    TrackedTextStyle m_style;
+    QColor m_colour;
+    std::function<QColor()> m_colourSource;
+};
+
+}  // namespace venkal

@@ -28,10 +28,10 @@ using venkal::VenkalHUDScreenContext;
 class DemoHUD final : public QObject {
 public:
     DemoHUD(const char* name, bool counts, VenkalHUDPresentationArbiter& arbiter, ScriptedScreenEnvironment& screens)
-        : m_name(name)
+        : placementContext(VenkalHUDScreenContext::pinned(&screens))
+        , m_name(name)
         , m_arbiter(arbiter)
         , m_screens(screens)
-        , placementContext(VenkalHUDScreenContext::pinned(&screens))
     {
         venkal::makeHUDPanel(m_panel);
         m_panel.resize(360, 64);
@@ -139,8 +139,5 @@ int main(int argc, char** argv)
     const ScreenDescription panelled{right.name, right.frame, QRect(1920, 60, 2560, 1380)};
     screens.setScreens({left, panelled});
     report("A 60-pixel panel appears at the top of HDMI-1");
-
-    screens.setScreens({});
-    report("Every screen is gone");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace venkal {

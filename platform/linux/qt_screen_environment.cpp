@@ -9,7 +9,7 @@
 namespace venkal {
 namespace {
 
-ScreenDescription describe(const QScreen& screen)
+ScreenDescription describeScreen(const QScreen& screen)
 {
     return ScreenDescription{screen.name(), screen.geometry(), screen.availableGeometry()};
 }
@@ -52,7 +52,7 @@ QList<ScreenDescription> QtScreenEnvironment::screens() const
     const auto all = QGuiApplication::screens();
     result.reserve(all.size());
     for (const QScreen* screen : all)
-        result.append(describe(*screen));
+        result.append(describeScreen(*screen));
     return result;
 }
 
@@ -65,7 +65,7 @@ std::optional<ScreenDescription> QtScreenEnvironment::mainScreen() const
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    return describe(*screen);
+    return describeScreen(*screen);
 }
 
 QPoint QtScreenEnvironment::pointerPosition() const

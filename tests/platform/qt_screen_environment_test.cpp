@@ -74,7 +74,7 @@ TEST(QtScreenEnvironment, OffscreenScreensAndWindowResizes)
 
 // Under a real X server (the tests' Xvfb), in a child process of this program on Qt's X11
 // platform, since the program's own Qt runs offscreen.
-const char* const kChildVariable = "VENKAL_QT_SCREEN_ENVIRONMENT_CHILD";
+const char* const kX11ChildVariable = "VENKAL_QT_SCREEN_ENVIRONMENT_CHILD";
 
 // Sets or removes the root window's work area, which Qt reads as the available geometry.
 void setWorkArea(const std::optional<QRect>& area)
@@ -95,7 +95,7 @@ void setWorkArea(const std::optional<QRect>& area)
 
 TEST(QtScreenEnvironment, XServerScreensWorkAreaAndWindowResizes)
 {
-    if (qEnvironmentVariableIsSet(kChildVariable)) {
+    if (qEnvironmentVariableIsSet(kX11ChildVariable)) {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QtScreenEnvironment environment;
         checkScreensAndWindowResizes(environment);
@@ -120,7 +120,7 @@ TEST(QtScreenEnvironment, XServerScreensWorkAreaAndWindowResizes)
         GTEST_SKIP() << "No X display (DISPLAY is not set): run the tests under xvfb-run to check the X11 screens.";
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kX11ChildVariable), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess child;
     child.setProcessEnvironment(environment);

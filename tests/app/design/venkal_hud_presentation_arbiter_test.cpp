@@ -57,12 +57,22 @@ protected:
     QStringList log;
     ScriptedScreenEnvironment screens;
     VenkalHUDPresentationArbiter arbiter{&screens};
+    FakeHUD status{QStringLiteral("status"), log};
+    FakeHUD card{QStringLiteral("card"), log};
+    FakeHUD reply{QStringLiteral("reply"), log};
+
+    // The status HUD, the learning card (which does not count) and the smart-reply panel, in
+    // that order.
+    void registerAll()
+    {
+        status.registerWith(arbiter, true);
+        card.registerWith(arbiter, false);
+        reply.registerWith(arbiter, true);
+    }
 };
 
 TEST_F(HUDArbiterTest, RegisteringAgainReplacesTheEntryAndMovesItToTheEnd)
 {
-    FakeHUD status(QStringLiteral("status"), log);
-    FakeHUD reply(QStringLiteral("reply"), log);
     status.registerWith(arbiter, true, QStringLiteral("status-first"));
     reply.registerWith(arbiter, true);
     status.registerWith(arbiter, false, QStringLiteral("status-second"));
@@ -78,12 +88,7 @@ TEST_F(HUDArbiterTest, RegisteringAgainReplacesTheEntryAndMovesItToTheEnd)
 
 TEST_F(HUDArbiterTest, WillPresentHidesEveryOtherHUDVisibleOrNot)
 {
-    FakeHUD status(QStringLiteral("status"), log);
-    FakeHUD card(QStringLiteral("card"), log);
-    FakeHUD reply(QStringLiteral("reply"), log);
-    status.registerWith(arbiter, true);
-    card.registerWith(arbiter, false);
-    reply.registerWith(arbiter, true);
+    registerAll();
     card.visible = true;
 
     const struct {
@@ -107,12 +112,7 @@ TEST_F(HUDArbiterTest, WillPresentHidesEveryOtherHUDVisibleOrNot)
 
 TEST_F(HUDArbiterTest, OnlyCountingHUDsMakeAVisiblePresentation)
 {
-    FakeHUD card(QStringLiteral("card"), log);
-    FakeHUD status(QStringLiteral("status"), log);
-    FakeHUD reply(QStringLiteral("reply"), log);
-    card.registerWith(arbiter, false);
-    status.registerWith(arbiter, true);
-    reply.registerWith(arbiter, true);
+    registerAll();
 
     card.visible = true;
     EXPECT_FALSE(arbiter.hasVisiblePresentation());
@@ -165,12 +165,7 @@ TEST_F(HUDArbiterTest, AReleasedHUDIsDroppedByEveryWalkButNotByRegistration)
 
 TEST_F(HUDArbiterTest, EachGeometryNoticeRepositionsTheVisibleHUDsInALaterTurn)
 {
-    FakeHUD status(QStringLiteral("status"), log);
-    FakeHUD card(QStringLiteral("card"), log);
-    FakeHUD reply(QStringLiteral("reply"), log);
-    status.registerWith(arbiter, true);
-    card.registerWith(arbiter, false);
-    reply.registerWith(arbiter, true);
+    registerAll();
     status.visible = true;
     card.visible = true;
 
@@ -189,7 +184,6 @@ TEST_F(HUDArbiterTest, EachGeometryNoticeRepositionsTheVisibleHUDsInALaterTurn)
 
 TEST_F(HUDArbiterTest, ATurnStillQueuedWhenTheArbiterGoesAwayDoesNothing)
 {
-    FakeHUD status(QStringLiteral("status"), log);
     status.visible = true;
     {
         VenkalHUDPresentationArbiter shortLived(&screens);

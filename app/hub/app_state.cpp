@@ -24,9 +24,11 @@
 #include "app/lifecycle/permission_refresher.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/account/runtime_admission_preparer.h"
+#include "app/design/venkal_hud_screen_context.h"
 #include "account/installation_identity_store.h"
 #include "audio/input_device_permission_probe.h"
 #include "platform/lifecycle_notices.h"
+#include "platform/screen_environment.h"
 #include "platform/linux/atspi_accessibility_probe.h"
 #include "platform/url_opener.h"
 #include "platform/secret_store.h"
@@ -141,6 +143,14 @@ void AppState::setIsRecording(bool value)
 {
     if (storeObserved(m_isRecording, value))
         emit isRecordingChanged();
+}
+
+void AppState::beginHUDOperation()
+{
+    // The HUD controllers of the recording take this context when they exist; until then the
+    // hub keeps it for them.
+    m_hudPlacementContext = VenkalHUDScreenContext::pinned(
+        m_environment.screens ? m_environment.screens : ScreenEnvironment::system());
 }
 
 void AppState::setShouldShowOfficialAgentMigrationNotice(bool value)

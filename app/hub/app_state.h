@@ -47,6 +47,7 @@ class RuntimeAdmissionPreparer;
 struct RecordingSession;
 class UrlOpener;
 class VenkalUpdateController;
+class VenkalHUDScreenContext;
 class ExpressionHistoryStore;
 class ExpressionWorkspaceStore;
 class HotkeyRegistrar;
@@ -56,6 +57,7 @@ class HubRecordingState;
 class HubUserDataState;
 class LifecycleNotices;
 class RuntimeStatusModel;
+class ScreenEnvironment;
 class SecretStore;
 class ScopedDefaultsDataStore;
 class ScopedFileDataStore;
@@ -126,6 +128,8 @@ public:
         // The address of the backend function a recording is admitted for; the endpoint
         // catalogue's when none is given.
         std::function<QString(RuntimeAdmissionEndpointScope)> admissionFunctionURL;
+        // The screens the HUDs are placed on; the desktop's when none is given.
+        ScreenEnvironment* screens = nullptr;
     };
 
     AppState(Environment environment, HubServices services, QObject* parent = nullptr);
@@ -239,6 +243,12 @@ public:
     // Forgets the saved onboarding progress; stores and saves only when there was some.
     void clearOnboardingProgress();
     std::optional<QString> onboardingLiveDemoBlockingMessage() const;
+
+    // A new recording's HUD operation: a fresh placement context, pinned now to the screen
+    // under the pointer, so that every HUD of the recording appears on that screen.
+    void beginHUDOperation();
+    // The context of the HUD operation begun last; none before the first.
+    const std::shared_ptr<VenkalHUDScreenContext>& hudPlacementContext() const { return m_hudPlacementContext; }
 
     // The account the hub works for and its data.
     void handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user);
@@ -418,6 +428,7 @@ private:
     std::vector<ScopedFileDataStore*> m_scopedFileStores;
 
     bool m_isRecording = false;
+    std::shared_ptr<VenkalHUDScreenContext> m_hudPlacementContext;
     bool m_shouldShowOfficialAgentMigrationNotice = false;
     QString m_aiConnectionStatus;
     QString m_rewriteConnectionStatus;

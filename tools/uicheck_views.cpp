@@ -12,6 +12,8 @@
 #include "app/design/venkal_surface_fills_widget.h"
 #include "app/design/venkal_text_field_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
+#include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 
 #include <QGridLayout>
@@ -31,9 +33,13 @@ namespace venkal::uicheck {
 
 namespace {
 
-// Sample texts in the pair the views are written with; the other languages show English.
+// Sample texts in the pair the views are written with, resolved as the views resolve them: the
+// catalog languages through the shared catalog (a text it lacks shows in English). A language
+// code that names no interface language shows English.
 QString text(const QString& language, const char* zh, const char* en) {
-    return language.startsWith(QLatin1String("zh")) ? QString::fromUtf8(zh) : QString::fromUtf8(en);
+    const InterfaceLanguage interfaceLanguage
+        = interface_language::matchedSystemLanguage(language).value_or(InterfaceLanguage::english);
+    return VenkalCopy(interfaceLanguage).text(QString::fromUtf8(zh), QString::fromUtf8(en));
 }
 
 // The root: the creative appearance's translucent fills need something behind them, so a

@@ -4,9 +4,9 @@
 //
 //     venkal_hud_screen_walkthrough
 
-#include "app/design/venkal_hud_panel.h"
-#include "app/design/venkal_hud_presentation_arbiter.h"
-#include "app/design/venkal_hud_screen_context.h"
+#include "app/design/hud/venkal_hud_panel.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/design/hud/venkal_hud_screen_context.h"
 #include "platform/fake/scripted_screen_environment.h"
 
 #include <QApplication>

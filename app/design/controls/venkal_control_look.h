@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/design/controls/venkal_button_model.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <functional>
+#include <vector>
+
+namespace venkal {
+
+// What the controls and surfaces read from the palette, the colour tokens and the
+// typography, gathered where they are read: every call answers for the appearance that is
+// current at that moment, so widgets call these while they paint and keep nothing.
+namespace VenkalControlLook {
+
+bool isCreative();
+
+QColor content();
+QColor outline();
+QColor textPrimary();
+QColor textSecondary();
+QColor subtleSurface();
+QColor keycapFill();
+QColor keycapLabel();
+QColor inputSurface();
+QColor inputOutline();
+QColor modalSubtitle();
+// The accent (caret and selection) of editable text.
+QColor editableAccent();
+VenkalButtonPaletteColours buttonColours();
+
+// Layers from bottom to top.
+std::vector<QColor> hudSurfaceLayers();
+std::vector<QColor> modalBackdropLayers();
+
+enum class Weight { regular, medium, semibold };
+QFont figtree(Weight weight, qreal pixelSize);
+QFont sourceSerif(Weight weight, qreal pixelSize);
+// The font of the key-cap glyph's text style.
+QFont filterControlFont();
+// The regular Figtree face for text views, or the system font when it did not register.
+QFont textViewFont(qreal pixelSize);
+
+// A named symbol as a font and a code point; an empty font family means no glyph.
+struct Symbol {
+    QFont font;
+    char32_t codepoint = 0;
+};
+Symbol symbol(const QString& name, qreal pixelSize);
+
+// Runs `action` on every change of the appearance mode while `context` lives.
+void onAppearanceChange(QObject* context, std::function<void()> action);
+
+}  // namespace VenkalControlLook
+
+}  // namespace venkal

@@ -1,0 +1,71 @@
+#include "app/design/controls/venkal_menu_chrome_widget.h"
+
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/symbol_glyph.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace venkal {
+
+namespace {
+
+constexpr qreal kIndicatorSize = 16.0;
+constexpr qreal kIndicatorGap = 4.0;
+
+}  // namespace
+
+VenkalMenuChromeWidget::VenkalMenuChromeWidget(VenkalButtonSize size, QWidget* parent) : QToolButton(parent) {
+    m_model.size = size;
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setAutoRaise(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QRectF VenkalMenuChromeWidget::chromeRect() const {
+    const qreal h = m_model.controlHeight();
+    const QRectF r(rect());
+    return QRectF(r.left(), r.top() + (r.height() - h) / 2.0, r.width(), h);
+}
+
+QSize VenkalMenuChromeWidget::sizeHint() const {
+    TrackedTextStyle style;
+    style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
+                                            VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+    const qreal label = TrackedTextLayout(text(), style).idealSize().width();
+    const qreal w = label + kIndicatorGap + kIndicatorSize + 2.0 * VenkalMenuChromeModel::horizontalPadding;
+    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(m_model.controlHeight()));
+}
+
+bool VenkalMenuChromeWidget::hitButton(const QPoint& pos) const {
+    return continuousRoundedRect(chromeRect(), VenkalMenuChromeModel::cornerRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+void VenkalMenuChromeWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF rect = chromeRect();
+    paintRoundedSurface(painter, rect, VenkalMenuChromeModel::cornerRadius, VenkalControlLook::subtleSurface(),
+                        VenkalControlLook::outline(), VenkalMenuChromeModel::outlineWidth);
+    const QRectF inner = rect.adjusted(VenkalMenuChromeModel::horizontalPadding, 0, -VenkalMenuChromeModel::horizontalPadding, 0);
+    const QColor indicator = VenkalControlLook::textSecondary();
+    const auto chevron = VenkalControlLook::symbol("chevron.down"_symbol, kIndicatorSize);
+    if (chevron.codepoint) {
+        drawSymbolGlyph(painter, QRectF(inner.right() - kIndicatorSize, inner.top(), kIndicatorSize, inner.height()),
+                        chevron.font, chevron.codepoint, indicator);
+    }
+    TrackedTextStyle style;
+    style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
+                                            VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+    style.maxLines = 1;
+    style.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // The menu's title is tinted like its indicator, as a borderless menu takes its tint.
+    TrackedTextLayout(text(), style)
+        .draw(painter, inner.adjusted(0, 0, -(kIndicatorSize + kIndicatorGap), 0), indicator);
+}
+
+}  // namespace venkal

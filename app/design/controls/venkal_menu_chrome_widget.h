@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/design/controls/venkal_button_model.h"
+
+#include <QToolButton>
+
+namespace venkal {
+
+// A pull-down menu button framed like a design-system button of the same size, so menus
+// and buttons can stand side by side. It has no hover tint and no dimming of its own.
+class VenkalMenuChromeWidget : public QToolButton {
+    Q_OBJECT
+public:
+    explicit VenkalMenuChromeWidget(VenkalButtonSize size = VenkalButtonSize::medium, QWidget* parent = nullptr);
+
+    const VenkalMenuChromeModel& model() const { return m_model; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    QRectF chromeRect() const;
+    VenkalMenuChromeModel m_model;
+};
+
+}  // namespace venkal

@@ -1,0 +1,123 @@
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_keycap_widget.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
+
+#include <QEnterEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+void sendPointerEnter(QWidget* widget) {
+    QEnterEvent event(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), widget->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void sendPointerLeave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+TEST(VenkalButtonWidget, HoverTintOnlyWhenEnabledAndNotPressed) {
+    VenkalButtonWidget button(VenkalButtonModel{QStringLiteral("Save"), QString(), VenkalButtonKind::gray,
+                                                VenkalButtonSize::medium});
+    button.show();
+    VenkalButtonChrome* chrome = button.chrome();
+    EXPECT_FALSE(chrome->showsHoverTint());
+    sendPointerEnter(&button);
+    EXPECT_TRUE(chrome->showsHoverTint());
+    EXPECT_EQ(chrome->opacity(), 1.0);
+
+    // Pressed: dimmed to 0.72, no tint.
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 20));
+    EXPECT_TRUE(button.isDown());
+    EXPECT_FALSE(chrome->showsHoverTint());
+    EXPECT_EQ(chrome->opacity(), 0.72);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(10, 20));
+    EXPECT_TRUE(chrome->showsHoverTint());
+
+    // Disabled while the pointer rests on it: no tint, 0.4, and none after re-enabling
+    // until the pointer comes in again.
+    button.setEnabled(false);
+    EXPECT_FALSE(chrome->showsHoverTint());
+    EXPECT_EQ(chrome->opacity(), 0.4);
+    sendPointerEnter(&button);
+    EXPECT_FALSE(chrome->showsHoverTint());
+    button.setEnabled(true);
+    EXPECT_FALSE(chrome->showsHoverTint());
+    sendPointerLeave(&button);
+    sendPointerEnter(&button);
+    EXPECT_TRUE(chrome->showsHoverTint());
+}
+
+TEST(VenkalButtonWidget, ChromeAppliedToAnyButtonKeepsTheSameRule) {
+    QPushButton button(QStringLiteral("Delete"));
+    VenkalButtonStyleModel style;
+    style.tint = QColor(0xDC, 0x35, 0x45);
+    VenkalButtonChrome* chrome = VenkalButtonChrome::apply(&button, style);
+    EXPECT_EQ(VenkalButtonChrome::apply(&button, style), chrome);
+    EXPECT_EQ(chrome->colours().label, QColor(Qt::white));
+    button.show();
+    sendPointerEnter(&button);
+    EXPECT_TRUE(chrome->showsHoverTint());
+    button.setDisabled(true);
+    button.setDisabled(false);
+    EXPECT_FALSE(chrome->showsHoverTint());
+    EXPECT_GE(button.minimumHeight(), 40);
+}
+
+TEST(VenkalButtonWidget, MeasuresPerSizeAndTitleNeverTruncates) {
+    for (auto [size, height] : {std::pair{VenkalButtonSize::large, 48}, std::pair{VenkalButtonSize::medium, 40},
+                                std::pair{VenkalButtonSize::small, 32}}) {
+        VenkalButtonWidget button(VenkalButtonModel{QStringLiteral("Go"), QString(), VenkalButtonKind::filled, size});
+        EXPECT_EQ(button.sizeHint().height(), height);
+    }
+    VenkalButtonWidget shortTitle(VenkalButtonModel{QStringLiteral("Go"), QString(), VenkalButtonKind::filled,
+                                                    VenkalButtonSize::medium});
+    VenkalButtonWidget longTitle(VenkalButtonModel{QStringLiteral("Go to the download page now"), QString(),
+                                                   VenkalButtonKind::filled, VenkalButtonSize::medium});
+    EXPECT_GT(longTitle.sizeHint().width(), shortTitle.sizeHint().width() + 100);
+    EXPECT_EQ(longTitle.minimumSizeHint().width(), longTitle.sizeHint().width());
+    VenkalButtonModel fixed{QStringLiteral("Go to the download page now"), QString(), VenkalButtonKind::outline,
+                            VenkalButtonSize::small};
+    fixed.width = 120;
+    VenkalButtonWidget fixedButton(fixed);
+    EXPECT_EQ(fixedButton.sizeHint().width(), 120);
+    EXPECT_EQ(fixedButton.width(), 120);
+}
+
+TEST(VenkalButtonWidget, ClickRunsTheActionWhenEnabledAndTheCornersDoNotCount) {
+    VenkalButtonModel model{QStringLiteral("Save"), QString(), VenkalButtonKind::filled, VenkalButtonSize::medium};
+    VenkalButtonWidget button(model);
+    button.resize(button.sizeHint());
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(button.width() / 2, 20));
+    EXPECT_EQ(clicks, 1);
+    // (QTest reads a null point as the centre: the corner is taken one pixel in.)
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(0, 1));
+    EXPECT_FALSE(button.isDown());
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(0, 1));
+    EXPECT_EQ(clicks, 1);
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(button.width() / 2, 20));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(VenkalMenuChromeAndKeycap, Measures) {
+    VenkalMenuChromeWidget small(VenkalButtonSize::small);
+    small.setText(QStringLiteral("Automatic"));
+    EXPECT_EQ(small.sizeHint().height(), 32);
+    VenkalMenuChromeWidget large(VenkalButtonSize::large);
+    EXPECT_EQ(large.sizeHint().height(), 48);
+    VenkalKeycapWidget cap(VenkalKeycapModel{QStringLiteral("V"), 28, 24});
+    EXPECT_EQ(cap.size(), QSize(28, 24));
+    EXPECT_EQ(cap.sizeHint().isValid() ? cap.minimumSize() : cap.size(), QSize(28, 24));
+}
+
+}  // namespace
+}  // namespace venkal

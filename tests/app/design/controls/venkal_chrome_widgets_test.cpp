@@ -1,0 +1,202 @@
+#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/venkal_modal_scroll_fade.h"
+#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/controls/venkal_sheet_frame_widget.h"
+#include "app/design/controls/venkal_text_field_widget.h"
+#include "ui-kit/animation_clock.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace venkal {
+namespace {
+
+TEST(VenkalModalHeaderWidget, RowIsThirtyTwoHighAndTheSubtitleWraps) {
+    VenkalModalHeaderWidget plain(VenkalModalHeaderModel{QStringLiteral("Shortcuts"), std::nullopt, QStringLiteral("Close")},
+                                  [] {});
+    EXPECT_EQ(plain.heightForWidth(500), 32);
+    plain.resize(500, plain.heightForWidth(500));
+    plain.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plain.closeButton()->size(), QSize(30, 30));
+    EXPECT_EQ(plain.closeButton()->geometry().right(), plain.width() - 1);
+    EXPECT_EQ(plain.subtitleLabel(), nullptr);
+
+    const QString subtitle = QStringLiteral(
+        "The subtitle wraps over as many lines as it needs and is never truncated vertically, whatever the width.");
+    VenkalModalHeaderWidget withSubtitle(
+        VenkalModalHeaderModel{QStringLiteral("Shortcuts"), subtitle, QStringLiteral("Close")}, [] {});
+    const int wide = withSubtitle.heightForWidth(2000);
+    const int narrow = withSubtitle.heightForWidth(200);
+    EXPECT_GT(wide, 32 + 4);
+    EXPECT_GT(narrow, wide + 20);
+}
+
+TEST(VenkalModalHeaderWidget, LongTitleStaysOnOneLineAndTheCloseButtonKeepsItsSquare) {
+    int closed = 0;
+    VenkalModalHeaderWidget header(
+        VenkalModalHeaderModel{QStringLiteral("A very long sheet title that cannot possibly fit into this narrow header row"),
+                               std::nullopt, QStringLiteral("Close")},
+        [&] { ++closed; });
+    header.resize(260, 32);
+    header.show();
+    QCoreApplication::processEvents();
+    const auto title = header.titleLabel()->currentLayout();
+    EXPECT_EQ(title.lineCount, 1);
+    EXPECT_TRUE(title.elided);
+    EXPECT_EQ(header.closeButton()->size(), QSize(30, 30));
+    // At least row spacing, spacer and row spacing between title and close button.
+    EXPECT_GE(header.closeButton()->geometry().left() - header.titleLabel()->geometry().right() - 1, 36);
+    EXPECT_EQ(header.closeButton()->toolTip(), QStringLiteral("Close"));
+    // A click on the very corner of the square counts.
+    QTest::mouseClick(header.closeButton(), Qt::LeftButton, {}, QPoint(0, 29));
+    QTest::mouseClick(header.closeButton(), Qt::LeftButton, {}, QPoint(29, 29));
+    EXPECT_EQ(closed, 2);
+}
+
+TEST(VenkalModalScrollFade, FadeFollowsTheScrollWithAShortEaseOut) {
+    ManualAnimationClock clock;
+    AnimationClock::installShared(&clock);
+    {
+        QScrollArea area;
+        auto* content = new QLabel;
+        content->setFixedSize(200, 2000);
+        area.setWidget(content);
+        area.resize(220, 300);
+        VenkalModalScrollFade* fade = VenkalModalScrollFade::apply(&area, 24);
+        EXPECT_EQ(fade->shownProgress(), 0.0);
+        EXPECT_EQ(fade->maskOpacityAt(0), 1.0);
+        area.verticalScrollBar()->setValue(12);
+        EXPECT_DOUBLE_EQ(fade->model().progress(), 0.5);
+        EXPECT_EQ(fade->shownProgress(), 0.0);
+        clock.advance(0.06);
+        EXPECT_GT(fade->shownProgress(), 0.25);
+        EXPECT_LT(fade->shownProgress(), 0.5);
+        clock.advance(0.07);
+        EXPECT_DOUBLE_EQ(fade->shownProgress(), 0.5);
+        EXPECT_DOUBLE_EQ(fade->maskOpacityAt(0), 0.5);
+        EXPECT_DOUBLE_EQ(fade->maskOpacityAt(12), 0.75);
+        EXPECT_DOUBLE_EQ(fade->maskOpacityAt(24), 1.0);
+        area.verticalScrollBar()->setValue(500);
+        clock.advance(0.2);
+        EXPECT_DOUBLE_EQ(fade->shownProgress(), 1.0);
+        EXPECT_DOUBLE_EQ(fade->maskOpacityAt(0), 0.0);
+    }
+    AnimationClock::installShared(nullptr);
+}
+
+TEST(VenkalTextFieldWidget, ChromeMeasures) {
+    VenkalTextFieldWidget field;
+    EXPECT_GE(field.sizeHint().height(), 34);
+    EXPECT_GE(field.minimumSizeHint().height(), 34);
+    EXPECT_EQ(field.textMargins().left(), 12);
+    EXPECT_EQ(field.textMargins().right(), 12);
+    EXPECT_FALSE(field.hasFrame());
+}
+
+TEST(VenkalSheetFrameWidget, SizesItselfAgainstThePublishedWindow) {
+    VenkalSheetFrameWidget sheet(new QWidget, 720, 560, 640.0);
+    EXPECT_EQ(sheet.sizeHint(), QSize(720, 600));  // no window: 1000 × 600 available
+    sheet.setWindowSize(QSizeF(700, 500));
+    EXPECT_EQ(sheet.sizeHint(), QSize(620, 420));
+    EXPECT_EQ(sheet.minimumSize(), QSize(620, 420));
+    EXPECT_EQ(sheet.maximumHeight(), 420);
+    sheet.resize(900, 420);
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.content()->geometry(), QRect(140, 0, 620, 420));
+    sheet.setWindowSize(QSizeF(40, 40));
+    EXPECT_EQ(sheet.sizeHint(), QSize(0, 0));
+}
+
+struct SelectableRecorder {
+    std::vector<QString> events;
+    VenkalSelectableTextValue value(const QString& text, std::optional<qsizetype> length) {
+        VenkalSelectableTextValue v;
+        v.text = text;
+        if (length) {
+            v.programmaticSelection = VenkalTextRange{0, *length};
+        }
+        v.onSelectionChange = [this](const QString& s) { events.push_back(QStringLiteral("user:") + s); };
+        v.onProgrammaticSelectionChange = [this](const QString& s) { events.push_back(QStringLiteral("program:") + s); };
+        v.onUserInteraction = [this] { events.push_back(QStringLiteral("interaction")); };
+        return v;
+    }
+};
+
+// Shows the view and drops what its first programmatic selection reported.
+void showAndForget(VenkalSelectableTextWidget& view, SelectableRecorder& r) {
+    view.resize(300, 80);
+    view.show();
+    r.events.clear();
+}
+
+void expectInteractionThenSelection(const std::vector<QString>& events) {
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], QStringLiteral("interaction"));
+    EXPECT_TRUE(events[1].startsWith(QStringLiteral("user:")));
+}
+
+TEST(VenkalSelectableTextWidget, ProgrammaticSelectionNeverReachesTheUserCallback) {
+    SelectableRecorder r;
+    VenkalSelectableTextWidget view(r.value(QStringLiteral("Hello world"), 3));
+    view.resize(300, 80);
+    view.show();
+    view.update(r.value(QStringLiteral("Hello world"), 5));
+    view.update(r.value(QStringLiteral("Hello world"), 50));
+    EXPECT_EQ(r.events, (std::vector<QString>{QStringLiteral("program:Hel"), QStringLiteral("program:Hello"),
+                                              QStringLiteral("program:Hello world")}));
+    EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Hello world"));
+    EXPECT_TRUE(view.textView()->isReadOnly());
+    EXPECT_FALSE(view.textView()->acceptRichText());
+}
+
+TEST(VenkalSelectableTextWidget, FirstInteractionIsRecordedBeforeTheSelectionItCauses) {
+    SelectableRecorder r;
+    VenkalSelectableTextWidget view(r.value(QStringLiteral("Hello world"), 2));
+    showAndForget(view, r);
+    view.textView()->setFocus();
+    // One key press that extends the selection (QTest would press Shift on its own first,
+    // which is an interaction already).
+    QKeyEvent extend(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(view.textView(), &extend);
+    expectInteractionThenSelection(r.events);
+    QTest::keyClick(view.textView(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::mouseClick(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
+    EXPECT_EQ(std::count(r.events.begin(), r.events.end(), QStringLiteral("interaction")), 1);
+    // From now on the application's selections are ignored.
+    const auto before = r.events.size();
+    view.update(r.value(QStringLiteral("Hello world"), 8));
+    EXPECT_EQ(r.events.size(), before);
+    EXPECT_TRUE(view.coordinator().hasUserInteracted());
+}
+
+TEST(VenkalSelectableTextWidget, AClickIsRecordedBeforeTheSelectionItMoves) {
+    SelectableRecorder r;
+    VenkalSelectableTextWidget view(r.value(QStringLiteral("Hello world"), 4));
+    showAndForget(view, r);
+    QTest::mousePress(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
+    expectInteractionThenSelection(r.events);
+    QTest::mouseRelease(view.textView()->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
+}
+
+TEST(VenkalSelectableTextWidget, MarkupInTheTextIsShownAsWritten) {
+    SelectableRecorder r;
+    const QString text = QStringLiteral("<b>not bold</b> &amp; <a href='x'>y</a>");
+    VenkalSelectableTextWidget view(r.value(text, std::nullopt));
+    EXPECT_EQ(view.textView()->toPlainText(), text);
+}
+
+}  // namespace
+}  // namespace venkal

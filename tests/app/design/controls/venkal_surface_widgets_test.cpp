@@ -1,0 +1,99 @@
+#include "app/design/controls/venkal_card_surface_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_surface_fills_widget.h"
+#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/shell/tarvo_palette.h"
+
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// Restores the palette's mode after a test that switches appearances.
+struct AppearanceGuard {
+    TarvoAppearanceMode saved = TarvoPalette::shared().mode();
+    ~AppearanceGuard() { TarvoPalette::shared().apply(saved); }
+};
+
+QImage renderSurface(QWidget& widget, QSize size) {
+    widget.resize(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(VenkalSurfaceWidgets, ModalBackdropIsTranslucentOnlyInCreative) {
+    AppearanceGuard guard;
+    TarvoPalette::shared().apply(TarvoAppearanceMode::creative);
+    const auto creative = VenkalControlLook::modalBackdropLayers();
+    ASSERT_EQ(creative.size(), 2u);
+    EXPECT_NEAR(creative[0].alphaF(), 0.6, 0.01);
+    EXPECT_NEAR(creative[1].alphaF(), 0.56, 0.01);
+    VenkalModalBackdropWidget backdrop;
+    const QColor drawn = QColor::fromRgba(renderSurface(backdrop, QSize(20, 20)).pixel(10, 10));
+    // Two black layers: 1 - 0.4 × 0.44 of the way to opaque.
+    EXPECT_NEAR(drawn.alphaF(), 0.824, 0.01);
+    EXPECT_EQ(drawn.red(), 0);
+
+    for (TarvoAppearanceMode mode : {TarvoAppearanceMode::dark, TarvoAppearanceMode::light, TarvoAppearanceMode::sunset}) {
+        TarvoPalette::shared().apply(mode);
+        const auto layers = VenkalControlLook::modalBackdropLayers();
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_EQ(layers[0], TarvoPalette::shared().current().content);
+        EXPECT_EQ(layers[0].alpha(), 255);
+    }
+}
+
+TEST(VenkalSurfaceWidgets, CardOutlineOnlyLeavesTheInsideClear) {
+    AppearanceGuard guard;
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    VenkalCardSurfaceWidget outlineOnly(VenkalCardSurfaceModel{false, std::nullopt, QColor(Qt::red)}, new QWidget);
+    const QImage image = renderSurface(outlineOnly, QSize(100, 60));
+    EXPECT_EQ(qAlpha(image.pixel(50, 30)), 0);
+    EXPECT_EQ(QColor::fromRgba(image.pixel(50, 0)).red(), 255);
+    VenkalCardSurfaceWidget filled(VenkalCardSurfaceModel{true, std::nullopt, std::nullopt}, new QWidget);
+    const QImage card = renderSurface(filled, QSize(100, 60));
+    EXPECT_EQ(QColor::fromRgba(card.pixel(50, 30)).rgb(), TarvoPalette::shared().current().content.rgb());
+    // The rounded corner is cut.
+    EXPECT_EQ(qAlpha(card.pixel(0, 0)), 0);
+}
+
+TEST(VenkalSurfaceWidgets, BackgroundFillDrawsColourOrGradientAcrossItsFrame) {
+    VenkalBackgroundFillWidget solid(QColor(10, 20, 30));
+    EXPECT_EQ(QColor::fromRgba(renderSurface(solid, QSize(10, 10)).pixel(5, 5)), QColor(10, 20, 30));
+    QLinearGradient leftToRight(QPointF(0, 0), QPointF(1, 0));
+    leftToRight.setColorAt(0, Qt::black);
+    leftToRight.setColorAt(1, Qt::white);
+    VenkalBackgroundFillWidget gradient(leftToRight);
+    const QImage image = renderSurface(gradient, QSize(200, 10));
+    EXPECT_LT(qRed(image.pixel(2, 5)), 10);
+    EXPECT_GT(qRed(image.pixel(197, 5)), 245);
+    EXPECT_NEAR(qRed(image.pixel(100, 5)), 128, 4);
+}
+
+TEST(VenkalSurfaceWidgets, TextFieldCornersAreSquareOnlyInCreative) {
+    AppearanceGuard guard;
+    VenkalTextFieldWidget field;
+    for (auto [mode, radius] : {std::pair{TarvoAppearanceMode::creative, 0.0}, std::pair{TarvoAppearanceMode::dark, 12.0},
+                                std::pair{TarvoAppearanceMode::peach, 12.0}}) {
+        TarvoPalette::shared().apply(mode);
+        EXPECT_EQ(field.chrome().cornerRadius(), radius);
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+    // Rounded: the very corner stays clear; square: it is painted.
+    EXPECT_EQ(qAlpha(renderSurface(field, QSize(200, 34)).pixel(0, 0)), 0);
+    TarvoPalette::shared().apply(TarvoAppearanceMode::creative);
+    EXPECT_GT(qAlpha(renderSurface(field, QSize(200, 34)).pixel(0, 0)), 0);
+    // The caret and selection take the editable accent of the appearance.
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    EXPECT_EQ(field.palette().color(QPalette::Active, QPalette::Highlight), TarvoPalette::shared().current().brandDeep);
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+    EXPECT_EQ(field.palette().color(QPalette::Active, QPalette::Highlight), TarvoPalette::shared().current().brand);
+}
+
+}  // namespace
+}  // namespace venkal

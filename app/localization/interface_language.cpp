@@ -50,10 +50,4 @@ QString localized(InterfaceLanguage language, const QString& chinese, const QStr
 
 } // namespace interface_language
 
-QString localizedPair(
-    const QString& english, const QString& chinese, InterfaceLanguage language, const LocalizedTextLookup& catalog)
-{
-    return VenkalCopy(language, catalog).text(chinese, english);
-}
-
 } // namespace venkal

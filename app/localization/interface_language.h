@@ -38,9 +38,4 @@ QString localized(InterfaceLanguage language, const QString& chinese, const QStr
 
 } // namespace interface_language
 
-// Kept for code written against the earlier entry point: VenkalCopy(language, catalog).text
-// with the pair turned around. New code calls VenkalCopy.
-QString localizedPair(const QString& english, const QString& chinese, InterfaceLanguage language,
-    const LocalizedTextLookup& catalog = {});
-
 } // namespace venkal

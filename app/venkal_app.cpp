@@ -1,6 +1,6 @@
 #include "app/venkal_app.h"
 
-#include "account/firebase_auth_service.h"
+#include "account/signin/firebase_auth_service.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/lifecycle/system_audio_hub_service.h"

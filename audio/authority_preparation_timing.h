@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/preparation_timing.h"
+#include "account/admission/preparation_timing.h"
 
 namespace venkal {
 

@@ -4,8 +4,8 @@
 
 #include "app/hub/app_state.h"
 
-#include "account/firebase_auth_service.h"
-#include "account/installation_identity_store.h"
+#include "account/signin/firebase_auth_service.h"
+#include "account/signin/installation_identity_store.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_workspace_store.h"

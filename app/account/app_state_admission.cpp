@@ -3,7 +3,7 @@
 
 #include "app/hub/app_state.h"
 
-#include "account/installation_identity_store.h"
+#include "account/signin/installation_identity_store.h"
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/hub/hub_recording_state.h"

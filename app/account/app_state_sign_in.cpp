@@ -4,9 +4,9 @@
 
 #include "app/hub/app_state.h"
 
-#include "account/agent_runtime_admission.h"
-#include "account/firebase_auth_service.h"
-#include "account/installation_identity_store.h"
+#include "account/admission/agent_runtime_admission.h"
+#include "account/signin/firebase_auth_service.h"
+#include "account/signin/installation_identity_store.h"
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/account/hub_sign_in_flows.h"

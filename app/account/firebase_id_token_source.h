@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/firebase_auth_availability.h"
-#include "account/identity_operation_error.h"
+#include "account/signin/firebase_auth_availability.h"
+#include "account/signin/identity_operation_error.h"
 #include "platform/result.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/firebase_authenticated_user.h"
+#include "account/signin/firebase_authenticated_user.h"
 #include "app/learning/correction_observation_cancellation_reason.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/storage/firebase_local_data_scope.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "account/agent_runtime_admission.h"
-#include "account/firebase_authenticated_user.h"
-#include "account/identity_operation_error.h"
+#include "account/admission/agent_runtime_admission.h"
+#include "account/signin/firebase_authenticated_user.h"
+#include "account/signin/identity_operation_error.h"
 #include "app/account/recording_id_token_preparation.h"
 #include "app/recording/recording_session.h"
 #include "platform/cancellation_token.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/identity_operation_error.h"
-#include "account/suspended_caller.h"
+#include "account/signin/identity_operation_error.h"
+#include "account/admission/suspended_caller.h"
 #include "app/hub/hub_task_handle.h"
 #include "platform/result.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/firebase_auth_service_error.h"
-#include "account/identity_operation_error.h"
+#include "account/signin/firebase_auth_service_error.h"
+#include "account/signin/identity_operation_error.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/errors/error_center_log.h"
 
-#include "account/backend_request_address.h"
+#include "account/backend/backend_request_address.h"
 #include "app/storage/background_file_store.h"
 #include "app/errors/crash_reporting_service.h"
 #include "app/errors/error_center_redaction.h"

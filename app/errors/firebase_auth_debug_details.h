@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/identity_operation_error.h"
+#include "account/signin/identity_operation_error.h"
 #include "app/errors/app_error_details.h"
 
 #include <QDateTime>

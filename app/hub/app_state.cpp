@@ -25,7 +25,7 @@
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/account/runtime_admission_preparer.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
-#include "account/installation_identity_store.h"
+#include "account/signin/installation_identity_store.h"
 #include "audio/input_device_permission_probe.h"
 #include "platform/lifecycle_notices.h"
 #include "platform/screen_environment.h"

@@ -5,7 +5,7 @@
 #include "app/shortcuts/hotkey_center.h"
 #include "app/shortcuts/hotkey_invocation.h"
 #include "app/recording/voice_processing_cancellation_source.h"
-#include "account/identity_operation_error.h"
+#include "account/signin/identity_operation_error.h"
 #include "platform/result.h"
 
 #include <QDateTime>

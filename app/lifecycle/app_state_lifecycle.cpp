@@ -3,8 +3,8 @@
 
 #include "app/hub/app_state.h"
 
-#include "account/agent_runtime_admission.h"
-#include "account/firebase_auth_service.h"
+#include "account/admission/agent_runtime_admission.h"
+#include "account/signin/firebase_auth_service.h"
 #include "app/account/firebase_id_token_source.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_analytics_trackers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/firebase_agent_prompt_configuration.h"
+#include "account/backend/firebase_agent_prompt_configuration.h"
 #include "app/polish/firebase_expression_polish_output_policy.h"
 #include "app/polish/firebase_expression_polish_result_usage.h"
 

@@ -1,6 +1,6 @@
 #include "app/storage/scoped_defaults_data_store.h"
 
-#include "account/backend_request_address.h"
+#include "account/backend/backend_request_address.h"
 #include "app/storage/unreadable_data_quarantine.h"
 #include "platform/user_defaults.h"
 

@@ -1,7 +1,7 @@
 #include "app/updates/venkal_update_info.h"
 
-#include "account/firebase_authenticated_service_error.h"
-#include "account/firebase_builtin_agent_service_error.h"
+#include "account/backend/firebase_authenticated_service_error.h"
+#include "account/backend/firebase_builtin_agent_service_error.h"
 #include "app/localization/interface_language.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/firebase_auth_service.h"
+#include "account/signin/firebase_auth_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/account/task_result.h"

@@ -4,7 +4,7 @@
 // fake browser that follows the authorize address the way a browser would: it asks the authorize
 // endpoint, then makes the redirect request to the application's listener itself.
 
-#include "account/oauth_google_sign_in_client.h"
+#include "account/signin/oauth_google_sign_in_client.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QNetworkAccessManager>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "account/agent_runtime_admission.h"
-#include "account/firebase_runtime_admission_service.h"
-#include "account/runtime_admission_lifecycle.h"
+#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/firebase_runtime_admission_service.h"
+#include "account/admission/runtime_admission_lifecycle.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "app/account/runtime_admission_preparer.h"
 
-#include "account/backend_request_address.h"
+#include "account/backend/backend_request_address.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "audio/voice_preparation_diagnostics.h"
 #include "tests/support/fake_runtime_admission.h"

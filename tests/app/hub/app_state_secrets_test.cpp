@@ -1,7 +1,7 @@
 #include "app/hub/app_state.h"
 #include "tests/app/hub_test_environment.h"
 
-#include "account/installation_identity_store.h"
+#include "account/signin/installation_identity_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"

@@ -4,7 +4,7 @@
 #include "app/hub/app_state.h"
 #include "tests/app/hub_test_environment.h"
 
-#include "account/installation_identity_store.h"
+#include "account/signin/installation_identity_store.h"
 #include "app/storage/background_file_store.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/errors/error_center_log.h"

@@ -1,0 +1,110 @@
+#include "account/signin/firebase_configuration_lookup.h"
+
+#include "platform/environment.h"
+#include "platform/info_dictionary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+namespace venkal {
+
+FirebaseConfigurationLookup FirebaseConfigurationLookup::standard()
+{
+    FirebaseConfigurationLookup lookup;
+    if (QCoreApplication::instance()) {
+        const QString appDir = QCoreApplication::applicationDirPath();
+        lookup.resourceDirectories
+            = { QDir(appDir).filePath(QStringLiteral("../share/venkal")), QDir(appDir).filePath(QStringLiteral("resources")) };
+    }
+    lookup.internalTestMode = internalTestModeEnabled();
+    lookup.environment = [](const QString& name) { return Environment::value(name); };
+    lookup.currentDirectory = QDir::currentPath();
+    return lookup;
+}
+
+std::optional<QString> FirebaseConfigurationLookup::configurationFilePath() const
+{
+    for (const QString& directory : resourceDirectories) {
+        const QString path = QDir(directory).filePath(fileName());
+        if (QFileInfo(path).isFile())
+            return QFileInfo(path).absoluteFilePath();
+    }
+    if (!internalTestMode)
+        return std::nullopt;
+
+    if (environment) {
+        if (auto value = environment(QStringLiteral("VENKAL_FIREBASE_CONFIG_PATH"))) {
+            const QString trimmed = value->trimmed();
+            if (!trimmed.isEmpty()) {
+                const QString path = QDir(currentDirectory).filePath(trimmed);
+                if (QFileInfo::exists(path))
+                    return path;
+            }
+        }
+    }
+    static const QStringList relative = { QStringLiteral("config.GoogleService-Info.plist"),
+        QStringLiteral("../config/macos/GoogleService-Info.plist"),
+        QStringLiteral("../../config/macos/GoogleService-Info.plist") };
+    for (const QString& candidate : relative) {
+        const QString path = QDir(currentDirectory).filePath(candidate);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString stringItem(plist_t dictionary, const char* key)
+{
+    plist_t node = plist_dict_get_item(dictionary, key);
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return {};
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    const QString text = value ? QString::fromUtf8(value) : QString();
+    std::free(value);
+    return text;
+}
+
+}  // namespace
+
+std::optional<FirebaseAuthOptions> FirebaseConfigurationLookup::readOptions(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A configuration file is a few kilobytes; anything far larger is not one.
+    const QByteArray data = file.read(1 << 20);
+    if (data.isEmpty())
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    if (!root)
+        return std::nullopt;
+    std::optional<FirebaseAuthOptions> options;
+    if (plist_get_node_type(root) == PLIST_DICT)
+        options = FirebaseAuthOptions { stringItem(root, "API_KEY"), stringItem(root, "CLIENT_ID") };
+    plist_free(root);
+    return options;
+}
+
+bool FirebaseConfigurationLookup::internalTestModeEnabled()
+{
+    if (auto value = InfoDictionary::main().boolean(QStringLiteral("VenkalInternalTestMode")))
+        return *value;
+    if (auto value = Environment::value(QStringLiteral("VENKAL_INTERNAL_TEST_MODE"))) {
+        const QString text = value->trimmed().toLower();
+        return text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes")
+            || text == QLatin1String("on");
+    }
+    return false;
+}
+
+}  // namespace venkal

@@ -1,0 +1,68 @@
+#include "account/signin/firebase_fallback_session_keychain_backing.h"
+
+#include "platform/secret_store.h"
+
+#include <QLoggingCategory>
+
+namespace venkal {
+
+namespace {
+Q_LOGGING_CATEGORY(lcBacking, "com.venkal.FirebaseFallbackSessionStore")
+}
+
+FirebaseFallbackSessionKeychainBacking::FirebaseFallbackSessionKeychainBacking(
+    QString service, QString account, std::shared_ptr<SecretStore> store)
+    : m_service(std::move(service))
+    , m_account(std::move(account))
+    , m_store(store ? std::move(store) : SecretStore::system())
+{
+}
+
+int FirebaseFallbackSessionKeychainBacking::status(const SecretStoreError& error)
+{
+    switch (error.kind) {
+    case SecretStoreError::Kind::unavailable:
+        return -25291;  // not available
+    case SecretStoreError::Kind::denied:
+        return -25293;  // authorization refused
+    case SecretStoreError::Kind::failed:
+        return -26276;  // internal failure
+    }
+    return -26276;
+}
+
+// Nothing of the backing is used once the secret store has answered, so a task may outlive it.
+QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeychainBacking::load()
+{
+    auto reading = m_store->read(m_service, m_account);
+    const auto result = co_await std::move(reading);
+    if (!result) {
+        const int code = status(result.error());
+        qCCritical(lcBacking, "keychain_load_failed status=%d", code);
+        co_return FirebaseFallbackSessionSecretLoadResult::failed(code);
+    }
+    if (!result.value())
+        co_return FirebaseFallbackSessionSecretLoadResult::notFound();
+    co_return FirebaseFallbackSessionSecretLoadResult::found(*result.value());
+}
+
+QCoro::Task<bool> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
+{
+    auto writing = m_store->write(m_service, m_account, data);
+    const auto result = co_await std::move(writing);
+    if (!result) {
+        qCCritical(lcBacking, "keychain_save_failed status=%d phase=update", status(result.error()));
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> FirebaseFallbackSessionKeychainBacking::clear()
+{
+    auto removing = m_store->remove(m_service, m_account);
+    const auto result = co_await std::move(removing);
+    if (!result)
+        qCCritical(lcBacking, "keychain_clear_failed status=%d", status(result.error()));
+}
+
+}  // namespace venkal

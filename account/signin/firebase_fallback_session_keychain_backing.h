@@ -1,0 +1,37 @@
+#pragma once
+
+#include "account/signin/firebase_fallback_session_secret_backing.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace venkal {
+
+class SecretStore;
+struct SecretStoreError;
+
+// The fallback session's tokens as one item of the desktop's secret service.
+class FirebaseFallbackSessionKeychainBacking final : public FirebaseFallbackSessionSecretBacking {
+public:
+    // Without a store, the system's secret service.
+    FirebaseFallbackSessionKeychainBacking(QString service, QString account, std::shared_ptr<SecretStore> store = nullptr);
+
+    QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() override;
+    QCoro::Task<bool> save(const QByteArray& data) override;
+    QCoro::Task<> clear() override;
+
+    const QString& service() const { return m_service; }
+    const QString& account() const { return m_account; }
+
+    // The status logged for a secret-service failure, in the numbering that the logs of
+    // this store have always used.
+    static int status(const SecretStoreError& error);
+
+private:
+    const QString m_service;
+    const QString m_account;
+    std::shared_ptr<SecretStore> m_store;
+};
+
+}  // namespace venkal

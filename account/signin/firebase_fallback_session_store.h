@@ -1,0 +1,54 @@
+#pragma once
+
+#include "account/signin/firebase_fallback_session_record.h"
+#include "account/signin/firebase_fallback_session_secret_backing.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class SecretStore;
+class UserDefaults;
+
+// Keeps the REST fallback session across restarts, split in two: the metadata (uid, guest
+// flag, expiry) in user defaults, the two tokens in one secret item. It also migrates the
+// earlier layout, where the whole session, tokens included, was one JSON value under the
+// same defaults key. No cache: every call reads and writes the stores directly. Failures are
+// logged and never reported to the caller.
+//
+// The secret service may take long to answer, so the secret half is reached through tasks
+// and nothing here waits for it: load() is a task; save() and clear() return at once and
+// finish in the background, in the order they were called, and only the latest of them
+// writes the metadata, so a save overtaken by a later save or clear leaves no stale half.
+class FirebaseFallbackSessionStore {
+public:
+    static QString standardDefaultsKey() { return QStringLiteral("Venkal.FirebaseRESTFallbackSession"); }
+    static QString standardAccount() { return QStringLiteral("firebase.rest-fallback-session"); }
+
+    // Without a backing, the secret item is kept by the given secret store (the system's
+    // when none is given) under service and account.
+    FirebaseFallbackSessionStore(std::shared_ptr<UserDefaults> defaults, QString defaultsKey, QString service,
+        QString account, std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking = nullptr,
+        std::shared_ptr<SecretStore> secretStore = nullptr);
+
+    QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> load();
+    void save(const FirebaseFallbackSessionRecord& record);
+    void clear();
+
+    // JSON of the stored pieces (dates as seconds since 2001-01-01 UTC).
+    static QByteArray encodeMetadata(const FirebaseFallbackSessionRecord& record);
+    static QByteArray encodeTokens(const FirebaseFallbackSessionRecord& record);
+
+    // Shared with the store's tasks, which may finish after the store is gone.
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace venkal

@@ -1,0 +1,256 @@
+#include "account/signin/firebase_fallback_session_store.h"
+
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "tests/support/test_wait.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+const QString key = FirebaseFallbackSessionStore::standardDefaultsKey();
+const QString service = QStringLiteral("com.venkal.test");
+const QString account = FirebaseFallbackSessionStore::standardAccount();
+
+// A secret store whose writes can be refused while reads keep working.
+class WriteRefusingSecretStore final : public SecretStore {
+public:
+    QCoro::Task<ReadResult> read(const QString& s, const QString& a) override { return inner.read(s, a); }
+    QCoro::Task<WriteResult> write(const QString& s, const QString& a, const QByteArray& secret) override
+    {
+        if (refuseWrites)
+            return refused();
+        return inner.write(s, a, secret);
+    }
+    QCoro::Task<WriteResult> remove(const QString& s, const QString& a) override { return inner.remove(s, a); }
+    static QCoro::Task<WriteResult> refused()
+    {
+        co_return Unexpected { SecretStoreError { SecretStoreError::Kind::denied, QStringLiteral("locked") } };
+    }
+
+    InMemorySecretStore inner;
+    bool refuseWrites = false;
+};
+
+struct Fixture {
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<WriteRefusingSecretStore> secrets = std::make_shared<WriteRefusingSecretStore>();
+    FirebaseFallbackSessionStore store { defaults, key, service, account, nullptr, secrets };
+
+    QJsonObject storedMetadata() const
+    {
+        return QJsonDocument::fromJson(defaults->dataValue(key).value_or(QByteArray())).object();
+    }
+    std::optional<QByteArray> storedSecret() { return secrets->inner.item(service, account); }
+    std::optional<FirebaseFallbackSessionRecord> load() { return testing::resultOf(store.load()); }
+};
+
+FirebaseFallbackSessionRecord fullRecord()
+{
+    FirebaseFallbackSessionRecord record;
+    record.uid = QStringLiteral("uid-1");
+    record.isAnonymous = true;
+    record.idToken = QStringLiteral("id-token");
+    record.refreshToken = QStringLiteral("refresh-token");
+    record.expiresAt = QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 500), QTimeZone::utc());
+    return record;
+}
+
+QByteArray legacyValue(bool withOptionalFields)
+{
+    QJsonObject json { { "uid", "legacy-uid" }, { "isAnonymous", false }, { "idToken", "legacy-id" },
+        { "refreshToken", "legacy-refresh" } };
+    if (withOptionalFields) {
+        json.insert("email", "a@example.test");
+        json.insert("displayName", "Ann");
+        json.insert("expiresAt", 0.5);  // half a second after 2001-01-01
+    }
+    return QJsonDocument(json).toJson();
+}
+
+TEST(FirebaseFallbackSessionStore, SavesSplitAndLoadsWithoutEmailOrName)
+{
+    Fixture f;
+    FirebaseFallbackSessionRecord record = fullRecord();
+    record.email = QStringLiteral("kept@nowhere");
+    record.displayName = QStringLiteral("Not kept");
+    f.store.save(record);
+
+    const QJsonObject metadata = f.storedMetadata();
+    EXPECT_EQ(metadata.value("uid").toString(), record.uid);
+    EXPECT_TRUE(metadata.value("isAnonymous").toBool());
+    EXPECT_FALSE(metadata.contains("idToken"));
+    EXPECT_FALSE(metadata.contains("refreshToken"));
+    EXPECT_FALSE(metadata.contains("email"));
+    // Seconds since 2001-01-01 UTC.
+    EXPECT_DOUBLE_EQ(metadata.value("expiresAt").toDouble(),
+        double(record.expiresAt->toMSecsSinceEpoch()) / 1000.0 - 978307200.0);
+    const QJsonObject tokens = QJsonDocument::fromJson(f.storedSecret().value()).object();
+    EXPECT_EQ(tokens.value("idToken").toString(), record.idToken);
+    EXPECT_EQ(tokens.value("refreshToken").toString(), record.refreshToken);
+
+    record.email.reset();
+    record.displayName.reset();
+    EXPECT_EQ(f.load(), record);
+
+    // Without an expiry no "expiresAt" is written, and none is read back.
+    record.expiresAt.reset();
+    f.store.save(record);
+    EXPECT_FALSE(f.storedMetadata().contains("expiresAt"));
+    EXPECT_EQ(f.load(), record);
+}
+
+TEST(FirebaseFallbackSessionStore, MigratesLegacyValueOnceWithEmailAndName)
+{
+    for (bool withOptional : { true, false }) {
+        Fixture f;
+        f.defaults->set(key, legacyValue(withOptional));
+
+        const auto first = f.load();
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->uid, QStringLiteral("legacy-uid"));
+        EXPECT_EQ(first->idToken, QStringLiteral("legacy-id"));
+        EXPECT_EQ(first->email.has_value(), withOptional);
+        EXPECT_EQ(first->displayName.has_value(), withOptional);
+        EXPECT_EQ(first->expiresAt.has_value(), withOptional);
+        // The tokens left user defaults for the secret store.
+        EXPECT_FALSE(f.storedMetadata().contains("idToken"));
+        EXPECT_TRUE(f.storedSecret().has_value());
+
+        const auto second = f.load();
+        ASSERT_TRUE(second.has_value());
+        auto expected = *first;
+        expected.email.reset();
+        expected.displayName.reset();
+        EXPECT_EQ(*second, expected);
+    }
+}
+
+TEST(FirebaseFallbackSessionStore, LegacySessionSurvivesARefusedSecretWrite)
+{
+    Fixture f;
+    f.defaults->set(key, legacyValue(true));
+    f.secrets->refuseWrites = true;
+
+    const auto first = f.load();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->refreshToken, QStringLiteral("legacy-refresh"));
+    // Nothing was replaced: the legacy value is still the only copy and is still there.
+    EXPECT_EQ(f.defaults->dataValue(key), legacyValue(true));
+    EXPECT_FALSE(f.storedSecret().has_value());
+
+    // Once the secret store works again, the next start migrates.
+    f.secrets->refuseWrites = false;
+    EXPECT_EQ(f.load(), first);
+    EXPECT_FALSE(f.storedMetadata().contains("refreshToken"));
+    EXPECT_TRUE(f.load().has_value());
+}
+
+TEST(FirebaseFallbackSessionStore, RefusedWriteNeverPairsMetadataWithAnotherAccountsTokens)
+{
+    Fixture f;
+    f.store.save(fullRecord());
+    f.secrets->refuseWrites = true;
+
+    // The same account: its stored (older) tokens still belong to it.
+    FirebaseFallbackSessionRecord refreshed = fullRecord();
+    refreshed.idToken = QStringLiteral("newer");
+    f.store.save(refreshed);
+    EXPECT_EQ(f.load()->idToken, QStringLiteral("id-token"));
+
+    // Another account: nothing must restore the old tokens under the new uid or the old one.
+    FirebaseFallbackSessionRecord other = fullRecord();
+    other.uid = QStringLiteral("uid-2");
+    f.store.save(other);
+    EXPECT_EQ(f.load(), std::nullopt);
+}
+
+TEST(FirebaseFallbackSessionStore, MetadataWithoutSecretIsForgotten)
+{
+    Fixture f;
+    f.store.save(fullRecord());
+    ASSERT_TRUE(testing::resultOf(f.secrets->inner.remove(service, account)));
+    EXPECT_EQ(f.load(), std::nullopt);
+    EXPECT_FALSE(f.defaults->contains(key));
+}
+
+TEST(FirebaseFallbackSessionStore, UnreadableSecretKeepsBothPieces)
+{
+    const QList<QByteArray> badSecrets = { "not json", R"({"idToken":"only"})", R"({"idToken":1,"refreshToken":"r"})" };
+    for (const QByteArray& bad : badSecrets) {
+        Fixture f;
+        f.store.save(fullRecord());
+        f.secrets->inner.setItem(service, account, bad);
+        EXPECT_EQ(f.load(), std::nullopt) << bad.constData();
+        EXPECT_TRUE(f.defaults->contains(key));
+        EXPECT_EQ(f.storedSecret(), bad);
+    }
+    // A secret store that cannot be read at all: nothing is removed either.
+    Fixture f;
+    f.store.save(fullRecord());
+    f.secrets->inner.setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, {} });
+    EXPECT_EQ(f.load(), std::nullopt);
+    f.secrets->inner.setFailure(std::nullopt);
+    EXPECT_EQ(f.load()->uid, QStringLiteral("uid-1"));
+}
+
+TEST(FirebaseFallbackSessionStore, UndecodableOrMissingMetadataLoadsNothing)
+{
+    const QList<QVariant> values = { QVariant(QByteArray("garbage")), QVariant(QByteArray(R"({"uid":"u"})")),
+        QVariant(QByteArray(R"({"uid":"u","isAnonymous":"yes"})")), QVariant(QStringLiteral("a string, not data")) };
+    for (const QVariant& value : values) {
+        Fixture f;
+        f.secrets->inner.setItem(service, account, FirebaseFallbackSessionStore::encodeTokens(fullRecord()));
+        f.defaults->set(key, value);
+        EXPECT_EQ(f.load(), std::nullopt);
+        EXPECT_TRUE(f.defaults->contains(key));
+        EXPECT_TRUE(f.storedSecret().has_value());
+    }
+}
+
+TEST(FirebaseFallbackSessionStore, ClearRemovesBoth)
+{
+    Fixture f;
+    f.store.save(fullRecord());
+    f.store.clear();
+    EXPECT_FALSE(f.defaults->contains(key));
+    EXPECT_FALSE(f.storedSecret().has_value());
+    f.store.clear();  // nothing stored: still fine
+    EXPECT_EQ(f.load(), std::nullopt);
+}
+
+// The secret service answering late: nothing waits for it, calls still land in the order they
+// were made, and a save overtaken by a later save or clear leaves no metadata of its own.
+TEST(FirebaseFallbackSessionStore, LateAnswersKeepTheOrderOfCallsAndLeaveNoStaleHalf)
+{
+    Fixture f;
+    f.store.save(fullRecord());
+    f.secrets->inner.holdAnswers();
+
+    FirebaseFallbackSessionRecord other = fullRecord();
+    other.uid = QStringLiteral("uid-2");
+    other.idToken = QStringLiteral("id-token-2");
+    f.store.save(other);
+    f.store.clear();
+    EXPECT_FALSE(f.defaults->contains(key)) << "clearing the metadata needs no answer";
+    EXPECT_TRUE(f.storedSecret().has_value()) << "the secret item waits for the service";
+    f.secrets->inner.releaseAnswers();
+    EXPECT_FALSE(f.defaults->contains(key)) << "the overtaken save wrote its metadata after the clear";
+    EXPECT_FALSE(f.storedSecret().has_value());
+
+    // A load while the service holds its answer finishes once it answers.
+    f.store.save(fullRecord());
+    f.secrets->inner.holdAnswers();
+    auto loading = f.store.load();
+    EXPECT_FALSE(loading.isReady());
+    f.secrets->inner.releaseAnswers();
+    EXPECT_EQ(testing::resultOf(std::move(loading)), fullRecord());
+}
+
+}  // namespace
+}  // namespace venkal

@@ -2,7 +2,6 @@
 
 #include "tests/support/test_wait.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 
 namespace venkal::testing {
@@ -23,7 +22,7 @@ ClipboardOwnerProcess::~ClipboardOwnerProcess()
 
 QString ClipboardOwnerProcess::programPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/support/venkal-test-clipboard-owner");
+    return QStringLiteral(VENKAL_TEST_CLIPBOARD_OWNER);
 }
 
 void ClipboardOwnerProcess::readLines()

@@ -8,7 +8,7 @@ namespace venkal::xkbcommand {
 
 namespace {
 
-struct XkbStateRelease {
+struct CommandTranslationStateRelease {
     void operator()(xkb_state* state) const { xkb_state_unref(state); }
 };
 
@@ -51,7 +51,7 @@ QMap<std::uint16_t, QString> commandModifiedCharacters(xkb_keymap* keymap, std::
     QMap<std::uint16_t, QString> characters;
     if (!keymap)
         return characters;
-    std::unique_ptr<xkb_state, XkbStateRelease> state(xkb_state_new(keymap));
+    std::unique_ptr<xkb_state, CommandTranslationStateRelease> state(xkb_state_new(keymap));
     if (!state)
         return characters;
     const xkb_mod_index_t control = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);

@@ -1,5 +1,6 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 
+#include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_typing_plan.h"
 
 #include <QLoggingCategory>
@@ -24,11 +25,11 @@ Q_LOGGING_CATEGORY(lcSyntheticKeys, "venkal.synthetic-keys")
 
 namespace {
 
-struct KeyboardStateRelease {
+struct SyntheticKeyboardStateRelease {
     void operator()(xkb_state* state) const { xkb_state_unref(state); }
 };
 
-const char* modifierName(SyntheticModifier modifier)
+const char* syntheticModifierName(SyntheticModifier modifier)
 {
     switch (modifier) {
     case SyntheticModifier::control:
@@ -44,6 +45,15 @@ const char* modifierName(SyntheticModifier modifier)
 }
 
 } // namespace
+
+XTestSyntheticKeyboard::Registration XTestSyntheticKeyboard::registrationWith(std::shared_ptr<XRawInputStream> stream)
+{
+    if (!stream)
+        return {};
+    return [stream = std::move(stream)](bool press, std::uint16_t keyCode) {
+        stream->registerSyntheticEvent(press ? RawInputKind::keyPress : RawInputKind::keyRelease, keyCode);
+    };
+}
 
 XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName)
     : XTestSyntheticKeyboard(std::move(registration), displayName, Options{})
@@ -117,14 +127,14 @@ std::optional<std::uint16_t> XTestSyntheticKeyboard::modifierKeyCode(SyntheticMo
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return std::nullopt;
-    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, modifierName(modifier));
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, syntheticModifierName(modifier));
     if (index == XKB_MOD_INVALID)
         return std::nullopt;
     const xkb_mod_mask_t wanted = xkb_mod_mask_t(1) << index;
     // The lowest key whose press alone holds the modifier.
     const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
     for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last && key <= 0xFFFF; ++key) {
-        std::unique_ptr<xkb_state, KeyboardStateRelease> state(xkb_state_new(keymap));
+        std::unique_ptr<xkb_state, SyntheticKeyboardStateRelease> state(xkb_state_new(keymap));
         if (!state)
             return std::nullopt;
         xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
@@ -210,7 +220,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
-    std::unique_ptr<xkb_state, KeyboardStateRelease> state(xkb_x11_state_new_from_device(keymap, m_connection, m_deviceId));
+    std::unique_ptr<xkb_state, SyntheticKeyboardStateRelease> state(xkb_x11_state_new_from_device(keymap, m_connection, m_deviceId));
     if (!state)
         return Unexpected{SyntheticKeyError::unavailable};
     const std::uint32_t group = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 struct xcb_connection_t;
@@ -13,6 +14,8 @@ struct xkb_context;
 struct xkb_keymap;
 
 namespace venkal {
+
+class XRawInputStream;
 
 // Synthetic keys through XTest on an X connection of its own, with XKB keycodes.
 class XTestSyntheticKeyboard final : public SyntheticKeyboard {
@@ -37,6 +40,9 @@ public:
     XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName, Options options);
     explicit XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName = {});
     ~XTestSyntheticKeyboard() override;
+
+    // The registration with the process's raw input stream of the display.
+    static Registration registrationWith(std::shared_ptr<XRawInputStream> stream);
 
     bool isAvailable() const { return m_available; }
 

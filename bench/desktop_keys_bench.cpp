@@ -11,6 +11,8 @@
 
 #include <QtGlobal>
 
+#include <string>
+
 #include <memory>
 
 namespace {
@@ -21,11 +23,14 @@ void BM_CachedPasteKey(benchmark::State& state)
         state.SkipWithError("no X display: run under xvfb-run");
         return;
     }
-    auto keymap = std::make_shared<venkal::XkbKeymap>();
+    auto keymap = std::make_shared<venkal::XkbKeymap>(qgetenv("DISPLAY"));
     auto provider = std::make_shared<venkal::SystemCommandKeyboardLayoutProvider>(keymap);
     venkal::LogicalPasteShortcutKeyResolver resolver(provider);
     if (!resolver.resolvePasteKeyCode()) {
-        state.SkipWithError("the layout has no paste key");
+        const auto snapshot = provider->currentSnapshot();
+        const std::string why = snapshot ? "the layout " + snapshot->inputSourceID.toStdString() + " has no paste key"
+                                         : std::string("the layout cannot be read");
+        state.SkipWithError(why.c_str());
         return;
     }
     for (auto _ : state)

@@ -104,6 +104,10 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
 
 xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
 {
+    // One round trip first: a keymap change the server made before this call (setxkbmap just
+    // now) has then reached this connection, and the cached keymap is dropped for it.
+    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
+        std::free(reply);
     bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7F;

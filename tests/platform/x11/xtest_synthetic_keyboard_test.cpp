@@ -28,7 +28,7 @@ TestDesktop* syntheticKeysDesktop = nullptr;
 
 // Runs `work` on a thread of its own while the event loop turns, as the injector does.
 template <class Work>
-auto offGuiThread(Work work)
+auto runKeysOffGuiThread(Work work)
 {
     auto future = std::async(std::launch::async, std::move(work));
     EXPECT_TRUE(testing::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
@@ -118,7 +118,7 @@ TEST_F(XTestSyntheticKeyboardTest, TypesLatinNonLatinAndEmojiAsOurOwnInputAndPut
     const std::uint64_t foreignBefore = stream->foreignSyntheticCount();
 
     const QString text = QStringLiteral("Hello, World! ~{1+1=2} naïve Привет 日本 😀👍");
-    const auto typed = offGuiThread([&] { return keyboard.typeText(text); });
+    const auto typed = runKeysOffGuiThread([&] { return keyboard.typeText(text); });
     ASSERT_TRUE(typed);
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
 
@@ -143,7 +143,7 @@ TEST_F(XTestSyntheticKeyboardTest, ChordsReleaseTheirKeysAndCapsLockIsKeptAsTheU
     ASSERT_TRUE(control);
     constexpr std::uint16_t kKeyA = 38;
     app->mark();
-    ASSERT_TRUE(offGuiThread([&] {
+    ASSERT_TRUE(runKeysOffGuiThread([&] {
         return pressSyntheticChord(keyboard, SyntheticChord{{*control}, kKeyA, std::chrono::milliseconds(10), {}});
     }));
     EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
@@ -155,7 +155,7 @@ TEST_F(XTestSyntheticKeyboardTest, ChordsReleaseTheirKeysAndCapsLockIsKeptAsTheU
     // Caps Lock on: the letters still come out as asked, and Caps Lock is on again after.
     ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")}).succeeded());
     ASSERT_TRUE(heldKeysOnDisplay(display()).capsLocked);
-    ASSERT_TRUE(offGuiThread([&] { return keyboard.typeText(QStringLiteral("aB1")); }));
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("aB1")); }));
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("aB1"))) << app->transcript().toStdString();
     EXPECT_TRUE(heldKeysOnDisplay(display()).capsLocked);
     ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")}).succeeded());
@@ -165,13 +165,13 @@ TEST_F(XTestSyntheticKeyboardTest, TypesLinesAndFollowsTheLayoutInUse)
 {
     XTestSyntheticKeyboard keyboard(nullptr, display());
     ASSERT_TRUE(app->focus(QStringLiteral("multiLine")));
-    ASSERT_TRUE(offGuiThread([&] { return keyboard.typeText(QStringLiteral("one\ntwo")); }));
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("one\ntwo")); }));
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("multiLine"), QStringLiteral("one\ntwo"))) << app->transcript().toStdString();
 
     // A Cyrillic layout gives its own letters by key; the Latin ones go through spare keys.
     setLayout(QStringLiteral("ru"));
     ASSERT_TRUE(app->focus(QStringLiteral("singleLine")));
-    ASSERT_TRUE(offGuiThread([&] { return keyboard.typeText(QStringLiteral("мир ok")); }));
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("мир ok")); }));
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("мир ok"))) << app->transcript().toStdString();
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }

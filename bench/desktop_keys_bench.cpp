@@ -17,25 +17,44 @@
 
 namespace {
 
+// Made once per process: google benchmark runs each function several times to size its runs.
+struct DesktopKeysBenchObjects {
+    std::shared_ptr<venkal::XkbKeymap> keymap;
+    std::shared_ptr<venkal::SystemCommandKeyboardLayoutProvider> provider;
+    std::unique_ptr<venkal::LogicalPasteShortcutKeyResolver> resolver;
+    std::unique_ptr<venkal::X11Pasteboard> pasteboard;
+};
+
+DesktopKeysBenchObjects& desktopKeysBenchObjects()
+{
+    static DesktopKeysBenchObjects objects = [] {
+        DesktopKeysBenchObjects made;
+        made.keymap = std::make_shared<venkal::XkbKeymap>(qgetenv("DISPLAY"));
+        made.provider = std::make_shared<venkal::SystemCommandKeyboardLayoutProvider>(made.keymap);
+        made.resolver = std::make_unique<venkal::LogicalPasteShortcutKeyResolver>(made.provider);
+        made.pasteboard = std::make_unique<venkal::X11Pasteboard>();
+        return made;
+    }();
+    return objects;
+}
+
 void BM_CachedPasteKey(benchmark::State& state)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("no X display: run under xvfb-run");
         return;
     }
-    auto keymap = std::make_shared<venkal::XkbKeymap>(qgetenv("DISPLAY"));
-    auto provider = std::make_shared<venkal::SystemCommandKeyboardLayoutProvider>(keymap);
-    venkal::LogicalPasteShortcutKeyResolver resolver(provider);
-    if (!resolver.resolvePasteKeyCode()) {
-        const auto snapshot = provider->currentSnapshot();
+    DesktopKeysBenchObjects& objects = desktopKeysBenchObjects();
+    if (!objects.resolver->resolvePasteKeyCode()) {
+        const auto snapshot = objects.provider->currentSnapshot();
         const std::string why = snapshot ? "the layout " + snapshot->inputSourceID.toStdString() + " has no paste key"
-                                         : std::string("the layout cannot be read");
+                                         : "the layout cannot be read: " + objects.keymap->unavailableReason().toStdString();
         state.SkipWithError(why.c_str());
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(resolver.resolvePasteKeyCode());
-    state.counters["translations"] = provider->translationCount();
+        benchmark::DoNotOptimize(objects.resolver->resolvePasteKeyCode());
+    state.counters["translations"] = objects.provider->translationCount();
 }
 BENCHMARK(BM_CachedPasteKey);
 
@@ -45,9 +64,9 @@ void BM_ClipboardChangeCountWithSync(benchmark::State& state)
         state.SkipWithError("no X display: run under xvfb-run");
         return;
     }
-    venkal::X11Pasteboard pasteboard;
+    venkal::X11Pasteboard& pasteboard = *desktopKeysBenchObjects().pasteboard;
     if (pasteboard.changeCount() == venkal::SystemPasteboard::kUnavailableChangeCount) {
-        state.SkipWithError("no XFixes on this display");
+        state.SkipWithError("the clipboard's changes cannot be counted on this display");
         return;
     }
     for (auto _ : state)

@@ -7,9 +7,19 @@
 //   watch [SECONDS]      every raw key and button event (default 10 s): whose it is, and the
 //                        counters at the end
 //   keymap               the keyboard group, its layout name and the real modifier masks
+//   paste-key            the key pressed with Ctrl to paste under the layout in use
+//   clipboard-count [SECONDS]
+//                        the clipboard's change count after a round trip; with SECONDS, again
+//                        at every change until then
+//   type TEXT            types TEXT into the focused window as Venkal's own input
+//   paste                presses Ctrl and the paste key in the focused window
 //
 // A command is one entry of the table in main(): add a row to add one.
+#include "insertion/transport/paste_shortcut_key_resolver.h"
+#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_desktop_session.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "platform/linux/x11/x_frontmost_application_lookup.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
@@ -126,6 +136,75 @@ int probeKeymap(const ProbeContext& context)
     return 0;
 }
 
+int probePasteKey(const ProbeContext& context)
+{
+    auto keymap = std::make_shared<XkbKeymap>(context.display);
+    if (!keymap->isAvailable()) {
+        printObject({ { "error", keymap->unavailableReason() } });
+        return 1;
+    }
+    auto provider = std::make_shared<SystemCommandKeyboardLayoutProvider>(keymap, context.display);
+    const auto snapshot = provider->currentSnapshot();
+    if (!snapshot) {
+        printObject({ { "error", QStringLiteral("the layout cannot be read") } });
+        return 1;
+    }
+    const auto key = LogicalPasteShortcutKeyResolver::resolvePasteKeyCode(*snapshot);
+    printObject({ { "layout", snapshot->inputSourceID }, { "group", qint64(keymap->currentGroup()) },
+        { "pasteKeyCode", key ? QJsonValue(qint64(*key)) : QJsonValue() },
+        { "keysWithCharacters", qint64(snapshot->commandModifiedCharacters.size()) } });
+    return 0;
+}
+
+int probeClipboardCount(const ProbeContext& context)
+{
+    X11Pasteboard pasteboard(context.display);
+    std::int64_t count = pasteboard.changeCount();
+    if (count == SystemPasteboard::kUnavailableChangeCount) {
+        printObject({ { "error", QStringLiteral("the clipboard's changes cannot be counted on this display") } });
+        return 1;
+    }
+    printObject({ { "changeCount", qint64(count) } });
+    const int seconds = context.arguments.value(0, QStringLiteral("0")).toInt();
+    if (seconds <= 0)
+        return 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        const std::int64_t now = pasteboard.changeCount();
+        if (now != count)
+            printObject({ { "changeCount", qint64(now) } });
+        count = now;
+    });
+    poll.start(100);
+    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    return 0;
+}
+
+int probeType(const ProbeContext& context)
+{
+    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(context.display)), context.display);
+    const auto typed = keyboard.typeText(context.arguments.join(QLatin1Char(' ')));
+    printObject({ { "typed", bool(typed) }, { "error", typed ? QJsonValue() : QJsonValue(int(typed.error())) } });
+    return typed ? 0 : 1;
+}
+
+int probePaste(const ProbeContext& context)
+{
+    auto keymap = std::make_shared<XkbKeymap>(context.display);
+    LogicalPasteShortcutKeyResolver resolver(std::make_shared<SystemCommandKeyboardLayoutProvider>(keymap, context.display));
+    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(context.display)), context.display);
+    const auto key = resolver.resolvePasteKeyCode();
+    const auto control = keyboard.modifierKeyCode(SyntheticModifier::control);
+    if (!key || !control) {
+        printObject({ { "error", key ? QStringLiteral("no Control key") : QStringLiteral("the layout has no paste key") } });
+        return 1;
+    }
+    const auto pressed = pressSyntheticChord(keyboard, SyntheticChord { { *control }, *key, std::chrono::milliseconds(10), {} });
+    printObject({ { "pressed", bool(pressed) }, { "pasteKeyCode", qint64(*key) }, { "controlKeyCode", qint64(*control) } });
+    return pressed ? 0 : 1;
+}
+
 struct ProbeCommand {
     const char* name;
     const char* help;
@@ -149,6 +228,10 @@ int main(int argc, char** argv)
         { "counters", "the physical-input counters after a sync", probeCounters },
         { "watch", "raw key and button events for SECONDS (default 10)", probeWatch },
         { "keymap", "keyboard group, layout and modifier masks", probeKeymap },
+        { "paste-key", "the key pressed with Ctrl to paste under the layout in use", probePasteKey },
+        { "clipboard-count", "the clipboard's change count; with SECONDS, at every change", probeClipboardCount },
+        { "type", "types TEXT into the focused window as Venkal's own input", probeType },
+        { "paste", "presses Ctrl and the paste key in the focused window", probePaste },
     };
     QStringList arguments = application.arguments().mid(1);
     ProbeContext context;

@@ -1,0 +1,80 @@
+#include "platform/fake/in_memory_pasteboard.h"
+
+namespace venkal {
+
+InMemoryPasteboard::~InMemoryPasteboard() = default;
+
+std::int64_t InMemoryPasteboard::changeCount()
+{
+    return m_changeCount;
+}
+
+void InMemoryPasteboard::replaceContents()
+{
+    std::shared_ptr<PasteboardOwner> previous = std::move(m_owner);
+    m_owner.reset();
+    m_types.clear();
+    m_data.clear();
+    m_reads.clear();
+    m_ours = false;
+    if (m_changeCount != kUnavailableChangeCount)
+        ++m_changeCount;
+    if (previous)
+        previous->pasteboardChangedOwner();
+}
+
+std::optional<std::int64_t> InMemoryPasteboard::declareTypes(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner)
+{
+    if (m_refuseWrites || !owner)
+        return std::nullopt;
+    replaceContents();
+    m_types = mimeTypes;
+    m_owner = std::move(owner);
+    m_ours = true;
+    return m_changeCount;
+}
+
+std::optional<std::int64_t> InMemoryPasteboard::writeItem(const QList<QPair<QString, QByteArray>>& item)
+{
+    if (m_refuseWrites)
+        return std::nullopt;
+    replaceContents();
+    for (const auto& [type, data] : item) {
+        if (!m_types.contains(type))
+            m_types.append(type);
+        m_data.insert(type, data);
+    }
+    m_ours = true;
+    return m_changeCount;
+}
+
+std::optional<std::int64_t> InMemoryPasteboard::clear()
+{
+    if (m_refuseWrites || !m_ours)
+        return std::nullopt;
+    replaceContents();
+    return m_changeCount;
+}
+
+QByteArray InMemoryPasteboard::readAsOtherApplication(const QString& mimeType, std::uint64_t uptimeNanoseconds)
+{
+    if (!m_types.contains(mimeType))
+        return {};
+    if (m_ours)
+        m_reads.append(PasteboardRead{mimeType, uptimeNanoseconds});
+    if (m_owner)
+        return m_owner->dataForType(mimeType);
+    return m_data.value(mimeType);
+}
+
+void InMemoryPasteboard::copyAsOtherApplication(const QList<QPair<QString, QByteArray>>& item)
+{
+    replaceContents();
+    for (const auto& [type, data] : item) {
+        if (!m_types.contains(type))
+            m_types.append(type);
+        m_data.insert(type, data);
+    }
+}
+
+} // namespace venkal

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/pasteboard.h"
+
+#include <QHash>
+
+namespace venkal {
+
+// A clipboard in memory with the desktop's counting rule: every change of owner raises the
+// change count by one. A test plays the other applications: it reads, copies, or makes the
+// count unavailable.
+class InMemoryPasteboard final : public SystemPasteboard {
+public:
+    ~InMemoryPasteboard() override;
+
+    std::int64_t changeCount() override;
+    std::optional<std::int64_t> declareTypes(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner) override;
+    std::optional<std::int64_t> writeItem(const QList<QPair<QString, QByteArray>>& item) override;
+    std::optional<std::int64_t> clear() override;
+    bool ownsContents() override { return m_ours; }
+    QList<PasteboardRead> readsOfOwnContents() const override { return m_ours ? m_reads : QList<PasteboardRead>{}; }
+
+    // Another application reads `mimeType`: the owner's data for a declaration of ours, the
+    // copied bytes otherwise; empty when the type is not there.
+    QByteArray readAsOtherApplication(const QString& mimeType, std::uint64_t uptimeNanoseconds = 0);
+    // Another application copies `item`: ours is replaced (its owner hears of it).
+    void copyAsOtherApplication(const QList<QPair<QString, QByteArray>>& item);
+    // The types on the clipboard now, in order.
+    QStringList types() const { return m_types; }
+    // Writes of ours fail while refused (another client holds the clipboard with a later time).
+    void setRefuseWrites(bool refuse) { m_refuseWrites = refuse; }
+    // The change count as the desktop reports it, for the unavailable and overflow cases.
+    void setChangeCount(std::int64_t count) { m_changeCount = count; }
+
+private:
+    void replaceContents();
+
+    std::int64_t m_changeCount = 0;
+    QStringList m_types;
+    QHash<QString, QByteArray> m_data;
+    std::shared_ptr<PasteboardOwner> m_owner;
+    QList<PasteboardRead> m_reads;
+    bool m_ours = false;
+    bool m_refuseWrites = false;
+};
+
+} // namespace venkal

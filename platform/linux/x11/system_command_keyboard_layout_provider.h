@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/command_keyboard_layout.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace venkal {
+
+class XkbKeymap;
+
+// The Ctrl-modified table of the layout in use on the X display: a layout is the keymap and
+// its current group, named by the keymap's generation (which moves with every new keymap or
+// group) and the group's name. The table is read once per layout, from the group toolkits
+// match Ctrl shortcuts in (the current group, or the first with Latin letters), and served from
+// a cache until the keymap announces a change. Any thread.
+class SystemCommandKeyboardLayoutProvider final : public QObject, public CommandKeyboardLayoutProviding {
+    Q_OBJECT
+public:
+    // `displayName` empty: $DISPLAY; it must be the keymap's display.
+    explicit SystemCommandKeyboardLayoutProvider(std::shared_ptr<XkbKeymap> keymap, const QByteArray& displayName = {});
+    ~SystemCommandKeyboardLayoutProvider() override;
+
+    std::optional<CommandKeyboardLayoutSnapshot> currentSnapshot() override;
+
+    // How many times a table was read from the keymap (for tests and the desktop probe).
+    int translationCount() const { return m_translations.load(); }
+
+private:
+    struct LayoutKey {
+        std::uint64_t generation = 0;
+        std::uint32_t group = 0;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+    };
+
+    void inputSourceDidChange();
+    std::optional<QMap<std::uint16_t, QString>> translateCurrentKeymap(std::uint32_t group, std::uint32_t* commandGroup);
+
+    std::shared_ptr<XkbKeymap> m_keymap;
+    QByteArray m_displayName;
+    std::mutex m_cacheLock;
+    std::optional<CommandKeyboardLayoutSnapshot> m_cachedSnapshot;
+    LayoutKey m_cachedKey;
+    std::atomic<int> m_translations{0};
+};
+
+} // namespace venkal

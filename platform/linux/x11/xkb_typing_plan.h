@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct xkb_keymap;
+
+namespace venkal {
+
+// One character typed by pressing `keyCode` while `modifierKeyCodes` are held (in order).
+struct TypingStroke {
+    std::uint16_t keyCode = 0;
+    std::vector<std::uint16_t> modifierKeyCodes;
+
+    friend bool operator==(const TypingStroke&, const TypingStroke&) = default;
+};
+
+// A spare keycode that gives `keysym` while a segment is typed.
+struct SpareKeyRemap {
+    std::uint16_t keyCode = 0;
+    std::uint32_t keysym = 0;
+
+    friend bool operator==(const SpareKeyRemap&, const SpareKeyRemap&) = default;
+};
+
+// A run of characters typed under one remapping of the spare keycodes (none when every
+// character of the run is in the layout).
+struct TypingSegment {
+    std::vector<SpareKeyRemap> remaps;
+    std::vector<TypingStroke> strokes;
+};
+
+// How a text is typed on one keymap and group: characters the group gives by keycode and
+// level are pressed as they are (with the modifiers of their level), the others through spare
+// keycodes remapped a segment at a time. Plain data, planned before anything is posted.
+struct XkbTypingPlan {
+    std::vector<TypingSegment> segments;
+    // A character could not be typed at all (no spare keycode, or none can give it).
+    bool complete = true;
+
+    // `spareKeyCodes`: keycodes without any symbol, free to remap, in the order to use them.
+    // Lock modifiers are taken as released (the typist unlocks them while it types).
+    static XkbTypingPlan make(xkb_keymap* keymap, std::uint32_t group, const std::u32string& text,
+        const std::vector<std::uint16_t>& spareKeyCodes);
+};
+
+// The keysym a character is typed with: line breaks and tabs as the Return and Tab keys.
+std::uint32_t typingKeysymForCharacter(char32_t character);
+
+} // namespace venkal

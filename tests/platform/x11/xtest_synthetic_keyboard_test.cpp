@@ -1,0 +1,189 @@
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <QJsonObject>
+
+#include <xcb/xcb.h>
+// The XKB protocol header names a field `explicit`, which C++ reserves.
+#define explicit xcb_explicit
+#include <xcb/xkb.h>
+#undef explicit
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+
+namespace venkal {
+namespace {
+
+using testing::TargetApp;
+using testing::TestDesktop;
+
+TestDesktop* syntheticKeysDesktop = nullptr;
+
+// Runs `work` on a thread of its own while the event loop turns, as the injector does.
+template <class Work>
+auto runKeysOffGuiThread(Work work)
+{
+    auto future = std::async(std::launch::async, std::move(work));
+    EXPECT_TRUE(testing::waitUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        "the synthetic keys"));
+    return future.get();
+}
+
+// Keys the server holds down right now, and whether Caps Lock is locked.
+struct HeldKeysState {
+    int keysDown = -1;
+    bool capsLocked = false;
+};
+
+HeldKeysState heldKeysOnDisplay(const QByteArray& display)
+{
+    HeldKeysState held;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return held;
+    }
+    if (xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr)) {
+        held.keysDown = 0;
+        for (std::uint8_t bits : keymap->keys)
+            held.keysDown += __builtin_popcount(bits);
+        std::free(keymap);
+    }
+    std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+    if (xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
+        held.capsLocked = state->lockedMods & XCB_MOD_MASK_LOCK;
+        std::free(state);
+    }
+    xcb_disconnect(connection);
+    return held;
+}
+
+// One desktop for the suite; each test starts the target app afresh on the US layout.
+class XTestSyntheticKeyboardTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { syntheticKeysDesktop = new TestDesktop(); }
+    static void TearDownTestSuite()
+    {
+        delete syntheticKeysDesktop;
+        syntheticKeysDesktop = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(syntheticKeysDesktop->isRunning()) << syntheticKeysDesktop->errorText().toStdString();
+        const QString missing = TestDesktop::missingProgram({QStringLiteral("setxkbmap"), QStringLiteral("xdotool")});
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        setLayout(QStringLiteral("us"));
+        app = std::make_unique<TargetApp>(*syntheticKeysDesktop);
+        ASSERT_TRUE(app->start()) << app->errorText().toStdString();
+        ASSERT_TRUE(app->focus(QStringLiteral("singleLine"))) << app->errorText().toStdString();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        if (syntheticKeysDesktop->isRunning())
+            setLayout(QStringLiteral("us"));
+    }
+
+    void setLayout(const QString& layout)
+    {
+        const auto run = syntheticKeysDesktop->setxkbmap({layout});
+        ASSERT_TRUE(run.succeeded()) << run.description.toStdString();
+    }
+
+    QByteArray display() const { return syntheticKeysDesktop->displayName(); }
+
+    std::unique_ptr<TargetApp> app;
+};
+
+TEST_F(XTestSyntheticKeyboardTest, TypesLatinNonLatinAndEmojiAsOurOwnInputAndPutsTheSpareKeysBack)
+{
+    auto stream = XRawInputStream::shared(display());
+    ASSERT_EQ(stream->status(), XRawInputStream::Status::available) << stream->unavailableReason().toStdString();
+    XTestSyntheticKeyboard keyboard(XTestSyntheticKeyboard::registrationWith(stream), display());
+    ASSERT_TRUE(keyboard.isAvailable());
+    const std::vector<std::uint16_t> sparesBefore = keyboard.spareKeyCodes();
+    ASSERT_FALSE(sparesBefore.empty()) << "the display has no keycode free to remap";
+    const std::optional<RawInputCounters> countersBefore = stream->syncedCounters();
+    ASSERT_TRUE(countersBefore);
+    const std::uint64_t ownBefore = stream->ownSyntheticCount();
+    const std::uint64_t foreignBefore = stream->foreignSyntheticCount();
+
+    const QString text = QStringLiteral("Hello, World! ~{1+1=2} naïve Привет 日本 😀👍");
+    const auto typed = runKeysOffGuiThread([&] { return keyboard.typeText(text); });
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
+
+    EXPECT_EQ(keyboard.spareKeyCodes(), sparesBefore);
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    // None of it counts as the user's: every event was registered before it was posted.
+    const std::optional<RawInputCounters> countersAfter = stream->syncedCounters();
+    ASSERT_TRUE(countersAfter);
+    EXPECT_EQ(countersAfter->keyDown, countersBefore->keyDown);
+    EXPECT_EQ(stream->foreignSyntheticCount(), foreignBefore);
+    EXPECT_GE(stream->ownSyntheticCount() - ownBefore, std::uint64_t(text.size()) * 2 - 4);
+    EXPECT_EQ(stream->pendingRegistrationCount(), 0u);
+}
+
+TEST_F(XTestSyntheticKeyboardTest, ChordsReleaseTheirKeysAndCapsLockIsKeptAsTheUserHadIt)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QStringLiteral("replace me")));
+
+    // Ctrl+A selects everything; what is typed next replaces it.
+    const std::optional<std::uint16_t> control = keyboard.modifierKeyCode(SyntheticModifier::control);
+    ASSERT_TRUE(control);
+    constexpr std::uint16_t kKeyA = 38;
+    app->mark();
+    ASSERT_TRUE(runKeysOffGuiThread([&] {
+        return pressSyntheticChord(keyboard, SyntheticChord{{*control}, kKeyA, std::chrono::milliseconds(10), {}});
+    }));
+    EXPECT_TRUE(app->waitForLine([](const QJsonObject& line) {
+        return line.value(QStringLiteral("field")).toString() == QStringLiteral("singleLine")
+            && line.value(QStringLiteral("selectionLength")).toInt() == 10;
+    }, "everything selected by Ctrl+A")) << app->transcript().toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+
+    // Caps Lock on: the letters still come out as asked, and Caps Lock is on again after.
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")}).succeeded());
+    ASSERT_TRUE(heldKeysOnDisplay(display()).capsLocked);
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("aB1")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("aB1"))) << app->transcript().toStdString();
+    EXPECT_TRUE(heldKeysOnDisplay(display()).capsLocked);
+    ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")}).succeeded());
+}
+
+TEST_F(XTestSyntheticKeyboardTest, TypesLinesAndFollowsTheLayoutInUse)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    ASSERT_TRUE(app->focus(QStringLiteral("multiLine")));
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("one\ntwo")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("multiLine"), QStringLiteral("one\ntwo"))) << app->transcript().toStdString();
+
+    // A Cyrillic layout gives its own letters by key; the Latin ones go through spare keys.
+    setLayout(QStringLiteral("ru"));
+    ASSERT_TRUE(app->focus(QStringLiteral("singleLine")));
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("мир ok")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("мир ok"))) << app->transcript().toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+}
+
+TEST(XTestSyntheticKeyboard, WithoutADisplayNothingIsPosted)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, QByteArrayLiteral(":65000"));
+    EXPECT_FALSE(keyboard.isAvailable());
+    EXPECT_EQ(keyboard.postKey(38, true).error(), SyntheticKeyError::unavailable);
+    EXPECT_EQ(keyboard.typeText(QStringLiteral("a")).error(), SyntheticKeyError::unavailable);
+    EXPECT_EQ(keyboard.modifierKeyCode(SyntheticModifier::control), std::nullopt);
+}
+
+} // namespace
+} // namespace venkal

@@ -476,6 +476,9 @@ AccessibilityReply AtspiAccessibilityClient::windowOf(AtspiBusCall& call, const 
             return AccessibilityReply::failed();
         if (found->isNull())
             return AccessibilityReply::noValue();
+        // A top-level of the application is its window, whatever role its toolkit gives it.
+        if (found->path == applicationRootPath)
+            return AccessibilityReply::of(current);
         current = *found;
     }
     return AccessibilityReply::noValue();

@@ -1,0 +1,105 @@
+#include "platform/linux/atspi/atspi_secure_input_monitor.h"
+
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/atspi/atspi_role_table.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcSecureInput, "venkal.accessibility.secure-input")
+
+namespace venkal {
+namespace {
+
+const QString kSecureRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
+const QString kSecureRegistryInterface = QStringLiteral("org.a11y.atspi.Registry");
+constexpr int kSecureRoleTimeoutMs = 250;
+
+} // namespace
+
+AtspiSecureInputMonitor::AtspiSecureInputMonitor(QDBusConnection accessibilityBus, QObject* parent)
+    : SecureInputMonitor(parent), m_bus(std::move(accessibilityBus))
+{
+    if (!m_bus.isConnected())
+        return;
+    const bool stateChanges = m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+        QStringLiteral("StateChanged"), this, SLOT(onStateChanged(QDBusMessage)));
+    const bool focusNotices = m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
+        QStringLiteral("Focus"), this, SLOT(onFocus(QDBusMessage)));
+    m_available = stateChanges && focusNotices;
+    registerInterest(QStringLiteral("object:state-changed:focused"));
+    registerInterest(QStringLiteral("focus:"));
+}
+
+AtspiSecureInputMonitor::~AtspiSecureInputMonitor() = default;
+
+void AtspiSecureInputMonitor::registerInterest(const QString& event)
+{
+    // The registry of current desktops takes the event, wanted properties and our bus name;
+    // older ones take the event alone.
+    QDBusMessage call = QDBusMessage::createMethodCall(AtspiAccessibilityClient::registryBusName,
+        kSecureRegistryPath, kSecureRegistryInterface, QStringLiteral("RegisterEvent"));
+    call << event << QStringList() << QString();
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    QPointer<AtspiSecureInputMonitor> self(this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [self, event](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (!self || !finished->isError())
+            return;
+        QDBusMessage older = QDBusMessage::createMethodCall(AtspiAccessibilityClient::registryBusName,
+            kSecureRegistryPath, kSecureRegistryInterface, QStringLiteral("RegisterEvent"));
+        older << event;
+        self->m_bus.asyncCall(older);
+    });
+}
+
+void AtspiSecureInputMonitor::onStateChanged(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || arguments[0].toString() != QLatin1String("focused"))
+        return;
+    const AccessibilityElement element { message.service(), message.path() };
+    if (arguments[1].toInt() == 1) {
+        focusMoved(element);
+    } else if (element == m_focused) {
+        ++m_generation;
+        m_focused = {};
+        setSecure(false);
+    }
+}
+
+void AtspiSecureInputMonitor::onFocus(const QDBusMessage& message)
+{
+    focusMoved(AccessibilityElement { message.service(), message.path() });
+}
+
+void AtspiSecureInputMonitor::focusMoved(const AccessibilityElement& element)
+{
+    const uint64_t generation = ++m_generation;
+    m_focused = element;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        element.busName, element.path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kSecureRoleTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (generation != m_generation)
+            return; // the focus moved on meanwhile
+        const QDBusPendingReply<uint> role = *finished;
+        // An element that does not say what it is counts as not secure: the notice named it
+        // focused, and most focus lands in ordinary fields.
+        setSecure(role.isValid() && AtspiRoleTable::isSecureTextRole(role.value()));
+    });
+}
+
+void AtspiSecureInputMonitor::setSecure(bool secure)
+{
+    if (m_secure.exchange(secure) == secure)
+        return;
+    qCDebug(lcSecureInput) << "Secure input" << (secure ? "on" : "off");
+    emit secureInputChanged(secure);
+}
+
+} // namespace venkal

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/accessibility_element.h"
+#include "platform/secure_input_monitor.h"
+
+#include <QDBusConnection>
+
+#include <atomic>
+#include <cstdint>
+
+class QDBusMessage;
+
+namespace venkal {
+
+// Secure input on this desktop: the accessibility bus's focus notices (an element's focused
+// state set or cleared) tell which element has the focus; its role tells whether it is a
+// password field. The answer is cached, so the global-shortcut layer reads it on every key
+// without a round trip. Applications send the notices only while someone listens, so the
+// monitor registers its interest with the accessibility registry. Lives on the thread that
+// made it (the GUI thread): every bus call is asynchronous.
+class AtspiSecureInputMonitor final : public SecureInputMonitor {
+    Q_OBJECT
+public:
+    explicit AtspiSecureInputMonitor(QDBusConnection accessibilityBus, QObject* parent = nullptr);
+    ~AtspiSecureInputMonitor() override;
+
+    bool isSecureInputActive() const override { return m_secure.load(); }
+    bool isAvailable() const override { return m_available.load(); }
+
+    // The element the last focus notice named, for diagnostics; null when none is focused.
+    AccessibilityElement focusedElement() const { return m_focused; }
+
+private slots:
+    void onStateChanged(const QDBusMessage& message);
+    void onFocus(const QDBusMessage& message);
+
+private:
+    void focusMoved(const AccessibilityElement& element);
+    void setSecure(bool secure);
+    void registerInterest(const QString& event);
+
+    QDBusConnection m_bus;
+    AccessibilityElement m_focused;
+    uint64_t m_generation = 0;
+    std::atomic<bool> m_secure { false };
+    std::atomic<bool> m_available { false };
+};
+
+} // namespace venkal

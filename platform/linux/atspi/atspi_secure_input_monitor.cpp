@@ -3,6 +3,9 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/atspi/atspi_role_table.h"
 
+#include "platform/accessibility_client.h"
+
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -34,7 +37,11 @@ AtspiSecureInputMonitor::AtspiSecureInputMonitor(QDBusConnection accessibilityBu
     registerInterest(QStringLiteral("focus:"));
 }
 
-AtspiSecureInputMonitor::~AtspiSecureInputMonitor() = default;
+AtspiSecureInputMonitor::~AtspiSecureInputMonitor()
+{
+    if (m_refresh.joinable())
+        m_refresh.join();
+}
 
 void AtspiSecureInputMonitor::registerInterest(const QString& event)
 {
@@ -53,6 +60,36 @@ void AtspiSecureInputMonitor::registerInterest(const QString& event)
             kSecureRegistryPath, kSecureRegistryInterface, QStringLiteral("RegisterEvent"));
         older << event;
         self->m_bus.asyncCall(older);
+    });
+}
+
+void AtspiSecureInputMonitor::refresh(std::shared_ptr<AccessibilityClient> client)
+{
+    if (!client || !QCoreApplication::instance())
+        return;
+    if (m_refresh.joinable())
+        m_refresh.join();
+    const uint64_t generation = m_generation;
+    QPointer<AtspiSecureInputMonitor> self(this);
+    m_refresh = std::thread([client = std::move(client), self, generation] {
+        const auto timeout = std::chrono::milliseconds(kSecureRoleTimeoutMs);
+        const AccessibilityReply focus =
+            client->copyAttributeValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), timeout);
+        const auto* element = focus.succeeded() ? focus.value.get<AccessibilityElement>() : nullptr;
+        if (!element)
+            return;
+        const AccessibilityReply subrole = client->copyAttributeValue(*element, QStringLiteral("AXSubrole"), timeout);
+        const auto* name = subrole.succeeded() ? subrole.value.get<QString>() : nullptr;
+        const bool secure = name && *name == QLatin1String("AXSecureTextField");
+        const AccessibilityElement focused = *element;
+        // The application object outlives every monitor; the monitor itself is checked on its
+        // own thread.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, focused, secure] {
+            if (!self || self->m_generation != generation)
+                return;
+            self->m_focused = focused;
+            self->setSecure(secure);
+        }, Qt::QueuedConnection);
     });
 }
 

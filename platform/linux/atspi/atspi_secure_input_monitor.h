@@ -7,10 +7,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 
 class QDBusMessage;
 
 namespace venkal {
+
+class AccessibilityClient;
 
 // Secure input on this desktop: the accessibility bus's focus notices (an element's focused
 // state set or cleared) tell which element has the focus; its role tells whether it is a
@@ -26,6 +30,10 @@ public:
 
     bool isSecureInputActive() const override { return m_secure.load(); }
     bool isAvailable() const override { return m_available.load(); }
+
+    // Reads the focus now, off this thread, for the time before the first notice (a password
+    // field may already have the focus when the monitor starts). A notice that comes first wins.
+    void refresh(std::shared_ptr<AccessibilityClient> client);
 
     // The element the last focus notice named, for diagnostics; null when none is focused.
     AccessibilityElement focusedElement() const { return m_focused; }
@@ -44,6 +52,8 @@ private:
     uint64_t m_generation = 0;
     std::atomic<bool> m_secure { false };
     std::atomic<bool> m_available { false };
+    // The read of `refresh`; joined when the monitor goes (its reads are bounded).
+    std::thread m_refresh;
 };
 
 } // namespace venkal

@@ -417,12 +417,14 @@ AccessibilityReply AtspiAccessibilityClient::activeWindowOf(AtspiBusCall& call, 
     const auto windows = call.children(application);
     if (!windows)
         return AccessibilityReply::failed();
+    bool incomplete = false;
     for (const AccessibilityElement& window : *windows) {
         const auto states = call.states(window);
         if (states && states->has(AtspiRoleTable::stateActive))
             return AccessibilityReply::of(window);
+        incomplete = incomplete || !states;
     }
-    return AccessibilityReply::noValue();
+    return incomplete ? AccessibilityReply::failed() : AccessibilityReply::noValue();
 }
 
 AccessibilityReply AtspiAccessibilityClient::focusedElementOf(AtspiBusCall& call, const AccessibilityElement& application)
@@ -439,24 +441,36 @@ AccessibilityReply AtspiAccessibilityClient::focusedElementOf(AtspiBusCall& call
         return AccessibilityReply::failed();
     queue.insert(queue.end(), frameChildren->begin(), frameChildren->end());
     int looked = 0;
-    while (!queue.empty() && looked < m_options.focusSearchLimit) {
+    // A part of the tree that could not be read (gone meanwhile, or past the deadline) may hold
+    // the focus: then "nothing is focused" would be a guess, and the answer is a failure.
+    bool incomplete = false;
+    while (!queue.empty()) {
+        if (looked++ >= m_options.focusSearchLimit) {
+            incomplete = true;
+            break;
+        }
         const AccessibilityElement node = queue.front();
         queue.pop_front();
-        ++looked;
         const auto states = call.states(node);
-        if (!states)
-            continue; // gone meanwhile, or too late: the deadline ends the search below
+        if (!states) {
+            incomplete = true;
+            continue;
+        }
         if (states->has(AtspiRoleTable::stateFocused))
             return AccessibilityReply::of(node);
         if (!states->has(AtspiRoleTable::stateShowing) || states->has(AtspiRoleTable::stateManagesDescendants))
             continue;
         if (const auto children = call.children(node))
             queue.insert(queue.end(), children->begin(), children->end());
+        else
+            incomplete = true;
     }
+    if (incomplete)
+        return AccessibilityReply::failed();
     const auto frameStates = call.states(frame);
-    if (frameStates && frameStates->has(AtspiRoleTable::stateFocused))
-        return AccessibilityReply::of(frame);
-    return queue.empty() ? AccessibilityReply::noValue() : AccessibilityReply::failed();
+    if (!frameStates)
+        return AccessibilityReply::failed();
+    return frameStates->has(AtspiRoleTable::stateFocused) ? AccessibilityReply::of(frame) : AccessibilityReply::noValue();
 }
 
 AccessibilityReply AtspiAccessibilityClient::windowOf(AtspiBusCall& call, const AccessibilityElement& element)

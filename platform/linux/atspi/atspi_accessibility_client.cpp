@@ -12,6 +12,7 @@
 #include <QDBusVariant>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 
@@ -387,16 +388,42 @@ AccessibilityReply AtspiAccessibilityClient::readTextAttribute(
         return AccessibilityReply::failed();
     if (selections->empty())
         return AccessibilityReply::noValue();
+    const bool utf16 = countsUtf16Units(call, element);
+    auto toRange = [&](qint64 start, qint64 end) {
+        if (!utf16)
+            return AtspiTextOffsets::rangeToUtf16(*text, start, end);
+        const qint64 from = std::clamp<qint64>(std::min(start, end), 0, text->size());
+        const qint64 to = std::clamp<qint64>(std::max(start, end), 0, text->size());
+        return AccessibilityRange { from, to - from };
+    };
     if (attribute == QLatin1String("AXSelectedTextRanges")) {
         AccessibilityValue::List list;
         for (const auto& [start, end] : *selections)
-            list.emplace_back(AtspiTextOffsets::rangeToUtf16(*text, start, end));
+            list.emplace_back(toRange(start, end));
         return AccessibilityReply::of(std::move(list));
     }
-    const AccessibilityRange range = AtspiTextOffsets::rangeToUtf16(*text, selections->front().first, selections->front().second);
+    const AccessibilityRange range = toRange(selections->front().first, selections->front().second);
     if (attribute == QLatin1String("AXSelectedText"))
         return AccessibilityReply::of(text->mid(range.location, range.length));
     return AccessibilityReply::of(range);
+}
+
+bool AtspiAccessibilityClient::countsUtf16Units(AtspiBusCall& call, const AccessibilityElement& element)
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        if (const auto known = m_utf16Applications.constFind(element.busName); known != m_utf16Applications.cend())
+            return *known;
+    }
+    const auto toolkit = call.property(AccessibilityElement { element.busName, applicationRootPath },
+        QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"));
+    if (!toolkit.ok())
+        return false; // unknown for now: the bus's own rule, asked again next time
+    // Qt's bridge hands the bus's offsets to its widgets unconverted: UTF-16 units, both ways.
+    const bool utf16 = toolkit.first().toString() == QLatin1String("Qt");
+    std::lock_guard lock(m_cacheMutex);
+    m_utf16Applications.insert(element.busName, utf16);
+    return utf16;
 }
 
 AccessibilityReply AtspiAccessibilityClient::readSystemWide(AtspiBusCall& call, const QString& attribute)
@@ -626,8 +653,11 @@ AccessibilityStatus AtspiAccessibilityClient::setAttributeValue(
         const auto* range = value.get<AccessibilityRange>();
         if (!range || range->location < 0 || range->length < 0)
             return AccessibilityStatus::failure;
-        const int start = int(AtspiTextOffsets::toCodePoints(*current, range->location));
-        const int end = int(AtspiTextOffsets::toCodePoints(*current, range->location + range->length));
+        const bool utf16 = countsUtf16Units(call, element);
+        const qint64 last = range->location + range->length;
+        const int start = int(utf16 ? std::min<qint64>(range->location, current->size())
+                                    : AtspiTextOffsets::toCodePoints(*current, range->location));
+        const int end = int(utf16 ? std::min<qint64>(last, current->size()) : AtspiTextOffsets::toCodePoints(*current, last));
         if (start == end)
             return answered(call.call(element, kAtspiText, QStringLiteral("SetCaretOffset"), { start }));
         const auto count = call.call(element, kAtspiText, QStringLiteral("GetNSelections"));
@@ -647,7 +677,7 @@ AccessibilityStatus AtspiAccessibilityClient::setAttributeValue(
     const int end = int(std::max(selections->front().first, selections->front().second));
     if (end > start && !call.boolReply(call.call(element, kAtspiEditableText, QStringLiteral("DeleteText"), { start, end })))
         return AccessibilityStatus::failure;
-    const int length = int(replacement->toUcs4().size());
+    const int length = int(countsUtf16Units(call, element) ? replacement->size() : replacement->toUcs4().size());
     return answered(call.call(element, kAtspiEditableText, QStringLiteral("InsertText"), { start, *replacement, length }));
 }
 

@@ -71,6 +71,9 @@ private:
     AccessibilityReply activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application);
     AccessibilityReply windowOf(AtspiBusCall& call, const AccessibilityElement& element);
     AccessibilityReply applicationOfProcess(AtspiBusCall& call, qint64 processId);
+    // Whether the element's application counts text offsets in UTF-16 units instead of the
+    // bus's code points (a toolkit that does not convert), asked once per application.
+    bool countsUtf16Units(AtspiBusCall& call, const AccessibilityElement& element);
     // The element's bus interfaces, asked once per element.
     std::optional<QStringList> interfaces(AtspiBusCall& call, const AccessibilityElement& element);
     AtspiBusCall startCall(Timeout timeout) const;
@@ -80,6 +83,7 @@ private:
     std::mutex m_cacheMutex;
     QHash<AccessibilityElement, QStringList> m_interfaces;
     QHash<QString, qint64> m_processOfBusName;
+    QHash<QString, bool> m_utf16Applications;
 };
 
 } // namespace venkal

@@ -129,7 +129,8 @@ TEST_F(AtspiClientOnDesktop, TextAndSelectionCountUtf16UnitsBothWays)
     EXPECT_EQ(*range.value.get<AccessibilityRange>(), (AccessibilityRange { 1, 3 }));
     EXPECT_EQ(text(*field, "AXSelectedText"), QString::fromUtf8("\xF0\x9F\x98\x80" "b"));
 
-    // A selection written in UTF-16 units lands where the application counts it.
+    // A selection written in UTF-16 units lands where the application counts it, then text
+    // in place of it.
     app->mark();
     ASSERT_EQ(client->setAttributeValue(*field, "AXSelectedTextRange", AccessibilityRange { 4, 2 }, 2s),
         AccessibilityStatus::success);
@@ -141,7 +142,10 @@ TEST_F(AtspiClientOnDesktop, TextAndSelectionCountUtf16UnitsBothWays)
         "the written selection");
     EXPECT_TRUE(selected) << app->transcript().toStdString();
     ASSERT_EQ(client->setAttributeValue(*field, "AXSelectedText", QStringLiteral("Z"), 2s), AccessibilityStatus::success);
-    EXPECT_TRUE(app->waitForFieldText("singleLine", QString::fromUtf8("a\xF0\x9F\x98\x80" "bZc")));
+    EXPECT_TRUE(app->waitForFieldText("singleLine", QString::fromUtf8("a\xF0\x9F\x98\x80" "bZc")))
+        << app->transcript().toStdString();
+    ASSERT_EQ(client->setAttributeValue(*field, "AXValue", QStringLiteral("written"), 2s), AccessibilityStatus::success);
+    EXPECT_TRUE(app->waitForFieldText("singleLine", "written")) << app->transcript().toStdString();
 }
 
 TEST_F(AtspiClientOnDesktop, AnswersNoValueAndUnsupportedApartFromFailures)

@@ -195,7 +195,11 @@ AtspiAccessibilityClient::AtspiAccessibilityClient(QDBusConnection accessibility
     }
 }
 
-AtspiAccessibilityClient::~AtspiAccessibilityClient() = default;
+AtspiAccessibilityClient::~AtspiAccessibilityClient()
+{
+    if (!m_ownedConnectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_ownedConnectionName);
+}
 
 std::shared_ptr<AtspiAccessibilityClient> AtspiAccessibilityClient::connectToDesktop(
     Options options, std::chrono::milliseconds timeout, QDBusConnection sessionBus)
@@ -211,7 +215,9 @@ std::shared_ptr<AtspiAccessibilityClient> AtspiAccessibilityClient::connectToDes
         QDBusConnection::disconnectFromBus(name);
         return nullptr;
     }
-    return std::make_shared<AtspiAccessibilityClient>(bus, std::move(options));
+    auto client = std::make_shared<AtspiAccessibilityClient>(bus, std::move(options));
+    client->m_ownedConnectionName = name;
+    return client;
 }
 
 AtspiBusCall AtspiAccessibilityClient::startCall(Timeout timeout) const

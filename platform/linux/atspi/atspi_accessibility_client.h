@@ -79,6 +79,8 @@ private:
     AtspiBusCall startCall(Timeout timeout) const;
 
     QDBusConnection m_bus;
+    // The connection that connectToDesktop opened for this client, closed with it.
+    QString m_ownedConnectionName;
     Options m_options;
     std::mutex m_cacheMutex;
     QHash<AccessibilityElement, QStringList> m_interfaces;

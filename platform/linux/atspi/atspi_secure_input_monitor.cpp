@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/atspi/atspi_role_table.h"
+#include "platform/linux/atspi_accessibility_probe.h"
 
 #include "platform/accessibility_client.h"
 
@@ -12,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <atomic>
+
 Q_LOGGING_CATEGORY(lcSecureInput, "venkal.accessibility.secure-input")
 
 namespace venkal {
@@ -20,12 +23,48 @@ namespace {
 const QString kSecureRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
 const QString kSecureRegistryInterface = QStringLiteral("org.a11y.atspi.Registry");
 constexpr int kSecureRoleTimeoutMs = 250;
+constexpr int kSecureAddressTimeoutMs = 2000;
 
 } // namespace
 
-AtspiSecureInputMonitor::AtspiSecureInputMonitor(QDBusConnection accessibilityBus, QObject* parent)
-    : SecureInputMonitor(parent), m_bus(std::move(accessibilityBus))
+AtspiSecureInputMonitor::AtspiSecureInputMonitor(
+    QObject* parent, QDBusConnection sessionBus, AtspiAccessibilityClient::Options readOptions)
+    : SecureInputMonitor(parent), m_bus(QDBusConnection(QString()))
 {
+    if (!sessionBus.isConnected())
+        return;
+    const QDBusMessage ask = QDBusMessage::createMethodCall(AtspiAccessibilityProbe::busService,
+        AtspiAccessibilityProbe::busPath, QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    auto* watcher = new QDBusPendingCallWatcher(sessionBus.asyncCall(ask, kSecureAddressTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, readOptions = std::move(readOptions)](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QString> address = *finished;
+        if (!address.isValid() || address.value().trimmed().isEmpty()) {
+            qCInfo(lcSecureInput) << "No accessibility bus: secure input cannot be seen";
+            return;
+        }
+        static std::atomic<int> connections { 0 };
+        m_ownedConnectionName = QStringLiteral("venkal-secure-input-%1").arg(connections.fetch_add(1));
+        const QDBusConnection bus = QDBusConnection::connectToBus(address.value().trimmed(), m_ownedConnectionName);
+        if (!bus.isConnected()) {
+            qCWarning(lcSecureInput) << "Cannot connect to the accessibility bus:" << bus.lastError().name();
+            return;
+        }
+        attach(bus);
+        refresh(std::make_shared<AtspiAccessibilityClient>(bus, readOptions));
+    });
+}
+
+AtspiSecureInputMonitor::AtspiSecureInputMonitor(QDBusConnection accessibilityBus, QObject* parent)
+    : SecureInputMonitor(parent), m_bus(QDBusConnection(QString()))
+{
+    attach(std::move(accessibilityBus));
+}
+
+void AtspiSecureInputMonitor::attach(QDBusConnection accessibilityBus)
+{
+    m_bus = std::move(accessibilityBus);
     if (!m_bus.isConnected())
         return;
     const bool stateChanges = m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
@@ -41,6 +80,8 @@ AtspiSecureInputMonitor::~AtspiSecureInputMonitor()
 {
     if (m_refresh.joinable())
         m_refresh.join();
+    if (!m_ownedConnectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_ownedConnectionName);
 }
 
 void AtspiSecureInputMonitor::registerInterest(const QString& event)

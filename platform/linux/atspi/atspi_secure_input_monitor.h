@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility_element.h"
+#include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/secure_input_monitor.h"
 
 #include <QDBusConnection>
@@ -25,6 +26,13 @@ class AccessibilityClient;
 class AtspiSecureInputMonitor final : public SecureInputMonitor {
     Q_OBJECT
 public:
+    // Watches the desktop's accessibility bus: asks the session bus for it without waiting,
+    // then reads the focus once and follows the notices. Unavailable until the bus is found.
+    // `readOptions` are those of the client of that first read (by default the X display of
+    // the environment names the focused application).
+    explicit AtspiSecureInputMonitor(QObject* parent = nullptr, QDBusConnection sessionBus = QDBusConnection::sessionBus(),
+        AtspiAccessibilityClient::Options readOptions = {});
+    // Watches an accessibility bus already connected.
     explicit AtspiSecureInputMonitor(QDBusConnection accessibilityBus, QObject* parent = nullptr);
     ~AtspiSecureInputMonitor() override;
 
@@ -43,11 +51,14 @@ private slots:
     void onFocus(const QDBusMessage& message);
 
 private:
+    void attach(QDBusConnection accessibilityBus);
     void focusMoved(const AccessibilityElement& element);
     void setSecure(bool secure);
     void registerInterest(const QString& event);
 
     QDBusConnection m_bus;
+    // The connection the monitor opened itself, closed with it.
+    QString m_ownedConnectionName;
     AccessibilityElement m_focused;
     uint64_t m_generation = 0;
     std::atomic<bool> m_secure { false };

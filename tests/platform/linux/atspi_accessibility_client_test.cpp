@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
+#include "platform/linux/x_input_focus_process.h"
 
 #include "tests/support/accessibility_desktop_client.h"
 #include "tests/support/target_app.h"
@@ -191,19 +192,27 @@ TEST_F(AtspiClientOnDesktop, AModalDialogReadsAsADialogWindow)
 
 TEST_F(AtspiClientOnDesktop, SecureInputFollowsThePasswordFieldsFocus)
 {
-    const QDBusConnection bus = client->bus();
-    AtspiSecureInputMonitor monitor(bus);
-    ASSERT_TRUE(monitor.isAvailable());
-    ASSERT_TRUE(focusField("singleLine", "Single line"));
-    monitor.refresh(client);
-    for (const auto& [field, name, secure] : { std::tuple { "password", "Password", true },
-             std::tuple { "singleLine", "Single line", false }, std::tuple { "password", "Password", true },
-             std::tuple { "multiLine", "Multi line", false } }) {
-        SCOPED_TRACE(field);
-        ASSERT_TRUE(app->focus(QString::fromLatin1(field)));
-        EXPECT_TRUE(venkal::testing::waitUntil([&] { return monitor.isSecureInputActive() == secure; }))
-            << "the focus notice of " << name;
+    // Focus in the password field before the monitor starts: its first read sees it.
+    ASSERT_TRUE(focusField("password", "Password"));
+    // The monitor finds the accessibility bus through the session bus, as the program does.
+    const QDBusConnection session = QDBusConnection::connectToBus(desktop->dbusAddress(), "secure-input-test-session");
+    ASSERT_TRUE(session.isConnected());
+    {
+        auto focus = std::make_shared<XInputFocusProcess>(desktop->displayName());
+        AtspiAccessibilityClient::Options readOptions;
+        readOptions.focusedProcessId = [focus] { return focus->processId(); };
+        AtspiSecureInputMonitor monitor(nullptr, session, readOptions);
+        EXPECT_FALSE(monitor.isSecureInputActive());
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return monitor.isAvailable(); }, "the accessibility bus"));
+        EXPECT_TRUE(venkal::testing::waitUntil([&] { return monitor.isSecureInputActive(); }, "the first read"));
+        for (const auto& [field, secure] : { std::pair { "singleLine", false }, std::pair { "password", true },
+                 std::pair { "multiLine", false }, std::pair { "password", true }, std::pair { "readOnly", false } }) {
+            SCOPED_TRACE(field);
+            ASSERT_TRUE(app->focus(QString::fromLatin1(field)));
+            EXPECT_TRUE(venkal::testing::waitUntil([&] { return monitor.isSecureInputActive() == secure; }));
+        }
     }
+    QDBusConnection::disconnectFromBus("secure-input-test-session");
 }
 
 TEST(AtspiClientWithoutAccessibility, AnApplicationOffTheBusHasNoElementsAndNoFocus)

@@ -15,6 +15,7 @@ namespace {
 // Searches that finish when the test opens their gate, and a log of what ran and published.
 struct AnchorSearches {
     QStringList started;
+    QStringList finished;
     QStringList published;
     std::map<QString, std::shared_ptr<bool>> gates; // true: open
 
@@ -34,6 +35,7 @@ struct AnchorSearches {
             auto tick = QCoro::sleepFor(std::chrono::milliseconds(1));
             co_await tick;
         }
+        self->finished << name;
         co_return name;
     }
     std::function<void(QString)> publish()
@@ -125,8 +127,9 @@ TEST(InteractionAnchorSearchCoordinator, StaleSearchesPublishNothing)
             coordinator.reset();
         }
         searches.open("first");
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return searches.finished.size() == 1; }, "the search ends"));
         ASSERT_TRUE(venkal::testing::waitUntil([&] { return !coordinator || !coordinator->isRunning(); }, "the worker ends"));
-        QTest::qWait(5); // let a wrongly scheduled job run, if there were one
+        QTest::qWait(20); // let a wrongly scheduled job run, if there were one, and the worker end
         EXPECT_EQ(searches.started, QStringList { "first" });
         EXPECT_TRUE(searches.published.isEmpty());
     }

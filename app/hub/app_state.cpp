@@ -30,6 +30,7 @@
 #include "platform/lifecycle_notices.h"
 #include "platform/screen_environment.h"
 #include "platform/linux/atspi_accessibility_probe.h"
+#include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/url_opener.h"
 #include "platform/secret_store.h"
 #include "platform/user_defaults.h"
@@ -129,6 +130,7 @@ AppState::Environment AppState::systemEnvironment(
     environment.analytics = std::make_shared<LoggingAnalyticsService>();
     environment.microphonePermission = std::make_shared<InputDevicePermissionProbe>();
     environment.accessibilityPermission = std::make_shared<AtspiAccessibilityProbe>();
+    environment.desktopSession = std::make_shared<X11DesktopSession>();
     environment.urlOpener = UrlOpener::system();
     environment.defaults = UserDefaults::standard();
     environment.secrets = SecretStore::system();

@@ -41,6 +41,7 @@ class HubLifecycleObservers;
 class InstallationIdentityStore;
 class MachineSleepNotices;
 class PermissionProbe;
+class DesktopSession;
 class PermissionRefresher;
 class PipelinePrewarmScheduler;
 class RuntimeAdmissionPreparer;
@@ -118,6 +119,9 @@ public:
         // The two permission probes; the permission refresh runs only when both are given.
         std::shared_ptr<PermissionProbe> microphonePermission;
         std::shared_ptr<PermissionProbe> accessibilityPermission;
+        // The desktop session (frontmost application, physical-input counters); the X11
+        // session in the application, a scripted one in tests; none observes nothing.
+        std::shared_ptr<DesktopSession> desktopSession;
         AccessibilityPrompter* accessibilityPrompter = nullptr;
         // The update feed and download page; the build's when none is given.
         std::optional<VenkalUpdateController::Configuration> updates;
@@ -158,6 +162,8 @@ public:
     ExpressionWorkspaceStore& workspaceStore() const { return *m_workspaceStore; }
     ExpressionHistoryStore& historyStore() const { return *m_historyStore; }
     FirebaseAuthService* firebaseAuthService() const { return m_environment.auth; }
+    // The desktop session the hub was made with; null when none was given.
+    DesktopSession* desktopSession() const { return m_environment.desktopSession.get(); }
     InstallationIdentityStore& installationIdentityStore() const { return *m_installationIdentityStore; }
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }

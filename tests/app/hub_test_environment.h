@@ -3,6 +3,7 @@
 #include "app/hub/app_state.h"
 #include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/scripted_desktop_session.h"
 #include "platform/lifecycle_notices.h"
 #include "platform/user_defaults.h"
 
@@ -14,7 +15,8 @@
 namespace venkal::testing {
 
 // An isolated hub environment: the given defaults and notices, an in-memory secret store
-// unless one is given, files under `storeDirectory`, an English desktop and a fixed clock.
+// unless one is given, files under `storeDirectory`, an English desktop, a scripted desktop
+// session and a fixed clock.
 inline AppState::Environment hubTestEnvironment(std::shared_ptr<UserDefaults> defaults, const QString& storeDirectory,
     LifecycleNotices& lifecycle, std::shared_ptr<SecretStore> secrets = std::make_shared<InMemorySecretStore>())
 {
@@ -27,6 +29,7 @@ inline AppState::Environment hubTestEnvironment(std::shared_ptr<UserDefaults> de
     env.lifecycle = &lifecycle;
     env.now = [] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC); };
     env.temporaryDirectory = QDir::tempPath();
+    env.desktopSession = std::make_shared<ScriptedDesktopSession>();
     return env;
 }
 

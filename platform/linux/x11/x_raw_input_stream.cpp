@@ -282,8 +282,6 @@ void XRawInputStream::Impl::handleRawEvent(std::uint16_t eventType, const xcb_in
         event.isOwnSynthetic = matchesOwnRegistration(event.kind, event.detail);
         (event.isOwnSynthetic ? ownSynthetic : foreignSynthetic).fetch_add(1);
     }
-    qCDebug(lcRawInput) << "raw event" << int(event.kind) << event.detail << "device" << raw->deviceid << "source"
-                        << raw->sourceid << "xtest" << event.deviceIsXTest << "own" << event.isOwnSynthetic;
     if (!event.isOwnSynthetic)
         count(event);
     dispatch(event);

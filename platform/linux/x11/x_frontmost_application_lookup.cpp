@@ -1,0 +1,221 @@
+#include "platform/linux/x11/x_frontmost_application_lookup.h"
+
+#include "platform/linux/process_launch_date.h"
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+namespace venkal {
+
+namespace {
+
+// A focus window is never deeper than this below its top-level window in practice; the bound
+// keeps a hostile window tree from making the lookup walk for long.
+constexpr int kFrontmostTreeDepthLimit = 32;
+constexpr int kFrontmostClientSearchLimit = 256;
+
+template <class Reply> struct FreeingReply {
+    Reply* reply;
+    ~FreeingReply() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+
+} // namespace
+
+XFrontmostApplicationLookup::XFrontmostApplicationLookup(const QByteArray& displayName)
+{
+    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
+    if (name.isEmpty()) {
+        m_reason = QStringLiteral("no X display (DISPLAY is not set)");
+        return;
+    }
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        m_reason = QStringLiteral("cannot connect to the X display %1").arg(QString::fromLocal8Bit(name));
+        return;
+    }
+    m_connection = connection;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
+    if (resource && resource->present) {
+        FreeingReply<xcb_res_query_version_reply_t> version {
+            xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr)
+        };
+        // Client ids (and with them the pid) came with version 1.2.
+        m_hasResourceExtension
+            = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    }
+}
+
+XFrontmostApplicationLookup::~XFrontmostApplicationLookup()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+std::uint32_t XFrontmostApplicationLookup::atom(const char* name)
+{
+    FreeingReply<xcb_intern_atom_reply_t> reply { xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name), nullptr) };
+    return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+}
+
+QByteArray XFrontmostApplicationLookup::property(
+    std::uint32_t window, std::uint32_t property, std::uint32_t type, std::uint32_t maxBytes)
+{
+    if (property == XCB_ATOM_NONE)
+        return {};
+    FreeingReply<xcb_get_property_reply_t> reply { xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4), nullptr) };
+    if (!reply || reply->type == XCB_ATOM_NONE || (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type))
+        return {};
+    const int length = xcb_get_property_value_length(reply.reply);
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.reply)), length);
+}
+
+bool XFrontmostApplicationLookup::hasWmState(std::uint32_t window)
+{
+    if (m_wmState == XCB_ATOM_NONE)
+        m_wmState = atom("WM_STATE");
+    const std::uint32_t wmState = m_wmState;
+    FreeingReply<xcb_get_property_reply_t> reply { xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr) };
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
+// The client window (the one with WM_STATE) that `window` belongs to: itself or an ancestor
+// below the root; else, for a window manager's frame, the first client inside it; without a
+// window manager, the top-level window.
+std::optional<std::uint32_t> XFrontmostApplicationLookup::clientWindowOf(std::uint32_t window)
+{
+    std::uint32_t current = window;
+    for (int depth = 0; depth < kFrontmostTreeDepthLimit; ++depth) {
+        if (current == m_root || current == XCB_WINDOW_NONE)
+            return std::nullopt;
+        if (hasWmState(current))
+            return current;
+        FreeingReply<xcb_query_tree_reply_t> tree {
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr)
+        };
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == m_root)
+            break;
+        current = tree->parent;
+    }
+    std::deque<std::uint32_t> queue { current };
+    for (int visited = 0; !queue.empty() && visited < kFrontmostClientSearchLimit; ++visited) {
+        const std::uint32_t next = queue.front();
+        queue.pop_front();
+        if (hasWmState(next))
+            return next;
+        FreeingReply<xcb_query_tree_reply_t> tree {
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, next), nullptr)
+        };
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.reply);
+        queue.insert(queue.end(), children, children + xcb_query_tree_children_length(tree.reply));
+    }
+    // No window manager marks clients: the top-level window is the client.
+    return current;
+}
+
+std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::frontmostWindow()
+{
+    if (!m_connection)
+        return std::nullopt;
+    const QByteArray active = property(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4);
+    if (active.size() == 4) {
+        std::uint32_t window = 0;
+        std::memcpy(&window, active.constData(), 4);
+        // A window manager that keeps the property and names no window says nothing is active;
+        // the input focus then sits on a window of its own, which is no application's.
+        if (window == XCB_WINDOW_NONE)
+            return std::nullopt;
+        return Window { window, Window::Source::activeWindow };
+    }
+    FreeingReply<xcb_get_input_focus_reply_t> focus {
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)
+    };
+    // None and PointerRoot (1) name no window.
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    const auto client = clientWindowOf(focus->focus);
+    if (!client)
+        return std::nullopt;
+    return Window { *client, Window::Source::inputFocus };
+}
+
+std::optional<qint64> XFrontmostApplicationLookup::processOf(std::uint32_t window)
+{
+    if (m_hasResourceExtension) {
+        const xcb_res_client_id_spec_t spec { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+        FreeingReply<xcb_res_query_client_ids_reply_t> reply {
+            xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr)
+        };
+        if (reply) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                    && xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    const std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+                    if (pid > 0)
+                        return qint64(pid);
+                }
+            }
+        }
+    }
+    // A remote client, or a server without X-Resource: what the client says of itself.
+    const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
+    if (pid.size() == 4) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, pid.constData(), 4);
+        if (value > 0)
+            return qint64(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> XFrontmostApplicationLookup::applicationOfWindow(std::uint32_t window)
+{
+    if (!m_connection)
+        return std::nullopt;
+    const auto pid = processOf(window);
+    if (!pid)
+        return std::nullopt;
+    RunningApplication application;
+    application.processIdentifier = *pid;
+    application.launchDate = processLaunchDate(*pid);
+
+    // WM_CLASS: instance and class, each ending in a NUL.
+    const QList<QByteArray> windowClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    const QString className = windowClass.size() >= 2 ? QString::fromLocal8Bit(windowClass.at(1)) : QString();
+    const std::uint32_t utf8 = atom("UTF8_STRING");
+    QString desktopId = QString::fromUtf8(property(window, atom("_GTK_APPLICATION_ID"), utf8));
+    if (desktopId.isEmpty()) {
+        desktopId = QString::fromUtf8(property(window, atom("_KDE_NET_WM_DESKTOP_FILE"), utf8));
+        if (desktopId.endsWith(QStringLiteral(".desktop")))
+            desktopId.chop(8);
+    }
+    if (!desktopId.isEmpty())
+        application.bundleIdentifier = desktopId;
+    else if (!className.isEmpty())
+        application.bundleIdentifier = className;
+    if (!className.isEmpty())
+        application.localizedName = className;
+    return application;
+}
+
+std::optional<RunningApplication> XFrontmostApplicationLookup::frontmostApplication()
+{
+    const auto window = frontmostWindow();
+    return window ? applicationOfWindow(window->id) : std::nullopt;
+}
+
+} // namespace venkal

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/running_application.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+struct xcb_connection_t;
+
+namespace venkal {
+
+// Finds the frontmost application on an X display: the window manager's active window
+// (_NET_ACTIVE_WINDOW; none when it names no window), else (no such window manager) the
+// top-level client window holding the input focus; its
+// process from the X-Resource extension (the server knows the pid of a local client), else
+// the window's _NET_WM_PID; the launch date from /proc. Blocking (several round trips): use it
+// off the GUI thread. Not thread-safe: one thread at a time.
+class XFrontmostApplicationLookup {
+public:
+    struct Window {
+        std::uint32_t id = 0;
+        // Where the window was found.
+        enum class Source { activeWindow, inputFocus } source = Source::activeWindow;
+    };
+
+    explicit XFrontmostApplicationLookup(const QByteArray& displayName = {});
+    ~XFrontmostApplicationLookup();
+    XFrontmostApplicationLookup(const XFrontmostApplicationLookup&) = delete;
+    XFrontmostApplicationLookup& operator=(const XFrontmostApplicationLookup&) = delete;
+
+    bool isAvailable() const { return m_connection != nullptr; }
+    QString unavailableReason() const { return m_reason; }
+
+    std::optional<RunningApplication> frontmostApplication();
+    // The frontmost client window; empty when none has the focus.
+    std::optional<Window> frontmostWindow();
+    // The application that owns the client window.
+    std::optional<RunningApplication> applicationOfWindow(std::uint32_t window);
+
+private:
+    std::uint32_t atom(const char* name);
+    std::optional<std::uint32_t> clientWindowOf(std::uint32_t window);
+    bool hasWmState(std::uint32_t window);
+    std::optional<qint64> processOf(std::uint32_t window);
+    QByteArray property(std::uint32_t window, std::uint32_t property, std::uint32_t type, std::uint32_t maxBytes = 4096);
+
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    std::uint32_t m_wmState = 0;
+    bool m_hasResourceExtension = false;
+    QString m_reason;
+};
+
+} // namespace venkal

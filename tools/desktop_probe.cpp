@@ -1,0 +1,172 @@
+// venkal-desktop-probe: prints what the desktop session layer sees on the display ($DISPLAY
+// or --display :N), one JSON object per line, for a person or a script to read.
+//
+//   venkal-desktop-probe [--display :N] COMMAND [ARGUMENTS]
+//   frontmost            the frontmost application (pid, bundle id, launch date, window)
+//   counters             the physical-input counters after a sync with the server
+//   watch [SECONDS]      every raw key and button event (default 10 s): whose it is, and the
+//                        counters at the end
+//   keymap               the keyboard group, its layout name and the real modifier masks
+//
+// A command is one entry of the table in main(): add a row to add one.
+#include "platform/linux/x11/x11_desktop_session.h"
+#include "platform/linux/x11/x_frontmost_application_lookup.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xkb_keymap.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace venkal;
+
+void printObject(const QJsonObject& object)
+{
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+struct ProbeContext {
+    QByteArray display;
+    QStringList arguments;
+};
+
+QJsonObject countersObject(const RawInputCounters& counters)
+{
+    return { { "keyDown", qint64(counters.keyDown) }, { "leftMouseDown", qint64(counters.leftButtonDown) },
+        { "rightMouseDown", qint64(counters.rightButtonDown) }, { "otherMouseDown", qint64(counters.otherButtonDown) } };
+}
+
+int probeFrontmost(const ProbeContext& context)
+{
+    XFrontmostApplicationLookup lookup(context.display);
+    if (!lookup.isAvailable()) {
+        printObject({ { "error", lookup.unavailableReason() } });
+        return 1;
+    }
+    const auto window = lookup.frontmostWindow();
+    if (!window) {
+        printObject({ { "frontmost", QJsonValue::Null } });
+        return 0;
+    }
+    QJsonObject result { { "window", qint64(window->id) },
+        { "foundBy", window->source == XFrontmostApplicationLookup::Window::Source::activeWindow ? "activeWindow" : "inputFocus" } };
+    if (const auto application = lookup.applicationOfWindow(window->id)) {
+        result.insert("pid", application->processIdentifier);
+        result.insert("bundleIdentifier", application->bundleIdentifier ? QJsonValue(*application->bundleIdentifier) : QJsonValue());
+        result.insert("localizedName", application->localizedName ? QJsonValue(*application->localizedName) : QJsonValue());
+        result.insert("launchDate",
+            application->launchDate ? QJsonValue(application->launchDate->toString(Qt::ISODateWithMs)) : QJsonValue());
+    } else {
+        result.insert("pid", QJsonValue::Null);
+    }
+    printObject(result);
+    return 0;
+}
+
+int probeCounters(const ProbeContext& context)
+{
+    const auto stream = XRawInputStream::shared(context.display);
+    const auto counters = stream->syncedCounters();
+    if (!counters) {
+        printObject({ { "error", stream->status() == XRawInputStream::Status::available
+                                      ? QStringLiteral("the server did not answer the sync")
+                                      : stream->unavailableReason() } });
+        return 1;
+    }
+    printObject(countersObject(*counters));
+    return 0;
+}
+
+int probeWatch(const ProbeContext& context)
+{
+    const int seconds = context.arguments.value(0, QStringLiteral("10")).toInt();
+    const auto stream = XRawInputStream::shared(context.display);
+    if (stream->status() != XRawInputStream::Status::available) {
+        printObject({ { "error", stream->unavailableReason() } });
+        return 1;
+    }
+    static const char* const kinds[] = { "keyPress", "keyRelease", "buttonPress", "buttonRelease" };
+    QObject receiver;
+    const auto subscription = stream->subscribe(
+        [](const RawInputEvent& event) {
+            printObject({ { "event", kinds[int(event.kind)] }, { "detail", qint64(event.detail) },
+                { "serverTime", qint64(event.serverTime) }, { "xtest", event.deviceIsXTest },
+                { "whose", event.isOwnSynthetic ? "venkal" : "user" } });
+        },
+        &receiver, { XRawInputStream::Delivery::queuedToContext, true });
+    QTimer::singleShot(std::max(seconds, 1) * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    if (const auto counters = stream->syncedCounters())
+        printObject(countersObject(*counters));
+    return 0;
+}
+
+int probeKeymap(const ProbeContext& context)
+{
+    XkbKeymap keymap(context.display);
+    if (!keymap.isAvailable()) {
+        printObject({ { "error", keymap.unavailableReason() } });
+        return 1;
+    }
+    const auto masks = keymap.modifierMasks();
+    printObject({ { "group", qint64(keymap.currentGroup()) }, { "groups", qint64(keymap.groupCount()) },
+        { "layout", keymap.groupName(keymap.currentGroup()) },
+        { "masks",
+            QJsonObject { { "shift", qint64(masks.shift) }, { "lock", qint64(masks.lock) }, { "control", qint64(masks.control) },
+                { "alt", qint64(masks.alt) }, { "super", qint64(masks.super) }, { "numLock", qint64(masks.numLock) },
+                { "altGr", qint64(masks.altGr) } } } });
+    return 0;
+}
+
+struct ProbeCommand {
+    const char* name;
+    const char* help;
+    std::function<int(const ProbeContext&)> run;
+};
+
+void printProbeUsage(const std::vector<ProbeCommand>& commands)
+{
+    std::fprintf(stderr, "usage: venkal-desktop-probe [--display :N] COMMAND [ARGUMENTS]\n");
+    for (const ProbeCommand& command : commands)
+        std::fprintf(stderr, "  %-12s %s\n", command.name, command.help);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const std::vector<ProbeCommand> commands {
+        { "frontmost", "the frontmost application", probeFrontmost },
+        { "counters", "the physical-input counters after a sync", probeCounters },
+        { "watch", "raw key and button events for SECONDS (default 10)", probeWatch },
+        { "keymap", "keyboard group, layout and modifier masks", probeKeymap },
+    };
+    QStringList arguments = application.arguments().mid(1);
+    ProbeContext context;
+    if (arguments.size() >= 2 && arguments.first() == QStringLiteral("--display")) {
+        context.display = arguments.at(1).toLocal8Bit();
+        arguments = arguments.mid(2);
+    }
+    if (arguments.isEmpty()) {
+        printProbeUsage(commands);
+        return 2;
+    }
+    const QString name = arguments.takeFirst();
+    context.arguments = arguments;
+    for (const ProbeCommand& command : commands) {
+        if (name == QLatin1String(command.name))
+            return command.run(context);
+    }
+    std::fprintf(stderr, "unknown command: %s\n", qPrintable(name));
+    printProbeUsage(commands);
+    return 2;
+}

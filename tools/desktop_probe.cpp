@@ -7,12 +7,19 @@
 //   watch [SECONDS]      every raw key and button event (default 10 s): whose it is, and the
 //                        counters at the end
 //   keymap               the keyboard group, its layout name and the real modifier masks
+//   focused-element [--pid N]
+//                        the focused element as the accessibility layer reads it (of one
+//                        application with --pid); role, subrole, title, value, selection,
+//                        frame, window, and whether it is secure input
+//   secure-input [SECONDS]
+//                        the secure-input flag as the focus moves (default 10 s)
 //
 // A command is one entry of the table in main(): add a row to add one.
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x_frontmost_application_lookup.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
+#include "tools/desktop_probe_accessibility.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -149,6 +156,10 @@ int main(int argc, char** argv)
         { "counters", "the physical-input counters after a sync", probeCounters },
         { "watch", "raw key and button events for SECONDS (default 10)", probeWatch },
         { "keymap", "keyboard group, layout and modifier masks", probeKeymap },
+        { "focused-element", "the focused element as accessibility reads it (--pid N: of one application)",
+            [](const ProbeContext& c) { return probeFocusedElement(c.display, c.arguments); } },
+        { "secure-input", "the secure-input flag as the focus moves, for SECONDS (default 10)",
+            [](const ProbeContext& c) { return probeSecureInput(c.display, c.arguments); } },
     };
     QStringList arguments = application.arguments().mid(1);
     ProbeContext context;

@@ -1,13 +1,9 @@
-// venkal-accessibility-probe: prints what the accessibility layer sees on this desktop, one
-// JSON object a line, for a person to look at.
-//   venkal-accessibility-probe [focused]        the focused element (system-wide view)
-//   venkal-accessibility-probe focused --pid N  the focused element of one application
-//   venkal-accessibility-probe watch SECONDS    secure-input changes as the focus moves
-// Reads go through the same read gate and budgets as the program's own (one 750 ms scope per
-// element). A password field's text is never printed: its value reads as no value.
+#include "tools/desktop_probe_accessibility.h"
+
 #include "insertion/focus/accessibility_reader.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
+#include "platform/linux/x_input_focus_process.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -16,11 +12,10 @@
 
 #include <cstdio>
 
-using namespace venkal;
-
+namespace venkal {
 namespace {
 
-void probePrint(const QJsonObject& line)
+void accessibilityProbePrint(const QJsonObject& line)
 {
     std::fputs(QJsonDocument(line).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
@@ -62,7 +57,7 @@ QJsonObject describeElement(AccessibilityReader& reader, const AccessibilityElem
     return described;
 }
 
-int printFocused(const std::shared_ptr<AtspiAccessibilityClient>& client, std::optional<qint64> pid)
+int printFocusedElement(const std::shared_ptr<AtspiAccessibilityClient>& client, std::optional<qint64> pid)
 {
     AccessibilityReader reader(client);
     AccessibilityElement owner = AccessibilityElement::systemWide();
@@ -70,7 +65,7 @@ int printFocused(const std::shared_ptr<AtspiAccessibilityClient>& client, std::o
         const AccessibilityReply application = client->applicationElement(*pid, std::chrono::seconds(1));
         const auto* element = application.value.get<AccessibilityElement>();
         if (!element) {
-            probePrint({ { "error", QStringLiteral("process %1 is not on the accessibility bus").arg(*pid) } });
+            accessibilityProbePrint({ { "error", QStringLiteral("process %1 is not on the accessibility bus").arg(*pid) } });
             return 1;
         }
         owner = *element;
@@ -78,41 +73,47 @@ int printFocused(const std::shared_ptr<AtspiAccessibilityClient>& client, std::o
     const auto focused = reader.withAccessibilityReadBudget(
         [&] { return reader.uiElementAttribute("AXFocusedUIElement", owner); });
     if (!focused) {
-        probePrint({ { "focused", QJsonValue::Null } });
+        accessibilityProbePrint({ { "focused", QJsonValue::Null } });
         return 0;
     }
-    probePrint({ { "focused", describeElement(reader, *focused) } });
+    accessibilityProbePrint({ { "focused", describeElement(reader, *focused) } });
     return 0;
+}
+
+AtspiAccessibilityClient::Options accessibilityProbeOptions(const QByteArray& display)
+{
+    auto focus = std::make_shared<XInputFocusProcess>(display);
+    AtspiAccessibilityClient::Options options;
+    options.focusedProcessId = [focus] { return focus->processId(); };
+    return options;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int probeFocusedElement(const QByteArray& display, const QStringList& arguments)
 {
-    QCoreApplication application(argc, argv);
-    QStringList arguments = application.arguments().mid(1);
-    const QString command = arguments.isEmpty() ? QStringLiteral("focused") : arguments.takeFirst();
-    const auto client = AtspiAccessibilityClient::connectToDesktop({});
+    const auto client = AtspiAccessibilityClient::connectToDesktop(accessibilityProbeOptions(display));
     if (!client) {
-        probePrint({ { "error", "no accessibility bus on this desktop's session bus" } });
+        accessibilityProbePrint({ { "error", "no accessibility bus on this desktop's session bus" } });
         return 1;
     }
-    if (command == QLatin1String("focused")) {
-        std::optional<qint64> pid;
-        if (arguments.size() == 2 && arguments[0] == QLatin1String("--pid"))
-            pid = arguments[1].toLongLong();
-        return printFocused(client, pid);
-    }
-    if (command == QLatin1String("watch")) {
-        const int seconds = arguments.isEmpty() ? 10 : arguments[0].toInt();
-        AtspiSecureInputMonitor monitor(client->bus());
-        QObject::connect(&monitor, &SecureInputMonitor::secureInputChanged, [&monitor](bool secure) {
-            probePrint({ { "secureInput", secure }, { "element", monitor.focusedElement().debugText() } });
-        });
-        monitor.refresh(client);
-        QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
-        return application.exec();
-    }
-    std::fprintf(stderr, "usage: venkal-accessibility-probe [focused [--pid N] | watch SECONDS]\n");
-    return 2;
+    std::optional<qint64> pid;
+    if (arguments.size() == 2 && arguments[0] == QLatin1String("--pid"))
+        pid = arguments[1].toLongLong();
+    return printFocusedElement(client, pid);
 }
+
+int probeSecureInput(const QByteArray& display, const QStringList& arguments)
+{
+    const int seconds = arguments.isEmpty() ? 10 : arguments[0].toInt();
+    AtspiSecureInputMonitor monitor(nullptr, QDBusConnection::sessionBus(), accessibilityProbeOptions(display));
+    QObject::connect(&monitor, &SecureInputMonitor::secureInputChanged, [&monitor](bool secure) {
+        accessibilityProbePrint({ { "secureInput", secure }, { "element", monitor.focusedElement().debugText() } });
+    });
+    QTimer::singleShot(seconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    accessibilityProbePrint({ { "secureInput", monitor.isSecureInputActive() }, { "available", monitor.isAvailable() } });
+    return monitor.isAvailable() ? 0 : 1;
+}
+
+} // namespace venkal

@@ -13,6 +13,12 @@
 //                        at every change until then
 //   type TEXT            types TEXT into the focused window as Venkal's own input
 //   paste                presses Ctrl and the paste key in the focused window
+//   focused-element [--pid N]
+//                        the focused element as the accessibility layer reads it (of one
+//                        application with --pid); role, subrole, title, value, selection,
+//                        frame, window, and whether it is secure input
+//   secure-input [SECONDS]
+//                        the secure-input flag as the focus moves (default 10 s)
 //
 // A command is one entry of the table in main(): add a row to add one.
 #include "insertion/transport/paste_shortcut_key_resolver.h"
@@ -23,6 +29,7 @@
 #include "platform/linux/x11/x_frontmost_application_lookup.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
+#include "tools/desktop_probe_accessibility.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -232,6 +239,10 @@ int main(int argc, char** argv)
         { "clipboard-count", "the clipboard's change count; with SECONDS, at every change", probeClipboardCount },
         { "type", "types TEXT into the focused window as Venkal's own input", probeType },
         { "paste", "presses Ctrl and the paste key in the focused window", probePaste },
+        { "focused-element", "the focused element as accessibility reads it (--pid N: of one application)",
+            [](const ProbeContext& c) { return probeFocusedElement(c.display, c.arguments); } },
+        { "secure-input", "the secure-input flag as the focus moves, for SECONDS (default 10)",
+            [](const ProbeContext& c) { return probeSecureInput(c.display, c.arguments); } },
     };
     QStringList arguments = application.arguments().mid(1);
     ProbeContext context;

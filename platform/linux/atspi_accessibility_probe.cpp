@@ -37,6 +37,20 @@ AtspiAccessibilityProbe::AtspiAccessibilityProbe(QDBusConnection sessionBus, std
     : m_bus(std::move(sessionBus)), m_timeout(timeout)
 { }
 
+std::optional<QString> AtspiAccessibilityProbe::fetchBusAddress(QDBusConnection sessionBus, std::chrono::milliseconds timeout)
+{
+    if (!sessionBus.isConnected())
+        return std::nullopt;
+    const QDBusMessage address = sessionBus.call(
+        QDBusMessage::createMethodCall(busService, busPath, kBusInterface, QStringLiteral("GetAddress")), QDBus::Block,
+        int(timeout.count()));
+    if (address.type() != QDBusMessage::ReplyMessage || address.arguments().size() != 1
+        || address.arguments().first().metaType().id() != QMetaType::QString
+        || address.arguments().first().toString().trimmed().isEmpty())
+        return std::nullopt;
+    return address.arguments().first().toString().trimmed();
+}
+
 QCoro::Task<bool> AtspiAccessibilityProbe::isGranted()
 {
     // Copies: the probe may be released while the calls are out.

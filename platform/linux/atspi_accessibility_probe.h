@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 
 #include <chrono>
+#include <optional>
 
 namespace venkal {
 
@@ -22,6 +23,10 @@ public:
         QDBusConnection sessionBus = QDBusConnection::sessionBus(), std::chrono::milliseconds timeout = defaultTimeout);
 
     QCoro::Task<bool> isGranted() override;
+
+    // The accessibility bus's address as the launcher gives it, asked and awaited on the
+    // calling thread (never the GUI thread); nothing when the launcher does not answer in time.
+    static std::optional<QString> fetchBusAddress(QDBusConnection sessionBus, std::chrono::milliseconds timeout);
 
 private:
     QDBusConnection m_bus;

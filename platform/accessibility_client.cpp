@@ -1,0 +1,7 @@
+#include "platform/accessibility_client.h"
+
+namespace venkal {
+
+AccessibilityClient::~AccessibilityClient() = default;
+
+} // namespace venkal

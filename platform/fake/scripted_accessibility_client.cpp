@@ -1,0 +1,196 @@
+#include "platform/fake/scripted_accessibility_client.h"
+
+namespace venkal {
+
+void ScriptedAccessibilityClient::setReply(
+    const AccessibilityElement& element, const QString& attribute, AccessibilityReply reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_attributes[element][attribute] = std::move(reply);
+}
+
+void ScriptedAccessibilityClient::setValue(
+    const AccessibilityElement& element, const QString& attribute, AccessibilityValue value)
+{
+    setReply(element, attribute, AccessibilityReply::of(std::move(value)));
+}
+
+void ScriptedAccessibilityClient::setChildren(
+    const AccessibilityElement& parent, const std::vector<AccessibilityElement>& children)
+{
+    AccessibilityValue::List list;
+    for (const AccessibilityElement& child : children) {
+        list.emplace_back(child);
+        setValue(child, QStringLiteral("AXParent"), parent);
+    }
+    setValue(parent, QStringLiteral("AXChildren"), std::move(list));
+}
+
+void ScriptedAccessibilityClient::setSettable(const AccessibilityElement& element, const QString& attribute, bool settable)
+{
+    std::lock_guard lock(m_mutex);
+    m_settable[element][attribute] = settable;
+}
+
+void ScriptedAccessibilityClient::setElementAtPosition(const AccessibilityElement& asked, AccessibilityReply reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_hitTests[asked] = std::move(reply);
+}
+
+void ScriptedAccessibilityClient::setApplication(qint64 processId, const AccessibilityElement& application)
+{
+    std::lock_guard lock(m_mutex);
+    m_applications[processId] = application;
+}
+
+void ScriptedAccessibilityClient::removeAttribute(const AccessibilityElement& element, const QString& attribute)
+{
+    std::lock_guard lock(m_mutex);
+    m_attributes[element].remove(attribute);
+}
+
+std::vector<ScriptedAccessibilityClient::SentMessage> ScriptedAccessibilityClient::sentMessages() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sent;
+}
+
+int ScriptedAccessibilityClient::messageCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_sent.size());
+}
+
+void ScriptedAccessibilityClient::clearMessages()
+{
+    std::lock_guard lock(m_mutex);
+    m_sent.clear();
+}
+
+std::vector<std::pair<QString, AccessibilityValue>> ScriptedAccessibilityClient::writes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writes;
+}
+
+bool ScriptedAccessibilityClient::record(
+    MessageKind kind, const AccessibilityElement& element, const QString& attribute, Timeout timeout)
+{
+    const SentMessage message { kind, element, attribute, timeout };
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.push_back(message);
+    }
+    if (onMessage)
+        onMessage(message);
+    // A real client never sends a message whose time-out has already run out.
+    return !timeout || timeout->count() > 0;
+}
+
+AccessibilityReply ScriptedAccessibilityClient::lookup(const AccessibilityElement& element, const QString& attribute) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto attributes = m_attributes.constFind(element);
+    if (attributes == m_attributes.cend())
+        return AccessibilityReply::failed(); // an element that is not in the tree
+    const auto reply = attributes->constFind(attribute);
+    return reply == attributes->cend() ? AccessibilityReply::unsupported() : *reply;
+}
+
+AccessibilityReply ScriptedAccessibilityClient::copyAttributeValue(
+    const AccessibilityElement& element, const QString& attribute, Timeout timeout)
+{
+    if (!record(MessageKind::copyValue, element, attribute, timeout))
+        return AccessibilityReply::failed();
+    return lookup(element, attribute);
+}
+
+AccessibilityReply ScriptedAccessibilityClient::attributeValueCount(
+    const AccessibilityElement& element, const QString& attribute, Timeout timeout)
+{
+    if (!record(MessageKind::count, element, attribute, timeout))
+        return AccessibilityReply::failed();
+    const AccessibilityReply reply = lookup(element, attribute);
+    if (!reply.succeeded())
+        return reply;
+    const auto* list = reply.value.get<AccessibilityValue::List>();
+    return AccessibilityReply::of(qint64(list ? list->size() : 1));
+}
+
+AccessibilityReply ScriptedAccessibilityClient::copyAttributeValues(const AccessibilityElement& element,
+    const QString& attribute, qint64 index, qint64 maximumCount, Timeout timeout)
+{
+    if (!record(MessageKind::copyValues, element, attribute, timeout))
+        return AccessibilityReply::failed();
+    const AccessibilityReply reply = lookup(element, attribute);
+    const auto* list = reply.succeeded() ? reply.value.get<AccessibilityValue::List>() : nullptr;
+    if (!list)
+        return reply.succeeded() ? AccessibilityReply::failed() : reply;
+    if (index < 0 || maximumCount < 0 || index > qint64(list->size()))
+        return AccessibilityReply::failed();
+    const qint64 end = std::min<qint64>(qint64(list->size()), index + maximumCount);
+    return AccessibilityReply::of(AccessibilityValue::List(list->begin() + index, list->begin() + end));
+}
+
+AccessibilityReply ScriptedAccessibilityClient::isAttributeSettable(
+    const AccessibilityElement& element, const QString& attribute, Timeout timeout)
+{
+    if (!record(MessageKind::settable, element, attribute, timeout))
+        return AccessibilityReply::failed();
+    std::lock_guard lock(m_mutex);
+    if (!m_attributes.contains(element))
+        return AccessibilityReply::failed();
+    return AccessibilityReply::of(m_settable.value(element).value(attribute, false));
+}
+
+AccessibilityStatus ScriptedAccessibilityClient::setAttributeValue(
+    const AccessibilityElement& element, const QString& attribute, const AccessibilityValue& value, Timeout timeout)
+{
+    if (!record(MessageKind::setValue, element, attribute, timeout))
+        return AccessibilityStatus::failure;
+    std::lock_guard lock(m_mutex);
+    if (!m_attributes.contains(element))
+        return AccessibilityStatus::failure;
+    if (!m_settable.value(element).value(attribute, false))
+        return AccessibilityStatus::attributeUnsupported;
+    m_writes.emplace_back(attribute, value);
+    m_attributes[element][attribute] = AccessibilityReply::of(value);
+    return AccessibilityStatus::success;
+}
+
+AccessibilityReply ScriptedAccessibilityClient::copyAttributeNames(const AccessibilityElement& element, Timeout timeout)
+{
+    if (!record(MessageKind::names, element, {}, timeout))
+        return AccessibilityReply::failed();
+    std::lock_guard lock(m_mutex);
+    const auto attributes = m_attributes.constFind(element);
+    if (attributes == m_attributes.cend())
+        return AccessibilityReply::failed();
+    QStringList names = attributes->keys();
+    names.sort();
+    AccessibilityValue::List list;
+    for (const QString& name : names)
+        list.emplace_back(name);
+    return AccessibilityReply::of(std::move(list));
+}
+
+AccessibilityReply ScriptedAccessibilityClient::elementAtPosition(
+    const AccessibilityElement& element, QPointF, Timeout timeout)
+{
+    if (!record(MessageKind::elementAtPosition, element, {}, timeout))
+        return AccessibilityReply::failed();
+    std::lock_guard lock(m_mutex);
+    return m_hitTests.value(element, AccessibilityReply::noValue());
+}
+
+AccessibilityReply ScriptedAccessibilityClient::applicationElement(qint64 processId, Timeout timeout)
+{
+    if (!record(MessageKind::application, {}, {}, timeout))
+        return AccessibilityReply::failed();
+    std::lock_guard lock(m_mutex);
+    const auto found = m_applications.constFind(processId);
+    return found == m_applications.cend() ? AccessibilityReply::noValue() : AccessibilityReply::of(*found);
+}
+
+} // namespace venkal

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/accessibility_client.h"
+
+#include <QHash>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace venkal {
+
+// A scripted accessibility tree for tests: attribute replies per element, children lists,
+// settable flags and hit-test answers, with every message recorded in order (with the time-out
+// it carried). An attribute never scripted is unsupported. `onMessage` runs before each
+// answer, outside the lock, so a test can let time pass or change the tree mid-read.
+class ScriptedAccessibilityClient final : public AccessibilityClient {
+public:
+    enum class MessageKind { copyValue, count, copyValues, settable, setValue, names, elementAtPosition, application };
+    struct SentMessage {
+        MessageKind kind = MessageKind::copyValue;
+        AccessibilityElement element;
+        QString attribute;
+        Timeout timeout;
+    };
+
+    void setReply(const AccessibilityElement& element, const QString& attribute, AccessibilityReply reply);
+    void setValue(const AccessibilityElement& element, const QString& attribute, AccessibilityValue value);
+    // "AXChildren" of `parent`, and "AXParent" of each child.
+    void setChildren(const AccessibilityElement& parent, const std::vector<AccessibilityElement>& children);
+    void setSettable(const AccessibilityElement& element, const QString& attribute, bool settable);
+    void setElementAtPosition(const AccessibilityElement& asked, AccessibilityReply reply);
+    void setApplication(qint64 processId, const AccessibilityElement& application);
+    void removeAttribute(const AccessibilityElement& element, const QString& attribute);
+
+    std::function<void(const SentMessage&)> onMessage;
+
+    std::vector<SentMessage> sentMessages() const;
+    int messageCount() const;
+    void clearMessages();
+    // The values written through setAttributeValue, in order.
+    std::vector<std::pair<QString, AccessibilityValue>> writes() const;
+
+    AccessibilityReply copyAttributeValue(
+        const AccessibilityElement& element, const QString& attribute, Timeout timeout) override;
+    AccessibilityReply attributeValueCount(
+        const AccessibilityElement& element, const QString& attribute, Timeout timeout) override;
+    AccessibilityReply copyAttributeValues(const AccessibilityElement& element, const QString& attribute, qint64 index,
+        qint64 maximumCount, Timeout timeout) override;
+    AccessibilityReply isAttributeSettable(
+        const AccessibilityElement& element, const QString& attribute, Timeout timeout) override;
+    AccessibilityStatus setAttributeValue(const AccessibilityElement& element, const QString& attribute,
+        const AccessibilityValue& value, Timeout timeout) override;
+    AccessibilityReply copyAttributeNames(const AccessibilityElement& element, Timeout timeout) override;
+    AccessibilityReply elementAtPosition(
+        const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
+    AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
+
+private:
+    bool record(MessageKind kind, const AccessibilityElement& element, const QString& attribute, Timeout timeout);
+    AccessibilityReply lookup(const AccessibilityElement& element, const QString& attribute) const;
+
+    mutable std::mutex m_mutex;
+    QHash<AccessibilityElement, QHash<QString, AccessibilityReply>> m_attributes;
+    QHash<AccessibilityElement, QHash<QString, bool>> m_settable;
+    QHash<AccessibilityElement, AccessibilityReply> m_hitTests;
+    QHash<qint64, AccessibilityElement> m_applications;
+    std::vector<SentMessage> m_sent;
+    std::vector<std::pair<QString, AccessibilityValue>> m_writes;
+};
+
+} // namespace venkal

@@ -1,0 +1,766 @@
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+
+#include "platform/linux/atspi/atspi_role_table.h"
+#include "platform/linux/atspi/atspi_text_offsets.h"
+#include "platform/linux/atspi_accessibility_probe.h"
+#include "platform/linux/x_input_focus_process.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+
+Q_LOGGING_CATEGORY(lcAtspiClient, "venkal.accessibility.atspi")
+
+namespace venkal {
+namespace {
+
+const QString kAtspiAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kAtspiText = QStringLiteral("org.a11y.atspi.Text");
+const QString kAtspiEditableText = QStringLiteral("org.a11y.atspi.EditableText");
+const QString kAtspiComponent = QStringLiteral("org.a11y.atspi.Component");
+const QString kAtspiValue = QStringLiteral("org.a11y.atspi.Value");
+const QString kAtspiProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kAtspiRegistryRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+constexpr uint32_t kAtspiScreenCoordinates = 0;
+constexpr int kAtspiMaximumAncestors = 64;
+constexpr int kAtspiMaximumHitDepth = 32;
+constexpr int kAtspiInterfaceCacheSize = 4096;
+
+AccessibilityElement atspiElementFrom(const QDBusArgument& argument)
+{
+    QString busName;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> busName >> path;
+    argument.endStructure();
+    if (path.path() == AtspiAccessibilityClient::nullPath || path.path().isEmpty())
+        return {};
+    return { busName, path.path() };
+}
+
+std::optional<AccessibilityElement> atspiElementFrom(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("(so)"))
+        return std::nullopt;
+    return atspiElementFrom(argument);
+}
+
+std::optional<std::vector<AccessibilityElement>> atspiElementsFrom(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a(so)"))
+        return std::nullopt;
+    std::vector<AccessibilityElement> elements;
+    argument.beginArray();
+    while (!argument.atEnd())
+        elements.push_back(atspiElementFrom(argument));
+    argument.endArray();
+    return elements;
+}
+
+} // namespace
+
+// One attribute read's bus messages, all under the read's one deadline.
+class AtspiBusCall {
+public:
+    enum class Kind { reply, unsupported, failure };
+    struct Outcome {
+        Kind kind = Kind::failure;
+        QList<QVariant> arguments;
+        bool ok() const { return kind == Kind::reply && !arguments.isEmpty(); }
+        QVariant first() const { return arguments.value(0); }
+    };
+
+    AtspiBusCall(QDBusConnection bus, std::chrono::steady_clock::time_point deadline)
+        : m_bus(std::move(bus)), m_deadline(deadline)
+    { }
+
+    Outcome call(const AccessibilityElement& element, const QString& interface, const QString& method,
+        const QList<QVariant>& arguments = {})
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        if (left.count() < 1 || element.isNull())
+            return {};
+        QDBusMessage message = QDBusMessage::createMethodCall(element.busName, element.path, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = m_bus.call(message, QDBus::Block, int(left.count()));
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return { Kind::reply, reply.arguments() };
+        const QString error = reply.errorName();
+        if (error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+            || error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")
+            || error == QLatin1String("org.freedesktop.DBus.Error.UnknownProperty")
+            || error == QLatin1String("org.freedesktop.DBus.Error.NotSupported"))
+            return { Kind::unsupported, {} };
+        qCDebug(lcAtspiClient) << "No answer from" << element.debugText() << interface << method << error;
+        return {};
+    }
+
+    Outcome property(const AccessibilityElement& element, const QString& interface, const QString& name)
+    {
+        Outcome outcome = call(element, kAtspiProperties, QStringLiteral("Get"), { interface, name });
+        if (outcome.ok())
+            outcome.arguments = { outcome.first().value<QDBusVariant>().variant() };
+        return outcome;
+    }
+
+    std::optional<uint32_t> role(const AccessibilityElement& element)
+    {
+        const Outcome outcome = call(element, kAtspiAccessible, QStringLiteral("GetRole"));
+        if (!outcome.ok() || outcome.first().metaType().id() != QMetaType::UInt)
+            return std::nullopt;
+        return outcome.first().toUInt();
+    }
+
+    std::optional<AtspiStateSet> states(const AccessibilityElement& element)
+    {
+        const Outcome outcome = call(element, kAtspiAccessible, QStringLiteral("GetState"));
+        if (!outcome.ok())
+            return std::nullopt;
+        const QList<uint> words = qdbus_cast<QList<uint>>(outcome.first());
+        if (words.size() < 2)
+            return std::nullopt;
+        return AtspiStateSet { words[0], words[1] };
+    }
+
+    std::optional<std::vector<AccessibilityElement>> children(const AccessibilityElement& element)
+    {
+        const Outcome outcome = call(element, kAtspiAccessible, QStringLiteral("GetChildren"));
+        return outcome.ok() ? atspiElementsFrom(outcome.first()) : std::nullopt;
+    }
+
+    std::optional<QString> text(const AccessibilityElement& element)
+    {
+        const Outcome outcome = call(element, kAtspiText, QStringLiteral("GetText"), { 0, -1 });
+        if (!outcome.ok() || outcome.first().metaType().id() != QMetaType::QString)
+            return std::nullopt;
+        return outcome.first().toString();
+    }
+
+    // Every selection as bus offsets (start, end), or the caret as an empty one.
+    std::optional<std::vector<std::pair<qint64, qint64>>> selections(const AccessibilityElement& element, bool firstOnly)
+    {
+        const Outcome count = call(element, kAtspiText, QStringLiteral("GetNSelections"));
+        if (!count.ok())
+            return std::nullopt;
+        std::vector<std::pair<qint64, qint64>> ranges;
+        const int selections = count.first().toInt();
+        for (int i = 0; i < selections && !(firstOnly && i > 0); ++i) {
+            const Outcome range = call(element, kAtspiText, QStringLiteral("GetSelection"), { i });
+            if (range.kind != Kind::reply || range.arguments.size() < 2)
+                return std::nullopt;
+            ranges.emplace_back(range.arguments[0].toLongLong(), range.arguments[1].toLongLong());
+        }
+        if (!ranges.empty())
+            return ranges;
+        const Outcome caret = property(element, kAtspiText, QStringLiteral("CaretOffset"));
+        if (!caret.ok())
+            return std::nullopt;
+        const qint64 offset = caret.first().toLongLong();
+        if (offset >= 0)
+            ranges.emplace_back(offset, offset);
+        return ranges;
+    }
+
+    bool boolReply(const Outcome& outcome) const { return outcome.ok() && outcome.first().toBool(); }
+
+private:
+    QDBusConnection m_bus;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+const QString AtspiAccessibilityClient::applicationRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString AtspiAccessibilityClient::nullPath = QStringLiteral("/org/a11y/atspi/null");
+const QString AtspiAccessibilityClient::registryBusName = QStringLiteral("org.a11y.atspi.Registry");
+
+AtspiAccessibilityClient::AtspiAccessibilityClient(QDBusConnection accessibilityBus, Options options)
+    : m_bus(std::move(accessibilityBus)), m_options(std::move(options))
+{
+    if (!m_options.focusedProcessId) {
+        auto focus = std::make_shared<XInputFocusProcess>();
+        m_options.focusedProcessId = [focus] { return focus->processId(); };
+    }
+}
+
+AtspiAccessibilityClient::~AtspiAccessibilityClient()
+{
+    if (!m_ownedConnectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_ownedConnectionName);
+}
+
+std::shared_ptr<AtspiAccessibilityClient> AtspiAccessibilityClient::connectToDesktop(
+    Options options, std::chrono::milliseconds timeout, QDBusConnection sessionBus)
+{
+    const std::optional<QString> address = AtspiAccessibilityProbe::fetchBusAddress(sessionBus, timeout);
+    if (!address)
+        return nullptr;
+    static std::atomic<int> connections { 0 };
+    const QString name = QStringLiteral("venkal-accessibility-%1").arg(connections.fetch_add(1));
+    QDBusConnection bus = QDBusConnection::connectToBus(*address, name);
+    if (!bus.isConnected()) {
+        qCWarning(lcAtspiClient) << "Cannot connect to the accessibility bus:" << bus.lastError().name();
+        QDBusConnection::disconnectFromBus(name);
+        return nullptr;
+    }
+    auto client = std::make_shared<AtspiAccessibilityClient>(bus, std::move(options));
+    client->m_ownedConnectionName = name;
+    return client;
+}
+
+AtspiBusCall AtspiAccessibilityClient::startCall(Timeout timeout) const
+{
+    const std::chrono::milliseconds allowed = timeout.value_or(m_options.defaultTimeout);
+    return AtspiBusCall(m_bus, std::chrono::steady_clock::now() + allowed);
+}
+
+std::optional<QStringList> AtspiAccessibilityClient::interfaces(AtspiBusCall& call, const AccessibilityElement& element)
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        const auto cached = m_interfaces.constFind(element);
+        if (cached != m_interfaces.cend())
+            return *cached;
+    }
+    const auto outcome = call.call(element, kAtspiAccessible, QStringLiteral("GetInterfaces"));
+    if (!outcome.ok() || outcome.first().metaType().id() != QMetaType::QStringList)
+        return std::nullopt;
+    const QStringList names = outcome.first().toStringList();
+    std::lock_guard lock(m_cacheMutex);
+    if (m_interfaces.size() >= kAtspiInterfaceCacheSize)
+        m_interfaces.clear();
+    m_interfaces.insert(element, names);
+    return names;
+}
+
+AccessibilityReply AtspiAccessibilityClient::copyAttributeValue(
+    const AccessibilityElement& element, const QString& attribute, Timeout timeout)
+{
+    if (timeout && timeout->count() <= 0)
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    return readAttribute(call, element, attribute);
+}
+
+AccessibilityReply AtspiAccessibilityClient::readAttribute(
+    AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute)
+{
+    if (element.isSystemWide())
+        return readSystemWide(call, attribute);
+    if (element.isNull())
+        return AccessibilityReply::failed();
+    const QString interface = AtspiRoleTable::interfaceOf(attribute);
+    if (interface.isEmpty())
+        return AccessibilityReply::unsupported();
+    if (interface == kAtspiText)
+        return readTextAttribute(call, element, attribute);
+    if (interface == kAtspiComponent) {
+        const auto names = interfaces(call, element);
+        if (!names)
+            return AccessibilityReply::failed();
+        if (!names->contains(kAtspiComponent))
+            return AccessibilityReply::unsupported();
+        const auto extents = call.call(element, kAtspiComponent, QStringLiteral("GetExtents"), { kAtspiScreenCoordinates });
+        if (!extents.ok())
+            return AccessibilityReply::failed();
+        int x = 0, y = 0, width = 0, height = 0;
+        const QDBusArgument argument = extents.first().value<QDBusArgument>();
+        argument.beginStructure();
+        argument >> x >> y >> width >> height;
+        argument.endStructure();
+        if (attribute == QLatin1String("AXPosition"))
+            return AccessibilityReply::of(QPointF(x, y));
+        return AccessibilityReply::of(QSizeF(width, height));
+    }
+
+    const bool isApplication = element.path == applicationRootPath;
+    if (attribute == QLatin1String("AXRole") || attribute == QLatin1String("AXSubrole")) {
+        const auto role = call.role(element);
+        if (!role)
+            return AccessibilityReply::failed();
+        AtspiStateSet states;
+        if (*role == AtspiRoleTable::roleText) {
+            const auto read = call.states(element);
+            if (!read)
+                return AccessibilityReply::failed();
+            states = *read;
+        }
+        const auto names = AtspiRoleTable::roleNames(*role, states);
+        if (attribute == QLatin1String("AXRole"))
+            return AccessibilityReply::of(names.role);
+        return names.subrole.isEmpty() ? AccessibilityReply::noValue() : AccessibilityReply::of(names.subrole);
+    }
+    if (attribute == QLatin1String("AXRoleDescription")) {
+        const auto name = call.call(element, kAtspiAccessible, QStringLiteral("GetLocalizedRoleName"));
+        return name.ok() ? AccessibilityReply::of(name.first().toString()) : AccessibilityReply::failed();
+    }
+    if (attribute == QLatin1String("AXTitle") || attribute == QLatin1String("AXDescription")
+        || attribute == QLatin1String("AXIdentifier")) {
+        const QString property = attribute == QLatin1String("AXTitle") ? QStringLiteral("Name")
+            : attribute == QLatin1String("AXDescription")                ? QStringLiteral("Description")
+                                                                         : QStringLiteral("AccessibleId");
+        const auto value = call.property(element, kAtspiAccessible, property);
+        if (value.kind == AtspiBusCall::Kind::unsupported)
+            return AccessibilityReply::unsupported();
+        if (!value.ok() || value.first().metaType().id() != QMetaType::QString)
+            return AccessibilityReply::failed();
+        const QString text = value.first().toString();
+        if (text.isEmpty() && attribute == QLatin1String("AXIdentifier"))
+            return AccessibilityReply::noValue();
+        return AccessibilityReply::of(text);
+    }
+    if (attribute == QLatin1String("AXParent")) {
+        const auto parent = call.property(element, kAtspiAccessible, QStringLiteral("Parent"));
+        const auto found = parent.ok() ? atspiElementFrom(parent.first()) : std::nullopt;
+        if (!found)
+            return AccessibilityReply::failed();
+        return found->isNull() ? AccessibilityReply::noValue() : AccessibilityReply::of(*found);
+    }
+    if (attribute == QLatin1String("AXChildren") || attribute == QLatin1String("AXWindows")) {
+        if (attribute == QLatin1String("AXWindows") && !isApplication)
+            return AccessibilityReply::unsupported();
+        const auto children = call.children(element);
+        if (!children)
+            return AccessibilityReply::failed();
+        AccessibilityValue::List list;
+        for (const auto& child : *children)
+            list.emplace_back(child);
+        return AccessibilityReply::of(std::move(list));
+    }
+    if (attribute == QLatin1String("AXWindow") || attribute == QLatin1String("AXTopLevelUIElement"))
+        return windowOf(call, element);
+    if (attribute == QLatin1String("AXPlaceholderValue")) {
+        const auto attributes = call.call(element, kAtspiAccessible, QStringLiteral("GetAttributes"));
+        if (!attributes.ok())
+            return AccessibilityReply::failed();
+        const auto map = qdbus_cast<QMap<QString, QString>>(attributes.first());
+        const QString placeholder = map.value(QStringLiteral("placeholder-text"));
+        return placeholder.isEmpty() ? AccessibilityReply::noValue() : AccessibilityReply::of(placeholder);
+    }
+    if (attribute == QLatin1String("AXFocusedUIElement"))
+        return isApplication ? focusedElementOf(call, element) : AccessibilityReply::unsupported();
+    if (attribute == QLatin1String("AXFocusedWindow") || attribute == QLatin1String("AXMainWindow"))
+        return isApplication ? activeWindowOf(call, element) : AccessibilityReply::unsupported();
+
+    const auto states = call.states(element);
+    if (!states)
+        return AccessibilityReply::failed();
+    if (const auto flag = AtspiRoleTable::stateAttribute(attribute, *states))
+        return AccessibilityReply::of(*flag);
+    return AccessibilityReply::unsupported();
+}
+
+AccessibilityReply AtspiAccessibilityClient::readTextAttribute(
+    AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute)
+{
+    const auto names = interfaces(call, element);
+    if (!names)
+        return AccessibilityReply::failed();
+    if (!names->contains(kAtspiText)) {
+        if (attribute == QLatin1String("AXValue") && names->contains(kAtspiValue)) {
+            const auto value = call.property(element, kAtspiValue, QStringLiteral("CurrentValue"));
+            return value.ok() ? AccessibilityReply::of(value.first().toDouble()) : AccessibilityReply::failed();
+        }
+        return AccessibilityReply::unsupported();
+    }
+    const auto role = call.role(element);
+    if (!role)
+        return AccessibilityReply::failed();
+    // The text of a password field is never read, whatever its toolkit would give.
+    if (AtspiRoleTable::isSecureTextRole(*role))
+        return AccessibilityReply::noValue();
+    const auto text = call.text(element);
+    if (!text)
+        return AccessibilityReply::failed();
+    if (attribute == QLatin1String("AXValue"))
+        return AccessibilityReply::of(*text);
+    if (attribute == QLatin1String("AXNumberOfCharacters"))
+        return AccessibilityReply::of(qint64(text->size()));
+    const bool firstOnly = attribute != QLatin1String("AXSelectedTextRanges");
+    const auto selections = call.selections(element, firstOnly);
+    if (!selections)
+        return AccessibilityReply::failed();
+    if (selections->empty())
+        return AccessibilityReply::noValue();
+    const bool utf16 = countsUtf16Units(call, element);
+    auto toRange = [&](qint64 start, qint64 end) {
+        if (!utf16)
+            return AtspiTextOffsets::rangeToUtf16(*text, start, end);
+        const qint64 from = std::clamp<qint64>(std::min(start, end), 0, text->size());
+        const qint64 to = std::clamp<qint64>(std::max(start, end), 0, text->size());
+        return AccessibilityRange { from, to - from };
+    };
+    if (attribute == QLatin1String("AXSelectedTextRanges")) {
+        AccessibilityValue::List list;
+        for (const auto& [start, end] : *selections)
+            list.emplace_back(toRange(start, end));
+        return AccessibilityReply::of(std::move(list));
+    }
+    const AccessibilityRange range = toRange(selections->front().first, selections->front().second);
+    if (attribute == QLatin1String("AXSelectedText"))
+        return AccessibilityReply::of(text->mid(range.location, range.length));
+    return AccessibilityReply::of(range);
+}
+
+bool AtspiAccessibilityClient::countsUtf16Units(AtspiBusCall& call, const AccessibilityElement& element)
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        if (const auto known = m_utf16Applications.constFind(element.busName); known != m_utf16Applications.cend())
+            return *known;
+    }
+    const auto toolkit = call.property(AccessibilityElement { element.busName, applicationRootPath },
+        QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"));
+    if (!toolkit.ok())
+        return false; // unknown for now: the bus's own rule, asked again next time
+    // Qt's bridge hands the bus's offsets to its widgets unconverted: UTF-16 units, both ways.
+    const bool utf16 = toolkit.first().toString() == QLatin1String("Qt");
+    std::lock_guard lock(m_cacheMutex);
+    m_utf16Applications.insert(element.busName, utf16);
+    return utf16;
+}
+
+AccessibilityReply AtspiAccessibilityClient::readSystemWide(AtspiBusCall& call, const QString& attribute)
+{
+    if (attribute != QLatin1String("AXFocusedUIElement") && attribute != QLatin1String("AXFocusedApplication"))
+        return AccessibilityReply::unsupported();
+    const std::optional<qint64> process = m_options.focusedProcessId();
+    if (!process)
+        return AccessibilityReply::noValue();
+    const AccessibilityReply application = applicationOfProcess(call, *process);
+    if (!application.succeeded() || attribute == QLatin1String("AXFocusedApplication"))
+        return application;
+    return focusedElementOf(call, *application.value.get<AccessibilityElement>());
+}
+
+AccessibilityReply AtspiAccessibilityClient::activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application)
+{
+    const auto windows = call.children(application);
+    if (!windows)
+        return AccessibilityReply::failed();
+    bool incomplete = false;
+    for (const AccessibilityElement& window : *windows) {
+        const auto states = call.states(window);
+        if (states && states->has(AtspiRoleTable::stateActive))
+            return AccessibilityReply::of(window);
+        incomplete = incomplete || !states;
+    }
+    return incomplete ? AccessibilityReply::failed() : AccessibilityReply::noValue();
+}
+
+AccessibilityReply AtspiAccessibilityClient::focusedElementOf(AtspiBusCall& call, const AccessibilityElement& application)
+{
+    const AccessibilityReply window = activeWindowOf(call, application);
+    if (!window.succeeded())
+        return window;
+    const AccessibilityElement frame = *window.value.get<AccessibilityElement>();
+    // Breadth first through what is showing: the focused element is usually a few levels down,
+    // and hidden subtrees (closed menus, other tabs) cannot hold the focus.
+    std::deque<AccessibilityElement> queue;
+    const auto frameChildren = call.children(frame);
+    if (!frameChildren)
+        return AccessibilityReply::failed();
+    queue.insert(queue.end(), frameChildren->begin(), frameChildren->end());
+    int looked = 0;
+    // A part of the tree that could not be read (gone meanwhile, or past the deadline) may hold
+    // the focus: then "nothing is focused" would be a guess, and the answer is a failure.
+    bool incomplete = false;
+    while (!queue.empty()) {
+        if (looked++ >= m_options.focusSearchLimit) {
+            incomplete = true;
+            break;
+        }
+        const AccessibilityElement node = queue.front();
+        queue.pop_front();
+        const auto states = call.states(node);
+        if (!states) {
+            incomplete = true;
+            continue;
+        }
+        if (states->has(AtspiRoleTable::stateFocused))
+            return AccessibilityReply::of(node);
+        if (!states->has(AtspiRoleTable::stateShowing) || states->has(AtspiRoleTable::stateManagesDescendants))
+            continue;
+        if (const auto children = call.children(node))
+            queue.insert(queue.end(), children->begin(), children->end());
+        else
+            incomplete = true;
+    }
+    if (incomplete)
+        return AccessibilityReply::failed();
+    const auto frameStates = call.states(frame);
+    if (!frameStates)
+        return AccessibilityReply::failed();
+    return frameStates->has(AtspiRoleTable::stateFocused) ? AccessibilityReply::of(frame) : AccessibilityReply::noValue();
+}
+
+AccessibilityReply AtspiAccessibilityClient::windowOf(AtspiBusCall& call, const AccessibilityElement& element)
+{
+    AccessibilityElement current = element;
+    for (int i = 0; i < kAtspiMaximumAncestors; ++i) {
+        const auto role = call.role(current);
+        if (!role)
+            return AccessibilityReply::failed();
+        if (AtspiRoleTable::isWindowRole(*role))
+            return AccessibilityReply::of(current);
+        if (*role == AtspiRoleTable::roleApplication)
+            return AccessibilityReply::noValue();
+        const auto parent = call.property(current, kAtspiAccessible, QStringLiteral("Parent"));
+        const auto found = parent.ok() ? atspiElementFrom(parent.first()) : std::nullopt;
+        if (!found)
+            return AccessibilityReply::failed();
+        if (found->isNull())
+            return AccessibilityReply::noValue();
+        // A top-level of the application is its window, whatever role its toolkit gives it.
+        if (found->path == applicationRootPath)
+            return AccessibilityReply::of(current);
+        current = *found;
+    }
+    return AccessibilityReply::noValue();
+}
+
+AccessibilityReply AtspiAccessibilityClient::applicationOfProcess(AtspiBusCall& call, qint64 processId)
+{
+    const auto applications = call.children(AccessibilityElement { registryBusName, kAtspiRegistryRoot });
+    if (!applications)
+        return AccessibilityReply::failed();
+    const AccessibilityElement daemon { QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus") };
+    for (const AccessibilityElement& application : *applications) {
+        std::optional<qint64> owner;
+        {
+            std::lock_guard lock(m_cacheMutex);
+            if (const auto cached = m_processOfBusName.constFind(application.busName); cached != m_processOfBusName.cend())
+                owner = *cached;
+        }
+        if (!owner) {
+            // A unique bus name belongs to one connection for its lifetime: its process never changes.
+            const auto pid = call.call(daemon, QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("GetConnectionUnixProcessID"), { application.busName });
+            if (!pid.ok())
+                continue;
+            owner = pid.first().toLongLong();
+            std::lock_guard lock(m_cacheMutex);
+            m_processOfBusName.insert(application.busName, *owner);
+        }
+        if (*owner == processId)
+            return AccessibilityReply::of(AccessibilityElement { application.busName, applicationRootPath });
+    }
+    return AccessibilityReply::noValue();
+}
+
+AccessibilityReply AtspiAccessibilityClient::attributeValueCount(
+    const AccessibilityElement& element, const QString& attribute, Timeout timeout)
+{
+    if (timeout && timeout->count() <= 0)
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    if (attribute == QLatin1String("AXChildren") && !element.isSystemWide()) {
+        const auto count = call.property(element, kAtspiAccessible, QStringLiteral("ChildCount"));
+        if (!count.ok() || count.first().metaType().id() != QMetaType::Int)
+            return AccessibilityReply::failed();
+        return AccessibilityReply::of(qint64(count.first().toInt()));
+    }
+    const AccessibilityReply value = readAttribute(call, element, attribute);
+    if (!value.succeeded())
+        return value;
+    const auto* list = value.value.get<AccessibilityValue::List>();
+    return list ? AccessibilityReply::of(qint64(list->size())) : AccessibilityReply::failed();
+}
+
+AccessibilityReply AtspiAccessibilityClient::copyAttributeValues(const AccessibilityElement& element,
+    const QString& attribute, qint64 index, qint64 maximumCount, Timeout timeout)
+{
+    if ((timeout && timeout->count() <= 0) || index < 0 || maximumCount < 0)
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    const AccessibilityReply value = readAttribute(call, element, attribute);
+    if (!value.succeeded())
+        return value;
+    const auto* list = value.value.get<AccessibilityValue::List>();
+    if (!list || index > qint64(list->size()))
+        return AccessibilityReply::failed();
+    const qint64 end = std::min<qint64>(qint64(list->size()), index + maximumCount);
+    return AccessibilityReply::of(AccessibilityValue::List(list->begin() + index, list->begin() + end));
+}
+
+AccessibilityReply AtspiAccessibilityClient::isAttributeSettable(
+    const AccessibilityElement& element, const QString& attribute, Timeout timeout)
+{
+    if ((timeout && timeout->count() <= 0) || element.isNull())
+        return AccessibilityReply::failed();
+    if (element.isSystemWide())
+        return AccessibilityReply::of(false);
+    if (AtspiRoleTable::interfaceOf(attribute).isEmpty())
+        return AccessibilityReply::unsupported();
+    AtspiBusCall call = startCall(timeout);
+    const auto names = interfaces(call, element);
+    if (!names)
+        return AccessibilityReply::failed();
+    if (attribute == QLatin1String("AXSelectedTextRange"))
+        return AccessibilityReply::of(names->contains(kAtspiText));
+    const bool writesText = attribute == QLatin1String("AXValue") || attribute == QLatin1String("AXSelectedText");
+    if (!writesText && attribute != QLatin1String("AXFocused"))
+        return AccessibilityReply::of(false);
+    if (writesText && !names->contains(kAtspiEditableText))
+        return AccessibilityReply::of(false);
+    const auto states = call.states(element);
+    if (!states)
+        return AccessibilityReply::failed();
+    if (!writesText)
+        return AccessibilityReply::of(states->has(AtspiRoleTable::stateFocusable));
+    return AccessibilityReply::of(states->has(AtspiRoleTable::stateEditable) && !states->has(AtspiRoleTable::stateReadOnly));
+}
+
+AccessibilityStatus AtspiAccessibilityClient::setAttributeValue(
+    const AccessibilityElement& element, const QString& attribute, const AccessibilityValue& value, Timeout timeout)
+{
+    if ((timeout && timeout->count() <= 0) || element.isNull() || element.isSystemWide())
+        return AccessibilityStatus::failure;
+    AtspiBusCall call = startCall(timeout);
+    const auto names = interfaces(call, element);
+    if (!names)
+        return AccessibilityStatus::failure;
+    auto answered = [&](const AtspiBusCall::Outcome& outcome) {
+        if (outcome.kind == AtspiBusCall::Kind::unsupported)
+            return AccessibilityStatus::attributeUnsupported;
+        return call.boolReply(outcome) ? AccessibilityStatus::success : AccessibilityStatus::failure;
+    };
+    if (attribute == QLatin1String("AXFocused")) {
+        const bool* focus = value.get<bool>();
+        if (!focus || !*focus || !names->contains(kAtspiComponent))
+            return AccessibilityStatus::attributeUnsupported;
+        return answered(call.call(element, kAtspiComponent, QStringLiteral("GrabFocus")));
+    }
+    if (attribute == QLatin1String("AXValue")) {
+        const QString* text = value.get<QString>();
+        if (!text || !names->contains(kAtspiEditableText))
+            return AccessibilityStatus::attributeUnsupported;
+        return answered(call.call(element, kAtspiEditableText, QStringLiteral("SetTextContents"), { *text }));
+    }
+    const bool selection = attribute == QLatin1String("AXSelectedTextRange");
+    if ((!selection && attribute != QLatin1String("AXSelectedText")) || !names->contains(kAtspiText))
+        return AccessibilityStatus::attributeUnsupported;
+    const auto current = call.text(element);
+    if (!current)
+        return AccessibilityStatus::failure;
+    if (selection) {
+        const auto* range = value.get<AccessibilityRange>();
+        if (!range || range->location < 0 || range->length < 0)
+            return AccessibilityStatus::failure;
+        const bool utf16 = countsUtf16Units(call, element);
+        const qint64 last = range->location + range->length;
+        const int start = int(utf16 ? std::min<qint64>(range->location, current->size())
+                                    : AtspiTextOffsets::toCodePoints(*current, range->location));
+        const int end = int(utf16 ? std::min<qint64>(last, current->size()) : AtspiTextOffsets::toCodePoints(*current, last));
+        if (start == end)
+            return answered(call.call(element, kAtspiText, QStringLiteral("SetCaretOffset"), { start }));
+        const auto count = call.call(element, kAtspiText, QStringLiteral("GetNSelections"));
+        if (!count.ok())
+            return AccessibilityStatus::failure;
+        if (count.first().toInt() > 0)
+            return answered(call.call(element, kAtspiText, QStringLiteral("SetSelection"), { 0, start, end }));
+        return answered(call.call(element, kAtspiText, QStringLiteral("AddSelection"), { start, end }));
+    }
+    const QString* replacement = value.get<QString>();
+    if (!replacement || !names->contains(kAtspiEditableText))
+        return AccessibilityStatus::attributeUnsupported;
+    const auto selections = call.selections(element, true);
+    if (!selections || selections->empty())
+        return AccessibilityStatus::failure;
+    const int start = int(std::min(selections->front().first, selections->front().second));
+    const int end = int(std::max(selections->front().first, selections->front().second));
+    if (end > start && !call.boolReply(call.call(element, kAtspiEditableText, QStringLiteral("DeleteText"), { start, end })))
+        return AccessibilityStatus::failure;
+    const int length = int(countsUtf16Units(call, element) ? replacement->size() : replacement->toUcs4().size());
+    return answered(call.call(element, kAtspiEditableText, QStringLiteral("InsertText"), { start, *replacement, length }));
+}
+
+AccessibilityReply AtspiAccessibilityClient::copyAttributeNames(const AccessibilityElement& element, Timeout timeout)
+{
+    if ((timeout && timeout->count() <= 0) || element.isNull())
+        return AccessibilityReply::failed();
+    QStringList names { QStringLiteral("AXFocusedUIElement"), QStringLiteral("AXFocusedApplication") };
+    if (!element.isSystemWide()) {
+        AtspiBusCall call = startCall(timeout);
+        const auto interfaceNames = interfaces(call, element);
+        if (!interfaceNames)
+            return AccessibilityReply::failed();
+        names = AtspiRoleTable::attributeNames(*interfaceNames);
+    }
+    AccessibilityValue::List list;
+    for (const QString& name : names)
+        list.emplace_back(name);
+    return AccessibilityReply::of(std::move(list));
+}
+
+AccessibilityReply AtspiAccessibilityClient::elementAtPosition(
+    const AccessibilityElement& element, QPointF screenPoint, Timeout timeout)
+{
+    if ((timeout && timeout->count() <= 0) || element.isNull())
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    const QList<QVariant> point { int(screenPoint.x()), int(screenPoint.y()), kAtspiScreenCoordinates };
+    auto childAt = [&](const AccessibilityElement& parent) -> std::optional<AccessibilityElement> {
+        const auto found = call.call(parent, kAtspiComponent, QStringLiteral("GetAccessibleAtPoint"), point);
+        return found.ok() ? atspiElementFrom(found.first()) : std::nullopt;
+    };
+    auto deepest = [&](AccessibilityElement current) {
+        for (int depth = 0; depth < kAtspiMaximumHitDepth; ++depth) {
+            const auto child = childAt(current);
+            if (!child || child->isNull() || *child == current)
+                break;
+            current = *child;
+        }
+        return current;
+    };
+
+    AccessibilityElement start = element;
+    if (element.isSystemWide()) {
+        const std::optional<qint64> process = m_options.focusedProcessId();
+        const AccessibilityReply application = process ? applicationOfProcess(call, *process) : AccessibilityReply::noValue();
+        if (!application.succeeded())
+            return application;
+        start = *application.value.get<AccessibilityElement>();
+    }
+    if (start.path != applicationRootPath) {
+        const auto child = childAt(start);
+        if (!child)
+            return AccessibilityReply::failed();
+        return child->isNull() ? AccessibilityReply::noValue() : AccessibilityReply::of(deepest(*child));
+    }
+    // An application element has no geometry of its own: ask its windows, the active one first.
+    auto windows = call.children(start);
+    if (!windows)
+        return AccessibilityReply::failed();
+    const AccessibilityReply active = activeWindowOf(call, start);
+    if (const auto* window = active.succeeded() ? active.value.get<AccessibilityElement>() : nullptr)
+        windows->insert(windows->begin(), *window);
+    for (const AccessibilityElement& window : *windows) {
+        const auto child = childAt(window);
+        if (child && !child->isNull())
+            return AccessibilityReply::of(deepest(*child));
+    }
+    return AccessibilityReply::noValue();
+}
+
+AccessibilityReply AtspiAccessibilityClient::applicationElement(qint64 processId, Timeout timeout)
+{
+    if (timeout && timeout->count() <= 0)
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    return applicationOfProcess(call, processId);
+}
+
+} // namespace venkal

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/accessibility_client.h"
+
+#include <QDBusConnection>
+#include <QHash>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace venkal {
+
+class AtspiBusCall;
+
+// The accessibility client of this desktop: QtDBus messages on the accessibility bus (never
+// the process-wide state of the toolkit library), so every message has its own time-out,
+// from any thread. An attribute read may take several bus messages; all of them share the
+// read's one time-out. The role table (AtspiRoleTable) maps roles, states and attributes;
+// text offsets are converted between code points and UTF-16 units here.
+//
+// The system-wide element answers "AXFocusedUIElement" and "AXFocusedApplication" for the
+// application holding the X input focus; an application element answers its own focused
+// element (the focused descendant of its active window) and "AXFocusedWindow".
+class AtspiAccessibilityClient final : public AccessibilityClient {
+public:
+    struct Options {
+        std::chrono::milliseconds defaultTimeout { 250 };
+        // The process holding the keyboard input; by default the X input focus's client.
+        std::function<std::optional<qint64>()> focusedProcessId;
+        // How many elements a search for the focused element may look at.
+        int focusSearchLimit = 512;
+    };
+
+    static const QString applicationRootPath;
+    static const QString nullPath;
+    static const QString registryBusName;
+
+    AtspiAccessibilityClient(QDBusConnection accessibilityBus, Options options);
+    ~AtspiAccessibilityClient() override;
+
+    // Asks the session bus for the accessibility bus and connects to it; nullptr when there is
+    // none or it is switched off. Blocks up to `timeout`: not for the GUI thread.
+    static std::shared_ptr<AtspiAccessibilityClient> connectToDesktop(
+        Options options, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000),
+        QDBusConnection sessionBus = QDBusConnection::sessionBus());
+
+    QDBusConnection bus() const { return m_bus; }
+
+    AccessibilityReply copyAttributeValue(
+        const AccessibilityElement& element, const QString& attribute, Timeout timeout) override;
+    AccessibilityReply attributeValueCount(
+        const AccessibilityElement& element, const QString& attribute, Timeout timeout) override;
+    AccessibilityReply copyAttributeValues(const AccessibilityElement& element, const QString& attribute, qint64 index,
+        qint64 maximumCount, Timeout timeout) override;
+    AccessibilityReply isAttributeSettable(
+        const AccessibilityElement& element, const QString& attribute, Timeout timeout) override;
+    AccessibilityStatus setAttributeValue(const AccessibilityElement& element, const QString& attribute,
+        const AccessibilityValue& value, Timeout timeout) override;
+    AccessibilityReply copyAttributeNames(const AccessibilityElement& element, Timeout timeout) override;
+    AccessibilityReply elementAtPosition(
+        const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
+    AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
+
+private:
+    AccessibilityReply readAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
+    AccessibilityReply readSystemWide(AtspiBusCall& call, const QString& attribute);
+    AccessibilityReply readTextAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
+    AccessibilityReply focusedElementOf(AtspiBusCall& call, const AccessibilityElement& application);
+    AccessibilityReply activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application);
+    AccessibilityReply windowOf(AtspiBusCall& call, const AccessibilityElement& element);
+    AccessibilityReply applicationOfProcess(AtspiBusCall& call, qint64 processId);
+    // Whether the element's application counts text offsets in UTF-16 units instead of the
+    // bus's code points (a toolkit that does not convert), asked once per application.
+    bool countsUtf16Units(AtspiBusCall& call, const AccessibilityElement& element);
+    // The element's bus interfaces, asked once per element.
+    std::optional<QStringList> interfaces(AtspiBusCall& call, const AccessibilityElement& element);
+    AtspiBusCall startCall(Timeout timeout) const;
+
+    QDBusConnection m_bus;
+    // The connection that connectToDesktop opened for this client, closed with it.
+    QString m_ownedConnectionName;
+    Options m_options;
+    std::mutex m_cacheMutex;
+    QHash<AccessibilityElement, QStringList> m_interfaces;
+    QHash<QString, qint64> m_processOfBusName;
+    QHash<QString, bool> m_utf16Applications;
+};
+
+} // namespace venkal

@@ -1,0 +1,99 @@
+#include "platform/linux/x_input_focus_process.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace venkal {
+namespace {
+
+struct FocusFreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T> using FocusReply = std::unique_ptr<T, FocusFreeReply>;
+
+uint32_t focusInternAtom(xcb_connection_t* connection, const char* name)
+{
+    const auto cookie = xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name);
+    FocusReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+}
+
+std::optional<uint32_t> focusCardinalProperty(xcb_connection_t* connection, uint32_t window, uint32_t property, uint32_t type)
+{
+    if (property == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1);
+    FocusReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+constexpr int kFocusMaximumAncestors = 16;
+
+} // namespace
+
+XInputFocusProcess::XInputFocusProcess(QByteArray display) : m_display(std::move(display)) { }
+
+XInputFocusProcess::~XInputFocusProcess()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool XInputFocusProcess::connectLocked()
+{
+    if (m_connection && xcb_connection_has_error(m_connection) == 0)
+        return true;
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    int screenNumber = 0;
+    m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), &screenNumber);
+    if (xcb_connection_has_error(m_connection) != 0)
+        return false;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem <= 0)
+        return false;
+    m_root = screens.data->root;
+    m_pidAtom = focusInternAtom(m_connection, "_NET_WM_PID");
+    m_activeAtom = focusInternAtom(m_connection, "_NET_ACTIVE_WINDOW");
+    return true;
+}
+
+std::optional<qint64> XInputFocusProcess::windowProcessLocked(uint32_t window)
+{
+    for (int i = 0; i < kFocusMaximumAncestors && window != XCB_WINDOW_NONE && window != m_root; ++i) {
+        if (const auto pid = focusCardinalProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL); pid && *pid > 0)
+            return qint64(*pid);
+        FocusReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        if (!tree)
+            return std::nullopt;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> XInputFocusProcess::processId()
+{
+    std::lock_guard lock(m_mutex);
+    if (!connectLocked())
+        return std::nullopt;
+    FocusReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    if (focus && focus->focus != XCB_WINDOW_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
+        if (const auto pid = windowProcessLocked(focus->focus))
+            return pid;
+    }
+    const auto active = focusCardinalProperty(m_connection, m_root, m_activeAtom, XCB_ATOM_WINDOW);
+    if (active && *active != XCB_WINDOW_NONE)
+        return windowProcessLocked(*active);
+    return std::nullopt;
+}
+
+} // namespace venkal

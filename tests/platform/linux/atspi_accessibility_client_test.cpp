@@ -1,0 +1,233 @@
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/atspi/atspi_secure_input_monitor.h"
+#include "platform/linux/x_input_focus_process.h"
+
+#include "tests/support/accessibility_desktop_client.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace venkal;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One desktop and one target application for the whole suite: each takes about a second.
+class AtspiClientOnDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        desktop = std::make_unique<venkal::testing::TestDesktop>();
+        if (!desktop->isRunning())
+            return;
+        app = std::make_unique<venkal::testing::TargetApp>(*desktop);
+        if (!app->start())
+            return;
+        client = venkal::testing::connectAccessibilityClient(*desktop, &clientError);
+    }
+    static void TearDownTestSuite()
+    {
+        client.reset();
+        app.reset();
+        desktop.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop->isRunning()) << desktop->errorText().toStdString();
+        ASSERT_TRUE(app->isRunning()) << app->errorText().toStdString();
+        ASSERT_TRUE(client) << clientError.toStdString();
+    }
+
+    static std::optional<QString> text(const AccessibilityElement& element, const char* attribute)
+    {
+        const AccessibilityReply reply = client->copyAttributeValue(element, QString::fromLatin1(attribute), 2s);
+        const auto* value = reply.succeeded() ? reply.value.get<QString>() : nullptr;
+        return value ? std::optional<QString>(*value) : std::nullopt;
+    }
+    static std::optional<AccessibilityElement> element(const AccessibilityElement& of, const char* attribute)
+    {
+        const AccessibilityReply reply = client->copyAttributeValue(of, QString::fromLatin1(attribute), 2s);
+        const auto* value = reply.succeeded() ? reply.value.get<AccessibilityElement>() : nullptr;
+        return value ? std::optional<AccessibilityElement>(*value) : std::nullopt;
+    }
+    // Focuses a field of the target application and waits until the desktop's focus, as the
+    // client reads it, is the field with this accessible name.
+    static std::optional<AccessibilityElement> focusField(const QString& field, const QString& name)
+    {
+        if (!app->focus(field))
+            return std::nullopt;
+        std::optional<AccessibilityElement> focused;
+        const bool found = venkal::testing::waitUntil([&] {
+            focused = element(AccessibilityElement::systemWide(), "AXFocusedUIElement");
+            return focused && text(*focused, "AXTitle") == name;
+        });
+        return found ? focused : std::nullopt;
+    }
+
+    static inline std::unique_ptr<venkal::testing::TestDesktop> desktop;
+    static inline std::unique_ptr<venkal::testing::TargetApp> app;
+    static inline std::shared_ptr<AtspiAccessibilityClient> client;
+    static inline QString clientError;
+};
+
+TEST_F(AtspiClientOnDesktop, TheFocusedFieldReadsWithTheProgramsRolesInBothViews)
+{
+    struct Case {
+        const char* field;
+        const char* name;
+        const char* role;
+        std::optional<QString> subrole;
+        bool editable;
+    };
+    const Case cases[] = {
+        { "singleLine", "Single line", "AXTextField", std::nullopt, true },
+        { "password", "Password", "AXTextField", QStringLiteral("AXSecureTextField"), true },
+        { "readOnly", "Read only", "AXTextField", std::nullopt, false },
+        { "multiLine", "Multi line", "AXTextArea", std::nullopt, true },
+    };
+    const AccessibilityReply application = client->applicationElement(app->pid(), 2s);
+    ASSERT_TRUE(application.succeeded());
+    const AccessibilityElement appElement = *application.value.get<AccessibilityElement>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const auto focused = focusField(QString::fromLatin1(c.field), QString::fromLatin1(c.name));
+        ASSERT_TRUE(focused) << app->transcript().toStdString();
+        EXPECT_EQ(text(*focused, "AXRole"), QString::fromLatin1(c.role));
+        EXPECT_EQ(text(*focused, "AXSubrole"), c.subrole);
+        const AccessibilityReply editable = client->copyAttributeValue(*focused, "AXEditable", 2s);
+        ASSERT_TRUE(editable.succeeded());
+        EXPECT_EQ(*editable.value.get<bool>(), c.editable);
+        const AccessibilityReply settable = client->isAttributeSettable(*focused, "AXValue", 2s);
+        ASSERT_TRUE(settable.succeeded());
+        EXPECT_EQ(*settable.value.get<bool>(), c.editable);
+        // The application's own view names the same element.
+        EXPECT_EQ(element(appElement, "AXFocusedUIElement"), focused);
+        const auto window = element(*focused, "AXWindow");
+        ASSERT_TRUE(window);
+        EXPECT_EQ(text(*window, "AXRole"), QStringLiteral("AXWindow"));
+        EXPECT_EQ(element(appElement, "AXFocusedWindow"), window);
+    }
+}
+
+TEST_F(AtspiClientOnDesktop, TextAndSelectionCountUtf16UnitsBothWays)
+{
+    // Two characters outside the basic plane: the bus counts them as one each.
+    const QString value = QString::fromUtf8("a\xF0\x9F\x98\x80" "b\xF0\x9F\x98\x80" "c");
+    ASSERT_TRUE(app->setText("singleLine", value));
+    ASSERT_TRUE(app->command({ { "command", "select" }, { "field", "singleLine" }, { "start", 1 }, { "length", 3 } }));
+    const auto field = focusField("singleLine", "Single line");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(text(*field, "AXValue"), value);
+    const AccessibilityReply count = client->copyAttributeValue(*field, "AXNumberOfCharacters", 2s);
+    ASSERT_TRUE(count.succeeded());
+    EXPECT_EQ(*count.value.get<qint64>(), 7);
+    const AccessibilityReply range = client->copyAttributeValue(*field, "AXSelectedTextRange", 2s);
+    ASSERT_TRUE(range.succeeded());
+    EXPECT_EQ(*range.value.get<AccessibilityRange>(), (AccessibilityRange { 1, 3 }));
+    EXPECT_EQ(text(*field, "AXSelectedText"), QString::fromUtf8("\xF0\x9F\x98\x80" "b"));
+
+    // A selection written in UTF-16 units lands where the application counts it, then text
+    // in place of it.
+    app->mark();
+    ASSERT_EQ(client->setAttributeValue(*field, "AXSelectedTextRange", AccessibilityRange { 4, 2 }, 2s),
+        AccessibilityStatus::success);
+    const auto selected = app->waitForLine(
+        [](const QJsonObject& line) {
+            return line.value("field") == "singleLine" && line.value("selectionStart") == 4
+                && line.value("selectionLength") == 2;
+        },
+        "the written selection");
+    EXPECT_TRUE(selected) << app->transcript().toStdString();
+    ASSERT_EQ(client->setAttributeValue(*field, "AXSelectedText", QStringLiteral("Z"), 2s), AccessibilityStatus::success);
+    EXPECT_TRUE(app->waitForFieldText("singleLine", QString::fromUtf8("a\xF0\x9F\x98\x80" "bZc")))
+        << app->transcript().toStdString();
+    ASSERT_EQ(client->setAttributeValue(*field, "AXValue", QStringLiteral("written"), 2s), AccessibilityStatus::success);
+    EXPECT_TRUE(app->waitForFieldText("singleLine", "written")) << app->transcript().toStdString();
+}
+
+TEST_F(AtspiClientOnDesktop, AnswersNoValueAndUnsupportedApartFromFailures)
+{
+    ASSERT_TRUE(app->setText("password", "hunter2"));
+    const auto password = focusField("password", "Password");
+    ASSERT_TRUE(password);
+    // A password field's text is never read, whatever the toolkit would answer.
+    EXPECT_EQ(client->copyAttributeValue(*password, "AXValue", 2s).status, AccessibilityStatus::noValue);
+    EXPECT_EQ(client->copyAttributeValue(*password, "AXSelectedText", 2s).status, AccessibilityStatus::noValue);
+    EXPECT_EQ(client->copyAttributeValue(*password, "AXNoSuchAttribute", 2s).status,
+        AccessibilityStatus::attributeUnsupported);
+    // An element of a connection that is gone, and a time-out that has run out, are failures.
+    const AccessibilityElement gone { QStringLiteral(":1.99999"), password->path };
+    EXPECT_EQ(client->copyAttributeValue(gone, "AXRole", 2s).status, AccessibilityStatus::failure);
+    EXPECT_EQ(client->copyAttributeValue(*password, "AXRole", 0ms).status, AccessibilityStatus::failure);
+    // The push button has no text: its value is unsupported, not a failure.
+    const AccessibilityReply application = client->applicationElement(app->pid(), 2s);
+    ASSERT_TRUE(application.succeeded());
+    const auto window = element(*application.value.get<AccessibilityElement>(), "AXFocusedWindow");
+    ASSERT_TRUE(window);
+    const AccessibilityReply children = client->copyAttributeValue(*window, "AXChildren", 2s);
+    ASSERT_TRUE(children.succeeded());
+    const AccessibilityReply count = client->attributeValueCount(*window, "AXChildren", 2s);
+    ASSERT_TRUE(count.succeeded());
+    EXPECT_EQ(*count.value.get<qint64>(), qint64(children.value.get<AccessibilityValue::List>()->size()));
+}
+
+TEST_F(AtspiClientOnDesktop, AModalDialogReadsAsADialogWindow)
+{
+    ASSERT_TRUE(app->command({ { "command", "openDialog" } }));
+    std::optional<AccessibilityElement> focused;
+    ASSERT_TRUE(venkal::testing::waitUntil([&] {
+        focused = element(AccessibilityElement::systemWide(), "AXFocusedUIElement");
+        return focused && text(*focused, "AXTitle") == QStringLiteral("Dialog field");
+    })) << app->transcript().toStdString();
+    const auto window = element(*focused, "AXWindow");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(text(*window, "AXRole"), QStringLiteral("AXWindow"));
+    EXPECT_EQ(text(*window, "AXSubrole"), QStringLiteral("AXDialog"));
+    EXPECT_TRUE(app->command({ { "command", "closeDialog" } }));
+}
+
+TEST_F(AtspiClientOnDesktop, SecureInputFollowsThePasswordFieldsFocus)
+{
+    // Focus in the password field before the monitor starts: its first read sees it.
+    ASSERT_TRUE(focusField("password", "Password"));
+    // The monitor finds the accessibility bus through the session bus, as the program does.
+    const QDBusConnection session = QDBusConnection::connectToBus(desktop->dbusAddress(), "secure-input-test-session");
+    ASSERT_TRUE(session.isConnected());
+    {
+        auto focus = std::make_shared<XInputFocusProcess>(desktop->displayName());
+        AtspiAccessibilityClient::Options readOptions;
+        readOptions.focusedProcessId = [focus] { return focus->processId(); };
+        AtspiSecureInputMonitor monitor(nullptr, session, readOptions);
+        EXPECT_FALSE(monitor.isSecureInputActive());
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return monitor.isAvailable(); }, "the accessibility bus"));
+        EXPECT_TRUE(venkal::testing::waitUntil([&] { return monitor.isSecureInputActive(); }, "the first read"));
+        for (const auto& [field, secure] : { std::pair { "singleLine", false }, std::pair { "password", true },
+                 std::pair { "multiLine", false }, std::pair { "password", true }, std::pair { "readOnly", false } }) {
+            SCOPED_TRACE(field);
+            ASSERT_TRUE(app->focus(QString::fromLatin1(field)));
+            EXPECT_TRUE(venkal::testing::waitUntil([&] { return monitor.isSecureInputActive() == secure; }));
+        }
+    }
+    QDBusConnection::disconnectFromBus("secure-input-test-session");
+}
+
+TEST(AtspiClientWithoutAccessibility, AnApplicationOffTheBusHasNoElementsAndNoFocus)
+{
+    venkal::testing::TestDesktop desktop;
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    venkal::testing::TargetApp app(desktop, { .accessibility = false });
+    ASSERT_TRUE(app.start()) << app.errorText().toStdString();
+    QString error;
+    const auto client = venkal::testing::connectAccessibilityClient(desktop, &error);
+    ASSERT_TRUE(client) << error.toStdString();
+    ASSERT_TRUE(app.focus("singleLine"));
+    EXPECT_EQ(client->applicationElement(app.pid(), 2s).status, AccessibilityStatus::noValue);
+    EXPECT_EQ(client->copyAttributeValue(AccessibilityElement::systemWide(), "AXFocusedUIElement", 2s).status,
+        AccessibilityStatus::noValue);
+}
+
+} // namespace

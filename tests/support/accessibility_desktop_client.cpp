@@ -1,0 +1,31 @@
+#include "tests/support/accessibility_desktop_client.h"
+
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/x_input_focus_process.h"
+#include "tests/support/test_desktop.h"
+
+#include <QDBusConnection>
+
+#include <atomic>
+
+namespace venkal::testing {
+
+std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(const TestDesktop& desktop, QString* error)
+{
+    static std::atomic<int> sessions { 0 };
+    const QString name = QStringLiteral("venkal-test-desktop-session-%1").arg(sessions.fetch_add(1));
+    const QDBusConnection session = QDBusConnection::connectToBus(desktop.dbusAddress(), name);
+    if (!session.isConnected()) {
+        *error = QStringLiteral("cannot reach the desktop's session bus at %1").arg(desktop.dbusAddress());
+        return nullptr;
+    }
+    auto focus = std::make_shared<XInputFocusProcess>(desktop.displayName());
+    AtspiAccessibilityClient::Options options;
+    options.focusedProcessId = [focus] { return focus->processId(); };
+    auto client = AtspiAccessibilityClient::connectToDesktop(options, std::chrono::seconds(5), session);
+    if (!client)
+        *error = QStringLiteral("the desktop's session bus names no accessibility bus");
+    return client;
+}
+
+} // namespace venkal::testing

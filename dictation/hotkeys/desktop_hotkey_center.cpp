@@ -232,6 +232,12 @@ std::optional<qint32> DesktopHotkeyCenter::grabRegistration(KeyRegistration& reg
         return kNoSuchKey;
     registration.desktopKeycode = *keycode;
     registration.desktopModifiers = desktopModifiers(registration.modifiers);
+    // A modifier the keymap has no bit for would leave a grab of the bare key, which would
+    // swallow that key everywhere: refuse instead.
+    for (const quint32 bit : { Hotkey::command, Hotkey::control, Hotkey::option, Hotkey::shift }) {
+        if ((registration.modifiers & bit) && desktopModifiers(bit) == 0)
+            return kNoSuchKey;
+    }
     // The desktop lets one client grab a combination twice; the shortcut service refuses a
     // combination that is taken, whoever holds it.
     for (const auto& [identifier, other] : m_keys) {

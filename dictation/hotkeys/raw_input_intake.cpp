@@ -5,6 +5,7 @@
 #include "dictation/writeback/handled_interaction_wait.h"
 #include "dictation/writeback/interaction_anchor_monitors.h"
 #include "platform/keyboard_map.h"
+#include "platform/linux/x11/ansi_key_table.h"
 
 namespace venkal {
 
@@ -15,6 +16,23 @@ RawInputIntake::RawInputIntake(Dependencies dependencies, QObject* parent)
         m_modifiers.rebuild(*keyboard);
         connect(keyboard, &KeyboardMap::changed, this, [this] { m_modifiers.rebuild(*m_dependencies.keyboard); });
     }
+}
+
+void RawInputIntake::setCenter(DesktopHotkeyCenter* center)
+{
+    m_center = center;
+}
+
+void RawInputIntake::setMonitors(InteractionAnchorMonitors* monitors)
+{
+    m_monitors = monitors;
+}
+
+std::optional<quint32> RawInputIntake::keyCodeForKeycode(quint32 keycode) const
+{
+    if (!m_dependencies.keyboard)
+        return std::nullopt;
+    return ansi_key_table::keyCodeForKeysym(m_dependencies.keyboard->keysymForKeycode(keycode));
 }
 
 quint64 RawInputIntake::countPress() const
@@ -34,8 +52,8 @@ QDateTime RawInputIntake::observedDate(quint32 serverTime) const
 void RawInputIntake::markHandled(quint64 revision) const
 {
     // A press that is nobody's anchor is still handled: the write must not wait for it.
-    if (m_dependencies.monitors)
-        m_dependencies.monitors->handleGlobalPressSkipped(revision);
+    if (m_monitors)
+        m_monitors->handleGlobalPressSkipped(revision);
 }
 
 void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime, quint64 revision)
@@ -44,26 +62,26 @@ void RawInputIntake::handleKey(quint32 keycode, bool pressed, quint32 serverTime
     const std::optional<ModifierGestureEvent> change = m_modifiers.handleKey(keycode, pressed);
 
     if (pressed && revision != 0) {
-        InteractionAnchorMonitors* monitors = m_dependencies.monitors;
+        InteractionAnchorMonitors* monitors = m_monitors.data();
         const bool modifierKey = m_modifiers.role(keycode) != ModifierKeyState::Role::ordinaryKey;
         // A press that went to one of our grabs is the shortcut, and one that goes to our own
         // window belongs to the local monitor.
-        const bool grabbed = m_dependencies.center && m_dependencies.center->isGrabbedPress(keycode, heldBefore);
+        const bool grabbed = m_center && m_center->isGrabbedPress(keycode, heldBefore);
         if (!monitors || modifierKey || grabbed || monitors->keyboardFocusIsOwnWindow())
             markHandled(revision);
         else
             monitors->handleGlobalKeyPress(keycode, observedDate(serverTime), revision);
     }
 
-    if (change && m_dependencies.center)
-        m_dependencies.center->handleModifierGestureEvent(*change);
+    if (change && m_center)
+        m_center->handleModifierGestureEvent(*change);
 }
 
 void RawInputIntake::handleButton(bool pressed, quint32 serverTime, quint64 revision)
 {
     if (!pressed || revision == 0)
         return;
-    InteractionAnchorMonitors* monitors = m_dependencies.monitors;
+    InteractionAnchorMonitors* monitors = m_monitors.data();
     if (!monitors || monitors->pointerIsOverOwnWindow())
         markHandled(revision);
     else

@@ -25,8 +25,6 @@ class RawInputIntake : public QObject {
 public:
     struct Dependencies {
         ExpressionWritebackInteractionRevisionTracker* tracker = nullptr;
-        DesktopHotkeyCenter* center = nullptr;
-        InteractionAnchorMonitors* monitors = nullptr;
         KeyboardMap* keyboard = nullptr;
         // Monotonic milliseconds, for the dates of server times.
         std::function<quint64()> monotonicMilliseconds;
@@ -35,12 +33,20 @@ public:
 
     explicit RawInputIntake(Dependencies dependencies, QObject* parent = nullptr);
 
+    // The consumers may come and go; a gone one is skipped. GUI thread.
+    void setCenter(DesktopHotkeyCenter* center);
+    void setMonitors(InteractionAnchorMonitors* monitors);
+
     // Input thread: the revision of a press (0 when there is no tracker).
     quint64 countPress() const;
 
     // GUI thread.
     void handleKey(quint32 keycode, bool pressed, quint32 serverTime, quint64 revision);
     void handleButton(bool pressed, quint32 serverTime, quint64 revision);
+
+    // The application's key code (ANSI position) of a desktop keycode, through what the key
+    // types in the current layout.
+    std::optional<quint32> keyCodeForKeycode(quint32 keycode) const;
 
     const ModifierKeyState& modifierState() const { return m_modifiers; }
     ModifierKeyState& modifierState() { return m_modifiers; }
@@ -50,6 +56,8 @@ private:
     void markHandled(quint64 revision) const;
 
     Dependencies m_dependencies;
+    QPointer<DesktopHotkeyCenter> m_center;
+    QPointer<InteractionAnchorMonitors> m_monitors;
     ModifierKeyState m_modifiers;
 };
 

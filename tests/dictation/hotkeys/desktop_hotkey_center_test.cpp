@@ -237,5 +237,16 @@ TEST_F(DesktopHotkeyCenterTest, FollowsTheLayoutAndFallsBackToTheAnsiPosition)
         0x04u | 0x40u | 0x08u | 0x01u);
 }
 
+TEST_F(DesktopHotkeyCenterTest, AModifierTheKeymapLacksIsRefusedRatherThanGrabbingTheBareKey)
+{
+    keyboard.masks.remove(KeyboardMap::Modifier::super);
+    ::testing::internal::CaptureStdout();
+    const auto result = center->registerHotkey({ centerAnsiK, Hotkey::control | Hotkey::option }, {}, logs("k"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 2\n");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), HotkeyRegistrationFailure::systemRegistrationFailed(2));
+    EXPECT_TRUE(grabs.grabs.isEmpty());
+}
+
 } // namespace
 } // namespace venkal

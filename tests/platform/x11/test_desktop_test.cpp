@@ -1,0 +1,98 @@
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace venkal {
+namespace {
+
+using testing::TargetApp;
+using testing::TestDesktop;
+
+// The names of the applications the accessibility registry lists.
+QStringList registeredApplicationNames(const TestDesktop& desktop)
+{
+    QDBusConnection session = QDBusConnection::connectToBus(desktop.dbusAddress(), QStringLiteral("desktop-test-session"));
+    const QDBusMessage address = session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test-session"));
+    if (address.type() != QDBusMessage::ReplyMessage)
+        return { QStringLiteral("<no accessibility bus>") };
+    QDBusConnection a11y
+        = QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("desktop-test-a11y"));
+    QStringList names;
+    const QDBusMessage children = a11y.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+        QStringLiteral("/org/a11y/atspi/accessible/root"), QStringLiteral("org.a11y.atspi.Accessible"),
+        QStringLiteral("GetChildren")));
+    if (children.type() == QDBusMessage::ReplyMessage) {
+        const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString bus;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> bus >> path;
+            list.endStructure();
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                bus, path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            get.setArguments({ QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name") });
+            const QDBusMessage name = a11y.call(get, QDBus::Block, 2000);
+            names << name.arguments().value(0).value<QDBusVariant>().variant().toString();
+        }
+        list.endArray();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test-a11y"));
+    return names;
+}
+
+TEST(TestDesktopTest, TheTargetApplicationReachesTheAccessibilityRegistryOnlyWhenAllowed)
+{
+    TestDesktop desktop;
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    const QString name = QStringLiteral("venkal-test-target-app");
+    {
+        TargetApp hidden(desktop, { .accessibility = false });
+        ASSERT_TRUE(hidden.start()) << hidden.errorText().toStdString();
+        TargetApp visible(desktop);
+        ASSERT_TRUE(visible.start()) << visible.errorText().toStdString();
+        QStringList names;
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                names = registeredApplicationNames(desktop);
+                return names.contains(name);
+            },
+            "the accessible target application"));
+        EXPECT_EQ(names.count(name), 1) << names.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST(TestDesktopTest, EverythingItStartedStopsWithIt)
+{
+    QByteArray display;
+    {
+        TestDesktop desktop;
+        ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+        display = desktop.displayName();
+        const auto run = desktop.xdotool({ QStringLiteral("getactivewindow") });
+        EXPECT_EQ(run.exitCode, 1) << "nothing is active on a new desktop: " << run.description.toStdString();
+    }
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral("xdotool"), { QStringLiteral("getmouselocation") });
+    ASSERT_TRUE(probe.waitForFinished(10000));
+    EXPECT_NE(probe.exitCode(), 0) << "the display " << display.toStdString() << " still answers";
+}
+
+} // namespace
+} // namespace venkal

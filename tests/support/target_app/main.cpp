@@ -1,0 +1,326 @@
+// venkal-test-target-app: a small real application for desktop tests.
+//
+// Fields (object names): singleLine, multiLine, password (echo mode Password), readOnly,
+// dialogField (in the modal dialog); a push button pushButton; a menu bar with the menu
+// "Edit" (actions "Clear All", "Mark"); a modal dialog opened by command.
+//
+// Prints one JSON object per line on stdout:
+//   {"event":"ready","pid":N,"windowId":N,"accessibility":bool}
+//   {"event":"field","field":NAME,"text":T,"caret":N,"selectionStart":N,"selectionLength":N}
+//      (offsets in UTF-16 units; printed when the text, caret or selection changes)
+//   {"event":"focus","field":NAME}          (the focused widget's object name, "" for none)
+//   {"event":"key","type":"press"|"release","key":N,"keyName":S,"text":S,"keycode":N,
+//    "nativeModifiers":N,"modifiers":N,"autoRepeat":bool,"target":NAME}
+//   {"event":"active","active":bool}        (the application gained or lost activation)
+//   {"event":"button","name":NAME}  {"event":"menu","action":TEXT}  {"event":"dialog","open":bool}
+//   {"event":"done","command":NAME,"id":ID}  {"event":"error","message":S,"id":ID}
+// Reads one JSON command per line on stdin ("id" is echoed back in "done"):
+//   {"command":"focus","field":NAME}  {"command":"setText","field":NAME,"text":T}
+//   {"command":"select","field":NAME,"start":N,"length":N}  {"command":"activate"}
+//   {"command":"openDialog"}  {"command":"closeDialog"}  {"command":"state"}  {"command":"quit"}
+//
+// --no-accessibility: the application never reaches the session bus, so it never registers
+// with the accessibility registry (as an application without accessibility support).
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+void printLine(const QJsonObject& object)
+{
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString widgetName(const QObject* widget)
+{
+    return widget ? widget->objectName() : QString();
+}
+
+class TargetWindow : public QMainWindow {
+public:
+    explicit TargetWindow(bool accessibility)
+        : m_accessibility(accessibility)
+    {
+        setWindowTitle(QStringLiteral("Venkal Test Target"));
+        auto* central = new QWidget(this);
+        auto* form = new QFormLayout(central);
+        m_single = addLine(form, QStringLiteral("singleLine"), QStringLiteral("Single line"));
+        m_password = addLine(form, QStringLiteral("password"), QStringLiteral("Password"));
+        m_password->setEchoMode(QLineEdit::Password);
+        m_readOnly = addLine(form, QStringLiteral("readOnly"), QStringLiteral("Read only"));
+        m_readOnly->setText(QStringLiteral("Read-only text"));
+        m_readOnly->setReadOnly(true);
+        m_multi = new QPlainTextEdit(central);
+        m_multi->setObjectName(QStringLiteral("multiLine"));
+        m_multi->setAccessibleName(QStringLiteral("Multi line"));
+        form->addRow(QStringLiteral("Multi line"), m_multi);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { reportMulti(); });
+        connect(m_multi, &QPlainTextEdit::cursorPositionChanged, this, [this] { reportMulti(); });
+        connect(m_multi, &QPlainTextEdit::selectionChanged, this, [this] { reportMulti(); });
+        auto* button = new QPushButton(QStringLiteral("Push me"), central);
+        button->setObjectName(QStringLiteral("pushButton"));
+        form->addRow(button);
+        connect(button, &QPushButton::clicked, this,
+            [] { printLine({ { "event", "button" }, { "name", "pushButton" } }); });
+        setCentralWidget(central);
+
+        QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+        edit->setObjectName(QStringLiteral("editMenu"));
+        connect(edit->addAction(QStringLiteral("Clear All")), &QAction::triggered, this, [this] {
+            for (QLineEdit* line : { m_single, m_password })
+                line->clear();
+            m_multi->clear();
+            printLine({ { "event", "menu" }, { "action", "Clear All" } });
+        });
+        connect(edit->addAction(QStringLiteral("Mark")), &QAction::triggered, this,
+            [] { printLine({ { "event", "menu" }, { "action", "Mark" } }); });
+
+        m_dialog = new QDialog(this);
+        m_dialog->setObjectName(QStringLiteral("dialog"));
+        m_dialog->setWindowTitle(QStringLiteral("Target Dialog"));
+        m_dialog->setModal(true);
+        auto* dialogLayout = new QVBoxLayout(m_dialog);
+        m_dialogField = new QLineEdit(m_dialog);
+        m_dialogField->setObjectName(QStringLiteral("dialogField"));
+        m_dialogField->setAccessibleName(QStringLiteral("Dialog field"));
+        watchLine(m_dialogField);
+        dialogLayout->addWidget(m_dialogField);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_dialog);
+        dialogLayout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, m_dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, m_dialog, &QDialog::reject);
+        connect(m_dialog, &QDialog::finished, this, [] { printLine({ { "event", "dialog" }, { "open", false } }); });
+        resize(640, 480);
+    }
+
+    QWidget* field(const QString& name) const
+    {
+        if (name == m_dialogField->objectName())
+            return m_dialogField;
+        return findChild<QWidget*>(name);
+    }
+
+    void reportAll()
+    {
+        for (QLineEdit* line : { m_single, m_password, m_readOnly, m_dialogField })
+            reportLine(line, true);
+        reportMulti(true);
+    }
+
+    QString command(const QJsonObject& command)
+    {
+        const QString name = command.value("command").toString();
+        const QString fieldName = command.value("field").toString();
+        if (name == "focus" || name == "setText" || name == "select") {
+            QWidget* target = field(fieldName);
+            if (!target)
+                return QStringLiteral("no field named \"%1\"").arg(fieldName);
+            if (name == "focus") {
+                target->window()->activateWindow();
+                target->setFocus(Qt::OtherFocusReason);
+            } else if (name == "setText") {
+                const QString text = command.value("text").toString();
+                if (auto* line = qobject_cast<QLineEdit*>(target))
+                    line->setText(text);
+                else
+                    static_cast<QPlainTextEdit*>(target)->setPlainText(text);
+            } else {
+                const int start = command.value("start").toInt();
+                const int length = command.value("length").toInt();
+                if (auto* line = qobject_cast<QLineEdit*>(target)) {
+                    line->setSelection(start, length);
+                } else {
+                    auto* multi = static_cast<QPlainTextEdit*>(target);
+                    QTextCursor cursor = multi->textCursor();
+                    cursor.setPosition(start);
+                    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                    multi->setTextCursor(cursor);
+                }
+            }
+        } else if (name == "activate") {
+            raise();
+            activateWindow();
+        } else if (name == "openDialog") {
+            m_dialog->open();
+            m_dialogField->setFocus(Qt::OtherFocusReason);
+            printLine({ { "event", "dialog" }, { "open", true } });
+        } else if (name == "closeDialog") {
+            m_dialog->reject();
+        } else if (name == "state") {
+            reportAll();
+            printLine({ { "event", "focus" }, { "field", widgetName(QApplication::focusWidget()) } });
+        } else if (name == "quit") {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        } else {
+            return QStringLiteral("unknown command \"%1\"").arg(name);
+        }
+        return {};
+    }
+
+    bool accessibility() const { return m_accessibility; }
+
+private:
+    QLineEdit* addLine(QFormLayout* form, const QString& name, const QString& label)
+    {
+        auto* line = new QLineEdit(form->parentWidget());
+        line->setObjectName(name);
+        line->setAccessibleName(label);
+        form->addRow(label, line);
+        watchLine(line);
+        return line;
+    }
+
+    void watchLine(QLineEdit* line)
+    {
+        connect(line, &QLineEdit::textChanged, this, [this, line] { reportLine(line); });
+        connect(line, &QLineEdit::cursorPositionChanged, this, [this, line] { reportLine(line); });
+        connect(line, &QLineEdit::selectionChanged, this, [this, line] { reportLine(line); });
+    }
+
+    void report(const QString& name, const QString& text, int caret, int selectionStart, int selectionLength, bool always)
+    {
+        const QJsonObject state { { "event", "field" }, { "field", name }, { "text", text }, { "caret", caret },
+            { "selectionStart", selectionStart }, { "selectionLength", selectionLength } };
+        if (!always && m_lastReported.value(name) == state)
+            return;
+        m_lastReported.insert(name, state);
+        printLine(state);
+    }
+
+    void reportLine(QLineEdit* line, bool always = false)
+    {
+        const bool selected = line->hasSelectedText();
+        report(line->objectName(), line->text(), line->cursorPosition(),
+            selected ? line->selectionStart() : line->cursorPosition(), selected ? line->selectionLength() : 0, always);
+    }
+
+    void reportMulti(bool always = false)
+    {
+        const QTextCursor cursor = m_multi->textCursor();
+        report(m_multi->objectName(), m_multi->toPlainText(), cursor.position(), cursor.selectionStart(),
+            cursor.selectionEnd() - cursor.selectionStart(), always);
+    }
+
+    bool m_accessibility;
+    QLineEdit* m_single = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLineEdit* m_readOnly = nullptr;
+    QLineEdit* m_dialogField = nullptr;
+    QPlainTextEdit* m_multi = nullptr;
+    QDialog* m_dialog = nullptr;
+    QHash<QString, QJsonObject> m_lastReported;
+};
+
+// Reports each key event once, where it enters the application (its window), with the widget
+// that has the focus.
+class KeyReporter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            printLine({ { "event", "key" }, { "type", event->type() == QEvent::KeyPress ? "press" : "release" },
+                { "key", key->key() }, { "keyName", QKeySequence(key->key()).toString() }, { "text", key->text() },
+                { "keycode", qint64(key->nativeScanCode()) }, { "nativeModifiers", qint64(key->nativeModifiers()) },
+                { "modifiers", qint64(key->modifiers().toInt()) }, { "autoRepeat", key->isAutoRepeat() },
+                { "target", widgetName(QApplication::focusWidget()) } });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool accessibility = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-accessibility") == 0)
+            accessibility = false;
+    }
+    if (accessibility) {
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    } else {
+        // No session bus, no accessibility bus address: the bridge finds nothing to register with.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/venkal-no-session-bus");
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("venkal-test-target-app"));
+    KeyReporter keys;
+    application.installEventFilter(&keys);
+
+    TargetWindow window(accessibility);
+    QObject::connect(&application, &QApplication::focusChanged, &window,
+        [](QWidget*, QWidget* now) { printLine({ { "event", "focus" }, { "field", widgetName(now) } }); });
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &window,
+        [](Qt::ApplicationState state) { printLine({ { "event", "active" }, { "active", state == Qt::ApplicationActive } }); });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            // The test is gone: so is the application.
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, got);
+        qsizetype newline;
+        while ((newline = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(newline).trimmed();
+            pending.remove(0, newline + 1);
+            if (line.isEmpty())
+                continue;
+            const QJsonObject command = QJsonDocument::fromJson(line).object();
+            const QString error = command.isEmpty() ? QStringLiteral("not a JSON object") : window.command(command);
+            if (error.isEmpty())
+                printLine({ { "event", "done" }, { "command", command.value("command") }, { "id", command.value("id") } });
+            else
+                printLine({ { "event", "error" }, { "message", error }, { "id", command.value("id") } });
+        }
+    });
+
+    window.show();
+    window.field(QStringLiteral("singleLine"))->setFocus(Qt::OtherFocusReason);
+    // Ready once the window is on the screen, so that keys sent after the line reach it.
+    auto* readyCheck = new QTimer(&window);
+    QObject::connect(readyCheck, &QTimer::timeout, &window, [&window, readyCheck] {
+        if (!window.windowHandle() || !window.windowHandle()->isExposed())
+            return;
+        readyCheck->stop();
+        window.reportAll();
+        printLine({ { "event", "ready" }, { "pid", qint64(QCoreApplication::applicationPid()) },
+            { "windowId", qint64(window.winId()) }, { "accessibility", window.accessibility() } });
+    });
+    readyCheck->start(10);
+    return application.exec();
+}

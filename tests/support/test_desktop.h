@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <sys/types.h>
+
+namespace venkal::testing {
+
+class PrivateDbusBus;
+
+// What a helper program run against the desktop did.
+struct DesktopToolRun {
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    // "xdotool key ctrl+v: exit 1: <stderr>", for a failure message.
+    QString description;
+    bool succeeded() const { return started && finished && exitCode == 0; }
+};
+
+// A desktop of the test's own: an Xvfb server on a free display (found by the server itself,
+// -displayfd), the openbox window manager, a private D-Bus session bus with the accessibility
+// bus launcher on it (accessibility switched on, the registry started on demand), and the
+// environment for children pointing at all of them. Everything it started is stopped when it
+// goes. Start-up takes about a second: share one between the tests of a suite where they can.
+//
+// A missing program (Xvfb, openbox, at-spi-bus-launcher, xdotool...) is reported by
+// errorText(); tests fail with it (ASSERT_TRUE(desktop.isRunning()) << desktop.errorText()).
+//
+// The launcher also writes the accessibility bus address to the root window (AT_SPI_BUS); the
+// desktop removes it, so that clients find the bus only through the session bus, as on a
+// user's desktop, and a child started without the session bus is invisible to accessibility.
+class TestDesktop {
+public:
+    struct Options {
+        bool windowManager = true;
+        bool accessibility = true;
+        int width = 1280;
+        int height = 1024;
+    };
+
+    TestDesktop();
+    explicit TestDesktop(Options options);
+    ~TestDesktop();
+    TestDesktop(const TestDesktop&) = delete;
+    TestDesktop& operator=(const TestDesktop&) = delete;
+
+    bool isRunning() const { return m_error.isEmpty(); }
+    QString errorText() const { return m_error; }
+
+    // ":N"
+    QByteArray displayName() const { return m_displayName; }
+    QString dbusAddress() const;
+    // The environment for a program started on this desktop: DISPLAY, the session bus, its
+    // own XDG folders, the xcb platform for Qt programs.
+    QProcessEnvironment environment() const { return m_environment; }
+
+    // Runs a program against the desktop and waits for it (at most `timeout`).
+    DesktopToolRun run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    DesktopToolRun xdotool(const QStringList& arguments) const { return run(QStringLiteral("xdotool"), arguments); }
+    DesktopToolRun xclip(const QStringList& arguments, const QByteArray& input = {}) const
+    {
+        return run(QStringLiteral("xclip"), arguments, input);
+    }
+    DesktopToolRun setxkbmap(const QStringList& arguments) const { return run(QStringLiteral("setxkbmap"), arguments); }
+
+    // The first of the programs that is not installed, empty when all are: for a loud
+    // failure naming the Debian package.
+    static QString missingProgram(const QStringList& programs);
+
+private:
+    bool startServer(const Options& options);
+    bool startWindowManager();
+    bool startAccessibility();
+    pid_t spawn(const QString& program, const QStringList& arguments, int passFd = -1);
+    void stopChild(pid_t& pid);
+
+    QTemporaryDir m_dir;
+    QByteArray m_displayName;
+    QProcessEnvironment m_environment;
+    QString m_error;
+    pid_t m_server = -1;
+    pid_t m_windowManager = -1;
+    pid_t m_launcher = -1;
+    std::unique_ptr<PrivateDbusBus> m_bus;
+};
+
+} // namespace venkal::testing

@@ -93,7 +93,7 @@ InteractionAnchorEvent mousePress()
 }
 
 class InteractionAnchorTest : public ::testing::Test {
-protected:
+public: // the table of cases below arranges the fixture from lambdas
     InteractionAnchorTest()
     {
         InteractionAnchorHandler::Dependencies dependencies;

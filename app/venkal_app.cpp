@@ -12,10 +12,14 @@
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/venkal_app_delegate.h"
+#include "dictation/hotkeys/desktop_hotkey_center.h"
+#include "dictation/hotkeys/desktop_input_session.h"
+#include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
+#include "platform/info_dictionary.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -38,6 +42,16 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
     HubServices services;
     services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
+    // Global shortcuts and the interaction monitors on the X display. Secure input (a focused
+    // password field) is not wired yet: gestures stay on there.
+    m_input = std::make_unique<DesktopInputSession>();
+    services.hotkeys = m_input->makeHotkeyCenter();
+    InteractionAnchorRecordingService::Dependencies anchors;
+    anchors.intake = &m_input->intake();
+    anchors.tracker = &m_input->tracker();
+    anchors.ownProcessIdentifier = QCoreApplication::applicationPid();
+    anchors.ownBundleIdentifier = InfoDictionary::main().bundleIdentifier();
+    services.recording = std::make_unique<InteractionAnchorRecordingService>(std::move(anchors));
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     VenkalTypography::registerThemeFonts();
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

@@ -11,6 +11,7 @@
 namespace venkal {
 
 class AppState;
+class DesktopInputSession;
 class FirebaseAuthService;
 class LogindSleepNotices;
 class MainWindow;
@@ -49,6 +50,8 @@ private:
     // Outlives the hub, whose subscriber it calls.
     std::unique_ptr<FirebaseAuthService> m_auth;
     std::unique_ptr<VenkalAppDelegate> m_delegate;
+    // Before the hub: the hub's shortcut center and monitors use it until the hub is gone.
+    std::unique_ptr<DesktopInputSession> m_input;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<MainWindow> m_settingsWindow;

@@ -7,12 +7,14 @@
 #include "account/signin/identity_operation_error.h"
 #include "account/admission/runtime_admission_endpoint_scope.h"
 #include "app/hub/hub_task_handle.h"
+#include "app/shortcuts/shortcut_validation_scope.h"
 #include "app/updates/venkal_update_controller.h"
 #include "platform/result.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -191,6 +193,21 @@ public:
     static ExpressionWorkspace refreshedBuiltInWorkspace(const ExpressionWorkspace& workspace, InterfaceLanguage language);
     // Registers every global shortcut anew from the current settings and workspace.
     void configureHotkeys(bool rebuildingModifierGestureMonitors = false);
+    // Publishes a shortcut press for its observers (a new token each time, also when the
+    // action is then blocked) and counts presses of the voice-command assistant.
+    void recordHotkeyInvocation(const HotkeyInvocation::Kind& kind);
+    // A double tap's modifier pressed again right after it fired, and ignored.
+    void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask);
+    // The message beside a shortcut that failed to register for this owner; none when it
+    // registered.
+    std::optional<HotkeyValidationFeedback> hotkeyRegistrationFeedback(
+        const Hotkey& hotkey, const ShortcutValidationScope& scope) const;
+    // The feature that already uses the shortcut, other than `excluding`'s.
+    std::optional<QString> shortcutConflictDisplayName(
+        const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const;
+    // The application's own shortcuts that are switched on: presses of them never become
+    // interaction anchors.
+    QSet<Hotkey> currentVenkalHotkeys() const;
 
     // The ID token of the hub's account for a backend request; with no account, a guest
     // account is made (or joined) and adopted first. Fails with the cancellation error when

@@ -6,7 +6,13 @@
 #include "app/shortcuts/hotkey_registrar.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/shortcuts/onboarding_hotkey_gate.h"
+#include "app/analytics/analytics_service.h"
+#include "app/hub/hub_analytics_trackers.h"
+#include "app/shortcuts/shortcut_conflicts.h"
 
 namespace venkal {
 
@@ -29,11 +35,7 @@ public:
             == BuiltInExpressionAgentKind::messagePolish;
     }
 
-    void recordHotkeyInvocation(const HotkeyInvocation::Kind& kind) override
-    {
-        if (auto* control = m_hub.services().recordingControl.get())
-            control->recordHotkeyInvocation(kind);
-    }
+    void recordHotkeyInvocation(const HotkeyInvocation::Kind& kind) override { m_hub.recordHotkeyInvocation(kind); }
     void suppressInteractionAnchorCapture(double seconds) override
     {
         m_hub.recording().suppressInteractionAnchorCapture(seconds, m_hub.m_environment.now());
@@ -66,8 +68,7 @@ public:
     }
     void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask) override
     {
-        if (auto* control = m_hub.services().recordingControl.get())
-            control->recordModifierDoubleTapPostActivationTapSuppressed(modifierMask);
+        m_hub.recordModifierDoubleTapPostActivationTapSuppressed(modifierMask);
     }
 
     void armOnboardingVozudiRidiLifecycle(const QUuid& agentID) override
@@ -117,6 +118,67 @@ void AppState::configureHotkeys(bool rebuildingModifierGestureMonitors)
         return;
     m_hotkeyRegistrar->configureHotkeys(
         m_settingsModel->value(), m_userData->workspace(), rebuildingModifierGestureMonitors);
+}
+
+void AppState::recordHotkeyInvocation(const HotkeyInvocation::Kind& kind)
+{
+    m_userData->setLastHotkeyInvocation(HotkeyInvocation { QUuid::createUuid(), kind });
+
+    const QUuid voiceCommandAgentID
+        = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::voiceWorkflow);
+    if (kind.which() != HotkeyInvocation::Kind::Case::agent || kind.agentID() != voiceCommandAgentID)
+        return;
+    const std::optional<OnboardingHotkeyGate>& gate
+        = m_hotkeyRegistrar ? m_hotkeyRegistrar->onboardingHotkeyGate() : std::optional<OnboardingHotkeyGate> {};
+    const QString source = gate && gate->kind() == OnboardingHotkeyGate::Kind::voiceWorkflowIntro
+        ? QStringLiteral("onboarding")
+        : QStringLiteral("hotkey");
+    m_analytics->logEvent(QStringLiteral("voice_workflow_invoke"), { { QStringLiteral("source"), AnalyticsValue(source) } });
+    m_analyticsTrackers->trackWorkflowStarted(QStringLiteral("voice_workflow"), source);
+}
+
+void AppState::recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask)
+{
+    QString modifier = QStringLiteral("other");
+    if (modifierMask == Hotkey::command)
+        modifier = QStringLiteral("command");
+    else if (modifierMask == Hotkey::shift)
+        modifier = QStringLiteral("shift");
+    else if (modifierMask == Hotkey::option)
+        modifier = QStringLiteral("option");
+    else if (modifierMask == Hotkey::control)
+        modifier = QStringLiteral("control");
+    m_analytics->logEvent(
+        QStringLiteral("modifier_double_tap_activation_ignored"), { { QStringLiteral("modifier"), AnalyticsValue(modifier) } });
+}
+
+std::optional<HotkeyValidationFeedback> AppState::hotkeyRegistrationFeedback(
+    const Hotkey& hotkey, const ShortcutValidationScope& scope) const
+{
+    if (!m_hotkeyRegistrar)
+        return std::nullopt;
+    return shortcut_conflicts::hotkeyRegistrationFeedback(
+        m_hotkeyRegistrar->hotkeyRegistrationIssues(), hotkey, scope, m_settingsModel->value().interfaceLanguage);
+}
+
+std::optional<QString> AppState::shortcutConflictDisplayName(
+    const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const
+{
+    return shortcut_conflicts::shortcutConflictDisplayName(
+        hotkey, excluding, m_settingsModel->value(), m_userData->workspace());
+}
+
+QSet<Hotkey> AppState::currentVenkalHotkeys() const
+{
+    const AppSettings& settings = m_settingsModel->value();
+    QSet<Hotkey> hotkeys { settings.baseHotkey, settings.voiceInputModule.shortcut, settings.translationModule.shortcut,
+        HotkeyRegistrar::commonTextsHotkey };
+    for (const ExpressionAgent& agent : m_userData->workspace().orderedAgents())
+        hotkeys.insert(agent.shortcut);
+    // "Off" is the key code alone, whatever modifiers were stored with it.
+    for (auto it = hotkeys.begin(); it != hotkeys.end();)
+        it = it->isOff() ? hotkeys.erase(it) : std::next(it);
+    return hotkeys;
 }
 
 } // namespace venkal

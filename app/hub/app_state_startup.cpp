@@ -88,7 +88,7 @@ void AppState::runStartupSequence()
     startInputDeviceRepair();                                                    // 28
     configureHotkeys(false);                                                     // 29
     if (m_services.recording)                                                    // 30
-        m_services.recording->installInteractionAnchorMonitors();
+        m_services.recording->installInteractionAnchorMonitors(*this);
     if (m_services.contentActions) {                                             // 31-33
         m_services.contentActions->restoreRestartedUnknownOutcomeIfNeeded();
         m_services.contentActions->refreshPendingVoiceCommandTasks();

@@ -29,6 +29,7 @@ class QNetworkAccessManager;
 namespace venkal {
 
 class AgentRuntimeAdmission;
+class AppState;
 class FirebaseCrossLanguageAudioService;
 class FirebaseProAssistantQueryService;
 class FirebaseSmartReplyService;
@@ -160,7 +161,8 @@ public:
 class RecordingHubService {
 public:
     virtual ~RecordingHubService() = default;
-    virtual void installInteractionAnchorMonitors() = 0;
+    // Start-up: the monitors feed this hub's anchor state for the rest of its life.
+    virtual void installInteractionAnchorMonitors(AppState& hub) = 0;
     virtual void setInterruptionHandler(std::function<void(std::optional<QUrl> fileURL)> handler) = 0;
     virtual void handleRecordingInterruption(const std::optional<QUrl>& fileURL) = 0;
 };

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace venkal {
 
@@ -42,6 +43,12 @@ public:
     // Called with the modifier mask of a double-tap press that the center ignored because
     // the application had just become active. An empty function removes the callback.
     virtual void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32 modifierMask)> callback)
+        = 0;
+
+    // Registers a shortcut that lives only while an operation runs (Escape during a
+    // recording). Nothing is validated, so a key without modifiers is accepted. Gives the
+    // registration's identifier, or nothing when the desktop refused the key.
+    virtual std::optional<quint32> registerTransientHotkey(quint32 keyCode, quint32 modifiers, std::function<void()> action)
         = 0;
 
     // Ends one transient shortcut: its system registration, then its action. An unknown

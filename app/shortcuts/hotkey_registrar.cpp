@@ -5,6 +5,7 @@
 #include "app/localization/venkal_copy.h"
 #include "app/settings/app_settings.h"
 #include "app/shortcuts/hotkey_center.h"
+#include "app/shortcuts/shortcut_owner_names.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,40 +15,6 @@
 
 namespace venkal {
 
-namespace {
-
-QString smartActionsOwnerName(InterfaceLanguage language)
-{
-    switch (language) {
-    case InterfaceLanguage::english:
-        return QStringLiteral("Smart Actions");
-    case InterfaceLanguage::spanish:
-        return QStringLiteral("Acciones IA");
-    case InterfaceLanguage::german:
-        return QStringLiteral("KI-Aktionen");
-    case InterfaceLanguage::french:
-        return QStringLiteral("Actions IA");
-    case InterfaceLanguage::portuguese:
-        return QStringLiteral("Ações IA");
-    case InterfaceLanguage::chinese:
-        return QStringLiteral("智能操作");
-    case InterfaceLanguage::japanese:
-        return QStringLiteral("AIアクション");
-    case InterfaceLanguage::korean:
-        return QStringLiteral("스마트 액션");
-    }
-    return QStringLiteral("Smart Actions");
-}
-
-// An assistant is named as the user sees it; a name of nothing but blanks is kept as
-// stored rather than shown empty.
-QString agentOwnerName(const QString& name)
-{
-    const QString trimmed = name.trimmed();
-    return trimmed.isEmpty() ? name : trimmed;
-}
-
-} // namespace
 
 HotkeyRegistrar::HotkeyRegistrar(HotkeyCenter& center, Host& host, LocalizedTextLookup catalog, QObject* parent)
     : QObject(parent), m_center(center), m_host(host), m_catalog(std::move(catalog))
@@ -95,32 +62,32 @@ void HotkeyRegistrar::configureHotkeys(
 
     registerOwner(
         ShortcutValidationScope::base(), settings.baseHotkey,
-        VenkalCopy(language, m_catalog).text(QStringLiteral("默认快捷键"), QStringLiteral("Default shortcut")),
+        shortcut_owner_names::base(language, m_catalog),
         [self] { return self && self->m_host.isRecordingBuiltInMessagePolish(); },
         [self] {
             if (self)
                 self->pressBase();
         });
     registerOwner(ShortcutValidationScope::voiceInput(), settings.voiceInputModule.shortcut,
-        VenkalCopy(language, m_catalog).text(QStringLiteral("云端语音输入"), QStringLiteral("Cloud Voice Input")),
+        shortcut_owner_names::voiceInput(language, m_catalog),
         neverOnSingleTap, [self] {
             if (self)
                 self->pressVoiceInput();
         });
     registerOwner(ShortcutValidationScope::smartActions(), settings.translationModule.shortcut,
-        smartActionsOwnerName(language), neverOnSingleTap, [self] {
+        shortcut_owner_names::smartActions(language), neverOnSingleTap, [self] {
             if (self)
                 self->pressSmartActions();
         });
     registerOwner(ShortcutValidationScope::commonTexts(), commonTextsHotkey,
-        VenkalCopy(language, m_catalog).text(QStringLiteral("常用文本"), QStringLiteral("Common Texts")),
+        shortcut_owner_names::commonTexts(language, m_catalog),
         neverOnSingleTap, [self] {
             if (self)
                 self->pressCommonTexts();
         });
     for (const ExpressionAgent& agent : workspace.orderedAgents()) {
         const QUuid agentID = agent.id;
-        registerOwner(ShortcutValidationScope::agent(agentID), agent.shortcut, agentOwnerName(agent.name),
+        registerOwner(ShortcutValidationScope::agent(agentID), agent.shortcut, shortcut_owner_names::agent(agent.name),
             neverOnSingleTap, [self, agentID] {
                 if (self)
                     self->pressAgent(agentID);

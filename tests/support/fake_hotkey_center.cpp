@@ -36,9 +36,32 @@ void FakeHotkeyCenter::setOnModifierDoubleTapPostActivationTapSuppressed(std::fu
     m_postActivationTapSuppressed = std::move(callback);
 }
 
+std::optional<quint32> FakeHotkeyCenter::registerTransientHotkey(
+    quint32 keyCode, quint32 modifiers, std::function<void()> action)
+{
+    calls.append(QStringLiteral("registerTransientHotkey(%1, %2)").arg(keyCode).arg(modifiers));
+    // One counter with the other registrations: a refused key consumes its identifier too.
+    const quint32 identifier = m_nextIdentifier++;
+    if (refusesTransientHotkeys)
+        return std::nullopt;
+    m_transients.insert(identifier, std::move(action));
+    return identifier;
+}
+
 void FakeHotkeyCenter::removeTransientHotkey(quint32 identifier)
 {
     calls.append(QStringLiteral("removeTransientHotkey(%1)").arg(identifier));
+    m_transients.remove(identifier);
+}
+
+bool FakeHotkeyCenter::pressTransient(quint32 identifier)
+{
+    const auto found = m_transients.constFind(identifier);
+    if (found == m_transients.constEnd())
+        return false;
+    const auto action = *found;
+    action();
+    return true;
 }
 
 void FakeHotkeyCenter::failRegistration(const Hotkey& hotkey, const HotkeyRegistrationFailure& failure)

@@ -31,7 +31,12 @@ public:
     Result<quint32, HotkeyRegistrationFailure> registerHotkey(const Hotkey& hotkey,
         std::function<bool()> activatesOnSingleModifierTap, std::function<void()> action) override;
     void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32)> callback) override;
+    std::optional<quint32> registerTransientHotkey(quint32 keyCode, quint32 modifiers, std::function<void()> action) override;
     void removeTransientHotkey(quint32 identifier) override;
+    // Runs the action of a transient shortcut; false when none has that identifier.
+    bool pressTransient(quint32 identifier);
+    // Makes every transient registration fail until reset.
+    bool refusesTransientHotkeys = false;
 
     // Makes every registration of that combination fail with the failure, until removed.
     void failRegistration(const Hotkey& hotkey, const HotkeyRegistrationFailure& failure);
@@ -55,6 +60,7 @@ public:
 private:
     QList<Registration> m_registrations;
     QHash<Hotkey, HotkeyRegistrationFailure> m_scriptedFailures;
+    QHash<quint32, std::function<void()>> m_transients;
     std::function<void(quint32)> m_postActivationTapSuppressed;
     bool m_monitorsInstalled = false;
     quint32 m_nextIdentifier = 1;

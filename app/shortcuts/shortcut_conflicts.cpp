@@ -1,0 +1,64 @@
+#include "app/shortcuts/shortcut_conflicts.h"
+
+#include "app/assistants/expression_workspace.h"
+#include "app/localization/venkal_copy.h"
+#include "app/settings/app_settings.h"
+#include "app/shortcuts/hotkey_registrar.h"
+#include "app/shortcuts/shortcut_owner_names.h"
+
+namespace venkal::shortcut_conflicts {
+
+namespace {
+
+bool hasSameOwner(const std::optional<ShortcutValidationScope>& scope, const ShortcutValidationScope& other)
+{
+    return scope && scope->logicalOwner() == other.logicalOwner();
+}
+
+} // namespace
+
+std::optional<HotkeyValidationFeedback> hotkeyRegistrationFeedback(const QList<HotkeyRegistrationIssue>& issues,
+    const Hotkey& hotkey, const ShortcutValidationScope& scope, InterfaceLanguage language,
+    const LocalizedTextLookup& catalog)
+{
+    for (const HotkeyRegistrationIssue& issue : issues) {
+        if (issue.hotkey.keyCode != hotkey.keyCode || issue.hotkey.modifiers != hotkey.modifiers)
+            continue;
+        if (issue.scope.logicalOwner() != scope.logicalOwner())
+            continue;
+        return HotkeyValidationFeedback {
+            VenkalCopy(language, catalog).text(QStringLiteral("快捷键注册失败"), QStringLiteral("Shortcut registration failed")),
+            hotkeyRegistrationFailureGuidance(issue.failure, language, catalog),
+        };
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> shortcutConflictDisplayName(const Hotkey& hotkey,
+    const std::optional<ShortcutValidationScope>& excluding, const AppSettings& settings,
+    const ExpressionWorkspace& workspace, const LocalizedTextLookup& catalog)
+{
+    if (hotkey.isOff())
+        return std::nullopt;
+    const InterfaceLanguage language = settings.interfaceLanguage;
+    if (!hasSameOwner(excluding, ShortcutValidationScope::base()) && hotkey == settings.baseHotkey)
+        return shortcut_owner_names::base(language, catalog);
+    if (hotkey == HotkeyRegistrar::commonTextsHotkey)
+        return shortcut_owner_names::commonTexts(language, catalog);
+    const Hotkey& voiceInput = settings.voiceInputModule.shortcut;
+    if (!hasSameOwner(excluding, ShortcutValidationScope::voiceInput()) && !voiceInput.isOff() && voiceInput == hotkey)
+        return shortcut_owner_names::voiceInput(language, catalog);
+    const Hotkey& smartActions = settings.translationModule.shortcut;
+    if (!hasSameOwner(excluding, ShortcutValidationScope::smartActions()) && !smartActions.isOff()
+        && smartActions == hotkey)
+        return shortcut_owner_names::smartActions(language);
+    for (const ExpressionAgent& agent : workspace.orderedAgents()) {
+        if (hasSameOwner(excluding, ShortcutValidationScope::agent(agent.id)))
+            continue;
+        if (!agent.shortcut.isOff() && agent.shortcut == hotkey)
+            return shortcut_owner_names::agent(agent.name);
+    }
+    return std::nullopt;
+}
+
+} // namespace venkal::shortcut_conflicts

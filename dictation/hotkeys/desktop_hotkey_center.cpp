@@ -1,0 +1,310 @@
+#include "dictation/hotkeys/desktop_hotkey_center.h"
+
+#include "app/shortcuts/hotkey.h"
+#include "platform/global_key_grabs.h"
+#include "platform/keyboard_map.h"
+#include "platform/linux/x11/ansi_key_table.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcHotkeyCenter, "venkal.hotkeys")
+
+namespace venkal {
+
+namespace {
+
+// The diagnostic lines the application prints on standard output.
+void printHotkeyLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+DesktopHotkeyCenter::DesktopHotkeyCenter(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_recognizer([this](std::function<void()> action) { schedule(std::move(action)); },
+          m_dependencies.clock ? m_dependencies.clock : &ModifierGestureRecognizer::monotonicNow)
+{
+    m_recognizer.setSecureInputQuery(m_dependencies.isSecureInputEnabled);
+    m_recognizer.setHeldKeyRepair([this](QSet<quint32>& held) {
+        if (!m_dependencies.grabs)
+            return;
+        if (const std::optional<QSet<quint32>> down = m_dependencies.grabs->queryKeysDown())
+            held.intersect(*down);
+    });
+    if (m_dependencies.grabs) {
+        connect(m_dependencies.grabs, &GlobalKeyGrabs::keyPressed, this,
+            [this](quint32 keycode, quint32 modifiers, quint32) { keyPressed(keycode, modifiers); });
+    }
+    if (m_dependencies.keyboard)
+        connect(m_dependencies.keyboard, &KeyboardMap::changed, this, &DesktopHotkeyCenter::keyboardMapChanged);
+}
+
+DesktopHotkeyCenter::~DesktopHotkeyCenter()
+{
+    for (auto& [identifier, registration] : m_keys)
+        ungrabRegistration(registration);
+}
+
+quint32 DesktopHotkeyCenter::takeIdentifier()
+{
+    // 0 is never an identifier, also after the counter wraps.
+    ++m_lastIdentifier;
+    if (m_lastIdentifier == 0)
+        ++m_lastIdentifier;
+    return m_lastIdentifier;
+}
+
+std::optional<HotkeyRegistrationFailure> DesktopHotkeyCenter::installHandlerIfNeeded()
+{
+    if (m_handlerInstalled)
+        return std::nullopt;
+    const int error = m_dependencies.grabs ? m_dependencies.grabs->connectionError() : 1;
+    if (error != 0 || !m_dependencies.keyboard) {
+        const qint32 status = error != 0 ? error : 1;
+        printHotkeyLine(QStringLiteral("Failed to install hotkey handler: %1").arg(status));
+        return HotkeyRegistrationFailure::eventHandlerInstallationFailed(status);
+    }
+    m_handlerInstalled = true;
+    return std::nullopt;
+}
+
+std::optional<HotkeyRegistrationFailure> DesktopHotkeyCenter::installModifierGestureMonitorsIfNeeded()
+{
+    if (m_monitorsInstalled)
+        return std::nullopt;
+    if (m_dependencies.keyboardObservationPermitted && !m_dependencies.keyboardObservationPermitted())
+        return HotkeyRegistrationFailure::accessibilityPermissionRequired();
+    if (!m_dependencies.rawKeyboardEventsAvailable || !m_dependencies.rawKeyboardEventsAvailable())
+        return HotkeyRegistrationFailure::eventMonitoringUnavailable();
+    m_monitorsInstalled = true;
+    return std::nullopt;
+}
+
+Result<quint32, HotkeyRegistrationFailure> DesktopHotkeyCenter::registerHotkey(
+    const Hotkey& hotkey, std::function<bool()> activatesOnSingleModifierTap, std::function<void()> action)
+{
+    if (hotkey.validationIssue()) {
+        printHotkeyLine(QStringLiteral("Refusing to register unsafe hotkey: ") + hotkey.displayString());
+        return Unexpected { HotkeyRegistrationFailure::unsafeShortcut() };
+    }
+
+    if (hotkey.isDoubleTap() || hotkey.isModifierOnly()) {
+        if (const auto failure = installModifierGestureMonitorsIfNeeded())
+            return Unexpected { *failure };
+        const quint32 identifier = takeIdentifier();
+        if (hotkey.isDoubleTap()) {
+            const quint32 modifier
+                = hotkey.keyCode == Hotkey::doubleTapCommandKeyCode ? Hotkey::command : Hotkey::control;
+            m_recognizer.addDoubleTap(identifier, modifier, std::move(activatesOnSingleModifierTap), std::move(action));
+        } else {
+            m_recognizer.setChordAction(hotkey.modifiers, std::move(action));
+        }
+        return identifier;
+    }
+
+    if (const auto failure = installHandlerIfNeeded())
+        return Unexpected { *failure };
+    const quint32 identifier = takeIdentifier();
+    KeyRegistration registration { hotkey.keyCode, hotkey.modifiers, 0, 0, 0, false, false, std::move(action) };
+    if (const std::optional<qint32> status = grabRegistration(registration)) {
+        printHotkeyLine(QStringLiteral("Failed to register hotkey: %1").arg(*status));
+        return Unexpected { HotkeyRegistrationFailure::systemRegistrationFailed(*status) };
+    }
+    m_keys.emplace(identifier, std::move(registration));
+    return identifier;
+}
+
+std::optional<quint32> DesktopHotkeyCenter::registerTransientHotkey(
+    quint32 keyCode, quint32 modifiers, std::function<void()> action)
+{
+    if (installHandlerIfNeeded())
+        return std::nullopt;
+    const quint32 identifier = takeIdentifier();
+    KeyRegistration registration { keyCode, modifiers, 0, 0, 0, false, true, std::move(action) };
+    if (const std::optional<qint32> status = grabRegistration(registration)) {
+        printHotkeyLine(QStringLiteral("Failed to register transient hotkey: %1").arg(*status));
+        return std::nullopt;
+    }
+    m_keys.emplace(identifier, std::move(registration));
+    return identifier;
+}
+
+void DesktopHotkeyCenter::removeTransientHotkey(quint32 identifier)
+{
+    const auto found = m_keys.find(identifier);
+    if (found == m_keys.end() || !found->second.transient)
+        return;
+    ungrabRegistration(found->second);
+    m_keys.erase(found);
+}
+
+void DesktopHotkeyCenter::setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32)> callback)
+{
+    m_recognizer.setOnPostActivationTapSuppressed(std::move(callback));
+}
+
+void DesktopHotkeyCenter::clearAll(bool preservingModifierGestureMonitors)
+{
+    for (auto it = m_keys.begin(); it != m_keys.end();) {
+        if (it->second.transient) {
+            ++it;
+            continue;
+        }
+        ungrabRegistration(it->second);
+        it = m_keys.erase(it);
+    }
+    m_recognizer.clearAll();
+    if (!preservingModifierGestureMonitors)
+        m_monitorsInstalled = false;
+}
+
+void DesktopHotkeyCenter::rebuildModifierGestureMonitors()
+{
+    m_monitorsInstalled = false;
+    m_recognizer.resetGestureState();
+}
+
+void DesktopHotkeyCenter::handleModifierGestureEvent(const ModifierGestureEvent& event)
+{
+    if (m_monitorsInstalled)
+        m_recognizer.handle(event);
+}
+
+std::optional<quint32> DesktopHotkeyCenter::desktopKeycode(quint32 ansiKeyCode) const
+{
+    if (m_dependencies.keyboard) {
+        if (const std::optional<quint32> keysym = ansi_key_table::keysymForKeyCode(ansiKeyCode)) {
+            if (const std::optional<quint32> keycode = m_dependencies.keyboard->keycodeForKeysym(*keysym))
+                return keycode;
+        }
+    }
+    return ansi_key_table::positionKeycode(ansiKeyCode);
+}
+
+quint32 DesktopHotkeyCenter::desktopModifiers(quint32 modifiers) const
+{
+    if (!m_dependencies.keyboard)
+        return 0;
+    const KeyboardMap& map = *m_dependencies.keyboard;
+    quint32 mask = 0;
+    if (modifiers & Hotkey::command)
+        mask |= map.modifierMask(KeyboardMap::Modifier::control);
+    if (modifiers & Hotkey::control)
+        mask |= map.modifierMask(KeyboardMap::Modifier::super);
+    if (modifiers & Hotkey::option)
+        mask |= map.modifierMask(KeyboardMap::Modifier::alt);
+    if (modifiers & Hotkey::shift)
+        mask |= map.modifierMask(KeyboardMap::Modifier::shift);
+    return mask;
+}
+
+quint32 DesktopHotkeyCenter::lockModifiers() const
+{
+    if (!m_dependencies.keyboard)
+        return 0;
+    return m_dependencies.keyboard->modifierMask(KeyboardMap::Modifier::capsLock)
+        | m_dependencies.keyboard->modifierMask(KeyboardMap::Modifier::numLock);
+}
+
+quint32 DesktopHotkeyCenter::relevantModifiers() const
+{
+    return desktopModifiers(Hotkey::command | Hotkey::control | Hotkey::option | Hotkey::shift);
+}
+
+std::optional<qint32> DesktopHotkeyCenter::grabRegistration(KeyRegistration& registration)
+{
+    // BadValue: no key of the keyboard stands for this code.
+    constexpr qint32 kNoSuchKey = 2;
+    // BadAccess, as the desktop answers for a combination another client holds.
+    constexpr qint32 kAlreadyHeld = 10;
+
+    const std::optional<quint32> keycode = desktopKeycode(registration.keyCode);
+    if (!keycode)
+        return kNoSuchKey;
+    registration.desktopKeycode = *keycode;
+    registration.desktopModifiers = desktopModifiers(registration.modifiers);
+    // A modifier the keymap has no bit for would leave a grab of the bare key, which would
+    // swallow that key everywhere: refuse instead.
+    for (const quint32 bit : { Hotkey::command, Hotkey::control, Hotkey::option, Hotkey::shift }) {
+        if ((registration.modifiers & bit) && desktopModifiers(bit) == 0)
+            return kNoSuchKey;
+    }
+    // The desktop lets one client grab a combination twice; the shortcut service refuses a
+    // combination that is taken, whoever holds it.
+    for (const auto& [identifier, other] : m_keys) {
+        if (other.grabbed && other.desktopKeycode == registration.desktopKeycode
+            && other.desktopModifiers == registration.desktopModifiers)
+            return kAlreadyHeld;
+    }
+    registration.lockModifiers = lockModifiers();
+    const Result<Done, qint32> grabbed = m_dependencies.grabs->grab(
+        registration.desktopKeycode, registration.desktopModifiers, registration.lockModifiers);
+    if (!grabbed)
+        return grabbed.error();
+    registration.grabbed = true;
+    return std::nullopt;
+}
+
+void DesktopHotkeyCenter::ungrabRegistration(KeyRegistration& registration)
+{
+    if (!registration.grabbed || !m_dependencies.grabs)
+        return;
+    m_dependencies.grabs->ungrab(
+        registration.desktopKeycode, registration.desktopModifiers, registration.lockModifiers);
+    registration.grabbed = false;
+}
+
+bool DesktopHotkeyCenter::isGrabbedPress(quint32 keycode, quint32 modifiers) const
+{
+    const quint32 desktop = desktopModifiers(modifiers);
+    for (const auto& [identifier, registration] : m_keys) {
+        if (registration.grabbed && registration.desktopKeycode == keycode && registration.desktopModifiers == desktop)
+            return true;
+    }
+    return false;
+}
+
+void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers)
+{
+    const quint32 held = modifiers & relevantModifiers();
+    // Ordinary shortcuts first, then transient ones, as the identifiers were handed out.
+    for (const bool transient : { false, true }) {
+        for (const auto& [identifier, registration] : m_keys) {
+            if (registration.transient == transient && registration.grabbed && registration.desktopKeycode == keycode
+                && registration.desktopModifiers == held) {
+                schedule(registration.action);
+                return;
+            }
+        }
+    }
+}
+
+void DesktopHotkeyCenter::keyboardMapChanged()
+{
+    // The keys that type the shortcuts' keysyms may have moved: grab every one again.
+    for (auto& [identifier, registration] : m_keys)
+        ungrabRegistration(registration);
+    for (auto& [identifier, registration] : m_keys) {
+        if (const std::optional<qint32> status = grabRegistration(registration))
+            qCWarning(lcHotkeyCenter) << "A shortcut could not be grabbed again after a keyboard change, error"
+                                      << *status;
+    }
+}
+
+void DesktopHotkeyCenter::schedule(std::function<void()> action)
+{
+    // A loop turn later, in the order scheduled; a copy, since the action may clear the
+    // registration it came from.
+    QMetaObject::invokeMethod(this, [action = std::move(action)] { action(); }, Qt::QueuedConnection);
+}
+
+} // namespace venkal

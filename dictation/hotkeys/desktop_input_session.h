@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+
+class DesktopHotkeyCenter;
+class ExpressionWritebackInteractionRevisionTracker;
+class RawInputIntake;
+class XGlobalKeyGrabs;
+class XkbKeyboardMap;
+class XRawInputStream;
+
+// The desktop's keyboard and pointer as the shortcuts and the interaction monitors use them:
+// the key grabs, the keyboard map and the one raw input stream of the process, whose events
+// are counted on the stream's thread and handed to the intake on the GUI thread. Made once
+// by the application; every part reports "unavailable" rather than failing when the display
+// lacks it.
+class DesktopInputSession final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DesktopInputSession(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    ~DesktopInputSession() override;
+
+    // The shortcut center on this session; the caller owns it (the hub does), the session
+    // feeds it while both live. `isSecureInputEnabled` switches the gestures off while a
+    // password field has the focus.
+    std::unique_ptr<DesktopHotkeyCenter> makeHotkeyCenter(std::function<bool()> isSecureInputEnabled = {});
+
+    RawInputIntake& intake() const { return *m_intake; }
+    ExpressionWritebackInteractionRevisionTracker& tracker() const { return *m_tracker; }
+    bool hasRawInput() const;
+
+private:
+    QByteArray m_displayName;
+    std::unique_ptr<ExpressionWritebackInteractionRevisionTracker> m_tracker;
+    std::unique_ptr<XGlobalKeyGrabs> m_grabs;
+    std::unique_ptr<XkbKeyboardMap> m_keyboard;
+    std::unique_ptr<RawInputIntake> m_intake;
+    std::shared_ptr<XRawInputStream> m_stream;
+    struct StreamSubscription;
+    // Last: ends the stream's deliveries before anything they reach goes.
+    std::unique_ptr<StreamSubscription> m_subscription;
+};
+
+} // namespace venkal

@@ -1,0 +1,138 @@
+#include "dictation/writeback/interaction_anchor_monitors.h"
+
+#include "app/hub/hub_recording_state.h"
+#include "app/shortcuts/hotkey.h"
+#include "dictation/writeback/interaction_anchor_handler.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace venkal {
+
+namespace {
+
+const QString kEscapeSource = QStringLiteral("event_monitor");
+// A server clock this far behind ours is not our clock (a remote display).
+constexpr qint64 kUnrelatedServerClockMs = 60'000;
+
+} // namespace
+
+QDateTime expressionWritebackObservedDate(quint32 serverTimeMs, const QDateTime& now, quint64 monotonicNowMs)
+{
+    if (serverTimeMs == 0)
+        return now;
+    // Both clocks in the server's 32-bit milliseconds: the difference is right across a wrap.
+    const qint32 ahead = qint32(serverTimeMs - quint32(monotonicNowMs));
+    if (ahead > 1000 || ahead < -kUnrelatedServerClockMs)
+        return now;
+    return now.addMSecs(ahead);
+}
+
+InteractionAnchorMonitors::InteractionAnchorMonitors(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{ }
+
+InteractionAnchorMonitors::~InteractionAnchorMonitors()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void InteractionAnchorMonitors::install()
+{
+    if (m_installed || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installEventFilter(this);
+    m_installed = true;
+}
+
+bool InteractionAnchorMonitors::keyboardFocusIsOwnWindow() const
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::focusWindow() != nullptr;
+}
+
+bool InteractionAnchorMonitors::dispatchEscape()
+{
+    if (!m_dependencies.cancelActiveVoiceOperationViaEscape
+        || !m_dependencies.cancelActiveVoiceOperationViaEscape(kEscapeSource))
+        return false;
+    if (m_dependencies.invalidateSearches)
+        m_dependencies.invalidateSearches();
+    return true;
+}
+
+void InteractionAnchorMonitors::markHandled(quint64 revision)
+{
+    if (m_dependencies.recording && revision != 0)
+        m_dependencies.recording->markExpressionWritebackInteractionHandled(revision);
+}
+
+void InteractionAnchorMonitors::handleGlobalKeyPress(quint32 keycode, const QDateTime& observedAt, quint64 revision)
+{
+    const std::optional<quint32> keyCode
+        = m_dependencies.keyCodeForKeycode ? m_dependencies.keyCodeForKeycode(keycode) : std::nullopt;
+    if (!(keyCode == escapeKeyCode && dispatchEscape()) && m_dependencies.handler) {
+        const quint32 modifiers = m_dependencies.currentModifiers ? m_dependencies.currentModifiers() : 0;
+        m_dependencies.handler->handleInteractionAnchorEvent(
+            { InteractionAnchorKind::keyDown, keyCode, modifiers, std::nullopt }, observedAt);
+    }
+    markHandled(revision);
+}
+
+void InteractionAnchorMonitors::handleGlobalMousePress(const QDateTime& observedAt, quint64 revision)
+{
+    if (m_dependencies.handler)
+        m_dependencies.handler->handleInteractionAnchorEvent(
+            { InteractionAnchorKind::mouseDown, std::nullopt, 0, std::nullopt }, observedAt);
+    markHandled(revision);
+}
+
+bool InteractionAnchorMonitors::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window's input reaches the window first and its widgets after: looking at the
+    // window's delivery sees each press once.
+    if (!watched->isWindowType())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+        m_pointerWindow = watched;
+        break;
+    case QEvent::Leave:
+        if (m_pointerWindow == watched)
+            m_pointerWindow = nullptr;
+        break;
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        m_pointerWindow = watched;
+        if (m_dependencies.handler) {
+            m_dependencies.handler->handleInteractionAnchorEvent(
+                { InteractionAnchorKind::mouseDown, std::nullopt, 0, mouse->globalPosition() },
+                m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTime());
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const std::optional<quint32> keyCode = key->key() == Qt::Key_Escape
+            ? std::optional<quint32>(escapeKeyCode)
+            : (m_dependencies.keyCodeForKeycode ? m_dependencies.keyCodeForKeycode(key->nativeScanCode())
+                                                : std::nullopt);
+        if (keyCode == escapeKeyCode && dispatchEscape())
+            return true; // swallowed: the press cancelled the voice operation
+        if (m_dependencies.handler) {
+            m_dependencies.handler->handleInteractionAnchorEvent(
+                { InteractionAnchorKind::keyDown, keyCode, Hotkey::carbonModifiers(key->modifiers()), std::nullopt },
+                m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTime());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace venkal

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/recording/interaction_anchor_snapshot.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+class InteractionAnchorHandler;
+class HubRecordingState;
+
+// The four interaction monitors: key and mouse presses in other applications (global, from
+// the raw input stream) and in our own windows (local, an application event filter). A
+// global press arrives with the interaction revision the input thread gave it, is handled
+// here on the GUI thread and then marked handled, so the result-time write can wait for it.
+// An Escape press goes to the hub's Escape dispatcher first. GUI thread.
+class InteractionAnchorMonitors : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr quint32 escapeKeyCode = 53;
+
+    struct Dependencies {
+        InteractionAnchorHandler* handler = nullptr;
+        HubRecordingState* recording = nullptr;
+        // The hub's Escape dispatcher: true when the press cancelled something. None: false.
+        std::function<bool(const QString& source)> cancelActiveVoiceOperationViaEscape;
+        // Supersedes pending anchor searches.
+        std::function<void()> invalidateSearches;
+        std::function<QDateTime()> now;
+        // A key's application code (ANSI position) from a desktop keycode, and the
+        // application modifiers held now.
+        std::function<std::optional<quint32>(quint32 keycode)> keyCodeForKeycode;
+        std::function<quint32()> currentModifiers;
+    };
+
+    explicit InteractionAnchorMonitors(Dependencies dependencies, QObject* parent = nullptr);
+    ~InteractionAnchorMonitors() override;
+
+    // Installs the local monitor (the application event filter); the global ones are fed by
+    // the intake. A second call does nothing.
+    void install();
+    bool isInstalled() const { return m_installed; }
+
+    // A press in another application, with its revision; `observedAt` from its server time.
+    void handleGlobalKeyPress(quint32 keycode, const QDateTime& observedAt, quint64 revision);
+    void handleGlobalMousePress(const QDateTime& observedAt, quint64 revision);
+    // A counted press that is nobody's anchor (ours, or a modifier): only marked handled.
+    void handleGlobalPressSkipped(quint64 revision) { markHandled(revision); }
+
+    // Whether a press would reach one of our own windows (keyboard focus, or the pointer over
+    // one): the local monitor has it.
+    bool keyboardFocusIsOwnWindow() const;
+    bool pointerIsOverOwnWindow() const { return m_pointerWindow != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool dispatchEscape();
+    void markHandled(quint64 revision);
+
+    Dependencies m_dependencies;
+    QPointer<QObject> m_pointerWindow;
+    bool m_installed = false;
+};
+
+// The date of a global press from the X server time it carries (32-bit milliseconds that
+// wrap, on the server's monotonic clock): the current date moved by the press's age. A time
+// more than 1 s ahead of the clock, or so far behind it that the server's clock cannot be
+// ours, gives the current date.
+QDateTime expressionWritebackObservedDate(quint32 serverTimeMs, const QDateTime& now, quint64 monotonicNowMs);
+
+} // namespace venkal

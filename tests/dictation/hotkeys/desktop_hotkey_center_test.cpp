@@ -1,0 +1,252 @@
+#include "dictation/hotkeys/desktop_hotkey_center.h"
+
+#include "app/shortcuts/hotkey.h"
+#include "platform/fake/injected_key_grabs.h"
+#include "platform/fake/scripted_keyboard_map.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using Grab = InjectedKeyGrabs::Grab;
+
+// The scripted map's real masks: Shift 0x01, Lock 0x02, Control 0x04, Alt 0x08, Num Lock 0x10,
+// Super 0x40. Keycodes are evdev's: K is 45, C 54, Escape 9.
+constexpr quint32 centerAltMask = 0x08;
+constexpr quint32 centerKeycodeK = 45;
+constexpr quint32 centerAnsiK = 40;
+constexpr quint32 centerAnsiEscape = 53;
+
+class DesktopHotkeyCenterTest : public ::testing::Test {
+protected:
+    DesktopHotkeyCenterTest() { makeCenter(); }
+
+    void makeCenter()
+    {
+        DesktopHotkeyCenter::Dependencies dependencies;
+        dependencies.grabs = &grabs;
+        dependencies.keyboard = &keyboard;
+        dependencies.rawKeyboardEventsAvailable = [this] { return rawEventsAvailable; };
+        dependencies.keyboardObservationPermitted = [this] { return observationPermitted; };
+        dependencies.clock = [this] { return now; };
+        center = std::make_unique<DesktopHotkeyCenter>(std::move(dependencies));
+    }
+
+    std::function<void()> logs(const QString& name)
+    {
+        return [this, name] { ran.append(name); };
+    }
+
+    static void runLoopTurn() { QCoreApplication::sendPostedEvents(); }
+
+    InjectedKeyGrabs grabs;
+    ScriptedKeyboardMap keyboard;
+    bool rawEventsAvailable = true;
+    bool observationPermitted = true;
+    std::chrono::nanoseconds now { 0 };
+    QStringList ran;
+    std::unique_ptr<DesktopHotkeyCenter> center;
+};
+
+TEST_F(DesktopHotkeyCenterTest, GrabsEveryLockVariantAndRunsTheActionALoopTurnAfterThePress)
+{
+    const auto id = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k"));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(grabs.grabs,
+        (QList<Grab> { { centerKeycodeK, centerAltMask }, { centerKeycodeK, centerAltMask | 0x02 },
+            { centerKeycodeK, centerAltMask | 0x10 }, { centerKeycodeK, centerAltMask | 0x12 } }));
+
+    // Caps Lock on: the press still reaches the shortcut.
+    ASSERT_TRUE(grabs.press(centerKeycodeK, centerAltMask | 0x02));
+    ASSERT_TRUE(grabs.press(centerKeycodeK, centerAltMask));
+    EXPECT_TRUE(ran.isEmpty()) << "an action ran inside the key event";
+    runLoopTurn();
+    EXPECT_EQ(ran, (QStringList { "k", "k" }));
+    EXPECT_TRUE(center->isGrabbedPress(centerKeycodeK, Hotkey::option));
+    EXPECT_FALSE(center->isGrabbedPress(centerKeycodeK, Hotkey::option | Hotkey::shift));
+}
+
+TEST_F(DesktopHotkeyCenterTest, ARefusedCombinationFailsConsumesItsIdentifierAndLeavesNoGrab)
+{
+    const auto first = center->registerHotkey({ 8, Hotkey::option }, {}, logs("c"));
+    ASSERT_TRUE(first);
+    grabs.refuse(centerKeycodeK, centerAltMask, 10);
+
+    ::testing::internal::CaptureStdout();
+    const auto refused = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 10\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), HotkeyRegistrationFailure::systemRegistrationFailed(10));
+    for (const Grab& grab : grabs.grabs)
+        EXPECT_NE(grab.keycode, centerKeycodeK);
+
+    const auto next = center->registerHotkey({ 9, Hotkey::option }, {}, logs("v"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, *first + 2) << "the failed registration took an identifier";
+}
+
+TEST_F(DesktopHotkeyCenterTest, ACombinationAlreadyHeldIsRefusedAndTheFirstKeepsWorking)
+{
+    ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("first")));
+    ::testing::internal::CaptureStdout();
+    const auto second = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("second"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 10\n");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), HotkeyRegistrationFailure::systemRegistrationFailed(10));
+    // A transient key on the same combination is refused alike.
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(center->registerTransientHotkey(centerAnsiK, Hotkey::option, logs("transient")));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register transient hotkey: 10\n");
+
+    grabs.press(centerKeycodeK, centerAltMask);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "first" });
+}
+
+struct UnsafeCase {
+    const char* name;
+    Hotkey hotkey;
+    const char* line;
+};
+
+class DesktopHotkeyCenterUnsafeTest : public DesktopHotkeyCenterTest,
+                                      public ::testing::WithParamInterface<UnsafeCase> { };
+
+TEST_P(DesktopHotkeyCenterUnsafeTest, IsRefusedBeforeAnythingIsGrabbed)
+{
+    ::testing::internal::CaptureStdout();
+    const auto result = center->registerHotkey(GetParam().hotkey, {}, logs("unsafe"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(GetParam().line) + "\n");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), HotkeyRegistrationFailure::unsafeShortcut());
+    EXPECT_TRUE(grabs.grabs.isEmpty());
+    EXPECT_FALSE(center->modifierGestureMonitorsInstalled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortcuts, DesktopHotkeyCenterUnsafeTest,
+    ::testing::Values(UnsafeCase { "noModifier", { centerAnsiK, 0 }, "Refusing to register unsafe hotkey: K" },
+        UnsafeCase { "commandC", { 8, Hotkey::command }, "Refusing to register unsafe hotkey: \u2318C" },
+        UnsafeCase { "commandSpace", { 49, Hotkey::command }, "Refusing to register unsafe hotkey: \u2318Space" },
+        UnsafeCase { "chordWithCommandAndShift", Hotkey::modifierChord(Hotkey::command | Hotkey::shift),
+            "Refusing to register unsafe hotkey: \u2318\u21e7" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopHotkeyCenterTest, WithoutADisplayKeyShortcutsFailAtHandlerInstallation)
+{
+    grabs.connectionErrorCode = 1;
+    makeCenter();
+    ::testing::internal::CaptureStdout();
+    const auto result = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k"));
+    const auto transient = center->registerTransientHotkey(centerAnsiEscape, 0, logs("escape"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        "Failed to install hotkey handler: 1\nFailed to install hotkey handler: 1\n");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), HotkeyRegistrationFailure::eventHandlerInstallationFailed(1));
+    EXPECT_FALSE(transient);
+
+    // Gestures do not need the grabs.
+    EXPECT_TRUE(center->registerHotkey(Hotkey::doubleTapControl(), {}, logs("tap")));
+}
+
+TEST_F(DesktopHotkeyCenterTest, GestureMonitorFailuresConsumeNoIdentifierAndLeaveKeyShortcutsWorking)
+{
+    const auto key = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k"));
+    ASSERT_TRUE(key);
+
+    observationPermitted = false;
+    const auto refused = center->registerHotkey(Hotkey::doubleTapControl(), {}, logs("tap"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), HotkeyRegistrationFailure::accessibilityPermissionRequired());
+
+    observationPermitted = true;
+    rawEventsAvailable = false;
+    const auto unavailable = center->registerHotkey(Hotkey::modifierChord(Hotkey::control | Hotkey::option), {}, logs("chord"));
+    ASSERT_FALSE(unavailable);
+    EXPECT_EQ(unavailable.error(), HotkeyRegistrationFailure::eventMonitoringUnavailable());
+    EXPECT_FALSE(center->modifierGestureMonitorsInstalled());
+
+    rawEventsAvailable = true;
+    const auto tap = center->registerHotkey(Hotkey::doubleTapControl(), {}, logs("tap"));
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(*tap, *key + 1);
+    grabs.press(centerKeycodeK, centerAltMask);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "k" });
+}
+
+TEST_F(DesktopHotkeyCenterTest, GesturesFireFromTheIntakesEventsOnlyWhileTheMonitorsAreInstalled)
+{
+    ASSERT_TRUE(center->registerHotkey(Hotkey::doubleTapControl(), {}, logs("tap")));
+    const auto tapControl = [&](int atMs) {
+        now = std::chrono::milliseconds(atMs);
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::flagsChanged, Hotkey::control, 133 });
+        now += std::chrono::milliseconds(50);
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::flagsChanged, 0, 133 });
+    };
+    tapControl(0);
+    tapControl(200);
+    EXPECT_TRUE(ran.isEmpty());
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+
+    // Removed monitors see nothing, and the registration went with them.
+    center->clearAll(false);
+    EXPECT_FALSE(center->modifierGestureMonitorsInstalled());
+    tapControl(2000);
+    tapControl(2200);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+}
+
+TEST_F(DesktopHotkeyCenterTest, TransientKeysSurviveClearAllAndEndWhenRemoved)
+{
+    ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));
+    const auto escape = center->registerTransientHotkey(centerAnsiEscape, 0, logs("escape"));
+    ASSERT_TRUE(escape) << "a transient key without modifiers is not refused as unsafe";
+
+    center->clearAll(true);
+    EXPECT_FALSE(grabs.press(centerKeycodeK, centerAltMask));
+    ASSERT_TRUE(grabs.press(9, 0));
+    ASSERT_TRUE(grabs.press(9, 0x10)); // Num Lock on
+    runLoopTurn();
+    EXPECT_EQ(ran, (QStringList { "escape", "escape" }));
+
+    center->removeTransientHotkey(*escape);
+    EXPECT_TRUE(grabs.grabs.isEmpty());
+    center->removeTransientHotkey(*escape); // unknown now: nothing happens
+}
+
+TEST_F(DesktopHotkeyCenterTest, FollowsTheLayoutAndFallsBackToTheAnsiPosition)
+{
+    ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));
+    // A layout change puts K on a lower key: the shortcut follows what the keys type.
+    keyboard.setKey(30, 'k');
+    EXPECT_TRUE(grabs.grabs.contains(Grab { 30, centerAltMask }));
+    EXPECT_FALSE(grabs.grabs.contains(Grab { centerKeycodeK, centerAltMask }));
+    ASSERT_TRUE(grabs.press(30, centerAltMask));
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "k" });
+
+    // No key of the layout types the grave accent: the US position is grabbed.
+    EXPECT_EQ(center->desktopKeycode(50), 49u);
+    EXPECT_EQ(center->desktopModifiers(Hotkey::command | Hotkey::control | Hotkey::option | Hotkey::shift),
+        0x04u | 0x40u | 0x08u | 0x01u);
+}
+
+TEST_F(DesktopHotkeyCenterTest, AModifierTheKeymapLacksIsRefusedRatherThanGrabbingTheBareKey)
+{
+    keyboard.masks.remove(KeyboardMap::Modifier::super);
+    ::testing::internal::CaptureStdout();
+    const auto result = center->registerHotkey({ centerAnsiK, Hotkey::control | Hotkey::option }, {}, logs("k"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 2\n");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), HotkeyRegistrationFailure::systemRegistrationFailed(2));
+    EXPECT_TRUE(grabs.grabs.isEmpty());
+}
+
+} // namespace
+} // namespace venkal

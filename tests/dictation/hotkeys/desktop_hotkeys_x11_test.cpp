@@ -1,0 +1,235 @@
+// Global shortcuts, gestures and the interaction monitors on a real X server: each test
+// starts its own Xvfb and openbox (grabs are per display, and tests run in parallel), presses
+// keys through XTest with xdotool and reads what the target application received.
+#include "dictation/hotkeys/desktop_hotkey_center.h"
+#include "dictation/hotkeys/desktop_input_session.h"
+#include "dictation/hotkeys/raw_input_intake.h"
+#include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
+#include "dictation/writeback/interaction_anchor_handler.h"
+#include "dictation/writeback/interaction_anchor_monitors.h"
+
+#include "app/hub/hub_recording_state.h"
+#include "app/shortcuts/hotkey.h"
+#include "platform/linux/x11/x_global_key_grabs.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+constexpr quint32 x11AnsiK = 40;
+constexpr quint32 x11AnsiJ = 38;
+constexpr quint32 x11AnsiY = 16;
+
+// A desktop, the target application focused in its single-line field, and the input session
+// of this process on that desktop.
+class DesktopHotkeysX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString missing = testing::TestDesktop::missingProgram({ "Xvfb", "openbox", "xdotool", "setxkbmap" });
+        ASSERT_TRUE(missing.isEmpty()) << "not installed: " << missing.toStdString();
+        desktop = std::make_unique<testing::TestDesktop>(testing::TestDesktop::Options { true, false, 1024, 768 });
+        ASSERT_TRUE(desktop->isRunning()) << desktop->errorText().toStdString();
+        target = std::make_unique<testing::TargetApp>(*desktop, testing::TargetApp::Options { false, {} });
+        ASSERT_TRUE(target->start()) << target->errorText().toStdString();
+        ASSERT_TRUE(target->command({ { "command", "activate" } })) << target->errorText().toStdString();
+        ASSERT_TRUE(target->focus(QStringLiteral("singleLine"))) << target->errorText().toStdString();
+        session = std::make_unique<DesktopInputSession>(desktop->displayName());
+        center = session->makeHotkeyCenter([this] { return secureInput; });
+    }
+
+    void TearDown() override
+    {
+        center.reset();
+        session.reset();
+        target.reset();
+        desktop.reset();
+    }
+
+    std::function<void()> logs(const QString& name)
+    {
+        return [this, name] { ran.append(name); };
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        const testing::DesktopToolRun run = desktop->xdotool(arguments);
+        ASSERT_TRUE(run.succeeded()) << run.description.toStdString();
+    }
+
+    // Every raw event the server made so far has reached the intake, and what it scheduled
+    // has run.
+    void settleRawInput()
+    {
+        ASSERT_TRUE(XRawInputStream::shared(desktop->displayName())->sync());
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    // A shortcut registered last and pressed last: once its action ran, every earlier grabbed
+    // press has been read.
+    void pressSentinelAndWait()
+    {
+        ASSERT_TRUE(center->registerHotkey({ x11AnsiJ, Hotkey::option }, {}, logs("sentinel")));
+        xdotool({ "key", "alt+j" });
+        ASSERT_TRUE(testing::waitUntil([&] { return ran.contains("sentinel"); }, "the sentinel shortcut"));
+        ran.removeAll(QStringLiteral("sentinel"));
+    }
+
+    std::unique_ptr<testing::TestDesktop> desktop;
+    std::unique_ptr<testing::TargetApp> target;
+    std::unique_ptr<DesktopInputSession> session;
+    std::unique_ptr<DesktopHotkeyCenter> center;
+    QStringList ran;
+    bool secureInput = false;
+};
+
+TEST_F(DesktopHotkeysX11Test, AGrabbedShortcutFiresOncePerPressAndNeverReachesTheFocusedWindow)
+{
+    ASSERT_TRUE(center->registerHotkey({ x11AnsiK, Hotkey::option }, {}, logs("k")));
+    target->mark();
+    xdotool({ "key", "alt+k" });
+    ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 1; }, "the shortcut's action"));
+
+    // Held for longer than the auto-repeat delay: still one action.
+    xdotool({ "keydown", "alt+k" });
+    QThread::msleep(900);
+    xdotool({ "keyup", "alt+k" });
+    // Caps Lock on: the same shortcut.
+    xdotool({ "key", "Caps_Lock" });
+    xdotool({ "key", "alt+k" });
+    xdotool({ "key", "Caps_Lock" });
+    pressSentinelAndWait();
+    EXPECT_EQ(ran, (QStringList { "k", "k", "k" }));
+
+    for (const QJsonObject& line : target->keyLinesSinceMark())
+        EXPECT_NE(line.value("text").toString().toLower(), QStringLiteral("k")) << "the window got the shortcut's key";
+}
+
+TEST_F(DesktopHotkeysX11Test, ACombinationAnotherClientHoldsFailsAndLeavesNoGrabOfOurs)
+{
+    XGlobalKeyGrabs other(desktop->displayName());
+    const quint32 keycodeK = *center->desktopKeycode(x11AnsiK);
+    const quint32 alt = center->desktopModifiers(Hotkey::option);
+    // The other client holds only the Num Lock variant: ours must undo the three it got.
+    ASSERT_TRUE(other.grab(keycodeK, alt | 0x10, 0)); // Mod2: Num Lock on the default keymap
+
+    ::testing::internal::CaptureStdout();
+    const auto refused = center->registerHotkey({ x11AnsiK, Hotkey::option }, {}, logs("k"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 10\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), HotkeyRegistrationFailure::systemRegistrationFailed(10));
+
+    // Nothing of ours is left: the plain press reaches the window.
+    target->mark();
+    xdotool({ "key", "alt+k" });
+    ASSERT_TRUE(target->waitForLine(
+        [](const QJsonObject& line) {
+            return line.value("event") == "key" && line.value("type") == "press"
+                && line.value("text").toString().toLower() == "k";
+        },
+        "alt+k in the target window"));
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+TEST_F(DesktopHotkeysX11Test, GesturesWorkUnderXTestPresses)
+{
+    ASSERT_TRUE(center->registerHotkey(Hotkey::doubleTapCommand(), [] { return false; }, logs("double")));
+    ASSERT_TRUE(center->registerHotkey(Hotkey::modifierChord(Hotkey::control | Hotkey::option), {}, logs("chord")));
+
+    // Command is the desktop's Control: two taps, 150 ms apart.
+    xdotool({ "key", "--delay", "150", "Control_L", "Control_L" });
+    settleRawInput();
+    EXPECT_EQ(ran, QStringList { "double" });
+
+    // A letter between the taps cancels the sequence.
+    ran.clear();
+    QThread::msleep(500);
+    xdotool({ "key", "--delay", "80", "Control_L", "a", "Control_L" });
+    settleRawInput();
+    EXPECT_TRUE(ran.isEmpty());
+
+    // Control is Super, Option is Alt: the chord fires on the last release.
+    QThread::msleep(500);
+    xdotool({ "keydown", "Super_L", "keydown", "Alt_L", "keyup", "Alt_L" });
+    settleRawInput();
+    EXPECT_TRUE(ran.isEmpty()) << "fired before the release";
+    xdotool({ "keyup", "Super_L" });
+    settleRawInput();
+    EXPECT_EQ(ran, QStringList { "chord" });
+
+    // Secure input: nothing.
+    ran.clear();
+    secureInput = true;
+    QThread::msleep(500);
+    xdotool({ "key", "--delay", "150", "Control_L", "Control_L" });
+    settleRawInput();
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+TEST_F(DesktopHotkeysX11Test, ShortcutsFollowALayoutChange)
+{
+    // Y sits where Z is on a German keyboard.
+    ASSERT_TRUE(center->registerHotkey({ x11AnsiY, Hotkey::option }, {}, logs("y")));
+    const std::optional<quint32> usKeycode = center->desktopKeycode(x11AnsiY);
+    const testing::DesktopToolRun layout = desktop->setxkbmap({ "de" });
+    ASSERT_TRUE(layout.succeeded()) << layout.description.toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return center->desktopKeycode(x11AnsiY) != usKeycode; }, "the German layout"));
+    QCoreApplication::sendPostedEvents();
+
+    xdotool({ "key", "alt+y" });
+    ASSERT_TRUE(testing::waitUntil([&] { return ran.contains("y"); }, "the shortcut on the moved key"));
+}
+
+TEST_F(DesktopHotkeysX11Test, OneEscapeReachesTheDispatcherOnceAndEveryPressIsHandled)
+{
+    HubRecordingState recording;
+    int dispatched = 0;
+    InteractionAnchorHandler::Dependencies handlerDependencies;
+    handlerDependencies.recording = &recording;
+    InteractionAnchorHandler handler(std::move(handlerDependencies));
+    InteractionAnchorMonitors::Dependencies dependencies;
+    dependencies.handler = &handler;
+    dependencies.recording = &recording;
+    dependencies.cancelActiveVoiceOperationViaEscape = [&](const QString&) {
+        ++dispatched;
+        return true;
+    };
+    RawInputIntake* intake = &session->intake();
+    dependencies.keyCodeForKeycode = [intake](quint32 keycode) { return intake->keyCodeForKeycode(keycode); };
+    dependencies.currentModifiers = [intake] { return intake->modifierState().modifiers(); };
+    InteractionAnchorMonitors monitors(std::move(dependencies));
+    intake->setMonitors(&monitors);
+
+    // Escape in another application: one dispatch from the global monitor.
+    xdotool({ "key", "Escape" });
+    settleRawInput();
+    EXPECT_EQ(dispatched, 1);
+
+    // With Escape grabbed as a transient key, the grab's action is the one dispatch; the
+    // raw press is not a second.
+    ASSERT_TRUE(center->registerTransientHotkey(53, 0, [&] { ++dispatched; }));
+    xdotool({ "key", "Escape" });
+    pressSentinelAndWait();
+    settleRawInput();
+    EXPECT_EQ(dispatched, 2);
+
+    xdotool({ "key", "a", "b", "c" });
+    settleRawInput();
+    const quint64 counted = session->tracker().currentRevision();
+    EXPECT_GE(counted, 5u);
+    EXPECT_EQ(recording.handledExpressionWritebackInteractionRevision(), counted);
+    intake->setMonitors(nullptr);
+}
+
+} // namespace
+} // namespace venkal

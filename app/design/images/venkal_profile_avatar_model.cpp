@@ -1,5 +1,7 @@
 #include "app/design/images/venkal_profile_avatar_model.h"
 
+#include "app/shell/tarvo_palette.h"
+
 #include <QTextBoundaryFinder>
 
 namespace venkal {
@@ -13,6 +15,11 @@ QString VenkalProfileAvatarModel::initial(const QString& displayName)
     const qsizetype end = graphemes.toNextBoundary();
     const QString first = end > 0 ? trimmed.left(end) : trimmed.left(1);
     return first.toUpper();
+}
+
+QColor VenkalProfileAvatarModel::initialColour()
+{
+    return TarvoPalette::light().textPrimary;
 }
 
 }  // namespace venkal

@@ -24,6 +24,9 @@ struct VenkalProfileAvatarModel {
     // character (as a reader sees it, combining marks included) in upper case.
     static QString initial(const QString& displayName);
     QString initial() const { return initial(displayName); }
+    // The initial's colour: the light palette's primary text in every appearance, since the
+    // disc is always white (the dark palettes' primary text is white and would vanish).
+    static QColor initialColour();
     // The point size of the initial (Figtree semibold).
     qreal initialPixelSize() const { return size * initialScale; }
     QString pictureName() const { return VenkalProfileAvatarStyles::pictureName(style); }

@@ -82,7 +82,7 @@ void VenkalProfileAvatarWidget::paintEvent(QPaintEvent*)
         return;
     }
     painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, m_model.initialPixelSize()));
-    painter.setPen(VenkalControlLook::textPrimary());
+    painter.setPen(VenkalProfileAvatarModel::initialColour());
     painter.drawText(square, Qt::AlignCenter, m_model.initial());
 }
 

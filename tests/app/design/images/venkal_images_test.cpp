@@ -148,13 +148,22 @@ TEST_F(ImageAssetsFixture, AvatarPicturesPreferSvgAndMissesAreLookedUpAgain)
     EXPECT_TRUE(VenkalProfileAvatarAsset::image(QStringLiteral("avatar_pixel_frog")).isNull());
 }
 
+// The avatar drawn alone on transparent (no window background).
+QImage renderedAvatar(QWidget& avatar)
+{
+    QImage image(avatar.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    avatar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 TEST_F(ImageAssetsFixture, AvatarDrawsThePictureInGreyOrElseTheInitial)
 {
     writePicture(QStringLiteral("ProfileAvatars/avatar_pixel_frog.png"), QSize(32, 32), QColor(0, 200, 0));
     VenkalProfileAvatarWidget withPicture({VenkalProfileAvatarStyle::professional, QStringLiteral("Zoe"), 40.0});
     ASSERT_TRUE(withPicture.showsPicture());
     EXPECT_EQ(withPicture.size(), QSize(40, 40));
-    const QImage drawn = withPicture.grab().toImage();
+    const QImage drawn = renderedAvatar(withPicture);
     const QColor centre = drawn.pixelColor(20, 20);
     EXPECT_EQ(centre.red(), centre.green()) << "the picture is drawn in greyscale";
     EXPECT_EQ(centre.green(), centre.blue());
@@ -162,16 +171,17 @@ TEST_F(ImageAssetsFixture, AvatarDrawsThePictureInGreyOrElseTheInitial)
     // Outside the circle nothing is drawn.
     EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0);
 
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
     VenkalProfileAvatarWidget withInitial({VenkalProfileAvatarStyle::explorer, QStringLiteral("  zoe"), 40.0});
     EXPECT_FALSE(withInitial.showsPicture());
     EXPECT_EQ(withInitial.model().initial(), QStringLiteral("Z"));
-    const QImage initial = withInitial.grab().toImage();
+    const QImage initial = renderedAvatar(withInitial);
     int inked = 0;
     for (int y = 10; y < 30; ++y) {
         for (int x = 10; x < 30; ++x)
             inked += initial.pixelColor(x, y).lightness() < 200 ? 1 : 0;
     }
-    EXPECT_GT(inked, 5) << "the initial is drawn on the white disc";
+    EXPECT_GT(inked, 5) << "the initial stays visible on the white disc in the dark appearance";
 }
 
 TEST(VenkalBrandIconAsset, CacheKeysDoubleAndRoundTheSize)

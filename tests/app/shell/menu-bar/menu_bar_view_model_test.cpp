@@ -40,7 +40,7 @@ QStringList menuBarIdentifiers(const QList<MenuBarItem>& items)
     return identifiers;
 }
 
-VoiceCommandPreviewPendingEntry parkedEntry(int minute)
+VoiceCommandPreviewPendingEntry menuBarParkedEntry(int minute)
 {
     return {QUuid::createUuid(), QDateTime(QDate(2026, 12, 17), QTime(9, minute, 7), Qt::LocalTime)};
 }
@@ -86,9 +86,9 @@ TEST(MenuBarViewModel, EnabledStatesFollowRecordingBusyAndResumeFlags)
         inputs.isRecording = c.isRecording;
         inputs.isBusy = c.isBusy;
         inputs.canResumePendingVozudiRidi = c.canResumeVozudi;
-        inputs.pendingVozudiRidiTasks = {parkedEntry(1)};
+        inputs.pendingVozudiRidiTasks = {menuBarParkedEntry(1)};
         inputs.castCanResume = c.castCanResume;
-        inputs.pendingCastTasks = {parkedEntry(2)};
+        inputs.pendingCastTasks = {menuBarParkedEntry(2)};
         const auto items = MenuBarViewModel::items(inputs, QLocale::c());
         const std::string context = std::to_string(c.isRecording) + std::to_string(c.isBusy);
         EXPECT_EQ(menuBarItem(items, "recording")->title, QLatin1String(c.recordingTitle)) << context;
@@ -159,8 +159,8 @@ TEST(MenuBarViewModel, ParkedTaskSubmenusShowCheckAgainAndTheirEntriesInOrder)
     const QStringList order = menuBarIdentifiers(items);
     EXPECT_EQ(order.indexOf("pending-vozudi-ridi"), order.indexOf("separator-actions") + 1);
 
-    const auto first = parkedEntry(5);
-    const auto second = parkedEntry(1);
+    const auto first = menuBarParkedEntry(5);
+    const auto second = menuBarParkedEntry(1);
     inputs.pendingVozudiRidiRecoveryReadFailed = false;
     inputs.pendingVozudiRidiTasks = {first, second};
     inputs.castRecoveryReadFailed = true;

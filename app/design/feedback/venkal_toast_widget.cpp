@@ -7,7 +7,6 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
-#include <QHBoxLayout>
 #include <QPainter>
 
 #include <cmath>
@@ -71,14 +70,10 @@ VenkalToastWidget::VenkalToastWidget(VenkalToastModel model, QWidget* parent)
     setMaximumWidth(qRound(M::maximumWidth));
     setMinimumHeight(qRound(M::minimumHeight));
 
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(qRound(M::horizontalPadding), 0, qRound(M::horizontalPadding), 0);
-    outer->setSpacing(0);
-
-    auto* glyph = new ToastGlyph(m_model.glyphName(), M::glyphPixelSize, M::glyphFrame, this);
-    glyph->setObjectName(QStringLiteral("toast-glyph"));
-    outer->addWidget(glyph, 0, Qt::AlignVCenter);
-    outer->addSpacing(qRound(M::innerSpacing));
+    // Laid out by hand (resizeEvent): a box layout would answer the height for the width
+    // offered, not for the width the toast keeps after its 470 cap.
+    m_glyph = new ToastGlyph(m_model.glyphName(), M::glyphPixelSize, M::glyphFrame, this);
+    m_glyph->setObjectName(QStringLiteral("toast-glyph"));
 
     m_message = new TrackedTextLabel(this);
     m_message->setObjectName(QStringLiteral("toast-message"));
@@ -88,23 +83,13 @@ VenkalToastWidget::VenkalToastWidget(VenkalToastModel model, QWidget* parent)
     m_message->setTextStyle(style);
     m_message->setText(m_model.message);
     m_message->setColourSource(&VenkalToastModel::foreground);
-    m_message->setMinimumHeight(qRound(M::messageMinimumHeight));
-    QSizePolicy messagePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    messagePolicy.setHeightForWidth(true);
-    m_message->setSizePolicy(messagePolicy);
-    outer->addWidget(m_message, 0, Qt::AlignVCenter);
 
-    // The flexible space: at least 12, taking whatever width is left, so the close button
-    // sits at the trailing edge.
-    outer->addSpacing(qRound(M::closeSpacingMinimum));
-    outer->addStretch(1);
     if (m_model.showsCloseButton()) {
         m_close = new ToastCloseButton(this);
         m_close->setObjectName(QStringLiteral("toast-dismiss"));
         m_close->setAccessibleName(*m_model.dismissLabel);
         m_close->setToolTip(*m_model.dismissLabel);
         connect(m_close, &QAbstractButton::clicked, this, [this] { m_model.dismiss(); });
-        outer->addWidget(m_close, 0, Qt::AlignVCenter);
     }
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -112,13 +97,25 @@ VenkalToastWidget::VenkalToastWidget(VenkalToastModel model, QWidget* parent)
     VenkalControlLook::onAppearanceChange(this, [this] { update(); });
 }
 
-int VenkalToastWidget::heightForWidth(int width) const
+int VenkalToastWidget::messageRoom(int width) const
 {
     using M = VenkalToastModel;
     const int used = qRound(2 * M::horizontalPadding + M::glyphFrame + M::innerSpacing + M::closeSpacingMinimum)
         + (m_close ? qRound(M::closeFrame) : 0);
-    const int messageWidth = std::max(1, std::min(width, qRound(M::maximumWidth)) - used);
-    const int message = std::max(m_message->heightForWidth(messageWidth), qRound(M::messageMinimumHeight));
+    return std::max(1, std::min(width, qRound(M::maximumWidth)) - used);
+}
+
+int VenkalToastWidget::messageWidth(int width) const
+{
+    // The message keeps its one-line width when it fits; the flexible space takes the rest.
+    const int ideal = static_cast<int>(std::ceil(m_message->sizeHint().width()));
+    return std::min(ideal, messageRoom(width));
+}
+
+int VenkalToastWidget::heightForWidth(int width) const
+{
+    using M = VenkalToastModel;
+    const int message = std::max(m_message->heightForWidth(messageRoom(width)), qRound(M::messageMinimumHeight));
     return std::max({message, qRound(M::glyphFrame), m_close ? qRound(M::closeFrame) : 0, qRound(M::minimumHeight)});
 }
 
@@ -130,7 +127,26 @@ QSize VenkalToastWidget::sizeHint() const
 
 QSize VenkalToastWidget::minimumSizeHint() const
 {
-    return QSize(QWidget::minimumSizeHint().width(), qRound(VenkalToastModel::minimumHeight));
+    using M = VenkalToastModel;
+    const int width = qRound(2 * M::horizontalPadding + M::glyphFrame + M::innerSpacing + M::closeSpacingMinimum)
+        + (m_close ? qRound(M::closeFrame) : 0);
+    return QSize(width, qRound(M::minimumHeight));
+}
+
+void VenkalToastWidget::resizeEvent(QResizeEvent*)
+{
+    using M = VenkalToastModel;
+    const int h = height();
+    const int pad = qRound(M::horizontalPadding);
+    const int glyph = qRound(M::glyphFrame);
+    m_glyph->move(pad, (h - glyph) / 2);
+    const int textWidth = messageWidth(width());
+    const int textHeight = std::max(m_message->heightForWidth(textWidth), qRound(M::messageMinimumHeight));
+    m_message->setGeometry(pad + glyph + qRound(M::innerSpacing), (h - textHeight) / 2, textWidth, textHeight);
+    if (m_close) {
+        const int close = qRound(M::closeFrame);
+        m_close->move(width() - pad - close, (h - close) / 2);
+    }
 }
 
 void VenkalToastWidget::paintEvent(QPaintEvent*)

@@ -29,9 +29,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int messageRoom(int width) const;
+    int messageWidth(int width) const;
+
     VenkalToastModel m_model;
+    QWidget* m_glyph = nullptr;
     TrackedTextLabel* m_message = nullptr;
     QAbstractButton* m_close = nullptr;
 };

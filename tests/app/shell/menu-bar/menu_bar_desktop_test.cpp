@@ -120,9 +120,15 @@ TEST_F(MenuBarDesktopTest, UserTextsStatesAndClicksAsTheDesktopSeesThem)
 
     const testing::DbusMenuNode* runAgent = menu.find(QStringLiteral("Run Agent"));
     ASSERT_NE(runAgent, nullptr);
-    const testing::DbusMenuNode* agent = runAgent->find(QStringLiteral("R&D _notes_ && more"));
+    // Listed with its shortcut: "R&D _notes_ && more (...)".
+    const testing::DbusMenuNode* agent = nullptr;
+    for (const testing::DbusMenuNode& child : runAgent->children) {
+        if (child.shownLabel().startsWith(QStringLiteral("R&D _notes_ && more (")))
+            agent = &child;
+    }
     ASSERT_NE(agent, nullptr) << shown.join('\n').toStdString();
-    EXPECT_EQ(agent->label(), QStringLiteral("R_&D __notes__ && more")) << "the raw label Qt exported";
+    EXPECT_TRUE(agent->label().startsWith(QStringLiteral("R_&D __notes__ && more ("))) << "the raw label Qt exported: "
+                                                                                     << agent->label().toStdString();
 
     const testing::DbusMenuNode* parked = menu.find(QStringLiteral("Pending Vozudi Ridi"));
     ASSERT_NE(parked, nullptr);
@@ -146,7 +152,11 @@ TEST_F(MenuBarDesktopTest, UserTextsStatesAndClicksAsTheDesktopSeesThem)
     ASSERT_NE(quit, nullptr);
     desk->click(service, quit->id);
     ASSERT_TRUE(testing::waitUntil([this] { return program.state() == QProcess::NotRunning; }, "the host to quit"));
-    const QStringList lines = hostSaid().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // What the hub was asked once the menu was up (its start-up asks for its own refreshes).
+    QStringList lines = hostSaid().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype ready = lines.indexOf(QRegularExpression(QStringLiteral("^ready: .*")));
+    ASSERT_GE(ready, 0) << hostSaid().toStdString();
+    lines = lines.mid(ready);
     EXPECT_EQ(lines.filter(QStringLiteral("hub: ")).size(), 1) << hostSaid().toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("host: quit"))) << hostSaid().toStdString();
 }

@@ -128,7 +128,8 @@ TEST(MenuBarViewModel, AssistantSubmenuTitlesAndTargets)
     const QUuid loud = QUuid::createUuid();
     const Hotkey chord {9, Hotkey::control | Hotkey::option};
     inputs.agents = {{quiet, QStringLiteral("Quiet"), Hotkey::off()}, {loud, QStringLiteral("Loud"), chord}};
-    const MenuBarItem* submenu = menuBarItem(MenuBarViewModel::items(inputs, QLocale::c()), "run-agent");
+    const QList<MenuBarItem> items = MenuBarViewModel::items(inputs, QLocale::c());
+    const MenuBarItem* submenu = menuBarItem(items, "run-agent");
     ASSERT_EQ(submenu->children.size(), 2);
     EXPECT_EQ(submenu->children[0].title, QStringLiteral("Quiet"));
     EXPECT_EQ(submenu->children[0].target, quiet);

@@ -5,9 +5,9 @@
 #include "app/hub/app_state.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
-#include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/main_window.h"
+#include "app/shell/menu-bar/menu_bar_view.h"
 #include "app/shell/menu_bar_icon_model.h"
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
@@ -84,24 +84,21 @@ void VenkalApp::showSettingsWindow()
 
 void VenkalApp::buildTray()
 {
+    // The menu model keeps the tray's menu current; "Settings..." opens the window.
+    MenuBarView::Host host;
+    host.openMainWindow = [this] { showMainWindow(); };
+    host.quit = [] { QCoreApplication::quit(); };
+    m_menuBar = std::make_unique<MenuBarView>(*m_appState, std::move(host));
     m_tray = std::make_unique<SystemTrayItem>();
-    m_settingsAction = m_menu.addAction(QString(), this, &VenkalApp::showMainWindow);
-    m_settingsAction->setObjectName(QStringLiteral("settings"));
-    m_quitAction = m_menu.addAction(QString(), qApp, &QCoreApplication::quit);
-    m_quitAction->setObjectName(QStringLiteral("quit"));
-    m_tray->setMenu(&m_menu);
-    connect(m_tray.get(), &TrayItem::activated, this, &VenkalApp::showMainWindow);
+    // A primary click opens the same menu as a context click.
+    m_menuBar->attach(*m_tray);
     // The icon follows the desktop theme's colours.
     qApp->installEventFilter(this);
 
     connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
-    connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, [this] {
-        refreshTray();
-        refreshMenuTexts();
-    });
+    connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, &VenkalApp::refreshTray);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VenkalApp::refreshTray);
     refreshTray();
-    refreshMenuTexts();
     m_tray->show();
     if (!SystemTrayItem::isAvailable()) {
         qCWarning(lcApp).noquote() << "No system tray on this desktop: Venkal is reached through its main window,"
@@ -122,13 +119,6 @@ void VenkalApp::refreshTray()
     m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), QGuiApplication::palette()));
     m_tray->setToolTip(model.accessibilityLabel());
     m_tray->setAccessibleLabel(model.accessibilityLabel());
-}
-
-void VenkalApp::refreshMenuTexts()
-{
-    const InterfaceLanguage language = m_appState->settingsModel().value().interfaceLanguage;
-    m_settingsAction->setText(VenkalCopy(language).text(QStringLiteral("设置..."), QStringLiteral("Settings...")));
-    m_quitAction->setText(VenkalCopy(language).text(QStringLiteral("退出 Venkal"), QStringLiteral("Quit Venkal")));
 }
 
 }  // namespace venkal

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -15,6 +14,7 @@ class DesktopInputSession;
 class FirebaseAuthService;
 class LogindSleepNotices;
 class MainWindow;
+class MenuBarView;
 class SingleInstance;
 class SystemLifecycleNotices;
 class TrayItem;
@@ -43,7 +43,6 @@ protected:
 private:
     void buildTray();
     void refreshTray();
-    void refreshMenuTexts();
 
     std::unique_ptr<SystemLifecycleNotices> m_lifecycle;
     std::unique_ptr<LogindSleepNotices> m_sleep;
@@ -55,10 +54,8 @@ private:
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<MainWindow> m_settingsWindow;
+    std::unique_ptr<MenuBarView> m_menuBar;
     std::unique_ptr<TrayItem> m_tray;
-    QMenu m_menu;
-    QAction* m_settingsAction = nullptr;
-    QAction* m_quitAction = nullptr;
 };
 
 }  // namespace venkal

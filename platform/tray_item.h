@@ -25,6 +25,9 @@ public:
     virtual void setAccessibleLabel(const QString& text) = 0;
     // The menu stays owned by the caller.
     virtual void setMenu(QMenu* menu) = 0;
+    // Whether the desktop draws the menu itself from an exported copy (StatusNotifierItem
+    // with dbusmenu) rather than Qt's menu widgets; texts are escaped differently for it.
+    virtual bool menuIsExportedToDesktop() const { return false; }
 
 signals:
     void activated();

@@ -11,6 +11,11 @@
 #include "app/design/controls/venkal_sheet_frame_widget.h"
 #include "app/design/controls/venkal_surface_fills_widget.h"
 #include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
+#include "app/design/feedback/venkal_toast_widget.h"
+#include "app/design/images/venkal_profile_avatar_widget.h"
+#include "app/design/images/venkal_sign_in_mark_widget.h"
+#include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/localization/interface_language.h"
 #include "app/localization/venkal_copy.h"
@@ -22,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -233,6 +239,94 @@ void textInputs(QWidget* host, const QString& lang) {
     layout->addWidget(selectable);
 }
 
+void toasts(QWidget* host, const QString& lang) {
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    auto* saved = new VenkalToastWidget(
+        VenkalToastModel{VenkalToastModel::Kind::success, text(lang, "已保存", "Saved"), text(lang, "关闭", "Close"), [] {}},
+        host);
+    saved->setObjectName(QStringLiteral("toast-success"));
+    auto* failed = new VenkalToastWidget(
+        VenkalToastModel{VenkalToastModel::Kind::error,
+                         text(lang, "无法连接服务器。请检查网络连接后再试一次。",
+                              "Could not connect to the server. Check your network connection and try again."),
+                         std::nullopt, {}},
+        host);
+    failed->setObjectName(QStringLiteral("toast-error-wrapped"));
+    layout->addWidget(saved);
+    layout->addWidget(failed);
+}
+
+void promptCards(QWidget* host, const QString& lang) {
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    VenkalDashboardPromptCardModel arrow;
+    arrow.systemImage = "sparkles"_symbol;
+    arrow.eyebrow = text(lang, "语音引导", "Voice walkthrough");
+    arrow.title = text(lang, "试试你的第一次听写", "Try your first dictation");
+    arrow.detail = text(lang, "两分钟，一个快捷键。", "Two minutes, one shortcut.");
+    arrow.dismissLabel = text(lang, "隐藏", "Hide");
+    arrow.acceptLabel = text(lang, "开始引导", "Start the walkthrough");
+    auto* withArrow = new VenkalDashboardPromptCardWidget(arrow, host);
+    withArrow->setObjectName(QStringLiteral("prompt-card-arrow"));
+    VenkalDashboardPromptCardModel titled = arrow;
+    titled.actionTitle = text(lang, "开始", "Start");
+    titled.detail = text(lang, "跟着简短的步骤走一遍：快捷键、助手，以及文字最终去往的地方。每一步都可以重复。",
+                         "Walk through the shortcut, the assistants and the places your words go, one short step at a "
+                         "time. Every step can be repeated.");
+    auto* withTitle = new VenkalDashboardPromptCardWidget(titled, host);
+    withTitle->setObjectName(QStringLiteral("prompt-card-titled"));
+    layout->addWidget(withArrow);
+    layout->addWidget(withTitle);
+}
+
+void avatars(QWidget* host, const QString& lang) {
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    const InterfaceLanguage language
+        = interface_language::matchedSystemLanguage(lang).value_or(InterfaceLanguage::english);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(8);
+    int column = 0;
+    for (const VenkalProfileAvatarStyle style : VenkalProfileAvatarStyles::allCases) {
+        auto* avatar = new VenkalProfileAvatarWidget({style, QStringLiteral("Zoe"), 48}, host);
+        avatar->setObjectName(QStringLiteral("avatar-") + VenkalProfileAvatarStyles::rawValue(style));
+        auto* name = new QLabel(VenkalProfileAvatarStyles::title(style, language), host);
+        name->setTextFormat(Qt::PlainText);
+        QPalette namePalette = name->palette();
+        namePalette.setColor(QPalette::WindowText, TarvoPalette::shared().current().textPrimary);
+        name->setPalette(namePalette);
+        grid->addWidget(avatar, (column / 4) * 2, column % 4, Qt::AlignHCenter);
+        grid->addWidget(name, (column / 4) * 2 + 1, column % 4, Qt::AlignHCenter);
+        ++column;
+    }
+    layout->addLayout(grid);
+    auto* marks = new QHBoxLayout;
+    marks->setSpacing(12);
+    // The initial stands in for a missing picture; the sign-in marks take no space without theirs.
+    auto* initial = new VenkalProfileAvatarWidget({VenkalProfileAvatarStyle::monogram, QStringLiteral("  émile"), 40}, host);
+    initial->setObjectName(QStringLiteral("avatar-initial"));
+    marks->addWidget(initial);
+    marks->addWidget(new VenkalSignInMarkWidget(VenkalSignInMark::google, 18, host));
+    marks->addWidget(new VenkalSignInMarkWidget(VenkalSignInMark::apple, 18, host));
+    for (const auto scheme : {VenkalBrandIconAsset::ColorScheme::light, VenkalBrandIconAsset::ColorScheme::dark}) {
+        auto* brand = new QLabel(host);
+        brand->setObjectName(scheme == VenkalBrandIconAsset::ColorScheme::light ? QStringLiteral("brand-panel-light")
+                                                                                 : QStringLiteral("brand-panel-dark"));
+        const auto image = VenkalBrandIconAsset::panelImage(scheme, 32);
+        if (image) {
+            QPixmap pixmap(64, 64);
+            pixmap.setDevicePixelRatio(2.0);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            image->draw(painter, QRectF(0, 0, 32, 32), TarvoPalette::shared().current().textPrimary);
+            painter.end();
+            brand->setPixmap(pixmap);
+        }
+        marks->addWidget(brand);
+    }
+    marks->addStretch(1);
+    layout->addLayout(marks);
+}
+
 using Builder = std::function<void(QWidget*, const QString&, const QSize&)>;
 
 const std::map<QString, Builder>& builders() {
@@ -242,6 +336,9 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("surfaces"), [](QWidget* h, const QString& l, const QSize& s) { surfaces(h, l, s); }},
         {QStringLiteral("modal-chrome"), [](QWidget* h, const QString& l, const QSize&) { modal(h, l); }},
         {QStringLiteral("text-input"), [](QWidget* h, const QString& l, const QSize&) { textInputs(h, l); }},
+        {QStringLiteral("toast"), [](QWidget* h, const QString& l, const QSize&) { toasts(h, l); }},
+        {QStringLiteral("prompt-card"), [](QWidget* h, const QString& l, const QSize&) { promptCards(h, l); }},
+        {QStringLiteral("avatars"), [](QWidget* h, const QString& l, const QSize&) { avatars(h, l); }},
     };
     return all;
 }

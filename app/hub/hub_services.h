@@ -155,6 +155,10 @@ public:
     virtual void cancelVoiceCommandPreviewStore() { }
     virtual void deletePendingVoiceCommandPreviewTasks() { }
     virtual void dismissVoiceCommandPreviewHUD() { }
+    // The tray menu resumes one parked voice-command task or cast by its entry's id; the
+    // feature runs the resume as its own task.
+    virtual void resumePendingVoiceCommandTask(const QUuid& entryID) { Q_UNUSED(entryID); }
+    virtual void resumePendingCastTask(const QUuid& entryID) { Q_UNUSED(entryID); }
 };
 
 // Recording control: interaction anchors and the recorder's interruption.

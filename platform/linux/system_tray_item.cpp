@@ -1,5 +1,7 @@
 #include "platform/linux/system_tray_item.h"
 
+#include <QMenu>
+
 namespace venkal {
 
 SystemTrayItem::SystemTrayItem(QObject* parent) : TrayItem(parent)
@@ -53,6 +55,12 @@ void SystemTrayItem::applyToolTip()
 void SystemTrayItem::setMenu(QMenu* menu)
 {
     m_icon.setContextMenu(menu);
+}
+
+bool SystemTrayItem::menuIsExportedToDesktop() const
+{
+    QMenu* menu = m_icon.contextMenu();
+    return menu && menu->platformMenu();
 }
 
 bool SystemTrayItem::isAvailable()

@@ -20,6 +20,8 @@ public:
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
     void setMenu(QMenu* menu) override;
+    // Qt gives the menu a platform menu only when it exports it over D-Bus.
+    bool menuIsExportedToDesktop() const override;
 
     // Whether the desktop shows tray items at all.
     static bool isAvailable();

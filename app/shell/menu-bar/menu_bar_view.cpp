@@ -1,0 +1,177 @@
+#include "app/shell/menu-bar/menu_bar_view.h"
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/lifecycle/permission_refresher.h"
+#include "app/recording/recording_session.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/shell/tarvo_page.h"
+#include "platform/tray_item.h"
+
+#include <QCursor>
+#include <QMenu>
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+MenuBarView::MenuBarView(AppState& state, Host host, QObject* parent)
+    : QObject(parent), m_state(state), m_host(std::move(host)), m_menu(std::make_unique<QMenu>())
+{
+    m_menu->setObjectName(QStringLiteral("menu-bar-menu"));
+    // Dates and "can resume" may have moved since the last change the hub announced.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarView::refresh);
+    connectHub();
+    refresh();
+}
+
+MenuBarView::~MenuBarView() = default;
+
+void MenuBarView::connectHub()
+{
+    const auto again = [this] { refresh(); };
+    connect(&m_state.settingsModel(), &SettingsModel::valueChanged, this, again);
+    connect(&m_state, &AppState::isRecordingChanged, this, again);
+    connect(&m_state, &AppState::castRevisionChanged, this, again);
+    connect(&m_state, &AppState::vozudiRidiStoreRevisionChanged, this, again);
+    connect(&m_state.runtimeStatus(), &RuntimeStatusModel::statusMessageChanged, this, again);
+    connect(&m_state.recording(), &HubRecordingState::isBusyChanged, this, again);
+    connect(&m_state.recording(), &HubRecordingState::lastOutputChanged, this, again);
+    connect(&m_state.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, again);
+    connect(&m_state.userData(), &HubUserDataState::workspaceChanged, this, again);
+    connect(&m_state.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, this, again);
+    connect(&m_state.panels(), &HubPanelState::pendingVozudiRidiRecoveryReadFailedChanged, this, again);
+    connect(&m_state.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, this, again);
+    connect(&m_state.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, this, again);
+}
+
+void MenuBarView::attach(TrayItem& tray)
+{
+    tray.setMenu(m_menu.get());
+    // Qt decides when the menu is given whether it exports it over D-Bus.
+    setTextPath(tray.menuIsExportedToDesktop() ? MenuTextPath::dbusMenu : MenuTextPath::widgets);
+    connect(&tray, &TrayItem::activated, this, [this] { popup(QCursor::pos()); });
+}
+
+void MenuBarView::setTextPath(MenuTextPath path)
+{
+    m_textPath = path;
+    refresh();
+}
+
+void MenuBarView::setLocale(const QLocale& locale)
+{
+    m_locale = locale;
+    refresh();
+}
+
+MenuBarViewInputs MenuBarView::inputs() const
+{
+    MenuBarViewInputs in;
+    in.language = m_state.settingsModel().value().interfaceLanguage;
+    const ExpressionWorkspace& workspace = m_state.userData().workspace();
+    if (const auto selected = m_state.expressionAgent(workspace.selectedAgentID))
+        in.selectedAgentName = selected->name;
+    in.statusMessage = m_state.runtimeStatus().statusMessage();
+    in.lastOutput = m_state.recording().lastOutput();
+    in.isRecording = m_state.isRecording();
+    in.isBusy = m_state.recording().isBusy();
+    for (const ExpressionAgent& agent : workspace.orderedAgents())
+        in.agents << MenuBarAgentEntry {agent.id, agent.name, agent.shortcut};
+    in.pendingVozudiRidiTasks = m_state.panels().pendingVozudiRidiTasks();
+    in.pendingVozudiRidiRecoveryReadFailed = m_state.panels().pendingVozudiRidiRecoveryReadFailed();
+    // What the hub holds of the conditions under which a parked task may be resumed; the
+    // voice-command feature checks its own preview store again when it resumes.
+    in.canResumePendingVozudiRidi = !in.isRecording && !in.isBusy
+        && !m_state.recording().voiceProcessingTask().has_value()
+        && !m_state.panels().isRestoringVoiceCommandPreview()
+        && !m_state.panels().activeVoiceCommandPreviewExecutionTask().has_value();
+    // No cast coordinator in this build: nothing is parked and nothing can resume.
+    in.pendingCastTasks = {};
+    in.castRecoveryReadFailed = false;
+    in.castCanResume = false;
+    return in;
+}
+
+void MenuBarView::refresh()
+{
+    const QList<MenuBarItem> items = MenuBarViewModel::items(inputs(), m_locale);
+    const auto perform = [this](MenuBarAction action, std::optional<QUuid> target) { this->perform(action, target); };
+    MenuBarMenuBuilder::apply(*m_menu, items, m_textPath, perform);
+    if (m_popupMenu)
+        MenuBarMenuBuilder::apply(*m_popupMenu, items, MenuTextPath::widgets, perform);
+}
+
+void MenuBarView::perform(MenuBarAction action, std::optional<QUuid> target)
+{
+    HubServices& services = m_state.services();
+    switch (action) {
+    case MenuBarAction::none:
+        return;
+    case MenuBarAction::toggleBaseRecording:
+        if (services.recordingControl)
+            services.recordingControl->toggleBaseRecording();
+        return;
+    case MenuBarAction::toggleAgentRecording:
+        // The values the global shortcuts pass.
+        if (services.recordingControl && target) {
+            services.recordingControl->toggleAgentRecording(
+                *target, QStringLiteral("hotkey"), QStringLiteral("global_hotkey"), VoiceCaptureInvocation::other);
+        }
+        return;
+    case MenuBarAction::refreshPendingVozudiRidi:
+        if (services.contentActions && inputs().canResumePendingVozudiRidi)
+            services.contentActions->refreshPendingVoiceCommandTasks();
+        return;
+    case MenuBarAction::resumePendingVozudiRidi:
+        if (services.contentActions && target)
+            services.contentActions->resumePendingVoiceCommandTask(*target);
+        return;
+    case MenuBarAction::refreshPendingCast:
+        if (services.contentActions)
+            services.contentActions->refreshPendingCastTasks();
+        return;
+    case MenuBarAction::resumePendingCast:
+        if (services.learning)
+            services.learning->stopLearningCardSpeech();
+        m_state.panels().cancelSmartReplyIntent();
+        if (services.contentActions && target)
+            services.contentActions->resumePendingCastTask(*target);
+        return;
+    case MenuBarAction::openSettings:
+        if (m_state.userData().selectedTarvoPage() != TarvoPage::input)
+            m_state.userData().setSelectedTarvoPage(TarvoPage::input);
+        if (m_host.openMainWindow)
+            m_host.openMainWindow();
+        return;
+    case MenuBarAction::refreshPermissions:
+        // Returns at once; the refresh runs as the hub's task.
+        QCoro::connect(m_state.refreshPermissions(false, PermissionRefresher::statusRefreshSource, true), this, [] {});
+        return;
+    case MenuBarAction::quit:
+        if (m_host.quit)
+            m_host.quit();
+        return;
+    }
+}
+
+void MenuBarView::popup(const QPoint& globalPosition)
+{
+    if (m_textPath == MenuTextPath::widgets) {
+        m_menu->popup(globalPosition);
+        return;
+    }
+    if (!m_popupMenu) {
+        m_popupMenu = std::make_unique<QMenu>();
+        m_popupMenu->setObjectName(QStringLiteral("menu-bar-popup"));
+        connect(m_popupMenu.get(), &QMenu::aboutToShow, this, &MenuBarView::refresh);
+        refresh();
+    }
+    m_popupMenu->popup(globalPosition);
+}
+
+}  // namespace venkal

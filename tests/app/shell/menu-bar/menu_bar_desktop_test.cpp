@@ -1,0 +1,165 @@
+// The tray menu as a desktop sees it: the program runs under the test's X display on a bus
+// of the test's own, where the test plays the desktop's StatusNotifierWatcher. Qt then
+// exports the menu over D-Bus (dbusmenu at /MenuBar); GetLayout gives what the desktop shows
+// and Event "clicked" chooses an entry.
+
+#include "tests/support/private_dbus_bus.h"
+#include "tests/support/status_notifier_desk.h"
+#include "tests/support/test_wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace venkal {
+namespace {
+
+class MenuBarDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display: run under xvfb-run, as ctest is";
+        bus = std::make_unique<testing::PrivateDbusBus>();
+        ASSERT_TRUE(bus->isRunning()) << bus->errorText().toStdString();
+        desk = std::make_unique<testing::StatusNotifierDesk>(bus->connect(QStringLiteral("desk")));
+        ASSERT_TRUE(desk->start()) << desk->errorText().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    // A program of the build tree, relative to this test program's folder.
+    static QString built(const char* relative)
+    {
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(relative));
+    }
+
+    void start(const QString& path, const QStringList& arguments)
+    {
+        ASSERT_TRUE(QFileInfo(path).isExecutable()) << "build it first: " << path.toStdString();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus->address());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.start(path, arguments);
+        ASSERT_TRUE(program.waitForStarted(20000)) << program.errorString().toStdString();
+        ASSERT_TRUE(testing::waitUntil([this] { return !desk->registeredItems().isEmpty(); }, "the tray item's registration"))
+            << "stderr: " << program.readAllStandardError().toStdString();
+        service = desk->registeredItems().first();
+    }
+
+    testing::DbusMenuNode layout()
+    {
+        const int before = desk->layoutsRead();
+        desk->readLayout(service);
+        if (!testing::waitUntil([&] { return desk->layoutsRead() > before; }, "the menu's layout"))
+            throw testing::WaitTimedOut("no layout");
+        if (!desk->lastLayout()) {
+            ADD_FAILURE() << desk->lastError().toStdString();
+            throw testing::WaitTimedOut("no layout");
+        }
+        return *desk->lastLayout();
+    }
+
+    QString hostSaid()
+    {
+        said += QString::fromUtf8(program.readAllStandardOutput());
+        return said;
+    }
+
+    std::unique_ptr<testing::PrivateDbusBus> bus;
+    std::unique_ptr<testing::StatusNotifierDesk> desk;
+    QProcess program;
+    QString service;
+    QString said;
+};
+
+// The application itself: its menu reaches the desktop, and "Quit Venkal" ends it normally.
+TEST_F(MenuBarDesktopTest, VenkalExportsItsMenuAndQuitsFromIt)
+{
+    start(built("../app/Venkal"), {});
+    const testing::DbusMenuNode menu = layout();
+    const QStringList shown = menu.describe();
+    EXPECT_EQ(shown.value(0), QStringLiteral("(disabled) Venkal")) << shown.join('\n').toStdString();
+    for (const char* entry : {"Start Recording", "Run Agent >", "Settings...", "Refresh Permissions", "Quit Venkal"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(entry))) << entry << "\n" << shown.join('\n').toStdString();
+    const testing::DbusMenuNode* quit = menu.find(QStringLiteral("Quit Venkal"));
+    ASSERT_NE(quit, nullptr);
+    desk->click(service, quit->id);
+    ASSERT_TRUE(testing::waitUntil([this] { return program.state() == QProcess::NotRunning; }, "Venkal to quit"));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+// User texts show as written; states, submenus and clicks reach the hub as the desktop sends them.
+TEST_F(MenuBarDesktopTest, UserTextsStatesAndClicksAsTheDesktopSeesThem)
+{
+    start(built("../tools/venkal-menu-bar-host"),
+          {QStringLiteral("--agent-name"), QStringLiteral("R&D _notes_ && more"), QStringLiteral("--status"),
+           QStringLiteral("Ready_now\tgo"), QStringLiteral("--last-output"), QStringLiteral("one\ntwo\nthree\nfour"),
+           QStringLiteral("--recording"), QStringLiteral("--parked"), QStringLiteral("1"), QStringLiteral("--parked-read-failed")});
+    const testing::DbusMenuNode menu = layout();
+    const QStringList shown = menu.describe();
+    const QStringList expectedTop {"(disabled) Venkal", "(disabled) R&D _notes_ && more", "(disabled) Ready_now go",
+                                   "(disabled) Last Output", "(disabled) one", "(disabled) two", "(disabled) three…",
+                                   "----", "Stop Recording", "Run Agent >"};
+    EXPECT_EQ(shown.mid(0, expectedTop.size()), expectedTop) << shown.join('\n').toStdString();
+
+    const testing::DbusMenuNode* runAgent = menu.find(QStringLiteral("Run Agent"));
+    ASSERT_NE(runAgent, nullptr);
+    // Listed with its shortcut: "R&D _notes_ && more (...)".
+    const testing::DbusMenuNode* agent = nullptr;
+    for (const testing::DbusMenuNode& child : runAgent->children) {
+        if (child.shownLabel().startsWith(QStringLiteral("R&D _notes_ && more (")))
+            agent = &child;
+    }
+    ASSERT_NE(agent, nullptr) << shown.join('\n').toStdString();
+    EXPECT_TRUE(agent->label().startsWith(QStringLiteral("R_&D __notes__ && more ("))) << "the raw label Qt exported: "
+                                                                                     << agent->label().toStdString();
+
+    const testing::DbusMenuNode* parked = menu.find(QStringLiteral("Pending Vozudi Ridi"));
+    ASSERT_NE(parked, nullptr);
+    EXPECT_FALSE(parked->isEnabled()) << "nothing resumes while recording";
+    ASSERT_EQ(parked->children.size(), 2);
+    EXPECT_EQ(parked->children[0].shownLabel(), QStringLiteral("Check again"));
+
+    desk->click(service, agent->id);
+    ASSERT_TRUE(testing::waitUntil(
+        [this] { return hostSaid().contains(QRegularExpression(QStringLiteral("hub: toggleAgentRecording \\S+ hotkey global_hotkey other"))); },
+        "the assistant item"))
+        << hostSaid().toStdString();
+    const testing::DbusMenuNode* settings = menu.find(QStringLiteral("Settings..."));
+    ASSERT_NE(settings, nullptr);
+    desk->click(service, settings->id);
+    ASSERT_TRUE(testing::waitUntil([this] { return hostSaid().contains(QLatin1String("host: openMainWindow")); },
+                                   "the settings item"));
+    // A header row is no control: clicking it runs nothing.
+    desk->click(service, menu.children.first().id);
+    const testing::DbusMenuNode* quit = menu.find(QStringLiteral("Quit Venkal"));
+    ASSERT_NE(quit, nullptr);
+    desk->click(service, quit->id);
+    ASSERT_TRUE(testing::waitUntil([this] { return program.state() == QProcess::NotRunning; }, "the host to quit"));
+    // What the hub was asked once the menu was up (its start-up asks for its own refreshes).
+    QStringList lines = hostSaid().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype ready = lines.indexOf(QRegularExpression(QStringLiteral("^ready: .*")));
+    ASSERT_GE(ready, 0) << hostSaid().toStdString();
+    lines = lines.mid(ready);
+    EXPECT_EQ(lines.filter(QStringLiteral("hub: ")).size(), 1) << hostSaid().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("host: quit"))) << hostSaid().toStdString();
+}
+
+}  // namespace
+}  // namespace venkal

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/hub/hub_services.h"
+#include "app/recording/recording_session.h"
+
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+
+namespace venkal::testing {
+
+// Hub services that only write down what the hub asked of them, one line per call
+// ("toggleAgentRecording <id> hotkey global_hotkey other"), into a shared log.
+class ScriptedRecordingControl final : public RecordingControlHubService {
+public:
+    explicit ScriptedRecordingControl(std::function<void(const QString&)> note) : m_note(std::move(note)) { }
+
+    void recordHotkeyInvocation(const HotkeyInvocation::Kind&) override { m_note(QStringLiteral("recordHotkeyInvocation")); }
+    void toggleBaseRecording() override { m_note(QStringLiteral("toggleBaseRecording")); }
+    void toggleVoiceInputRecording() override { m_note(QStringLiteral("toggleVoiceInputRecording")); }
+    void toggleTranslationRecording() override { m_note(QStringLiteral("toggleTranslationRecording")); }
+    void toggleCommonTextPalette(const QString& entrySource) override
+    {
+        m_note(QStringLiteral("toggleCommonTextPalette ") + entrySource);
+    }
+    void toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource, const QString& analyticsSurface,
+        VoiceCaptureInvocation invocation) override
+    {
+        m_note(QStringLiteral("toggleAgentRecording %1 %2 %3 %4")
+                   .arg(agentID.toString(QUuid::WithoutBraces), analyticsEntrySource, analyticsSurface,
+                        invocation == VoiceCaptureInvocation::other ? QStringLiteral("other")
+                                                                    : QStringLiteral("baseModifierDoubleTapMessagePolish")));
+    }
+    void recordModifierDoubleTapPostActivationTapSuppressed(quint32) override { }
+    void followSmartActionsPanelPhase(bool) override { }
+    AudioRecorder* recorder() override { return nullptr; }
+    AudioRecorder* benchmarkRecorder() override { return nullptr; }
+
+private:
+    std::function<void(const QString&)> m_note;
+};
+
+class ScriptedContentActions final : public ContentActionHubService {
+public:
+    explicit ScriptedContentActions(std::function<void(const QString&)> note) : m_note(std::move(note)) { }
+
+    void migrateLegacyUnknownOutcomesForCurrentScope() override { }
+    void reconcileInterrupted(const std::optional<QString>&, const QString&) override { }
+    void restoreRestartedUnknownOutcomeIfNeeded() override { }
+    void refreshPendingVoiceCommandTasks() override { m_note(QStringLiteral("refreshPendingVoiceCommandTasks")); }
+    void refreshPendingCastTasks() override { m_note(QStringLiteral("refreshPendingCastTasks")); }
+    void resumePendingVoiceCommandTask(const QUuid& entryID) override
+    {
+        m_note(QStringLiteral("resumePendingVoiceCommandTask ") + entryID.toString(QUuid::WithoutBraces));
+    }
+    void resumePendingCastTask(const QUuid& entryID) override
+    {
+        m_note(QStringLiteral("resumePendingCastTask ") + entryID.toString(QUuid::WithoutBraces));
+    }
+
+private:
+    std::function<void(const QString&)> m_note;
+};
+
+}  // namespace venkal::testing

@@ -1,4 +1,5 @@
 #include "tools/uicheck_views.h"
+#include "tools/uicheck_shell_views.h"
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_card_surface_widget.h"
@@ -242,6 +243,19 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("surfaces"), [](QWidget* h, const QString& l, const QSize& s) { surfaces(h, l, s); }},
         {QStringLiteral("modal-chrome"), [](QWidget* h, const QString& l, const QSize&) { modal(h, l); }},
         {QStringLiteral("text-input"), [](QWidget* h, const QString& l, const QSize&) { textInputs(h, l); }},
+        {QStringLiteral("main-window"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::regular); }},
+        {QStringLiteral("main-window-folded"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::folded); }},
+        {QStringLiteral("main-window-required-update"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::requiredUpdate); }},
+        {QStringLiteral("main-window-account-panel"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::accountPanel); }},
+        {QStringLiteral("main-window-sign-in"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::signInDialog); }},
+        {QStringLiteral("required-update"), [](QWidget* h, const QString& l, const QSize&) { requiredUpdateView(h, l); }},
+        {QStringLiteral("account-panel"), [](QWidget* h, const QString& l, const QSize&) { accountPanelView(h, l); }},
+        {QStringLiteral("sidebar-controls"), [](QWidget* h, const QString& l, const QSize&) { sidebarControlsView(h, l); }},
     };
     return all;
 }

@@ -49,10 +49,10 @@ QImage render(const MenuBarIconModel& model, const QColor& dotFill, const QPalet
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF markRect(0, 0, MenuBarIconModel::kMarkSize, MenuBarIconModel::kMarkSize);
-    QImage mark = VenkalBrandIconAsset::image(MenuBarIconModel::brandImageNames(), MenuBarIconModel::kMarkSize,
+    QImage mark = VenkalBrandIconAsset::rasterImage(MenuBarIconModel::brandImageNames(), MenuBarIconModel::kMarkSize,
                                               devicePixelRatio);
     if (mark.isNull())
-        mark = VenkalBrandIconAsset::fallbackImage(MenuBarIconModel::kMarkSize, devicePixelRatio);
+        mark = VenkalBrandIconAsset::rasterFallbackImage(MenuBarIconModel::kMarkSize, devicePixelRatio);
 
     const Colors markColors = colors(desktopTheme);
     // The halo: the shape pushed out by its width in eight directions, under the ink.

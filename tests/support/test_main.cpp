@@ -11,6 +11,8 @@
 #endif
 #if defined(VENKAL_TEST_HOOKS_APP)
 #include "app/hub/venkal_resource_locator.h"
+#include "app/design/images/venkal_profile_avatar_asset.h"
+#include "app/design/venkal_brand_icon_asset.h"
 #endif
 
 #include <QApplication>
@@ -126,6 +128,9 @@ private:
 #endif
 #if defined(VENKAL_TEST_HOOKS_APP)
         VenkalResourceLocator::setExecutablePathForTesting(std::nullopt);
+        // The picture caches live as long as the process; each test brings its own pictures.
+        VenkalProfileAvatarAsset::resetCacheForTesting();
+        VenkalBrandIconAsset::resetCacheForTesting();
 #endif
     }
 

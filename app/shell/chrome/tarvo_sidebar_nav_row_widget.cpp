@@ -82,31 +82,31 @@ QSize TarvoSidebarNavRowWidget::sizeHint() const
 
 void TarvoSidebarNavRowWidget::paintEvent(QPaintEvent*)
 {
-    using namespace TarvoSidebarNavRowMetrics;
+    namespace Metrics = TarvoSidebarNavRowMetrics;
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
-    const QPainterPath shape = continuousRoundedRect(bounds, cornerRadius);
+    const QPainterPath shape = continuousRoundedRect(bounds, Metrics::cornerRadius);
     painter.setClipPath(shape);
     if (m_isSelected)
         painter.fillPath(shape, palette.neutralFill);
 
-    const QRectF iconRect(leadingPadding, (bounds.height() - iconSize) / 2.0, iconSize, iconSize);
+    const QRectF iconRect(Metrics::leadingPadding, (bounds.height() - Metrics::iconSize) / 2.0, Metrics::iconSize, Metrics::iconSize);
     std::optional<QImage> designIcon;
     if (m_designIconName)
-        designIcon = TarvoDesignIconAsset::templateImage(*m_designIconName, iconSize);
+        designIcon = TarvoDesignIconAsset::templateImage(*m_designIconName, Metrics::iconSize);
     if (designIcon)
         painter.drawImage(iconRect, TarvoDesignIconAsset::tinted(*designIcon, palette.textPrimary));
     else
-        VenkalSymbolCatalog::shared().paint(painter, iconRect, m_systemName, palette.textPrimary, systemSymbolSize);
+        VenkalSymbolCatalog::shared().paint(painter, iconRect, m_systemName, palette.textPrimary, Metrics::systemSymbolSize);
 
     const qreal opacity = m_labelOpacity.value();
     if (opacity > 0.0) {
         painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
         painter.setFont(navRowFont());
         painter.setPen(palette.textPrimary);
-        const qreal labelX = iconRect.right() + spacing;
+        const qreal labelX = iconRect.right() + Metrics::spacing;
         painter.drawText(QRectF(labelX, 0, 10000, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             m_label);
     }

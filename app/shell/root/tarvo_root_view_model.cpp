@@ -251,18 +251,23 @@ QList<VoiceWorkflowConnectorConfig> TarvoRootViewModel::agentHeroConnectors() co
     return firstOfKind;
 }
 
-TarvoRootViewModel::BrandImage TarvoRootViewModel::brandPanelImage(double size, qreal devicePixelRatio) const
+std::optional<VenkalBrandImage> TarvoRootViewModel::brandPanelImage(double size) const
 {
-    if (!std::isfinite(size) || size <= 0.0 || !std::isfinite(devicePixelRatio) || devicePixelRatio <= 0.0)
-        return {};
     const QStringList candidates = isLightMode()
         ? QStringList { QStringLiteral("VenkalMenuBarIcon"), QStringLiteral("VenkalMenuBarIconDark") }
         : QStringList { QStringLiteral("VenkalPanelLogoWhite"), QStringLiteral("VenkalMenuBarIconDark"),
               QStringLiteral("VenkalMenuBarIcon") };
-    QImage found = VenkalBrandIconAsset::image(candidates, size, devicePixelRatio);
-    if (!found.isNull())
-        return { found, false };
-    return { VenkalBrandIconAsset::fallbackImage(size, devicePixelRatio), true };
+    if (auto found = VenkalBrandIconAsset::image(candidates, size, false))
+        return found;
+    // The application's own mark is a black shape: drawn as a template it takes the look's text
+    // colour instead of vanishing on a dark background.
+    return VenkalBrandIconAsset::fallbackImage(size, true);
+}
+
+VenkalProfileAvatarStyle TarvoRootViewModel::avatarStyle() const
+{
+    const QJsonValue stored = m_state.userData().workspace().profile.otherFields.value(QStringLiteral("avatarStyle"));
+    return VenkalProfileAvatarStyles::fromRawValue(stored.toString()).value_or(VenkalProfileAvatarStyle::monogram);
 }
 
 QString TarvoRootViewModel::text(const QString& chinese, const QString& english) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/assistants/expression_agent.h"
+#include "app/design/images/venkal_profile_avatar_style.h"
+#include "app/design/venkal_brand_icon_asset.h"
 #include "app/home/home_history_category.h"
 #include "app/shell/pages/agents_section.h"
 #include "app/shell/pages/tarvo_trend_metric.h"
@@ -11,7 +13,6 @@
 
 #include <QColor>
 #include <QDate>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSizeF>
@@ -138,14 +139,13 @@ public:
     bool isCreativeMode() const { return resolvedLook() == ResolvedLook::creative; }
     QList<ExpressionAgent> customAgents() const;
     QList<VoiceWorkflowConnectorConfig> agentHeroConnectors() const;
-    // The brand mark for the look at `size` points; the brand asset's own mark when none of the
-    // candidates exists (`isFallback`, a shape to be coloured). A size that is not finite or not
-    // positive gives a null image.
-    struct BrandImage {
-        QImage image;
-        bool isFallback = false;
-    };
-    BrandImage brandPanelImage(double size, qreal devicePixelRatio) const;
+    // The brand mark for the look at `size` points; the brand asset's own mark (a shape drawn in
+    // the text colour) when none of the candidates exists. None only for a size that is not
+    // finite or not positive.
+    std::optional<VenkalBrandImage> brandPanelImage(double size) const;
+    // The profile's avatar style ("avatarStyle" of the profile); monogram when missing or
+    // unknown.
+    VenkalProfileAvatarStyle avatarStyle() const;
     // A Chinese and English pair in the interface language.
     QString text(const QString& chinese, const QString& english) const;
 

@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace venkal {
@@ -76,10 +75,10 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
     m_pageScroll->setFrameShape(QFrame::NoFrame);
     m_pageScroll->setWidgetResizable(true);
     m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pageScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Scrolls by wheel and keyboard without showing an indicator.
+    m_pageScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pageScroll->viewport()->setAutoFillBackground(false);
     m_pageScroll->setAutoFillBackground(false);
-    m_pageScroll->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar { width: 0px; }"));
     m_divider = new TarvoSidebarDividerWidget(m_shell);
     m_divider->onHoverChanged = [this](bool hovering) { m_model.setSidebarDividerHovering(hovering); };
     m_divider->onGestureEnded = [this](QPointF translation) { m_model.dividerGestureEnded(translation); };
@@ -106,6 +105,26 @@ TarvoRootViewWidget::~TarvoRootViewWidget()
         delete m_signInDialog.data();
     if (m_resetDialog)
         delete m_resetDialog.data();
+}
+
+VenkalContainedAccountPanelWidget* TarvoRootViewWidget::accountPanel() const
+{
+    return m_accountPanel;
+}
+
+RequiredUpdateOverlayWidget* TarvoRootViewWidget::requiredUpdateOverlay() const
+{
+    return m_overlay;
+}
+
+QMessageBox* TarvoRootViewWidget::signInChoiceDialog() const
+{
+    return m_signInDialog;
+}
+
+QMessageBox* TarvoRootViewWidget::onboardingResetDialog() const
+{
+    return m_resetDialog;
 }
 
 QWidget* TarvoRootViewWidget::pageSlot() const

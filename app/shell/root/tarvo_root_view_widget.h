@@ -46,10 +46,10 @@ public:
     QScrollArea* pageScrollArea() const { return m_pageScroll; }
     // The slot the shown page's content goes into.
     QWidget* pageSlot() const;
-    VenkalContainedAccountPanelWidget* accountPanel() const { return m_accountPanel; }
-    RequiredUpdateOverlayWidget* requiredUpdateOverlay() const { return m_overlay; }
-    QMessageBox* signInChoiceDialog() const { return m_signInDialog; }
-    QMessageBox* onboardingResetDialog() const { return m_resetDialog; }
+    VenkalContainedAccountPanelWidget* accountPanel() const;
+    RequiredUpdateOverlayWidget* requiredUpdateOverlay() const;
+    QMessageBox* signInChoiceDialog() const;
+    QMessageBox* onboardingResetDialog() const;
     // The sidebar's width as drawn now (198 unfolded, 80 folded, between while folding).
     qreal sidebarWidth() const { return m_sidebarWidth.value(); }
 

@@ -1,7 +1,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 
+#include "app/design/images/venkal_profile_avatar_widget.h"
 #include "app/design/venkal_typography.h"
-#include "app/shell/chrome/tarvo_design_icon_asset.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
@@ -33,10 +33,10 @@ constexpr qreal pageHeaderMinimumScale = 0.86;
 TarvoSidebarAccountEntryWidget::TarvoSidebarAccountEntryWidget(TarvoRootViewModel& model, QWidget* parent)
     : QAbstractButton(parent)
     , m_model(model)
-    , m_avatarSlot(new QWidget(this))
+    , m_avatarSlot(new VenkalProfileAvatarWidget(VenkalProfileAvatarModel {}, this))
 {
     setObjectName(QStringLiteral("sidebar-account-entry"));
-    m_avatarSlot->setObjectName(QStringLiteral("sidebar-account-avatar-slot"));
+    m_avatarSlot->setObjectName(QStringLiteral("sidebar-account-avatar"));
     m_avatarSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { m_model.activateAccountEntry(); });
@@ -60,8 +60,8 @@ void TarvoSidebarAccountEntryWidget::setCollapsed(bool isCollapsed, bool animate
         m_nameOpacity.animateTo(opacity, VenkalSidebarMetrics::foldAnimation);
     else
         m_nameOpacity.setImmediately(opacity);
+    refresh();
     placeAvatar();
-    update();
 }
 
 void TarvoSidebarAccountEntryWidget::refresh()
@@ -70,6 +70,7 @@ void TarvoSidebarAccountEntryWidget::refresh()
     setToolTip(name);
     setAccessibleName(name);
     setText(name);
+    m_avatarSlot->setModel({ m_model.avatarStyle(), name, TarvoSidebarMeasures::of(m_isCollapsed).avatarSize });
     update();
 }
 
@@ -89,7 +90,6 @@ void TarvoSidebarAccountEntryWidget::placeAvatar()
 
 void TarvoSidebarAccountEntryWidget::paintEvent(QPaintEvent*)
 {
-    const TarvoSidebarMeasures measures = TarvoSidebarMeasures::of(m_isCollapsed);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect());
@@ -212,14 +212,9 @@ void TarvoSidebarWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF target = brandImageRect();
-    const TarvoRootViewModel::BrandImage brand = m_model.brandPanelImage(target.width(), devicePixelRatioF());
-    if (brand.image.isNull())
-        return;
-    // The brand asset's own mark is a shape: it takes the text colour of the look.
-    const QImage image = brand.isFallback
-        ? TarvoDesignIconAsset::tinted(brand.image, TarvoPalette::shared().current().textPrimary)
-        : brand.image;
-    painter.drawImage(target, image);
+    const TarvoSidebarMeasures measures = TarvoSidebarMeasures::of(m_isCollapsed);
+    if (const auto brand = m_model.brandPanelImage(measures.brandImageSize))
+        brand->draw(painter, target, TarvoPalette::shared().current().textPrimary);
 }
 
 // ---- Page header

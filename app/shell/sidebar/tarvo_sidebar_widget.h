@@ -10,6 +10,7 @@
 namespace venkal {
 
 class TarvoRootViewModel;
+class VenkalProfileAvatarWidget;
 class TarvoSidebarNavRowWidget;
 
 // The account entry at the foot of the sidebar: the avatar, its status dot, and the display
@@ -19,9 +20,7 @@ class TarvoSidebarAccountEntryWidget : public QAbstractButton {
 public:
     explicit TarvoSidebarAccountEntryWidget(TarvoRootViewModel& model, QWidget* parent = nullptr);
 
-    // Where the profile avatar is drawn; an empty slot until the avatar view is part of the
-    // build.
-    QWidget* avatarSlot() const { return m_avatarSlot; }
+    VenkalProfileAvatarWidget* avatar() const { return m_avatarSlot; }
     void setCollapsed(bool isCollapsed, bool animated);
     qreal nameOpacity() const { return m_nameOpacity.value(); }
     // The height the entry takes for the current fold state.
@@ -36,7 +35,7 @@ private:
     void placeAvatar();
 
     TarvoRootViewModel& m_model;
-    QWidget* m_avatarSlot;
+    VenkalProfileAvatarWidget* m_avatarSlot;
     bool m_isCollapsed = false;
     AnimatedValue m_nameOpacity { 1.0 };
 };

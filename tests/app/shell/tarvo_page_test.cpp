@@ -59,7 +59,7 @@ TEST(TarvoPage, InternalPagesNeedBothSwitches)
     EXPECT_EQ(tarvo_page::visiblePages(false, false), regular);
     EXPECT_EQ(tarvo_page::visiblePages(true, false), regular);
     EXPECT_EQ(tarvo_page::visiblePages(false, true), regular);
-    EXPECT_EQ(tarvo_page::visiblePages(true, true), regular + QList<TarvoPage> { TarvoPage::diagnostics, TarvoPage::benchmark });
+    EXPECT_EQ(tarvo_page::visiblePages(true, true), regular + QList<TarvoPage>({ TarvoPage::diagnostics, TarvoPage::benchmark }));
 }
 
 TEST(TarvoPage, VocabulariesReadOnlyTheirExactCaseNames)

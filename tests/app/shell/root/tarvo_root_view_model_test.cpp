@@ -161,6 +161,21 @@ TEST_F(RootViewModelFixture, SheetFollowUps)
     EXPECT_FALSE(model->opensDictionaryAfterProfile());
 }
 
+TEST_F(RootViewModelFixture, AvatarStyleIsReadFromTheProfileAndDefaultsToMonogram)
+{
+    EXPECT_EQ(model->avatarStyle(), VenkalProfileAvatarStyle::monogram);
+    const auto withStyle = [&](const QJsonValue& value) {
+        ExpressionWorkspace workspace = state().userData().workspace();
+        workspace.profile.otherFields.insert(QStringLiteral("avatarStyle"), value);
+        state().userData().setWorkspace(workspace);
+        return model->avatarStyle();
+    };
+    EXPECT_EQ(withStyle(QStringLiteral("ufo")), VenkalProfileAvatarStyle::blackcat);
+    EXPECT_EQ(withStyle(QStringLiteral("writer")), VenkalProfileAvatarStyle::writer);
+    EXPECT_EQ(withStyle(QStringLiteral("bogus")), VenkalProfileAvatarStyle::monogram);
+    EXPECT_EQ(withStyle(42), VenkalProfileAvatarStyle::monogram);
+}
+
 TEST_F(RootViewModelFixture, ConnectorSetupRequestOpensTheConnectionsSheetAndIsCleared)
 {
     state().panels().setVoiceWorkflowConnectorSetupRequestID(QUuid::createUuid());

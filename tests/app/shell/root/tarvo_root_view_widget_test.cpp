@@ -9,6 +9,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/update/required_update_overlay_widget.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/test_wait.h"
 #include "ui-kit/animation_clock.h"
 
 #include <QAbstractButton>
@@ -57,10 +58,11 @@ protected:
         QApplication::sendEvent(divider, &release);
     }
 
-    void settle()
+    // Moves the clock past the fold animation and lets the view draw its last frame.
+    ::testing::AssertionResult settleSidebarAt(int width)
     {
         clock.advance(2.0);
-        QTest::qWait(40);
+        return testing::waitUntil([&] { return view->sidebar()->width() == width; }, "the sidebar's last frame");
     }
 
     ManualAnimationClock clock;
@@ -75,9 +77,8 @@ TEST_F(RootViewWidgetFixture, DividerClicksToggleAndDragsFoldBeyondTheThreshold)
     EXPECT_EQ(view->sidebarWidth(), 198);
     QTest::mouseClick(view->divider(), Qt::LeftButton, {}, QPoint(10, 200));
     EXPECT_TRUE(model->isSidebarCollapsed());
-    settle();
+    ASSERT_TRUE(settleSidebarAt(80));
     EXPECT_NEAR(view->sidebarWidth(), 80, 0.5);
-    EXPECT_EQ(view->sidebar()->width(), 80);
     EXPECT_EQ(view->sidebar()->row(TarvoPage::dashboard)->labelOpacity(), 0.0);
 
     dragDivider(QPointF(24, 0));

@@ -65,7 +65,9 @@ void TarvoSidebarDividerWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    m_pressPosition = event->globalPosition();
+    // Window coordinates keep fractions of a point; Qt rounds the global position when it
+    // delivers the event.
+    m_pressPosition = event->scenePosition();
     event->accept();
 }
 
@@ -73,7 +75,7 @@ void TarvoSidebarDividerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !m_pressPosition)
         return QWidget::mouseReleaseEvent(event);
-    const QPointF translation = event->globalPosition() - *m_pressPosition;
+    const QPointF translation = event->scenePosition() - *m_pressPosition;
     m_pressPosition.reset();
     event->accept();
     if (onGestureEnded)

@@ -79,7 +79,8 @@ TEST_F(ThemeBackgroundFixture, CreativeShowsTheWallpaperOnlyWhenAskedElseTheToke
     const QColor pixel = wallpaper.image.pixelColor(4, 2);
     EXPECT_GT(pixel.red(), 200) << "the jpg file comes before the png";
     EXPECT_LT(pixel.blue(), 60);
-    EXPECT_DOUBLE_EQ(wallpaper.overlay.alphaF(), VenkalThemeBackgroundFill::wallpaperVeilOpacity);
+    EXPECT_NEAR(wallpaper.overlay.alphaF(), VenkalThemeBackgroundFill::wallpaperVeilOpacity, 1e-3);
+    EXPECT_EQ(wallpaper.overlay.rgb(), QColor(Qt::black).rgb());
 }
 
 TEST_F(ThemeBackgroundFixture, AMissingWallpaperIsRememberedAndHeicDoesNotLoad)

@@ -121,7 +121,7 @@ TEST(TarvoSidebarControls, IconButtonLookPerPalette)
     EXPECT_EQ(lightSelected.fill, QColor(Qt::white));
     EXPECT_EQ(lightSelected.icon, palette.current().brandDeep);
     EXPECT_FALSE(lightSelected.barHeight);
-    EXPECT_GT(lightSelected.shadow.alpha(), 0);
+    EXPECT_NEAR(lightSelected.shadow.alphaF(), palette.current().shadow.alphaF() * 0.58, 1e-3);
     EXPECT_EQ(TarvoSidebarIconButtonLook::current(false).icon, QColor(165, 168, 172));
     EXPECT_EQ(TarvoSidebarIconButtonLook::current(false).shadow.alpha(), 0);
 

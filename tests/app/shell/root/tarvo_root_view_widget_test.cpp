@@ -52,9 +52,11 @@ protected:
         TarvoSidebarDividerWidget* divider = view->divider();
         const QPointF start(divider->width() / 2.0, divider->height() / 2.0);
         const QPointF end = start + delta;
-        QMouseEvent press(QEvent::MouseButtonPress, start, divider->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent press(QEvent::MouseButtonPress, start, divider->mapTo(divider->window(), start),
+            divider->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(divider, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, end, divider->mapToGlobal(end), Qt::LeftButton, Qt::NoButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, end, divider->mapTo(divider->window(), end),
+            divider->mapToGlobal(end), Qt::LeftButton, Qt::NoButton, {});
         QApplication::sendEvent(divider, &release);
     }
 

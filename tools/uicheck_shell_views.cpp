@@ -63,6 +63,8 @@ AppState& sampleHub(InterfaceLanguage language)
     static QTemporaryDir files;
     static LifecycleNotices lifecycle;
     static std::unique_ptr<AppState> hub;
+    // The hub applies its stored appearance when it is made: the one asked for comes back after.
+    const TarvoAppearanceMode wanted = TarvoPalette::shared().mode();
     if (!hub) {
         AppState::Environment environment;
         environment.defaults = std::make_shared<InMemoryUserDefaults>();
@@ -76,7 +78,7 @@ AppState& sampleHub(InterfaceLanguage language)
     }
     AppSettings settings = hub->settingsModel().value();
     settings.interfaceLanguage = language;
-    settings.appearanceMode = TarvoPalette::shared().mode();
+    settings.appearanceMode = wanted;
     hub->writeSettings(settings);
     return *hub;
 }

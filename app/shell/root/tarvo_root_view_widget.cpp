@@ -149,6 +149,8 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     stack->setSpacing(page == TarvoPage::about ? 24 : page == TarvoPage::diagnostics ? 18 : 30);
     stack->addStretch(1);
     m_pageScroll->setWidget(slot);
+    // QScrollArea fills its widget's background; the theme background shows through instead.
+    slot->setAutoFillBackground(false);
 }
 
 void TarvoRootViewWidget::refresh()

@@ -1,4 +1,5 @@
 #include "tools/uicheck_views.h"
+#include "tools/uicheck_shell_views.h"
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_card_surface_widget.h"
@@ -339,6 +340,19 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("toast"), [](QWidget* h, const QString& l, const QSize&) { toasts(h, l); }},
         {QStringLiteral("prompt-card"), [](QWidget* h, const QString& l, const QSize&) { promptCards(h, l); }},
         {QStringLiteral("avatars"), [](QWidget* h, const QString& l, const QSize&) { avatars(h, l); }},
+        {QStringLiteral("main-window"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::regular); }},
+        {QStringLiteral("main-window-folded"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::folded); }},
+        {QStringLiteral("main-window-required-update"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::requiredUpdate); }},
+        {QStringLiteral("main-window-account-panel"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::accountPanel); }},
+        {QStringLiteral("main-window-sign-in"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::signInDialog); }},
+        {QStringLiteral("required-update"), [](QWidget* h, const QString& l, const QSize&) { requiredUpdateView(h, l); }},
+        {QStringLiteral("account-panel"), [](QWidget* h, const QString& l, const QSize&) { accountPanelView(h, l); }},
+        {QStringLiteral("sidebar-controls"), [](QWidget* h, const QString& l, const QSize&) { sidebarControlsView(h, l); }},
     };
     return all;
 }

@@ -4,6 +4,13 @@ namespace venkal {
 
 AnalyticsService::~AnalyticsService() = default;
 
+void AnalyticsService::logScreenView(const QString& screenName, const QString& surface, const QString& entrySource)
+{
+    logEvent(QStringLiteral("screen_view"),
+        { { QStringLiteral("screen_name"), AnalyticsValue(screenName) }, { QStringLiteral("surface"), AnalyticsValue(surface) },
+            { QStringLiteral("entry_source"), AnalyticsValue(entrySource) } });
+}
+
 QString AnalyticsService::normalizedName(const QString& name)
 {
     QString result = name.toLower();

@@ -57,6 +57,8 @@ public:
 
     // Never fails and never blocks; does nothing while the service is not configured.
     void logEvent(const QString& name, const AnalyticsParameters& parameters);
+    // "screen_view" with the screen's name, its surface and how the user got there.
+    void logScreenView(const QString& screenName, const QString& surface, const QString& entrySource);
 
     // Limits the parameters of one event to these keys (both given in any form; they are
     // normalized like the event's own).

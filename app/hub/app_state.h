@@ -260,6 +260,13 @@ public:
     bool clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries);
     bool clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries);
 
+    // The blocking update overlay. `source` names the surface that asked. The download opens
+    // the verdict's https address, else the product's download page; the view event is
+    // logged once per source, versions and address.
+    void openRequiredUpdateFallback(const QString& source);
+    void recordRequiredUpdateViewedIfNeeded(const QString& source);
+    void trackRequiredUpdateAction(const QString& action, const QString& source);
+
     // Onboarding answers for the main window and the onboarding sheet.
     bool shouldShowOnboarding() const;
     bool shouldDismissAutomaticOnboarding() const;

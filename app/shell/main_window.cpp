@@ -2,6 +2,9 @@
 
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
+#include "app/design/theme/venkal_appearance_tracking.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/tarvo_palette.h"
 
 #include <QPalette>
@@ -14,6 +17,7 @@ MainWindow::MainWindow(AppState& state, const QString& identifier, bool activate
     : QWidget(parent, Qt::Window)
     , m_state(state)
     , m_activatesOnShow(activatesOnShow)
+    , m_rootModel(std::make_unique<TarvoRootViewModel>(state))
 {
     setObjectName(identifier);
     setWindowTitle(QStringLiteral("Venkal"));
@@ -23,11 +27,35 @@ MainWindow::MainWindow(AppState& state, const QString& identifier, bool activate
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &MainWindow::scheduleThemeUpdate);
     connect(&m_state.settingsModel(), &SettingsModel::valueChanged, this, &MainWindow::scheduleThemeUpdate);
     scheduleThemeUpdate();
+    // Every palette change rebuilds the root view once; its state lives in the model.
+    m_tracking = new VenkalAppearanceTracking(
+        [this](QWidget* parent) -> QWidget* { return new TarvoRootViewWidget(*m_rootModel, parent); }, this);
+    m_tracking->setGeometry(rect());
+}
+
+MainWindow::~MainWindow()
+{
+    // The views read the model: they go first.
+    delete m_tracking;
+    m_tracking = nullptr;
+}
+
+TarvoRootViewWidget* MainWindow::rootView() const
+{
+    return m_tracking ? qobject_cast<TarvoRootViewWidget*>(m_tracking->content()) : nullptr;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_tracking)
+        m_tracking->setGeometry(rect());
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_rootModel->viewDidAppear();
     if (m_activatesOnShow) {
         raise();
         activateWindow();

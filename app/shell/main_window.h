@@ -2,9 +2,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace venkal {
 
 class AppState;
+class TarvoRootViewModel;
+class TarvoRootViewWidget;
+class VenkalAppearanceTracking;
 
 // The main window ("venkal-main-window"): one instance for the life of the application;
 // closing it hides it and keeps the hub and all its state. Its pages come with the window
@@ -20,9 +25,16 @@ public:
     // `activatesOnShow` is false for the settings window, which does not take the focus
     // from other applications when it appears.
     explicit MainWindow(AppState& state, const QString& identifier, bool activatesOnShow, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The root view's state; it outlives every rebuild of the view after an appearance change.
+    TarvoRootViewModel& rootModel() const { return *m_rootModel; }
+    // The root view as built now (a new one after each appearance change).
+    TarvoRootViewWidget* rootView() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Deferred to a later turn of the event loop, so building or updating the window never
@@ -33,6 +45,8 @@ private:
     AppState& m_state;
     bool m_activatesOnShow;
     bool m_themeUpdateScheduled = false;
+    std::unique_ptr<TarvoRootViewModel> m_rootModel;
+    VenkalAppearanceTracking* m_tracking = nullptr;
 };
 
 }  // namespace venkal

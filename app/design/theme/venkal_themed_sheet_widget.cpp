@@ -1,0 +1,71 @@
+#include "app/design/theme/venkal_themed_sheet_widget.h"
+
+#include "app/design/theme/venkal_theme_background_widget.h"
+#include "app/shell/tarvo_palette.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace venkal {
+
+VenkalThemedSheetWidget::VenkalThemedSheetWidget(
+    TarvoAppearanceMode mode, QWidget* content, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+    , m_mode(mode)
+    , m_content(content)
+    , m_dismiss(std::move(dismiss))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    if (m_content)
+        m_content->setParent(this);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, [this] {
+        applyColourScheme();
+        update();
+    });
+    applyColourScheme();
+}
+
+void VenkalThemedSheetWidget::setMode(TarvoAppearanceMode mode)
+{
+    m_mode = mode;
+    applyColourScheme();
+    update();
+}
+
+void VenkalThemedSheetWidget::applyColourScheme()
+{
+    // The scheme gives the plain widgets of the content their text and base colours.
+    const bool dark = preferredColourScheme() == VenkalColourScheme::dark;
+    QPalette scheme = palette();
+    scheme.setColor(QPalette::WindowText, dark ? Qt::white : QColor(0x1B, 0x1B, 0x1B));
+    scheme.setColor(QPalette::Text, dark ? Qt::white : QColor(0x1B, 0x1B, 0x1B));
+    scheme.setColor(QPalette::Base, dark ? QColor(0x19, 0x19, 0x19) : Qt::white);
+    setPalette(scheme);
+}
+
+void VenkalThemedSheetWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    VenkalThemeBackgroundWidget::paintFill(painter, rect(),
+        VenkalThemeBackgroundFill::resolve(m_mode, VenkalThemeBackgroundStyle::contentFill, false));
+}
+
+void VenkalThemedSheetWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content)
+        m_content->setGeometry(rect());
+}
+
+void VenkalThemedSheetWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (m_dismiss)
+            m_dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace venkal

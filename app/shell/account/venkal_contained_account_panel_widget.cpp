@@ -1,0 +1,159 @@
+#include "app/shell/account/venkal_contained_account_panel_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_card_surface_widget.h"
+#include "app/design/venkal_symbol_catalog.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include <cmath>
+
+namespace venkal {
+
+namespace {
+
+constexpr qreal accountPanelHeaderHeight(qreal closeSide)
+{
+    return closeSide + 2 * VenkalContainedAccountPanelModel::headerPadding;
+}
+
+}  // namespace
+
+VenkalContainedAccountPanelWidget::VenkalContainedAccountPanelWidget(
+    const QString& closeLabel, std::function<void()> onClose, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_onClose(std::move(onClose))
+    , m_content(content)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_cardBody = new QWidget;
+    m_card = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel {}, m_cardBody, this);
+    m_card->setObjectName(QStringLiteral("settings-account-panel"));
+    m_card->setAccessibleName(QStringLiteral("settings-account-panel"));
+
+    VenkalButtonModel close;
+    close.systemImage = "xmark"_symbol;
+    close.kind = VenkalButtonKind::outline;
+    close.size = VenkalButtonSize::small;
+    close.width = VenkalContainedAccountPanelModel::closeButtonWidth;
+    m_closeButton = new VenkalButtonWidget(close, m_cardBody);
+    m_closeButton->setObjectName(QStringLiteral("settings-account-close"));
+    m_closeButton->setAccessibleName(closeLabel);
+    m_closeButton->setToolTip(closeLabel);
+    connect(m_closeButton, &QAbstractButton::clicked, this, &VenkalContainedAccountPanelWidget::close);
+
+    m_scroll = new QScrollArea(m_cardBody);
+    m_scroll->setObjectName(QStringLiteral("settings-account-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+    if (m_content) {
+        m_scroll->setWidget(m_content);
+        m_content->setAutoFillBackground(false);
+        m_content->installEventFilter(this);
+    }
+
+    // The cancel action answers Escape wherever the focus is in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &VenkalContainedAccountPanelWidget::close);
+}
+
+QWidget* VenkalContainedAccountPanelWidget::card() const
+{
+    return m_card;
+}
+
+void VenkalContainedAccountPanelWidget::close()
+{
+    if (m_onClose)
+        m_onClose();
+}
+
+void VenkalContainedAccountPanelWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor backdrop(Qt::black);
+    backdrop.setAlphaF(VenkalContainedAccountPanelModel::backdropOpacity);
+    painter.fillRect(rect(), backdrop);
+}
+
+void VenkalContainedAccountPanelWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutCard();
+}
+
+void VenkalContainedAccountPanelWidget::mousePressEvent(QMouseEvent* event)
+{
+    m_backdropPressed = event->button() == Qt::LeftButton && !m_card->geometry().contains(event->position().toPoint());
+    event->accept();
+}
+
+void VenkalContainedAccountPanelWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool onBackdrop = !m_card->geometry().contains(event->position().toPoint());
+    const bool click = m_backdropPressed && onBackdrop && event->button() == Qt::LeftButton;
+    m_backdropPressed = false;
+    event->accept();
+    if (click)
+        close();
+}
+
+void VenkalContainedAccountPanelWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is the shortcut's; nothing else reaches the page under the panel.
+    event->accept();
+}
+
+bool VenkalContainedAccountPanelWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        measureContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void VenkalContainedAccountPanelWidget::measureContent()
+{
+    if (!m_content)
+        return;
+    const int width = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : m_content->width();
+    const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    if (m_model.acceptContentHeight(qreal(height)))
+        layoutCard();
+}
+
+void VenkalContainedAccountPanelWidget::layoutCard()
+{
+    using Model = VenkalContainedAccountPanelModel;
+    const qreal cardWidth = Model::cardWidth(width());
+    const qreal closeSide = m_closeButton->sizeHint().height();
+    const qreal headerHeight = accountPanelHeaderHeight(closeSide);
+    if (m_content) {
+        const int contentWidth = int(cardWidth);
+        const int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)
+                                                                 : m_content->sizeHint().height();
+        m_model.acceptContentHeight(qreal(contentHeight));
+        m_content->resize(contentWidth, std::max(contentHeight, 0));
+    }
+    const qreal scrollHeight = m_model.scrollAreaHeight(height());
+    const qreal cardHeight = headerHeight + scrollHeight;
+    m_card->setGeometry(QRectF(width() - Model::outerPadding - cardWidth, Model::outerPadding, cardWidth, cardHeight)
+                            .toRect());
+    m_closeButton->setGeometry(QRectF(cardWidth - Model::headerPadding - Model::closeButtonWidth, Model::headerPadding,
+                                   Model::closeButtonWidth, closeSide)
+                                   .toRect());
+    m_scroll->setGeometry(QRectF(0, headerHeight, cardWidth, scrollHeight).toRect());
+}
+
+}  // namespace venkal

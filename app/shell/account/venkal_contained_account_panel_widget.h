@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/shell/account/venkal_contained_account_panel_model.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace venkal {
+
+class VenkalButtonWidget;
+class VenkalCardSurfaceWidget;
+
+// The account panel over the page column: a dimmed backdrop over the whole area it is given,
+// and in its top-trailing corner a card with a close button over the caller's content. The
+// backdrop, the close button and Escape each call `onClose` once; the panel stays until its
+// owner removes it.
+class VenkalContainedAccountPanelWidget : public QWidget {
+    Q_OBJECT
+public:
+    VenkalContainedAccountPanelWidget(
+        const QString& closeLabel, std::function<void()> onClose, QWidget* content, QWidget* parent = nullptr);
+
+    const VenkalContainedAccountPanelModel& model() const { return m_model; }
+    QWidget* card() const;
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void measureContent();
+    void layoutCard();
+    void close();
+
+    std::function<void()> m_onClose;
+    VenkalContainedAccountPanelModel m_model;
+    VenkalCardSurfaceWidget* m_card = nullptr;
+    QWidget* m_cardBody = nullptr;
+    VenkalButtonWidget* m_closeButton = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    bool m_backdropPressed = false;
+};
+
+}  // namespace venkal

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "app/assistants/expression_agent.h"
+#include "app/design/images/venkal_profile_avatar_style.h"
+#include "app/design/venkal_brand_icon_asset.h"
+#include "app/home/home_history_category.h"
+#include "app/shell/pages/agents_section.h"
+#include "app/shell/pages/tarvo_trend_metric.h"
+#include "app/shell/pages/tarvo_trend_window.h"
+#include "app/shell/tarvo_appearance_mode.h"
+#include "app/shell/tarvo_page.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+class AppState;
+enum class InterfaceLanguage;
+
+// The main window's root view as plain state: the fields the pages of the window read and
+// write, the values derived from them and from the hub, and the reactions to the hub and to
+// the user. The widget (TarvoRootViewWidget) draws from it and forwards events to it; tests
+// drive it without a window.
+//
+// `page` is what the window shows and reports: the stored selection when it is visible,
+// else the Home page. Navigation analytics follow changes of `page` only.
+class TarvoRootViewModel : public QObject {
+    Q_OBJECT
+public:
+    // The root view's vocabularies of the sheets it presents.
+    enum class DictionaryManagerEntryPoint { browse, addManually };
+    enum class OnboardingEntryMode { initialSetup, preview };
+    enum class WritebackFixtureLaunchResult { launched, unavailable, failed };
+    enum class ResolvedLook { dark, light, creative };
+    // The buttons of the sign-in method dialog, in order.
+    enum class SignInChoice { google, apple, cancel };
+
+    static constexpr double autoCollapseWidth = 760.0;
+    static constexpr const char* requiredUpdateSource = "required_update_overlay";
+
+    // What the model does outside the hub, replaceable in tests.
+    struct Hooks {
+        // Ends the application through its normal quit (the termination sequence runs).
+        std::function<void()> terminate;
+        // Clears the onboarding demo and tutorial-card flags; empty until onboarding's
+        // progress record is part of this build.
+        std::function<void()> resetOnboardingDemoFlags;
+    };
+
+    explicit TarvoRootViewModel(AppState& state, QObject* parent = nullptr);
+    TarvoRootViewModel(AppState& state, Hooks hooks, QObject* parent = nullptr);
+    ~TarvoRootViewModel() override;
+
+    AppState& state() const { return m_state; }
+
+    // ---- View state, in the order the root view declares it
+
+    bool isSidebarCollapsed() const { return m_isSidebarCollapsed; }
+    void setSidebarCollapsed(bool value);
+    bool isSidebarDividerHovering() const { return m_isSidebarDividerHovering; }
+    void setSidebarDividerHovering(bool value);
+    const std::optional<ExpressionAgent>& editingAgent() const { return m_editingAgent; }
+    // A change to an assistant logs the editor's opening ("edit" for one the workspace holds).
+    void setEditingAgent(const std::optional<ExpressionAgent>& agent);
+    const std::optional<QUuid>& pendingCreatedAgentID() const { return m_pendingCreatedAgentID; }
+    void setPendingCreatedAgentID(const std::optional<QUuid>& value);
+    const std::optional<QUuid>& revealCustomAgentID() const { return m_revealCustomAgentID; }
+    bool isAccountPopoverPresented() const { return m_isAccountPopoverPresented; }
+    void setAccountPopoverPresented(bool value);
+    bool isDictionaryBootstrapPresented() const { return m_isDictionaryBootstrapPresented; }
+    void setDictionaryBootstrapPresented(bool value);
+    bool isDictionaryManagerPresented() const { return m_isDictionaryManagerPresented; }
+    void setDictionaryManagerPresented(bool value);
+    DictionaryManagerEntryPoint dictionaryManagerEntryPoint() const { return m_dictionaryManagerEntryPoint; }
+    void setDictionaryManagerEntryPoint(DictionaryManagerEntryPoint value);
+    bool isCommonTextManagerPresented() const { return m_isCommonTextManagerPresented; }
+    void setCommonTextManagerPresented(bool value);
+    bool startsCommonTextComposer() const { return m_startsCommonTextComposer; }
+    void setStartsCommonTextComposer(bool value);
+    QString commonTextEntrySource() const { return m_commonTextEntrySource; }
+    void setCommonTextEntrySource(const QString& value);
+    bool isOnboardingPresented() const { return m_isOnboardingPresented; }
+    void setOnboardingPresented(bool value);
+    const std::optional<QString>& dashboardToast() const { return m_dashboardToast; }
+    void setDashboardToast(const std::optional<QString>& message);
+    QUuid dashboardToastID() const { return m_dashboardToastID; }
+    bool isOnboardingResetConfirmationPresented() const { return m_isOnboardingResetConfirmationPresented; }
+    void setOnboardingResetConfirmationPresented(bool value);
+    bool isInstallDMGPreviewPresented() const { return m_isInstallDMGPreviewPresented; }
+    void setInstallDMGPreviewPresented(bool value);
+    OnboardingEntryMode onboardingEntryMode() const { return m_onboardingEntryMode; }
+    QUuid onboardingPresentationID() const { return m_onboardingPresentationID; }
+    bool isStarterPackRegenerationPresented() const { return m_isStarterPackRegenerationPresented; }
+    void setStarterPackRegenerationPresented(bool value);
+    bool isStudioAppConnectionsPresented() const { return m_isStudioAppConnectionsPresented; }
+    void setStudioAppConnectionsPresented(bool value);
+    bool opensDictionaryAfterProfile() const { return m_opensDictionaryAfterProfile; }
+    void setOpensDictionaryAfterProfile(bool value);
+    bool isFirebaseSignInChoicePresented() const { return m_isFirebaseSignInChoicePresented; }
+    void setFirebaseSignInChoicePresented(bool value);
+    const std::optional<HomeHistoryCategory>& homeActivityDetailTab() const { return m_homeActivityDetailTab; }
+    void setHomeActivityDetailTab(const std::optional<HomeHistoryCategory>& value);
+    const std::optional<QSizeF>& sheetWindowSize() const { return m_sheetWindowSize; }
+    // Every measured size of the root view, the first included.
+    void setSheetWindowSize(const QSizeF& size);
+    const std::optional<QUuid>& contactCopyID() const { return m_contactCopyID; }
+    void setContactCopyID(const std::optional<QUuid>& value);
+    const std::optional<WritebackFixtureLaunchResult>& writebackFixtureLaunchResult() const
+    {
+        return m_writebackFixtureLaunchResult;
+    }
+    void setWritebackFixtureLaunchResult(const std::optional<WritebackFixtureLaunchResult>& value);
+    AgentsSection agentsSection() const { return m_agentsSection; }
+    void setAgentsSection(AgentsSection value);
+    TarvoTrendWindow trendWindow() const { return m_trendWindow; }
+    void setTrendWindow(TarvoTrendWindow value);
+    TarvoTrendMetric trendMetric() const { return m_trendMetric; }
+    void setTrendMetric(TarvoTrendMetric value);
+    const std::optional<QDate>& hoveredTrendDate() const { return m_hoveredTrendDate; }
+    void setHoveredTrendDate(const std::optional<QDate>& value);
+
+    // ---- Derived values, computed on every read
+
+    QList<TarvoPage> visiblePages() const;
+    TarvoPage page() const;
+    InterfaceLanguage language() const;
+    ResolvedLook resolvedLook() const;
+    TarvoAppearanceMode resolvedLookMode() const;
+    bool isLightMode() const { return resolvedLook() == ResolvedLook::light; }
+    bool isCreativeMode() const { return resolvedLook() == ResolvedLook::creative; }
+    QList<ExpressionAgent> customAgents() const;
+    QList<VoiceWorkflowConnectorConfig> agentHeroConnectors() const;
+    // The brand mark for the look at `size` points; the brand asset's own mark (a shape drawn in
+    // the text colour) when none of the candidates exists. None only for a size that is not
+    // finite or not positive.
+    std::optional<VenkalBrandImage> brandPanelImage(double size) const;
+    // The profile's avatar style ("avatarStyle" of the profile); monogram when missing or
+    // unknown.
+    VenkalProfileAvatarStyle avatarStyle() const;
+    // A Chinese and English pair in the interface language.
+    QString text(const QString& chinese, const QString& english) const;
+
+    // The sidebar and the page header.
+    QString displayName() const;
+    QString dashboardGreetingTitle() const;
+    QString pageHeaderTitle() const;
+    bool hasPageHeader() const;
+    QColor statusDotColour() const;
+    QString sidebarNavLabel(TarvoPage page) const;
+
+    // The sign-in method dialog.
+    QString signInChoiceTitle() const;
+    QString signInChoiceMessage() const;
+    QList<SignInChoice> signInChoices() const;
+    QString signInChoiceTitle(SignInChoice choice) const;
+
+    // ---- The user's actions
+
+    // A navigation row: selects the page unless it is already the selection.
+    void selectPage(TarvoPage page);
+    void activateAccountEntry();
+    // The divider's press-to-release movement.
+    void dividerGestureEnded(QPointF translation);
+    // The width of the shell (inside its insets): below 760 an unfolded sidebar folds.
+    void shellWidthChanged(double width);
+    void chooseSignIn(SignInChoice choice);
+    void confirmOnboardingReset();
+    void presentOnboarding(OnboardingEntryMode mode = OnboardingEntryMode::initialSetup);
+    void closeAccountPanel();
+    // The required-update overlay.
+    void requiredUpdateOverlayShown();
+    void openRequiredUpdateDownload();
+    void quitForRequiredUpdate();
+    // Sheet dismissals with follow-ups.
+    void agentEditorDismissed();
+    void commonTextManagerDismissed();
+    void starterPackRegenerationDismissed();
+
+    // Every time the window shows the root view.
+    void viewDidAppear();
+
+signals:
+    // Any field or derived value may have changed.
+    void stateChanged();
+    void pageChanged(venkal::TarvoPage page);
+    void sidebarCollapsedChanged(bool isCollapsed);
+
+private:
+    template <class T> void assign(T& slot, const T& value);
+    void refreshPage();
+    void logScreenView(TarvoPage page, const QString& entrySource);
+    void workspaceChanged();
+    void connectorSetupRequested();
+    void refreshPermissionStatuses();
+
+    AppState& m_state;
+    Hooks m_hooks;
+    TarvoPage m_reportedPage = TarvoPage::dashboard;
+    bool m_shouldShowOnboarding = false;
+    bool m_shouldDismissAutomaticOnboarding = false;
+
+    bool m_isSidebarCollapsed = false;
+    bool m_isSidebarDividerHovering = false;
+    std::optional<ExpressionAgent> m_editingAgent;
+    std::optional<QUuid> m_pendingCreatedAgentID;
+    std::optional<QUuid> m_revealCustomAgentID;
+    bool m_isAccountPopoverPresented = false;
+    bool m_isDictionaryBootstrapPresented = false;
+    bool m_isDictionaryManagerPresented = false;
+    DictionaryManagerEntryPoint m_dictionaryManagerEntryPoint = DictionaryManagerEntryPoint::browse;
+    bool m_isCommonTextManagerPresented = false;
+    bool m_startsCommonTextComposer = false;
+    QString m_commonTextEntrySource = QStringLiteral("sheet");
+    bool m_isOnboardingPresented = false;
+    std::optional<QString> m_dashboardToast;
+    QUuid m_dashboardToastID = QUuid::createUuid();
+    bool m_isOnboardingResetConfirmationPresented = false;
+    bool m_isInstallDMGPreviewPresented = false;
+    OnboardingEntryMode m_onboardingEntryMode = OnboardingEntryMode::initialSetup;
+    QUuid m_onboardingPresentationID = QUuid::createUuid();
+    bool m_isStarterPackRegenerationPresented = false;
+    bool m_isStudioAppConnectionsPresented = false;
+    bool m_opensDictionaryAfterProfile = false;
+    bool m_isFirebaseSignInChoicePresented = false;
+    std::optional<HomeHistoryCategory> m_homeActivityDetailTab;
+    std::optional<QSizeF> m_sheetWindowSize;
+    std::optional<QUuid> m_contactCopyID;
+    std::optional<WritebackFixtureLaunchResult> m_writebackFixtureLaunchResult;
+    AgentsSection m_agentsSection = AgentsSection::discover;
+    TarvoTrendWindow m_trendWindow = TarvoTrendWindow::today;
+    TarvoTrendMetric m_trendMetric = TarvoTrendMetric::characters;
+    std::optional<QDate> m_hoveredTrendDate;
+};
+
+}  // namespace venkal

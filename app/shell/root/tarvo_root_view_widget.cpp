@@ -1,0 +1,337 @@
+#include "app/shell/root/tarvo_root_view_widget.h"
+
+#include "app/design/theme/venkal_theme_background_widget.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/account/account_action_layout.h"
+#include "app/shell/account/venkal_contained_account_panel_widget.h"
+#include "app/shell/chrome/venkal_sidebar_metrics.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
+#include "app/shell/sidebar/tarvo_sidebar_model.h"
+#include "app/shell/sidebar/tarvo_sidebar_widget.h"
+#include "app/shell/update/required_update_overlay_widget.h"
+
+#include <QBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace venkal {
+
+namespace {
+
+double targetSidebarWidth(bool isCollapsed)
+{
+    return isCollapsed ? VenkalSidebarMetrics::collapsedWidth : VenkalSidebarMetrics::expandedWidth;
+}
+
+// The account popover's frame: its content stacked with spacing 16 and padded by 18.
+QWidget* accountPopoverFrame(QWidget* content)
+{
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("settings-account-popover"));
+    auto* stack = new QVBoxLayout(frame);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(16);
+    if (content)
+        stack->addWidget(content);
+    return frame;
+}
+
+QMessageBox* makeRootDialog(QWidget* parent, const QString& name)
+{
+    auto* dialog = new QMessageBox(parent);
+    dialog->setObjectName(name);
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setIcon(QMessageBox::NoIcon);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+}  // namespace
+
+TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_sidebarWidth(targetSidebarWidth(model.isSidebarCollapsed()))
+{
+    setObjectName(QStringLiteral("root-view"));
+    m_background = new VenkalThemeBackgroundWidget(
+        model.resolvedLookMode(), VenkalThemeBackgroundStyle::canvas, true, this);
+    m_background->setObjectName(QStringLiteral("theme-background"));
+
+    m_shell = new QWidget(this);
+    m_shell->setObjectName(QStringLiteral("shell"));
+    m_sidebar = new TarvoSidebarWidget(model, m_shell);
+    m_column = new QWidget(m_shell);
+    m_column->setObjectName(QStringLiteral("page-column"));
+    m_header = new TarvoPageHeaderWidget(m_column);
+    m_pageScroll = new QScrollArea(m_column);
+    m_pageScroll->setObjectName(QStringLiteral("page-scroll"));
+    m_pageScroll->setFrameShape(QFrame::NoFrame);
+    m_pageScroll->setWidgetResizable(true);
+    m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolls by wheel and keyboard without showing an indicator.
+    m_pageScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pageScroll->viewport()->setAutoFillBackground(false);
+    m_pageScroll->setAutoFillBackground(false);
+    m_divider = new TarvoSidebarDividerWidget(m_shell);
+    m_divider->onHoverChanged = [this](bool hovering) { m_model.setSidebarDividerHovering(hovering); };
+    m_divider->onGestureEnded = [this](QPointF translation) { m_model.dividerGestureEnded(translation); };
+
+    m_foldTicker = new QTimer(this);
+    m_foldTicker->setInterval(16);
+    connect(m_foldTicker, &QTimer::timeout, this, [this] {
+        layoutShell();
+        if (!m_sidebarWidth.isAnimating())
+            m_foldTicker->stop();
+    });
+
+    connect(&m_model, &TarvoRootViewModel::stateChanged, this, &TarvoRootViewWidget::refresh);
+    connect(&m_model, &TarvoRootViewModel::sidebarCollapsedChanged, this, &TarvoRootViewWidget::sidebarCollapsedChanged);
+    connect(&m_model, &TarvoRootViewModel::pageChanged, this, &TarvoRootViewWidget::rebuildPageSlot);
+    rebuildPageSlot(m_model.page());
+    refresh();
+}
+
+TarvoRootViewWidget::~TarvoRootViewWidget()
+{
+    // The dialogs belong to this view's window; they close with it.
+    if (m_signInDialog)
+        delete m_signInDialog.data();
+    if (m_resetDialog)
+        delete m_resetDialog.data();
+}
+
+VenkalContainedAccountPanelWidget* TarvoRootViewWidget::accountPanel() const
+{
+    return m_accountPanel;
+}
+
+RequiredUpdateOverlayWidget* TarvoRootViewWidget::requiredUpdateOverlay() const
+{
+    return m_overlay;
+}
+
+QMessageBox* TarvoRootViewWidget::signInChoiceDialog() const
+{
+    return m_signInDialog;
+}
+
+QMessageBox* TarvoRootViewWidget::onboardingResetDialog() const
+{
+    return m_resetDialog;
+}
+
+QWidget* TarvoRootViewWidget::pageSlot() const
+{
+    return m_pageScroll->widget();
+}
+
+void TarvoRootViewWidget::setAccountPopoverFactory(std::function<QWidget*()> factory)
+{
+    m_accountPopoverFactory = std::move(factory);
+}
+
+void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
+{
+    // A new scroll content per page: each page starts from its own place.
+    m_slotPage = page;
+    auto* slot = new QWidget;
+    slot->setObjectName(QStringLiteral("page-slot-") + rawValue(page));
+    slot->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(slot);
+    stack->setContentsMargins(0, 0, 0, 26);
+    stack->setSpacing(page == TarvoPage::about ? 24 : page == TarvoPage::diagnostics ? 18 : 30);
+    stack->addStretch(1);
+    m_pageScroll->setWidget(slot);
+    // QScrollArea fills its widget's background; the theme background shows through instead.
+    slot->setAutoFillBackground(false);
+}
+
+void TarvoRootViewWidget::refresh()
+{
+    m_background->setMode(m_model.resolvedLookMode());
+    m_sidebar->refresh();
+    m_divider->setAccessibleName(
+        TarvoSidebarRules::dividerAccessibilityLabel(m_model.isSidebarCollapsed(), m_model.language()));
+    m_divider->setHovering(m_model.isSidebarDividerHovering());
+    m_header->setVisible(m_model.hasPageHeader());
+    m_header->setTitle(m_model.pageHeaderTitle());
+    if (m_slotPage != m_model.page())
+        rebuildPageSlot(m_model.page());
+    layoutShell();
+    syncAccountPanel();
+    syncSignInDialog();
+    syncResetDialog();
+    syncRequiredUpdateOverlay();
+}
+
+void TarvoRootViewWidget::sidebarCollapsedChanged(bool isCollapsed)
+{
+    m_sidebarWidth.animateTo(targetSidebarWidth(isCollapsed), VenkalSidebarMetrics::foldAnimation);
+    m_sidebar->setCollapsed(isCollapsed, true);
+    m_foldTicker->start();
+    layoutShell();
+}
+
+void TarvoRootViewWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_model.setSheetWindowSize(QSizeF(size()));
+    layoutShell();
+    m_model.shellWidthChanged(m_shell->width());
+}
+
+void TarvoRootViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model.setSheetWindowSize(QSizeF(size()));
+    m_model.shellWidthChanged(m_shell->width());
+}
+
+void TarvoRootViewWidget::layoutShell()
+{
+    m_background->setGeometry(rect());
+    const QRectF shell(0, shellTopInset, std::max(0.0, width() - shellTrailingInset),
+        std::max(0.0, height() - shellTopInset - shellBottomInset));
+    m_shell->setGeometry(shell.toRect());
+    const qreal sidebarWidth = m_sidebarWidth.value();
+    m_sidebar->setGeometry(QRectF(0, 0, sidebarWidth, shell.height()).toRect());
+    const qreal dividerX = sidebarWidth;
+    m_divider->setGeometry(QRectF(dividerX - TarvoSidebarRules::dividerHitOutset, 0, m_divider->width(), shell.height())
+                               .toRect());
+    const qreal columnX = dividerX + 1 + pageColumnLeadingPadding;
+    const QRectF column(columnX, 0, std::max(0.0, shell.width() - columnX), shell.height());
+    m_column->setGeometry(column.toRect());
+    qreal y = pageColumnTopPadding;
+    if (m_header->isVisibleTo(m_column)) {
+        const int headerHeight = m_header->sizeHint().height();
+        m_header->setGeometry(0, int(y), int(column.width()), headerHeight);
+        y += headerHeight + pageColumnSpacing;
+    }
+    m_pageScroll->setGeometry(QRectF(0, y, column.width(), std::max(0.0, column.height() - y)).toRect());
+    if (m_accountPanel)
+        m_accountPanel->setGeometry(QRect(QPoint(0, 0), m_column->size()));
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+    m_divider->raise();
+}
+
+QWidget* TarvoRootViewWidget::makeAccountPopover()
+{
+    return accountPopoverFrame(m_accountPopoverFactory ? m_accountPopoverFactory() : nullptr);
+}
+
+void TarvoRootViewWidget::syncAccountPanel()
+{
+    const bool wanted = m_model.isAccountPopoverPresented();
+    if (wanted && !m_accountPanel) {
+        m_accountPanel = new VenkalContainedAccountPanelWidget(m_model.text(QStringLiteral("关闭"), QStringLiteral("Close")),
+            [this] { m_model.closeAccountPanel(); }, makeAccountPopover(), m_column);
+        m_accountPanel->setGeometry(QRect(QPoint(0, 0), m_column->size()));
+        m_accountPanel->show();
+        m_accountPanel->raise();
+    } else if (!wanted && m_accountPanel) {
+        m_accountPanel->hide();
+        m_accountPanel->deleteLater();
+        m_accountPanel = nullptr;
+    }
+}
+
+void TarvoRootViewWidget::syncRequiredUpdateOverlay()
+{
+    const auto& verdict = m_model.state().userData().requiredUpdateInfo();
+    if (verdict) {
+        const RequiredUpdateOverlayModel overlay { m_model.language(), *verdict };
+        const bool isNew = !m_overlay;
+        if (isNew) {
+            m_overlay = new RequiredUpdateOverlayWidget(
+                overlay, [this] { m_model.openRequiredUpdateDownload(); }, [this] { m_model.quitForRequiredUpdate(); },
+                this);
+            m_overlay->setGeometry(rect());
+            m_overlay->show();
+        } else if (!(m_overlay->model().updateInfo == overlay.updateInfo) || m_overlay->model().language != overlay.language) {
+            m_overlay->setModel(overlay);
+        }
+        m_overlay->raise();
+        // Nothing under the overlay can be reached, by pointer or keyboard.
+        m_shell->setEnabled(false);
+        if (isNew || isVisible())
+            m_model.requiredUpdateOverlayShown();
+    } else if (m_overlay) {
+        m_overlay->hide();
+        m_overlay->deleteLater();
+        m_overlay = nullptr;
+        m_shell->setEnabled(true);
+    }
+}
+
+void TarvoRootViewWidget::syncSignInDialog()
+{
+    const bool wanted = m_model.isFirebaseSignInChoicePresented();
+    if (wanted && !m_signInDialog) {
+        m_signInDialog = makeRootDialog(this, QStringLiteral("sign-in-choice-dialog"));
+        m_signInDialog->setWindowTitle(m_model.signInChoiceTitle());
+        m_signInDialog->setText(m_model.signInChoiceTitle());
+        m_signInDialog->setInformativeText(m_model.signInChoiceMessage());
+        for (const TarvoRootViewModel::SignInChoice choice : m_model.signInChoices()) {
+            const bool cancel = choice == TarvoRootViewModel::SignInChoice::cancel;
+            QPushButton* button = m_signInDialog->addButton(
+                m_model.signInChoiceTitle(choice), cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+            button->setObjectName(cancel ? QStringLiteral("sign-in-cancel")
+                    : choice == TarvoRootViewModel::SignInChoice::google ? QStringLiteral("sign-in-google")
+                                                                         : QStringLiteral("sign-in-apple"));
+            if (cancel)
+                m_signInDialog->setEscapeButton(button);
+            connect(button, &QPushButton::clicked, this, [this, choice] { m_model.chooseSignIn(choice); });
+        }
+        // Closed any other way (the window manager's close): the same as Cancel.
+        connect(m_signInDialog, &QDialog::finished, this, [this] {
+            if (m_model.isFirebaseSignInChoicePresented())
+                m_model.chooseSignIn(TarvoRootViewModel::SignInChoice::cancel);
+        });
+        m_signInDialog->open();
+    } else if (!wanted && m_signInDialog) {
+        QMessageBox* dialog = m_signInDialog;
+        m_signInDialog = nullptr;
+        dialog->close();
+    }
+}
+
+void TarvoRootViewWidget::syncResetDialog()
+{
+    const bool wanted = m_model.isOnboardingResetConfirmationPresented();
+    if (wanted && !m_resetDialog) {
+        m_resetDialog = makeRootDialog(this, QStringLiteral("onboarding-reset-dialog"));
+        const QString title = m_model.text(QStringLiteral("重置引导进度？"), QStringLiteral("Reset onboarding progress?"));
+        m_resetDialog->setWindowTitle(title);
+        m_resetDialog->setText(title);
+        m_resetDialog->setInformativeText(m_model.text(
+            QStringLiteral("这会清除引导记录，并从第一屏重新开始。已连接的 app 和已授予的权限不受影响。"),
+            QStringLiteral("This clears what onboarding recorded and starts again from the first screen. Connected apps "
+                           "and granted permissions are untouched.")));
+        QPushButton* reset = m_resetDialog->addButton(
+            m_model.text(QStringLiteral("重置并重新开始"), QStringLiteral("Reset and start over")), QMessageBox::DestructiveRole);
+        reset->setObjectName(QStringLiteral("onboarding-reset-confirm"));
+        QPushButton* cancel
+            = m_resetDialog->addButton(m_model.text(QStringLiteral("取消"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("onboarding-reset-cancel"));
+        m_resetDialog->setEscapeButton(cancel);
+        connect(reset, &QPushButton::clicked, this, [this] { m_model.confirmOnboardingReset(); });
+        connect(m_resetDialog, &QDialog::finished, this, [this] {
+            m_model.setOnboardingResetConfirmationPresented(false);
+        });
+        m_resetDialog->open();
+    } else if (!wanted && m_resetDialog) {
+        QMessageBox* dialog = m_resetDialog;
+        m_resetDialog = nullptr;
+        dialog->close();
+    }
+}
+
+}  // namespace venkal

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/shell/tarvo_page.h"
+#include "ui-kit/animated_value.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QMessageBox;
+class QScrollArea;
+class QTimer;
+
+namespace venkal {
+
+class RequiredUpdateOverlayWidget;
+class TarvoPageHeaderWidget;
+class TarvoRootViewModel;
+class TarvoSidebarDividerWidget;
+class TarvoSidebarWidget;
+class VenkalContainedAccountPanelWidget;
+class VenkalThemeBackgroundWidget;
+
+// The content of the main window, drawn from a TarvoRootViewModel: the theme background, the
+// sidebar with its divider, the page column (header and a scrolling page slot), the account
+// panel over the column, the two dialogs, and the required-update overlay over everything.
+//
+// Pages and sheets of other features are slots: a page shows an empty scrolling area named
+// "page-slot-<key>"; a sheet flag of the model presents nothing yet.
+class TarvoRootViewWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal shellTopInset = 30.0;
+    static constexpr qreal shellBottomInset = 20.0;
+    static constexpr qreal shellTrailingInset = 40.0;
+    static constexpr qreal pageColumnLeadingPadding = 40.0;
+    static constexpr qreal pageColumnTopPadding = 24.0;
+    static constexpr qreal pageColumnSpacing = 30.0;
+
+    explicit TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* parent = nullptr);
+    ~TarvoRootViewWidget() override;
+
+    TarvoRootViewModel& model() const { return m_model; }
+    TarvoSidebarWidget* sidebar() const { return m_sidebar; }
+    TarvoSidebarDividerWidget* divider() const { return m_divider; }
+    TarvoPageHeaderWidget* pageHeader() const { return m_header; }
+    QScrollArea* pageScrollArea() const { return m_pageScroll; }
+    // The slot the shown page's content goes into.
+    QWidget* pageSlot() const;
+    VenkalContainedAccountPanelWidget* accountPanel() const;
+    RequiredUpdateOverlayWidget* requiredUpdateOverlay() const;
+    QMessageBox* signInChoiceDialog() const;
+    QMessageBox* onboardingResetDialog() const;
+    // The sidebar's width as drawn now (198 unfolded, 80 folded, between while folding).
+    qreal sidebarWidth() const { return m_sidebarWidth.value(); }
+
+    // Content for the account panel's body; the account popover of the Settings page fills
+    // it once that page exists. Ownership passes to the panel while it is shown.
+    void setAccountPopoverFactory(std::function<QWidget*()> factory);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void layoutShell();
+    void rebuildPageSlot(TarvoPage page);
+    void sidebarCollapsedChanged(bool isCollapsed);
+    void syncAccountPanel();
+    void syncRequiredUpdateOverlay();
+    void syncSignInDialog();
+    void syncResetDialog();
+    QWidget* makeAccountPopover();
+
+    TarvoRootViewModel& m_model;
+    VenkalThemeBackgroundWidget* m_background;
+    QWidget* m_shell;
+    TarvoSidebarWidget* m_sidebar;
+    TarvoSidebarDividerWidget* m_divider;
+    QWidget* m_column;
+    TarvoPageHeaderWidget* m_header;
+    QScrollArea* m_pageScroll;
+    QPointer<VenkalContainedAccountPanelWidget> m_accountPanel;
+    QPointer<RequiredUpdateOverlayWidget> m_overlay;
+    QPointer<QMessageBox> m_signInDialog;
+    QPointer<QMessageBox> m_resetDialog;
+    std::function<QWidget*()> m_accountPopoverFactory;
+    AnimatedValue m_sidebarWidth;
+    QTimer* m_foldTicker;
+    TarvoPage m_slotPage = TarvoPage::dashboard;
+};
+
+}  // namespace venkal

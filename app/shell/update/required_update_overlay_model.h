@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/updates/venkal_update_info.h"
+
+#include <QString>
+
+namespace venkal {
+
+enum class InterfaceLanguage;
+
+// The blocking layer shown while the backend declares this version unsupported: its texts in
+// the interface language and its measures. Versions and the reason come from the server and
+// are shown untranslated, as plain text.
+struct RequiredUpdateOverlayModel {
+    InterfaceLanguage language;
+    VenkalUpdateInfo updateInfo;
+
+    static constexpr qreal dimOpacity = 0.48;
+    static constexpr qreal stackWidth = 560.0;
+    static constexpr qreal minimumStackHeight = 315.0;
+    static constexpr qreal cardPadding = 24.0;
+    static constexpr qreal outerMargin = 24.0;
+    static constexpr qreal cornerRadius = 12.0;
+    static constexpr qreal stackSpacing = 18.0;
+    static constexpr qreal iconFrame = 46.0;
+    static constexpr qreal iconSize = 28.0;
+    static constexpr qreal creativeTitleSize = 23.0;
+
+    QString title() const;
+    QString subtitle() const;
+    QString currentVersionTitle() const;
+    QString currentVersionValue() const;
+    QString latestVersionTitle() const;
+    QString latestVersionValue() const;
+    QString reasonLabel() const;
+    // The verdict's reason, else its message, else the default reason.
+    QString updateReasonText() const;
+    QString downloadButtonTitle() const;
+    QString quitButtonTitle() const;
+
+private:
+    QString text(const QString& chinese, const QString& english) const;
+};
+
+}  // namespace venkal

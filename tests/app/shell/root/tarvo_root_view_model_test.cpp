@@ -1,0 +1,232 @@
+#include "app/account/hub_account_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "tests/app/shell/shell_test_hub.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// A root view model over a test hub; quitting is recorded instead of done.
+class RootViewModelFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Onboarding done, so showing the view opens nothing of its own.
+        ExpressionWorkspace workspace = hub.state->userData().workspace();
+        workspace.hasCompletedOnboarding = true;
+        hub.state->userData().setWorkspace(workspace);
+        TarvoRootViewModel::Hooks hooks;
+        hooks.terminate = [this] { terminatedAfterEvents = hub.analytics->events.size(); };
+        model = std::make_unique<TarvoRootViewModel>(*hub.state, hooks);
+        hub.analytics->events.clear();
+    }
+
+    AppState& state() { return *hub.state; }
+
+    testing::ShellTestHub hub;
+    std::unique_ptr<TarvoRootViewModel> model;
+    std::optional<qsizetype> terminatedAfterEvents;
+};
+
+TEST_F(RootViewModelFixture, HiddenStoredSelectionShowsAndReportsTheHomePage)
+{
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");  // the test-UI switch stays off
+    state().userData().setSelectedTarvoPage(TarvoPage::diagnostics);
+    EXPECT_EQ(model->page(), TarvoPage::dashboard);
+    EXPECT_EQ(model->visiblePages().size(), 4);
+    EXPECT_TRUE(hub.analytics->events.isEmpty()) << "the shown page did not change";
+
+    model->viewDidAppear();
+    ASSERT_EQ(hub.eventNames(), QStringList { QStringLiteral("screen_view") });
+    EXPECT_EQ(hub.textParameter(0, QStringLiteral("screen_name")), QStringLiteral("dashboard"));
+    EXPECT_EQ(hub.textParameter(0, QStringLiteral("entry_source")), QStringLiteral("app_launch"));
+}
+
+TEST_F(RootViewModelFixture, NavigationAnalyticsFollowTheShownPageOnly)
+{
+    model->selectPage(TarvoPage::dashboard);  // already shown
+    EXPECT_TRUE(hub.analytics->events.isEmpty());
+
+    model->setAccountPopoverPresented(true);
+    model->selectPage(TarvoPage::about);
+    EXPECT_EQ(model->page(), TarvoPage::about);
+    EXPECT_FALSE(model->isAccountPopoverPresented());
+    ASSERT_EQ(hub.eventNames(), (QStringList { QStringLiteral("navigation_item_clicked"), QStringLiteral("screen_view") }));
+    EXPECT_EQ(hub.textParameter(0, QStringLiteral("target_page")), QStringLiteral("about"));
+    EXPECT_EQ(hub.textParameter(0, QStringLiteral("entry_source")), QStringLiteral("sidebar"));
+    EXPECT_EQ(hub.textParameter(1, QStringLiteral("entry_source")), QStringLiteral("navigation"));
+
+    // Internal pages with both switches: the diagnostics view event comes too.
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "true");
+    qputenv("VENKAL_INTERNAL_TEST_UI_VISIBLE", "on");
+    hub.analytics->events.clear();
+    model->selectPage(TarvoPage::diagnostics);
+    ASSERT_EQ(hub.eventNames(), (QStringList { QStringLiteral("navigation_item_clicked"), QStringLiteral("screen_view"),
+                                    QStringLiteral("diagnostics_viewed") }));
+    EXPECT_EQ(hub.textParameter(2, QStringLiteral("error_log_count_bucket")), QStringLiteral("0"));
+
+    // The switches go off: the stored selection is hidden, dashboard is shown and reported
+    // when the selection is written again.
+    qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
+    hub.analytics->events.clear();
+    state().userData().setSelectedTarvoPage(TarvoPage::benchmark);
+    EXPECT_EQ(model->page(), TarvoPage::dashboard);
+    ASSERT_EQ(hub.analytics->events.size(), 2);
+    EXPECT_EQ(hub.textParameter(0, QStringLiteral("target_page")), QStringLiteral("dashboard"));
+}
+
+TEST_F(RootViewModelFixture, NarrowShellFoldsTheSidebarButNeverUnfoldsIt)
+{
+    QList<bool> changes;
+    QObject::connect(model.get(), &TarvoRootViewModel::sidebarCollapsedChanged, [&](bool folded) { changes << folded; });
+    model->shellWidthChanged(900);
+    EXPECT_FALSE(model->isSidebarCollapsed());
+    model->shellWidthChanged(759.5);
+    EXPECT_TRUE(model->isSidebarCollapsed());
+    model->shellWidthChanged(1400);
+    EXPECT_TRUE(model->isSidebarCollapsed());
+    model->dividerGestureEnded(QPointF(30, 0));
+    EXPECT_FALSE(model->isSidebarCollapsed());
+    model->shellWidthChanged(760);
+    EXPECT_FALSE(model->isSidebarCollapsed());
+    EXPECT_EQ(changes, (QList<bool> { true, false }));
+}
+
+TEST_F(RootViewModelFixture, AccountEntryAndSignInChoiceInThisBuild)
+{
+    model->activateAccountEntry();
+    EXPECT_TRUE(model->isFirebaseSignInChoicePresented());
+    EXPECT_EQ(model->signInChoices(),
+        (QList<TarvoRootViewModel::SignInChoice> { TarvoRootViewModel::SignInChoice::google, TarvoRootViewModel::SignInChoice::cancel }));
+    EXPECT_EQ(model->signInChoiceMessage(),
+        QStringLiteral("In this direct-download build, sign in with Google first. Guest-mode data remains isolated."));
+    model->chooseSignIn(TarvoRootViewModel::SignInChoice::cancel);
+    EXPECT_FALSE(model->isFirebaseSignInChoicePresented());
+
+    state().account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("u1"), {}, {}, false });
+    model->activateAccountEntry();
+    EXPECT_FALSE(model->isFirebaseSignInChoicePresented());
+    EXPECT_EQ(model->page(), TarvoPage::input);
+}
+
+TEST_F(RootViewModelFixture, QuitLogsBeforeTheApplicationEnds)
+{
+    VenkalUpdateInfo verdict;
+    verdict.latestVersion = QStringLiteral("3.0");
+    state().userData().setRequiredUpdateInfo(verdict);
+    model->quitForRequiredUpdate();
+    ASSERT_TRUE(terminatedAfterEvents.has_value());
+    EXPECT_EQ(*terminatedAfterEvents, 1);
+    EXPECT_EQ(hub.eventNames(), QStringList { QStringLiteral("app_force_update_action") });
+    EXPECT_EQ(hub.textParameter(0, QStringLiteral("action")), QStringLiteral("quit"));
+}
+
+TEST_F(RootViewModelFixture, SheetFollowUps)
+{
+    // A saved new draft switches the Studio tab and reveals it; a cancelled one changes nothing.
+    ExpressionAgent draft;
+    draft.id = QUuid::createUuid();
+    draft.name = QStringLiteral("Draft");
+    model->setPendingCreatedAgentID(draft.id);
+    model->setEditingAgent(draft);
+    EXPECT_EQ(hub.textParameter(0, QStringLiteral("open_mode")), QStringLiteral("create"));
+    model->agentEditorDismissed();
+    EXPECT_EQ(model->agentsSection(), AgentsSection::discover);
+    EXPECT_FALSE(model->pendingCreatedAgentID());
+
+    ExpressionWorkspace workspace = state().userData().workspace();
+    workspace.agents.append(draft);
+    state().userData().setWorkspace(workspace);
+    model->setPendingCreatedAgentID(draft.id);
+    model->agentEditorDismissed();
+    EXPECT_EQ(model->agentsSection(), AgentsSection::mine);
+    EXPECT_EQ(model->revealCustomAgentID(), draft.id);
+
+    model->setCommonTextEntrySource(QStringLiteral("home_snippet_add"));
+    model->setStartsCommonTextComposer(true);
+    model->setCommonTextManagerPresented(true);
+    model->commonTextManagerDismissed();
+    EXPECT_EQ(model->commonTextEntrySource(), QStringLiteral("sheet"));
+    EXPECT_FALSE(model->startsCommonTextComposer());
+
+    model->setOpensDictionaryAfterProfile(true);
+    model->setDictionaryManagerEntryPoint(TarvoRootViewModel::DictionaryManagerEntryPoint::addManually);
+    model->starterPackRegenerationDismissed();
+    EXPECT_TRUE(model->isDictionaryManagerPresented());
+    EXPECT_EQ(model->dictionaryManagerEntryPoint(), TarvoRootViewModel::DictionaryManagerEntryPoint::browse);
+    EXPECT_FALSE(model->opensDictionaryAfterProfile());
+}
+
+TEST_F(RootViewModelFixture, AvatarStyleIsReadFromTheProfileAndDefaultsToMonogram)
+{
+    EXPECT_EQ(model->avatarStyle(), VenkalProfileAvatarStyle::monogram);
+    const auto withStyle = [&](const QJsonValue& value) {
+        ExpressionWorkspace workspace = state().userData().workspace();
+        workspace.profile.otherFields.insert(QStringLiteral("avatarStyle"), value);
+        state().userData().setWorkspace(workspace);
+        return model->avatarStyle();
+    };
+    EXPECT_EQ(withStyle(QStringLiteral("ufo")), VenkalProfileAvatarStyle::blackcat);
+    EXPECT_EQ(withStyle(QStringLiteral("writer")), VenkalProfileAvatarStyle::writer);
+    EXPECT_EQ(withStyle(QStringLiteral("bogus")), VenkalProfileAvatarStyle::monogram);
+    EXPECT_EQ(withStyle(42), VenkalProfileAvatarStyle::monogram);
+}
+
+TEST_F(RootViewModelFixture, ConnectorSetupRequestOpensTheConnectionsSheetAndIsCleared)
+{
+    state().panels().setVoiceWorkflowConnectorSetupRequestID(QUuid::createUuid());
+    EXPECT_TRUE(model->isStudioAppConnectionsPresented());
+    EXPECT_FALSE(state().panels().voiceWorkflowConnectorSetupRequestID());
+}
+
+TEST_F(RootViewModelFixture, HeroConnectorsKeepTheFirstOfEachKindInTheFixedOrder)
+{
+    const auto connector = [](VoiceWorkflowConnectorKind kind, const char* name) {
+        VoiceWorkflowConnectorConfig config;
+        config.id = QUuid::createUuid();
+        config.kind = kind;
+        config.displayName = QString::fromUtf8(name);
+        return config;
+    };
+    state().panels().setVoiceWorkflowConnectors({ connector(VoiceWorkflowConnectorKind::appleMail, "Mail"),
+        connector(VoiceWorkflowConnectorKind::notionAPI, "Notion one"),
+        connector(VoiceWorkflowConnectorKind::notionAPI, "Notion two"),
+        connector(VoiceWorkflowConnectorKind::appleNotes, "Notes") });
+    QStringList names;
+    for (const auto& config : model->agentHeroConnectors())
+        names << config.displayName;
+    EXPECT_EQ(names, (QStringList { QStringLiteral("Notes"), QStringLiteral("Notion one"), QStringLiteral("Mail") }));
+}
+
+TEST_F(RootViewModelFixture, OnboardingResetAndAutomaticPresentation)
+{
+    int flagResets = 0;
+    TarvoRootViewModel::Hooks hooks;
+    hooks.resetOnboardingDemoFlags = [&] { ++flagResets; };
+    TarvoRootViewModel resetting(*hub.state, hooks);
+    resetting.setOnboardingResetConfirmationPresented(true);
+    const QUuid before = resetting.onboardingPresentationID();
+    resetting.confirmOnboardingReset();
+    EXPECT_EQ(flagResets, 1);
+    EXPECT_FALSE(resetting.isOnboardingResetConfirmationPresented());
+    EXPECT_TRUE(resetting.isOnboardingPresented());
+    EXPECT_NE(resetting.onboardingPresentationID(), before);
+    EXPECT_EQ(hub.eventNames().first(), QStringLiteral("home_interaction"));
+
+    // Completing onboarding dismisses an initial-setup presentation, never a preview.
+    ExpressionWorkspace workspace = state().userData().workspace();
+    workspace.hasCompletedOnboarding = false;
+    workspace.hasDismissedOnboarding = false;
+    state().userData().setWorkspace(workspace);
+    resetting.presentOnboarding(TarvoRootViewModel::OnboardingEntryMode::preview);
+    workspace.hasCompletedOnboarding = true;
+    state().userData().setWorkspace(workspace);
+    EXPECT_TRUE(resetting.isOnboardingPresented());
+}
+
+}  // namespace
+}  // namespace venkal

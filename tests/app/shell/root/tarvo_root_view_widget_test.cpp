@@ -1,0 +1,194 @@
+#include "app/hub/hub_user_data_state.h"
+#include "app/shell/account/venkal_contained_account_panel_widget.h"
+#include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
+#include "app/shell/main_window.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
+#include "app/shell/sidebar/tarvo_sidebar_widget.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/shell/update/required_update_overlay_widget.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/test_wait.h"
+#include "ui-kit/animation_clock.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// The root view in a window of its own, offscreen, with a clock the test moves.
+class RootViewWidgetFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AnimationClock::installShared(&clock);
+        TarvoRootViewModel::Hooks hooks;
+        hooks.terminate = [this] { ++terminations; };
+        model = std::make_unique<TarvoRootViewModel>(*hub.state, hooks);
+        view = std::make_unique<TarvoRootViewWidget>(*model);
+        view->resize(1120, 720);
+        view->show();
+        hub.analytics->events.clear();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        AnimationClock::installShared(nullptr);
+    }
+
+    // Press on the divider's centre line and release `dx`, `dy` away, as a pointer does.
+    void dragDivider(QPointF delta)
+    {
+        TarvoSidebarDividerWidget* divider = view->divider();
+        const QPointF start(divider->width() / 2.0, divider->height() / 2.0);
+        const QPointF end = start + delta;
+        QMouseEvent press(QEvent::MouseButtonPress, start, divider->mapTo(divider->window(), start),
+            divider->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(divider, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, end, divider->mapTo(divider->window(), end),
+            divider->mapToGlobal(end), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(divider, &release);
+    }
+
+    // Moves the clock past the fold animation and lets the view draw its last frame.
+    ::testing::AssertionResult settleSidebarAt(int width)
+    {
+        clock.advance(2.0);
+        return testing::waitUntil([&] { return view->sidebar()->width() == width; }, "the sidebar's last frame");
+    }
+
+    ManualAnimationClock clock;
+    testing::ShellTestHub hub;
+    std::unique_ptr<TarvoRootViewModel> model;
+    std::unique_ptr<TarvoRootViewWidget> view;
+    int terminations = 0;
+};
+
+TEST_F(RootViewWidgetFixture, DividerClicksToggleAndDragsFoldBeyondTheThreshold)
+{
+    EXPECT_EQ(view->sidebarWidth(), 198);
+    QTest::mouseClick(view->divider(), Qt::LeftButton, {}, QPoint(10, 200));
+    EXPECT_TRUE(model->isSidebarCollapsed());
+    ASSERT_TRUE(settleSidebarAt(80));
+    EXPECT_NEAR(view->sidebarWidth(), 80, 0.5);
+    EXPECT_EQ(view->sidebar()->row(TarvoPage::dashboard)->labelOpacity(), 0.0);
+
+    dragDivider(QPointF(24, 0));
+    EXPECT_TRUE(model->isSidebarCollapsed()) << "24 points is not beyond the threshold";
+    dragDivider(QPointF(24.5, 0));
+    EXPECT_FALSE(model->isSidebarCollapsed());
+    dragDivider(QPointF(-40, 3));
+    EXPECT_TRUE(model->isSidebarCollapsed());
+    dragDivider(QPointF(3, 3));
+    EXPECT_FALSE(model->isSidebarCollapsed());
+}
+
+TEST_F(RootViewWidgetFixture, DividerCursorIsItsOwnAndNothingGlobalIsLeft)
+{
+    TarvoSidebarDividerWidget* divider = view->divider();
+    EXPECT_EQ(divider->cursor().shape(), Qt::SplitHCursor);
+    EXPECT_EQ(view->pageScrollArea()->cursor().shape(), Qt::ArrowCursor);
+    QEnterEvent enter(QPointF(10, 10), divider->mapToGlobal(QPointF(10, 10)), divider->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(divider, &enter);
+    EXPECT_TRUE(model->isSidebarDividerHovering());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(divider, &leave);
+    EXPECT_FALSE(model->isSidebarDividerHovering());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(divider->width(), 21);
+}
+
+TEST_F(RootViewWidgetFixture, PagesShowAnEmptySlotUnderTheirHeader)
+{
+    EXPECT_EQ(view->pageSlot()->objectName(), QStringLiteral("page-slot-dashboard"));
+    EXPECT_TRUE(view->pageHeader()->isVisible());
+    EXPECT_EQ(view->pageHeader()->title(), QStringLiteral("Welcome to Venkal"));
+    view->sidebar()->row(TarvoPage::input)->click();
+    EXPECT_EQ(view->pageSlot()->objectName(), QStringLiteral("page-slot-input"));
+    EXPECT_FALSE(view->pageHeader()->isVisible());
+    EXPECT_TRUE(view->sidebar()->row(TarvoPage::input)->isSelected());
+    EXPECT_FALSE(view->sidebar()->row(TarvoPage::dashboard)->isSelected());
+}
+
+TEST_F(RootViewWidgetFixture, RequiredUpdateBlocksTheWindowAndLogsOneViewPerVerdict)
+{
+    VenkalUpdateInfo verdict;
+    verdict.clientVersion = QStringLiteral("1.0.0");
+    verdict.latestVersion = QStringLiteral("2.0.0");
+    hub.state->userData().setRequiredUpdateInfo(verdict);
+    RequiredUpdateOverlayWidget* overlay = view->requiredUpdateOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), view->rect());
+    EXPECT_FALSE(view->sidebar()->isEnabled());
+    EXPECT_FALSE(view->divider()->isEnabled());
+
+    // Other changes redraw the view; the overlay logs its view once.
+    model->setTrendWindow(TarvoTrendWindow::all);
+    view->resize(1200, 760);
+    EXPECT_EQ(hub.eventNames(), QStringList { QStringLiteral("app_force_update_viewed") });
+    EXPECT_EQ(overlay->geometry(), view->rect());
+
+    overlay->findChild<QAbstractButton*>(QStringLiteral("required-update-quit"))->click();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(hub.eventNames().last(), QStringLiteral("app_force_update_action"));
+}
+
+TEST_F(RootViewWidgetFixture, SignInDialogOffersGoogleAndCancel)
+{
+    view->sidebar()->accountEntry()->click();
+    QMessageBox* dialog = view->signInChoiceDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Choose a sign-in method"));
+    EXPECT_TRUE(dialog->informativeText().startsWith(QStringLiteral("In this direct-download build")));
+    QStringList buttons;
+    for (QAbstractButton* button : dialog->buttons())
+        buttons << button->objectName();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList { QStringLiteral("sign-in-cancel"), QStringLiteral("sign-in-google") }));
+    dialog->findChild<QPushButton*>(QStringLiteral("sign-in-cancel"))->click();
+    EXPECT_FALSE(model->isFirebaseSignInChoicePresented());
+    EXPECT_EQ(view->signInChoiceDialog(), nullptr);
+}
+
+TEST_F(RootViewWidgetFixture, AccountPanelCoversTheColumnAndClosesOnEscape)
+{
+    model->setAccountPopoverPresented(true);
+    VenkalContainedAccountPanelWidget* panel = view->accountPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget()->objectName(), QStringLiteral("page-column"));
+    EXPECT_EQ(panel->size(), panel->parentWidget()->size());
+    QApplication::setActiveWindow(view.get());
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(model->isAccountPopoverPresented());
+}
+
+TEST(MainWindowRootView, PaletteChangeRebuildsTheViewAndKeepsItsState)
+{
+    testing::ShellTestHub hub;
+    MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false);
+    window.show();
+    TarvoRootViewWidget* first = window.rootView();
+    ASSERT_NE(first, nullptr);
+    window.rootModel().setSidebarCollapsed(true);
+    TarvoPalette& palette = TarvoPalette::shared();
+    palette.apply(palette.mode() == TarvoAppearanceMode::light ? TarvoAppearanceMode::creative : TarvoAppearanceMode::light);
+    TarvoRootViewWidget* second = window.rootView();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(window.rootModel().isSidebarCollapsed());
+    EXPECT_EQ(second->sidebarWidth(), 80);
+    palette.apply(TarvoAppearanceMode::dark);
+}
+
+}  // namespace
+}  // namespace venkal

@@ -1,0 +1,118 @@
+// venkal_design_assets: draws the design icons of the "DesignAssets" resource folder (the
+// sidebar's "ic_*" icons) as 48 × 48 black-on-transparent PNG files, to be coloured when drawn.
+// The files in resources/DesignAssets are this program's output; scripts/make-design-assets
+// runs it.
+//
+//   venkal_design_assets OUTPUT_FOLDER
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr int assetSide = 48;  // 24 points at twice the pixel density
+
+void drawDashboard(QPainter& painter)
+{
+    // Four rounded tiles, the top-left one taller: a dashboard of cards.
+    painter.drawRoundedRect(QRectF(7, 7, 15, 19), 3.5, 3.5);
+    painter.drawRoundedRect(QRectF(26, 7, 15, 11), 3.5, 3.5);
+    painter.drawRoundedRect(QRectF(7, 30, 15, 11), 3.5, 3.5);
+    painter.drawRoundedRect(QRectF(26, 22, 15, 19), 3.5, 3.5);
+}
+
+QPainterPath sparkle(QPointF centre, qreal radius)
+{
+    // A four-pointed star whose sides curve inwards.
+    QPainterPath path;
+    path.moveTo(centre + QPointF(0, -radius));
+    path.quadTo(centre, centre + QPointF(radius, 0));
+    path.quadTo(centre, centre + QPointF(0, radius));
+    path.quadTo(centre, centre + QPointF(-radius, 0));
+    path.quadTo(centre, centre + QPointF(0, -radius));
+    return path;
+}
+
+void drawStudio(QPainter& painter)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPath(sparkle(QPointF(20, 26), 15));
+    painter.drawPath(sparkle(QPointF(37, 11), 6.5));
+}
+
+void drawSettings(QPainter& painter)
+{
+    // Three slider rails with their knobs at different places.
+    const qreal rails[] = { 12, 24, 36 };
+    const qreal knobs[] = { 30, 16, 26 };
+    for (int index = 0; index < 3; ++index) {
+        painter.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(7, rails[index]), QPointF(41, rails[index]));
+        painter.setPen(QPen(Qt::black, 3.5));
+        painter.setBrush(Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.drawEllipse(QPointF(knobs[index], rails[index]), 5.5, 5.5);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(knobs[index], rails[index]), 4.5, 4.5);
+    }
+}
+
+void drawInfo(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 3.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(24, 24), 17, 17);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QPointF(24, 15.5), 2.6, 2.6);
+    painter.drawRoundedRect(QRectF(21.8, 21, 4.4, 14), 2.2, 2.2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: venkal_design_assets OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "venkal_design_assets: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const std::map<QString, std::function<void(QPainter&)>> icons {
+        { QStringLiteral("ic_dashboard"), drawDashboard },
+        { QStringLiteral("ic_studio"), drawStudio },
+        { QStringLiteral("ic_settings"), drawSettings },
+        { QStringLiteral("ic_info"), drawInfo },
+    };
+    for (const auto& [name, draw] : icons) {
+        QImage image(assetSide, assetSide, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+        painter.end();
+        const QString path = folder.filePath(name + QStringLiteral(".png"));
+        if (!image.save(path)) {
+            std::fprintf(stderr, "venkal_design_assets: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    return 0;
+}

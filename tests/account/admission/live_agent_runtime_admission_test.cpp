@@ -387,5 +387,237 @@ TEST_F(BrokerFixture, TheRenewalTimerAsksForANewAuthorityBeforeExpiry)
     EXPECT_FALSE(broker->hasBackgroundRefresh());
 }
 
+
+// The backend of the admitted requests: the admission function answers by its mode, the AI
+// functions with a scripted answer.
+class PerformFixture : public BrokerFixture {
+protected:
+    void SetUp() override
+    {
+        BrokerFixture::SetUp();
+        InfoDictionary::setMainForTesting(QVariantMap { { "CFBundleShortVersionString", "1.0" } });
+        server.route("/runtime_admission", [this](const testing::LoopbackHttpRequest& request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (body.value("mode").toString() == "task_authority_v1") {
+                if (!authorityAvailable)
+                    return testing::LoopbackHttpResponse::json(200,
+                        R"({"schema_version":"task-authority-v1","reusable_authority_available":false,"reason":"disabled"})");
+                const QDateTime issued = clock->now();
+                return testing::LoopbackHttpResponse::json(200,
+                    QJsonDocument(QJsonObject {
+                                      { "schema_version", "task-authority-v1" },
+                                      { "reusable_authority_available", true },
+                                      { "authority_token", "authority-1" },
+                                      { "issued_at", issued.toString("yyyy-MM-ddTHH:mm:ssZ") },
+                                      { "security_expires_at", issued.addSecs(600).toString("yyyy-MM-ddTHH:mm:ssZ") },
+                                      { "refresh_after_seconds", 300 },
+                                      { "admission_mode", "full_revalidation" },
+                                  })
+                        .toJson());
+            }
+            return testing::LoopbackHttpResponse::json(200, performMetadata("A", 1));
+        });
+        for (const char* path : { "/smart_reply", "/cross_language_audio_v2" }) {
+            server.route(path, [this](const testing::LoopbackHttpRequest&) { return functionAnswer; });
+        }
+    }
+
+    // A broker whose hosts serve no task authority: every request goes in session mode.
+    void sessionOnly()
+    {
+        broker = std::make_unique<LiveAgentRuntimeAdmission>(clock, &network, 15, AdmissionBackendHosts {});
+        broker->updateIdentity(QStringLiteral("ns"), QStringLiteral("install-1"));
+        broker->registerIDToken(QStringLiteral("token-1"));
+    }
+
+    QByteArray performMetadata(const char* fill, int version) const
+    {
+        return QJsonDocument(QJsonObject {
+                                 { "schema_version", "agent-admission-v1" },
+                                 { "reusable_session_available", true },
+                                 { "session_token", QString(43, QLatin1Char(fill[0])) },
+                                 { "session_expires_at", clock->now().addSecs(600).toString("yyyy-MM-ddTHH:mm:ssZ") },
+                                 { "auth_fresh_until", clock->now().addSecs(300).toString("yyyy-MM-ddTHH:mm:ssZ") },
+                                 { "access_version", version },
+                                 { "admission_mode", "full_revalidation" },
+                             })
+            .toJson(QJsonDocument::Compact);
+    }
+
+    RuntimeAdmissionExchange request(const char* path, const QByteArray& authorization = "Bearer token-1") const
+    {
+        RuntimeAdmissionExchange exchange;
+        exchange.request.setUrl(server.url(QString::fromLatin1(path)));
+        exchange.request.setRawHeader("Authorization", authorization);
+        exchange.body = "{}";
+        return exchange;
+    }
+
+    AgentRuntimeAdmission::ResponseResult perform(RuntimeAdmissionExchange exchange, bool cachedOnly = false,
+        std::optional<QUuid> expectedGeneration = std::nullopt)
+    {
+        return testing::resultOf(broker->perform(std::move(exchange), &network, expectedGeneration, nullptr, cachedOnly,
+            std::nullopt, {}, nullptr));
+    }
+
+    std::optional<testing::LoopbackHttpRequest> lastTo(const QByteArray& path) const
+    {
+        for (auto it = server.requests().rbegin(); it != server.requests().rend(); ++it) {
+            if (it->path == path)
+                return *it;
+        }
+        return std::nullopt;
+    }
+
+    bool authorityAvailable = true;
+    testing::LoopbackHttpResponse functionAnswer = testing::LoopbackHttpResponse::json(200, "{}");
+};
+
+bool isLowerUuid(const std::optional<QByteArray>& text)
+{
+    return text && !QUuid::fromString(QString::fromLatin1(*text)).isNull() && *text == text->toLower()
+        && !text->startsWith('{');
+}
+
+TEST_F(PerformFixture, SessionModeCarriesTheSessionAndFoldsTheVerdictBack)
+{
+    sessionOnly();
+    functionAnswer.headers.append(qMakePair(QByteArray("X-Venkal-Agent-Admission"), performMetadata("B", 2)));
+    const auto answer = perform(request("/smart_reply"));
+    ASSERT_TRUE(answer) << answer.error().diagnosticDetail().toStdString();
+    EXPECT_EQ(answer->statusCode, 200);
+
+    const testing::LoopbackHttpRequest sent = *lastTo("/smart_reply");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer token-1");
+    EXPECT_EQ(sent.header("X-Venkal-Runtime-Capability"), "agent_admission_v1");
+    EXPECT_EQ(sent.header("X-Venkal-Admission-Session"), QByteArray(43, 'A'));
+    EXPECT_EQ(sent.header("X-Venkal-Installation-ID"), "install-1");
+    EXPECT_EQ(sent.header("Cache-Control"), "no-store");
+    EXPECT_TRUE(isLowerUuid(sent.header("X-Venkal-Execution-ID")));
+    EXPECT_TRUE(isLowerUuid(sent.header("X-Venkal-Request-ID")));
+
+    // The verdict's newer session replaced the prepared one.
+    const Context context = captured(function());
+    EXPECT_EQ(broker->cachedSession(context, std::nullopt, true)->token, QString(43, QLatin1Char('B')));
+
+    // A rejection retires the session that was sent and still reaches the caller.
+    functionAnswer = testing::LoopbackHttpResponse::json(401, R"({"error_code":"runtime_credential_invalid"})");
+    functionAnswer.headers.append(qMakePair(QByteArray("X-Venkal-Agent-Admission"), QByteArray("not json")));
+    const auto rejected = perform(request("/smart_reply"));
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->statusCode, 401);
+    EXPECT_EQ(lastTo("/smart_reply")->header("X-Venkal-Admission-Session"), QByteArray(43, 'B'));
+    RuntimeAdmissionSessionCredential sent43;
+    sent43.token = QString(43, QLatin1Char('B'));
+    EXPECT_EQ(broker->checkRetired(sent43), Error::server(401, "runtime_credential_invalid"));
+}
+
+TEST_F(PerformFixture, CachedOnlyRequestsUseOnlyWhatIsAtHand)
+{
+    sessionOnly();
+    RuntimeAdmissionExchange cached = request("/smart_reply");
+    cached.request.setRawHeader("X-Venkal-Request-ID", "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const auto answer = perform(cached, true);
+    ASSERT_TRUE(answer) << answer.error().diagnosticDetail().toStdString();
+    const testing::LoopbackHttpRequest sent = *lastTo("/smart_reply");
+    EXPECT_FALSE(sent.header("X-Venkal-Admission-Session"));
+    EXPECT_EQ(sent.header("X-Venkal-Execution-ID"), "6f9619ff-8b86-d011-b42d-00c04fc964ff");
+    EXPECT_EQ(sent.header("X-Venkal-Request-ID"), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_FALSE(lastTo("/runtime_admission"));
+
+    struct Case {
+        const char* name;
+        RuntimeAdmissionExchange exchange;
+        bool cachedOnly;
+        Error error;
+    };
+    RuntimeAdmissionExchange badID = request("/smart_reply");
+    badID.request.setRawHeader("X-Venkal-Request-ID", "not-a-uuid");
+    const Case cases[] = {
+        { "lower-case bearer", request("/smart_reply", "bearer token-1"), false, Error::missingAuthentication() },
+        { "no authorization", request("/smart_reply", QByteArray()), false, Error::missingAuthentication() },
+        { "cached-only without a request id", request("/smart_reply"), true, Error::invalidResponse() },
+        { "cached-only with a bad request id", badID, true, Error::invalidResponse() },
+        { "unregistered token", request("/smart_reply", "Bearer other"), false, Error::cancelled() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = perform(c.exchange, c.cachedOnly);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+    }
+    const auto stale = perform(request("/smart_reply"), false, QUuid::createUuid());
+    ASSERT_FALSE(stale);
+    EXPECT_TRUE(stale.error().isCancellation());
+}
+
+TEST_F(PerformFixture, TaskAuthorityModeReplacesTheSessionHeaders)
+{
+    RuntimeAdmissionExchange exchange = request("/smart_reply");
+    exchange.request.setRawHeader("X-Venkal-Execution-Permit", "permit");
+    exchange.request.setRawHeader("X-Venkal-Recording-ID", "recording");
+    exchange.request.setRawHeader("X-Venkal-Admission-Session", "session");
+    exchange.request.setRawHeader("X-Venkal-Request-ID", "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const auto answer = perform(exchange);
+    ASSERT_TRUE(answer) << answer.error().diagnosticDetail().toStdString();
+    const testing::LoopbackHttpRequest sent = *lastTo("/smart_reply");
+    EXPECT_EQ(sent.header("X-Venkal-Runtime-Capability"), "task_authority_v1");
+    EXPECT_EQ(sent.header("X-Venkal-Task-Authority"), "authority-1");
+    EXPECT_FALSE(sent.header("X-Venkal-Execution-Permit"));
+    EXPECT_FALSE(sent.header("X-Venkal-Recording-ID"));
+    EXPECT_FALSE(sent.header("X-Venkal-Admission-Session"));
+    EXPECT_EQ(sent.header("X-Venkal-Request-ID"), "6f9619ff-8b86-d011-b42d-00c04fc964ff");
+    EXPECT_EQ(sent.header("X-Venkal-Execution-ID"), "6f9619ff-8b86-d011-b42d-00c04fc964ff");
+
+    // A rejection drops the authority that was sent.
+    functionAnswer = testing::LoopbackHttpResponse::json(403, R"({"error_code":"runtime_credential_binding_mismatch"})");
+    const auto rejected = perform(request("/smart_reply"));
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->statusCode, 403);
+    EXPECT_FALSE(broker->taskAuthority());
+}
+
+TEST_F(PerformFixture, WithoutAnAuthorityAudioTranslationPassesThroughUnchanged)
+{
+    authorityAvailable = false;
+    const auto answer = perform(request("/cross_language_audio_v2"));
+    ASSERT_TRUE(answer) << answer.error().diagnosticDetail().toStdString();
+    const testing::LoopbackHttpRequest sent = *lastTo("/cross_language_audio_v2");
+    EXPECT_FALSE(sent.header("X-Venkal-Runtime-Capability"));
+    EXPECT_FALSE(sent.header("Cache-Control"));
+    EXPECT_TRUE(broker->isTaskAuthorityUnavailable());
+
+    // Other functions fall back to a session.
+    ASSERT_TRUE(perform(request("/smart_reply")));
+    EXPECT_EQ(lastTo("/smart_reply")->header("X-Venkal-Runtime-Capability"), "agent_admission_v1");
+}
+
+TEST_F(PerformFixture, ACachedOnlyJoinThatAdoptsTheNewTokenSendsIt)
+{
+    const Context context = captured(function());
+    broker->registerIDToken(QStringLiteral("token-2"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !broker->hasAuthorityFlight(); }));
+    auto granting = authorize(context, QStringLiteral("token-2"));
+    if (!script.calls.empty())
+        script.calls.back().answer->resume(TaskAuthorityAvailability::available(authority(context, "authority-2", "token-2")));
+    ASSERT_TRUE(testing::resultOf(granting));
+
+    RuntimeAdmissionExchange exchange = request("/smart_reply", "Bearer token-1");
+    exchange.request.setRawHeader("X-Venkal-Request-ID", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+    const auto answer = perform(exchange, true, broker->identityGeneration());
+    ASSERT_TRUE(answer) << answer.error().diagnosticDetail().toStdString();
+    const testing::LoopbackHttpRequest sent = *lastTo("/smart_reply");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer token-2");
+    EXPECT_EQ(sent.header("X-Venkal-Task-Authority"), broker->taskAuthority()->token.toUtf8());
+
+    // Without a cached authority a cached-only call does not wait for one.
+    broker->registerIDToken(QStringLiteral("token-3"));
+    RuntimeAdmissionExchange third = request("/smart_reply", "Bearer token-3");
+    third.request.setRawHeader("X-Venkal-Request-ID", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+    const auto missing = perform(third, true);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), Error::unavailable());
+}
+
 } // namespace
 } // namespace venkal

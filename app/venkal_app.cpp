@@ -1,6 +1,7 @@
 #include "app/venkal_app.h"
 
 #include "account/signin/firebase_auth_service.h"
+#include "app/account/live_admission_hub_service.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/lifecycle/system_audio_hub_service.h"
@@ -38,6 +39,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
     HubServices services;
     services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
+    services.admission = std::make_unique<LiveAdmissionHubService>();
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     VenkalTypography::registerThemeFonts();
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

@@ -8,7 +8,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 
 // Exactly 43 bytes of the unpadded URL-safe Base64 alphabet (the encoding of 32 bytes).
 bool isAgentSessionToken(const QString& token)
@@ -31,10 +31,10 @@ Result<AgentRuntimeAdmissionMetadata, RuntimeAdmissionServiceError> AgentRuntime
     const QByteArray& data)
 {
     if (data.size() > maximumBytes)
-        return Unexpected { Error::invalidResponse() };
+        return Unexpected { AdmissionError::invalidResponse() };
     const QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isObject())
-        return Unexpected { Error::invalidResponse() };
+        return Unexpected { AdmissionError::invalidResponse() };
     const QJsonObject object = document.object();
     AgentRuntimeAdmissionMetadata metadata;
     std::optional<QString> schema;
@@ -48,7 +48,7 @@ Result<AgentRuntimeAdmissionMetadata, RuntimeAdmissionServiceError> AgentRuntime
             object, QStringLiteral("reusable_session_available"), metadata.reusableSessionAvailable)
         && admission_json::optionalString(object, QStringLiteral("reason"), metadata.reason);
     if (!readable || !schema || *schema != QLatin1String("agent-admission-v1"))
-        return Unexpected { Error::invalidResponse() };
+        return Unexpected { AdmissionError::invalidResponse() };
     metadata.schemaVersion = *schema;
     return metadata;
 }
@@ -56,23 +56,23 @@ Result<AgentRuntimeAdmissionMetadata, RuntimeAdmissionServiceError> AgentRuntime
 Result<RuntimeAdmissionSessionCredential, RuntimeAdmissionServiceError> AgentRuntimeAdmissionMetadata::decode(
     const QByteArray& data, const RuntimeAdmissionSessionBinding& binding, const QDateTime& now)
 {
-    const Result<AgentRuntimeAdmissionMetadata, Error> read = payload(data);
+    const Result<AgentRuntimeAdmissionMetadata, AdmissionError> read = payload(data);
     if (!read)
         return Unexpected { read.error() };
     const AgentRuntimeAdmissionMetadata& metadata = read.value();
     if (!metadata.sessionToken || !isAgentSessionToken(*metadata.sessionToken))
-        return Unexpected { Error::invalidResponse() };
+        return Unexpected { AdmissionError::invalidResponse() };
     const std::optional<QDateTime> expiresAt = runtimeAdmissionDate(metadata.sessionExpiresAt);
     const std::optional<QDateTime> authFreshUntil = runtimeAdmissionDate(metadata.authFreshUntil);
     if (!expiresAt || !authFreshUntil)
-        return Unexpected { Error::invalidResponse() };
+        return Unexpected { AdmissionError::invalidResponse() };
     static const QStringList modes {
         QStringLiteral("full_revalidation"), QStringLiteral("session_hit"), QStringLiteral("auth_refreshed") };
     if (!metadata.accessVersion || *metadata.accessVersion < 1 || !metadata.admissionMode
         || !modes.contains(*metadata.admissionMode))
-        return Unexpected { Error::invalidResponse() };
+        return Unexpected { AdmissionError::invalidResponse() };
     if (!(*expiresAt > now) || *authFreshUntil > *expiresAt)
-        return Unexpected { Error::invalidResponse() };
+        return Unexpected { AdmissionError::invalidResponse() };
     return RuntimeAdmissionSessionCredential {
         *metadata.sessionToken, *expiresAt, *authFreshUntil, *metadata.accessVersion, binding, true };
 }

@@ -16,7 +16,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 using ExchangeResult = Result<BackendHttpResponse, RuntimeAdmissionServiceError>;
 
 // The request frame every admission request shares: POST to the versioned address, the
@@ -64,7 +64,7 @@ QString admissionFailureCode(const QByteArray& body, bool strict)
         code = *trimmed;
     else if (const auto trimmedError = firebaseTrimmedNonEmpty(error))
         code = *trimmedError;
-    return Error::normalizedServerCode(code);
+    return AdmissionError::normalizedServerCode(code);
 }
 
 // The untrimmed "error_code" of a failure answer, when it is a string.
@@ -88,9 +88,9 @@ QByteArray admissionJsonBody(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-bool isHostileAdmissionSize(const Error& error)
+bool isHostileAdmissionSize(const AdmissionError& error)
 {
-    return error.kind() == Error::Kind::transport && error.transportError()
+    return error.kind() == AdmissionError::Kind::transport && error.transportError()
         && error.transportError()->kind == BackendTransportError::Kind::responseTooLarge;
 }
 
@@ -119,24 +119,24 @@ FirebaseRuntimeAdmissionService::prepareAgentSession(const RuntimeAdmissionSessi
     const std::optional<QString> rawClientVersion = clientVersionArgument;
 
     if (cancellation.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     const std::optional<QString> idToken = firebaseTrimmedNonEmpty(rawIDToken);
     const std::optional<QString> clientVersion = firebaseTrimmedNonEmpty(rawClientVersion);
     if (!idToken || !clientVersion)
-        co_return Unexpected { Error::missingAuthentication() };
+        co_return Unexpected { AdmissionError::missingAuthentication() };
 
     const QUrl endpoint(binding.admissionEndpointIdentity, QUrl::StrictMode);
     const QStringList pieces = endpoint.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString last = pieces.isEmpty() ? QString() : pieces.last();
     if (!endpoint.isValid() || !isAdmissionTransportScheme(endpoint)
         || (last != QLatin1String("runtime_admission") && last != QLatin1String("runtime_admission_test")))
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
     const std::optional<QUrl> url
         = venkalVersionedBackendURL(endpoint.toString(QUrl::FullyEncoded), venkalBackendRequestVersion());
     if (!url)
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
     if (reusableSession && reusableSession->binding != binding)
-        co_return Unexpected { Error::invalidResponseBinding() };
+        co_return Unexpected { AdmissionError::invalidResponseBinding() };
 
     QJsonObject body { { QStringLiteral("version"), *clientVersion }, { QStringLiteral("mode"), QStringLiteral("agent_session_v1") } };
     if (reusableSession)
@@ -148,13 +148,13 @@ FirebaseRuntimeAdmissionService::prepareAgentSession(const RuntimeAdmissionSessi
     auto sending = RuntimeAdmissionRedirectGuard::send(m_session, std::move(exchange), maximumAnswerBytes, cancellation);
     const ExchangeResult answer = co_await std::move(sending);
     if (cancellation.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (!answer)
-        co_return Unexpected { isHostileAdmissionSize(answer.error()) ? Error::invalidResponse() : answer.error() };
+        co_return Unexpected { isHostileAdmissionSize(answer.error()) ? AdmissionError::invalidResponse() : answer.error() };
     const BackendHttpResponse& response = answer.value();
 
     if (response.statusCode != 200) {
-        if (auto update = Error::updateRequirement(response.statusCode, response.body))
+        if (auto update = AdmissionError::updateRequirement(response.statusCode, response.body))
             co_return Unexpected { *update };
         if (reusableSession && onSessionRejected) {
             if (const auto rejection = decodeRuntimeAdmissionSessionRejection(response.statusCode, response.body))
@@ -165,14 +165,14 @@ FirebaseRuntimeAdmissionService::prepareAgentSession(const RuntimeAdmissionSessi
             && (rawCode == QStringLiteral("invalid_runtime_admission_request")
                 || rawCode == QStringLiteral("unsupported_runtime_admission_mode")))
             co_return AgentRuntimeSessionAvailability::unavailable();
-        co_return Unexpected { Error::server(response.statusCode, admissionFailureCode(response.body, true)) };
+        co_return Unexpected { AdmissionError::server(response.statusCode, admissionFailureCode(response.body, true)) };
     }
 
     const auto metadata = AgentRuntimeAdmissionMetadata::payload(response.body);
     if (!metadata)
         co_return Unexpected { metadata.error() };
     if (!metadata->reusableSessionAvailable)
-        co_return Unexpected { Error::invalidResponse() };
+        co_return Unexpected { AdmissionError::invalidResponse() };
     if (*metadata->reusableSessionAvailable) {
         auto credential = AgentRuntimeAdmissionMetadata::decode(response.body, binding, m_now());
         if (!credential)
@@ -184,7 +184,7 @@ FirebaseRuntimeAdmissionService::prepareAgentSession(const RuntimeAdmissionSessi
     if (knownReason && !metadata->sessionToken && !metadata->sessionExpiresAt && !metadata->authFreshUntil
         && !metadata->accessVersion && !metadata->admissionMode)
         co_return AgentRuntimeSessionAvailability::unavailable();
-    co_return Unexpected { Error::invalidResponse() };
+    co_return Unexpected { AdmissionError::invalidResponse() };
 }
 
 QCoro::Task<FirebaseRuntimeAdmissionService::PreparationResult> FirebaseRuntimeAdmissionService::prepare(
@@ -200,25 +200,25 @@ QCoro::Task<FirebaseRuntimeAdmissionService::PreparationResult> FirebaseRuntimeA
     const std::optional<QString> rawClientVersion = clientVersionArgument;
 
     if (cancellation.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     const std::optional<QString> idToken = firebaseTrimmedNonEmpty(rawIDToken);
     const std::optional<QString> clientVersion = firebaseTrimmedNonEmpty(rawClientVersion);
     if (!idToken || !clientVersion)
-        co_return Unexpected { Error::missingAuthentication() };
+        co_return Unexpected { AdmissionError::missingAuthentication() };
 
-    const Result<QUrl, Error> endpoint = runtimeAdmissionEndpointURL(generationEndpointURL, binding.endpointScope);
+    const Result<QUrl, AdmissionError> endpoint = runtimeAdmissionEndpointURL(generationEndpointURL, binding.endpointScope);
     if (!endpoint || endpoint->toString(QUrl::FullyEncoded) != binding.admissionEndpointIdentity)
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
     const std::optional<QUrl> url
         = venkalVersionedBackendURL(endpoint->toString(QUrl::FullyEncoded), venkalBackendRequestVersion());
     if (!url)
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
     if (reusableSession) {
         const RuntimeAdmissionSessionBinding& offered = reusableSession->binding;
         if (offered.accountNamespace != binding.accountNamespace || offered.installationID != binding.installationID
             || offered.admissionEndpointIdentity != binding.admissionEndpointIdentity
             || !(reusableSession->expiresAt > m_now()))
-            co_return Unexpected { Error::invalidResponseBinding() };
+            co_return Unexpected { AdmissionError::invalidResponseBinding() };
     }
 
     QJsonObject body {
@@ -232,27 +232,27 @@ QCoro::Task<FirebaseRuntimeAdmissionService::PreparationResult> FirebaseRuntimeA
         admissionFrameRequest(*url, *idToken, binding.installationID, m_timeoutSeconds, false),
         QByteArrayLiteral("POST"), admissionJsonBody(body), std::nullopt };
     if (cancellation.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
 
     auto sending = RuntimeAdmissionRedirectGuard::send(m_session, std::move(exchange), maximumAnswerBytes, cancellation);
     const ExchangeResult answer = co_await std::move(sending);
     if (cancellation.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (!answer)
-        co_return Unexpected { isHostileAdmissionSize(answer.error()) ? Error::invalidResponseBinding() : answer.error() };
+        co_return Unexpected { isHostileAdmissionSize(answer.error()) ? AdmissionError::invalidResponseBinding() : answer.error() };
     const BackendHttpResponse& response = answer.value();
 
     if (!response.isSuccess()) {
-        if (auto update = Error::updateRequirement(response.statusCode, response.body))
+        if (auto update = AdmissionError::updateRequirement(response.statusCode, response.body))
             co_return Unexpected { *update };
         if (reusableSession && onSessionRejected) {
             if (const auto rejection = decodeRuntimeAdmissionSessionRejection(response.statusCode, response.body))
                 onSessionRejected(*rejection);
         }
-        co_return Unexpected { Error::server(response.statusCode, admissionFailureCode(response.body, true)) };
+        co_return Unexpected { AdmissionError::server(response.statusCode, admissionFailureCode(response.body, true)) };
     }
 
-    const Unexpected<Error> refused { Error::invalidResponseBinding() };
+    const Unexpected<AdmissionError> refused { AdmissionError::invalidResponseBinding() };
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         co_return refused;
@@ -317,16 +317,16 @@ FirebaseRuntimeAdmissionService::prepareTaskAuthority(const RuntimeAdmissionSess
 
     const QUrl endpoint(binding.admissionEndpointIdentity, QUrl::StrictMode);
     if (!endpoint.isValid() || !taskAuthoritySupports(binding.admissionEndpointIdentity, m_hosts))
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
     const std::optional<QUrl> url
         = venkalVersionedBackendURL(endpoint.toString(QUrl::FullyEncoded), venkalBackendRequestVersion());
     if (!url)
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
     const std::optional<QString> clientVersion = firebaseTrimmedNonEmpty(rawClientVersion);
     if (!clientVersion || idToken.isEmpty())
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
     if (previous && previous->binding != binding)
-        co_return Unexpected { Error::invalidEndpoint() };
+        co_return Unexpected { AdmissionError::invalidEndpoint() };
 
     QJsonObject body { { QStringLiteral("mode"), QStringLiteral("task_authority_v1") },
         { QStringLiteral("version"), *clientVersion } };
@@ -335,30 +335,30 @@ FirebaseRuntimeAdmissionService::prepareTaskAuthority(const RuntimeAdmissionSess
     RuntimeAdmissionExchange exchange { admissionFrameRequest(*url, idToken, binding.installationID, m_timeoutSeconds, true),
         QByteArrayLiteral("POST"), admissionJsonBody(body), std::nullopt };
     if (cancellation.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
 
     const QUrl requestURL = exchange.request.url();
     auto sending = RuntimeAdmissionRedirectGuard::send(
         m_session, std::move(exchange), TaskAuthorityMetadata::maximumBytes, cancellation);
     const ExchangeResult answer = co_await std::move(sending);
     if (cancellation.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (!answer)
-        co_return Unexpected { isHostileAdmissionSize(answer.error()) ? Error::invalidResponse() : answer.error() };
+        co_return Unexpected { isHostileAdmissionSize(answer.error()) ? AdmissionError::invalidResponse() : answer.error() };
     const BackendHttpResponse& response = answer.value();
     if (response.body.size() > TaskAuthorityMetadata::maximumBytes)
-        co_return Unexpected { Error::invalidResponse() };
+        co_return Unexpected { AdmissionError::invalidResponse() };
     if (response.url != requestURL)
-        co_return Unexpected { Error::invalidResponseBinding() };
+        co_return Unexpected { AdmissionError::invalidResponseBinding() };
 
     if (!response.isSuccess()) {
-        if (auto update = Error::updateRequirement(response.statusCode, response.body))
+        if (auto update = AdmissionError::updateRequirement(response.statusCode, response.body))
             co_return Unexpected { *update };
         const QString code = admissionFailureCode(response.body, false);
         if (!previous && response.statusCode == 400
             && admissionRawErrorCode(response.body, false) == QStringLiteral("unsupported_runtime_admission_mode"))
             co_return TaskAuthorityAvailability::unavailable();
-        co_return Unexpected { Error::server(response.statusCode, code) };
+        co_return Unexpected { AdmissionError::server(response.statusCode, code) };
     }
     co_return TaskAuthorityMetadata::decode(response.body, binding, taskAuthorityBearerHash(idToken), m_now(), m_hosts);
 }

@@ -14,12 +14,12 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 
 // A rejection of the flight's request drops the held authority before anyone is handed it.
-bool isAuthorityRejection(const Error& error)
+bool isAuthorityRejection(const AdmissionError& error)
 {
-    if (error.kind() != Error::Kind::server)
+    if (error.kind() != AdmissionError::Kind::server)
         return false;
     const int status = error.statusCode();
     const QString& code = error.code();
@@ -32,14 +32,14 @@ bool isAuthorityRejection(const Error& error)
     return status == 409 && code == QLatin1String("runtime_access_stale");
 }
 
-double secondsUntil(const QDateTime& from, const QDateTime& to)
+double authoritySecondsUntil(const QDateTime& from, const QDateTime& to)
 {
     return double(from.msecsTo(to)) / 1000.0;
 }
 
 } // namespace
 
-void LiveAgentRuntimeAdmission::removeAuthorityWaiter(const QUuid& waiterID, const Error& error)
+void LiveAgentRuntimeAdmission::removeAuthorityWaiter(const QUuid& waiterID, const AdmissionError& error)
 {
     if (const AuthorityCaller waiter = m_authorityWaiters.take(waiterID))
         waiter->resume(Unexpected { error });
@@ -67,17 +67,17 @@ QCoro::Task<AgentRuntimeAdmission::AuthorityResult> LiveAgentRuntimeAdmission::p
     const auto cancelled = [&] { return task.isCancelled() || (cancellation && cancellation->isCancelled); };
 
     if (cancelled() || !isIdentityCurrent(context))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (m_currentBearerHash != taskAuthorityBearerHash(idToken))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     const Deadline deadline = deadlineArgument.value_or(m_clock->continuousNow() + m_preparationTimeout);
     QString workingToken = idToken;
 
     while (true) {
         if (cancelled() || !isIdentityCurrent(context))
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         if (!(m_clock->continuousNow() < deadline))
-            co_return Unexpected { Error::timedOut() };
+            co_return Unexpected { AdmissionError::timedOut() };
         if (m_taskAuthorityUnavailable)
             co_return std::optional<TaskAuthorityCredential> {};
         if (!force) {
@@ -96,15 +96,15 @@ QCoro::Task<AgentRuntimeAdmission::AuthorityResult> LiveAgentRuntimeAdmission::p
         Q_UNUSED(timing);
         QUuid observerID;
         if (task.isCancelled() || !isIdentityCurrent(context)) {
-            waiter->resume(Unexpected { Error::cancelled() });
+            waiter->resume(Unexpected { AdmissionError::cancelled() });
         } else if (joinOnly && !m_authorityFlight) {
-            waiter->resume(Unexpected { Error::unavailable() });
+            waiter->resume(Unexpected { AdmissionError::unavailable() });
         } else {
             m_authorityWaiters.insert(waiterID, waiter);
             if (cancellation) {
                 observerID = cancellation->observe([alive, self = this, waiterID] {
                     if (!alive.expired())
-                        self->removeAuthorityWaiter(waiterID, Error::cancelled());
+                        self->removeAuthorityWaiter(waiterID, AdmissionError::cancelled());
                 });
             }
             if (m_authorityWaiters.contains(waiterID))
@@ -116,7 +116,7 @@ QCoro::Task<AgentRuntimeAdmission::AuthorityResult> LiveAgentRuntimeAdmission::p
                 QCoreApplication::instance(),
                 [alive, self, waiterID] {
                     if (!alive.expired())
-                        self->removeAuthorityWaiter(waiterID, Error::cancelled());
+                        self->removeAuthorityWaiter(waiterID, AdmissionError::cancelled());
                 },
                 Qt::QueuedConnection);
         });
@@ -126,13 +126,13 @@ QCoro::Task<AgentRuntimeAdmission::AuthorityResult> LiveAgentRuntimeAdmission::p
         if (cancellation)
             cancellation->removeObserver(observerID);
         if (alive.expired())
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         if (!received)
             co_return received;
         if (cancelled() || !isIdentityCurrent(context))
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         if (!(m_clock->continuousNow() < deadline))
-            co_return Unexpected { Error::timedOut() };
+            co_return Unexpected { AdmissionError::timedOut() };
 
         const std::optional<TaskAuthorityCredential>& value = received.value();
         if (!value)
@@ -140,7 +140,7 @@ QCoro::Task<AgentRuntimeAdmission::AuthorityResult> LiveAgentRuntimeAdmission::p
         if ((m_currentBearerHash && *m_currentBearerHash == value->bearerHash) || !m_currentIDToken) {
             if (value->isValid(context.binding, m_currentBearerHash.value_or(QString()), now()))
                 co_return value;
-            co_return Unexpected { Error::server(401, QStringLiteral("runtime_credential_expired")) };
+            co_return Unexpected { AdmissionError::server(401, QStringLiteral("runtime_credential_expired")) };
         }
         // The bearer changed while this call waited: go on with the newer token.
         workingToken = *m_currentIDToken;
@@ -150,7 +150,7 @@ QCoro::Task<AgentRuntimeAdmission::AuthorityResult> LiveAgentRuntimeAdmission::p
                 co_return completion;
             if (completion.value()->isValid(context.binding, m_authorityCompletion->bearerHash, now()))
                 co_return completion;
-            co_return Unexpected { Error::server(401, QStringLiteral("runtime_credential_expired")) };
+            co_return Unexpected { AdmissionError::server(401, QStringLiteral("runtime_credential_expired")) };
         }
     }
 }
@@ -163,7 +163,7 @@ QCoro::Task<void> LiveAgentRuntimeAdmission::runWaiterDeadline(
     const bool passed = co_await std::move(sleeping);
     if (!passed || alive.expired())
         co_return;
-    self->removeAuthorityWaiter(waiterID, Error::timedOut());
+    self->removeAuthorityWaiter(waiterID, AdmissionError::timedOut());
 }
 
 QCoro::Task<AgentRuntimeAdmission::DoneResult> LiveAgentRuntimeAdmission::joinPreparedAuthority(const QUrl& endpointArgument,
@@ -174,15 +174,15 @@ QCoro::Task<AgentRuntimeAdmission::DoneResult> LiveAgentRuntimeAdmission::joinPr
     const QString idToken = idTokenArgument;
     const Alive alive = m_lifetime;
     if (task.isCancelled() || (cancellation && cancellation->isCancelled))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (deadline && !(m_clock->continuousNow() < *deadline))
-        co_return Unexpected { Error::timedOut() };
+        co_return Unexpected { AdmissionError::timedOut() };
     const ContextResult context = capture(endpoint, idToken, task);
     if (!context)
         co_return Unexpected { context.error() };
     const QString hash = taskAuthorityBearerHash(idToken);
     if (m_currentBearerHash != hash)
-        co_return Unexpected { Error::superseded() };
+        co_return Unexpected { AdmissionError::superseded() };
     if (!supportsAuthority(context->binding.admissionEndpointIdentity) || m_taskAuthorityUnavailable)
         co_return Done {};
     if (cachedAuthority(context.value(), idToken))
@@ -194,15 +194,15 @@ QCoro::Task<AgentRuntimeAdmission::DoneResult> LiveAgentRuntimeAdmission::joinPr
         if (!joined)
             co_return Unexpected { joined.error() };
         if (alive.expired())
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         if (m_currentBearerHash != hash)
-            co_return Unexpected { Error::superseded() };
+            co_return Unexpected { AdmissionError::superseded() };
         co_return Done {};
     }
     if (m_authorityCompletion && m_currentBearerHash == m_authorityCompletion->bearerHash
         && !m_authorityCompletion->result)
         co_return Unexpected { m_authorityCompletion->result.error() };
-    co_return Unexpected { Error::unavailable() };
+    co_return Unexpected { AdmissionError::unavailable() };
 }
 
 void LiveAgentRuntimeAdmission::startAuthorityFlight(
@@ -230,7 +230,7 @@ QCoro::Task<void> LiveAgentRuntimeAdmission::runAuthorityFlight(Alive alive, Liv
     Context context, std::optional<TaskAuthorityCredential> previous, QString idToken, QNetworkAccessManager* session,
     AuthorityBootstrap bootstrap, QUuid flightID, QString bearerHash, CancellationToken cancellation)
 {
-    Result<TaskAuthorityAvailability, Error> answer = TaskAuthorityAvailability::unavailable();
+    Result<TaskAuthorityAvailability, AdmissionError> answer = TaskAuthorityAvailability::unavailable();
     if (bootstrap) {
         auto asking = bootstrap(context.binding, previous, idToken);
         answer = co_await std::move(asking);
@@ -270,7 +270,7 @@ QCoro::Task<void> LiveAgentRuntimeAdmission::runAuthorityFlight(Alive alive, Liv
                 outcome = PreparationTiming::Outcome::available;
                 self->scheduleAuthorityTimer(*credential, false);
             } else {
-                result = Unexpected { Error::invalidResponseBinding() };
+                result = Unexpected { AdmissionError::invalidResponseBinding() };
             }
         } else {
             self->m_taskAuthority.reset();
@@ -280,7 +280,7 @@ QCoro::Task<void> LiveAgentRuntimeAdmission::runAuthorityFlight(Alive alive, Liv
             outcome = PreparationTiming::Outcome::unavailable;
         }
     } else {
-        const Error& failure = answer.error();
+        const AdmissionError& failure = answer.error();
         outcome = failure.isCancellation() ? PreparationTiming::Outcome::cancelled : PreparationTiming::Outcome::failed;
         if (isAuthorityRejection(failure))
             self->m_taskAuthority.reset();
@@ -313,7 +313,7 @@ void LiveAgentRuntimeAdmission::cancelAuthorityFlight(bool preservingWaiters)
         return;
     const QHash<QUuid, AuthorityCaller> taken = std::exchange(m_authorityWaiters, {});
     for (const AuthorityCaller& waiter : taken)
-        waiter->resume(Unexpected { Error::cancelled() });
+        waiter->resume(Unexpected { AdmissionError::cancelled() });
 }
 
 void LiveAgentRuntimeAdmission::scheduleAuthorityTimer(const TaskAuthorityCredential& credential, bool atExpiry)
@@ -323,9 +323,9 @@ void LiveAgentRuntimeAdmission::scheduleAuthorityTimer(const TaskAuthorityCreden
     if (!m_authorityLifecycleActive || !m_currentBearerHash || credential.bearerHash != *m_currentBearerHash)
         return;
     const QDateTime instant = now();
-    double delay = atExpiry ? secondsUntil(instant, credential.securityExpiresAt) : credential.renewalDelay(instant);
+    double delay = atExpiry ? authoritySecondsUntil(instant, credential.securityExpiresAt) : credential.renewalDelay(instant);
     if (delay <= 0)
-        delay = secondsUntil(now(), credential.securityExpiresAt);
+        delay = authoritySecondsUntil(now(), credential.securityExpiresAt);
     if (delay <= 0)
         return;
     const CancellationToken timer;
@@ -371,7 +371,7 @@ void LiveAgentRuntimeAdmission::refreshAuthorityInBackground()
         return;
     if (!m_authorityLifecycleEndpoint || !m_authorityTokenProvider || !m_accountNamespace)
         return;
-    const Result<QUrl, Error> admission = agentRuntimeAdmissionEndpointURL(*m_authorityLifecycleEndpoint);
+    const Result<QUrl, AdmissionError> admission = agentRuntimeAdmissionEndpointURL(*m_authorityLifecycleEndpoint);
     if (!admission || !taskAuthoritySupports(*admission))
         return;
     m_identityPreparationStarted = true;

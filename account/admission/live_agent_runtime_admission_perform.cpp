@@ -12,7 +12,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 
 // Admitted answers are read whole by their clients; anything larger is abandoned.
 constexpr qint64 kAdmittedAnswerBytes = 32LL * 1024 * 1024;
@@ -75,18 +75,18 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
     const auto current = [&](const Context& context) { return !alive.expired() && isIdentityCurrent(context); };
 
     if (stopped())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (expectedGeneration && *expectedGeneration != m_identityGeneration)
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     const QUrl url = working.request.url();
     const QByteArray authorization = working.request.rawHeader("Authorization");
     if (!url.isValid() || !authorization.startsWith("Bearer "))
-        co_return Unexpected { Error::missingAuthentication() };
+        co_return Unexpected { AdmissionError::missingAuthentication() };
     std::optional<QUuid> requestedExecutionID;
     if (cachedOnly) {
         requestedExecutionID = admittedUuid(working.request, "X-Venkal-Request-ID");
         if (!requestedExecutionID)
-            co_return Unexpected { Error::invalidResponse() };
+            co_return Unexpected { AdmissionError::invalidResponse() };
     }
     // Shared with the session bootstrap, which reads it when it runs.
     const auto idToken = std::make_shared<QString>(QString::fromUtf8(authorization.mid(7)));
@@ -108,7 +108,7 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
             if (!prepared)
                 co_return Unexpected { prepared.error() };
             if (alive.expired())
-                co_return Unexpected { Error::cancelled() };
+                co_return Unexpected { AdmissionError::cancelled() };
             authority = prepared.value();
         } else {
             if (expectedGeneration) {
@@ -116,13 +116,13 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
                 const QString original = *idToken;
                 while (true) {
                     if (stopped() || !current(context))
-                        co_return Unexpected { Error::cancelled() };
+                        co_return Unexpected { AdmissionError::cancelled() };
                     if (!(m_clock->continuousNow() < deadline))
-                        co_return Unexpected { Error::timedOut() };
+                        co_return Unexpected { AdmissionError::timedOut() };
                     if (m_currentBearerHash == taskAuthorityBearerHash(*idToken))
                         break;
                     if (!m_currentIDToken)
-                        co_return Unexpected { Error::cancelled() };
+                        co_return Unexpected { AdmissionError::cancelled() };
                     *idToken = *m_currentIDToken;
                     const double started = diagnostics && diagnostics->uptime ? diagnostics->uptime() : 0;
                     auto joining = joinPreparedAuthority(url, *idToken, cancellation, deadline, task);
@@ -130,10 +130,10 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
                     if (diagnostics && diagnostics->recordRuntimePreparationWait)
                         diagnostics->recordRuntimePreparationWait(started);
                     if (alive.expired())
-                        co_return Unexpected { Error::cancelled() };
+                        co_return Unexpected { AdmissionError::cancelled() };
                     if (joined)
                         break;
-                    if (joined.error().kind() != Error::Kind::superseded)
+                    if (joined.error().kind() != AdmissionError::Kind::superseded)
                         co_return Unexpected { joined.error() };
                 }
                 // The request goes out with the token its credentials are computed for: the
@@ -143,10 +143,10 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
             }
             authority = cachedAuthority(context, *idToken);
             if (!authority && !m_taskAuthorityUnavailable)
-                co_return Unexpected { Error::unavailable() };
+                co_return Unexpected { AdmissionError::unavailable() };
         }
         if (m_currentBearerHash != taskAuthorityBearerHash(*idToken))
-            co_return Unexpected { Error::superseded() };
+            co_return Unexpected { AdmissionError::superseded() };
         if (authority) {
             mode = Mode::taskAuthority;
         } else {
@@ -163,21 +163,21 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
     if (mode == Mode::passThrough) {
         co_await admissionYield();
         if (stopped() || !current(context))
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         auto sending = send(this, working, session, transport, diagnostics, task);
         ResponseResult answer = co_await std::move(sending);
         if (stopped() || !current(context))
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         co_return answer;
     }
 
     if (mode == Mode::taskAuthority) {
         co_await admissionYield();
         if (alive.expired() || stopped())
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         const std::optional<TaskAuthorityCredential> held = cachedAuthority(context, *idToken);
         if (!held || held->token != authority->token)
-            co_return Unexpected { Error::server(401, QStringLiteral("runtime_credential_expired")) };
+            co_return Unexpected { AdmissionError::server(401, QStringLiteral("runtime_credential_expired")) };
         RuntimeAdmissionExchange admitted = working;
         QNetworkRequest& headers = admitted.request;
         const std::optional<QUuid> parsedRequestID = admittedUuid(working.request, "X-Venkal-Request-ID");
@@ -202,13 +202,13 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
 
         co_await admissionYield();
         if (stopped() || !current(context))
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         auto sending = send(this, std::move(admitted), session, transport, diagnostics, task);
         ResponseResult answer = co_await std::move(sending);
         if (!answer)
             co_return answer;
         if (stopped() || !current(context))
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         if (decodeRuntimeAdmissionSessionRejection(answer->statusCode, answer->body) && m_taskAuthority
             && m_taskAuthority->token == held->token) {
             m_taskAuthority.reset();
@@ -230,9 +230,9 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
         credential = cachedSession(context, std::nullopt, true);
     }
     if (stopped() || !current(context) || context.generation != m_generation)
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (bearerRecheck && m_currentBearerHash != taskAuthorityBearerHash(*idToken))
-        co_return Unexpected { Error::superseded() };
+        co_return Unexpected { AdmissionError::superseded() };
     if (auto retired = checkRetired(credential))
         co_return Unexpected { *retired };
 
@@ -256,7 +256,7 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> LiveAgentRuntimeAdmission::pe
     if (!answer)
         co_return answer;
     if (stopped() || !current(context))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (const auto rejection = decodeRuntimeAdmissionSessionRejection(answer->statusCode, answer->body)) {
         retire(credential, context, *rejection);
     } else if (const auto verdict = admittedResponseHeader(answer.value(), "X-Venkal-Agent-Admission")) {

@@ -12,7 +12,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 using AvailabilityResult = Result<AgentRuntimeSessionAvailability, RuntimeAdmissionServiceError>;
 
 // A cached session is handed out without asking the backend only while its sign-in stays
@@ -31,7 +31,7 @@ QCoro::Task<AvailabilityResult> agentSessionRequest(FirebaseRuntimeAdmissionServ
 
 } // namespace
 
-void LiveAgentRuntimeAdmission::removeSessionWaiter(const QUuid& waiterID, const Error& error)
+void LiveAgentRuntimeAdmission::removeSessionWaiter(const QUuid& waiterID, const AdmissionError& error)
 {
     if (const SessionCaller waiter = m_waiters.take(waiterID))
         waiter->resume(Unexpected { error });
@@ -71,7 +71,7 @@ QCoro::Task<AgentRuntimeAdmission::SessionResult> LiveAgentRuntimeAdmission::pre
         if (authority.value())
             co_return std::optional<RuntimeAdmissionSessionCredential> {};
         if (alive.expired())
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
     }
     auto preparing = prepare(context.value(), nullptr,
         agentSessionBootstrap(context.value(), session, std::make_shared<QString>(idToken)), task);
@@ -83,7 +83,7 @@ QCoro::Task<AgentRuntimeAdmission::SessionResult> LiveAgentRuntimeAdmission::pre
 {
     const Alive alive = m_lifetime;
     if (task.isCancelled() || !isSessionCurrent(context) || (cancellation && cancellation->isCancelled))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     const std::optional<RuntimeAdmissionSessionCredential> cached = cachedSession(context, std::nullopt, true);
     if (m_preparationUnavailable)
         co_return cached;
@@ -94,13 +94,13 @@ QCoro::Task<AgentRuntimeAdmission::SessionResult> LiveAgentRuntimeAdmission::pre
     const SessionCaller waiter = SuspendedCaller<SessionResult>::make();
     QUuid observerID;
     if (task.isCancelled() || !isSessionCurrent(context)) {
-        waiter->resume(Unexpected { Error::cancelled() });
+        waiter->resume(Unexpected { AdmissionError::cancelled() });
     } else {
         m_waiters.insert(waiterID, waiter);
         if (cancellation) {
             observerID = cancellation->observe([alive, self = this, waiterID] {
                 if (!alive.expired())
-                    self->removeSessionWaiter(waiterID, Error::cancelled());
+                    self->removeSessionWaiter(waiterID, AdmissionError::cancelled());
             });
         }
         if (m_waiters.contains(waiterID) && !m_preparationTask) {
@@ -119,7 +119,7 @@ QCoro::Task<AgentRuntimeAdmission::SessionResult> LiveAgentRuntimeAdmission::pre
             QCoreApplication::instance(),
             [alive, self, waiterID] {
                 if (!alive.expired())
-                    self->removeSessionWaiter(waiterID, Error::cancelled());
+                    self->removeSessionWaiter(waiterID, AdmissionError::cancelled());
             },
             Qt::QueuedConnection);
     });
@@ -130,7 +130,7 @@ QCoro::Task<AgentRuntimeAdmission::SessionResult> LiveAgentRuntimeAdmission::pre
     if (!received)
         co_return received;
     if (alive.expired() || task.isCancelled() || !isSessionCurrent(context) || (cancellation && cancellation->isCancelled))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (auto retired = checkRetired(received.value()))
         co_return Unexpected { *retired };
     co_return received;
@@ -148,7 +148,7 @@ QCoro::Task<void> LiveAgentRuntimeAdmission::runSessionFlight(Alive alive, LiveA
 }
 
 void LiveAgentRuntimeAdmission::finishPreparation(
-    const Result<AgentRuntimeSessionAvailability, Error>& result, const Context& context, const QUuid& flightID)
+    const Result<AgentRuntimeSessionAvailability, AdmissionError>& result, const Context& context, const QUuid& flightID)
 {
     if (!isSessionCurrent(context) || m_preparationID != flightID)
         return;
@@ -169,7 +169,7 @@ void LiveAgentRuntimeAdmission::finishPreparation(
     } else if (auto held = cachedSession(context, std::nullopt, true)) {
         outcome = std::move(held);
     } else {
-        outcome = Unexpected { Error::invalidResponse() };
+        outcome = Unexpected { AdmissionError::invalidResponse() };
     }
     const QHash<QUuid, SessionCaller> taken = std::exchange(m_waiters, {});
     for (const SessionCaller& waiter : taken)

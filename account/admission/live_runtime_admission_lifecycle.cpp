@@ -8,7 +8,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 using DoneTask = AdmissionSharedTask<Result<Done, RuntimeAdmissionServiceError>>;
 
 double lifecycleSecondsUntil(const QDateTime& from, const QDateTime& to)
@@ -159,12 +159,12 @@ QCoro::Task<LiveRuntimeAdmissionLifecycle::PreparationResult> LiveRuntimeAdmissi
     if (!prepared)
         co_return prepared;
     if (alive.expired() || cancellation.isCancelled() || !self->isFullyCurrent(handle))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (!prepared.value())
         co_return prepared;
     if (self->accept(*prepared.value(), handle, self->m_clock->now()))
         co_return prepared;
-    co_return Unexpected { Error::invalidResponse() };
+    co_return Unexpected { AdmissionError::invalidResponse() };
 }
 
 std::optional<RuntimeAdmissionSessionCredential> LiveRuntimeAdmissionLifecycle::reusableSession(
@@ -213,13 +213,13 @@ QCoro::Task<LiveRuntimeAdmissionLifecycle::DoneResult> LiveRuntimeAdmissionLifec
     const QUuid recordingID = recordingIDArgument;
     const Alive alive = m_lifetime;
     if (task.isCancelled())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (!m_activeHandle || m_activeHandle->binding.recordingID != recordingID || !isRecordingCurrent(*m_activeHandle))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     const RuntimeAdmissionHandle handle = *m_activeHandle;
     const auto settled = [&]() -> DoneResult {
         if (task.isCancelled() || alive.expired() || !isRecordingCurrent(handle))
-            return Unexpected { Error::cancelled() };
+            return Unexpected { AdmissionError::cancelled() };
         return Done {};
     };
     if (!m_sessionPreparationTask.isValid())
@@ -255,7 +255,7 @@ QCoro::Task<LiveRuntimeAdmissionLifecycle::SessionResult> LiveRuntimeAdmissionLi
     CancellationToken cancellation)
 {
     if (cancellation.isCancelled() || alive.expired() || !self->isRecordingCurrent(handle))
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     auto preparing = prepareSession(cancellation);
     co_return co_await std::move(preparing);
 }
@@ -337,7 +337,7 @@ QCoro::Task<LiveRuntimeAdmissionLifecycle::PermitResult> LiveRuntimeAdmissionLif
             co_return Unexpected { session.error() };
     }
     if (lost())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     // Let the prewarm loop start its permit request before looking at it.
     while (m_preparationTask.isValid() && !m_recordingPreparationTask.isValid() && isFullyCurrent(handle)) {
         if (m_sessionPreparationTask.isValid()) {
@@ -347,13 +347,13 @@ QCoro::Task<LiveRuntimeAdmissionLifecycle::PermitResult> LiveRuntimeAdmissionLif
                 co_return Unexpected { session.error() };
         }
         if (alive.expired() || task.isCancelled())
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
         co_await admissionYield();
         if (alive.expired())
-            co_return Unexpected { Error::cancelled() };
+            co_return Unexpected { AdmissionError::cancelled() };
     }
     if (lost())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     const bool offered = m_recordingPreparationOfferedSession;
     if (offered && m_recordingPreparationTask.isValid()) {
         auto waiting = m_recordingPreparationTask.value(task);
@@ -361,16 +361,16 @@ QCoro::Task<LiveRuntimeAdmissionLifecycle::PermitResult> LiveRuntimeAdmissionLif
         if (!prepared)
             co_return Unexpected { prepared.error() };
         if (!prepared.value())
-            co_return Unexpected { Error::invalidResponse() };
+            co_return Unexpected { AdmissionError::invalidResponse() };
     }
     if (lost())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     auto claiming = permit(recordingID, scope, waitBudget, task);
     const std::optional<RuntimeExecutionPermitCredential> taken = co_await std::move(claiming);
     if (lost())
-        co_return Unexpected { Error::cancelled() };
+        co_return Unexpected { AdmissionError::cancelled() };
     if (offered && !taken)
-        co_return Unexpected { Error::invalidResponse() };
+        co_return Unexpected { AdmissionError::invalidResponse() };
     co_return taken;
 }
 

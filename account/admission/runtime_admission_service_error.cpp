@@ -10,7 +10,7 @@
 namespace venkal {
 namespace {
 
-using Kind = RuntimeAdmissionServiceError::Kind;
+using AdmissionErrorKind = RuntimeAdmissionServiceError::Kind;
 
 const QString kUnknownServerCode = QStringLiteral("runtime_admission_unknown_server_error");
 
@@ -100,28 +100,28 @@ const AdmissionMessageTexts& admissionMessageTexts(AdmissionMessage message)
     return kPreparationTexts;
 }
 
-QString admissionTypeWord(Kind kind)
+QString admissionTypeWord(AdmissionErrorKind kind)
 {
     switch (kind) {
-    case Kind::server:
+    case AdmissionErrorKind::server:
         return QStringLiteral("server");
-    case Kind::updateRequired:
+    case AdmissionErrorKind::updateRequired:
         return QStringLiteral("update_required");
-    case Kind::invalidEndpoint:
+    case AdmissionErrorKind::invalidEndpoint:
         return QStringLiteral("invalid_endpoint");
-    case Kind::missingAuthentication:
+    case AdmissionErrorKind::missingAuthentication:
         return QStringLiteral("missing_authentication");
-    case Kind::invalidResponse:
+    case AdmissionErrorKind::invalidResponse:
         return QStringLiteral("invalid_response");
-    case Kind::invalidResponseBinding:
+    case AdmissionErrorKind::invalidResponseBinding:
         return QStringLiteral("invalid_response_binding");
-    case Kind::cancelled:
+    case AdmissionErrorKind::cancelled:
         return QStringLiteral("cancelled");
-    case Kind::transport:
+    case AdmissionErrorKind::transport:
         return QStringLiteral("transport");
-    case Kind::superseded:
+    case AdmissionErrorKind::superseded:
         return QStringLiteral("superseded");
-    case Kind::idToken:
+    case AdmissionErrorKind::idToken:
         return QStringLiteral("id_token");
     }
     return QStringLiteral("unknown");
@@ -177,26 +177,26 @@ QString RuntimeAdmissionServiceError::normalizedServerCode(const QString& code)
 QString RuntimeAdmissionServiceError::diagnosticCode() const
 {
     switch (m_kind) {
-    case Kind::server:
+    case AdmissionErrorKind::server:
         return normalizedServerCode(m_code);
-    case Kind::updateRequired:
+    case AdmissionErrorKind::updateRequired:
         return QStringLiteral("client_version_unsupported");
-    case Kind::invalidEndpoint:
+    case AdmissionErrorKind::invalidEndpoint:
         return QStringLiteral("runtime_admission_invalid_endpoint");
-    case Kind::missingAuthentication:
+    case AdmissionErrorKind::missingAuthentication:
         return QStringLiteral("runtime_admission_missing_authentication");
-    case Kind::invalidResponse:
+    case AdmissionErrorKind::invalidResponse:
         return QStringLiteral("runtime_admission_invalid_response");
-    case Kind::invalidResponseBinding:
+    case AdmissionErrorKind::invalidResponseBinding:
         return QStringLiteral("runtime_admission_invalid_response_binding");
-    case Kind::cancelled:
+    case AdmissionErrorKind::cancelled:
         return QStringLiteral("runtime_admission_cancelled");
-    case Kind::transport:
+    case AdmissionErrorKind::transport:
         return isTimedOut() ? QStringLiteral("runtime_admission_timed_out")
                             : QStringLiteral("runtime_admission_transport_failed");
-    case Kind::superseded:
+    case AdmissionErrorKind::superseded:
         return QStringLiteral("runtime_admission_bearer_changed");
-    case Kind::idToken:
+    case AdmissionErrorKind::idToken:
         return QStringLiteral("runtime_admission_id_token_failed");
     }
     return kUnknownServerCode;
@@ -227,11 +227,11 @@ QString RuntimeAdmissionServiceError::message(InterfaceLanguage language) const
     };
     AdmissionMessage choice = AdmissionMessage::preparation;
     const QString code = diagnosticCode();
-    if (m_kind == Kind::updateRequired)
+    if (m_kind == AdmissionErrorKind::updateRequired)
         choice = AdmissionMessage::update;
-    else if (m_kind == Kind::server && m_statusCode == 401 && m_code == QStringLiteral("unauthorized"))
+    else if (m_kind == AdmissionErrorKind::server && m_statusCode == 401 && m_code == QStringLiteral("unauthorized"))
         choice = AdmissionMessage::signIn;
-    else if (m_kind == Kind::server && m_statusCode == 401 && authorizationCodes.contains(m_code))
+    else if (m_kind == AdmissionErrorKind::server && m_statusCode == 401 && authorizationCodes.contains(m_code))
         choice = AdmissionMessage::authorization;
     else if (code == QStringLiteral("request_outcome_unknown"))
         choice = AdmissionMessage::outcome;
@@ -267,13 +267,13 @@ bool RuntimeAdmissionServiceError::operator==(const RuntimeAdmissionServiceError
     if (m_kind != other.m_kind)
         return false;
     switch (m_kind) {
-    case Kind::server:
+    case AdmissionErrorKind::server:
         return m_statusCode == other.m_statusCode && m_code == other.m_code;
-    case Kind::updateRequired:
+    case AdmissionErrorKind::updateRequired:
         return m_updateInfo == other.m_updateInfo;
-    case Kind::transport:
+    case AdmissionErrorKind::transport:
         return m_transport && other.m_transport && m_transport->kind == other.m_transport->kind;
-    case Kind::idToken:
+    case AdmissionErrorKind::idToken:
         return m_idTokenError && other.m_idTokenError && m_idTokenError->kind() == other.m_idTokenError->kind()
             && m_idTokenError->code() == other.m_idTokenError->code();
     default:

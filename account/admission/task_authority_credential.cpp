@@ -10,7 +10,7 @@ namespace {
 // Renewal falls due this long before the security expiry.
 constexpr double kAuthorityRenewalMarginSeconds = 45;
 
-double secondsBetween(const QDateTime& from, const QDateTime& to)
+double authorityCredentialSecondsBetween(const QDateTime& from, const QDateTime& to)
 {
     return double(from.msecsTo(to)) / 1000.0;
 }
@@ -25,14 +25,14 @@ bool TaskAuthorityCredential::isValid(
 
 double TaskAuthorityCredential::renewalDelay(const QDateTime& now) const
 {
-    const double lifetime = secondsBetween(issuedAt, securityExpiresAt);
+    const double lifetime = authorityCredentialSecondsBetween(issuedAt, securityExpiresAt);
     QDateTime target = securityExpiresAt;
     if (lifetime > kAuthorityRenewalMarginSeconds && refreshAfterSeconds != 0) {
         const QDateTime refresh = issuedAt.addMSecs(qint64(refreshAfterSeconds * 1000.0));
         const QDateTime margin = securityExpiresAt.addMSecs(qint64(-kAuthorityRenewalMarginSeconds * 1000.0));
         target = std::min(refresh, margin);
     }
-    return std::max(0.0, secondsBetween(now, target));
+    return std::max(0.0, authorityCredentialSecondsBetween(now, target));
 }
 
 QString redactedDescription(const TaskAuthorityCredential&)

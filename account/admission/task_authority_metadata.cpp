@@ -10,7 +10,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 
 // 1 to 8192 bytes of ASCII letters, digits, "-", "." and "_".
 bool isTaskAuthorityToken(const QString& token)
@@ -33,7 +33,7 @@ Result<TaskAuthorityAvailability, RuntimeAdmissionServiceError> TaskAuthorityMet
     const RuntimeAdmissionSessionBinding& binding, const QString& bearerHash, const QDateTime& now,
     const AdmissionBackendHosts& hosts)
 {
-    const Unexpected<Error> invalid { Error::invalidResponse() };
+    const Unexpected<AdmissionError> invalid { AdmissionError::invalidResponse() };
     if (body.size() > maximumBytes)
         return invalid;
     if (!taskAuthoritySupports(binding.admissionEndpointIdentity, hosts))

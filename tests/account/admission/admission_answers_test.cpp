@@ -13,7 +13,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 
 const QDateTime kAnswersNow = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
 const RuntimeAdmissionSessionBinding kAnswersBinding { "ns", "inst", "https://api.example/runtime_admission" };
@@ -109,7 +109,7 @@ TEST(AdmissionAnswersTest, AgentAdmissionMetadataGrantsABatchOnlySession)
         SCOPED_TRACE(c.name);
         const auto result = AgentRuntimeAdmissionMetadata::decode(answersMetadata(c.change), kAnswersBinding, kAnswersNow);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), Error::invalidResponse());
+        EXPECT_EQ(result.error(), AdmissionError::invalidResponse());
     }
     EXPECT_FALSE(AgentRuntimeAdmissionMetadata::payload("not json"));
 }
@@ -184,7 +184,7 @@ TEST(AdmissionAnswersTest, TaskAuthorityAnswersAreValidatedStrictly)
             = TaskAuthorityMetadata::decode(answersAuthority(c.change), kAnswersBinding, "hash", kAnswersNow, kAnswersHosts);
         EXPECT_EQ(bool(result), c.accepted);
         if (!c.accepted && !result) {
-            EXPECT_EQ(result.error(), Error::invalidResponse());
+            EXPECT_EQ(result.error(), AdmissionError::invalidResponse());
         }
     }
 

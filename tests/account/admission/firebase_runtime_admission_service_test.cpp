@@ -13,7 +13,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 using testing::LoopbackHttpRequest;
 using testing::LoopbackHttpResponse;
 
@@ -120,31 +120,31 @@ TEST_F(AdmissionServiceFixture, AgentSessionAnswersMapToAvailabilityOrErrors)
         const char* name;
         LoopbackHttpResponse response;
         bool offerSession;
-        std::optional<Error> error; // none: unavailable
+        std::optional<AdmissionError> error; // none: unavailable
     };
     const QByteArray unsupported = R"({"error_code":"unsupported_runtime_admission_mode"})";
     const Case cases[] = {
         { "disabled", LoopbackHttpResponse::json(200, serviceAgentMetadata(false)), false, std::nullopt },
         { "disabled with a token", LoopbackHttpResponse::json(200,
               R"({"schema_version":"agent-admission-v1","reusable_session_available":false,"reason":"disabled","session_token":"x"})"),
-            false, Error::invalidResponse() },
+            false, AdmissionError::invalidResponse() },
         { "no availability", LoopbackHttpResponse::json(200, R"({"schema_version":"agent-admission-v1"})"), false,
-            Error::invalidResponse() },
+            AdmissionError::invalidResponse() },
         { "unsupported mode, nothing offered", LoopbackHttpResponse::json(400, unsupported), false, std::nullopt },
         { "unsupported mode, session offered", LoopbackHttpResponse::json(400, unsupported), true,
-            Error::server(400, "unsupported_runtime_admission_mode") },
-        { "204 is no success", LoopbackHttpResponse::text(204, ""), false, Error::server(204, "runtime_admission_failed") },
+            AdmissionError::server(400, "unsupported_runtime_admission_mode") },
+        { "204 is no success", LoopbackHttpResponse::text(204, ""), false, AdmissionError::server(204, "runtime_admission_failed") },
         { "not JSON", LoopbackHttpResponse::text(503, "<html>down</html>"), false,
-            Error::server(503, "runtime_admission_failed") },
+            AdmissionError::server(503, "runtime_admission_failed") },
         { "unknown code", LoopbackHttpResponse::json(500, R"({"error_code":"something_new"})"), false,
-            Error::server(500, "runtime_admission_unknown_server_error") },
+            AdmissionError::server(500, "runtime_admission_unknown_server_error") },
         { "error key trimmed", LoopbackHttpResponse::json(500, R"({"error_code":"","error":"  internal_error "})"), false,
-            Error::server(500, "internal_error") },
+            AdmissionError::server(500, "internal_error") },
         { "update", LoopbackHttpResponse::json(426, R"({"error_code":"client_version_unsupported"})"), false,
-            Error::updateRequired(VenkalUpdateInfo::parse(
+            AdmissionError::updateRequired(VenkalUpdateInfo::parse(
                 QJsonObject { { "error_code", "client_version_unsupported" } }, std::nullopt).value()) },
         { "oversize", LoopbackHttpResponse::json(200, QByteArray(70000, ' ') + serviceAgentMetadata(true)), false,
-            Error::invalidResponse() },
+            AdmissionError::invalidResponse() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +166,7 @@ TEST_F(AdmissionServiceFixture, ARejectedOfferIsReportedBeforeTheError)
     std::vector<RuntimeAdmissionSessionRejection> told;
     const auto result = agentSession(offeredSession(), [&](RuntimeAdmissionSessionRejection r) { told.push_back(r); });
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), Error::server(401, "runtime_session_revoked"));
+    EXPECT_EQ(result.error(), AdmissionError::server(401, "runtime_session_revoked"));
     EXPECT_EQ(told, std::vector { RuntimeAdmissionSessionRejection::revoked });
 
     // Without an offer nothing is rejected.
@@ -187,7 +187,7 @@ TEST_F(AdmissionServiceFixture, RedirectsAreAnswersAndNeverFollowed)
     answer(redirect);
     const auto result = agentSession();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), Error::server(307, "runtime_admission_failed"));
+    EXPECT_EQ(result.error(), AdmissionError::server(307, "runtime_admission_failed"));
     EXPECT_FALSE(targetContacted);
     EXPECT_EQ(server.requests().size(), 1);
 }
@@ -197,18 +197,18 @@ TEST_F(AdmissionServiceFixture, NothingIsSentWithoutCredentialsOrOverPlainHttp)
     answer(LoopbackHttpResponse::json(200, serviceAgentMetadata(true)));
     const auto blank = agentSession(std::nullopt, {}, QStringLiteral("  "));
     ASSERT_FALSE(blank);
-    EXPECT_EQ(blank.error(), Error::missingAuthentication());
+    EXPECT_EQ(blank.error(), AdmissionError::missingAuthentication());
 
     FirebaseRuntimeAdmissionService client = service();
     const auto noVersion = testing::resultOf(
         client.prepareAgentSession(sessionBinding(), std::nullopt, QStringLiteral("id"), QStringLiteral(" "), {}));
     ASSERT_FALSE(noVersion);
-    EXPECT_EQ(noVersion.error(), Error::missingAuthentication());
+    EXPECT_EQ(noVersion.error(), AdmissionError::missingAuthentication());
 
     loopback_backends::setLoopbackBackendsAllowedForTesting(false);
     const auto plain = agentSession();
     ASSERT_FALSE(plain);
-    EXPECT_EQ(plain.error(), Error::invalidEndpoint());
+    EXPECT_EQ(plain.error(), AdmissionError::invalidEndpoint());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(AdmissionServiceFixture, PermitAnswersThatDoNotBelongAreRefused)
         const auto result = testing::resultOf(
             client.prepare(function, permitBinding(), std::nullopt, QStringLiteral("id"), QStringLiteral("1.0"), {}));
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), Error::invalidResponseBinding());
+        EXPECT_EQ(result.error(), AdmissionError::invalidResponseBinding());
     }
 
     // An expired offer, or a function that is not the binding's, is refused before sending.
@@ -313,11 +313,11 @@ TEST_F(AdmissionServiceFixture, PermitAnswersThatDoNotBelongAreRefused)
     const auto stale = testing::resultOf(
         client.prepare(function, permitBinding(), expired, QStringLiteral("id"), QStringLiteral("1.0"), {}));
     ASSERT_FALSE(stale);
-    EXPECT_EQ(stale.error(), Error::invalidResponseBinding());
+    EXPECT_EQ(stale.error(), AdmissionError::invalidResponseBinding());
     const auto wrongFunction = testing::resultOf(client.prepare(server.url(QStringLiteral("/cross_language_audio_v2")),
         permitBinding(), std::nullopt, QStringLiteral("id"), QStringLiteral("1.0"), {}));
     ASSERT_FALSE(wrongFunction);
-    EXPECT_EQ(wrongFunction.error(), Error::invalidEndpoint());
+    EXPECT_EQ(wrongFunction.error(), AdmissionError::invalidEndpoint());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -365,19 +365,19 @@ TEST_F(AdmissionServiceFixture, TaskAuthorityRequestOffersThePreviousTokenAndBin
     const auto renewal = testing::resultOf(
         client.prepareTaskAuthority(sessionBinding(), previous, QStringLiteral("id"), QStringLiteral("1.0")));
     ASSERT_FALSE(renewal);
-    EXPECT_EQ(renewal.error(), Error::server(400, "unsupported_runtime_admission_mode"));
+    EXPECT_EQ(renewal.error(), AdmissionError::server(400, "unsupported_runtime_admission_mode"));
 
     answer(LoopbackHttpResponse::json(200, QByteArray(16385, ' ')));
     const auto oversize = testing::resultOf(
         client.prepareTaskAuthority(sessionBinding(), std::nullopt, QStringLiteral("id"), QStringLiteral("1.0")));
     ASSERT_FALSE(oversize);
-    EXPECT_EQ(oversize.error(), Error::invalidResponse());
+    EXPECT_EQ(oversize.error(), AdmissionError::invalidResponse());
 
     server.clearRequests();
     for (const auto& [token, version] : { std::pair { QString(), QStringLiteral("1") }, std::pair { QStringLiteral("id"), QStringLiteral(" ") } }) {
         const auto refused = testing::resultOf(client.prepareTaskAuthority(sessionBinding(), std::nullopt, token, version));
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), Error::invalidEndpoint());
+        EXPECT_EQ(refused.error(), AdmissionError::invalidEndpoint());
     }
     EXPECT_TRUE(server.requests().isEmpty());
 }

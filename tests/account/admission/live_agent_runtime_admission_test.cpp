@@ -16,7 +16,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 using Context = AgentRuntimeAdmission::Context;
 using Reconciliation = AgentRuntimeAdmission::SessionReconciliation;
 using AuthorityAnswer = Result<TaskAuthorityAvailability, RuntimeAdmissionServiceError>;
@@ -116,7 +116,7 @@ TEST_F(BrokerFixture, IdentityChangesForgetTokensAndSameIdentityKeepsThem)
     EXPECT_TRUE(broker->capture(function(), QStringLiteral("token-2"), cancelled).error().isCancellation());
     const auto plain = broker->capture(QUrl("http://api.example/smart_reply"), QStringLiteral("token-2"), {});
     ASSERT_FALSE(plain);
-    EXPECT_EQ(plain.error(), Error::invalidEndpoint());
+    EXPECT_EQ(plain.error(), AdmissionError::invalidEndpoint());
     EXPECT_FALSE(broker->binding());
 }
 
@@ -160,7 +160,7 @@ TEST_F(BrokerFixture, ReconcileKeepsTheNewestAccessVersionAndRefusesWhatDoesNotF
 
     broker->retire(session(context, "general-2", 2), context, RuntimeAdmissionSessionRejection::revoked);
     EXPECT_EQ(broker->reconcile(session(context, "general-2", 2), context, std::nullopt), Reconciliation::rejected);
-    EXPECT_EQ(broker->checkRetired(session(context, "general-2", 2)), Error::server(401, "runtime_session_revoked"));
+    EXPECT_EQ(broker->checkRetired(session(context, "general-2", 2)), AdmissionError::server(401, "runtime_session_revoked"));
     broker->invalidate();
     EXPECT_FALSE(broker->checkRetired(session(context, "general-2", 2)));
 }
@@ -285,14 +285,14 @@ TEST_F(BrokerFixture, FailedFlightsHandOutTheHeldAuthorityUnlessRejected)
 
     struct Case {
         const char* name;
-        Error failure;
+        AdmissionError failure;
         bool handsOutHeld;
     };
     const Case cases[] = {
-        { "transient", Error::server(503, "runtime_admission_overloaded"), true },
-        { "time-out", Error::timedOut(), true },
-        { "binding mismatch with 401", Error::server(401, "runtime_credential_binding_mismatch"), true },
-        { "unauthorized", Error::server(401, "unauthorized"), false },
+        { "transient", AdmissionError::server(503, "runtime_admission_overloaded"), true },
+        { "time-out", AdmissionError::timedOut(), true },
+        { "binding mismatch with 401", AdmissionError::server(401, "runtime_credential_binding_mismatch"), true },
+        { "unauthorized", AdmissionError::server(401, "unauthorized"), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,14 +312,14 @@ TEST_F(BrokerFixture, FailedFlightsHandOutTheHeldAuthorityUnlessRejected)
     // joinPreparedAuthority with no flight reports the last failure of this bearer.
     const auto joined = testing::resultOf(broker->joinPreparedAuthority(function(), QStringLiteral("token-1"), nullptr, std::nullopt));
     ASSERT_FALSE(joined);
-    EXPECT_EQ(joined.error(), Error::server(401, "unauthorized"));
+    EXPECT_EQ(joined.error(), AdmissionError::server(401, "unauthorized"));
     broker->registerIDToken(QStringLiteral("token-2"));
     const auto superseded = testing::resultOf(broker->joinPreparedAuthority(function(), QStringLiteral("token-1"), nullptr, std::nullopt));
     ASSERT_FALSE(superseded);
-    EXPECT_EQ(superseded.error().kind(), Error::Kind::superseded);
+    EXPECT_EQ(superseded.error().kind(), AdmissionError::Kind::superseded);
     const auto nothing = testing::resultOf(broker->joinPreparedAuthority(function(), QStringLiteral("token-2"), nullptr, std::nullopt));
     ASSERT_FALSE(nothing);
-    EXPECT_EQ(nothing.error(), Error::unavailable());
+    EXPECT_EQ(nothing.error(), AdmissionError::unavailable());
 }
 
 TEST_F(BrokerFixture, UnavailableAuthorityLatchesAndJoinOnlyNeverStartsAFlight)
@@ -327,7 +327,7 @@ TEST_F(BrokerFixture, UnavailableAuthorityLatchesAndJoinOnlyNeverStartsAFlight)
     const Context context = captured(function());
     const auto joinOnly = testing::resultOf(authorize(context, QStringLiteral("token-1"), true, std::nullopt, true));
     ASSERT_FALSE(joinOnly);
-    EXPECT_EQ(joinOnly.error(), Error::unavailable());
+    EXPECT_EQ(joinOnly.error(), AdmissionError::unavailable());
     EXPECT_TRUE(script.calls.empty());
 
     auto first = authorize(context);
@@ -345,7 +345,7 @@ TEST_F(BrokerFixture, UnavailableAuthorityLatchesAndJoinOnlyNeverStartsAFlight)
     EXPECT_FALSE(broker->isTaskAuthorityUnavailable());
     auto refused = authorize(context);
     script.calls.back().answer->resume(TaskAuthorityAvailability::available(authority(context, "other", "token-9")));
-    EXPECT_EQ(testing::resultOf(refused).error(), Error::invalidResponseBinding());
+    EXPECT_EQ(testing::resultOf(refused).error(), AdmissionError::invalidResponseBinding());
     EXPECT_FALSE(broker->taskAuthority());
 }
 
@@ -509,7 +509,7 @@ TEST_F(PerformFixture, SessionModeCarriesTheSessionAndFoldsTheVerdictBack)
     EXPECT_EQ(lastTo("/smart_reply")->header("X-Venkal-Admission-Session"), QByteArray(43, 'B'));
     RuntimeAdmissionSessionCredential sent43;
     sent43.token = QString(43, QLatin1Char('B'));
-    EXPECT_EQ(broker->checkRetired(sent43), Error::server(401, "runtime_credential_invalid"));
+    EXPECT_EQ(broker->checkRetired(sent43), AdmissionError::server(401, "runtime_credential_invalid"));
 }
 
 TEST_F(PerformFixture, CachedOnlyRequestsUseOnlyWhatIsAtHand)
@@ -529,16 +529,16 @@ TEST_F(PerformFixture, CachedOnlyRequestsUseOnlyWhatIsAtHand)
         const char* name;
         RuntimeAdmissionExchange exchange;
         bool cachedOnly;
-        Error error;
+        AdmissionError error;
     };
     RuntimeAdmissionExchange badID = request("/smart_reply");
     badID.request.setRawHeader("X-Venkal-Request-ID", "not-a-uuid");
     const Case cases[] = {
-        { "lower-case bearer", request("/smart_reply", "bearer token-1"), false, Error::missingAuthentication() },
-        { "no authorization", request("/smart_reply", QByteArray()), false, Error::missingAuthentication() },
-        { "cached-only without a request id", request("/smart_reply"), true, Error::invalidResponse() },
-        { "cached-only with a bad request id", badID, true, Error::invalidResponse() },
-        { "unregistered token", request("/smart_reply", "Bearer other"), false, Error::cancelled() },
+        { "lower-case bearer", request("/smart_reply", "bearer token-1"), false, AdmissionError::missingAuthentication() },
+        { "no authorization", request("/smart_reply", QByteArray()), false, AdmissionError::missingAuthentication() },
+        { "cached-only without a request id", request("/smart_reply"), true, AdmissionError::invalidResponse() },
+        { "cached-only with a bad request id", badID, true, AdmissionError::invalidResponse() },
+        { "unregistered token", request("/smart_reply", "Bearer other"), false, AdmissionError::cancelled() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,7 +616,7 @@ TEST_F(PerformFixture, ACachedOnlyJoinThatAdoptsTheNewTokenSendsIt)
     third.request.setRawHeader("X-Venkal-Request-ID", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
     const auto missing = perform(third, true);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), Error::unavailable());
+    EXPECT_EQ(missing.error(), AdmissionError::unavailable());
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace venkal {
 namespace {
 
-using Error = RuntimeAdmissionServiceError;
+using AdmissionError = RuntimeAdmissionServiceError;
 using SessionResult = RuntimeAdmissionLifecycle::SessionResult;
 using PreparationResult = RuntimeAdmissionLifecycle::PreparationResult;
 
@@ -111,7 +111,7 @@ TEST_F(LifecycleFixture, APrewarmedPermitIsTakenOnceAndRenewedBeforeItLapses)
     const auto again = testing::resultOf(lifecycle.validatedPermit(
         recording.recordingID, RuntimeAdmissionEndpointScope::expressionPolishAudioV2, 0.025));
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), Error::invalidResponse());
+    EXPECT_EQ(again.error(), AdmissionError::invalidResponse());
 }
 
 TEST_F(LifecycleFixture, APermitThatDoesNotFitTheRecordingIsNotKept)
@@ -163,14 +163,14 @@ TEST_F(LifecycleFixture, AnOfferedSessionMakesAMissingPermitAnError)
     script.permits[0].answer->resume(std::optional<RuntimeAdmissionPreparation> {});
     const auto result = testing::resultOf(claiming);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), Error::invalidResponse());
+    EXPECT_EQ(result.error(), AdmissionError::invalidResponse());
 }
 
 TEST_F(LifecycleFixture, InlineUnavailabilityIsRetriedOnceForEveryCaller)
 {
     const RuntimeAdmissionBinding recording = binding();
     lifecycle.begin(recording, scriptedSession());
-    script.sessions[0]->resume(Unexpected { Error::unavailable() });
+    script.sessions[0]->resume(Unexpected { AdmissionError::unavailable() });
     auto first = lifecycle.validatedSessionPreparation(recording.recordingID);
     auto second = lifecycle.validatedSessionPreparation(recording.recordingID);
     ASSERT_TRUE(testing::waitUntil([&] { return script.sessions.size() == 2; }));
@@ -183,10 +183,10 @@ TEST_F(LifecycleFixture, InlineUnavailabilityIsRetriedOnceForEveryCaller)
     // Another failure, or another recording, is not retried.
     const RuntimeAdmissionBinding next = binding();
     lifecycle.begin(next, scriptedSession());
-    script.sessions.back()->resume(Unexpected { Error::server(503, "runtime_admission_overloaded") });
+    script.sessions.back()->resume(Unexpected { AdmissionError::server(503, "runtime_admission_overloaded") });
     const auto failed = testing::resultOf(lifecycle.validatedSessionPreparation(next.recordingID));
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), Error::server(503, "runtime_admission_overloaded"));
+    EXPECT_EQ(failed.error(), AdmissionError::server(503, "runtime_admission_overloaded"));
     EXPECT_EQ(script.sessions.size(), 3u);
     EXPECT_TRUE(testing::resultOf(lifecycle.validatedSessionPreparation(recording.recordingID)).error().isCancellation());
 }

@@ -555,11 +555,11 @@ TEST_F(RuntimeAdmissionPreparerTest, ARejectedSessionIsRetiredOnlyWhileTheHubExi
     const RecordingSession session = dictation(customPolish.id);
     const AgentRuntimeAdmission::Context context = contextFor(bindingFor(session));
     host.broker.onCapture = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::ContextResult(context); };
-    const RuntimeAdmissionSessionCredential offered { "offered", context.binding };
+    const RuntimeAdmissionSessionCredential offered { .token = "offered", .binding = context.binding };
     host.service.respond = [](testing::FakeFirebaseRuntimeAdmissionService::Request& request) {
         request.onSessionRejected(RuntimeAdmissionSessionRejection::revoked);
         return FirebaseRuntimeAdmissionService::PreparationResult(
-            RuntimeAdmissionPreparation { RuntimeAdmissionSessionCredential { "fresh", {} }, { "permit", {} }, {}, 0 });
+            RuntimeAdmissionPreparation { RuntimeAdmissionSessionCredential { .token = "fresh" }, { .token = "permit" }, {}, 0 });
     };
 
     ASSERT_TRUE(prepare(session, offered));

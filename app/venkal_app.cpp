@@ -1,6 +1,7 @@
 #include "app/venkal_app.h"
 
 #include "account/signin/firebase_auth_service.h"
+#include "app/account/live_admission_hub_service.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/lifecycle/system_audio_hub_service.h"
@@ -52,6 +53,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     anchors.ownProcessIdentifier = QCoreApplication::applicationPid();
     anchors.ownBundleIdentifier = InfoDictionary::main().bundleIdentifier();
     services.recording = std::make_unique<InteractionAnchorRecordingService>(std::move(anchors));
+    services.admission = std::make_unique<LiveAdmissionHubService>();
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     VenkalTypography::registerThemeFonts();
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

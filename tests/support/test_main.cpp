@@ -14,6 +14,9 @@
 #include "app/design/images/venkal_profile_avatar_asset.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #endif
+#if defined(VENKAL_TEST_HOOKS_ACCOUNT)
+#include "account/admission/admission_backend_hosts.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -131,6 +134,9 @@ private:
         // The picture caches live as long as the process; each test brings its own pictures.
         VenkalProfileAvatarAsset::resetCacheForTesting();
         VenkalBrandIconAsset::resetCacheForTesting();
+#endif
+#if defined(VENKAL_TEST_HOOKS_ACCOUNT)
+        loopback_backends::setLoopbackBackendsAllowedForTesting(false);
 #endif
     }
 

@@ -317,7 +317,7 @@ TEST_F(RuntimeAdmissionPreparerTest, SessionStepAsksTheBrokerWithTheFunctionAddr
 {
     const RecordingSession session = translation(builtInVoiceTranslation.id);
     const auto diagnostics = diagnosticsFor(session, { 10.0, 12.5 });
-    const RuntimeAdmissionSessionCredential credential { "session-1", {} };
+    const RuntimeAdmissionSessionCredential credential { .token = "session-1" };
     host.broker.onPrepareSession
         = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::SessionResult(credential); };
     preparer->beginRuntimeAdmissionPreparation(session);
@@ -454,7 +454,7 @@ TEST_F(RuntimeAdmissionPreparerTest, RecordingStepTakesATaskAuthorityOrRequestsA
             return AgentRuntimeAdmission::AuthorityResult(
                 c.authorityGranted ? std::optional(TaskAuthorityCredential { "authority", {} }) : std::nullopt);
         };
-        const RuntimeAdmissionSessionCredential reusable { "session-1", context.binding };
+        const RuntimeAdmissionSessionCredential reusable { .token = "session-1", .binding = context.binding };
 
         const auto result = prepare(session, reusable);
 
@@ -555,11 +555,11 @@ TEST_F(RuntimeAdmissionPreparerTest, ARejectedSessionIsRetiredOnlyWhileTheHubExi
     const RecordingSession session = dictation(customPolish.id);
     const AgentRuntimeAdmission::Context context = contextFor(bindingFor(session));
     host.broker.onCapture = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::ContextResult(context); };
-    const RuntimeAdmissionSessionCredential offered { "offered", context.binding };
+    const RuntimeAdmissionSessionCredential offered { .token = "offered", .binding = context.binding };
     host.service.respond = [](testing::FakeFirebaseRuntimeAdmissionService::Request& request) {
         request.onSessionRejected(RuntimeAdmissionSessionRejection::revoked);
         return FirebaseRuntimeAdmissionService::PreparationResult(
-            RuntimeAdmissionPreparation { RuntimeAdmissionSessionCredential { "fresh", {} }, { "permit", {} }, {}, 0 });
+            RuntimeAdmissionPreparation { RuntimeAdmissionSessionCredential { .token = "fresh" }, { .token = "permit" }, {}, 0 });
     };
 
     ASSERT_TRUE(prepare(session, offered));

@@ -185,7 +185,7 @@ TEST_F(VenkalFakeBackendTest, RefusesAMalformedAdmissionFrameAsTheBackendDoes)
         { "no Authorization", setHeader("Authorization", std::nullopt), 401, "unauthorized" },
         { "lower-case scheme", setHeader("Authorization", "bearer id-token-a"), 401, "unauthorized" },
         { "unknown ID token", setHeader("Authorization", "Bearer id-token-z"), 401, "unauthorized" },
-        { "token with a trailing blank", setHeader("Authorization", "Bearer id-token-a "), 401, "unauthorized" },
+        { "token after two blanks", setHeader("Authorization", "Bearer  id-token-a"), 401, "unauthorized" },
         { "no installation", setHeader("X-Venkal-Installation-ID", std::nullopt), 400, "installation_id_required" },
         { "form body", setHeader("Content-Type", "application/x-www-form-urlencoded"), 400,
             "invalid_runtime_admission_request" },

@@ -51,7 +51,8 @@ QCoro::Task<FakeBackendAnswer> fakeBackendExchange(
     QNetworkAccessManager& network, QNetworkRequest request, QByteArray method, QByteArray body)
 {
     QNetworkReply* reply = network.sendCustomRequest(request, method, body);
-    co_await qCoro(reply).waitForFinished();
+    auto finished = qCoro(reply).waitForFinished();
+    co_await finished;
     FakeBackendAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();

@@ -5,6 +5,7 @@
 #include "account/admission/runtime_admission_preparation.h"
 #include "account/admission/runtime_admission_service_error.h"
 #include "account/admission/runtime_admission_session_credential.h"
+#include "account/admission/runtime_execution_permit_credential.h"
 #include "platform/cancellation_token.h"
 #include "platform/result.h"
 
@@ -47,6 +48,20 @@ public:
     virtual RuntimeAdmissionHandle begin(const RuntimeAdmissionBinding& binding, PrepareSession prepareSession) = 0;
     virtual RuntimeAdmissionHandle begin(
         const RuntimeAdmissionBinding& binding, PrepareSession prepareSession, Prepare prepare)
+        = 0;
+
+    using DoneResult = Result<Done, RuntimeAdmissionServiceError>;
+    using PermitResult = Result<std::optional<RuntimeExecutionPermitCredential>, RuntimeAdmissionServiceError>;
+
+    // Waits for the recording's session preparation: fails with its error (in inline mode a
+    // 503 "runtime_admission_unavailable" is retried once), or with the cancellation when the
+    // recording is not, or no longer, the current one.
+    virtual QCoro::Task<DoneResult> validatedSessionPreparation(const QUuid& recordingID, CancellationToken task = {}) = 0;
+    // Takes the recording's execution permit for the scope, waiting at most `waitBudget`
+    // seconds (0 to 15) once its preparations have settled; none when there is none to take.
+    // `invalidResponse` when a preparation given a reusable session yields no permit.
+    virtual QCoro::Task<PermitResult> validatedPermit(const QUuid& recordingID, RuntimeAdmissionEndpointScope scope,
+        double waitBudget, CancellationToken task = {})
         = 0;
 
     // Ends the preparation of one recording.

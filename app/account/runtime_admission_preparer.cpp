@@ -250,7 +250,7 @@ QCoro::Task<RuntimeAdmissionPreparer::PreparationResult> RuntimeAdmissionPrepare
     if (!binding.admissionEndpointIdentity.isEmpty() && admissionEndpoint.isValid()
         && self->m_host.agentRuntimeAdmission().taskAuthoritySupports(admissionEndpoint)) {
         auto preparing = self->m_host.agentRuntimeAdmission().prepareAuthority(
-            context, idToken, self->m_host.sharedNetworkSession(), std::nullopt, false, {}, std::nullopt, false);
+            context, idToken, self->m_host.sharedNetworkSession(), nullptr, false, {}, std::nullopt, false);
         const AgentRuntimeAdmission::AuthorityResult authority = co_await std::move(preparing);
         if (!authority)
             co_return Unexpected { authority.error() };

@@ -58,8 +58,9 @@ AgentRuntimeAdmission::ContextResult FakeRuntimeAdmission::capture(
 }
 
 QCoro::Task<AgentRuntimeAdmission::SessionResult> FakeRuntimeAdmission::prepareSession(
-    const QUrl& endpointURL, const QString& idToken, QNetworkAccessManager* session)
+    const QUrl& endpointURL, const QString& idToken, QNetworkAccessManager* session, CancellationToken task)
 {
+    Q_UNUSED(task);
     m_log << m_prefix + QStringLiteral("prepareSession");
     sessionRequests.emplace_back(endpointURL, idToken);
     sessionNetworks.push_back(session);
@@ -67,14 +68,70 @@ QCoro::Task<AgentRuntimeAdmission::SessionResult> FakeRuntimeAdmission::prepareS
 }
 
 QCoro::Task<AgentRuntimeAdmission::AuthorityResult> FakeRuntimeAdmission::prepareAuthority(const Context& context,
-    const QString& idToken, QNetworkAccessManager* session, std::optional<CancellationToken> cancellation, bool force,
-    AuthorityBootstrap bootstrap, std::optional<Deadline> deadline, bool joinOnly)
+    const QString& idToken, QNetworkAccessManager* session, std::shared_ptr<AgentRuntimeOperationCancellation> cancellation,
+    bool force, AuthorityBootstrap bootstrap, std::optional<Deadline> deadline, bool joinOnly, CancellationToken task)
 {
+    Q_UNUSED(task);
     m_log << m_prefix + QStringLiteral("prepareAuthority");
-    const AuthorityRequest request { context, idToken, session, cancellation.has_value(), force,
+    const AuthorityRequest request { context, idToken, session, cancellation != nullptr, force,
         static_cast<bool>(bootstrap), deadline.has_value(), joinOnly };
     authorityRequests.push_back(request);
     co_return onPrepareAuthority ? onPrepareAuthority(request) : AuthorityResult(std::nullopt);
+}
+
+void FakeRuntimeAdmission::invalidate()
+{
+    m_log << m_prefix + QStringLiteral("invalidate");
+}
+
+bool FakeRuntimeAdmission::isIdentityCurrent(const Context& context) const
+{
+    return context.identityGeneration == generation;
+}
+
+AgentRuntimeAdmission::Context FakeRuntimeAdmission::activate(const RuntimeAdmissionSessionBinding& binding)
+{
+    m_log << m_prefix + QStringLiteral("activate");
+    return Context { binding, generation, generation, QUuid::createUuid() };
+}
+
+std::optional<RuntimeAdmissionSessionCredential> FakeRuntimeAdmission::cachedSession(
+    const Context&, const std::optional<QDateTime>&, bool) const
+{
+    return std::nullopt;
+}
+
+AgentRuntimeAdmission::SessionReconciliation FakeRuntimeAdmission::reconcile(
+    const RuntimeAdmissionSessionCredential&, const Context&, const std::optional<QDateTime>&)
+{
+    m_log << m_prefix + QStringLiteral("reconcile");
+    return SessionReconciliation::rejected;
+}
+
+std::optional<RuntimeAdmissionServiceError> FakeRuntimeAdmission::checkRetired(
+    const std::optional<RuntimeAdmissionSessionCredential>&) const
+{
+    return std::nullopt;
+}
+
+QCoro::Task<AgentRuntimeAdmission::DoneResult> FakeRuntimeAdmission::joinPreparedAuthority(const QUrl&, const QString&,
+    std::shared_ptr<AgentRuntimeOperationCancellation>, std::optional<Deadline>, CancellationToken)
+{
+    m_log << m_prefix + QStringLiteral("joinPreparedAuthority");
+    co_return Done {};
+}
+
+std::optional<TaskAuthorityCredential> FakeRuntimeAdmission::cachedAuthority(const Context&, const QString&) const
+{
+    return std::nullopt;
+}
+
+QCoro::Task<AgentRuntimeAdmission::ResponseResult> FakeRuntimeAdmission::perform(RuntimeAdmissionExchange,
+    QNetworkAccessManager*, std::optional<QUuid>, std::shared_ptr<AgentRuntimeOperationCancellation>, bool,
+    std::optional<Deadline>, Transport, std::shared_ptr<AdmittedRequestDiagnostics>, CancellationToken)
+{
+    m_log << m_prefix + QStringLiteral("perform");
+    co_return Unexpected { RuntimeAdmissionServiceError::cancelled() };
 }
 
 void FakeRuntimeAdmission::retire(const std::optional<RuntimeAdmissionSessionCredential>& session,
@@ -122,16 +179,32 @@ void FakeRuntimeAdmissionLifecycle::invalidateAll()
     m_log << m_prefix + QStringLiteral("invalidateAll");
 }
 
+QCoro::Task<RuntimeAdmissionLifecycle::DoneResult> FakeRuntimeAdmissionLifecycle::validatedSessionPreparation(
+    const QUuid&, CancellationToken)
+{
+    m_log << m_prefix + QStringLiteral("validatedSessionPreparation");
+    co_return Done {};
+}
+
+QCoro::Task<RuntimeAdmissionLifecycle::PermitResult> FakeRuntimeAdmissionLifecycle::validatedPermit(
+    const QUuid&, RuntimeAdmissionEndpointScope, double, CancellationToken)
+{
+    m_log << m_prefix + QStringLiteral("validatedPermit");
+    co_return std::optional<RuntimeExecutionPermitCredential> {};
+}
+
 RuntimeAdmissionHandle FakeRuntimeAdmissionLifecycle::started(const RuntimeAdmissionBinding& binding)
 {
-    return RuntimeAdmissionHandle { binding, QUuid::createUuid(), std::nullopt };
+    return RuntimeAdmissionHandle { binding, ++m_generation, AgentRuntimeAdmission::Context {} };
 }
 
 QCoro::Task<FirebaseRuntimeAdmissionService::PreparationResult> FakeFirebaseRuntimeAdmissionService::prepare(
     const QUrl& generationEndpointURL, const RuntimeAdmissionBinding& binding,
     const std::optional<RuntimeAdmissionSessionCredential>& reusableSession, const QString& idToken,
-    const std::optional<QString>& clientVersion, SessionRejectionHandler onSessionRejected)
+    const std::optional<QString>& clientVersion, SessionRejectionHandler onSessionRejected,
+    CancellationToken cancellation)
 {
+    Q_UNUSED(cancellation);
     requests.push_back(Request {
         generationEndpointURL, binding, reusableSession, idToken, clientVersion, std::move(onSessionRejected) });
     Request& request = requests.back();

@@ -49,12 +49,31 @@ public:
     void refreshAuthorityInBackground() override;
     void suspendAuthorityLifecycle() override;
 
+    QUuid sessionGeneration() const override { return generation; }
+    void invalidate() override;
+    bool isIdentityCurrent(const Context& context) const override;
     ContextResult capture(const QUrl& endpoint, const QString& idToken, const CancellationToken& cancellation) override;
-    QCoro::Task<SessionResult> prepareSession(
-        const QUrl& endpoint, const QString& idToken, QNetworkAccessManager* session) override;
+    Context activate(const RuntimeAdmissionSessionBinding& binding) override;
+    std::optional<RuntimeAdmissionSessionCredential> cachedSession(
+        const Context& context, const std::optional<QDateTime>& at, bool allowBatch) const override;
+    SessionReconciliation reconcile(const RuntimeAdmissionSessionCredential& credential, const Context& context,
+        const std::optional<QDateTime>& at) override;
+    std::optional<RuntimeAdmissionServiceError> checkRetired(
+        const std::optional<RuntimeAdmissionSessionCredential>& session) const override;
+    QCoro::Task<SessionResult> prepareSession(const QUrl& endpoint, const QString& idToken,
+        QNetworkAccessManager* session, CancellationToken task = {}) override;
     QCoro::Task<AuthorityResult> prepareAuthority(const Context& context, const QString& idToken,
-        QNetworkAccessManager* session, std::optional<CancellationToken> cancellation, bool force,
-        AuthorityBootstrap bootstrap, std::optional<Deadline> deadline, bool joinOnly) override;
+        QNetworkAccessManager* session, std::shared_ptr<AgentRuntimeOperationCancellation> cancellation, bool force,
+        AuthorityBootstrap bootstrap, std::optional<Deadline> deadline, bool joinOnly,
+        CancellationToken task = {}) override;
+    QCoro::Task<DoneResult> joinPreparedAuthority(const QUrl& endpoint, const QString& idToken,
+        std::shared_ptr<AgentRuntimeOperationCancellation> cancellation, std::optional<Deadline> deadline,
+        CancellationToken task = {}) override;
+    std::optional<TaskAuthorityCredential> cachedAuthority(const Context& context, const QString& idToken) const override;
+    QCoro::Task<ResponseResult> perform(RuntimeAdmissionExchange request, QNetworkAccessManager* session,
+        std::optional<QUuid> expectedGeneration, std::shared_ptr<AgentRuntimeOperationCancellation> cancellation,
+        bool cachedOnly, std::optional<Deadline> preparationDeadline, Transport transport,
+        std::shared_ptr<AdmittedRequestDiagnostics> diagnostics, CancellationToken task = {}) override;
     void retire(const std::optional<RuntimeAdmissionSessionCredential>& session, const Context& context,
         RuntimeAdmissionSessionRejection reason) override;
     bool taskAuthoritySupports(const QUrl& admissionEndpoint) const override;
@@ -104,6 +123,10 @@ public:
         const RuntimeAdmissionBinding& binding, PrepareSession prepareSession, Prepare prepare) override;
     void invalidate(const QUuid& recordingID) override;
     void invalidateAll() override;
+    // Answer at once: the session settled, no permit.
+    QCoro::Task<DoneResult> validatedSessionPreparation(const QUuid& recordingID, CancellationToken task = {}) override;
+    QCoro::Task<PermitResult> validatedPermit(const QUuid& recordingID, RuntimeAdmissionEndpointScope scope,
+        double waitBudget, CancellationToken task = {}) override;
 
     AgentRuntimeAdmission* sessionOwner;
     std::chrono::seconds minimumPermitValidity;
@@ -115,6 +138,7 @@ private:
 
     QStringList& m_log;
     QString m_prefix;
+    quint64 m_generation = 0;
 };
 
 // An admission client that answers every permit request with `respond` (default: a permit
@@ -132,7 +156,8 @@ public:
 
     QCoro::Task<PreparationResult> prepare(const QUrl& generationEndpointURL, const RuntimeAdmissionBinding& binding,
         const std::optional<RuntimeAdmissionSessionCredential>& reusableSession, const QString& idToken,
-        const std::optional<QString>& clientVersion, SessionRejectionHandler onSessionRejected) override;
+        const std::optional<QString>& clientVersion, SessionRejectionHandler onSessionRejected,
+        CancellationToken cancellation = {}) override;
 
     std::function<PreparationResult(Request& request)> respond;
     std::vector<Request> requests;

@@ -12,6 +12,9 @@
 #if defined(VENKAL_TEST_HOOKS_APP)
 #include "app/hub/venkal_resource_locator.h"
 #endif
+#if defined(VENKAL_TEST_HOOKS_ACCOUNT)
+#include "account/admission/admission_backend_hosts.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -126,6 +129,9 @@ private:
 #endif
 #if defined(VENKAL_TEST_HOOKS_APP)
         VenkalResourceLocator::setExecutablePathForTesting(std::nullopt);
+#endif
+#if defined(VENKAL_TEST_HOOKS_ACCOUNT)
+        loopback_backends::setLoopbackBackendsAllowedForTesting(false);
 #endif
     }
 

@@ -317,7 +317,7 @@ TEST_F(RuntimeAdmissionPreparerTest, SessionStepAsksTheBrokerWithTheFunctionAddr
 {
     const RecordingSession session = translation(builtInVoiceTranslation.id);
     const auto diagnostics = diagnosticsFor(session, { 10.0, 12.5 });
-    const RuntimeAdmissionSessionCredential credential { "session-1", {} };
+    const RuntimeAdmissionSessionCredential credential { .token = "session-1" };
     host.broker.onPrepareSession
         = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::SessionResult(credential); };
     preparer->beginRuntimeAdmissionPreparation(session);
@@ -454,7 +454,7 @@ TEST_F(RuntimeAdmissionPreparerTest, RecordingStepTakesATaskAuthorityOrRequestsA
             return AgentRuntimeAdmission::AuthorityResult(
                 c.authorityGranted ? std::optional(TaskAuthorityCredential { "authority", {} }) : std::nullopt);
         };
-        const RuntimeAdmissionSessionCredential reusable { "session-1", context.binding };
+        const RuntimeAdmissionSessionCredential reusable { .token = "session-1", .binding = context.binding };
 
         const auto result = prepare(session, reusable);
 

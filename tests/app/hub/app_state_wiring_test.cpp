@@ -468,7 +468,7 @@ TEST_F(AppStateWiringTest, RecordingAdmissionIsPreparedForTheSignedInAccount)
     EXPECT_EQ(permitBegun.binding.endpointScope, RuntimeAdmissionEndpointScope::crossLanguageAudioV2);
     EXPECT_TRUE(permitBegun.prepare);
 
-    const RuntimeAdmissionSessionCredential credential { QStringLiteral("session-1"), {} };
+    const RuntimeAdmissionSessionCredential credential { .token = QStringLiteral("session-1") };
     scripted.broker->onPrepareSession
         = [&](const QUrl&, const QString&) { return AgentRuntimeAdmission::SessionResult(credential); };
     const auto session = testing::resultOf(inlineBegun.prepareSession(CancellationToken {}));

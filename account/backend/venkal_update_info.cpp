@@ -1,8 +1,8 @@
-#include "app/updates/venkal_update_info.h"
+#include "account/backend/venkal_update_info.h"
 
 #include "account/backend/firebase_authenticated_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
-#include "app/localization/interface_language.h"
+#include "account/backend/backend_copy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,7 +61,7 @@ VenkalUpdateInfo::ServerPayload VenkalUpdateInfo::serverPayload(const FirebaseBu
     ServerPayload payload;
     if (error.server())
         payload.statusCode = error.server()->statusCode;
-    payload.message = error.message(InterfaceLanguage::english);
+    payload.message = error.message(backend_language::english);
     payload.body = jsonObject(error.serverDetail());
     return payload;
 }
@@ -71,7 +71,7 @@ VenkalUpdateInfo::ServerPayload VenkalUpdateInfo::serverPayload(const FirebaseAu
     ServerPayload payload;
     if (error.server())
         payload.statusCode = error.server()->statusCode;
-    payload.message = error.message(InterfaceLanguage::english);
+    payload.message = error.message(backend_language::english);
     payload.body = jsonObject(error.serverDetail());
     return payload;
 }

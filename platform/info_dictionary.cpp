@@ -26,6 +26,11 @@ QVariantMap compiledValues()
     values.insert(QStringLiteral("CFBundleVersion"), QStringLiteral(VENKAL_INFO_BUILD));
     insertSwitch(values, QStringLiteral("VenkalInternalTestMode"), VENKAL_INFO_INTERNAL_TEST_MODE);
     insertSwitch(values, QStringLiteral("VenkalSupportsAppleSignIn"), VENKAL_INFO_SUPPORTS_APPLE_SIGN_IN);
+    // The test backend is named only by a build that names its platform too.
+    if (const QString platform = QStringLiteral(VENKAL_INFO_BACKEND_TEST_PLATFORM).trimmed(); !platform.isEmpty()) {
+        values.insert(QStringLiteral("VenkalBackendTestPlatform"), platform);
+        values.insert(QStringLiteral("VenkalBackendTestBaseURL"), QStringLiteral(VENKAL_INFO_BACKEND_TEST_BASE_URL).trimmed());
+    }
     return values;
 }
 

@@ -80,9 +80,9 @@ FakeIdentityServer::~FakeIdentityServer()
     }
 }
 
-bool FakeIdentityServer::listen()
+bool FakeIdentityServer::listen(quint16 port)
 {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(QHostAddress::LocalHost, port);
 }
 
 QUrl FakeIdentityServer::baseUrl() const
@@ -114,6 +114,13 @@ void FakeIdentityServer::deleteAccount(const QString& uid)
 {
     m_uidByRefreshToken.removeIf([&uid](const auto& entry) { return entry.value() == uid; });
     m_uidByIDToken.removeIf([&uid](const auto& entry) { return entry.value() == uid; });
+}
+
+std::optional<QString> FakeIdentityServer::accountForIDToken(const QString& idToken) const
+{
+    if (auto it = m_uidByIDToken.constFind(idToken); it != m_uidByIDToken.constEnd())
+        return *it;
+    return std::nullopt;
 }
 
 QByteArray FakeIdentityServer::newIDToken(const QString& uid)

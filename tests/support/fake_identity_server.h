@@ -52,7 +52,8 @@ public:
     explicit FakeIdentityServer(QString apiKey = QStringLiteral("test-api-key"), QObject* parent = nullptr);
     ~FakeIdentityServer() override;
 
-    bool listen();
+    // On 127.0.0.1; port 0 takes any free port.
+    bool listen(quint16 port = 0);
     QUrl baseUrl() const;
     const QString& apiKey() const { return m_apiKey; }
 
@@ -88,6 +89,8 @@ public:
     // refused from now on ("INVALID_REFRESH_TOKEN").
     void deleteAccount(const QString& uid);
     const QString& lastIDToken() const { return m_lastIDToken; }
+    // The account an ID token this server issued stands for; nothing for any other token.
+    std::optional<QString> accountForIDToken(const QString& idToken) const;
 
     QList<Request> requests() const { return m_requests; }
     int requestCount(const QString& path) const;

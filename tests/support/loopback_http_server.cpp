@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace venkal::testing {
 namespace {
 
@@ -150,6 +152,13 @@ LoopbackHttpResponse LoopbackHttpResponse::hanging()
     return response;
 }
 
+LoopbackHttpResponse LoopbackHttpResponse::held()
+{
+    LoopbackHttpResponse response;
+    response.hold = true;
+    return response;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
@@ -162,6 +171,12 @@ LoopbackHttpServer::~LoopbackHttpServer()
     // Sockets are children of the server object; make sure no queued slot reaches us afterwards.
     for (QTcpSocket* socket : m_buffers.keys())
         socket->disconnect(this);
+}
+
+bool LoopbackHttpServer::listenOn(quint16 port)
+{
+    m_server.close();
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 quint16 LoopbackHttpServer::port() const
@@ -202,6 +217,34 @@ void LoopbackHttpServer::closeAllConnections()
         socket->abort();
 }
 
+int LoopbackHttpServer::heldCount() const
+{
+    int count = 0;
+    for (const auto& [socket, request] : m_held)
+        count += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return count;
+}
+
+void LoopbackHttpServer::releaseHeld(const LoopbackHttpHandler& answer)
+{
+    // Take the list first: an answer may hold again, and that must not be released now.
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, request] : held) {
+        // Every held request is answered, even one whose client has gone, so that a caller
+        // pairing its own records with the held order stays in step.
+        const LoopbackHttpResponse response = answer(request);
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        m_busy.remove(socket.data());
+        send(socket.data(), request, response);
+        // A pipelined request that arrived meanwhile is read now.
+        QTimer::singleShot(0, this, [this, socket = socket] {
+            if (socket && !m_busy.contains(socket.data()))
+                readFrom(socket.data());
+        });
+    }
+}
+
 void LoopbackHttpServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -233,7 +276,7 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
                 LoopbackHttpResponse tooLarge;
                 tooLarge.status = 431;
                 tooLarge.closeAfterAnswer = true;
-                send(socket, tooLarge);
+                send(socket, LoopbackHttpRequest {}, tooLarge);
             }
             return;
         }
@@ -245,7 +288,7 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
             LoopbackHttpResponse bad;
             bad.status = 400;
             bad.closeAfterAnswer = true;
-            send(socket, bad);
+            send(socket, request, bad);
             return;
         }
         request.method = requestLine[0];
@@ -274,7 +317,7 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
                     LoopbackHttpResponse tooLarge;
                     tooLarge.status = 413;
                     tooLarge.closeAfterAnswer = true;
-                    send(socket, tooLarge);
+                    send(socket, request, tooLarge);
                 }
                 return;
             }
@@ -282,7 +325,7 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
                 LoopbackHttpResponse bad;
                 bad.status = 400;
                 bad.closeAfterAnswer = true;
-                send(socket, bad);
+                send(socket, request, bad);
                 return;
             }
         } else {
@@ -292,7 +335,7 @@ void LoopbackHttpServer::readFrom(QTcpSocket* socket)
                 LoopbackHttpResponse refused;
                 refused.status = ok && length >= 0 ? 413 : 400;
                 refused.closeAfterAnswer = true;
-                send(socket, refused);
+                send(socket, request, refused);
                 return;
             }
             if (buffer.size() < bodyStart + length)
@@ -325,11 +368,16 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const LoopbackHttpRequest& r
         response = handler(request);
     else
         response.status = 404;
-    send(socket, response);
+    send(socket, request, response);
 }
 
-void LoopbackHttpServer::send(QTcpSocket* socket, const LoopbackHttpResponse& response)
+void LoopbackHttpServer::send(QTcpSocket* socket, const LoopbackHttpRequest& request, const LoopbackHttpResponse& response)
 {
+    if (response.hold) {
+        m_busy.insert(socket);
+        m_held.append({ QPointer<QTcpSocket>(socket), request });
+        return;
+    }
     if (response.hang) {
         m_busy.insert(socket);
         return;

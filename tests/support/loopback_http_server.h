@@ -46,6 +46,8 @@ struct LoopbackHttpResponse {
     std::optional<QByteArray> raw;
     // Never answer; the connection stays open until the client gives up or the server dies.
     bool hang = false;
+    // Answer later: the request waits until releaseHeld(), which makes its answer then.
+    bool hold = false;
     // Trickle the answer out in pieces of this size with this pause between them.
     int chunkSize = 0;
     std::chrono::milliseconds chunkDelay { 0 };
@@ -56,6 +58,7 @@ struct LoopbackHttpResponse {
     static LoopbackHttpResponse text(int status, const QByteArray& body);
     static LoopbackHttpResponse malformed(const QByteArray& bytes);
     static LoopbackHttpResponse hanging();
+    static LoopbackHttpResponse held();
 };
 
 using LoopbackHttpHandler = std::function<LoopbackHttpResponse(const LoopbackHttpRequest&)>;
@@ -74,6 +77,8 @@ public:
 
     // False when no port could be had on 127.0.0.1.
     bool isListening() const { return m_server.isListening(); }
+    // Moves to a port of the caller's choice (a person's tool names one); false when it is taken.
+    bool listenOn(quint16 port);
     quint16 port() const;
     // http://127.0.0.1:<port> followed by the path given.
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
@@ -95,6 +100,14 @@ public:
     // Drops every open connection at once, as a server that goes away does.
     void closeAllConnections();
 
+    // Requests whose answer is held (LoopbackHttpResponse::hold), in arrival order; those whose
+    // client has gone are not counted.
+    int heldCount() const;
+    // Answers every held request with what `answer` makes of it now, in arrival order; it is
+    // called for a request whose client has gone too, and that answer is dropped. An answer
+    // that holds again is held again.
+    void releaseHeld(const LoopbackHttpHandler& answer);
+
     // Largest request body accepted; a larger one is answered 413 and the connection closed.
     void setMaximumBodySize(qint64 bytes) { m_maximumBodySize = bytes; }
 
@@ -105,7 +118,7 @@ private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const LoopbackHttpRequest& request);
-    void send(QTcpSocket* socket, const LoopbackHttpResponse& response);
+    void send(QTcpSocket* socket, const LoopbackHttpRequest& request, const LoopbackHttpResponse& response);
     void trickle(QPointer<QTcpSocket> socket, QByteArray remaining, int chunkSize, std::chrono::milliseconds delay,
         bool closeAfter);
     LoopbackHttpHandler handlerFor(const LoopbackHttpRequest& request) const;
@@ -116,6 +129,7 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QSet<QTcpSocket*> m_busy; // an answer is still being written (trickled) or never will be (hang)
     QList<LoopbackHttpRequest> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, LoopbackHttpRequest>> m_held;
     int m_connectionCount = 0;
     qint64 m_maximumBodySize = 256LL * 1024 * 1024;
 };

@@ -1,0 +1,82 @@
+// venkal-fake-backend: the test backend (admission functions and the six admitted AI functions)
+// and, with --identity-port, the fake identity service, on 127.0.0.1, for a person to run the
+// real program against (scripts/run-with-fake-backend). Prints the URLs, then one line per
+// answered request, until interrupted.
+#include "tests/support/fake_identity_server.h"
+#include "tests/support/venkal_fake_backend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <memory>
+
+using venkal::testing::FakeIdentityServer;
+using venkal::testing::VenkalFakeBackend;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("venkal-fake-backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Venkal test backend on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(
+        QStringLiteral("port"), QStringLiteral("Backend port (0: any free port)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption identityOption(QStringLiteral("identity-port"),
+        QStringLiteral("Also serve the identity service on this port; its ID tokens are the ones the backend accepts."),
+        QStringLiteral("port"));
+    const QCommandLineOption apiKeyOption(QStringLiteral("api-key"), QStringLiteral("The identity service's API key."),
+        QStringLiteral("key"), QStringLiteral("test-api-key"));
+    const QCommandLineOption anyTokenOption(QStringLiteral("accept-any-id-token"),
+        QStringLiteral("Accept any ID token (each token its own account), without an identity service."));
+    const QCommandLineOption noAuthorityOption(
+        QStringLiteral("no-task-authority"), QStringLiteral("Answer task authority requests with \"disabled\"."));
+    const QCommandLineOption noSessionsOption(
+        QStringLiteral("no-sessions"), QStringLiteral("Answer agent-session requests with \"disabled\"."));
+    parser.addOptions({ portOption, identityOption, apiKeyOption, anyTokenOption, noAuthorityOption, noSessionsOption });
+    parser.process(application);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    VenkalFakeBackend backend;
+    bool portOK = false;
+    const uint port = parser.value(portOption).toUInt(&portOK);
+    if (!portOK || port > 65535 || (port != 0 && !backend.listenOn(quint16(port))) || !backend.isListening()) {
+        err << "venkal-fake-backend: cannot listen on 127.0.0.1:" << parser.value(portOption) << Qt::endl;
+        return 1;
+    }
+    backend.taskAuthorityAvailable = !parser.isSet(noAuthorityOption);
+    backend.sessionsAvailable = !parser.isSet(noSessionsOption);
+
+    std::unique_ptr<FakeIdentityServer> identity;
+    if (parser.isSet(identityOption)) {
+        const uint identityPort = parser.value(identityOption).toUInt(&portOK);
+        identity = std::make_unique<FakeIdentityServer>(parser.value(apiKeyOption));
+        if (!portOK || identityPort > 65535 || !identity->listen(quint16(identityPort))) {
+            err << "venkal-fake-backend: cannot listen on 127.0.0.1:" << parser.value(identityOption) << Qt::endl;
+            return 1;
+        }
+        FakeIdentityServer* server = identity.get();
+        backend.idTokenVerifier = [server](const QString& idToken) { return server->accountForIDToken(idToken); };
+        QObject::connect(server, &FakeIdentityServer::requestReceived, &application,
+            [&out](const QString& path) { out << "identity: " << path << Qt::endl; });
+    } else if (parser.isSet(anyTokenOption)) {
+        backend.idTokenVerifier = [](const QString& idToken) -> std::optional<QString> {
+            return QStringLiteral("account-") + VenkalFakeBackend::bearerHash(idToken).left(12);
+        };
+    } else {
+        err << "venkal-fake-backend: give --identity-port or --accept-any-id-token, else every ID token is refused"
+            << Qt::endl;
+    }
+
+    QObject::connect(&backend, &VenkalFakeBackend::answered, &application,
+        [&out](const QString& summary) { out << summary << Qt::endl; });
+
+    out << "backend: " << backend.origin().toString() << Qt::endl;
+    if (identity)
+        out << "identity: " << identity->baseUrl().toString() << " (API key " << identity->apiKey() << ")" << Qt::endl;
+    return QCoreApplication::exec();
+}

@@ -39,7 +39,7 @@ TEST(AdmissionValuesTest, RenewalFallsDueAtTheEarlierOfRefreshAndTheExpiryMargin
         { 900, 300, 1000, 0 }, // past the target: never negative
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lifetime << " " << c.refresh << " " << c.nowOffset);
+        SCOPED_TRACE(::testing::Message() << c.lifetime << " " << c.refresh << " " << c.nowOffset);
         EXPECT_DOUBLE_EQ(valuesAuthority(c.lifetime, c.refresh).renewalDelay(kValuesEpoch.addMSecs(qint64(c.nowOffset * 1000))),
             c.expected);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/updates/venkal_update_info.h"
+#include "account/backend/venkal_update_info.h"
 
 #include <QString>
 

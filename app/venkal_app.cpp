@@ -12,7 +12,7 @@
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/venkal_app_delegate.h"
-#include "insertion/selected_text_reader.h"
+#include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"

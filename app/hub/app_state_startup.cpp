@@ -20,7 +20,7 @@
 #include "app/shortcuts/hotkey.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "audio/recording_temp_files.h"
-#include "insertion/selected_text_reader.h"
+#include "insertion/selection/selected_text_reader.h"
 
 #include <QPointer>
 

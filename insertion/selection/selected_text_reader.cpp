@@ -1,4 +1,4 @@
-#include "insertion/selected_text_reader.h"
+#include "insertion/selection/selected_text_reader.h"
 
 #include "platform/environment.h"
 

@@ -253,7 +253,7 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
         if (remapped.empty())
             return;
         // Keys typed through the mapping are left time to be handled before it goes.
-        std::this_thread::sleep_for(m_options.remapSettle);
+        std::this_thread::sleep_for(m_options.remapHold);
         for (std::uint16_t keyCode : remapped)
             setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
         remapped.clear();

@@ -26,10 +26,13 @@ public:
 
     struct Options {
         // How long a changed mapping is left to reach the other clients before a key is typed
-        // through it, and how long typed keys are left to be handled before the mapping changes
-        // again: clients re-read the keymap when they handle the change notice, which comes to
-        // them in order with the keys but is acted on whenever they get to it.
+        // through it.
         std::chrono::milliseconds remapSettle{60};
+        // How long typed keys keep their mapping before it changes again or is put back: a
+        // client re-reads the keymap when it handles the change notice, which comes to it in
+        // order with the keys but is handled whenever the client gets to it, and a busy client
+        // that reads it after the mapping was put back loses the characters.
+        std::chrono::milliseconds remapHold{500};
         // Between the keys of a typed text.
         std::chrono::milliseconds keyInterval{2};
         // At most this many spare keycodes are remapped at once.

@@ -17,6 +17,7 @@
 #include "dictation/hotkeys/desktop_input_session.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/selected_text_reader.h"
+#include "platform/linux/atspi/atspi_secure_input_monitor.h"
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
@@ -43,10 +44,11 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
     HubServices services;
     services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
-    // Global shortcuts and the interaction monitors on the X display. Secure input (a focused
-    // password field) is not wired yet: gestures stay on there.
+    // Global shortcuts and the interaction monitors on the X display. While a password field
+    // has the focus (secure input, followed on the accessibility bus) the gestures stay off.
+    m_secureInput = std::make_unique<AtspiSecureInputMonitor>();
     m_input = std::make_unique<DesktopInputSession>();
-    services.hotkeys = m_input->makeHotkeyCenter();
+    services.hotkeys = m_input->makeHotkeyCenter([monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); });
     InteractionAnchorRecordingService::Dependencies anchors;
     anchors.intake = &m_input->intake();
     anchors.tracker = &m_input->tracker();

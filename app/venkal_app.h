@@ -15,6 +15,7 @@ class FirebaseAuthService;
 class LogindSleepNotices;
 class MainWindow;
 class MenuBarView;
+class SecureInputMonitor;
 class SingleInstance;
 class SystemLifecycleNotices;
 class TrayItem;
@@ -49,6 +50,8 @@ private:
     // Outlives the hub, whose subscriber it calls.
     std::unique_ptr<FirebaseAuthService> m_auth;
     std::unique_ptr<VenkalAppDelegate> m_delegate;
+    // Before the hub: the shortcut center asks it on every key until the hub is gone.
+    std::unique_ptr<SecureInputMonitor> m_secureInput;
     // Before the hub: the hub's shortcut center and monitors use it until the hub is gone.
     std::unique_ptr<DesktopInputSession> m_input;
     std::unique_ptr<AppState> m_appState;

@@ -186,8 +186,9 @@ QCoro::Task<RuntimeAdmissionPreparer::SessionResult> RuntimeAdmissionPreparer::r
     const std::shared_ptr<VoicePreparationDiagnostics> diagnostics
         = self->m_host.recordingPreparationDiagnostics(recordingSession.id);
     const double start = diagnostics ? diagnostics->uptime() : 0;
-    SessionResult result = co_await self->m_host.agentRuntimeAdmission().prepareSession(
+    QCoro::Task<SessionResult> preparation = self->m_host.agentRuntimeAdmission().prepareSession(
         functionURL, token->token, self->m_host.sharedNetworkSession());
+    SessionResult result = co_await preparation;
     if (diagnostics)
         diagnostics->recordRuntimePreparationWait(start);
     co_return result;

@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QtGlobal>
@@ -30,6 +31,10 @@ public:
     // and the desktop's error code is returned (10: another client holds the key).
     virtual Result<Done, qint32> grab(quint32 keycode, quint32 modifiers, quint32 lockModifiers) = 0;
     virtual void ungrab(quint32 keycode, quint32 modifiers, quint32 lockModifiers) = 0;
+
+    // Every subset of the lock bits in `lockModifiers`, no locks first: with Caps Lock and Num
+    // Lock, the four combinations a grab must cover.
+    static QList<quint32> lockCombinations(quint32 lockModifiers);
 
     // The keys the desktop reports as held now. A round trip to the display: only for
     // repairing a state whose release events were lost. None without a display.

@@ -48,6 +48,12 @@ QString localized(InterfaceLanguage language, const QString& chinese, const QStr
     return VenkalCopy(language).text(chinese, english);
 }
 
+QString textInRow(InterfaceLanguage language, const std::array<const char*, 8>& row)
+{
+    static_assert(static_cast<size_t>(InterfaceLanguage::korean) == 7, "rows follow the order of the languages");
+    return QString::fromUtf8(row.at(static_cast<size_t>(language)));
+}
+
 } // namespace interface_language
 
 } // namespace venkal

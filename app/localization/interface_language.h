@@ -36,6 +36,10 @@ std::optional<QString> firstSupportedPreferredLanguageIdentifier(const QStringLi
 // The text of a Chinese and English pair in a language, as VenkalCopy::text resolves it.
 QString localized(InterfaceLanguage language, const QString& chinese, const QString& english);
 
+// A language's text from a row of eight UTF-8 texts in the order of the languages (English,
+// Spanish, German, French, Portuguese, Chinese, Japanese, Korean).
+QString textInRow(InterfaceLanguage language, const std::array<const char*, 8>& row);
+
 } // namespace interface_language
 
 } // namespace venkal

@@ -2,37 +2,20 @@
 
 namespace venkal {
 
-namespace {
-
-QList<quint32> injectedLockVariants(quint32 lockModifiers)
-{
-    QList<quint32> variants { 0 };
-    for (quint32 bit = 1; bit != 0 && bit <= lockModifiers; bit <<= 1) {
-        if (!(lockModifiers & bit))
-            continue;
-        const qsizetype count = variants.size();
-        for (qsizetype i = 0; i < count; ++i)
-            variants.append(variants[i] | bit);
-    }
-    return variants;
-}
-
-} // namespace
-
 Result<Done, qint32> InjectedKeyGrabs::grab(quint32 keycode, quint32 modifiers, quint32 lockModifiers)
 {
     if (connectionErrorCode)
         return Unexpected { qint32(connectionErrorCode) };
     if (const auto found = refused.constFind((quint64(keycode) << 32) | modifiers); found != refused.constEnd())
         return Unexpected { *found };
-    for (const quint32 variant : injectedLockVariants(lockModifiers))
+    for (const quint32 variant : lockCombinations(lockModifiers))
         grabs.append({ keycode, modifiers | variant });
     return Done {};
 }
 
 void InjectedKeyGrabs::ungrab(quint32 keycode, quint32 modifiers, quint32 lockModifiers)
 {
-    for (const quint32 variant : injectedLockVariants(lockModifiers))
+    for (const quint32 variant : lockCombinations(lockModifiers))
         grabs.removeAll(Grab { keycode, modifiers | variant });
 }
 

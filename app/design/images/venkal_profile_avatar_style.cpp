@@ -57,18 +57,7 @@ QString pictureName(VenkalProfileAvatarStyle style)
 
 QString title(VenkalProfileAvatarStyle style, InterfaceLanguage language)
 {
-    size_t column = 0;
-    switch (language) {
-    case InterfaceLanguage::english: column = 0; break;
-    case InterfaceLanguage::spanish: column = 1; break;
-    case InterfaceLanguage::german: column = 2; break;
-    case InterfaceLanguage::french: column = 3; break;
-    case InterfaceLanguage::portuguese: column = 4; break;
-    case InterfaceLanguage::chinese: column = 5; break;
-    case InterfaceLanguage::japanese: column = 6; break;
-    case InterfaceLanguage::korean: column = 7; break;
-    }
-    return QString::fromUtf8(avatarStyleRow(style).titles.at(column));
+    return interface_language::textInRow(language, avatarStyleRow(style).titles);
 }
 
 }  // namespace venkal::VenkalProfileAvatarStyles

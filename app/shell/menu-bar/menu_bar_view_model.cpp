@@ -11,23 +11,6 @@
 namespace venkal::MenuBarViewModel {
 namespace {
 
-QString menuBarLanguageColumn(InterfaceLanguage language, const std::array<const char*, 8>& texts)
-{
-    // English, Spanish, German, French, Portuguese, Chinese, Japanese, Korean.
-    size_t column = 0;
-    switch (language) {
-    case InterfaceLanguage::english: column = 0; break;
-    case InterfaceLanguage::spanish: column = 1; break;
-    case InterfaceLanguage::german: column = 2; break;
-    case InterfaceLanguage::french: column = 3; break;
-    case InterfaceLanguage::portuguese: column = 4; break;
-    case InterfaceLanguage::chinese: column = 5; break;
-    case InterfaceLanguage::japanese: column = 6; break;
-    case InterfaceLanguage::korean: column = 7; break;
-    }
-    return QString::fromUtf8(texts.at(column));
-}
-
 // One paragraph (no line breaks) wrapped at word boundaries.
 QStringList wrapMenuParagraph(const QString& paragraph, int columns)
 {
@@ -89,20 +72,20 @@ QString agentMenuTitle(const QString& name, const Hotkey& shortcut)
 
 QString checkAgainTitle(InterfaceLanguage language)
 {
-    return menuBarLanguageColumn(language, {"Check again", "Comprobar de nuevo", "Erneut prüfen", "Vérifier à nouveau",
+    return interface_language::textInRow(language, {"Check again", "Comprobar de nuevo", "Erneut prüfen", "Vérifier à nouveau",
                                                "Verificar novamente", "重新检查", "再確認", "다시 확인"});
 }
 
 QString pendingVozudiRidiTitle(InterfaceLanguage language)
 {
-    return menuBarLanguageColumn(language, {"Pending Vozudi Ridi", "Vozudi Ridi pendientes", "Ausstehende Vozudi Ridi",
+    return interface_language::textInRow(language, {"Pending Vozudi Ridi", "Vozudi Ridi pendientes", "Ausstehende Vozudi Ridi",
                                                "Vozudi Ridi en attente", "Vozudi Ridi pendentes", "待处理 Vozudi Ridi",
                                                "保留中の Vozudi Ridi", "대기 중인 Vozudi Ridi"});
 }
 
 QString pendingCastTitle(InterfaceLanguage language)
 {
-    return menuBarLanguageColumn(language, {"Pending Zoze", "Zoze pendiente", "Ausstehender Zoze", "Zoze en attente",
+    return interface_language::textInRow(language, {"Pending Zoze", "Zoze pendiente", "Ausstehender Zoze", "Zoze en attente",
                                                "Zoze pendente", "待处理的 Zoze", "保留中の Zoze", "대기 중인 Zoze"});
 }
 

@@ -16,24 +16,6 @@ Q_LOGGING_CATEGORY(lcKeyGrabs, "venkal.hotkeys")
 
 namespace venkal {
 
-namespace {
-
-// Every subset of the lock bits: with two locks, the four combinations.
-QList<quint32> lockVariants(quint32 lockModifiers)
-{
-    QList<quint32> variants { 0 };
-    for (quint32 bit = 1; bit != 0 && bit <= lockModifiers; bit <<= 1) {
-        if (!(lockModifiers & bit))
-            continue;
-        const qsizetype count = variants.size();
-        for (qsizetype i = 0; i < count; ++i)
-            variants.append(variants[i] | bit);
-    }
-    return variants;
-}
-
-} // namespace
-
 XGlobalKeyGrabs::XGlobalKeyGrabs(const QByteArray& displayName, QObject* parent)
     : GlobalKeyGrabs(parent)
 {
@@ -86,7 +68,7 @@ Result<Done, qint32> XGlobalKeyGrabs::grab(quint32 keycode, quint32 modifiers, q
 {
     if (connectionError())
         return Unexpected { qint32(connectionError()) };
-    const QList<quint32> variants = lockVariants(lockModifiers);
+    const QList<quint32> variants = lockCombinations(lockModifiers);
     QList<xcb_void_cookie_t> cookies;
     for (const quint32 variant : variants) {
         cookies.append(xcb_grab_key_checked(m_connection, 1, m_root, uint16_t(modifiers | variant),
@@ -119,7 +101,7 @@ void XGlobalKeyGrabs::ungrab(quint32 keycode, quint32 modifiers, quint32 lockMod
 {
     if (connectionError())
         return;
-    for (const quint32 variant : lockVariants(lockModifiers))
+    for (const quint32 variant : lockCombinations(lockModifiers))
         xcb_ungrab_key(m_connection, xcb_keycode_t(keycode), m_root, uint16_t(modifiers | variant));
     xcb_flush(m_connection);
     m_heldGrabbedKeys.remove(keycode);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/admission/preparation_timing.h"
+#include "account/admission/lifecycle/preparation_timing.h"
 
 namespace venkal {
 

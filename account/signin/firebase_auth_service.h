@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/admission/anonymous_session_preparation_timing.h"
+#include "account/admission/lifecycle/anonymous_session_preparation_timing.h"
 #include "account/signin/apple_sign_in_provider.h"
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/firebase_auth_service_error.h"
@@ -10,7 +10,7 @@
 #include "account/signin/firebase_token_request_coordinator.h"
 #include "account/signin/google_sign_in_client.h"
 #include "account/signin/identity_operation_error.h"
-#include "account/admission/suspended_caller.h"
+#include "account/admission/broker/suspended_caller.h"
 #include "platform/cancellation_token.h"
 #include "platform/result.h"
 

@@ -1,6 +1,6 @@
 #include "account/signin/firebase_token_request_coordinator.h"
 
-#include "account/admission/suspended_caller.h"
+#include "account/admission/broker/suspended_caller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "account/signin/oauth_google_sign_in_client.h"
 
 #include "account/google_oauth_endpoints.h"
-#include "account/admission/suspended_caller.h"
+#include "account/admission/broker/suspended_caller.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>

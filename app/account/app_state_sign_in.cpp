@@ -4,7 +4,7 @@
 
 #include "app/hub/app_state.h"
 
-#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/broker/agent_runtime_admission.h"
 #include "account/signin/firebase_auth_service.h"
 #include "account/signin/installation_identity_store.h"
 #include "app/account/hub_account_state.h"

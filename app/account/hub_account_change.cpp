@@ -1,6 +1,6 @@
 #include "app/account/hub_account_change.h"
 
-#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/broker/agent_runtime_admission.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/broker/agent_runtime_admission.h"
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/firebase_authenticated_user.h"
-#include "account/admission/runtime_admission_lifecycle.h"
+#include "account/admission/lifecycle/runtime_admission_lifecycle.h"
 
 #include <QObject>
 #include <QString>

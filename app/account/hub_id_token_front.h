@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/broker/agent_runtime_admission.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/account/recording_id_token_preparation.h"

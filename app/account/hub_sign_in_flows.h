@@ -3,7 +3,7 @@
 #include "account/signin/firebase_auth_service.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "account/signin/identity_operation_error.h"
-#include "account/admission/suspended_caller.h"
+#include "account/admission/broker/suspended_caller.h"
 #include "app/analytics/analytics_service.h"
 #include "app/errors/app_error_details.h"
 #include "app/localization/interface_language.h"

@@ -1,10 +1,10 @@
 #include "app/account/live_admission_hub_service.h"
 
-#include "account/admission/admission_backend_hosts.h"
-#include "account/admission/admission_clock.h"
-#include "account/admission/firebase_runtime_admission_service.h"
-#include "account/admission/live_agent_runtime_admission.h"
-#include "account/admission/live_runtime_admission_lifecycle.h"
+#include "account/admission/client/admission_backend_hosts.h"
+#include "account/admission/broker/admission_clock.h"
+#include "account/admission/client/firebase_runtime_admission_service.h"
+#include "account/admission/broker/live_agent_runtime_admission.h"
+#include "account/admission/lifecycle/live_runtime_admission_lifecycle.h"
 #include "app/hub/venkal_runtime_features.h"
 
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/signin/identity_operation_error.h"
-#include "account/admission/suspended_caller.h"
+#include "account/admission/broker/suspended_caller.h"
 #include "app/hub/hub_task_handle.h"
 #include "platform/result.h"
 

@@ -2,8 +2,8 @@
 
 #include "account/backend/backend_request_address.h"
 #include "account/backend/firebase_agent_prompt_configuration.h"
-#include "account/admission/firebase_runtime_admission_service.h"
-#include "account/admission/runtime_admission_endpoint_url.h"
+#include "account/admission/client/firebase_runtime_admission_service.h"
+#include "account/admission/client/runtime_admission_endpoint_url.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/polish/firebase_expression_polish_v2_service.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/broker/agent_runtime_admission.h"
 #include "account/signin/identity_operation_error.h"
-#include "account/admission/runtime_admission_binding.h"
-#include "account/admission/runtime_admission_endpoint_scope.h"
-#include "account/admission/runtime_admission_lifecycle.h"
-#include "account/admission/runtime_admission_preparation.h"
-#include "account/admission/runtime_admission_session_credential.h"
+#include "account/admission/values/runtime_admission_binding.h"
+#include "account/admission/values/runtime_admission_endpoint_scope.h"
+#include "account/admission/lifecycle/runtime_admission_lifecycle.h"
+#include "account/admission/values/runtime_admission_preparation.h"
+#include "account/admission/values/runtime_admission_session_credential.h"
 #include "app/assistants/expression_agent.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/recording/recording_session.h"

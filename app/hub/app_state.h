@@ -5,7 +5,7 @@
 #include "app/hub/hub_services.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "account/signin/identity_operation_error.h"
-#include "account/admission/runtime_admission_endpoint_scope.h"
+#include "account/admission/values/runtime_admission_endpoint_scope.h"
 #include "app/hub/hub_task_handle.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "app/updates/venkal_update_controller.h"

@@ -4,7 +4,7 @@
 
 #include "app/hub/app_state.h"
 
-#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/broker/agent_runtime_admission.h"
 #include "app/account/hub_account_state.h"
 #include "app/actions/official_action_states.h"
 #include "app/assistants/built_in_agent_lookup.h"

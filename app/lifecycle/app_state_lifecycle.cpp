@@ -3,7 +3,7 @@
 
 #include "app/hub/app_state.h"
 
-#include "account/admission/agent_runtime_admission.h"
+#include "account/admission/broker/agent_runtime_admission.h"
 #include "account/signin/firebase_auth_service.h"
 #include "app/account/firebase_id_token_source.h"
 #include "app/account/hub_account_state.h"

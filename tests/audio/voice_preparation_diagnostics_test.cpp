@@ -1,4 +1,4 @@
-#include "account/admission/anonymous_session_preparation_timing.h"
+#include "account/admission/lifecycle/anonymous_session_preparation_timing.h"
 #include "audio/voice_preparation_diagnostics.h"
 
 #include <gtest/gtest.h>

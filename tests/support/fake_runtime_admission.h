@@ -1,8 +1,8 @@
 #pragma once
 
-#include "account/admission/agent_runtime_admission.h"
-#include "account/admission/firebase_runtime_admission_service.h"
-#include "account/admission/runtime_admission_lifecycle.h"
+#include "account/admission/broker/agent_runtime_admission.h"
+#include "account/admission/client/firebase_runtime_admission_service.h"
+#include "account/admission/lifecycle/runtime_admission_lifecycle.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -15,7 +15,7 @@
 #include "app/design/venkal_brand_icon_asset.h"
 #endif
 #if defined(VENKAL_TEST_HOOKS_ACCOUNT)
-#include "account/admission/admission_backend_hosts.h"
+#include "account/admission/client/admission_backend_hosts.h"
 #endif
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/admission/admission_clock.h"
+#include "account/admission/broker/admission_clock.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #include "app/account/hub_account_change.h"
 
-#include "account/admission/agent_runtime_admission.h"
-#include "account/admission/runtime_admission_lifecycle.h"
+#include "account/admission/broker/agent_runtime_admission.h"
+#include "account/admission/lifecycle/runtime_admission_lifecycle.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"

@@ -1,6 +1,6 @@
 #include "app/account/hub_id_token_front.h"
 
-#include "account/admission/suspended_caller.h"
+#include "account/admission/broker/suspended_caller.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "audio/voice_preparation_diagnostics.h"

@@ -1,6 +1,6 @@
 #include "app/account/hub_sign_in_flows.h"
 
-#include "account/admission/suspended_caller.h"
+#include "account/admission/broker/suspended_caller.h"
 #include "app/account/hub_account_state.h"
 #include "platform/info_dictionary.h"
 #include "tests/support/test_wait.h"

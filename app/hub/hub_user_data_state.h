@@ -20,7 +20,7 @@
 #include "app/recording/recording_session.h"
 #include "app/actions/smart_translate_hud_presentation_phase.h"
 #include "app/shell/tarvo_page.h"
-#include "account/backend/venkal_update_info.h"
+#include "account/backend/update/venkal_update_info.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "app/recording/voice_usage_stats.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/updates/venkal_update_check_result.h"
-#include "account/backend/venkal_update_info.h"
+#include "account/backend/update/venkal_update_info.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/backend/venkal_update_info.h"
+#include "account/backend/update/venkal_update_info.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "account/backend/venkal_update_info.h"
+#include "account/backend/update/venkal_update_info.h"
 
 #include "account/backend/firebase_authenticated_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"

@@ -156,8 +156,11 @@ TEST(PermissionsManagerOnTheAccessibilityBus, PromptSwitchesTheLauncherOn)
 
     EXPECT_FALSE(testing::resultOf(manager.accessibilityTrust(false)));
     EXPECT_TRUE(testing::resultOf(manager.promptAccessibilityIfNeeded()));
-    EXPECT_EQ(manager.lastAccessibilityPromptAt(), std::nullopt);
+    EXPECT_TRUE(manager.lastAccessibilityPromptAt().has_value()) << "the prompt was shown";
     EXPECT_TRUE(testing::resultOf(AtspiAccessibilityProbe(application).isGranted()));
+    // Trusted now: asking again clears the prompt time and shows none.
+    EXPECT_TRUE(testing::resultOf(manager.promptAccessibilityIfNeeded()));
+    EXPECT_EQ(manager.lastAccessibilityPromptAt(), std::nullopt);
 }
 
 } // namespace

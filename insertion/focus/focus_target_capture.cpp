@@ -231,15 +231,7 @@ std::optional<InsertionTargetCandidate> FocusTargetSearch::recoveredWindowInsert
     const AccessibilityElement& applicationElement)
 {
     const int depthLimit = recoverySearchDepth(application);
-    auto best = [](const std::vector<RecoveredInsertionTargetCandidate>& candidates) {
-        const RecoveredInsertionTargetCandidate* winner = &candidates.front();
-        for (const RecoveredInsertionTargetCandidate& candidate : candidates) {
-            if (candidate.score > winner->score
-                || (candidate.score == winner->score && qHash(candidate.element, 0) > qHash(winner->element, 0)))
-                winner = &candidate;
-        }
-        return *winner;
-    };
+    const auto best = &FocusTargetSearch::bestRecoveredCandidate;
     std::vector<RecoveredInsertionTargetCandidate> candidates;
     if (focused) {
         collectRecoveredInsertionTargetCandidates(*focused, application, 0, depthLimit, candidates);
@@ -256,6 +248,18 @@ std::optional<InsertionTargetCandidate> FocusTargetSearch::recoveredWindowInsert
         return std::nullopt;
     const RecoveredInsertionTargetCandidate winner = best(candidates);
     return InsertionTargetCandidate { focused.value_or(*window), winner.element, winner.verificationElement, winner.mode };
+}
+
+RecoveredInsertionTargetCandidate FocusTargetSearch::bestRecoveredCandidate(
+    const std::vector<RecoveredInsertionTargetCandidate>& candidates)
+{
+    const RecoveredInsertionTargetCandidate* winner = &candidates.front();
+    for (const RecoveredInsertionTargetCandidate& candidate : candidates) {
+        if (candidate.score > winner->score
+            || (candidate.score == winner->score && qHash(candidate.element, 0) > qHash(winner->element, 0)))
+            winner = &candidate;
+    }
+    return *winner;
 }
 
 std::optional<InsertionTargetCandidate> FocusTargetSearch::windowFallbackInsertionTarget(

@@ -154,6 +154,8 @@ public:
     int recoverySearchDepth(const RunningApplication& application) const;
     void collectRecoveredInsertionTargetCandidates(const AccessibilityElement& element, const RunningApplication& application,
         int depth, int maximumDepth, std::vector<RecoveredInsertionTargetCandidate>& candidates);
+    // The highest score; equal scores go to the larger element hash, whatever the order.
+    static RecoveredInsertionTargetCandidate bestRecoveredCandidate(const std::vector<RecoveredInsertionTargetCandidate>& candidates);
     int recoveredInsertionTargetScore(const QString& role, const std::optional<QString>& subrole,
         const AccessibilityElement& element, int depth, bool weak);
     bool isRecoverableWeakEditableCandidate(const AccessibilityElement& element);

@@ -30,6 +30,10 @@ bool captureRejectsSnapshot(const ExternalFocusSnapshot& snapshot)
 
 std::optional<AccessibilityElement> FocusTargetSearch::applicationElement(const RunningApplication& application)
 {
+    // A process's application element is its bus connection's root, the same for the whole
+    // life of that process: found once, it is kept (a reused pid has another launch date).
+    if (m_applicationElementCache && m_applicationElementCache->first == application)
+        return m_applicationElementCache->second;
     const AccessibilityReply reply = m_reader.withExpressionFocusObservationTimeout(
         [&](AccessibilityClient& client, AccessibilityClient::Timeout timeout) {
             return client.applicationElement(application.processIdentifier, timeout);
@@ -37,6 +41,7 @@ std::optional<AccessibilityElement> FocusTargetSearch::applicationElement(const 
     const auto* element = reply.succeeded() ? reply.value.get<AccessibilityElement>() : nullptr;
     if (!element || element->isNull())
         return std::nullopt;
+    m_applicationElementCache.emplace(application, *element);
     return *element;
 }
 

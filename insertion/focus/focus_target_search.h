@@ -202,6 +202,7 @@ private:
     FocusWorkspace& m_workspace;
     QHash<qint64, uint64_t> m_manualAccessibilityLastAttemptAt;
     int m_manualAccessibilityAttempts = 0;
+    std::optional<std::pair<RunningApplication, AccessibilityElement>> m_applicationElementCache;
 };
 
 } // namespace venkal

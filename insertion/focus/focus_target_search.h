@@ -88,6 +88,22 @@ struct NonStandardTextInputCandidateEvidence {
 
 enum class SublimeOverlayScanResult { clear, overlayDetected, inconclusive };
 
+// Who owns the focused element when a system paste is about to go to the keyboard focus.
+enum class SystemPasteFocusOwner { frontmostProcess, venkal, otherProcess, unreadable };
+QString rawText(SystemPasteFocusOwner owner);
+
+struct SystemPasteFocusRead {
+    SystemPasteFocusOwner owner = SystemPasteFocusOwner::unreadable;
+    std::optional<AccessibilityElement> element;
+};
+
+// A subrole read that tells "the element has none" (known, no value) from "could not tell".
+struct SubroleRead {
+    bool known = false;
+    std::optional<QString> value;
+    bool operator==(const SubroleRead&) const = default;
+};
+
 using FocusedExternalTargetResult = std::variant<FocusedExternalTarget, ManualCopyReason>;
 
 // The reads with which the program finds and names the field of another application that
@@ -181,6 +197,11 @@ public:
         const AccessibilityElement& element, const SurfaceGeometry& geometry);
     std::optional<AccessibilityElement> findExpressionEditableChildWithinBudget(
         const std::optional<AccessibilityElement>& element, int maximumDepth);
+
+    // Reads for the paste path and the polish source context.
+    SystemPasteFocusRead systemPasteFocusRead(qint64 frontmostProcessIdentifier);
+    std::optional<AccessibilityElement> readFocus(const AccessibilityElement& systemWide);
+    SubroleRead readSubrole(const AccessibilityElement& element);
 
     // The record of a field (never fails: what cannot be read stays absent).
     ExternalFocusSnapshot externalSnapshot(const RunningApplication& application, const AccessibilityElement& applicationElement,

@@ -497,3 +497,59 @@ TEST(FocusExpressionProbes, OverlayScanIsConclusiveOnlyWhenItSawEverything)
     EXPECT_EQ(desk.search.sublimeAnchorlessOverlayScan(desk.window, 8, 2), SublimeOverlayScanResult::inconclusive);
     EXPECT_EQ(desk.search.sublimeAnchorlessOverlayScan(desk.window, 0, 384), SublimeOverlayScanResult::inconclusive);
 }
+
+TEST(FocusPasteAndContextReads, OwnerOfTheFocusedElement)
+{
+    struct Case {
+        const char* name;
+        std::optional<qint64> process;
+        SystemPasteFocusOwner owner;
+    };
+    const Case cases[] = {
+        { "the frontmost process", 812, SystemPasteFocusOwner::frontmostProcess },
+        { "this application", 4242, SystemPasteFocusOwner::venkal },
+        { "another process", 900, SystemPasteFocusOwner::otherProcess },
+        { "an unreadable process", std::nullopt, SystemPasteFocusOwner::unreadable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchDesk desk;
+        const AccessibilityElement field = desk.field(QStringLiteral("/f"), "AXTextField", QStringLiteral("a"), 0);
+        desk.focus(field);
+        if (c.process)
+            desk.client->setProcess(field.busName, *c.process);
+        const SystemPasteFocusRead read = desk.search.systemPasteFocusRead(812);
+        EXPECT_EQ(read.owner, c.owner);
+        EXPECT_EQ(read.element, field) << "the element comes back whoever owns it";
+    }
+}
+
+TEST(FocusPasteAndContextReads, SubroleKnownWithoutValueIsNotUnknown)
+{
+    SearchDesk desk;
+    const AccessibilityElement e = desk.field(QStringLiteral("/f"), "AXTextField", QStringLiteral("a"), 0);
+    EXPECT_EQ(desk.search.readSubrole(e), (SubroleRead { true, std::nullopt })) << "no subrole attribute";
+    desk.client->setValue(e, QStringLiteral("AXSubrole"), QStringLiteral("AXSearchField"));
+    EXPECT_EQ(desk.search.readSubrole(e), (SubroleRead { true, QStringLiteral("AXSearchField") }));
+    desk.client->setValue(e, QStringLiteral("AXSubrole"), qint64(3));
+    EXPECT_EQ(desk.search.readSubrole(e), (SubroleRead { false, std::nullopt })) << "not a text";
+    desk.client->setValue(e, QStringLiteral("AXSubrole"), QStringLiteral("AXSearchField"));
+    desk.reader.activeExpressionFocusObservationBudget = ExpressionFocusObservationBudget { *desk.now };
+    EXPECT_EQ(desk.search.readSubrole(e), (SubroleRead { false, std::nullopt })) << "past the deadline";
+}
+
+TEST(FocusPasteAndContextReads, TreePreparationIsRecordedOncePerTwoSecondsForPasteApplications)
+{
+    SearchDesk desk;
+    RunningApplication notion { 77, QStringLiteral("notion.id"), std::nullopt, QStringLiteral("Notion") };
+    desk.search.prepareAccessibilityForFrontmostAppIfNeeded(notion, desk.app);
+    *desk.now += 1'900 * kSearchMs;
+    desk.search.prepareAccessibilityForFrontmostAppIfNeeded(notion, desk.app);
+    EXPECT_EQ(desk.search.manualAccessibilityAttemptCount(), 1);
+    *desk.now += 200 * kSearchMs;
+    desk.search.prepareAccessibilityForFrontmostAppIfNeeded(notion, desk.app);
+    EXPECT_EQ(desk.search.manualAccessibilityAttemptCount(), 2);
+    desk.search.prepareAccessibilityForFrontmostAppIfNeeded(desk.editor, desk.app);
+    EXPECT_EQ(desk.search.manualAccessibilityAttemptCount(), 2) << "an ordinary application is left alone";
+    EXPECT_EQ(desk.client->messageCount(), 0) << "the bus has no such request: nothing is sent";
+}

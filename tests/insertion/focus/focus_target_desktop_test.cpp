@@ -1,4 +1,6 @@
+#include "insertion/focus/common_text_reader.h"
 #include "insertion/focus/desktop_focus_workspace.h"
+#include "insertion/focus/expression_protection_assessor.h"
 #include "insertion/focus/focus_target_search.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 
@@ -121,4 +123,47 @@ TEST(FocusTargetCaptureOnDesktop, CapturesTheTargetAppsFieldsWithinBudget)
         EXPECT_TRUE(std::holds_alternative<ManualCopyReason>(frozen));
         EXPECT_LT(elapsed, 750ms + 300ms);
     }
+}
+
+TEST(FocusTargetCaptureOnDesktop, CommonTextPasteOwnerAndSourceContextReadsOfTheTargetApp)
+{
+    CaptureDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    AccessibilityReader reader(session.client);
+    const TextInjectorConfiguration configuration = TextInjectorConfiguration::standard();
+    FocusTargetSearch search(reader, configuration, *session.workspace);
+    ASSERT_TRUE(session.app->setText("multiLine", "Dear team,"));
+    ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(session.captureOnceFocused(search, "multiLine", "Multi line")));
+
+    // The worker's read, with a reader of its own, binds the field; twice the same binding.
+    std::shared_ptr<FocusWorkspace> workspace(session.workspace.get(), [](FocusWorkspace*) { });
+    const CommonTextReader::Observe observe
+        = makeCommonTextObserver(session.client, workspace, std::make_shared<RoleProtectionAssessor>());
+    const qint32 pid = qint32(session.app->pid());
+    const std::optional<CommonTextObservation> first = observe(pid);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->binding.processIdentity.pid, pid);
+    EXPECT_GT(first->binding.processIdentity.launchGeneration, 0U);
+    EXPECT_TRUE(first->binding.windowToken.rawValue.startsWith(QStringLiteral("ax:")));
+    EXPECT_TRUE(first->binding.surfaceToken.rawValue.startsWith(QStringLiteral("ax-semantic:%1:AXTextArea:").arg(pid)));
+    EXPECT_EQ(first->direct.currentValue, QStringLiteral("Dear team,"));
+    const std::optional<CommonTextObservation> second = observe(pid);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->binding, first->binding);
+    EXPECT_FALSE(observe(pid + 100000).has_value()) << "another process than the frontmost one";
+
+    // Who owns the focus when a paste goes to it, and the polish context's two reads.
+    const SystemPasteFocusRead owner = reader.withAccessibilityReadBudget([&] { return search.systemPasteFocusRead(pid); }).value();
+    EXPECT_EQ(owner.owner, SystemPasteFocusOwner::frontmostProcess);
+    EXPECT_EQ(reader.withAccessibilityReadBudget([&] { return search.systemPasteFocusRead(pid + 100000); })->owner,
+        SystemPasteFocusOwner::otherProcess);
+    const auto focus = reader.withAccessibilityReadBudget([&] { return search.readFocus(AccessibilityElement::systemWide()); });
+    ASSERT_TRUE(focus.has_value());
+    EXPECT_EQ(*focus, owner.element);
+    EXPECT_EQ(reader.withAccessibilityReadBudget([&] { return search.readSubrole(*focus); }), (SubroleRead { true, std::nullopt }))
+        << "a plain text area has no subrole: known, with no value";
+
+    // A password field gives no binding.
+    ASSERT_TRUE(std::holds_alternative<ManualCopyReason>(session.captureOnceFocused(search, "password", "Password")));
+    EXPECT_FALSE(observe(pid).has_value());
 }

@@ -4,4 +4,9 @@ namespace venkal {
 
 AccessibilityClient::~AccessibilityClient() = default;
 
+AccessibilityReply AccessibilityClient::processIdentifier(const AccessibilityElement&, Timeout)
+{
+    return AccessibilityReply::unsupported();
+}
+
 } // namespace venkal

@@ -44,6 +44,9 @@ public:
         const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) = 0;
     // The application element of a running process, when it is on the accessibility bus.
     virtual AccessibilityReply applicationElement(qint64 processId, Timeout timeout) = 0;
+    // The process that owns the element (a qint64); a client that cannot tell answers
+    // unsupported.
+    virtual AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout);
 };
 
 } // namespace venkal

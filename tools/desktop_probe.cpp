@@ -19,6 +19,10 @@
 //                        frame, window, and whether it is secure input
 //   secure-input [SECONDS]
 //                        the secure-input flag as the focus moves (default 10 s)
+//   target               the frontmost application's captured target: mode, elements, snapshot,
+//                        identity tokens, direct-write proof and the messages it cost
+//   common-text          the common-text read of the frontmost application between two
+//                        admissions: its binding, or why there is none
 //
 // A command is one entry of the table in main(): add a row to add one.
 #include "insertion/transport/paste_shortcut_key_resolver.h"
@@ -30,6 +34,7 @@
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
 #include "tools/desktop_probe_accessibility.h"
+#include "tools/desktop_probe_focus.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -243,6 +248,10 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probeFocusedElement(c.display, c.arguments); } },
         { "secure-input", "the secure-input flag as the focus moves, for SECONDS (default 10)",
             [](const ProbeContext& c) { return probeSecureInput(c.display, c.arguments); } },
+        { "target", "the frontmost application's captured target, its snapshot and identity tokens",
+            [](const ProbeContext& c) { return probeTarget(c.display, c.arguments); } },
+        { "common-text", "the common-text read of the frontmost application: its binding, or why none",
+            [](const ProbeContext& c) { return probeCommonText(c.display, c.arguments); } },
     };
     QStringList arguments = application.arguments().mid(1);
     ProbeContext context;

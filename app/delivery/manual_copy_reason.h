@@ -1,25 +1,4 @@
 #pragma once
 
-namespace venkal {
-
-// Why a result is offered for manual copy instead of being written into the target.
-enum class ManualCopyReason {
-    noAccessibilityPermission,
-    copyOnlyPreferred,
-    noFocusedEditableElement,
-    secureInput,
-    protectionUndetermined,
-    deliveryTimedOut,
-    deliveryTemporarilyUnavailable,
-    inputTargetChanged,
-    caretChanged,
-    internalEditorChanged,
-    insertionNotConfirmed,
-    pasteboardWriteFailed,
-    writeFailed,
-    serviceUnavailableRawTranscript,
-    canceledAfterLongWaitRawTranscript,
-    transcriptionConflict,
-};
-
-} // namespace venkal
+// The type lives with the target captures in insertion/, which report it.
+#include "insertion/focus/manual_copy_reason.h"

@@ -50,6 +50,12 @@ void ScriptedAccessibilityClient::removeAttribute(const AccessibilityElement& el
     m_attributes[element].remove(attribute);
 }
 
+void ScriptedAccessibilityClient::setProcess(const QString& busName, qint64 processId)
+{
+    std::lock_guard lock(m_mutex);
+    m_processes[busName] = processId;
+}
+
 std::vector<ScriptedAccessibilityClient::SentMessage> ScriptedAccessibilityClient::sentMessages() const
 {
     std::lock_guard lock(m_mutex);
@@ -191,6 +197,15 @@ AccessibilityReply ScriptedAccessibilityClient::applicationElement(qint64 proces
     std::lock_guard lock(m_mutex);
     const auto found = m_applications.constFind(processId);
     return found == m_applications.cend() ? AccessibilityReply::noValue() : AccessibilityReply::of(*found);
+}
+
+AccessibilityReply ScriptedAccessibilityClient::processIdentifier(const AccessibilityElement& element, Timeout timeout)
+{
+    if (!record(MessageKind::process, element, {}, timeout))
+        return AccessibilityReply::failed();
+    std::lock_guard lock(m_mutex);
+    const auto found = m_processes.constFind(element.busName);
+    return found == m_processes.cend() ? AccessibilityReply::failed() : AccessibilityReply::of(*found);
 }
 
 } // namespace venkal

@@ -16,7 +16,7 @@ namespace venkal {
 // answer, outside the lock, so a test can let time pass or change the tree mid-read.
 class ScriptedAccessibilityClient final : public AccessibilityClient {
 public:
-    enum class MessageKind { copyValue, count, copyValues, settable, setValue, names, elementAtPosition, application };
+    enum class MessageKind { copyValue, count, copyValues, settable, setValue, names, elementAtPosition, application, process };
     struct SentMessage {
         MessageKind kind = MessageKind::copyValue;
         AccessibilityElement element;
@@ -32,6 +32,8 @@ public:
     void setElementAtPosition(const AccessibilityElement& asked, AccessibilityReply reply);
     void setApplication(qint64 processId, const AccessibilityElement& application);
     void removeAttribute(const AccessibilityElement& element, const QString& attribute);
+    // The process that owns every element of a bus name.
+    void setProcess(const QString& busName, qint64 processId);
 
     std::function<void(const SentMessage&)> onMessage;
 
@@ -55,6 +57,7 @@ public:
     AccessibilityReply elementAtPosition(
         const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
+    AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
 
 private:
     bool record(MessageKind kind, const AccessibilityElement& element, const QString& attribute, Timeout timeout);
@@ -65,6 +68,7 @@ private:
     QHash<AccessibilityElement, QHash<QString, bool>> m_settable;
     QHash<AccessibilityElement, AccessibilityReply> m_hitTests;
     QHash<qint64, AccessibilityElement> m_applications;
+    QHash<QString, qint64> m_processes;
     std::vector<SentMessage> m_sent;
     std::vector<std::pair<QString, AccessibilityValue>> m_writes;
 };

@@ -339,6 +339,22 @@ AccessibilityReply AtspiAccessibilityClient::readAttribute(
             list.emplace_back(child);
         return AccessibilityReply::of(std::move(list));
     }
+    if (attribute == QLatin1String("AXVisibleChildren")) {
+        // The children the bus says are showing; one whose states cannot be read voids the
+        // list, since it might be showing.
+        const auto children = call.children(element);
+        if (!children)
+            return AccessibilityReply::failed();
+        AccessibilityValue::List list;
+        for (const auto& child : *children) {
+            const auto states = call.states(child);
+            if (!states)
+                return AccessibilityReply::failed();
+            if (states->has(AtspiRoleTable::stateShowing))
+                list.emplace_back(child);
+        }
+        return AccessibilityReply::of(std::move(list));
+    }
     if (attribute == QLatin1String("AXWindow") || attribute == QLatin1String("AXTopLevelUIElement"))
         return windowOf(call, element);
     if (attribute == QLatin1String("AXPlaceholderValue")) {
@@ -536,28 +552,41 @@ AccessibilityReply AtspiAccessibilityClient::applicationOfProcess(AtspiBusCall& 
     const auto applications = call.children(AccessibilityElement { registryBusName, kAtspiRegistryRoot });
     if (!applications)
         return AccessibilityReply::failed();
-    const AccessibilityElement daemon { QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus") };
     for (const AccessibilityElement& application : *applications) {
-        std::optional<qint64> owner;
-        {
-            std::lock_guard lock(m_cacheMutex);
-            if (const auto cached = m_processOfBusName.constFind(application.busName); cached != m_processOfBusName.cend())
-                owner = *cached;
-        }
-        if (!owner) {
-            // A unique bus name belongs to one connection for its lifetime: its process never changes.
-            const auto pid = call.call(daemon, QStringLiteral("org.freedesktop.DBus"),
-                QStringLiteral("GetConnectionUnixProcessID"), { application.busName });
-            if (!pid.ok())
-                continue;
-            owner = pid.first().toLongLong();
-            std::lock_guard lock(m_cacheMutex);
-            m_processOfBusName.insert(application.busName, *owner);
-        }
+        const std::optional<qint64> owner = processOfBusName(call, application.busName);
+        if (!owner)
+            continue;
         if (*owner == processId)
             return AccessibilityReply::of(AccessibilityElement { application.busName, applicationRootPath });
     }
     return AccessibilityReply::noValue();
+}
+
+std::optional<qint64> AtspiAccessibilityClient::processOfBusName(AtspiBusCall& call, const QString& busName)
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        if (const auto cached = m_processOfBusName.constFind(busName); cached != m_processOfBusName.cend())
+            return *cached;
+    }
+    const AccessibilityElement daemon { QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus") };
+    const auto pid = call.call(daemon, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), { busName });
+    if (!pid.ok())
+        return std::nullopt;
+    // A unique bus name belongs to one connection for its lifetime: its process never changes.
+    const qint64 owner = pid.first().toLongLong();
+    std::lock_guard lock(m_cacheMutex);
+    m_processOfBusName.insert(busName, owner);
+    return owner;
+}
+
+AccessibilityReply AtspiAccessibilityClient::processIdentifier(const AccessibilityElement& element, Timeout timeout)
+{
+    if ((timeout && timeout->count() <= 0) || element.isNull() || element.isSystemWide())
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    const std::optional<qint64> owner = processOfBusName(call, element.busName);
+    return owner ? AccessibilityReply::of(*owner) : AccessibilityReply::failed();
 }
 
 AccessibilityReply AtspiAccessibilityClient::attributeValueCount(

@@ -62,6 +62,7 @@ public:
     AccessibilityReply elementAtPosition(
         const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
+    AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
 
 private:
     AccessibilityReply readAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
@@ -71,6 +72,8 @@ private:
     AccessibilityReply activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application);
     AccessibilityReply windowOf(AtspiBusCall& call, const AccessibilityElement& element);
     AccessibilityReply applicationOfProcess(AtspiBusCall& call, qint64 processId);
+    // The process of the connection that owns a bus name, asked once per name.
+    std::optional<qint64> processOfBusName(AtspiBusCall& call, const QString& busName);
     // Whether the element's application counts text offsets in UTF-16 units instead of the
     // bus's code points (a toolkit that does not convert), asked once per application.
     bool countsUtf16Units(AtspiBusCall& call, const AccessibilityElement& element);

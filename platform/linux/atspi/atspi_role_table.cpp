@@ -122,7 +122,7 @@ constexpr StateAttributeRow kStateAttributes[] = {
 
 const QStringList kAccessibleAttributes { QStringLiteral("AXRole"), QStringLiteral("AXSubrole"),
     QStringLiteral("AXRoleDescription"), QStringLiteral("AXTitle"), QStringLiteral("AXDescription"),
-    QStringLiteral("AXIdentifier"), QStringLiteral("AXParent"), QStringLiteral("AXChildren"),
+    QStringLiteral("AXIdentifier"), QStringLiteral("AXParent"), QStringLiteral("AXChildren"), QStringLiteral("AXVisibleChildren"),
     QStringLiteral("AXWindow"), QStringLiteral("AXTopLevelUIElement"), QStringLiteral("AXPlaceholderValue"),
     QStringLiteral("AXFocused"), QStringLiteral("AXEnabled"), QStringLiteral("AXEditable"),
     QStringLiteral("AXSelected"), QStringLiteral("AXExpanded"), QStringLiteral("AXModal"), QStringLiteral("AXMain") };

@@ -1,0 +1,59 @@
+#include "insertion/focus/desktop_focus_workspace.h"
+
+#include "platform/linux/process_launch_date.h"
+#include "platform/linux/x11/x_frontmost_application_lookup.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+
+namespace venkal {
+
+DesktopFocusWorkspace::DesktopFocusWorkspace(Options options)
+    : m_options(std::move(options)),
+      m_lookup(std::make_unique<XFrontmostApplicationLookup>(m_options.displayName)),
+      m_stream(XRawInputStream::shared(m_options.displayName))
+{ }
+
+DesktopFocusWorkspace::~DesktopFocusWorkspace() = default;
+
+std::optional<RunningApplication> DesktopFocusWorkspace::frontmostApplication()
+{
+    std::lock_guard lock(m_lookupMutex);
+    if (!m_lookup->isAvailable())
+        return std::nullopt;
+    return m_lookup->frontmostApplication();
+}
+
+std::optional<RunningApplication> DesktopFocusWorkspace::runningApplication(qint64 processIdentifier)
+{
+    if (processIdentifier < 1)
+        return std::nullopt;
+    const std::optional<QDateTime> launched = processLaunchDate(processIdentifier);
+    if (!launched)
+        return std::nullopt; // gone
+    RunningApplication application;
+    application.processIdentifier = processIdentifier;
+    application.launchDate = launched;
+    return application;
+}
+
+bool DesktopFocusWorkspace::isAccessibilityTrusted()
+{
+    return m_options.accessibilityTrusted && m_options.accessibilityTrusted();
+}
+
+bool DesktopFocusWorkspace::isSecureEventInputEnabled()
+{
+    return m_options.secureEventInput && m_options.secureEventInput();
+}
+
+std::optional<PhysicalInputCounters> DesktopFocusWorkspace::physicalInputCounters()
+{
+    if (!m_stream)
+        return std::nullopt;
+    const auto counters = m_stream->syncedCounters();
+    if (!counters)
+        return std::nullopt;
+    return PhysicalInputCounters { counters->keyDown, counters->leftButtonDown, counters->rightButtonDown,
+        counters->otherButtonDown };
+}
+
+} // namespace venkal

@@ -1,0 +1,21 @@
+#include "insertion/focus/shortcut_modifier_settle_policy.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace venkal {
+
+QCoro::Task<void> ShortcutModifierSettlePolicy::waitForRelease(
+    int maximumMilliseconds, std::function<quint64()> currentFlags, CancellationToken token)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, maximumMilliseconds));
+    while (currentFlags && (currentFlags() & heldModifierMask) != 0 && std::chrono::steady_clock::now() < deadline
+        && !token.isCancelled()) {
+        auto sleep = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await sleep;
+    }
+}
+
+} // namespace venkal

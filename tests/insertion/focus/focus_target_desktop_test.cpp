@@ -1,0 +1,169 @@
+#include "insertion/focus/common_text_reader.h"
+#include "insertion/focus/desktop_focus_workspace.h"
+#include "insertion/focus/expression_protection_assessor.h"
+#include "insertion/focus/focus_target_search.h"
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+
+#include "tests/support/accessibility_desktop_client.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace venkal;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The target application on a test desktop of its own, read through the real bus and the
+// real frontmost-application lookup.
+struct CaptureDesktop {
+    venkal::testing::TestDesktop desktop;
+    std::unique_ptr<venkal::testing::TargetApp> app;
+    std::shared_ptr<AtspiAccessibilityClient> client;
+    std::unique_ptr<DesktopFocusWorkspace> workspace;
+    QString error;
+
+    bool start()
+    {
+        if (!desktop.isRunning()) {
+            error = desktop.errorText();
+            return false;
+        }
+        app = std::make_unique<venkal::testing::TargetApp>(desktop);
+        if (!app->start()) {
+            error = app->errorText();
+            return false;
+        }
+        client = venkal::testing::connectAccessibilityClient(desktop, &error);
+        if (!client)
+            return false;
+        workspace = std::make_unique<DesktopFocusWorkspace>(
+            DesktopFocusWorkspace::Options { desktop.displayName(), [] { return true; }, [] { return false; } });
+        return true;
+    }
+
+    // Captures until the target's field with this accessible name is the one found.
+    FocusedExternalTargetResult captureOnceFocused(FocusTargetSearch& search, const QString& field, const QString& title)
+    {
+        app->focus(field);
+        FocusedExternalTargetResult result = ManualCopyReason::noFocusedEditableElement;
+        venkal::testing::waitUntil([&] {
+            AccessibilityReader probe(client);
+            const auto focused = probe.withAccessibilityReadBudget(
+                [&] { return probe.uiElementAttribute("AXFocusedUIElement", AccessibilityElement::systemWide()); });
+            if (!focused || probe.withAccessibilityReadBudget([&] { return probe.stringAttribute("AXTitle", *focused); }) != title)
+                return false;
+            result = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+            return true;
+        });
+        return result;
+    }
+};
+
+struct CaptureStoppedProcess {
+    qint64 pid;
+    explicit CaptureStoppedProcess(qint64 pid) : pid(pid) { ::kill(pid_t(pid), SIGSTOP); }
+    ~CaptureStoppedProcess() { ::kill(pid_t(pid), SIGCONT); }
+};
+
+} // namespace
+
+TEST(FocusTargetCaptureOnDesktop, CapturesTheTargetAppsFieldsWithinBudget)
+{
+    CaptureDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    AccessibilityReader reader(session.client);
+    const TextInjectorConfiguration configuration = TextInjectorConfiguration::standard();
+    FocusTargetSearch search(reader, configuration, *session.workspace);
+
+    ASSERT_TRUE(session.app->setText("multiLine", "first line\nsecond"));
+    ASSERT_TRUE(session.app->command({ { "command", "select" }, { "field", "multiLine" }, { "start", 6 }, { "length", 0 } }));
+    const FocusedExternalTargetResult captured = session.captureOnceFocused(search, "multiLine", "Multi line");
+    const auto* target = std::get_if<FocusedExternalTarget>(&captured);
+    ASSERT_NE(target, nullptr) << "reason " << int(std::get<ManualCopyReason>(captured)) << "\n"
+                               << session.app->transcript().toStdString();
+    EXPECT_EQ(target->appPID, qint32(session.app->pid()));
+    EXPECT_EQ(target->targetMode, ExternalTargetMode::editableCandidate);
+    EXPECT_EQ(target->snapshot.role, QStringLiteral("AXTextArea"));
+    EXPECT_EQ(target->snapshot.title, QStringLiteral("Multi line"));
+    EXPECT_TRUE(target->windowElement.has_value());
+    EXPECT_TRUE(target->snapshot.childPath.has_value());
+    EXPECT_EQ(target->snapshot.selectedRange, (AccessibilityRange { 6, 0 }));
+    EXPECT_EQ(target->snapshot.prefixAnchor, QStringLiteral("first "));
+    EXPECT_EQ(target->snapshot.surfaceCategory, TextInputSurfaceCategory::verifiedCaretTarget);
+    EXPECT_EQ(target->snapshot.routeHint, VoiceDeliveryRouteHint::axStrict);
+    EXPECT_TRUE(search.captureDirectWriteTarget(*target).has_value());
+
+    // The same field captured again is the same field; the other field is not.
+    const FocusedExternalTargetResult again = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+    ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(again));
+    EXPECT_EQ(target->snapshot.targetRelationship(std::get<FocusedExternalTarget>(again).snapshot),
+        InsertionTargetRelationship::sameField);
+    const FocusedExternalTargetResult single = session.captureOnceFocused(search, "singleLine", "Single line");
+    ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(single));
+    EXPECT_EQ(target->snapshot.targetRelationship(std::get<FocusedExternalTarget>(single).snapshot),
+        InsertionTargetRelationship::unrelated);
+
+    // A password field is never a target.
+    const FocusedExternalTargetResult password = session.captureOnceFocused(search, "password", "Password");
+    ASSERT_TRUE(std::holds_alternative<ManualCopyReason>(password));
+    EXPECT_EQ(std::get<ManualCopyReason>(password), ManualCopyReason::noFocusedEditableElement);
+
+    // A stopped application costs no more than the capture's scope.
+    ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(session.captureOnceFocused(search, "multiLine", "Multi line")));
+    {
+        CaptureStoppedProcess stopped(session.app->pid());
+        const auto started = std::chrono::steady_clock::now();
+        const FocusedExternalTargetResult frozen = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        EXPECT_TRUE(std::holds_alternative<ManualCopyReason>(frozen));
+        EXPECT_LT(elapsed, 750ms + 300ms);
+    }
+}
+
+TEST(FocusTargetCaptureOnDesktop, CommonTextPasteOwnerAndSourceContextReadsOfTheTargetApp)
+{
+    CaptureDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    AccessibilityReader reader(session.client);
+    const TextInjectorConfiguration configuration = TextInjectorConfiguration::standard();
+    FocusTargetSearch search(reader, configuration, *session.workspace);
+    ASSERT_TRUE(session.app->setText("multiLine", "Dear team,"));
+    ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(session.captureOnceFocused(search, "multiLine", "Multi line")));
+
+    // The worker's read, with a reader of its own, binds the field; twice the same binding.
+    std::shared_ptr<FocusWorkspace> workspace(session.workspace.get(), [](FocusWorkspace*) { });
+    const CommonTextReader::Observe observe
+        = makeCommonTextObserver(session.client, workspace, std::make_shared<RoleProtectionAssessor>());
+    const qint32 pid = qint32(session.app->pid());
+    const std::optional<CommonTextObservation> first = observe(pid);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->binding.processIdentity.pid, pid);
+    EXPECT_GT(first->binding.processIdentity.launchGeneration, 0U);
+    EXPECT_TRUE(first->binding.windowToken.rawValue.startsWith(QStringLiteral("ax:")));
+    EXPECT_TRUE(first->binding.surfaceToken.rawValue.startsWith(QStringLiteral("ax-semantic:%1:AXTextArea:").arg(pid)));
+    EXPECT_EQ(first->direct.currentValue, QStringLiteral("Dear team,"));
+    const std::optional<CommonTextObservation> second = observe(pid);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->binding, first->binding);
+    EXPECT_FALSE(observe(pid + 100000).has_value()) << "another process than the frontmost one";
+
+    // Who owns the focus when a paste goes to it, and the polish context's two reads.
+    const SystemPasteFocusRead owner = reader.withAccessibilityReadBudget([&] { return search.systemPasteFocusRead(pid); }).value();
+    EXPECT_EQ(owner.owner, SystemPasteFocusOwner::frontmostProcess);
+    EXPECT_EQ(reader.withAccessibilityReadBudget([&] { return search.systemPasteFocusRead(pid + 100000); })->owner,
+        SystemPasteFocusOwner::otherProcess);
+    const auto focus = reader.withAccessibilityReadBudget([&] { return search.readFocus(AccessibilityElement::systemWide()); });
+    ASSERT_TRUE(focus.has_value());
+    EXPECT_EQ(*focus, owner.element);
+    EXPECT_EQ(reader.withAccessibilityReadBudget([&] { return search.readSubrole(*focus); }), (SubroleRead { true, std::nullopt }))
+        << "a plain text area has no subrole: known, with no value";
+
+    // A password field gives no binding.
+    ASSERT_TRUE(std::holds_alternative<ManualCopyReason>(session.captureOnceFocused(search, "password", "Password")));
+    EXPECT_FALSE(observe(pid).has_value());
+}

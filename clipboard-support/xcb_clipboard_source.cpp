@@ -271,6 +271,9 @@ std::optional<QList<QStringList>> XcbClipboardSource::itemTypes()
     }
     m_targets = named;
     m_targetNames = names;
+    // An owner that offers nothing holds no item.
+    if (names.isEmpty())
+        return QList<QStringList>();
     return QList<QStringList>{names};
 }
 

@@ -13,7 +13,8 @@ namespace venkal {
 
 // An X selection (CLIPBOARD, PRIMARY, ...) read as a plain xcb client, for the helper program.
 // X has one item with many targets: the owner's TARGETS list without the protocol targets
-// (TARGETS, TIMESTAMP, MULTIPLE and the side-effect ones, which are never converted). Each
+// (TARGETS, TIMESTAMP, MULTIPLE and the side-effect ones, which are never converted); an owner
+// that offers nothing else holds no item. Each
 // conversion goes into a property of our own window, INCR-aware, under a deadline of its own;
 // an INCR transfer whose size hint passes the byte limit is given up before it starts. The
 // change count is the number of XFixes owner changes seen since the source was made; without

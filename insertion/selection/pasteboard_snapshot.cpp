@@ -107,6 +107,16 @@ bool sameSnapshotItems(const QList<ClipboardItemData>& a, const QList<ClipboardI
 
 } // namespace
 
+bool PasteboardSnapshot::hasSameItems(const QList<ClipboardItemData>& other) const
+{
+    return sameSnapshotItems(items, other);
+}
+
+ClipboardReadReply PasteboardSnapshot::captureInProcess(SystemPasteboard& pasteboard, bool includeString)
+{
+    return captureOwnWrite(pasteboard, includeString);
+}
+
 PasteboardSnapshot PasteboardSnapshot::fromReply(const ClipboardReadReply& reply)
 {
     return PasteboardSnapshot {reply.items, reply.complete, reply.start, reply.end};

@@ -29,6 +29,11 @@ struct PasteboardSnapshot {
     static constexpr char generalPasteboardName[] = "CLIPBOARD";
 
     bool isRestorable() const { return representationsAreComplete && captureStartChangeCount == captureEndChangeCount; }
+    // Same number of items, each with the same types and equal data (type order aside).
+    bool hasSameItems(const QList<ClipboardItemData>& other) const;
+    // The bounded capture of a write of ours, in process (SystemPasteboard::ownWrittenItem);
+    // anything else on the clipboard reads as incomplete.
+    static ClipboardReadReply captureInProcess(SystemPasteboard& pasteboard, bool includeString);
     // The reply's items, completeness and counts (its string is not carried).
     static PasteboardSnapshot fromReply(const ClipboardReadReply& reply);
 

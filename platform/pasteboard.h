@@ -69,6 +69,12 @@ public:
     // The reads of what we last declared or wrote, in order; empty once another owner took
     // over.
     virtual QList<PasteboardRead> readsOfOwnContents() const = 0;
+
+    // What another application reading the clipboard finds, while the contents are a write of
+    // ours (writeItem): the targets it lists, in order, with their data, exactly as that reader
+    // sees them (no reads are made or recorded). None for a declaration (its data is made only
+    // on a read) or when the clipboard is not ours.
+    virtual std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() = 0;
 };
 
 } // namespace venkal

@@ -67,6 +67,24 @@ QByteArray InMemoryPasteboard::readAsOtherApplication(const QString& mimeType, s
     return m_data.value(mimeType);
 }
 
+std::optional<QList<QPair<QString, QByteArray>>> InMemoryPasteboard::ownWrittenItem()
+{
+    if (!m_ours || m_owner)
+        return std::nullopt;
+    QList<QPair<QString, QByteArray>> item;
+    for (const QString& type : m_types)
+        item.append({type, m_data.value(type)});
+    return item;
+}
+
+QList<QPair<QString, QByteArray>> InMemoryPasteboard::itemAsOtherApplication()
+{
+    QList<QPair<QString, QByteArray>> item;
+    for (const QString& type : QStringList(m_types))
+        item.append({type, readAsOtherApplication(type)});
+    return item;
+}
+
 void InMemoryPasteboard::copyAsOtherApplication(const QList<QPair<QString, QByteArray>>& item)
 {
     replaceContents();

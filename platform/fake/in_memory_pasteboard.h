@@ -19,12 +19,16 @@ public:
     std::optional<std::int64_t> clear() override;
     bool ownsContents() override { return m_ours; }
     QList<PasteboardRead> readsOfOwnContents() const override { return m_ours ? m_reads : QList<PasteboardRead>{}; }
+    std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() override;
 
     // Another application reads `mimeType`: the owner's data for a declaration of ours, the
     // copied bytes otherwise; empty when the type is not there.
     QByteArray readAsOtherApplication(const QString& mimeType, std::uint64_t uptimeNanoseconds = 0);
     // Another application copies `item`: ours is replaced (its owner hears of it).
     void copyAsOtherApplication(const QList<QPair<QString, QByteArray>>& item);
+    // The (type, data) pairs on the clipboard now, as another application reads them (a
+    // declaration's data is asked of its owner, and counts as a read).
+    QList<QPair<QString, QByteArray>> itemAsOtherApplication();
     // The types on the clipboard now, in order.
     QStringList types() const { return m_types; }
     // Writes of ours fail while refused (another client holds the clipboard with a later time).

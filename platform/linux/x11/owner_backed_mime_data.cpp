@@ -37,7 +37,7 @@ QStringList OwnerBackedMimeData::formats() const
 
 bool OwnerBackedMimeData::hasFormat(const QString& mimeType) const
 {
-    return m_mimeTypes.contains(mimeType);
+    return m_mimeTypes.contains(mimeType) || (!m_plainTextAlias.isEmpty() && mimeType == QLatin1String("text/plain"));
 }
 
 void OwnerBackedMimeData::disown()
@@ -50,11 +50,14 @@ QVariant OwnerBackedMimeData::retrieveData(const QString& mimeType, QMetaType ty
     Q_UNUSED(type);
     // Qt also tries types it prefers (text/plain;charset=utf-8 before text/plain): those
     // were not declared, are not reads of ours, and must not reach the owner.
-    if (!m_owner || !m_mimeTypes.contains(mimeType))
+    const QString declared = !m_mimeTypes.contains(mimeType) && !m_plainTextAlias.isEmpty() && mimeType == QLatin1String("text/plain")
+        ? m_plainTextAlias
+        : mimeType;
+    if (!m_owner || !m_mimeTypes.contains(declared))
         return {};
     if (m_log)
-        m_log->reads.append(PasteboardRead{mimeType, mimeReadUptimeNanoseconds()});
-    return m_owner->dataForType(mimeType);
+        m_log->reads.append(PasteboardRead{declared, mimeReadUptimeNanoseconds()});
+    return m_owner->dataForType(declared);
 }
 
 } // namespace venkal

@@ -32,11 +32,17 @@ public:
     // Drops the owner without telling it anything: the declaration never took effect.
     void disown();
 
+    // Answers Qt's "text/plain" (which it converts UTF8_STRING, STRING and TEXT requests to)
+    // from `declaredType` without listing it: a written item that carries X's own text targets
+    // but no "text/plain" still pastes as text.
+    void setPlainTextAlias(const QString& declaredType) { m_plainTextAlias = declaredType; }
+
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
     QStringList m_mimeTypes;
+    QString m_plainTextAlias;
     std::shared_ptr<PasteboardOwner> m_owner;
     std::shared_ptr<PasteboardDeclarationLog> m_log;
 };

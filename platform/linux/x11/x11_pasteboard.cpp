@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
+
+#include <algorithm>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -69,16 +71,78 @@ std::optional<std::int64_t> X11Pasteboard::writeItem(const QList<QPair<QString, 
         if (!types.contains(entry.first))
             types.append(entry.first);
     }
-    return take(types, std::make_shared<FixedPasteboardItem>(item));
+    const std::optional<std::int64_t> count = take(types, std::make_shared<FixedPasteboardItem>(item), plainTextAliasOf(item));
+    if (count)
+        m_currentWrite = outsideViewOfWrite(item);
+    return count;
 }
 
-std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner)
+QString X11Pasteboard::plainTextAliasOf(const QList<QPair<QString, QByteArray>>& item)
 {
+    const auto has = [&item](const char* type) {
+        return std::any_of(item.begin(), item.end(), [type](const auto& entry) { return entry.first == QLatin1String(type); });
+    };
+    if (has("text/plain"))
+        return {};
+    for (const char* type : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"}) {
+        if (has(type))
+            return QString::fromLatin1(type);
+    }
+    return {};
+}
+
+QList<QPair<QString, QByteArray>> X11Pasteboard::outsideViewOfWrite(const QList<QPair<QString, QByteArray>>& item)
+{
+    QHash<QString, QByteArray> data;
+    QStringList types;
+    for (const auto& [type, bytes] : item) {
+        data.insert(type, bytes);
+        if (!types.contains(type))
+            types.append(type);
+    }
+    QStringList targets;
+    for (const QString& type : types) {
+        QStringList expanded {type};
+        if (type == QLatin1String("text/plain"))
+            expanded << QStringLiteral("UTF8_STRING") << QStringLiteral("STRING") << QStringLiteral("TEXT");
+        for (const QString& target : expanded) {
+            if (!targets.contains(target))
+                targets.append(target);
+        }
+    }
+    const QString alias = plainTextAliasOf(item);
+    const QString plainSource = data.contains(QStringLiteral("text/plain")) ? QStringLiteral("text/plain") : alias;
+    QList<QPair<QString, QByteArray>> view;
+    for (const QString& target : targets) {
+        const bool latinTarget = target == QLatin1String("STRING") || target == QLatin1String("TEXT");
+        const bool plainTarget = latinTarget || target == QLatin1String("UTF8_STRING");
+        if (!plainTarget || plainSource.isEmpty())
+            view.append({target, data.value(target)});
+        else if (latinTarget)
+            view.append({target, QString::fromUtf8(data.value(plainSource)).toLatin1()});
+        else
+            view.append({target, data.value(plainSource)});
+    }
+    return view;
+}
+
+std::optional<QList<QPair<QString, QByteArray>>> X11Pasteboard::ownWrittenItem()
+{
+    if (!m_currentWrite || !ownsContents())
+        return std::nullopt;
+    return m_currentWrite;
+}
+
+std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner, const QString& plainTextAlias)
+{
+    m_currentWrite.reset();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return std::nullopt;
     auto log = std::make_shared<PasteboardDeclarationLog>();
     auto* data = new OwnerBackedMimeData(mimeTypes, std::move(owner), log);
+    if (!plainTextAlias.isEmpty())
+        data->setPlainTextAlias(plainTextAlias);
     // Qt sets the owner and reads it back before it returns, so the change has reached the
     // server when the count below makes its round trip.
     clipboard->setMimeData(data, QClipboard::Clipboard);
@@ -103,6 +167,7 @@ std::optional<std::int64_t> X11Pasteboard::clear()
         return std::nullopt;
     clipboard->clear(QClipboard::Clipboard);
     m_current.reset();
+    m_currentWrite.reset();
     if (clipboard->ownsClipboard())
         return std::nullopt;
     return changeCount();

@@ -27,13 +27,22 @@ public:
     std::optional<std::int64_t> clear() override;
     bool ownsContents() override;
     QList<PasteboardRead> readsOfOwnContents() const override;
+    std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() override;
+
+    // What another X client finds for a write of `item` through Qt: Qt lists "text/plain" with
+    // UTF8_STRING, STRING and TEXT after it, and answers those three from "text/plain" (or, for
+    // an item without it, from the plain-text alias of OwnerBackedMimeData).
+    static QList<QPair<QString, QByteArray>> outsideViewOfWrite(const QList<QPair<QString, QByteArray>>& item);
+    // The declared type that answers for "text/plain" in a write of `item`; empty for none.
+    static QString plainTextAliasOf(const QList<QPair<QString, QByteArray>>& item);
 
 private:
-    std::optional<std::int64_t> take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner);
+    std::optional<std::int64_t> take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner, const QString& plainTextAlias = {});
 
     std::unique_ptr<XFixesClipboardCounter> m_counter;
     std::unique_ptr<QSocketNotifier> m_arrivals;
     std::shared_ptr<PasteboardDeclarationLog> m_current;
+    std::optional<QList<QPair<QString, QByteArray>>> m_currentWrite;
 };
 
 } // namespace venkal

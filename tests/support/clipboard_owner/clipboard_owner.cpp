@@ -88,10 +88,12 @@ public:
         for (const char* name : {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "UTF8_STRING", "TEXT",
                  "text/plain;charset=utf-8", "text/html", "image/png", "VENKAL_OWNER_READ"})
             m_atoms[name] = atom(name);
-        m_payloads[m_atoms["UTF8_STRING"]] = currentText();
-        m_payloads[XCB_ATOM_STRING] = currentText();
-        m_payloads[m_atoms["TEXT"]] = currentText();
-        m_payloads[m_atoms["text/plain;charset=utf-8"]] = currentText();
+        // Made once: an INCR text may be tens of megabytes.
+        const std::string text = currentText();
+        m_payloads[m_atoms["UTF8_STRING"]] = text;
+        m_payloads[XCB_ATOM_STRING] = text;
+        m_payloads[m_atoms["TEXT"]] = text;
+        m_payloads[m_atoms["text/plain;charset=utf-8"]] = text;
         if (!m_options.html.empty())
             m_payloads[m_atoms["text/html"]] = m_options.html;
         if (m_options.image)
@@ -147,9 +149,9 @@ private:
     std::string currentText() const
     {
         if (m_options.incrBytes >= 0) {
-            std::string text;
-            for (long i = 0; i < m_options.incrBytes; ++i)
-                text += char('a' + i % 26);
+            std::string text(std::size_t(m_options.incrBytes), 'a');
+            for (std::size_t i = 0; i < text.size(); ++i)
+                text[i] = char('a' + i % 26);
             return text;
         }
         return m_generation == 0 ? m_options.text : m_options.text + " " + std::to_string(m_generation);

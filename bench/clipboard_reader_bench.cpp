@@ -1,0 +1,141 @@
+// The helper program on a test desktop of its own: one run over a small clipboard, spawn to
+// decoded reply (target: under 30 ms, it runs inside a paste's writer phase); INCR throughput
+// from the owner tool (MB/s); and decoding a 64 MiB reply (target: under 150 ms, peak memory
+// under 2.5 times the reply, shown as peak_ratio). Needs Xvfb; says so and measures nothing
+// without it.
+#include "clipboard-support/clipboard_read_reply.h"
+#include "clipboard-support/xcb_clipboard_source.h"
+#include "insertion/selection/clipboard_read_process.h"
+#include "tests/support/clipboard_owner_process.h"
+#include "tests/support/test_desktop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+struct ReaderBenchDesktop {
+    std::unique_ptr<venkal::testing::TestDesktop> desktop;
+    QString error;
+};
+
+ReaderBenchDesktop& readerBenchDesktop()
+{
+    static ReaderBenchDesktop made = [] {
+        ReaderBenchDesktop bench;
+        bench.desktop = std::make_unique<venkal::testing::TestDesktop>(
+            venkal::testing::TestDesktop::Options {.windowManager = false, .accessibility = false});
+        if (!bench.desktop->isRunning())
+            bench.error = bench.desktop->errorText();
+        else
+            qputenv("DISPLAY", bench.desktop->displayName());
+        return bench;
+    }();
+    return made;
+}
+
+// Peak resident memory of this process (kB), reset first when `reset`.
+long readerBenchPeakKilobytes(bool reset)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+void BM_HelperSmallClipboardRead(benchmark::State& state)
+{
+    ReaderBenchDesktop& bench = readerBenchDesktop();
+    if (!bench.error.isEmpty()) {
+        state.SkipWithError(qPrintable(bench.error));
+        return;
+    }
+    venkal::testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("a small clipboard")}, bench.desktop->environment());
+    if (!owner.waitForEvent(QStringLiteral("owned"))) {
+        state.SkipWithError("the owner tool did not take the clipboard");
+        return;
+    }
+    for (auto _ : state) {
+        const auto reply = venkal::ClipboardReadProcess::read<venkal::ClipboardReadReply>(
+            {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 2.0,
+            venkal::ClipboardReadProcess::clipboardReplyByteLimit);
+        if (!reply || !reply->complete)
+            state.SkipWithError("no complete reply");
+        benchmark::DoNotOptimize(reply);
+    }
+}
+BENCHMARK(BM_HelperSmallClipboardRead)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_IncrTransferFromTheOwnerTool(benchmark::State& state)
+{
+    ReaderBenchDesktop& bench = readerBenchDesktop();
+    if (!bench.error.isEmpty()) {
+        state.SkipWithError(qPrintable(bench.error));
+        return;
+    }
+    const long bytes = state.range(0);
+    venkal::testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QString::number(bytes)}, bench.desktop->environment());
+    if (!owner.waitForEvent(QStringLiteral("owned"))) {
+        state.SkipWithError("the owner tool did not take the clipboard");
+        return;
+    }
+    for (auto _ : state) {
+        venkal::XcbClipboardSource source(QByteArrayLiteral("CLIPBOARD"));
+        if (!source.itemTypes()) {
+            state.SkipWithError("no targets");
+            break;
+        }
+        const std::optional<QByteArray> data = source.data(0, QStringLiteral("UTF8_STRING"), venkal::ClipboardReadReply::maximumSnapshotBytes);
+        if (!data || data->size() != bytes)
+            state.SkipWithError("the transfer did not finish within its deadline");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_IncrTransferFromTheOwnerTool)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodeLargeReply(benchmark::State& state)
+{
+    venkal::ClipboardReadReply reply;
+    reply.items = {{{QStringLiteral("UTF8_STRING"), QByteArray(32 << 20, 'a')}, {QStringLiteral("text/html"), QByteArray(32 << 20, 'b')}}};
+    reply.complete = true;
+    const QByteArray encoded = *reply.encoded();
+    reply.items.clear();
+    double worstRatio = 0;
+    for (auto _ : state) {
+        const long before = readerBenchPeakKilobytes(true);
+        const auto decoded = venkal::ClipboardReadReply::decode(encoded);
+        const long peak = readerBenchPeakKilobytes(false);
+        if (!decoded)
+            state.SkipWithError("the reply did not decode");
+        // Peak over the reply itself, the decoded copy included.
+        worstRatio = std::max(worstRatio, double(encoded.size() / 1024 + peak - before) / double(encoded.size() / 1024));
+    }
+    state.counters["peak_ratio"] = worstRatio;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * encoded.size());
+}
+BENCHMARK(BM_DecodeLargeReply)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    readerBenchDesktop().desktop.reset();
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "insertion/selection/clipboard_read_process.h"
+
+#include "clipboard-support/clipboard_read_reply.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+extern char** environ;
+
+namespace venkal {
+namespace {
+
+std::int64_t readProcessNowMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Ends the child: SIGTERM, then SIGKILL once the grace is over; reaps it either way.
+int endAndReapHelper(pid_t child, bool alreadyExiting)
+{
+    int status = 0;
+    if (!alreadyExiting)
+        ::kill(child, SIGTERM);
+    const std::int64_t graceEnd = readProcessNowMilliseconds() + ClipboardReadProcess::terminationGrace.count();
+    for (;;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR))
+            return status;
+        if (readProcessNowMilliseconds() >= graceEnd)
+            break;
+        ::usleep(2000);
+    }
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return status;
+}
+
+} // namespace
+
+std::optional<QString> ClipboardReadProcess::helperExecutablePath()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString executable = self.symLinkTarget();
+    if (executable.isEmpty())
+        return std::nullopt;
+    return QFileInfo(executable).absolutePath() + QLatin1Char('/') + QLatin1String(ClipboardReadReply::executableName);
+}
+
+std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments, const QString& executablePath,
+    double timeoutSeconds, std::int64_t maximumReplyBytes)
+{
+    if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0 || maximumReplyBytes < 0)
+        return std::nullopt;
+    int pipeEnds[2] = {-1, -1};
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return std::nullopt;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The helper starts with default signal handling whatever this process ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    const QByteArray program = executablePath.toLocal8Bit();
+    std::vector<QByteArray> storage {program};
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& entry : storage)
+        argv.push_back(entry.data());
+    argv.push_back(nullptr);
+
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.constData(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        return std::nullopt;
+    }
+
+    const std::int64_t deadline = readProcessNowMilliseconds() + std::int64_t(std::ceil(timeoutSeconds * 1000.0));
+    QByteArray buffer;
+    bool failed = false;
+    bool timedOut = false;
+    std::vector<char> chunk(65'536);
+    for (;;) {
+        const std::int64_t left = deadline - readProcessNowMilliseconds();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd descriptor {pipeEnds[0], POLLIN, 0};
+        const int ready = ::poll(&descriptor, 1, int(std::min<std::int64_t>(left, 60'000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            failed = true;
+            break;
+        }
+        if (ready == 0)
+            continue;
+        const ssize_t got = ::read(pipeEnds[0], chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (buffer.size() + got > maximumReplyBytes) {
+            failed = true;
+            break;
+        }
+        buffer.append(chunk.data(), qsizetype(got));
+    }
+    ::close(pipeEnds[0]);
+    // At the end of its output a helper is exiting: it gets the grace before any signal.
+    const bool ended = !failed && !timedOut;
+    int status = 0;
+    if (ended) {
+        const std::int64_t graceEnd = readProcessNowMilliseconds() + std::max<std::int64_t>(deadline - readProcessNowMilliseconds(), 0);
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && readProcessNowMilliseconds() < graceEnd)
+            ::usleep(1000);
+        if (done != child) {
+            status = endAndReapHelper(child, false);
+            timedOut = true;
+        }
+    } else {
+        status = endAndReapHelper(child, false);
+    }
+    if (failed || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return buffer;
+}
+
+std::optional<std::int32_t> ClipboardReadProcess::focusedProcessID()
+{
+    const std::optional<QString> helper = helperExecutablePath();
+    if (!helper)
+        return std::nullopt;
+    const std::optional<FocusedApplicationReadReply> reply = read<FocusedApplicationReadReply>(
+        {QLatin1String(FocusedApplicationReadReply::argument)}, *helper, focusedApplicationTimeoutSeconds, focusedApplicationReplyByteLimit);
+    if (!reply || !reply->processID || *reply->processID < 1)
+        return std::nullopt;
+    return reply->processID;
+}
+
+} // namespace venkal

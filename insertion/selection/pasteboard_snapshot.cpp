@@ -1,0 +1,251 @@
+#include "insertion/selection/pasteboard_snapshot.h"
+
+#include "clipboard-support/clipboard_capture_source.h"
+#include "insertion/selection/bounded_input_read_coordinator.h"
+#include "insertion/selection/clipboard_read_process.h"
+#include "platform/pasteboard.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace venkal {
+namespace {
+
+constexpr double kRestoreOwnershipReadSeconds = 0.75;
+
+// Our own write, read in process as another X client would find it; anything else on the
+// clipboard cannot be listed here (the helper reads foreign payloads).
+class OwnWritePasteboardSource final : public ClipboardCaptureSource {
+public:
+    explicit OwnWritePasteboardSource(SystemPasteboard& pasteboard) : m_pasteboard(pasteboard) { }
+
+    std::int64_t changeCount() override { return m_pasteboard.changeCount(); }
+    std::optional<QList<QStringList>> itemTypes() override
+    {
+        m_item = m_pasteboard.ownWrittenItem();
+        if (!m_item)
+            return std::nullopt;
+        if (m_item->isEmpty())
+            return QList<QStringList>();
+        QStringList types;
+        for (const auto& entry : *m_item)
+            types.append(entry.first);
+        return QList<QStringList>{types};
+    }
+    std::optional<QByteArray> data(int item, const QString& type, std::int64_t) override
+    {
+        if (item != 0 || !m_item)
+            return std::nullopt;
+        for (const auto& entry : *m_item) {
+            if (entry.first == type)
+                return entry.second;
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> plainTextString() override
+    {
+        const std::optional<QList<QPair<QString, QByteArray>>> item = m_pasteboard.ownWrittenItem();
+        if (!item)
+            return std::nullopt;
+        for (const char* type : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {
+            for (const auto& entry : *item) {
+                if (entry.first == QLatin1String(type))
+                    return QString::fromUtf8(entry.second);
+            }
+        }
+        for (const auto& entry : *item) {
+            if (entry.first == QLatin1String("STRING"))
+                return QString::fromLatin1(entry.second);
+        }
+        return std::nullopt;
+    }
+
+private:
+    SystemPasteboard& m_pasteboard;
+    std::optional<QList<QPair<QString, QByteArray>>> m_item;
+};
+
+ClipboardReadReply captureOwnWrite(SystemPasteboard& pasteboard, bool includeString)
+{
+    OwnWritePasteboardSource source(pasteboard);
+    return ClipboardReadReply::capture(source, includeString);
+}
+
+// The ownership check of a restore: the verified out-of-process observation, else an
+// in-process one (our own payload).
+bool restoreStillOwned(SystemPasteboard& pasteboard, const PasteboardOwnershipClaim& claim,
+    const std::optional<PasteboardStringObservation>& verified)
+{
+    if (verified) {
+        return verified->representationsAreComplete && verified->captureStartChangeCount == claim.changeCount
+            && verified->captureEndChangeCount == claim.changeCount && verified->fingerprint == claim.payloadFingerprint
+            && pasteboard.changeCount() == claim.changeCount;
+    }
+    if (pasteboard.changeCount() != claim.changeCount)
+        return false;
+    const PasteboardStringObservation observation = PasteboardStringObservation::capture(pasteboard);
+    return observation.representationsAreComplete && observation.captureStartChangeCount == claim.changeCount
+        && observation.captureEndChangeCount == claim.changeCount && observation.fingerprint == claim.payloadFingerprint;
+}
+
+// The same items: same count, and per item the same types with equal data, in any order.
+bool sameSnapshotItems(const QList<ClipboardItemData>& a, const QList<ClipboardItemData>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        ClipboardItemData left = a[i];
+        ClipboardItemData right = b[i];
+        const auto byType = [](const auto& x, const auto& y) { return x.first < y.first; };
+        std::sort(left.begin(), left.end(), byType);
+        std::sort(right.begin(), right.end(), byType);
+        if (left != right)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PasteboardSnapshot::hasSameItems(const QList<ClipboardItemData>& other) const
+{
+    return sameSnapshotItems(items, other);
+}
+
+ClipboardReadReply PasteboardSnapshot::captureInProcess(SystemPasteboard& pasteboard, bool includeString)
+{
+    return captureOwnWrite(pasteboard, includeString);
+}
+
+PasteboardSnapshot PasteboardSnapshot::fromReply(const ClipboardReadReply& reply)
+{
+    return PasteboardSnapshot {reply.items, reply.complete, reply.start, reply.end};
+}
+
+PasteboardSnapshot::ReadOperation PasteboardSnapshot::defaultReadOperation()
+{
+    return [](const QString& name, const QString& helper, double timeout) {
+        return ClipboardReadProcess::read<ClipboardReadReply>({QLatin1String(ClipboardReadReply::argument), name}, helper, timeout,
+            ClipboardReadProcess::clipboardReplyByteLimit);
+    };
+}
+
+BoundedInputReadCoordinator& PasteboardSnapshot::readCoordinator()
+{
+    // Never destroyed: a helper run may still hold its worker when the process ends.
+    static BoundedInputReadCoordinator* coordinator = new BoundedInputReadCoordinator(QStringLiteral("com.venkal.clipboard-snapshot"));
+    return *coordinator;
+}
+
+QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readBounded(
+    SystemPasteboard& pasteboard, double timeoutSeconds, ReadOperation read, CancellationToken token)
+{
+    const QString name = QLatin1String(generalPasteboardName);
+    const std::int64_t expected = pasteboard.changeCount();
+    const std::optional<QString> helper = ClipboardReadProcess::helperExecutablePath();
+    if (!helper)
+        co_return std::nullopt;
+    if (!read)
+        read = defaultReadOperation();
+    const double timeout = timeoutSeconds;
+    QCoro::Task<std::optional<std::optional<ClipboardReadReply>>> running = readCoordinator().read<std::optional<ClipboardReadReply>>(
+        timeoutSeconds, [read, name, helper = *helper, timeout] { return read(name, helper, timeout); }, token);
+    const std::optional<std::optional<ClipboardReadReply>> outcome = co_await running;
+    if (!outcome || !*outcome || token.isCancelled())
+        co_return std::nullopt;
+    ClipboardReadReply reply = **outcome;
+    // The helper counts owner changes from zero during its own run; the pasteboard's count
+    // before and after the run puts them on ours. Any change seen by either side is a change.
+    const std::int64_t after = pasteboard.changeCount();
+    if (reply.start != reply.end || after != expected)
+        co_return std::nullopt;
+    reply.start = expected;
+    reply.end = expected;
+    co_return reply;
+}
+
+PasteboardRestorationResult PasteboardSnapshot::restore(SystemPasteboard& pasteboard, const PasteboardOwnershipClaim& claim,
+    const std::optional<PasteboardStringObservation>& verifiedObservation) const
+{
+    if (!isRestorable())
+        return PasteboardRestorationResult::failed;
+    if (!restoreStillOwned(pasteboard, claim, verifiedObservation))
+        return PasteboardRestorationResult::ownershipLost;
+    // X holds one item with many targets: more cannot be written.
+    if (items.size() > 1)
+        return PasteboardRestorationResult::failed;
+    if (!restoreStillOwned(pasteboard, claim, verifiedObservation))
+        return PasteboardRestorationResult::ownershipLost;
+    if (claim.changeCount == std::numeric_limits<std::int64_t>::max())
+        return PasteboardRestorationResult::failed;
+    // One write replaces the contents (an empty item leaves nothing to read): one change.
+    if (!pasteboard.writeItem(items.value(0)))
+        return PasteboardRestorationResult::failed;
+    if (pasteboard.changeCount() != claim.changeCount + 1)
+        return PasteboardRestorationResult::failed;
+    const PasteboardSnapshot readBack = fromReply(captureOwnWrite(pasteboard, false));
+    const bool verified = readBack.representationsAreComplete && readBack.captureStartChangeCount == claim.changeCount + 1
+        && readBack.captureEndChangeCount == claim.changeCount + 1 && sameSnapshotItems(readBack.items, items);
+    return verified ? PasteboardRestorationResult::restored : PasteboardRestorationResult::failed;
+}
+
+QCoro::Task<PasteboardRestorationResult> PasteboardSnapshot::restoreBounded(
+    SystemPasteboard& pasteboard, PasteboardOwnershipClaim claim, ReadOperation read) const
+{
+    if (!isRestorable() || pasteboard.changeCount() != claim.changeCount)
+        co_return PasteboardRestorationResult::ownershipLost;
+    const PasteboardSnapshot snapshot = *this;
+    QCoro::Task<std::optional<PasteboardStringObservation>> observing =
+        PasteboardStringObservation::captureBounded(pasteboard, kRestoreOwnershipReadSeconds, std::move(read));
+    const std::optional<PasteboardStringObservation> observation = co_await observing;
+    if (!observation || !observation->representationsAreComplete
+        || observation->captureStartChangeCount != observation->captureEndChangeCount
+        || observation->captureStartChangeCount != claim.changeCount || observation->fingerprint != claim.payloadFingerprint)
+        co_return PasteboardRestorationResult::ownershipLost;
+    co_return snapshot.restore(pasteboard, claim, observation);
+}
+
+PasteboardStringObservation PasteboardStringObservation::fromReply(const ClipboardReadReply& reply)
+{
+    PasteboardStringObservation observation;
+    observation.captureStartChangeCount = reply.start;
+    observation.captureEndChangeCount = reply.end;
+    observation.string = reply.string;
+    observation.representationsAreComplete = reply.complete;
+    observation.fingerprint = PasteboardPayloadFingerprint(reply.items);
+    observation.snapshot = PasteboardSnapshot::fromReply(reply);
+    return observation;
+}
+
+PasteboardStringObservation PasteboardStringObservation::capture(SystemPasteboard& pasteboard)
+{
+    const std::int64_t start = pasteboard.changeCount();
+    const PasteboardSnapshot snapshot = PasteboardSnapshot::fromReply(captureOwnWrite(pasteboard, false));
+    std::optional<QString> string;
+    if (snapshot.isRestorable()) {
+        OwnWritePasteboardSource source(pasteboard);
+        string = source.plainTextString();
+    }
+    const std::int64_t end = pasteboard.changeCount();
+    PasteboardStringObservation observation;
+    observation.captureStartChangeCount = start;
+    observation.captureEndChangeCount = end;
+    observation.string = string;
+    observation.representationsAreComplete = snapshot.representationsAreComplete && snapshot.captureStartChangeCount == start
+        && snapshot.captureEndChangeCount == end;
+    observation.fingerprint = PasteboardPayloadFingerprint(snapshot.items);
+    observation.snapshot = PasteboardSnapshot {snapshot.items, observation.representationsAreComplete, start, end};
+    return observation;
+}
+
+QCoro::Task<std::optional<PasteboardStringObservation>> PasteboardStringObservation::captureBounded(
+    SystemPasteboard& pasteboard, double timeoutSeconds, PasteboardSnapshot::ReadOperation read)
+{
+    QCoro::Task<std::optional<ClipboardReadReply>> reading = PasteboardSnapshot::readBounded(pasteboard, timeoutSeconds, std::move(read));
+    const std::optional<ClipboardReadReply> reply = co_await reading;
+    if (!reply)
+        co_return std::nullopt;
+    co_return fromReply(*reply);
+}
+
+} // namespace venkal

@@ -1,0 +1,194 @@
+#include "clipboard-support/clipboard_read_reply.h"
+
+#include "tests/support/clipboard_owner_process.h"
+#include "tests/support/test_desktop.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+struct ReaderRun {
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    qint64 milliseconds = 0;
+};
+
+ReaderRun runClipboardReader(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    helper.start(QStringLiteral(VENKAL_CLIPBOARD_READER), arguments);
+    helper.closeWriteChannel();
+    EXPECT_TRUE(helper.waitForFinished(20000)) << "the helper did not end";
+    ReaderRun run;
+    run.milliseconds = timer.elapsed();
+    run.exitCode = helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    run.standardOutput = helper.readAllStandardOutput();
+    run.standardError = helper.readAllStandardError();
+    return run;
+}
+
+testing::TestDesktop* readerDesktop = nullptr;
+
+class ClipboardReaderProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        readerDesktop = new testing::TestDesktop(testing::TestDesktop::Options {.windowManager = false, .accessibility = false});
+    }
+    static void TearDownTestSuite()
+    {
+        delete readerDesktop;
+        readerDesktop = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(readerDesktop->isRunning()) << readerDesktop->errorText().toStdString(); }
+
+    // The reply of one clipboard read on the desktop, after checking the program's contract.
+    static ClipboardReadReply readClipboard(const QString& selection = QStringLiteral("CLIPBOARD"), qint64* milliseconds = nullptr)
+    {
+        const ReaderRun run = runClipboardReader({QLatin1String(ClipboardReadReply::argument), selection}, readerDesktop->environment());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.standardError.isEmpty()) << run.standardError.toStdString();
+        if (milliseconds)
+            *milliseconds = run.milliseconds;
+        const std::optional<ClipboardReadReply> reply = ClipboardReadReply::decode(run.standardOutput);
+        EXPECT_TRUE(reply) << "undecodable reply of " << run.standardOutput.size() << " bytes";
+        return reply.value_or(ClipboardReadReply {});
+    }
+};
+
+TEST_F(ClipboardReaderProgramTest, UnknownArgumentListsAreUsageErrorsWithoutOutput)
+{
+    const QList<QStringList> cases = {
+        {},
+        {QStringLiteral("--venkal-read-clipboard")},
+        {QStringLiteral("--venkal-read-clipboard"), QStringLiteral("CLIPBOARD"), QStringLiteral("extra")},
+        {QStringLiteral("--Venkal-Read-Clipboard"), QStringLiteral("CLIPBOARD")},
+        {QStringLiteral("--venkal-read-focused-application"), QStringLiteral("CLIPBOARD")},
+        {QStringLiteral("--venkal-read-focused-application"), QStringLiteral("")},
+        {QStringLiteral("--help")},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ReaderRun run = runClipboardReader(arguments, readerDesktop->environment());
+        EXPECT_EQ(run.exitCode, 64);
+        EXPECT_TRUE(run.standardOutput.isEmpty());
+        EXPECT_TRUE(run.standardError.isEmpty());
+    }
+}
+
+TEST_F(ClipboardReaderProgramTest, AnOwnersTargetsAreOneItemWithoutTheProtocolTargets)
+{
+    const ClipboardReadReply empty = readClipboard();
+    EXPECT_TRUE(empty.complete);
+    EXPECT_TRUE(empty.items.isEmpty());
+    EXPECT_EQ(empty.string, std::nullopt);
+
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("h\u00e9llo"), QStringLiteral("--html"),
+                                             QStringLiteral("<b>h\u00e9llo</b>"), QStringLiteral("--image")},
+        readerDesktop->environment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+    const ClipboardReadReply reply = readClipboard();
+    EXPECT_TRUE(reply.complete);
+    EXPECT_EQ(reply.start, reply.end);
+    ASSERT_EQ(reply.items.size(), 1);
+    QStringList types;
+    for (const auto& entry : reply.items[0]) {
+        types.append(entry.first);
+        if (entry.first == QLatin1String("UTF8_STRING")) {
+            EXPECT_EQ(entry.second, QStringLiteral("h\u00e9llo").toUtf8());
+        }
+        if (entry.first == QLatin1String("text/html")) {
+            EXPECT_EQ(entry.second, QStringLiteral("<b>h\u00e9llo</b>").toUtf8());
+        }
+    }
+    for (const char* type : {"UTF8_STRING", "text/html", "image/png"})
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << types.join(QLatin1Char(',')).toStdString();
+    for (const char* type : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE"})
+        EXPECT_FALSE(types.contains(QLatin1String(type))) << type;
+    EXPECT_EQ(reply.string, std::optional<QString>(QStringLiteral("h\u00e9llo")));
+    // Only listing and data requests reached the owner: no side-effect target was converted.
+    for (const QJsonObject& request : owner.events(QStringLiteral("request")))
+        EXPECT_NE(request.value(QStringLiteral("target")).toString(), QStringLiteral("MULTIPLE"));
+
+    // A selection whose name no client ever made has no owner (and the name is not made).
+    const ClipboardReadReply unnamed = readClipboard(QStringLiteral("VENKAL_NEVER_MADE_SELECTION"));
+    EXPECT_TRUE(unnamed.complete);
+    EXPECT_TRUE(unnamed.items.isEmpty());
+}
+
+TEST_F(ClipboardReaderProgramTest, IncrementalTransfersArriveWholeAndOversizedOnesStopEarly)
+{
+    {
+        testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QStringLiteral("200000")}, readerDesktop->environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        const ClipboardReadReply reply = readClipboard();
+        EXPECT_TRUE(reply.complete);
+        ASSERT_EQ(reply.items.size(), 1);
+        ASSERT_FALSE(reply.items[0].isEmpty());
+        for (const auto& entry : reply.items[0])
+            EXPECT_EQ(entry.second.size(), 200000) << entry.first.toStdString();
+        ASSERT_TRUE(reply.string);
+        EXPECT_EQ(reply.string->size(), 200000);
+    }
+    {
+        // 70 MiB announced: more than a capture keeps, refused on the size hint.
+        testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QStringLiteral("73400320")}, readerDesktop->environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        qint64 milliseconds = 0;
+        const ClipboardReadReply reply = readClipboard(QStringLiteral("CLIPBOARD"), &milliseconds);
+        EXPECT_FALSE(reply.complete);
+        EXPECT_EQ(reply.string, std::nullopt);
+        ASSERT_EQ(reply.items.size(), 1);
+        EXPECT_TRUE(reply.items[0].isEmpty());
+        EXPECT_LT(milliseconds, 5000);
+    }
+}
+
+TEST_F(ClipboardReaderProgramTest, HostileOwnersGiveAnIncompleteReplyNeverAHang)
+{
+    struct HostileCase {
+        const char* name;
+        QStringList arguments;
+    };
+    const QList<HostileCase> cases = {
+        {"hung", {QStringLiteral("--hung")}},
+        {"changing while read", {QStringLiteral("--changing"), QStringLiteral("5"), QStringLiteral("--slow"), QStringLiteral("40")}},
+    };
+    for (const HostileCase& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        testing::ClipboardOwnerProcess owner(hostile.arguments, readerDesktop->environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        qint64 milliseconds = 0;
+        const ClipboardReadReply reply = readClipboard(QStringLiteral("CLIPBOARD"), &milliseconds);
+        EXPECT_FALSE(reply.complete);
+        EXPECT_EQ(reply.string, std::nullopt);
+        EXPECT_LT(milliseconds, 5000);
+    }
+    {
+        SCOPED_TRACE("slow but steady");
+        testing::ClipboardOwnerProcess owner({QStringLiteral("--slow"), QStringLiteral("30")}, readerDesktop->environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        EXPECT_TRUE(readClipboard().complete);
+    }
+}
+
+TEST_F(ClipboardReaderProgramTest, WithoutAFocusedClientTheFocusedApplicationIsUnknown)
+{
+    const ReaderRun run = runClipboardReader({QLatin1String(FocusedApplicationReadReply::argument)}, readerDesktop->environment());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.standardError.isEmpty());
+    const std::optional<FocusedApplicationReadReply> reply = FocusedApplicationReadReply::decode(run.standardOutput);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->processID, std::nullopt);
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,124 @@
+#include "insertion/selection/pasteboard_snapshot.h"
+
+#include "insertion/selection/clipboard_read_process.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "tests/support/clipboard_owner_process.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+#include "tests/support/xcb_child_test.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace venkal {
+namespace {
+
+testing::TestDesktop* snapshotDesktop = nullptr;
+
+// The real helper program of this build, whatever the test program's folder.
+PasteboardSnapshot::ReadOperation builtHelperRead()
+{
+    return [](const QString& name, const QString&, double timeout) {
+        return ClipboardReadProcess::read<ClipboardReadReply>({QLatin1String(ClipboardReadReply::argument), name},
+            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit);
+    };
+}
+
+ClipboardItemData sortedSnapshotItem(ClipboardItemData item)
+{
+    std::sort(item.begin(), item.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return item;
+}
+
+class PasteboardSnapshotDesktopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!testing::isXcbTestChild())
+            snapshotDesktop = new testing::TestDesktop(testing::TestDesktop::Options {.windowManager = false, .accessibility = false});
+    }
+    static void TearDownTestSuite()
+    {
+        delete snapshotDesktop;
+        snapshotDesktop = nullptr;
+    }
+};
+
+#define SNAPSHOT_RUN_IN_XCB_CHILD()                                                                    \
+    if (!testing::isXcbTestChild()) {                                                                  \
+        ASSERT_TRUE(snapshotDesktop->isRunning()) << snapshotDesktop->errorText().toStdString();       \
+        testing::runCurrentTestInXcbChild(snapshotDesktop->environment());                             \
+        return;                                                                                        \
+    }                                                                                                  \
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+
+// A payload of ours must read the same in process and through the helper, or no claim made
+// in process is ever recognised by an out-of-process check.
+TEST_F(PasteboardSnapshotDesktopTest, OurWritesReadTheSameInProcessAndThroughTheHelper)
+{
+    SNAPSHOT_RUN_IN_XCB_CHILD();
+    X11Pasteboard pasteboard;
+    const QList<ClipboardItemData> writes = {
+        {{QStringLiteral("text/plain"), QByteArray("VENKAL_SELECTION_SENTINEL_1")}},
+        {{QStringLiteral("UTF8_STRING"), QByteArray("h\xc3\xa9")}, {QStringLiteral("STRING"), QByteArray("h\xc3\xa9")},
+            {QStringLiteral("TEXT"), QByteArray("h\xc3\xa9")}, {QStringLiteral("text/plain;charset=utf-8"), QByteArray("h\xc3\xa9")},
+            {QStringLiteral("text/html"), QByteArray("<i>h\xc3\xa9</i>")}},
+        {{QStringLiteral("image/png"), QByteArray("\x89PNG\x00\x01", 6)}, {QStringLiteral("text/plain"), QByteArray("alt \xc3\xa9")}},
+        {},
+    };
+    for (const ClipboardItemData& write : writes) {
+        SCOPED_TRACE(write.isEmpty() ? std::string("empty") : write.first().first.toStdString());
+        ASSERT_TRUE(pasteboard.writeItem(write));
+        const PasteboardStringObservation inProcess = PasteboardStringObservation::capture(pasteboard);
+        EXPECT_TRUE(inProcess.representationsAreComplete);
+        const std::optional<PasteboardStringObservation> outside =
+            testing::resultOf(PasteboardStringObservation::captureBounded(pasteboard, 3.0, builtHelperRead()));
+        ASSERT_TRUE(outside);
+        EXPECT_TRUE(outside->representationsAreComplete);
+        EXPECT_EQ(outside->captureStartChangeCount, inProcess.captureStartChangeCount);
+        EXPECT_EQ(outside->string, inProcess.string);
+        ASSERT_EQ(outside->snapshot.items.size(), inProcess.snapshot.items.size());
+        if (!outside->snapshot.items.isEmpty()) {
+            EXPECT_EQ(sortedSnapshotItem(outside->snapshot.items[0]), sortedSnapshotItem(inProcess.snapshot.items[0]));
+        }
+        EXPECT_EQ(outside->fingerprint, inProcess.fingerprint);
+    }
+}
+
+// Another program's clipboard, borrowed and given back: every captured target byte for byte.
+TEST_F(PasteboardSnapshotDesktopTest, AnotherOwnersClipboardComesBackWhole)
+{
+    SNAPSHOT_RUN_IN_XCB_CHILD();
+    X11Pasteboard pasteboard;
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("user's text"), QStringLiteral("--html"),
+                                             QStringLiteral("<b>user's text</b>"), QStringLiteral("--image")},
+        QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return pasteboard.changeCount() >= 1; }, "the owner change"));
+
+    const std::optional<ClipboardReadReply> before = testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 3.0, builtHelperRead()));
+    ASSERT_TRUE(before);
+    const PasteboardSnapshot snapshot = PasteboardSnapshot::fromReply(*before);
+    ASSERT_TRUE(snapshot.isRestorable());
+    ASSERT_EQ(snapshot.items.size(), 1);
+
+    const std::optional<std::int64_t> sentinelCount = pasteboard.writeItem({{QStringLiteral("text/plain"), QByteArray("SENTINEL")}});
+    ASSERT_EQ(sentinelCount, std::optional<std::int64_t>(snapshot.captureStartChangeCount + 1));
+    const PasteboardOwnershipClaim claim {*sentinelCount, PasteboardStringObservation::capture(pasteboard).fingerprint};
+    EXPECT_TRUE(claim.stillOwns(pasteboard));
+    EXPECT_TRUE(testing::resultOf(claim.stillOwnsBounded(pasteboard, 3.0, builtHelperRead())));
+
+    EXPECT_EQ(testing::resultOf(snapshot.restoreBounded(pasteboard, claim, builtHelperRead())), PasteboardRestorationResult::restored);
+    EXPECT_EQ(pasteboard.changeCount(), *sentinelCount + 1);
+    const std::optional<ClipboardReadReply> after = testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 3.0, builtHelperRead()));
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->items.size(), 1);
+    EXPECT_EQ(sortedSnapshotItem(after->items[0]), sortedSnapshotItem(snapshot.items[0]));
+    EXPECT_EQ(after->string, std::optional<QString>(QStringLiteral("user's text")));
+}
+
+} // namespace
+} // namespace venkal

@@ -113,7 +113,8 @@ ps_decoder_t* loadSphinxDecoder(const QString& root)
     // with hardly any loss on dictation.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
         languageModel.constData(), "-dict", dictionary.constData(), "-logfn", "/dev/null", "-beam", "1e-40",
-        "-wbeam", "1e-30", "-pbeam", "1e-40", "-maxhmmpf", "10000", nullptr);
+        "-wbeam", "1e-30", "-pbeam", "1e-40", "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "5", "-topn", "2",
+        nullptr);
     if (!config)
         return nullptr;
     ps_decoder_t* decoder = ps_init(config);

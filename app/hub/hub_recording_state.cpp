@@ -1,6 +1,6 @@
 #include "app/hub/hub_recording_state.h"
 
-#include "app/recording/local_live_preview_session.h"
+#include "audio/live-preview/local_live_preview_session.h"
 #include "audio/voice_activity_session.h"
 #include "audio/voice_preparation_diagnostics.h"
 

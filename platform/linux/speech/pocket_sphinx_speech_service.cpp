@@ -1,0 +1,307 @@
+#include "platform/linux/speech/pocket_sphinx_speech_service.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <err.h>
+#include <pocketsphinx.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace venkal {
+
+namespace {
+
+constexpr auto kSphinxLocale = "en-US";
+constexpr auto kSphinxErrorDomain = "PocketSphinx";
+enum SphinxErrorCode { sphinxModelLoadFailed = 1, sphinxUtteranceFailed = 2, sphinxDecodeFailed = 3 };
+
+struct SphinxModelPaths {
+    QString acoustic;
+    QString languageModel;
+    QString dictionary;
+};
+
+SphinxModelPaths sphinxPaths(const QString& root)
+{
+    const QString base = root + QStringLiteral("/en-us/");
+    return { base + QStringLiteral("en-us"), base + QStringLiteral("en-us.lm.bin"),
+        base + QStringLiteral("cmudict-en-us.dict") };
+}
+
+void silenceSphinxLogging()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { err_set_logfp(nullptr); });
+}
+
+// Idle decoders, kept loaded for a while after their analysis ended. One thread frees them
+// once their time is up and ends when none is left.
+class SphinxLingeringDecoders {
+public:
+    static SphinxLingeringDecoders& shared()
+    {
+        static auto* decoders = new SphinxLingeringDecoders; // lives as long as the process
+        return *decoders;
+    }
+
+    ps_decoder_t* take(const QString& root)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+            if (it->root == root) {
+                ps_decoder_t* decoder = it->decoder;
+                m_idle.erase(it);
+                return decoder;
+            }
+        }
+        return nullptr;
+    }
+
+    void put(const QString& root, ps_decoder_t* decoder)
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back({ root, decoder,
+            std::chrono::steady_clock::now() + std::chrono::seconds(PocketSphinxSpeechService::kLingeringSeconds) });
+        if (!m_sweeping) {
+            m_sweeping = true;
+            std::thread([this] { sweep(); }).detach();
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    struct Idle {
+        QString root;
+        ps_decoder_t* decoder;
+        std::chrono::steady_clock::time_point expiry;
+    };
+
+    void sweep()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_idle.empty()) {
+            const auto next = m_idle.front().expiry;
+            m_changed.wait_until(lock, next);
+            const auto now = std::chrono::steady_clock::now();
+            while (!m_idle.empty() && m_idle.front().expiry <= now) {
+                ps_free(m_idle.front().decoder);
+                m_idle.pop_front();
+            }
+        }
+        m_sweeping = false;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Idle> m_idle;
+    bool m_sweeping = false;
+};
+
+ps_decoder_t* loadSphinxDecoder(const QString& root)
+{
+    silenceSphinxLogging();
+    const SphinxModelPaths paths = sphinxPaths(root);
+    const QByteArray acoustic = QFileInfo(paths.acoustic).absoluteFilePath().toLocal8Bit();
+    const QByteArray languageModel = QFileInfo(paths.languageModel).absoluteFilePath().toLocal8Bit();
+    const QByteArray dictionary = QFileInfo(paths.dictionary).absoluteFilePath().toLocal8Bit();
+    // Beams a little narrower than the defaults keep decoding well below real time on one core
+    // with hardly any loss on dictation.
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
+        languageModel.constData(), "-dict", dictionary.constData(), "-logfn", "/dev/null", "-beam", "1e-40",
+        "-wbeam", "1e-30", "-pbeam", "1e-40", "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "5", "-topn", "2",
+        nullptr);
+    if (!config)
+        return nullptr;
+    ps_decoder_t* decoder = ps_init(config);
+    cmd_ln_free_r(config);
+    return decoder;
+}
+
+// The hypothesis as words: alternate pronunciations ("read(2)") and fillers ("<sil>",
+// "[NOISE]") never reach the transcript.
+QString sphinxWords(const char* hypothesis)
+{
+    if (!hypothesis)
+        return {};
+    static const QRegularExpression alternate(QStringLiteral("\\(\\d+\\)$"));
+    QStringList words;
+    const QStringList tokens = QString::fromUtf8(hypothesis).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString token : tokens) {
+        if (token.startsWith(QLatin1Char('<')) || token.startsWith(QLatin1Char('[')))
+            continue;
+        token.remove(alternate);
+        if (!token.isEmpty())
+            words.append(token);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+class SphinxAnalysis : public SpeechAnalysis {
+public:
+    explicit SphinxAnalysis(QString root) : m_root(std::move(root)) { }
+    ~SphinxAnalysis() override { release(); }
+
+    Result<Done, SpeechRecognitionError> prepare(const QStringList& contextualStrings) override
+    {
+        // The language model has no slot for ad-hoc terms; they are taken and left unused.
+        Q_UNUSED(contextualStrings);
+        m_decoder = SphinxLingeringDecoders::shared().take(m_root);
+        if (!m_decoder)
+            m_decoder = loadSphinxDecoder(m_root);
+        if (!m_decoder)
+            return Unexpected { SpeechRecognitionError { QString::fromLatin1(kSphinxErrorDomain), sphinxModelLoadFailed } };
+        if (ps_start_utt(m_decoder) < 0)
+            return utteranceFailure();
+        return Done {};
+    }
+
+    SpeechUpdates analyze(std::span<const std::int16_t> samples) override
+    {
+        if (!m_decoder)
+            return utteranceFailure();
+        if (ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, FALSE) < 0)
+            return Unexpected { SpeechRecognitionError { QString::fromLatin1(kSphinxErrorDomain), sphinxDecodeFailed } };
+        QList<SpeechRecognitionUpdate> updates;
+        if (ps_get_in_speech(m_decoder)) {
+            m_inUtterance = true;
+            const QString words = sphinxWords(ps_get_hyp(m_decoder, nullptr));
+            if (words != m_hypothesis) {
+                m_hypothesis = words;
+                updates.append({ separated(words), false });
+            }
+        } else if (m_inUtterance) {
+            // The decoder heard the end of an utterance: its words are final.
+            if (!endUtterance(updates))
+                return utteranceFailure();
+            if (ps_start_utt(m_decoder) < 0)
+                return utteranceFailure();
+        }
+        return updates;
+    }
+
+    SpeechUpdates finalize() override
+    {
+        if (!m_decoder)
+            return utteranceFailure();
+        QList<SpeechRecognitionUpdate> updates;
+        const bool ended = endUtterance(updates);
+        release(false);
+        if (!ended)
+            return utteranceFailure();
+        return updates;
+    }
+
+    void cancel() override { release(); }
+
+private:
+    Unexpected<SpeechRecognitionError> utteranceFailure() const
+    {
+        return Unexpected { SpeechRecognitionError { QString::fromLatin1(kSphinxErrorDomain), sphinxUtteranceFailed } };
+    }
+
+    QString separated(const QString& words) const
+    {
+        return m_hadFinal && !words.isEmpty() ? QLatin1Char(' ') + words : words;
+    }
+
+    bool endUtterance(QList<SpeechRecognitionUpdate>& updates)
+    {
+        if (ps_end_utt(m_decoder) < 0)
+            return false;
+        const QString words = sphinxWords(ps_get_hyp(m_decoder, nullptr));
+        if (!words.isEmpty()) {
+            updates.append({ separated(words), true });
+            m_hadFinal = true;
+        } else if (!m_hypothesis.isEmpty()) {
+            // The shown hypothesis came to nothing: take it back.
+            updates.append({ QString(), false });
+        }
+        m_hypothesis.clear();
+        m_inUtterance = false;
+        return true;
+    }
+
+    void release(bool endsUtterance = true)
+    {
+        if (!m_decoder)
+            return;
+        if (endsUtterance)
+            ps_end_utt(m_decoder);
+        SphinxLingeringDecoders::shared().put(m_root, m_decoder);
+        m_decoder = nullptr;
+    }
+
+    QString m_root;
+    ps_decoder_t* m_decoder = nullptr;
+    QString m_hypothesis;
+    bool m_inUtterance = false;
+    bool m_hadFinal = false;
+};
+
+} // namespace
+
+QString PocketSphinxSpeechService::defaultModelRoot()
+{
+    return QStringLiteral("/usr/share/pocketsphinx/model");
+}
+
+PocketSphinxSpeechService::PocketSphinxSpeechService(QString modelRoot) : m_modelRoot(std::move(modelRoot)) { }
+
+bool PocketSphinxSpeechService::modelFilesPresent() const
+{
+    const SphinxModelPaths paths = sphinxPaths(m_modelRoot);
+    return QFileInfo(paths.acoustic + QStringLiteral("/mdef")).isFile() && QFileInfo(paths.languageModel).isFile()
+        && QFileInfo(paths.dictionary).isFile();
+}
+
+std::optional<QString> PocketSphinxSpeechService::supportedLocale(const QString& identifier)
+{
+    const QString language = identifier.trimmed().section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+    if (language.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(kSphinxLocale);
+    return std::nullopt;
+}
+
+QStringList PocketSphinxSpeechService::installedLocales()
+{
+    return modelFilesPresent() ? QStringList { QString::fromLatin1(kSphinxLocale) } : QStringList {};
+}
+
+SpeechAssetStatus PocketSphinxSpeechService::assetStatus(const QString& locale)
+{
+    if (locale != QLatin1String(kSphinxLocale))
+        return SpeechAssetStatus::unsupported;
+    return modelFilesPresent() ? SpeechAssetStatus::installed : SpeechAssetStatus::supported;
+}
+
+bool PocketSphinxSpeechService::installAssets(const QString& locale)
+{
+    // Models come with the system's packages; nothing is fetched or installed from here.
+    Q_UNUSED(locale);
+    return false;
+}
+
+std::optional<SpeechAudioFormat> PocketSphinxSpeechService::bestAudioFormat(
+    const QString& locale, const SpeechAudioFormat& offered)
+{
+    Q_UNUSED(offered);
+    if (locale != QLatin1String(kSphinxLocale))
+        return std::nullopt;
+    // The English acoustic model is trained on 16 kHz mono.
+    return SpeechAudioFormat { 16000, 1 };
+}
+
+std::unique_ptr<SpeechAnalysis> PocketSphinxSpeechService::makeAnalysis(
+    const QString& locale, const SpeechAudioFormat& format)
+{
+    if (locale != QLatin1String(kSphinxLocale) || format != SpeechAudioFormat { 16000, 1 })
+        return nullptr;
+    return std::make_unique<SphinxAnalysis>(m_modelRoot);
+}
+
+} // namespace venkal

@@ -349,10 +349,14 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
         return std::nullopt;
     }
     const QString folder = QFileInfo(m_filePath).absolutePath();
+    const bool folderExisted = QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder)) {
         reportUnavailable(QStringLiteral("the folder cannot be created"));
         return std::nullopt;
     }
+    // A folder made here is the owner's alone, so no one else sees the first write's temporary file.
+    if (!folderExisted)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     LedgerLockHolder lock;
     if (const QString failure = lock.acquire(lockFilePath(), lockWaitMilliseconds); !failure.isEmpty()) {
         reportUnavailable(failure);

@@ -73,6 +73,7 @@ TEST(FileWritebackEffectLedgerTest, RecordsStartAndTerminalDurablyUnderTheirKeyT
     EXPECT_TRUE(QFileInfo::exists(ledger->lockFilePath()));
     EXPECT_FALSE(QFileInfo::exists(rig.path()));
     EXPECT_EQ(ledgerFileMode(ledger->lockFilePath()), 0600);
+    EXPECT_EQ(ledgerFileMode(QFileInfo(rig.path()).absolutePath()), 0700);
 
     EXPECT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::started);
     const QByteArray afterBegin = rig.bytes();

@@ -70,6 +70,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     wireStorageProblemReports();
+    makeExpressionWritebackEffectLedger();
     makeHotkeyRegistrar();
     makeSignInServices();
     makeAccountServices();

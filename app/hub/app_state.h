@@ -36,6 +36,7 @@ enum class TranslationTargetLanguage;
 class AnalyticsService;
 class BackgroundFileStore;
 class ErrorCenterLog;
+class FileWritebackEffectLedger;
 class FirebaseAuthService;
 class HubAccountChange;
 class HubAnalyticsTrackers;
@@ -169,6 +170,12 @@ public:
     HubUserDataState& userData() const { return *m_userData; }
     HubPanelState& panels() const { return *m_panels; }
     ErrorCenterLog& errorCenter() const { return *m_errorCenter; }
+    // The one effect ledger of result-time writeback, made at start-up; its unavailability is
+    // reported to the error center once per cause.
+    const std::shared_ptr<FileWritebackEffectLedger>& expressionWritebackEffectLedger() const
+    {
+        return m_expressionWritebackEffectLedger;
+    }
     // Null while no shortcut service is part of this build.
     HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
     ExpressionWorkspaceStore& workspaceStore() const { return *m_workspaceStore; }
@@ -412,6 +419,7 @@ private:
     // to the error center. Those found before the error center has loaded its own log wait
     // for it: recording earlier would write a one-entry log over the stored one.
     void wireStorageProblemReports();
+    void makeExpressionWritebackEffectLedger();
     void errorLogLoaded();
 
     Environment m_environment;
@@ -429,6 +437,7 @@ private:
     std::unique_ptr<ScopedFileDataStore> m_errorLogStore;
     std::unique_ptr<ScopedFileDataStore> m_diagnosticsDocumentStore;
     std::unique_ptr<ErrorCenterLog> m_errorCenter;
+    std::shared_ptr<FileWritebackEffectLedger> m_expressionWritebackEffectLedger;
     bool m_errorLogLoaded = false;
     std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;

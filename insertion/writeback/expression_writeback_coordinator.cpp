@@ -431,6 +431,14 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
         }
     }
 
+    // The gate, not the writer's report, says whether the effect was committed: a writer that
+    // reports a refusal after the gate issued its effect must not turn it into a manual copy,
+    // and a commitment the gate never saw cannot be proven.
+    if (gateIssued())
+        execution.effectCommitState = WriteEffectCommitState::committed;
+    else if (gate->pendingExternalStrategy() || execution.effectCommitState == WriteEffectCommitState::committed)
+        execution.effectCommitState = WriteEffectCommitState::provenanceUnknown;
+
     trace.writeCount = gateIssued() ? 1 : 0;
     trace.capability = execution.effectiveCapability;
     trace.observerActivation = execution.observerActivation;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QThread>
@@ -77,6 +78,27 @@ WritebackDecoded<double> ledgerReadDate(const QJsonObject& object, const QString
     if (!value->isDouble() || !std::isfinite(value->toDouble()))
         return Unexpected { writeback_json::typeMismatch(key, "a number") };
     return value->toDouble();
+}
+
+// A JSON string literal of any text.
+void ledgerAppendString(QByteArray& text, const QString& value)
+{
+    QString escaped;
+    escaped.reserve(value.size() + 2);
+    escaped += QLatin1Char('"');
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\') {
+            escaped += QLatin1Char('\\');
+            escaped += c;
+        } else if (u < 0x20) {
+            escaped += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    escaped += QLatin1Char('"');
+    text += escaped.toUtf8();
 }
 
 } // namespace
@@ -214,20 +236,35 @@ FileWritebackEffectLedger::FileWritebackEffectLedger(QString filePath, std::func
 
 QByteArray FileWritebackEffectLedger::encodeStore(const Records& records)
 {
-    QJsonObject recordObjects;
+    // Written as text in one pass: building one large JSON object member by member costs time
+    // that grows with the square of the record count.
+    QByteArray text;
+    text.reserve(64 + records.size() * 260);
+    text += "{\"schemaVersion\":1,\"records\":{";
+    bool first = true;
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        QJsonObject record {
-            { QStringLiteral("key"), it->key.toJson() },
-            { QStringLiteral("state"), it->terminal ? QStringLiteral("terminal") : QStringLiteral("effect_started") },
-            { QStringLiteral("createdAt"), it->createdAt },
-            { QStringLiteral("updatedAt"), it->updatedAt },
-        };
-        if (it->terminalOutcome)
-            record.insert(QStringLiteral("terminalOutcome"), it->terminalOutcome->toJson());
-        recordObjects.insert(it.key(), record);
+        if (!first)
+            text += ',';
+        first = false;
+        ledgerAppendString(text, it.key());
+        text += ":{\"key\":{\"sessionID\":";
+        ledgerAppendString(text, writebackUuidText(it->key.sessionID));
+        text += ",\"generation\":";
+        text += QByteArray::number(it->key.generation);
+        text += "},\"state\":";
+        text += it->terminal ? "\"terminal\"" : "\"effect_started\"";
+        if (it->terminalOutcome) {
+            text += ",\"terminalOutcome\":";
+            text += QJsonDocument(it->terminalOutcome->toJson()).toJson(QJsonDocument::Compact);
+        }
+        text += ",\"createdAt\":";
+        text += QByteArray::number(it->createdAt, 'g', QLocale::FloatingPointShortest);
+        text += ",\"updatedAt\":";
+        text += QByteArray::number(it->updatedAt, 'g', QLocale::FloatingPointShortest);
+        text += '}';
     }
-    const QJsonObject store { { QStringLiteral("schemaVersion"), 1 }, { QStringLiteral("records"), recordObjects } };
-    return QJsonDocument(store).toJson(QJsonDocument::Compact);
+    text += "}}";
+    return text;
 }
 
 WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::decodeStore(const QByteArray& text)
@@ -312,10 +349,14 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
         return std::nullopt;
     }
     const QString folder = QFileInfo(m_filePath).absolutePath();
+    const bool folderExisted = QFileInfo(folder).isDir();
     if (!QDir().mkpath(folder)) {
         reportUnavailable(QStringLiteral("the folder cannot be created"));
         return std::nullopt;
     }
+    // A folder made here is the owner's alone, so no one else sees the first write's temporary file.
+    if (!folderExisted)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     LedgerLockHolder lock;
     if (const QString failure = lock.acquire(lockFilePath(), lockWaitMilliseconds); !failure.isEmpty()) {
         reportUnavailable(failure);

@@ -1,6 +1,5 @@
 #include "insertion/writeback/writeback_effect_key.h"
 
-#include <QRegularExpression>
 
 namespace venkal {
 
@@ -11,10 +10,16 @@ QString writebackUuidText(const QUuid& id)
 
 std::optional<QUuid> writebackUuidFromText(const QString& text)
 {
-    static const QRegularExpression canonical(QStringLiteral(
-        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
-    if (!canonical.match(text).hasMatch())
+    // 8-4-4-4-12 hexadecimal digits, nothing else (no braces, no spaces).
+    if (text.size() != 36)
         return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return std::nullopt;
+    }
     return QUuid::fromString(text);
 }
 

@@ -61,10 +61,13 @@ WritebackDecoded<bool> readBool(const QJsonValue& value, const QString& key)
 
 WritebackDecoded<quint64> readUInt64(const QJsonValue& value, const QString& key)
 {
-    // 2^64 itself is representable as a double and out of range; anything below it converts.
-    const auto number = integralNumber(value, 0.0, 18446744073709549568.0);
+    // JSON numbers arrive as doubles: the largest 64-bit values round up to 2^64, which is read
+    // as the largest value rather than refused (refusing would make a whole file unreadable).
+    const auto number = integralNumber(value, 0.0, 18446744073709551616.0);
     if (!number)
         return Unexpected { typeMismatch(key, "an unsigned integer") };
+    if (*number >= 18446744073709551616.0)
+        return std::numeric_limits<quint64>::max();
     return static_cast<quint64>(*number);
 }
 

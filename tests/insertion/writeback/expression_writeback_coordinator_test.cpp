@@ -256,6 +256,22 @@ TEST(ExpressionWritebackCoordinatorTest, EveryRowOfTheFailureTableGivesItsReceip
             [](auto& rig, auto&) { rig.writer->scripts = { { WriteEffectCommitState::provenanceUnknown } }; },
             DeliveryOutcome::outcomeUnknown(), T::effectCommitProvenanceUnknown, terminal(DeliveryOutcome::outcomeUnknown()),
             "external_effect_transaction", "admission_terminal_unknown", 1 },
+        { "writer reports a refusal after the gate issued",
+            [](auto& rig, auto&) {
+                rig.writer->scripts = { { .effect = WriteEffectCommitState::committed,
+                    .result = WriterResult::of(WriterResult::Kind::rejected),
+                    .reportedCommitState = WriteEffectCommitState::notCommitted } };
+            },
+            DeliveryOutcome::writeUnverified(), T::effectCommitted, terminal(DeliveryOutcome::writeUnverified()), "confirmation",
+            "write_unconfirmed", 1 },
+        { "writer claims a commitment the gate never saw",
+            [](auto& rig, auto&) {
+                rig.writer->scripts = { { .effect = WriteEffectCommitState::notCommitted,
+                    .result = WriterResult::of(WriterResult::Kind::accepted),
+                    .reportedCommitState = WriteEffectCommitState::committed } };
+            },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitProvenanceUnknown, terminal(DeliveryOutcome::outcomeUnknown()),
+            "external_effect_transaction", "admission_terminal_unknown", 0 },
         { "canceled after a committed effect",
             [](auto& rig, auto& request) { rig.writer->scripts = { { .afterWrite = [&rig, request] { rig.coordinator->cancel(request.sessionID, 1); } } }; },
             DeliveryOutcome::writeUnverified(), T::effectCommitted, terminal(DeliveryOutcome::writeUnverified()), "confirmation",

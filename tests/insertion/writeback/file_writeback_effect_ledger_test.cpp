@@ -73,6 +73,7 @@ TEST(FileWritebackEffectLedgerTest, RecordsStartAndTerminalDurablyUnderTheirKeyT
     EXPECT_TRUE(QFileInfo::exists(ledger->lockFilePath()));
     EXPECT_FALSE(QFileInfo::exists(rig.path()));
     EXPECT_EQ(ledgerFileMode(ledger->lockFilePath()), 0600);
+    EXPECT_EQ(ledgerFileMode(QFileInfo(rig.path()).absolutePath()), 0700);
 
     EXPECT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::started);
     const QByteArray afterBegin = rig.bytes();
@@ -112,6 +113,12 @@ TEST(FileWritebackEffectLedgerTest, RecordsStartAndTerminalDurablyUnderTheirKeyT
     ASSERT_TRUE(ledger->markTerminal(DeliveryOutcome::canceledIgnored(), other));
     EXPECT_EQ(ledger->records().value(other.ledgerText()).createdAt, created);
     EXPECT_EQ(ledger->lookup(other).outcome, DeliveryOutcome::canceledIgnored());
+
+    // The largest generation survives the file's double-precision numbers without making it unreadable.
+    const WritebackEffectKey largest { ledgerSession, ~quint64(0) };
+    ASSERT_EQ(ledger->beginEffect(largest).kind, WritebackEffectStartResult::Kind::started);
+    EXPECT_EQ(rig.make()->lookup(largest).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+    EXPECT_TRUE(FileWritebackEffectLedger::decodeStore(rig.bytes()));
     EXPECT_TRUE(rig.reports.isEmpty());
 }
 

@@ -101,6 +101,8 @@ struct WriteScript {
     std::function<void()> beforeIssue;
     // Runs after the writer returned (a cancel arriving while it confirms).
     std::function<void()> afterWrite;
+    // What the writer claims about the commitment, whatever the gate concluded.
+    std::optional<WriteEffectCommitState> reportedCommitState;
 };
 
 class Writer : public WriteExecuting {
@@ -137,6 +139,8 @@ public:
             receipt.writerResult = script.result;
             receipt.effectCommitState = *answer;
         }
+        if (script.reportedCommitState)
+            receipt.effectCommitState = *script.reportedCommitState;
         if (script.afterWrite)
             script.afterWrite();
         co_return receipt;

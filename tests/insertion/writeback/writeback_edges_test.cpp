@@ -1,9 +1,12 @@
 #include "insertion/writeback/expression_polish_v2_delivery_gate.h"
+#include "insertion/writeback/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writeback/writeback_fixture_launcher.h"
 
 #include "tests/support/test_wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -70,4 +73,21 @@ TEST(WritebackFixtureLauncherTest, OpensOnlyABundleFolderWithItsProgram)
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(WritebackFixtureLauncher::launch(), WritebackFixtureLaunchResult::launched);
     EXPECT_TRUE(venkal::testing::waitUntil([&] { return QFile::exists(marker); }, "the fixture program ran"));
+}
+
+TEST(SystemExpressionWritebackClockTest, ACanceledSleepReturnsEarly)
+{
+    SystemExpressionWritebackClock clock;
+    CancellationToken cancellation;
+    QTimer::singleShot(5, [cancellation] { cancellation.cancel(); });
+    QElapsedTimer waited;
+    waited.start();
+    venkal::testing::resultOf(clock.sleep(400, cancellation));
+    EXPECT_LT(waited.elapsed(), 300);
+
+    waited.restart();
+    venkal::testing::resultOf(clock.sleep(20, CancellationToken()));
+    EXPECT_GE(waited.elapsed(), 19);
+    const quint64 before = clock.uptimeNanoseconds();
+    EXPECT_GE(clock.uptimeNanoseconds(), before);
 }

@@ -80,7 +80,7 @@ protected:
         env.settingsPanes = panes;
         env.analytics = analytics;
         state = std::make_unique<AppState>(std::move(env), HubServices {});
-        state->permissionRefresher()->setAccessibilityPollingIntervalForTesting(std::chrono::milliseconds(5));
+        state->permissionRefresher()->setAccessibilityPollingIntervalForTesting(std::chrono::milliseconds(40));
         // The start-up refresh first, so that the flows below begin from a known snapshot.
         settle();
     }

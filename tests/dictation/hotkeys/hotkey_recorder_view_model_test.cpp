@@ -28,11 +28,11 @@ struct RecorderStep {
     quint32 keyCode;
     quint32 held;
 };
-RecorderStep down(quint32 keyCode, quint32 held = 0)
+RecorderStep recorderDown(quint32 keyCode, quint32 held = 0)
 {
     return { true, keyCode, held };
 }
-RecorderStep flags(quint32 keyCode, quint32 held)
+RecorderStep recorderFlags(quint32 keyCode, quint32 held)
 {
     return { false, keyCode, held };
 }
@@ -91,48 +91,48 @@ TEST(HotkeyRecorderViewModel, CaptureSequences)
         std::optional<quint32> pending;
     } cases[] = {
         { "Control+Option+K is written and ends the capture", false,
-            { flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt),
-                down(kKeyK, kRecorderCtrl | kRecorderOpt) },
+            { recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt),
+                recorderDown(kKeyK, kRecorderCtrl | kRecorderOpt) },
             { Hotkey { kKeyK, 0x1800 } }, {}, 0, false, std::nullopt },
-        { "Command+Shift+K conflicts and the capture goes on", false, { down(kKeyK, kRecorderCmd | kRecorderShift) }, {},
+        { "Command+Shift+K conflicts and the capture goes on", false, { recorderDown(kKeyK, kRecorderCmd | kRecorderShift) }, {},
             QStringLiteral("Conflicts with common shortcuts"), 1, true, std::nullopt },
-        { "Command+C conflicts", false, { down(kKeyC, kRecorderCmd) }, {}, QStringLiteral("Conflicts with common shortcuts"),
+        { "Command+C conflicts", false, { recorderDown(kKeyC, kRecorderCmd) }, {}, QStringLiteral("Conflicts with common shortcuts"),
             1, true, std::nullopt },
         { "a plain letter needs a modifier, then a good chord still records", false,
-            { down(kKeyK), down(kKeyK, kRecorderCtrl | kRecorderOpt) }, { Hotkey { kKeyK, 0x1800 } }, {}, 1, false,
+            { recorderDown(kKeyK), recorderDown(kKeyK, kRecorderCtrl | kRecorderOpt) }, { Hotkey { kKeyK, 0x1800 } }, {}, 1, false,
             std::nullopt },
-        { "Escape ends the capture, even with Command held", false, { down(kKeyEscape, kRecorderCmd) }, {}, {}, 0, false,
+        { "Escape ends the capture, even with Command held", false, { recorderDown(kKeyEscape, kRecorderCmd) }, {}, {}, 0, false,
             std::nullopt },
-        { "Control alone asks for a real key", false, { flags(kLeftControl, kRecorderCtrl) }, {},
+        { "Control alone asks for a real key", false, { recorderFlags(kLeftControl, kRecorderCtrl) }, {},
             QStringLiteral("Now press a real key."), 0, true, std::nullopt },
         { "chord: Control then Option, Option released first, then Control", true,
-            { flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt),
-                flags(kLeftOption, kRecorderCtrl), flags(kLeftControl, 0) },
+            { recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt),
+                recorderFlags(kLeftOption, kRecorderCtrl), recorderFlags(kLeftControl, 0) },
             { Hotkey::modifierChord(0x1800) }, {}, 0, false, std::nullopt },
         { "chord: three modifiers refused, releasing Shift pends Control+Option again", true,
-            { flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt),
-                flags(kLeftShift, kRecorderCtrl | kRecorderOpt | kRecorderShift),
-                flags(kLeftShift, kRecorderCtrl | kRecorderOpt), flags(kLeftControl, kRecorderOpt), flags(kLeftOption, 0) },
+            { recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt),
+                recorderFlags(kLeftShift, kRecorderCtrl | kRecorderOpt | kRecorderShift),
+                recorderFlags(kLeftShift, kRecorderCtrl | kRecorderOpt), recorderFlags(kLeftControl, kRecorderOpt), recorderFlags(kLeftOption, 0) },
             { Hotkey::modifierChord(0x1800) }, {}, 1, false, std::nullopt },
         { "chord: three modifiers released at once write nothing", true,
-            { flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt),
-                flags(kLeftShift, kRecorderCtrl | kRecorderOpt | kRecorderShift), flags(kLeftShift, 0) },
+            { recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt),
+                recorderFlags(kLeftShift, kRecorderCtrl | kRecorderOpt | kRecorderShift), recorderFlags(kLeftShift, 0) },
             {}, QStringLiteral("Use exactly two modifiers"), 1, true, std::nullopt },
         { "chord: Command with Shift is refused", true,
-            { flags(kLeftCommand, kRecorderCmd), flags(kLeftShift, kRecorderCmd | kRecorderShift) }, {},
+            { recorderFlags(kLeftCommand, kRecorderCmd), recorderFlags(kLeftShift, kRecorderCmd | kRecorderShift) }, {},
             QStringLiteral("Use exactly two modifiers"), 1, true, std::nullopt },
         { "chord: Command with Option is pending", true,
-            { flags(kLeftCommand, kRecorderCmd), flags(kLeftOption, kRecorderCmd | kRecorderOpt) }, {},
+            { recorderFlags(kLeftCommand, kRecorderCmd), recorderFlags(kLeftOption, kRecorderCmd | kRecorderOpt) }, {},
             QStringLiteral("Release now to save ⌘⌥."), 0, true, 0x900 },
         { "chord: a key press in between clears the pending chord", true,
-            { flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt),
-                down(kKeyK, kRecorderCtrl | kRecorderOpt) },
+            { recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt),
+                recorderDown(kKeyK, kRecorderCtrl | kRecorderOpt) },
             { Hotkey { kKeyK, 0x1800 } }, {}, 0, false, std::nullopt },
         { "no chords: Control then Option, released, writes nothing", false,
-            { flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt),
-                flags(kLeftOption, kRecorderCtrl), flags(kLeftControl, 0) },
+            { recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt),
+                recorderFlags(kLeftOption, kRecorderCtrl), recorderFlags(kLeftControl, 0) },
             {}, QStringLiteral("Now press a real key."), 0, true, std::nullopt },
-        { "Caps Lock with nothing held changes nothing visible", true, { flags(kCapsLock, 0) }, {}, {}, 0, true,
+        { "Caps Lock with nothing held changes nothing visible", true, { recorderFlags(kCapsLock, 0) }, {}, {}, 0, true,
             std::nullopt },
     };
     for (const auto& c : cases) {
@@ -155,25 +155,25 @@ TEST(HotkeyRecorderViewModel, ChordMessagesFollowTheHeldModifiers)
 {
     RecorderHarness harness(true);
     harness.model->recordButtonPressed();
-    harness.play({ flags(kLeftControl, kRecorderCtrl) });
+    harness.play({ recorderFlags(kLeftControl, kRecorderCtrl) });
     EXPECT_EQ(harness.model->recorderFeedback()->guidance,
         QStringLiteral("Add another modifier, or press a letter/number to complete the shortcut."));
-    harness.play({ flags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
+    harness.play({ recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
     EXPECT_EQ(harness.message(), QStringLiteral("Release now to save ⌥⌃."));
     EXPECT_EQ(harness.model->recorderFeedback()->tone, Tone::neutral);
-    harness.play({ flags(kLeftOption, kRecorderCtrl) });
+    harness.play({ recorderFlags(kLeftOption, kRecorderCtrl) });
     EXPECT_EQ(harness.message(), QStringLiteral("Release the remaining modifier to save ⌥⌃."));
     EXPECT_EQ(harness.model->recorderFeedback()->guidance, std::nullopt);
 
     RecorderHarness noChords(false);
     noChords.model->recordButtonPressed();
-    noChords.play({ flags(kLeftControl, kRecorderCtrl) });
+    noChords.play({ recorderFlags(kLeftControl, kRecorderCtrl) });
     EXPECT_EQ(noChords.model->recorderFeedback()->guidance, QStringLiteral("Add a letter or number to complete the shortcut."));
 
     RecorderHarness chinese(true);
     chinese.model->setLanguage(InterfaceLanguage::chinese);
     chinese.model->recordButtonPressed();
-    chinese.play({ flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
+    chinese.play({ recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
     EXPECT_EQ(chinese.message(), QStringLiteral("现在松开即可保存 ⌥⌃。"));
 }
 
@@ -185,9 +185,9 @@ TEST(HotkeyRecorderViewModel, OwnerRefusalsBeepAndKeepCapturing)
         harness.refused = chord ? Hotkey::modifierChord(0x1800) : Hotkey { kKeyK, 0x1800 };
         harness.model->recordButtonPressed();
         if (chord)
-            harness.play({ flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
+            harness.play({ recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
         else
-            harness.play({ down(kKeyK, kRecorderCtrl | kRecorderOpt) });
+            harness.play({ recorderDown(kKeyK, kRecorderCtrl | kRecorderOpt) });
         EXPECT_EQ(harness.message(), QStringLiteral("Taken by Translate"));
         EXPECT_EQ(harness.model->recorderFeedback()->guidance, QStringLiteral("Pick another"));
         EXPECT_EQ(harness.model->recorderFeedback()->tone, Tone::warning);
@@ -207,17 +207,17 @@ TEST(HotkeyRecorderViewModel, EventsOutsideACaptureAreLeftAlone)
 
     // A written shortcut ends the capture: the next key is no longer taken, and written once.
     harness.model->recordButtonPressed();
-    harness.play({ down(kKeyK, kRecorderCtrl | kRecorderOpt) });
+    harness.play({ recorderDown(kKeyK, kRecorderCtrl | kRecorderOpt) });
     EXPECT_FALSE(harness.model->handleKeyDown(kKeyC, kRecorderCtrl | kRecorderOpt));
     EXPECT_EQ(harness.writes.size(), 1);
 
     // The button restarts a capture and forgets its message and pending chord.
     harness.model->recordButtonPressed();
-    harness.play({ flags(kLeftControl, kRecorderCtrl), flags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
+    harness.play({ recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
     harness.model->recordButtonPressed();
     EXPECT_EQ(harness.model->recorderFeedback(), std::nullopt);
     EXPECT_EQ(harness.model->pendingModifierChord(), std::nullopt);
-    harness.play({ flags(kLeftControl, 0) });
+    harness.play({ recorderFlags(kLeftControl, 0) });
     EXPECT_EQ(harness.writes.size(), 1);
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/xcb_child_test.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,9 @@ TEST_F(HotkeyRecorderX11Test, WhatIsRecordedIsWhatTheDesktopGrabs)
     recorder.resize(320, 120);
     recorder.show();
     recorder.activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return recorder.windowHandle() && recorder.windowHandle()->isExposed(); },
+        "the recorder's window on screen"));
+    recorderXdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(recorder.winId()) });
     ASSERT_TRUE(testing::waitUntil([&] { return recorder.isActiveWindow(); }, "the recorder's window to take focus"));
     recorder.model().recordButtonPressed();
 

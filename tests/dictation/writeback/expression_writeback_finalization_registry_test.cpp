@@ -75,7 +75,10 @@ TEST(ExpressionWritebackFinalizationRegistry, JoinedCallersShareOneReceiptAndOne
     EXPECT_EQ(registry.admit(registryKey(1), kAlwaysActive, deliver).kind, Kind::rejected);
     EXPECT_EQ(writes, 1);
     // Another generation of the same recording is another key.
-    EXPECT_EQ(registry.admit(registryKey(1, 2), kAlwaysActive, deliver).kind, Kind::admitted);
+    const Registry::AdmissionResult next = registry.admit(registryKey(1, 2), kAlwaysActive, deliver);
+    ASSERT_EQ(next.kind, Kind::admitted);
+    EXPECT_EQ(testing::resultOf(awaitReceipt(*next.task)), QStringLiteral("written once"));
+    EXPECT_EQ(writes, 2);
 }
 
 TEST(ExpressionWritebackFinalizationRegistry, OnlyTheMatchingTicketEndsTheEntry)

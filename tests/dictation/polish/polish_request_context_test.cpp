@@ -1,6 +1,7 @@
 #include "dictation/polish/expression_polish_context_policy.h"
 #include "dictation/polish/firebase_expression_polish_user_profile.h"
 #include "dictation/polish/personal_term_key.h"
+#include "dictation/polish/personal_terms_selected_event.h"
 
 #include <QJsonDocument>
 
@@ -208,6 +209,70 @@ TEST(PolishUserProfile, TermKeyFoldsCaseAccentsAndSeparators)
     EXPECT_FALSE(PersonalTermKey::isValidEntry(QStringLiteral("ok"), { QStringLiteral("fine"), QStringLiteral("--") }));
     EXPECT_TRUE(PersonalTermKey::containsEastAsianScript(QStringLiteral("abc 한국")));
     EXPECT_FALSE(PersonalTermKey::containsEastAsianScript(QStringLiteral("Ærø")));
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+PersonalTermsSelectionEntry selectionEntry(const QString& preferred,
+    PersonalDictionaryEntrySource source = PersonalDictionaryEntrySource::manual,
+    std::optional<QDateTime> lastUsedAt = std::nullopt, std::optional<QDateTime> lastConfirmedAt = std::nullopt)
+{
+    PersonalTermsSelectionEntry e;
+    e.entry.preferred = preferred;
+    e.entry.aliases = { preferred + QStringLiteral("x") };
+    e.entry.source = source;
+    e.lastUsedAt = lastUsedAt;
+    e.lastConfirmedAt = lastConfirmedAt;
+    return e;
+}
+
+QString selectionBucket(const AnalyticsParameters& parameters, const char* key)
+{
+    return parameters.at(QLatin1String(key))->text;
+}
+
+TEST(PersonalTermsSelected, BucketsAndEligibility)
+{
+    using Source = PersonalDictionaryEntrySource;
+    const QDateTime now = contextNow;
+    // Learned entries age out after 180 days unless confirmed since; manual ones never do.
+    EXPECT_FALSE(PersonalTermsSelectedEvent::isEligible(
+        selectionEntry(QStringLiteral("old"), Source::correctionMemory, now.addDays(-181)), ExpressionInputLanguage::english, now));
+    EXPECT_TRUE(PersonalTermsSelectedEvent::isEligible(
+        selectionEntry(QStringLiteral("old"), Source::correctionMemory, now.addDays(-181), now.addDays(-1)),
+        ExpressionInputLanguage::english, now));
+    EXPECT_TRUE(PersonalTermsSelectedEvent::isEligible(
+        selectionEntry(QStringLiteral("old"), Source::manual, now.addYears(-3)), ExpressionInputLanguage::english, now));
+    EXPECT_TRUE(PersonalTermsSelectedEvent::isEligible(
+        selectionEntry(QStringLiteral("undated"), Source::correctionMemory), ExpressionInputLanguage::english, now));
+    EXPECT_FALSE(PersonalTermsSelectedEvent::isEligible(selectionEntry(QStringLiteral("北京")), ExpressionInputLanguage::english, now));
+    EXPECT_TRUE(PersonalTermsSelectedEvent::isEligible(selectionEntry(QStringLiteral("北京")), ExpressionInputLanguage::automatic, now));
+
+    // Twenty terms and twenty eligible entries: the two scales differ. Selection compares term
+    // keys, so a term differing only in case and accents still counts.
+    QStringList terms;
+    QList<PersonalTermsSelectionEntry> entries;
+    for (int i = 0; i < 20; ++i) {
+        terms << QStringLiteral("Term%1").arg(i);
+        entries << selectionEntry(QStringLiteral("term%1").arg(i), i == 0 ? Source::correctionMemory : Source::manual);
+    }
+    const auto twenty = PersonalTermsSelectedEvent::parameters(terms, entries, ExpressionInputLanguage::english, now);
+    EXPECT_EQ(selectionBucket(twenty, "selected_count_bucket"), QStringLiteral("twenty"));
+    EXPECT_EQ(selectionBucket(twenty, "eligible_count_bucket"), QStringLiteral("six_twenty"));
+    EXPECT_EQ(selectionBucket(twenty, "ranking_source_mix"), QStringLiteral("mixed"));
+
+    const auto none = PersonalTermsSelectedEvent::parameters({}, {}, ExpressionInputLanguage::english, now);
+    EXPECT_EQ(selectionBucket(none, "selected_count_bucket"), QStringLiteral("zero"));
+    EXPECT_EQ(selectionBucket(none, "eligible_count_bucket"), QStringLiteral("zero"));
+    EXPECT_EQ(selectionBucket(none, "ranking_source_mix"), QStringLiteral("none"));
+    const auto learnedOnly = PersonalTermsSelectedEvent::parameters({ QStringLiteral("Café") },
+        { selectionEntry(QStringLiteral("cafe"), Source::correctionMemory) }, ExpressionInputLanguage::english, now);
+    EXPECT_EQ(selectionBucket(learnedOnly, "ranking_source_mix"), QStringLiteral("correction_only"));
+    EXPECT_EQ(selectionBucket(learnedOnly, "selected_count_bucket"), QStringLiteral("one_five"));
 }
 
 } // namespace

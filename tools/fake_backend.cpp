@@ -1,9 +1,15 @@
-// venkal-fake-backend: the test backend (admission functions and the six admitted AI functions)
-// and, with --identity-port, the fake identity service, on 127.0.0.1, for a person to run the
-// real program against (scripts/run-with-fake-backend). Prints the URLs, then one line per
-// answered request, until interrupted.
+// venkal-fake-backend: the test backend (admission functions, the six admitted AI functions and
+// the dictation polish functions) and, with --identity-port, the fake identity service, on
+// 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
+// Prints the URLs, then one line per answered request, until interrupted. The polish functions
+// answer by scenario (--scenario, or POST /__scenario {"scenario": "..."} while it runs) and
+// each polish request is logged, credentials redacted, to --log as one JSON line.
 #include "tests/support/fake_identity_server.h"
+#include "tests/support/fake_polish_functions.h"
 #include "tests/support/venkal_fake_backend.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,7 +41,17 @@ int main(int argc, char** argv)
         QStringLiteral("no-task-authority"), QStringLiteral("Answer task authority requests with \"disabled\"."));
     const QCommandLineOption noSessionsOption(
         QStringLiteral("no-sessions"), QStringLiteral("Answer agent-session requests with \"disabled\"."));
-    parser.addOptions({ portOption, identityOption, apiKeyOption, anyTokenOption, noAuthorityOption, noSessionsOption });
+    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
+        QStringLiteral("How the polish functions answer: %1.").arg(venkal::testing::FakePolishFunctions::scenarios().join(QStringLiteral(", "))),
+        QStringLiteral("name"), QStringLiteral("ok"));
+    const QCommandLineOption transcriptOption(QStringLiteral("transcript"),
+        QStringLiteral("The transcript the polish functions return."), QStringLiteral("text"),
+        QStringLiteral("Hello from Venkal."));
+    const QCommandLineOption logOption(QStringLiteral("log"),
+        QStringLiteral("Append each polish request (headers redacted, parts, file, audio SHA-256) to this JSONL file."),
+        QStringLiteral("path"));
+    parser.addOptions({ portOption, identityOption, apiKeyOption, anyTokenOption, noAuthorityOption, noSessionsOption,
+        scenarioOption, transcriptOption, logOption });
     parser.process(application);
 
     QTextStream out(stdout);
@@ -49,6 +65,23 @@ int main(int argc, char** argv)
         return 1;
     }
     backend.taskAuthorityAvailable = !parser.isSet(noAuthorityOption);
+
+    venkal::testing::FakePolishFunctions polish(backend);
+    if (!polish.setScenario(parser.value(scenarioOption))) {
+        err << "venkal-fake-backend: unknown scenario " << parser.value(scenarioOption) << Qt::endl;
+        return 1;
+    }
+    polish.transcript = parser.value(transcriptOption);
+    polish.logPath = parser.value(logOption);
+    backend.server().route("POST", "/__scenario", [&polish, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        if (!polish.setScenario(name))
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
+        out << "scenario: " << name << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), name } }).toJson(QJsonDocument::Compact));
+    });
+    QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,
+        [&out](const QString& line) { out << "polish: " << line << Qt::endl; });
     backend.sessionsAvailable = !parser.isSet(noSessionsOption);
 
     std::unique_ptr<FakeIdentityServer> identity;
@@ -75,7 +108,7 @@ int main(int argc, char** argv)
     QObject::connect(&backend, &VenkalFakeBackend::answered, &application,
         [&out](const QString& summary) { out << summary << Qt::endl; });
 
-    out << "backend: " << backend.origin().toString() << Qt::endl;
+    out << "backend: " << backend.origin().toString() << " (polish scenario " << polish.scenario() << ")" << Qt::endl;
     if (identity)
         out << "identity: " << identity->baseUrl().toString() << " (API key " << identity->apiKey() << ")" << Qt::endl;
     return QCoreApplication::exec();

@@ -61,6 +61,10 @@ public:
         return value.toObject();
     }
 
+    // A value of the right JSON type that the caller still refuses (an unknown enumeration
+    // text, a nested record that does not decode) fails the reading the same way.
+    void reject(const QString& key) { fail(key); }
+
     static std::optional<qint64> wholeNumber(const QJsonValue& value)
     {
         if (!value.isDouble())

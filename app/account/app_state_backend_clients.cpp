@@ -4,6 +4,10 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
+#include "account/signin/installation_identity_store.h"
+#include "dictation/polish/expression_polish_audio_service.h"
+#include "dictation/polish/firebase_expression_polish_v2_service.h"
+#include "platform/info_dictionary.h"
 
 namespace venkal {
 
@@ -15,7 +19,27 @@ BackendClientsHubService::Ingredients AppState::backendClientIngredients(bool wi
         ingredients.admission = &m_account->agentRuntimeAdmission();
     if (withIDTokenRefresher)
         ingredients.idTokenRefresher = m_idTokenFront->rejectedIDTokenRefresher();
+    InstallationIdentityStore* installation = m_installationIdentityStore.get();
+    ingredients.installationIdentifier = [installation] { return installation->installationIdentifier(); };
     return ingredients;
+}
+
+std::shared_ptr<FirebaseExpressionPolishV2Service> BackendClientsHubService::liveExpressionPolishV2Service(
+    const Ingredients& ingredients)
+{
+    FirebaseExpressionPolishV2ServiceOptions options;
+    options.installationIdentifier = ingredients.installationIdentifier;
+    return std::make_shared<FirebaseExpressionPolishV2Service>(ingredients.session,
+        FirebaseExpressionPolishV2Service::standardCannotFindHostRetryDelayNanoseconds, InfoDictionary::main().values(),
+        std::move(options));
+}
+
+std::shared_ptr<ExpressionPolishAudioService> BackendClientsHubService::liveExpressionPolishAudioService(
+    const Ingredients& ingredients)
+{
+    ExpressionPolishAudioService::Options options;
+    options.installationIdentifier = ingredients.installationIdentifier;
+    return std::make_shared<ExpressionPolishAudioService>(ingredients.session, std::move(options));
 }
 
 template <class Client, class Make>
@@ -49,6 +73,28 @@ std::shared_ptr<FirebaseProAssistantQueryService> AppState::firebaseProAssistant
 {
     return lazyBackendClient(
         m_firebaseProAssistantQueryService, &BackendClientsHubService::makeProAssistantQueryService, false);
+}
+
+std::shared_ptr<FirebaseExpressionPolishV2Service> AppState::firebaseExpressionPolishV2Service()
+{
+    if (!m_firebaseExpressionPolishV2Service) {
+        BackendClientsHubService* clients = m_services.backendClients.get();
+        const auto ingredients = backendClientIngredients(false);
+        m_firebaseExpressionPolishV2Service = clients ? clients->makeExpressionPolishV2Service(ingredients)
+                                                      : BackendClientsHubService::liveExpressionPolishV2Service(ingredients);
+    }
+    return m_firebaseExpressionPolishV2Service;
+}
+
+std::shared_ptr<ExpressionPolishAudioService> AppState::expressionPolishAudioService()
+{
+    if (!m_expressionPolishAudioService) {
+        BackendClientsHubService* clients = m_services.backendClients.get();
+        const auto ingredients = backendClientIngredients(false);
+        m_expressionPolishAudioService = clients ? clients->makeExpressionPolishAudioService(ingredients)
+                                                 : BackendClientsHubService::liveExpressionPolishAudioService(ingredients);
+    }
+    return m_expressionPolishAudioService;
 }
 
 std::shared_ptr<FirebaseVoiceWorkflowService> AppState::firebaseVoiceWorkflowService()

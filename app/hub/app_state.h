@@ -254,6 +254,9 @@ public:
     std::shared_ptr<FirebaseSmartTranslateService> firebaseSmartTranslateService();
     std::shared_ptr<FirebaseProAssistantQueryService> firebaseProAssistantQueryService();
     std::shared_ptr<FirebaseVoiceWorkflowService> firebaseVoiceWorkflowService();
+    // The dictation polish clients, made at launch.
+    std::shared_ptr<FirebaseExpressionPolishV2Service> firebaseExpressionPolishV2Service();
+    std::shared_ptr<ExpressionPolishAudioService> expressionPolishAudioService();
 
     // The account views' sign-in flows; each answers whether it ended with the account it
     // asked for and never fails.
@@ -483,6 +486,8 @@ private:
     std::shared_ptr<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
     std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    std::shared_ptr<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
+    std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;
     class AdmissionPreparerHost;
     struct AdmissionPreparerHostDeleter {
         void operator()(AdmissionPreparerHost* host) const;

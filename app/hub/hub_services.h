@@ -35,6 +35,8 @@ class FirebaseProAssistantQueryService;
 class FirebaseSmartReplyService;
 class FirebaseSmartTranslateService;
 class FirebaseVoiceWorkflowService;
+class FirebaseExpressionPolishV2Service;
+class ExpressionPolishAudioService;
 class AudioRecorder;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
@@ -261,6 +263,8 @@ public:
         // Given to the smart-actions client only: a fresh token after the backend refused
         // one; the cancellation error once the hub is gone.
         std::function<QCoro::Task<Result<QString, IdentityOperationError>>(QString rejected)> idTokenRefresher;
+        // The installation identifier of the device identity headers, asked per request.
+        std::function<QString()> installationIdentifier;
     };
 
     virtual ~BackendClientsHubService() = default;
@@ -273,6 +277,18 @@ public:
     // The maker gives the client's confirmation requests a session of their own with 15 s
     // request and resource time-outs.
     virtual std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) = 0;
+    // The two dictation polish clients; by default the live ones (the hub makes those itself
+    // when it has no backend-clients service).
+    virtual std::shared_ptr<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(const Ingredients& ingredients)
+    {
+        return liveExpressionPolishV2Service(ingredients);
+    }
+    virtual std::shared_ptr<ExpressionPolishAudioService> makeExpressionPolishAudioService(const Ingredients& ingredients)
+    {
+        return liveExpressionPolishAudioService(ingredients);
+    }
+    static std::shared_ptr<FirebaseExpressionPolishV2Service> liveExpressionPolishV2Service(const Ingredients& ingredients);
+    static std::shared_ptr<ExpressionPolishAudioService> liveExpressionPolishAudioService(const Ingredients& ingredients);
 };
 
 // The official catalog.

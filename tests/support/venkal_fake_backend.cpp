@@ -192,6 +192,15 @@ VenkalFakeBackend::VenkalFakeBackend(QObject* parent) : QObject(parent), m_serve
             [this, function](const LoopbackHttpRequest& r) { return answerFunction(function, false, r); });
         m_server->route("/" + function.toUtf8() + "_test",
             [this, function](const LoopbackHttpRequest& r) { return answerFunction(function, true, r); });
+        // The preflight a client sends to open the connection early: no credentials checked.
+        for (const QByteArray& suffix : { QByteArray(), QByteArray("_test") }) {
+            m_server->route("OPTIONS", "/" + function.toUtf8() + suffix, [](const LoopbackHttpRequest&) {
+                LoopbackHttpResponse preflight;
+                preflight.status = 204;
+                preflight.headers.emplaceBack("Allow", "POST, OPTIONS");
+                return preflight;
+            });
+        }
     }
     m_server->route("/redirect-target", [this](const LoopbackHttpRequest&) {
         ++m_redirectVisits;

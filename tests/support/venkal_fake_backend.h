@@ -164,6 +164,8 @@ public:
     void forgetIDToken(const QString& idToken);
     // Asked for tokens not accepted above; gives the account, or nothing to refuse.
     std::function<std::optional<QString>(const QString& idToken)> idTokenVerifier;
+    // The account of a request's "Authorization: Bearer <ID token>", as the functions check it.
+    std::optional<QString> accountForRequest(const LoopbackHttpRequest& request) const { return accountFor(request); }
 
     // The backend's clock; the wall clock unless a test sets one.
     std::function<QDateTime()> clock;

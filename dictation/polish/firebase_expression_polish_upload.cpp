@@ -1,0 +1,154 @@
+#include "dictation/polish/firebase_expression_polish_upload.h"
+
+#include "account/backend/server_display_text.h"
+#include "platform/capped_reply_body.h"
+
+#include <QFile>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using PolishFailure = FirebaseExpressionPolishFailure;
+
+struct PolishReplyDisposer {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (!reply)
+            return;
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+
+// Failures that still carry the server's HTTP answer.
+bool polishCarriesHttpAnswer(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299)
+        || error == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
+}
+
+PolishFailure polishTransportFailure(PolishFailure::Kind kind, const QString& address, QNetworkReply::NetworkError error)
+{
+    PolishFailure failure;
+    failure.kind = kind;
+    failure.description = QStringLiteral("The request to %1 failed (%2).")
+                              .arg(address,
+                                  QString::fromLatin1(
+                                      QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error)));
+    return failure;
+}
+
+struct PolishExchangeState {
+    bool timedOut = false;
+    bool cancelled = false;
+};
+
+} // namespace
+
+QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> FirebaseExpressionPolishNetworkUpload::send(
+    QPointer<QNetworkAccessManager> network, FirebaseExpressionPolishUpload upload, QByteArray verb)
+{
+    if (upload.cancellation.isCancelled())
+        co_return Unexpected { PolishFailure::cancellation() };
+    // Never Qt's errorString(): it quotes the whole URL.
+    const QString address = ServerDisplayText::redactedUrl(upload.request.url());
+    if (!network) {
+        PolishFailure failure;
+        failure.description = QStringLiteral("No network session for %1.").arg(address);
+        co_return Unexpected { failure };
+    }
+
+    QNetworkRequest request = upload.request;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(0);
+
+    std::unique_ptr<QNetworkReply, PolishReplyDisposer> reply;
+    if (verb == "POST") {
+        auto* file = new QFile(upload.bodyPath);
+        if (!file->open(QIODevice::ReadOnly)) {
+            delete file;
+            PolishFailure failure;
+            failure.kind = PolishFailure::Kind::file;
+            failure.description = QStringLiteral("The request body for %1 could not be opened.").arg(address);
+            co_return Unexpected { failure };
+        }
+        request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        reply.reset(network->post(request, file));
+        file->setParent(reply.get());
+    } else {
+        reply.reset(network->sendCustomRequest(request, verb));
+    }
+    QNetworkReply* raw = reply.get();
+    CappedReplyBody received(raw, maximumResponseBytes);
+
+    auto state = std::make_shared<PolishExchangeState>();
+    QTimer idle;
+    idle.setSingleShot(true);
+    const int idleMilliseconds = int(upload.idleTimeout.count());
+    if (idleMilliseconds > 0) {
+        QObject::connect(&idle, &QTimer::timeout, raw, [state, raw] {
+            state->timedOut = true;
+            raw->abort();
+        });
+        const auto restart = [&idle, idleMilliseconds] { idle.start(idleMilliseconds); };
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, restart);
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, restart);
+        idle.start(idleMilliseconds);
+    }
+    // The cancel may come from any thread; the abort happens on the reply's.
+    QPointer<QNetworkReply> guarded(raw);
+    const CancellationToken::Registration onCancel = upload.cancellation.onCancel([state, guarded, context = &idle] {
+        QMetaObject::invokeMethod(
+            context,
+            [state, guarded] {
+                if (guarded && guarded->isRunning()) {
+                    state->cancelled = true;
+                    guarded->abort();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+
+    if (!raw->isFinished()) {
+        auto awaitedReply = qCoro(raw);
+        co_await awaitedReply.waitForFinished();
+    }
+    idle.stop();
+
+    if (!received.finish()) {
+        PolishFailure failure;
+        failure.description = QStringLiteral("The answer from %1 exceeded %2 bytes.").arg(address).arg(maximumResponseBytes);
+        co_return Unexpected { failure };
+    }
+    const QNetworkReply::NetworkError error = raw->error();
+    if (state->timedOut)
+        co_return Unexpected { polishTransportFailure(PolishFailure::Kind::timedOut, address, error) };
+    if (state->cancelled || upload.cancellation.isCancelled())
+        co_return Unexpected { PolishFailure::cancellation() };
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && polishCarriesHttpAnswer(error)) {
+        BackendHttpResponse response;
+        response.statusCode = status.toInt();
+        response.headers = raw->rawHeaderPairs();
+        response.body = received.take();
+        response.url = raw->url();
+        co_return response;
+    }
+    const auto kind = error == QNetworkReply::HostNotFoundError ? PolishFailure::Kind::hostNotFound
+                                                                : PolishFailure::Kind::network;
+    co_return Unexpected { polishTransportFailure(kind, address, error) };
+}
+
+} // namespace venkal

@@ -35,8 +35,11 @@
 #include "platform/linux/x11/xkb_keymap.h"
 #include "tools/desktop_probe_accessibility.h"
 #include "tools/desktop_probe_focus.h"
+#include "tools/desktop_probe_clipboard.h"
 
 #include <QCoreApplication>
+#include <memory>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -234,7 +237,10 @@ void printProbeUsage(const std::vector<ProbeCommand>& commands)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // Qt's clipboard needs the xcb platform; every other command runs without a GUI.
+    std::unique_ptr<QCoreApplication> application = probeNeedsGuiApplication(argc, argv)
+        ? std::make_unique<QGuiApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     const std::vector<ProbeCommand> commands {
         { "frontmost", "the frontmost application", probeFrontmost },
         { "counters", "the physical-input counters after a sync", probeCounters },
@@ -252,8 +258,12 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probeTarget(c.display, c.arguments); } },
         { "common-text", "the common-text read of the frontmost application: its binding, or why none",
             [](const ProbeContext& c) { return probeCommonText(c.display, c.arguments); } },
+        { "clipboard-read", "the helper program's reply for SELECTION (default CLIPBOARD)",
+            [](const ProbeContext& c) { return probeClipboardRead(c.display, c.arguments); } },
+        { "promise-paste", "publish TEXT as a promise, paste it (--terminal: Ctrl+Shift), give the clipboard back",
+            [](const ProbeContext& c) { return probePromisePaste(c.display, c.arguments); } },
     };
-    QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application->arguments().mid(1);
     ProbeContext context;
     if (arguments.size() >= 2 && arguments.first() == QStringLiteral("--display")) {
         context.display = arguments.at(1).toLocal8Bit();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/accessibility_client.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+// What the selection worker needs of accessibility, one synchronous call each.
+class AXSelectionAccess {
+public:
+    virtual ~AXSelectionAccess();
+    virtual bool isProcessTrusted() = 0;
+    // The process holding the keyboard focus; none when unknown.
+    virtual std::optional<std::int32_t> focusedProcessID() = 0;
+    virtual std::optional<AccessibilityElement> applicationElement(std::int32_t processID) = 0;
+    // An attribute whose value is an element; none otherwise.
+    virtual std::optional<AccessibilityElement> elementAttribute(const QString& attribute, const AccessibilityElement& element) = 0;
+    virtual std::optional<std::int32_t> processOfElement(const AccessibilityElement& element) = 0;
+    virtual std::optional<QString> selectedText(const AccessibilityElement& element) = 0;
+    virtual std::optional<AccessibilityRange> selectedRange(const AccessibilityElement& element) = 0;
+    virtual bool isSameElement(const AccessibilityElement& a, const AccessibilityElement& b) { return a == b; }
+};
+
+// Over the accessibility bus: an element belongs to the process whose application element has
+// its bus connection (one connection per application on the bus).
+class SystemAXSelectionAccess final : public AXSelectionAccess {
+public:
+    using FocusedProcessProvider = std::function<std::optional<std::int32_t>()>;
+    // `focusedProcess` empty: the helper program's answer (ClipboardReadProcess::focusedProcessID).
+    SystemAXSelectionAccess(std::shared_ptr<AccessibilityClient> client, std::function<bool()> trusted, FocusedProcessProvider focusedProcess = {});
+
+    bool isProcessTrusted() override;
+    std::optional<std::int32_t> focusedProcessID() override;
+    std::optional<AccessibilityElement> applicationElement(std::int32_t processID) override;
+    std::optional<AccessibilityElement> elementAttribute(const QString& attribute, const AccessibilityElement& element) override;
+    std::optional<std::int32_t> processOfElement(const AccessibilityElement& element) override;
+    std::optional<QString> selectedText(const AccessibilityElement& element) override;
+    std::optional<AccessibilityRange> selectedRange(const AccessibilityElement& element) override;
+
+private:
+    std::shared_ptr<AccessibilityClient> m_client;
+    std::function<bool()> m_trusted;
+    FocusedProcessProvider m_focusedProcess;
+    // Bus connection -> process, learnt from application elements.
+    QHash<QString, std::int32_t> m_processOfBus;
+};
+
+} // namespace venkal

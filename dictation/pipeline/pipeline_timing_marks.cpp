@@ -83,6 +83,36 @@ std::optional<PipelineTimingSnapshot> finalizedVoicePipelineTiming(std::optional
     return timing;
 }
 
+PipelineServerTimingV5 crossLanguageServerTiming(const FirebaseCrossLanguageAudioResult& response)
+{
+    const QHash<QString, qint64> phases = response.timingMilliseconds.value_or(QHash<QString, qint64>());
+    const auto firstOf = [&phases](std::initializer_list<const char*> keys) -> std::optional<qint64> {
+        for (const char* key : keys) {
+            const auto found = phases.constFind(QLatin1String(key));
+            if (found != phases.cend())
+                return *found;
+        }
+        return std::nullopt;
+    };
+    PipelineServerTimingV5 timing;
+    timing.requestParseMilliseconds = firstOf({ "request_parse", "upload_read" });
+    timing.versionGateMilliseconds = firstOf({ "version_gate" });
+    timing.authGateMilliseconds = firstOf({ "auth_gate", "auth" });
+    timing.sttMilliseconds = firstOf({ "stt" });
+    timing.generationMilliseconds = firstOf({ "generation", "translation", "translate", "direct_translate" });
+    timing.serverTotalMilliseconds = firstOf({ "server_total", "total" });
+    timing.providerAttemptCount = response.generationAttemptCount;
+    timing.pipelinePath = response.pipelinePath;
+    timing.generationEngine = response.generationEngine ? response.generationEngine : response.generationPath;
+    timing.functionRevision = response.functionRevision;
+    if (response.runtimeAdmission) {
+        timing.admissionMode = response.runtimeAdmission->mode;
+        timing.admissionJoinWaitMilliseconds = response.runtimeAdmission->joinWaitMilliseconds;
+        timing.admissionCompletedNoLaterThanSTT = response.runtimeAdmission->completedNoLaterThanSTT;
+    }
+    return timing;
+}
+
 } // namespace PipelineTimingMarks
 
 } // namespace venkal

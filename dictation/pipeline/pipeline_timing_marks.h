@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "dictation/routes/firebase_cross_language_audio_result.h"
 
 #include <QDateTime>
 
@@ -26,6 +27,12 @@ std::optional<PipelineTimingSnapshot> markingEffectIssued(
 std::optional<PipelineTimingSnapshot> finalizedVoicePipelineTiming(std::optional<PipelineTimingSnapshot> timing,
     const QDateTime& sessionStartedAt, const QDateTime& resultReadyAt, const std::optional<QDateTime>& deliveryCompletedAt,
     std::optional<double> stopRequestedUptime, double nowUptime = systemUptime());
+
+// The server timing of a voice translation: each field from the first phase key present
+// ("request_parse"/"upload_read", "version_gate", "auth_gate"/"auth", "stt",
+// "generation"/"translation"/"translate"/"direct_translate", "server_total"/"total"), the
+// rest from the answer itself.
+PipelineServerTimingV5 crossLanguageServerTiming(const FirebaseCrossLanguageAudioResult& response);
 
 } // namespace PipelineTimingMarks
 

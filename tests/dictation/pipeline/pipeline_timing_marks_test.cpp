@@ -102,3 +102,41 @@ TEST(PipelineTimingMarksTest, UptimeIsMonotonicSeconds)
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+TEST(PipelineTimingMarksTest, CrossLanguageServerTimingTakesTheFirstKeyPresent)
+{
+    FirebaseCrossLanguageAudioResult response;
+    response.timingMilliseconds = QHash<QString, qint64> { { u"upload_read"_qs, 4 }, { u"auth"_qs, 9 },
+        { u"auth_gate"_qs, 7 }, { u"stt"_qs, 300 }, { u"direct_translate"_qs, 80 }, { u"translate"_qs, 90 },
+        { u"total"_qs, 500 } };
+    response.generationPath = u"direct"_qs;
+    response.generationAttemptCount = 2;
+    response.runtimeAdmission = RuntimeAdmissionDiagnostics { u"session"_qs, 12, 5, true };
+    const auto timing = PipelineTimingMarks::crossLanguageServerTiming(response);
+    EXPECT_EQ(timing.requestParseMilliseconds, 4);
+    EXPECT_EQ(timing.versionGateMilliseconds, std::nullopt);
+    EXPECT_EQ(timing.authGateMilliseconds, 7);
+    EXPECT_EQ(timing.sttMilliseconds, 300);
+    EXPECT_EQ(timing.generationMilliseconds, 90);
+    EXPECT_EQ(timing.serverTotalMilliseconds, 500);
+    EXPECT_EQ(timing.providerAttemptCount, 2);
+    EXPECT_EQ(timing.generationEngine, u"direct"_qs); // the path stands in for a missing engine
+    EXPECT_EQ(timing.admissionMode, u"session"_qs);
+    EXPECT_EQ(timing.admissionJoinWaitMilliseconds, 5);
+    EXPECT_EQ(timing.admissionCompletedNoLaterThanSTT, true);
+
+    response.generationEngine = u"engine-b"_qs;
+    response.runtimeAdmission.reset();
+    response.timingMilliseconds.reset();
+    const auto bare = PipelineTimingMarks::crossLanguageServerTiming(response);
+    EXPECT_EQ(bare.generationEngine, u"engine-b"_qs);
+    EXPECT_EQ(bare.serverTotalMilliseconds, std::nullopt);
+    EXPECT_EQ(bare.admissionMode, std::nullopt);
+    EXPECT_EQ(bare.admissionCompletedNoLaterThanSTT, std::nullopt);
+}
+
+} // namespace
+} // namespace venkal

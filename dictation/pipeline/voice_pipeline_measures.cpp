@@ -119,6 +119,40 @@ QString smartProcessingVoiceCommandFallbackText(const QString& sourceText, const
     return QStringLiteral("输入内容：\n") + source + QStringLiteral("\n\n用户语音指令：\n") + command;
 }
 
+AnalyticsParameters cloudSTTAnalyticsParameters(const std::optional<FirebaseCloudSTTPayload>& cloudSTT)
+{
+    const auto text = [](const std::optional<QString>& value) -> std::optional<AnalyticsValue> {
+        return value ? std::optional(AnalyticsValue(*value)) : std::nullopt;
+    };
+    const auto integer = [](const std::optional<qint64>& value) -> std::optional<AnalyticsValue> {
+        return value ? std::optional(AnalyticsValue(*value)) : std::nullopt;
+    };
+    const auto flag = [](const std::optional<bool>& value) -> std::optional<AnalyticsValue> {
+        return value ? std::optional(AnalyticsValue(*value)) : std::nullopt;
+    };
+    const FirebaseCloudSTTPayload details = cloudSTT.value_or(FirebaseCloudSTTPayload {});
+    return {
+        { QStringLiteral("cloud_stt_provider"), text(details.provider) },
+        { QStringLiteral("cloud_stt_model"), text(details.model) },
+        { QStringLiteral("cloud_stt_fallback_used"), flag(details.fallbackUsed) },
+        { QStringLiteral("cloud_stt_fallback_reason"), text(details.fallbackReason) },
+        { QStringLiteral("cloud_stt_primary_error"), text(details.primaryErrorClass) },
+        { QStringLiteral("cloud_stt_status_code"), integer(details.statusCode) },
+        { QStringLiteral("cloud_stt_latency_ms"), integer(details.latencyMS) },
+        { QStringLiteral("cloud_stt_circuit_open"), flag(details.circuitOpen) },
+    };
+}
+
+AnalyticsParameters cloudSTTFailureAnalyticsParameters(const std::optional<FirebaseBuiltinAgentServiceError>& error)
+{
+    if (!error)
+        return {};
+    if (error->errorCase() == FirebaseBuiltinAgentServiceError::Case::serverError && error->server())
+        return cloudSTTAnalyticsParameters(
+            FirebaseBuiltinAgentServiceError::parseCloudSTTDiagnostics(error->server()->detail));
+    return cloudSTTAnalyticsParameters(std::nullopt);
+}
+
 } // namespace VoicePipelineMeasures
 
 } // namespace venkal

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "account/backend/firebase_backend_timing.h"
+#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/backend/firebase_cloud_stt_payload.h"
 #include "app/analytics/analytics_service.h"
 #include "audio/firebase_expression_polish_audio_quality_estimate.h"
 
@@ -53,6 +55,13 @@ AnalyticsParameters voiceCancelTiming(
 
 // The fallback instruction of a smart-processing voice command.
 QString smartProcessingVoiceCommandFallbackText(const QString& sourceText, const QString& commandText);
+
+// The eight "cloud_stt_*" parameters; each without a value when the details or the field are
+// absent.
+AnalyticsParameters cloudSTTAnalyticsParameters(const std::optional<FirebaseCloudSTTPayload>& cloudSTT);
+// The same parameters of a failure: none for an error that is not a backend failure; the
+// details decoded from a server failure's body; the eight keys without values otherwise.
+AnalyticsParameters cloudSTTFailureAnalyticsParameters(const std::optional<FirebaseBuiltinAgentServiceError>& error);
 
 } // namespace VoicePipelineMeasures
 

@@ -289,3 +289,35 @@ TEST(VoicePipelineMeasuresTest, CloudRequestStartedOnlyOnceSent)
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+TEST(VoicePipelineMeasuresTest, CloudSpeechParametersOfAnswersAndFailures)
+{
+    FirebaseCloudSTTPayload details;
+    details.provider = u"provider-a"_qs;
+    details.fallbackUsed = true;
+    details.statusCode = 503;
+    const auto parameters = VoicePipelineMeasures::cloudSTTAnalyticsParameters(details);
+    ASSERT_EQ(parameters.size(), 8u);
+    EXPECT_EQ(parameters.at(u"cloud_stt_provider"_qs), AnalyticsValue(u"provider-a"_qs));
+    EXPECT_EQ(parameters.at(u"cloud_stt_fallback_used"_qs), AnalyticsValue(true));
+    EXPECT_EQ(parameters.at(u"cloud_stt_status_code"_qs), AnalyticsValue(qint64(503)));
+    EXPECT_EQ(parameters.at(u"cloud_stt_model"_qs), std::nullopt);
+
+    EXPECT_TRUE(VoicePipelineMeasures::cloudSTTFailureAnalyticsParameters(std::nullopt).empty());
+    const auto notServer = VoicePipelineMeasures::cloudSTTFailureAnalyticsParameters(
+        FirebaseBuiltinAgentServiceError::missingAuthToken(FirebaseBuiltinAgentServiceKind::expressionPolish));
+    ASSERT_EQ(notServer.size(), 8u);
+    for (const auto& [key, value] : notServer)
+        EXPECT_EQ(value, std::nullopt) << key.toStdString();
+    const auto server = VoicePipelineMeasures::cloudSTTFailureAnalyticsParameters(
+        FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 502, u"x"_qs,
+            u"{\"error\":\"stt\",\"cloud_stt\":{\"provider\":\"provider-b\",\"latency_ms\":870}}"_qs));
+    EXPECT_EQ(server.at(u"cloud_stt_provider"_qs), AnalyticsValue(u"provider-b"_qs));
+    EXPECT_EQ(server.at(u"cloud_stt_latency_ms"_qs), AnalyticsValue(qint64(870)));
+}
+
+} // namespace
+} // namespace venkal

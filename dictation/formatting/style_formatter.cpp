@@ -55,7 +55,7 @@ QRegularExpression standaloneReplacementPattern(const QString& phrase)
         + QStringLiteral("(?=([\\s，。！？；：、】【（）\\n]|\\z))"));
 }
 
-qsizetype graphemeCount(const QString& text)
+qsizetype styleGraphemeCount(const QString& text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
@@ -68,7 +68,7 @@ qsizetype graphemeCount(const QString& text)
 QList<std::pair<QString, QString>> longestPhraseFirst(QList<std::pair<QString, QString>> replacements)
 {
     std::stable_sort(replacements.begin(), replacements.end(),
-        [](const auto& a, const auto& b) { return graphemeCount(a.first) > graphemeCount(b.first); });
+        [](const auto& a, const auto& b) { return styleGraphemeCount(a.first) > styleGraphemeCount(b.first); });
     return replacements;
 }
 
@@ -177,7 +177,7 @@ const StyleFormatterPatterns& stylePatterns()
 // (the expressions are the authority; the table only remembers their answers).
 enum StyleLetterClass : quint8 { kStyleClassKnown = 1, kStyleClassCJK = 2, kStyleClassKana = 4, kStyleClassOther = 8 };
 
-quint8 computeLetterClass(char32_t scalar)
+quint8 computeStyleLetterClass(char32_t scalar)
 {
     const QString text = QString::fromUcs4(&scalar, 1);
     const auto& patterns = stylePatterns();
@@ -191,24 +191,24 @@ quint8 computeLetterClass(char32_t scalar)
     return bits;
 }
 
-quint8 letterClass(char32_t scalar)
+quint8 styleLetterClass(char32_t scalar)
 {
     if (scalar < 0x80) {
         const bool letter = (scalar >= 'a' && scalar <= 'z') || (scalar >= 'A' && scalar <= 'Z');
         return kStyleClassKnown | (letter ? kStyleClassOther : 0);
     }
     if (scalar > 0xFFFF)
-        return computeLetterClass(scalar);
+        return computeStyleLetterClass(scalar);
     static std::array<std::atomic<quint8>, 0x10000> table {};
     quint8 bits = table[scalar].load(std::memory_order_relaxed);
     if (bits == 0) {
-        bits = computeLetterClass(scalar);
+        bits = computeStyleLetterClass(scalar);
         table[scalar].store(bits, std::memory_order_relaxed);
     }
     return bits;
 }
 
-template <class F> void forEachScalar(QStringView text, F&& visit)
+template <class F> void forEachStyleScalar(QStringView text, F&& visit)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t scalar = text[i].unicode();
@@ -221,28 +221,28 @@ template <class F> void forEachScalar(QStringView text, F&& visit)
     }
 }
 
-char32_t firstScalar(QStringView character)
+char32_t firstStyleScalar(QStringView character)
 {
     char32_t first = 0;
-    forEachScalar(character, [&](char32_t scalar) {
+    forEachStyleScalar(character, [&](char32_t scalar) {
         first = scalar;
         return false;
     });
     return first;
 }
 
-quint8 classesOf(QStringView text)
+quint8 styleClassesOf(QStringView text)
 {
     quint8 bits = 0;
-    forEachScalar(text, [&](char32_t scalar) {
-        bits |= letterClass(scalar);
+    forEachStyleScalar(text, [&](char32_t scalar) {
+        bits |= styleLetterClass(scalar);
         return (bits & (kStyleClassCJK | kStyleClassOther | kStyleClassKana))
             != (kStyleClassCJK | kStyleClassOther | kStyleClassKana);
     });
     return bits;
 }
 
-QList<QStringView> graphemes(const QString& text)
+QList<QStringView> styleGraphemes(const QString& text)
 {
     QList<QStringView> characters;
     characters.reserve(text.size());
@@ -255,9 +255,9 @@ QList<QStringView> graphemes(const QString& text)
     return characters;
 }
 
-bool isLineBreak(QStringView character)
+bool isStyleLineBreak(QStringView character)
 {
-    switch (firstScalar(character)) {
+    switch (firstStyleScalar(character)) {
     case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
         return true;
     default:
@@ -265,21 +265,21 @@ bool isLineBreak(QStringView character)
     }
 }
 
-bool isWhiteSpace(QStringView character)
+bool isStyleWhiteSpace(QStringView character)
 {
-    return !character.isEmpty() && QChar::isSpace(firstScalar(character));
+    return !character.isEmpty() && QChar::isSpace(firstStyleScalar(character));
 }
 
-bool isCJKLetter(QStringView character)
+bool isStyleCJKLetter(QStringView character)
 {
-    return !character.isEmpty() && (letterClass(firstScalar(character)) & kStyleClassCJK);
+    return !character.isEmpty() && (styleLetterClass(firstStyleScalar(character)) & kStyleClassCJK);
 }
 
 constexpr std::array<std::pair<char16_t, char16_t>, 7> kToASCIIMarks { {
     { u'，', u',' }, { u'。', u'.' }, { u'？', u'?' }, { u'！', u'!' }, { u'：', u':' }, { u'；', u';' }, { u'、', u',' },
 } };
 
-std::optional<QChar> asciiMarkFor(QChar mark)
+std::optional<QChar> styleAsciiMarkFor(QChar mark)
 {
     for (const auto& [cjk, ascii] : kToASCIIMarks)
         if (mark == QChar(cjk))
@@ -287,7 +287,7 @@ std::optional<QChar> asciiMarkFor(QChar mark)
     return std::nullopt;
 }
 
-std::optional<QChar> cjkMarkFor(QChar mark)
+std::optional<QChar> styleCJKMarkFor(QChar mark)
 {
     for (qsizetype i = 0; i < 6; ++i)
         if (mark == QChar(kToASCIIMarks[size_t(i)].second))
@@ -295,14 +295,14 @@ std::optional<QChar> cjkMarkFor(QChar mark)
     return std::nullopt;
 }
 
-bool isClauseMark(QStringView character)
+bool isStyleClauseMark(QStringView character)
 {
     if (character.size() != 1)
         return false;
     return QStringView(u"，。！？；：、,.;:!?").contains(character[0]);
 }
 
-QString replaced(QString text, const QRegularExpression& expression, const QString& replacement)
+QString styleReplaced(QString text, const QRegularExpression& expression, const QString& replacement)
 {
     return text.replace(expression, replacement);
 }
@@ -431,7 +431,7 @@ const QList<std::pair<QString, QString>>& businessReplacements()
 bool isCloser(QStringView character)
 {
     bool closer = false;
-    forEachScalar(character, [&](char32_t scalar) {
+    forEachStyleScalar(character, [&](char32_t scalar) {
         const auto category = QChar::category(scalar);
         closer = category == QChar::Punctuation_Close || category == QChar::Punctuation_FinalQuote;
         return !closer;
@@ -441,7 +441,7 @@ bool isCloser(QStringView character)
 
 PersonalDictionaryWritingSystemPreference writingSystem(const QString& text)
 {
-    return systemFromClasses(classesOf(text));
+    return systemFromClasses(styleClassesOf(text));
 }
 
 PunctuationProtection::PunctuationProtection(const QString& text)
@@ -518,20 +518,20 @@ QString PunctuationProtection::restore(const QString& text) const
 
 QString convertClausePunctuation(const QString& text)
 {
-    const auto characters = graphemes(text);
+    const auto characters = styleGraphemes(text);
     QString output;
     output.reserve(text.size() + 16);
     quint8 clause = 0;
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const QStringView character = characters[i];
-        if (isLineBreak(character) || character == QStringView(&kEllipsisMarker, 1)) {
+        if (isStyleLineBreak(character) || character == QStringView(&kEllipsisMarker, 1)) {
             output.append(character);
             clause = 0;
             continue;
         }
-        if (!isClauseMark(character)) {
+        if (!isStyleClauseMark(character)) {
             output.append(character);
-            clause |= classesOf(character);
+            clause |= styleClassesOf(character);
             continue;
         }
         const QChar mark = character[0];
@@ -539,18 +539,18 @@ QString convertClausePunctuation(const QString& text)
         const QStringView next = i + 1 < characters.size() ? characters[i + 1] : QStringView();
         const bool clauseCJK = clause & kStyleClassCJK;
         const bool clauseOther = clause & kStyleClassOther;
-        const auto ascii = asciiMarkFor(mark);
-        const auto cjk = cjkMarkFor(mark);
+        const auto ascii = styleAsciiMarkFor(mark);
+        const auto cjk = styleCJKMarkFor(mark);
         if (ascii && clauseOther && !clauseCJK) {
             while (output.endsWith(u' ') || output.endsWith(u'\t'))
                 output.chop(1);
             output.append(*ascii);
-            const bool keepTight = next.isEmpty() || isWhiteSpace(next) || next == QStringView(&kEllipsisMarker, 1)
-                || next == u"\"" || next == u"'" || isCloser(next) || isClauseMark(next);
+            const bool keepTight = next.isEmpty() || isStyleWhiteSpace(next) || next == QStringView(&kEllipsisMarker, 1)
+                || next == u"\"" || next == u"'" || isCloser(next) || isStyleClauseMark(next);
             if (!keepTight)
                 output.append(u' ');
-        } else if (cjk && clauseCJK && !clauseOther && isCJKLetter(previous)
-            && (next.isEmpty() || isWhiteSpace(next) || isCJKLetter(next))) {
+        } else if (cjk && clauseCJK && !clauseOther && isStyleCJKLetter(previous)
+            && (next.isEmpty() || isStyleWhiteSpace(next) || isStyleCJKLetter(next))) {
             output.append(mark == u',' && (clause & kStyleClassKana) ? QChar(u'、') : *cjk);
             while (i + 1 < characters.size() && (characters[i + 1] == u" " || characters[i + 1] == u"\t"))
                 ++i;
@@ -670,8 +670,8 @@ QString replaceStandalonePhrase(const QString& text, const QString& phrase, cons
     if (!text.contains(phrase))
         return text;
     if (phrase == u"好的")
-        return replaced(text, stylePatterns().standaloneOkay, templateText);
-    return replaced(text, standaloneReplacementPattern(phrase), templateText);
+        return styleReplaced(text, stylePatterns().standaloneOkay, templateText);
+    return styleReplaced(text, standaloneReplacementPattern(phrase), templateText);
 }
 
 QString tightenBusinessFlow(const QString& text)

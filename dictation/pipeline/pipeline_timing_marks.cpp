@@ -8,14 +8,14 @@ namespace venkal {
 
 namespace {
 
-double clampedSeconds(double seconds)
+double timingClampedSeconds(double seconds)
 {
     return seconds > 0 ? seconds : 0;
 }
 
-double secondsBetween(const QDateTime& from, const QDateTime& to)
+double timingSecondsBetween(const QDateTime& from, const QDateTime& to)
 {
-    return clampedSeconds(double(from.msecsTo(to)) / 1000.0);
+    return timingClampedSeconds(double(from.msecsTo(to)) / 1000.0);
 }
 
 } // namespace
@@ -34,7 +34,7 @@ std::optional<PipelineTimingSnapshot> markingDeliveryGate(
 {
     if (!timing || !timing->client)
         return timing;
-    timing->client->deliveryGateDoneOffsetSeconds = clampedSeconds(deliveryGateDoneUptime - stopRequestedUptime);
+    timing->client->deliveryGateDoneOffsetSeconds = timingClampedSeconds(deliveryGateDoneUptime - stopRequestedUptime);
     return timing;
 }
 
@@ -43,7 +43,7 @@ std::optional<PipelineTimingSnapshot> markingEffectIssued(
 {
     if (!timing || !timing->client)
         return timing;
-    timing->client->effectIssuedOffsetSeconds = clampedSeconds(nowUptime - stopRequestedUptime);
+    timing->client->effectIssuedOffsetSeconds = timingClampedSeconds(nowUptime - stopRequestedUptime);
     return timing;
 }
 
@@ -62,24 +62,24 @@ std::optional<PipelineTimingSnapshot> finalizedVoicePipelineTiming(std::optional
             timing->client->insertionTerminalOffsetSeconds.reset();
             return timing;
         }
-        const double terminal = clampedSeconds(nowUptime - *stopRequestedUptime);
+        const double terminal = timingClampedSeconds(nowUptime - *stopRequestedUptime);
         timing->client->insertionTerminalOffsetSeconds = terminal;
         timing->totalDurationSeconds = terminal;
         if (decoded)
             timing->delivery = PipelineStepTiming { QStringLiteral("response_decoded_to_insertion_terminal"),
-                clampedSeconds(terminal - *decoded) };
+                timingClampedSeconds(terminal - *decoded) };
         else
             timing->delivery.reset();
         return timing;
     }
     if (!deliveryCompletedAt) {
         timing->delivery.reset();
-        timing->totalDurationSeconds = secondsBetween(sessionStartedAt, resultReadyAt);
+        timing->totalDurationSeconds = timingSecondsBetween(sessionStartedAt, resultReadyAt);
         return timing;
     }
     timing->delivery
-        = PipelineStepTiming { QStringLiteral("result_to_insert"), secondsBetween(resultReadyAt, *deliveryCompletedAt) };
-    timing->totalDurationSeconds = secondsBetween(sessionStartedAt, *deliveryCompletedAt);
+        = PipelineStepTiming { QStringLiteral("result_to_insert"), timingSecondsBetween(resultReadyAt, *deliveryCompletedAt) };
+    timing->totalDurationSeconds = timingSecondsBetween(sessionStartedAt, *deliveryCompletedAt);
     return timing;
 }
 

@@ -12,18 +12,18 @@ namespace {
 
 enum class VoiceInputServiceRow { smartReply, crossLanguage, polishPlusSmartTranslate, voiceWorkflow, proAssistant, polishV2 };
 
-bool isBuiltInVoiceTranslation(const ExpressionAgent& agent)
+bool isServiceBuiltInVoiceTranslation(const ExpressionAgent& agent)
 {
     return built_in_expression_agent_kind::fromAgentID(agent.id) == BuiltInExpressionAgentKind::crossLanguage;
 }
 
-VoiceInputServiceRow serviceRow(const ExpressionAgent& agent, const VoiceCaptureOperation& operation)
+VoiceInputServiceRow voiceInputServiceRow(const ExpressionAgent& agent, const VoiceCaptureOperation& operation)
 {
     switch (operation.kind()) {
     case VoiceCaptureOperation::Kind::aiSmartReply:
         return VoiceInputServiceRow::smartReply;
     case VoiceCaptureOperation::Kind::aiTranslation:
-        return agent.isBuiltIn && isBuiltInVoiceTranslation(agent) ? VoiceInputServiceRow::crossLanguage
+        return agent.isBuiltIn && isServiceBuiltInVoiceTranslation(agent) ? VoiceInputServiceRow::crossLanguage
                                                                    : VoiceInputServiceRow::polishPlusSmartTranslate;
     case VoiceCaptureOperation::Kind::voiceWorkflow:
         return VoiceInputServiceRow::voiceWorkflow;
@@ -41,7 +41,7 @@ namespace VoiceInputServiceRoute {
 
 QString voiceInputServicePath(const ExpressionAgent& agent, const VoiceCaptureOperation& operation)
 {
-    switch (serviceRow(agent, operation)) {
+    switch (voiceInputServiceRow(agent, operation)) {
     case VoiceInputServiceRow::smartReply:
         return QStringLiteral("smart_reply");
     case VoiceInputServiceRow::crossLanguage:
@@ -60,7 +60,7 @@ QString voiceInputServicePath(const ExpressionAgent& agent, const VoiceCaptureOp
 
 QString voiceInputServiceFunctionName(const ExpressionAgent& agent, const VoiceCaptureOperation& operation)
 {
-    switch (serviceRow(agent, operation)) {
+    switch (voiceInputServiceRow(agent, operation)) {
     case VoiceInputServiceRow::smartReply:
         return QStringLiteral("smart_reply");
     case VoiceInputServiceRow::crossLanguage:
@@ -88,7 +88,7 @@ bool shouldUseSmartTranslateService(const ExpressionAgent& agent)
 {
     if (agent.mode != ExpressionAgentMode::translate && agent.mode != ExpressionAgentMode::smartProcessing)
         return false;
-    return !agent.isBuiltIn || !isBuiltInVoiceTranslation(agent);
+    return !agent.isBuiltIn || !isServiceBuiltInVoiceTranslation(agent);
 }
 
 } // namespace VoiceInputServiceRoute

@@ -51,7 +51,7 @@ QString failureTextIn(const FailureTextRow& row, InterfaceLanguage language)
     return QString::fromUtf16(row[size_t(language)]);
 }
 
-std::optional<QString> serverErrorCode(const FirebaseBuiltinAgentServiceError& error)
+std::optional<QString> failureServerErrorCode(const FirebaseBuiltinAgentServiceError& error)
 {
     if (error.errorCase() != FirebaseBuiltinAgentServiceError::Case::serverError || !error.server())
         return std::nullopt;
@@ -65,7 +65,7 @@ namespace VoiceProcessingFailureTexts {
 std::optional<QString> specificVoiceProcessingMessage(
     const FirebaseBuiltinAgentServiceError& error, InterfaceLanguage language)
 {
-    const auto code = serverErrorCode(error);
+    const auto code = failureServerErrorCode(error);
     if (!code)
         return std::nullopt;
     if (*code == u"language_contract_unverified")
@@ -83,7 +83,7 @@ std::optional<QString> specificVoiceProcessingMessage(
 std::optional<QString> specificVoiceProcessingTitle(
     const FirebaseBuiltinAgentServiceError& error, InterfaceLanguage language)
 {
-    const auto code = serverErrorCode(error);
+    const auto code = failureServerErrorCode(error);
     if (code == u"cross_language_content_restricted")
         return failureTextIn(kContentRestrictedTitle, language);
     return std::nullopt;

@@ -16,6 +16,7 @@
 #include "app/recording/recording_session.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
+#include "dictation/routes/smart_text_clients.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/lifecycle_notices.h"
@@ -94,20 +95,43 @@ public:
 } // namespace
 
 // Stand-ins for the AI features' backend clients, which the hub only holds.
-class FirebaseSmartReplyService { };
 class FirebaseCrossLanguageAudioService { };
-class FirebaseSmartTranslateService { };
-class FirebaseProAssistantQueryService { };
 class FirebaseVoiceWorkflowService { };
 
 namespace {
+
+// The text clients the dictation routes declare; the hub only holds them.
+class WiringSmartReplyService final : public FirebaseSmartReplyService {
+public:
+    QCoro::Task<Result<FirebaseSmartReplyResult, VoiceRouteError>> generateReply(Request) override
+    {
+        co_return Unexpected { VoiceRouteError::emptyOutput() };
+    }
+};
+
+class WiringSmartTranslateService final : public FirebaseSmartTranslateService {
+public:
+    QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> performRequest(
+        RequestPayload, QString, bool) override
+    {
+        co_return Unexpected { VoiceRouteError::emptyOutput() };
+    }
+};
+
+class WiringProAssistantQueryService final : public FirebaseProAssistantQueryService {
+public:
+    QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryText(TextQuery) override
+    {
+        co_return Unexpected { VoiceRouteError::emptyOutput() };
+    }
+};
 
 // Makes each client and keeps what it was made with, by client name.
 class RecordingBackendClients final : public BackendClientsHubService {
 public:
     std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override
     {
-        return made<FirebaseSmartReplyService>(QStringLiteral("smartReply"), ingredients);
+        return made<FirebaseSmartReplyService, WiringSmartReplyService>(QStringLiteral("smartReply"), ingredients);
     }
     std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
         const Ingredients& ingredients) override
@@ -116,12 +140,14 @@ public:
     }
     std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
     {
-        return made<FirebaseSmartTranslateService>(QStringLiteral("smartTranslate"), ingredients);
+        return made<FirebaseSmartTranslateService, WiringSmartTranslateService>(
+            QStringLiteral("smartTranslate"), ingredients);
     }
     std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
         const Ingredients& ingredients) override
     {
-        return made<FirebaseProAssistantQueryService>(QStringLiteral("proAssistantQuery"), ingredients);
+        return made<FirebaseProAssistantQueryService, WiringProAssistantQueryService>(
+            QStringLiteral("proAssistantQuery"), ingredients);
     }
     std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) override
     {
@@ -132,11 +158,12 @@ public:
     QHash<QString, Ingredients> ingredients;
 
 private:
-    template <class Client> std::shared_ptr<Client> made(const QString& name, const Ingredients& given)
+    template <class Client, class Made = Client>
+    std::shared_ptr<Client> made(const QString& name, const Ingredients& given)
     {
         makes << name;
         ingredients.insert(name, given);
-        return std::make_shared<Client>();
+        return std::make_shared<Made>();
     }
 };
 

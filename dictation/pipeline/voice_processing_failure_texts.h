@@ -1,0 +1,36 @@
+#pragma once
+
+#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "app/localization/interface_language.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// What a failed voice run tells the user beyond the error's own message, and whether its
+// recording is worth keeping for debugging.
+namespace VoiceProcessingFailureTexts {
+
+// A specific message for a few server error codes (language contract, translation quality,
+// semantic safety); nothing for every other failure.
+std::optional<QString> specificVoiceProcessingMessage(
+    const FirebaseBuiltinAgentServiceError& error, InterfaceLanguage language);
+// A specific title: only for content the translation refused.
+std::optional<QString> specificVoiceProcessingTitle(
+    const FirebaseBuiltinAgentServiceError& error, InterfaceLanguage language);
+
+// A polish v2 failure whose recording is kept: "no speech detected" 422s and 500, 502, 503, 504.
+bool shouldPreserveExpressionPolishV2AudioForDebug(const FirebaseBuiltinAgentServiceError& error);
+
+// Whether the failed request reached the network: everything but the failures raised
+// before sending (no address, a malformed address, no token).
+bool builtinAgentCloudRequestStarted(const FirebaseBuiltinAgentServiceError& error);
+
+// Whether a 422 names "no speech detected" in its detail, or else in its message.
+bool serverFailureSaysNoSpeech(const std::optional<QString>& detail, const QString& message);
+
+} // namespace VoiceProcessingFailureTexts
+
+} // namespace venkal

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "account/backend/firebase_agent_prompt_configuration.h"
+#include "account/backend/firebase_backend_timing.h"
+#include "app/localization/interface_language.h"
+#include "app/settings/smart_reply_style.h"
+#include "app/settings/translation_target_language.h"
+#include "dictation/routes/voice_route_error.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace venkal {
+
+// The text clients of the smart reply, smart translate and professional assistant functions,
+// as the dictation routes call them. Their network side belongs to the smart-actions clients;
+// the hub hands the routes whatever clients it made (none yet: a route then fails with its
+// service's missing address).
+
+struct FirebaseSmartReplyResult {
+    QStringList replies; // the candidates, in order
+    std::optional<FirebaseBackendTiming> timingMilliseconds;
+    std::optional<QString> model;
+};
+
+class FirebaseSmartReplyService {
+public:
+    struct Request {
+        QString question;
+        SmartReplyStyle style = SmartReplyStyle::highEQ;
+        std::optional<TranslationTargetLanguage> targetLanguage; // "auto" on the wire when none
+        int candidateCount = 1;
+        QString idToken;
+        std::optional<QString> counterpartRole;
+        FirebaseAgentPromptConfiguration promptConfiguration = FirebaseAgentPromptConfiguration::builtIn();
+    };
+
+    virtual ~FirebaseSmartReplyService() = default;
+    virtual QCoro::Task<Result<FirebaseSmartReplyResult, VoiceRouteError>> generateReply(Request request) = 0;
+};
+
+struct FirebaseSmartTranslateResult {
+    QString content;
+    std::optional<FirebaseBackendTiming> timingMilliseconds;
+    std::optional<QString> model;
+    bool preservesVerifiedContent = false;
+};
+
+class FirebaseSmartTranslateService {
+public:
+    // The text request; JSON keys "text", "action", "style", "target_language", "prompt_type",
+    // "prompt", "flow_kind", "instruction", "source_text", "action_options".
+    struct RequestPayload {
+        QString text;
+        std::optional<QString> action;
+        QString style;
+        QString targetLanguage;
+        QString promptType; // "custom" or "buildin"
+        std::optional<QString> prompt;
+        QString flowKind;
+        std::optional<QString> instruction;
+        std::optional<QString> sourceText;
+        std::optional<QMap<QString, QString>> actionOptions;
+
+        bool operator==(const RequestPayload&) const = default;
+    };
+
+    virtual ~FirebaseSmartTranslateService() = default;
+    virtual QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> performRequest(
+        RequestPayload payload, QString idToken, bool preservesVerifiedContent) = 0;
+};
+
+struct FirebaseProAssistantQueryResult {
+    QString transcript;
+    std::optional<QString> canonicalTranscript;
+    QString result; // the answer
+    std::optional<QString> targetLanguage;
+    std::optional<FirebaseBackendTiming> timingMilliseconds;
+    std::optional<QString> model;
+};
+
+class FirebaseProAssistantQueryService {
+public:
+    struct TextQuery {
+        QString question;
+        QUuid agentID;
+        QString idToken;
+        std::optional<TranslationTargetLanguage> targetLanguage;
+        std::optional<QString> prompt;
+        std::optional<QString> officialAgentID;
+        std::optional<QJsonObject> officialParameters;
+        InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
+    };
+
+    virtual ~FirebaseProAssistantQueryService() = default;
+    virtual QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryText(TextQuery query) = 0;
+};
+
+} // namespace venkal

@@ -1,0 +1,84 @@
+#include "dictation/routes/voice_route_error.h"
+
+namespace venkal {
+
+VoiceRouteError VoiceRouteError::backend(FirebaseBuiltinAgentServiceError error)
+{
+    VoiceRouteError routeError(Kind::backend);
+    routeError.m_backend = std::move(error);
+    return routeError;
+}
+
+VoiceRouteError VoiceRouteError::identity(IdentityOperationError error)
+{
+    // A cancelled token request is the route's cancellation, not a sign-in failure.
+    if (error.isCancellation())
+        return cancelled();
+    VoiceRouteError routeError(Kind::identity);
+    routeError.m_identity = std::move(error);
+    return routeError;
+}
+
+VoiceRouteError VoiceRouteError::network(QString detail)
+{
+    VoiceRouteError routeError(Kind::network);
+    routeError.m_text = std::move(detail);
+    return routeError;
+}
+
+VoiceRouteError VoiceRouteError::professionalAssistantPreparing(QString agentName)
+{
+    VoiceRouteError routeError(Kind::professionalAssistantPreparing);
+    routeError.m_text = std::move(agentName);
+    return routeError;
+}
+
+VoiceRouteError VoiceRouteError::professionalAssistantSetupFailed(QString agentName)
+{
+    VoiceRouteError routeError(Kind::professionalAssistantSetupFailed);
+    routeError.m_text = std::move(agentName);
+    return routeError;
+}
+
+VoiceRouteError VoiceRouteError::officialParameters(QString detail)
+{
+    VoiceRouteError routeError(Kind::officialParameters);
+    routeError.m_text = std::move(detail);
+    return routeError;
+}
+
+QString VoiceRouteError::message(InterfaceLanguage language) const
+{
+    const bool chinese = language == InterfaceLanguage::chinese;
+    switch (m_kind) {
+    case Kind::backend:
+        return m_backend->message(language);
+    case Kind::identity:
+        return m_identity->localizedDescription();
+    case Kind::voiceWorkflowNoCandidates:
+        return chinese ? QStringLiteral("这段语音没有匹配到合适的写入目标。")
+                       : QStringLiteral("No suitable destination matched this voice input.");
+    case Kind::cancelled:
+    case Kind::timedOut:
+    case Kind::network:
+    case Kind::emptyOutput:
+    case Kind::professionalAssistantPreparing:
+    case Kind::professionalAssistantSetupFailed:
+    case Kind::officialParameters:
+        break;
+    }
+    // The pipeline that reports the failure owns these texts; the route only names the case.
+    return m_text;
+}
+
+bool VoiceRouteError::operator==(const VoiceRouteError& other) const
+{
+    if (m_kind != other.m_kind || m_text != other.m_text || m_backend != other.m_backend)
+        return false;
+    if (m_identity.has_value() != other.m_identity.has_value())
+        return false;
+    return !m_identity
+        || (m_identity->kind() == other.m_identity->kind() && m_identity->code() == other.m_identity->code());
+}
+
+} // namespace venkal

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/signin/identity_operation_error.h"
+#include "app/localization/interface_language.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// Why a dictation route gave no text. The routes pass their callees' failures on unchanged:
+// a backend failure keeps its `FirebaseBuiltinAgentServiceError`, a token failure its
+// `IdentityOperationError`.
+class VoiceRouteError {
+public:
+    enum class Kind {
+        cancelled, // the processing task was cancelled, or the account changed under it
+        backend, // a backend function failed: see backendError()
+        identity, // no ID token: see identityError()
+        timedOut, // a wait ran out of time (the admission join's deadline, a request's time-out)
+        network, // the request did not reach the backend or its answer did not arrive
+        emptyOutput, // the route produced no text
+        professionalAssistantPreparing, // the assistant is not created on the backend yet
+        professionalAssistantSetupFailed, // the assistant cannot run (no official id, creation failed)
+        voiceWorkflowNoCandidates, // a voice workflow recording reached a text route
+        officialParameters, // the official assistant's parameters could not be formed
+    };
+
+    static VoiceRouteError cancelled() { return VoiceRouteError(Kind::cancelled); }
+    static VoiceRouteError backend(FirebaseBuiltinAgentServiceError error);
+    static VoiceRouteError identity(IdentityOperationError error);
+    static VoiceRouteError timedOut() { return VoiceRouteError(Kind::timedOut); }
+    static VoiceRouteError network(QString detail);
+    static VoiceRouteError emptyOutput() { return VoiceRouteError(Kind::emptyOutput); }
+    static VoiceRouteError professionalAssistantPreparing(QString agentName);
+    static VoiceRouteError professionalAssistantSetupFailed(QString agentName);
+    static VoiceRouteError voiceWorkflowNoCandidates() { return VoiceRouteError(Kind::voiceWorkflowNoCandidates); }
+    static VoiceRouteError officialParameters(QString detail);
+
+    Kind kind() const { return m_kind; }
+    const std::optional<FirebaseBuiltinAgentServiceError>& backendError() const { return m_backend; }
+    const std::optional<IdentityOperationError>& identityError() const { return m_identity; }
+    // The assistant's name for the two assistant cases; the detail of the network and
+    // parameter cases.
+    const QString& text() const { return m_text; }
+
+    // The user's message of the cases this Part owns ("No suitable destination matched this
+    // voice input."); the backend's and identity's own messages for theirs.
+    QString message(InterfaceLanguage language) const;
+
+    bool operator==(const VoiceRouteError& other) const;
+
+private:
+    explicit VoiceRouteError(Kind kind) : m_kind(kind) { }
+
+    Kind m_kind;
+    std::optional<FirebaseBuiltinAgentServiceError> m_backend;
+    std::optional<IdentityOperationError> m_identity;
+    QString m_text;
+};
+
+} // namespace venkal

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "dictation/routes/dictation_routes_host.h"
+#include "dictation/routes/smart_text_clients.h"
+
+#include <QHash>
+#include <gtest/gtest.h>
+#include <QList>
+
+#include <functional>
+
+namespace venkal::testing {
+
+// Text clients that keep every request and answer from a script.
+class ScriptedSmartReplyService : public FirebaseSmartReplyService {
+public:
+    QList<Request> requests;
+    Result<FirebaseSmartReplyResult, VoiceRouteError> answer = FirebaseSmartReplyResult { { u"reply"_qs }, {}, {} };
+
+    QCoro::Task<Result<FirebaseSmartReplyResult, VoiceRouteError>> generateReply(Request request) override
+    {
+        requests.append(request);
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        const auto scripted = answer;
+        co_return scripted;
+    }
+};
+
+class ScriptedSmartTranslateService : public FirebaseSmartTranslateService {
+public:
+    QList<RequestPayload> payloads;
+    QList<QString> tokens;
+    Result<FirebaseSmartTranslateResult, VoiceRouteError> answer = FirebaseSmartTranslateResult { u"translated"_qs, {}, {}, false };
+
+    QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> performRequest(
+        RequestPayload payload, QString idToken, bool preservesVerifiedContent) override
+    {
+        EXPECT_FALSE(preservesVerifiedContent);
+        payloads.append(payload);
+        tokens.append(idToken);
+        const auto scripted = answer;
+        co_return scripted;
+    }
+};
+
+class ScriptedProAssistantQueryService : public FirebaseProAssistantQueryService {
+public:
+    QList<TextQuery> queries;
+    Result<FirebaseProAssistantQueryResult, VoiceRouteError> answer
+        = FirebaseProAssistantQueryResult { u"question"_qs, {}, u"answer"_qs, {}, {}, {} };
+
+    QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryText(TextQuery query) override
+    {
+        queries.append(query);
+        const auto scripted = answer;
+        co_return scripted;
+    }
+};
+
+// The hub as the routes see it, with every answer settable.
+class ScriptedDictationRoutesHost : public DictationRoutesHost {
+public:
+    QHash<QUuid, RouteAgentFacts> agents;
+    std::optional<TranslationTargetLanguage> preferred;
+    TranslationTargetLanguage workspaceTarget = TranslationTargetLanguage::english;
+    TranslationTargetLanguage crossLanguageTarget = TranslationTargetLanguage::japanese;
+    InterfaceLanguage language = InterfaceLanguage::english;
+    QString statusMessage = u"idle"_qs;
+    Result<QString, VoiceRouteError> token = QString(u"token-1"_qs);
+    int tokenRequests = 0;
+    std::function<std::optional<VoiceRouteError>(const RouteAgentFacts&)> availability;
+    Result<std::optional<QJsonObject>, VoiceRouteError> parameters = std::optional<QJsonObject>();
+    std::optional<QString> replyPrompt = u"reply prompt"_qs;
+    std::optional<QString> translatePrompt = u"translate prompt"_qs;
+    std::optional<QString> voiceTranslationPrompt = u"  voice prompt  "_qs;
+    std::shared_ptr<ScriptedSmartReplyService> replies = std::make_shared<ScriptedSmartReplyService>();
+    std::shared_ptr<ScriptedSmartTranslateService> translations = std::make_shared<ScriptedSmartTranslateService>();
+    std::shared_ptr<ScriptedProAssistantQueryService> queries = std::make_shared<ScriptedProAssistantQueryService>();
+    bool clientsMade = true;
+
+    std::optional<RouteAgentFacts> expressionAgent(const QUuid& id) const override
+    {
+        const auto found = agents.constFind(id);
+        return found == agents.cend() ? std::nullopt : std::optional(*found);
+    }
+    std::optional<TranslationTargetLanguage> preferredAgentOutputLanguage() const override { return preferred; }
+    TranslationTargetLanguage workspaceTranslationTargetLanguage() const override { return workspaceTarget; }
+    TranslationTargetLanguage crossLanguageTargetLanguage(const RouteAgentFacts&) const override
+    {
+        return crossLanguageTarget;
+    }
+    InterfaceLanguage interfaceLanguage() const override { return language; }
+    QString processingStatusMessage(const VoiceCaptureOperation&, const std::optional<QUuid>&) const override
+    {
+        return u"processing"_qs;
+    }
+    void setStatusMessage(const QString& message) override { statusMessage = message; }
+    QString localizedText(const QString& english, const QString& chinese) const override
+    {
+        return language == InterfaceLanguage::chinese ? chinese : english;
+    }
+    QCoro::Task<Result<QString, VoiceRouteError>> currentIDToken() override
+    {
+        ++tokenRequests;
+        const auto scripted = token;
+        co_return scripted;
+    }
+    std::optional<VoiceRouteError> professionalAssistantAvailabilityError(const RouteAgentFacts& agent) const override
+    {
+        return availability ? availability(agent) : std::nullopt;
+    }
+    Result<std::optional<QJsonObject>, VoiceRouteError> officialParameters(
+        const QUuid&, const std::optional<QString>&) override
+    {
+        return parameters;
+    }
+    QString protectLeadingRewriteTermsIfNeeded(
+        const QString& text, const QString& transcript, std::optional<TranslationTargetLanguage>) const override
+    {
+        // Marks the text so a test sees whether the route asked for the protection.
+        return transcript.isEmpty() ? text : u"[kept]"_qs + text;
+    }
+    std::optional<QString> customReplyPrompt(const RouteAgentFacts&, int) const override { return replyPrompt; }
+    std::optional<QString> customTranslatePrompt(const RouteAgentFacts&, int) const override { return translatePrompt; }
+    std::optional<QString> customVoiceTranslationPrompt(const RouteAgentFacts&) const override
+    {
+        return voiceTranslationPrompt;
+    }
+    std::shared_ptr<FirebaseSmartReplyService> smartReplyService() override
+    {
+        return clientsMade ? replies : nullptr;
+    }
+    std::shared_ptr<FirebaseSmartTranslateService> smartTranslateService() override
+    {
+        return clientsMade ? translations : nullptr;
+    }
+    std::shared_ptr<FirebaseProAssistantQueryService> proAssistantQueryService() override
+    {
+        return clientsMade ? queries : nullptr;
+    }
+};
+
+} // namespace venkal::testing

@@ -3,6 +3,7 @@
 #include "audio/live-preview/status_hud_live_preview.h"
 
 #include <QEasingCurve>
+#include <QPointF>
 
 #include <cmath>
 

@@ -5,6 +5,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
 #include "tests/audio/await_task.h"
+#include "tests/audio/capture_fakes.h"
 #include "tests/audio/capture_fixtures.h"
 #include "tests/support/private_pulse_server.h"
 #include "tests/support/test_wait.h"

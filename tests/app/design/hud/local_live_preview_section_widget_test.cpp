@@ -24,7 +24,7 @@ struct SectionWidgetProbe {
     {
         QImage image(widget.size(), QImage::Format_ARGB32);
         image.fill(Qt::black);
-        widget.render(&image);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     }
 

@@ -39,12 +39,14 @@ struct TrackedTextLayout::Lines {
     qreal height = 0.0;
     qreal naturalWidth = 0.0;
     QString shown;
+    int headCut = 0;
 };
 
 TrackedTextLayout::TrackedTextLayout(QString text, TrackedTextStyle style)
     : m_text(std::move(text)), m_style(std::move(style)) {}
 
-TrackedTextLayout::Lines TrackedTextLayout::build(qreal width, qreal scale) const {
+TrackedTextLayout::Lines TrackedTextLayout::build(
+    qreal width, qreal scale, const QList<QTextLayout::FormatRange>* formats) const {
     const QFont font = scaledFont(m_style, scale);
     QTextOption option;
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -54,6 +56,9 @@ TrackedTextLayout::Lines TrackedTextLayout::build(qreal width, qreal scale) cons
         Lines out;
         out.layout = std::make_unique<QTextLayout>(text, font);
         out.layout->setTextOption(option);
+        if (formats) {
+            out.layout->setFormats(*formats);
+        }
         out.layout->setCacheEnabled(true);
         out.layout->beginLayout();
         qreal y = 0.0;
@@ -78,6 +83,23 @@ TrackedTextLayout::Lines TrackedTextLayout::build(qreal width, qreal scale) cons
     Lines lines = run(m_text);
     if (m_style.maxLines <= 0 || lines.lineCount <= m_style.maxLines) {
         return lines;
+    }
+    if (m_style.truncatesHead) {
+        // The fewest characters cut from the beginning that let "…" and the rest fit.
+        qsizetype low = 1;
+        qsizetype high = m_text.size();
+        while (low < high) {
+            const qsizetype middle = (low + high) / 2;
+            if (run(kEllipsis + m_text.mid(middle)).lineCount <= m_style.maxLines) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        Lines cut = run(kEllipsis + m_text.mid(low));
+        cut.elided = true;
+        cut.headCut = int(low);
+        return cut;
     }
     // Keep the lines that fit; the last one takes the rest of the text, elided to the width.
     const QTextLine last = lines.layout->lineAt(m_style.maxLines - 1);
@@ -122,6 +144,7 @@ TrackedTextLayout::Result TrackedTextLayout::layout(qreal width) const {
     result.scale = scale;
     result.size = QSizeF(width > 0 ? std::min(width, lines.naturalWidth) : lines.naturalWidth, lines.height);
     result.shownText = lines.shown;
+    result.headCut = lines.headCut;
     return result;
 }
 
@@ -137,9 +160,28 @@ QSizeF TrackedTextLayout::sizeForWidth(qreal width) const {
 }
 
 void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor& colour) const {
+    draw(painter, rect, colour, {});
+}
+
+void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor& colour,
+    const QList<QTextLayout::FormatRange>& formats) const {
     const Result result = layout(rect.width());
+    // The ranges in the shown text: shifted past a cut head (behind its "…"), clipped to it.
+    QList<QTextLayout::FormatRange> shownFormats;
+    const int offset = result.headCut > 0 ? 1 - result.headCut : 0;
+    const int shownLength = int(result.shownText.size());
+    for (QTextLayout::FormatRange range : formats) {
+        const int start = std::max(range.start + offset, result.headCut > 0 ? 1 : 0);
+        const int end = std::min(range.start + range.length + offset, shownLength);
+        if (end <= start) {
+            continue;
+        }
+        range.start = start;
+        range.length = end - start;
+        shownFormats.append(range);
+    }
     TrackedTextLayout shown(result.shownText, m_style);
-    const Lines lines = shown.build(rect.width(), result.scale);
+    const Lines lines = shown.build(rect.width(), result.scale, &shownFormats);
     qreal y = rect.top();
     if (m_style.alignment & Qt::AlignVCenter) {
         y += (rect.height() - lines.height) / 2.0;

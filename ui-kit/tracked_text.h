@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QSizeF>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <functional>
@@ -23,11 +24,14 @@ struct TrackedTextStyle {
     // Before eliding, shrink the font down to this fraction of its size to make it fit.
     qreal minimumScale = 1.0;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Past the line limit, cut the beginning ("…" first) instead of the end, so the last
+    // words stay visible.
+    bool truncatesHead = false;
 };
 
 // Lays a text out with QTextLayout for a given width and draws it. A text that does not
 // fit its line limit is first shrunk (when allowed) and then elided with "…" at the end
-// of its last line.
+// of its last line, or at the head of its first line when the style truncates the head.
 class TrackedTextLayout {
 public:
     TrackedTextLayout(QString text, TrackedTextStyle style);
@@ -43,17 +47,22 @@ public:
         qreal scale = 1.0;
         QSizeF size;
         QString shownText;  // the text as drawn, elision included
+        int headCut = 0;    // characters of the text cut from its beginning
     };
     Result layout(qreal width) const;
 
     void draw(QPainter& painter, const QRectF& rect, const QColor& colour) const;
+    // Draws with character formats (colour, underline) over ranges of the text; ranges follow
+    // the text through a cut head or an elided end.
+    void draw(QPainter& painter, const QRectF& rect, const QColor& colour,
+        const QList<QTextLayout::FormatRange>& formats) const;
 
     const QString& text() const { return m_text; }
     const TrackedTextStyle& style() const { return m_style; }
 
 private:
     struct Lines;
-    Lines build(qreal width, qreal scale) const;
+    Lines build(qreal width, qreal scale, const QList<QTextLayout::FormatRange>* formats = nullptr) const;
 
     QString m_text;
     TrackedTextStyle m_style;

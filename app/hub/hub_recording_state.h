@@ -13,6 +13,7 @@
 #include "insertion/writeback/voice_delivery_foreground_authority.h"
 #include "app/delivery/voice_insert_fallback_state.h"
 #include "insertion/writeback/writeback_effect_key.h"
+#include "audio/live-preview/local_live_preview_language_memory.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -93,6 +94,8 @@ public:
     // Plain: nobody observes it.
     const std::shared_ptr<LocalLivePreviewSession>& localLivePreview() const { return m_localLivePreview; }
     void setLocalLivePreview(std::shared_ptr<LocalLivePreviewSession> value) { m_localLivePreview = std::move(value); }
+    // The language the cloud recognizer last detected, on the standard user defaults. Plain.
+    LocalLivePreviewLanguageMemory& localLivePreviewLanguageMemory() { return m_localLivePreviewLanguageMemory; }
 
     // The four per-recording maps hold entries only for recordings that started and have not
     // ended yet.
@@ -429,6 +432,7 @@ private:
     std::optional<HubTaskHandle> m_recordingMeterTask;
     std::shared_ptr<VoiceActivitySession> m_recordingVoiceActivity;
     std::shared_ptr<LocalLivePreviewSession> m_localLivePreview;
+    LocalLivePreviewLanguageMemory m_localLivePreviewLanguageMemory;
     TaskMap m_recordingDeliveryContextTasks;
     IDTokenPreparationMap m_recordingIDTokenTasks;
     TaskMap m_recordingVoiceWorkflowPrewarmTasks;

@@ -6,7 +6,7 @@ namespace venkal {
 
 namespace {
 
-QString withoutLeadingWhiteSpace(const QString& text)
+QString livePreviewWithoutLeadingSpace(const QString& text)
 {
     qsizetype start = 0;
     while (start < text.size() && text.at(start).isSpace())
@@ -50,8 +50,8 @@ StatusHUDLivePreview::StatusHUDLivePreview(QObject* parent) : QObject(parent) { 
 void StatusHUDLivePreview::update(
     const QString& finalized, const QString& volatileText, bool isProcessing, const Copy& copy)
 {
-    const QString shownFinalized = withoutLeadingWhiteSpace(finalized);
-    const QString shownVolatile = shownFinalized.isEmpty() ? withoutLeadingWhiteSpace(volatileText) : volatileText;
+    const QString shownFinalized = livePreviewWithoutLeadingSpace(finalized);
+    const QString shownVolatile = shownFinalized.isEmpty() ? livePreviewWithoutLeadingSpace(volatileText) : volatileText;
     m_isActive = true;
     if (m_finalized != shownFinalized) {
         m_finalized = shownFinalized;

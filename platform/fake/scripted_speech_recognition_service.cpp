@@ -133,6 +133,7 @@ ScriptedSpeechRecognitionService::Record ScriptedSpeechRecognitionService::recor
 std::optional<QString> ScriptedSpeechRecognitionService::supportedLocale(const QString& identifier)
 {
     std::lock_guard lock(m_state->mutex);
+    m_state->record.localeQueries.append(identifier);
     const auto it = m_state->supported.constFind(identifier);
     if (it == m_state->supported.constEnd())
         return std::nullopt;

@@ -35,6 +35,8 @@ public:
         int finalizeCalls = 0;
         int cancelCalls = 0;
         QStringList installRequests;
+        // Every identifier asked about, in order.
+        QStringList localeQueries;
     };
 
     ScriptedSpeechRecognitionService();

@@ -1,6 +1,9 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,61 @@ TEST(TrackedText, MarkupIsShownAsWritten) {
     label.setText(text);
     label.setTextStyle(styleOf(14));
     EXPECT_GT(label.sizeHint().width(), TrackedTextLayout(QStringLiteral("bold &"), styleOf(14)).idealSize().width());
+}
+
+TEST(TrackedText, HeadTruncationKeepsTheLastWords) {
+    const QString text = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+    TrackedTextStyle style = styleOf(14, 0, 2);
+    style.truncatesHead = true;
+    const TrackedTextLayout layout(text, style);
+    const auto result = layout.layout(110);
+    EXPECT_EQ(result.lineCount, 2);
+    EXPECT_TRUE(result.elided);
+    ASSERT_GT(result.headCut, 0);
+    EXPECT_EQ(result.shownText, QChar(0x2026) + text.mid(result.headCut));
+    EXPECT_TRUE(result.shownText.endsWith(QStringLiteral("eleven twelve")));
+    // The cut is the smallest that fits: one character less takes a third line.
+    TrackedTextStyle unlimited = style;
+    unlimited.maxLines = 0;
+    EXPECT_GT(TrackedTextLayout(QChar(0x2026) + text.mid(result.headCut - 1), unlimited).layout(110).lineCount, 2);
+
+    // A text that fits is shown whole.
+    const auto fits = TrackedTextLayout(QStringLiteral("one two"), style).layout(110);
+    EXPECT_FALSE(fits.elided);
+    EXPECT_EQ(fits.headCut, 0);
+    EXPECT_EQ(fits.shownText, QStringLiteral("one two"));
+}
+
+TEST(TrackedText, FormatsFollowTheTextThroughACutHead) {
+    const QString text = QStringLiteral("AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA AAAA BBBB");
+    TrackedTextStyle style = styleOf(14, 0, 2);
+    style.truncatesHead = true;
+    style.alignment = Qt::AlignLeft | Qt::AlignTop;
+    const TrackedTextLayout layout(text, style);
+    ASSERT_GT(layout.layout(100).headCut, 5);
+    const auto countColour = [&](const QList<QTextLayout::FormatRange>& formats, QColor colour) {
+        QImage image(100, 60, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout.draw(painter, QRectF(0, 0, 100, 60), Qt::black, formats);
+        painter.end();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80 && colour == Qt::red;
+                count += pixel.green() > 150 && pixel.red() < 80 && pixel.blue() < 80 && colour == Qt::green;
+            }
+        }
+        return count;
+    };
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    QTextCharFormat green;
+    green.setForeground(QColor(0, 200, 0));
+    // The tail's range is drawn in its colour; a range inside the cut head draws nothing.
+    EXPECT_GT(countColour({ { int(text.size()) - 4, 4, red } }, Qt::red), 0);
+    EXPECT_EQ(countColour({ { 0, 4, green } }, Qt::green), 0);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ struct Presented {
     bool operator==(const Presented&) const = default;
 };
 
-const Presented kListening { LocalLivePreviewTranscript {}, false };
-const Presented kRemoved { std::nullopt, false };
+const Presented kSessionListening { LocalLivePreviewTranscript {}, false };
+const Presented kSessionRemoved { std::nullopt, false };
 
 // A session on the scripted recognizer that records every presentation.
 struct SessionProbe {
@@ -54,7 +54,7 @@ TEST(LocalLivePreviewSessionTest, PresentsEveryUpdateThenFinalizes)
 {
     SessionProbe probe({ { { "hi", false } }, { { "hi", true } } }, { { " there", true } });
     probe.session->begin({ "en-US" }, {});
-    EXPECT_EQ(probe.presented, QList<Presented> { kListening });
+    EXPECT_EQ(probe.presented, QList<Presented> { kSessionListening });
     probe.feed(2);
     ASSERT_TRUE(testing::waitUntil([&] { return probe.presented.size() == 3; }));
     EXPECT_EQ(probe.presented[1], (Presented { LocalLivePreviewTranscript { "", "hi" }, false }));
@@ -76,7 +76,7 @@ TEST(LocalLivePreviewSessionTest, FinishingBeforeAnyUpdatePresentsNothingUntilAF
     probe.feed(1);
     probe.session->finishSpeaking();
     EXPECT_TRUE(probe.session->isProcessing());
-    EXPECT_EQ(probe.presented, QList<Presented> { kListening });
+    EXPECT_EQ(probe.presented, QList<Presented> { kSessionListening });
     ASSERT_TRUE(testing::waitUntil([&] { return probe.presented.size() == 2; }));
     EXPECT_EQ(probe.presented[1], (Presented { LocalLivePreviewTranscript { "late", "" }, true }));
 }
@@ -93,7 +93,7 @@ TEST(LocalLivePreviewSessionTest, DismissIsFinal)
     probe.service->releaseAnalysis();
     // Whatever the recognizer still produces is ignored; the card stays removed.
     QTest::qWait(100);
-    EXPECT_EQ(probe.presented, (QList<Presented> { kListening, kRemoved }));
+    EXPECT_EQ(probe.presented, (QList<Presented> { kSessionListening, kSessionRemoved }));
     EXPECT_TRUE(probe.session->isDismissed());
     EXPECT_FALSE(probe.session->isProcessing());
     EXPECT_FALSE(probe.session->transcript());
@@ -107,7 +107,7 @@ TEST(LocalLivePreviewSessionTest, AnUnavailableRecognizerRemovesTheCardOnce)
     probe.session->begin({ "de-DE", "fr" }, {});
     ASSERT_TRUE(testing::waitUntil([&] { return probe.session->isDismissed(); }));
     QTest::qWait(50);
-    EXPECT_EQ(probe.presented, (QList<Presented> { kListening, kRemoved }));
+    EXPECT_EQ(probe.presented, (QList<Presented> { kSessionListening, kSessionRemoved }));
 }
 
 TEST(LocalLivePreviewSessionTest, TheSinkFeedsTheRecognizerWithoutHoldingTheSession)

@@ -13,7 +13,7 @@ namespace venkal {
 namespace {
 
 using Payload = FirebaseExpressionPolishV2ResponsePayload;
-using Result = FirebaseExpressionPolishV2Result;
+using PolishResult = FirebaseExpressionPolishV2Result;
 
 QByteArray resultJsonBytes(const QJsonObject& object)
 {
@@ -60,13 +60,13 @@ QJsonObject asrDirectAnswer(const QString& mode)
     };
 }
 
-Result resultOfAnswer(const QJsonObject& object)
+PolishResult resultOfAnswer(const QJsonObject& object)
 {
     const auto payload = Payload::decode(resultJsonBytes(object));
     EXPECT_TRUE(payload.has_value()) << resultJsonBytes(object).constData();
-    const auto result = Result::fromPayload(payload.value_or(Payload {}), std::nullopt);
+    const auto result = PolishResult::fromPayload(payload.value_or(Payload {}), std::nullopt);
     EXPECT_TRUE(result.has_value());
-    return result.value_or(Result {});
+    return result.value_or(PolishResult {});
 }
 
 QJsonObject withValue(QJsonObject object, const QString& key, const QJsonValue& value)
@@ -136,9 +136,9 @@ TEST(PolishV2Result, BuildsMembersFromThePayloadWithTheirFallbacks)
 {
     // Texts are trimmed; the ASR tier keeps its empty model text, the rewriting tier drops a
     // blank one.
-    Result asr = resultOfAnswer(asrDirectAnswer("enhanced"));
+    PolishResult asr = resultOfAnswer(asrDirectAnswer("enhanced"));
     EXPECT_EQ(asr.l1Model, std::optional<QString>(QString()));
-    Result l1 = resultOfAnswer(withValue(acceptedL1Answer(), "l1_model", "  "));
+    PolishResult l1 = resultOfAnswer(withValue(acceptedL1Answer(), "l1_model", "  "));
     EXPECT_EQ(l1.l1Model, std::nullopt);
 
     // Older fallback names count only outside the ASR tier.
@@ -151,25 +151,25 @@ TEST(PolishV2Result, BuildsMembersFromThePayloadWithTheirFallbacks)
     // Stage times: "rewrite" stands in for a missing "l1" except on the ASR tier; the server
     // total wins over the total; "auth" stands in for "auth_gate".
     const QJsonObject timing { { "rewrite", 800 }, { "total", 900 }, { "server_total", 950 }, { "auth", 7 } };
-    const Result rewritten = resultOfAnswer(withValue(acceptedL1Answer(), "timing_ms", timing));
+    const PolishResult rewritten = resultOfAnswer(withValue(acceptedL1Answer(), "timing_ms", timing));
     ASSERT_TRUE(rewritten.timingMS);
     EXPECT_EQ(rewritten.timingMS->l1, std::optional<qint64>(800));
     EXPECT_EQ(rewritten.timingMS->total, std::optional<qint64>(950));
     EXPECT_EQ(rewritten.timingMS->authGate, std::optional<qint64>(7));
-    const Result noTier = resultOfAnswer(withValue(withValue(acceptedL1Answer(), "timing_ms", timing), "processing_tier", {}));
+    const PolishResult noTier = resultOfAnswer(withValue(withValue(acceptedL1Answer(), "timing_ms", timing), "processing_tier", {}));
     EXPECT_EQ(noTier.timingMS->l1, std::optional<qint64>(800));
-    const Result asrTier = resultOfAnswer(withValue(withValue(acceptedL1Answer(), "timing_ms", timing), "processing_tier", "asr"));
+    const PolishResult asrTier = resultOfAnswer(withValue(withValue(acceptedL1Answer(), "timing_ms", timing), "processing_tier", "asr"));
     EXPECT_EQ(asrTier.timingMS->l1, std::nullopt);
 
     // The request id falls back to the answer's header; the dictation mode must match exactly.
     const auto payload = Payload::decode(resultJsonBytes(withValue(acceptedL1Answer(), "request_id", " ")));
     ASSERT_TRUE(payload);
-    EXPECT_EQ(Result::fromPayload(*payload, QStringLiteral(" hdr-9 "))->backendRequestID,
+    EXPECT_EQ(PolishResult::fromPayload(*payload, QStringLiteral(" hdr-9 "))->backendRequestID,
         std::optional<QString>(QStringLiteral("hdr-9")));
     EXPECT_EQ(resultOfAnswer(withValue(acceptedL1Answer(), "dictation_mode", "Enhanced")).dictationMode, std::nullopt);
 
     // Cloud STT texts are trimmed; a fast layout without members holds empty texts.
-    const Result cloud = resultOfAnswer(withValue(withValue(acceptedL1Answer(), "cloud_stt",
+    const PolishResult cloud = resultOfAnswer(withValue(withValue(acceptedL1Answer(), "cloud_stt",
                                                       QJsonObject { { "provider", " elevenlabs " }, { "latency_ms", 12 } }),
         "fast_layout", QJsonObject {}));
     EXPECT_EQ(cloud.cloudSTT->provider, std::optional<QString>(QStringLiteral("elevenlabs")));
@@ -180,12 +180,12 @@ TEST(PolishV2Result, BuildsMembersFromThePayloadWithTheirFallbacks)
 TEST(PolishV2Result, MissingTranscriptOrResultIsNamed)
 {
     QString missing;
-    EXPECT_FALSE(Result::fromPayload(Payload {}, std::nullopt, &missing));
+    EXPECT_FALSE(PolishResult::fromPayload(Payload {}, std::nullopt, &missing));
     EXPECT_EQ(missing, QStringLiteral("transcript"));
     Payload onlyTranscript;
     onlyTranscript.transcript = QStringLiteral("hi");
     onlyTranscript.result = QStringLiteral(" \n ");
-    EXPECT_FALSE(Result::fromPayload(onlyTranscript, std::nullopt, &missing));
+    EXPECT_FALSE(PolishResult::fromPayload(onlyTranscript, std::nullopt, &missing));
     EXPECT_EQ(missing, QStringLiteral("result"));
 }
 
@@ -234,29 +234,29 @@ TEST(PolishV2Result, SourceFidelityContractTable)
 
 TEST(PolishV2Result, FastLayoutMatchesOnlyWhitespaceChanges)
 {
-    Result r;
+    PolishResult r;
     r.transcript = QStringLiteral("one. two. three.");
     r.result = QStringLiteral("one.\ntwo.\n\nthree.");
     r.dictationMode = DictationMode::fast;
     r.fastLayout = FirebaseExpressionPolishFastLayout { QStringLiteral("paragraph_breaks_v1"), QStringLiteral("applied") };
     EXPECT_TRUE(r.directResultMatchesTranscript());
 
-    Result enhanced = r;
+    PolishResult enhanced = r;
     enhanced.dictationMode = DictationMode::enhanced;
     EXPECT_FALSE(enhanced.directResultMatchesTranscript());
-    Result sameText = r;
+    PolishResult sameText = r;
     sameText.result = sameText.transcript;
     EXPECT_FALSE(sameText.directResultMatchesTranscript());
-    Result wordsChanged = r;
+    PolishResult wordsChanged = r;
     wordsChanged.result = QStringLiteral("one.\ntwo.\nfour.");
     EXPECT_FALSE(wordsChanged.directResultMatchesTranscript());
-    Result unknownOutcome = r;
+    PolishResult unknownOutcome = r;
     unknownOutcome.fastLayout->outcome = QStringLiteral("partial");
     EXPECT_FALSE(unknownOutcome.directResultMatchesTranscript());
-    Result unchanged = sameText;
+    PolishResult unchanged = sameText;
     unchanged.fastLayout->outcome = QStringLiteral("unchanged");
     EXPECT_TRUE(unchanged.directResultMatchesTranscript());
-    Result noLayout;
+    PolishResult noLayout;
     noLayout.transcript = noLayout.result = QStringLiteral("x");
     EXPECT_TRUE(noLayout.directResultMatchesTranscript());
 }
@@ -270,7 +270,7 @@ TEST(PolishV2Result, DeliveryEligibilityAndContracts)
     contract.effectiveSourceLanguage = QStringLiteral("en");
     contract.effectiveOutputLanguage = QStringLiteral("sv");
 
-    Result r;
+    PolishResult r;
     r.languageContract = FirebaseExpressionPolishLanguageContract::from(contract);
     ASSERT_TRUE(r.languageContract);
     EXPECT_EQ(r.languageContract->status, QStringLiteral("accepted"));
@@ -287,7 +287,7 @@ TEST(PolishV2Result, DeliveryEligibilityAndContracts)
 
     // The editor prompt is judged by its source-fidelity report alone.
     r.languageContract->deliveryEligible = true;
-    r.promptVersion = QLatin1String(Result::editorPromptVersion);
+    r.promptVersion = QLatin1String(PolishResult::editorPromptVersion);
     EXPECT_FALSE(r.isDeliveryEligible());
 
     for (const char* code : { "EN", "en-US", "", "gsw" }) {
@@ -302,13 +302,13 @@ TEST(PolishV2Result, DeliveryEligibilityAndContracts)
     auto blankStatus = contract;
     blankStatus.status = QStringLiteral("  ");
     EXPECT_FALSE(FirebaseExpressionPolishLanguageContract::from(blankStatus));
-    Result withoutContract;
+    PolishResult withoutContract;
     EXPECT_FALSE(withoutContract.isDeliveryEligible());
 }
 
 TEST(PolishV2Result, ConflictReviewAndHistoryAttribution)
 {
-    Result r = resultOfAnswer(acceptedL1Answer());
+    PolishResult r = resultOfAnswer(acceptedL1Answer());
     r.cloudSTT = FirebaseExpressionPolishCloudSTT {};
     r.cloudSTT->qualityReviewAttempted = true;
     r.cloudSTT->qualityReviewOutcome = QStringLiteral("  Primary_Selected ");
@@ -331,7 +331,7 @@ TEST(PolishV2Result, ConflictReviewAndHistoryAttribution)
     EXPECT_EQ(attribution->cloudSTTProvider, std::optional<QString>(QStringLiteral("elevenlabs")));
     EXPECT_EQ(r.historyQualityAttribution(true, -2, std::nullopt, std::nullopt)->historyCount, std::optional<int>(0));
 
-    Result incomplete = r;
+    PolishResult incomplete = r;
     incomplete.fallbackUsed.reset();
     EXPECT_FALSE(incomplete.historyQualityAttribution(true, 1, 1, true));
 }

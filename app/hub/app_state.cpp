@@ -22,6 +22,7 @@
 #include "app/lifecycle/hub_lifecycle_observers.h"
 #include "app/analytics/logging_analytics_service.h"
 #include "app/lifecycle/permission_refresher.h"
+#include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/account/runtime_admission_preparer.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
@@ -30,6 +31,8 @@
 #include "platform/lifecycle_notices.h"
 #include "platform/screen_environment.h"
 #include "platform/linux/atspi_accessibility_probe.h"
+#include "platform/linux/atspi/atspi_accessibility_switch.h"
+#include "platform/linux/desktop_settings_pane_opener.h"
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/url_opener.h"
 #include "platform/secret_store.h"
@@ -130,6 +133,8 @@ AppState::Environment AppState::systemEnvironment(
     environment.analytics = std::make_shared<LoggingAnalyticsService>();
     environment.microphonePermission = std::make_shared<InputDevicePermissionProbe>();
     environment.accessibilityPermission = std::make_shared<AtspiAccessibilityProbe>();
+    environment.accessibilitySwitch = std::make_shared<AtspiAccessibilitySwitch>();
+    environment.settingsPanes = std::make_shared<DesktopSettingsPaneOpener>();
     environment.desktopSession = std::make_shared<X11DesktopSession>();
     environment.urlOpener = UrlOpener::system();
     environment.defaults = UserDefaults::standard();

@@ -31,6 +31,8 @@ class QNetworkAccessManager;
 namespace venkal {
 
 class AccessibilityPrompter;
+class AccessibilitySwitch;
+enum class TranslationTargetLanguage;
 class AnalyticsService;
 class BackgroundFileStore;
 class ErrorCenterLog;
@@ -45,6 +47,8 @@ class MachineSleepNotices;
 class PermissionProbe;
 class DesktopSession;
 class PermissionRefresher;
+class PermissionsManager;
+class SettingsPaneOpener;
 class PipelinePrewarmScheduler;
 class RuntimeAdmissionPreparer;
 struct RecordingSession;
@@ -125,7 +129,13 @@ public:
         // The desktop session (frontmost application, physical-input counters); the X11
         // session in the application, a scripted one in tests; none observes nothing.
         std::shared_ptr<DesktopSession> desktopSession;
+        // The prompt the permission refresh uses; the hub's permissions manager when none is
+        // given.
         AccessibilityPrompter* accessibilityPrompter = nullptr;
+        // What asking for Accessibility switches on, and the desktop's settings pages; none
+        // prompts nothing and opens nothing.
+        std::shared_ptr<AccessibilitySwitch> accessibilitySwitch;
+        std::shared_ptr<SettingsPaneOpener> settingsPanes;
         // The update feed and download page; the build's when none is given.
         std::optional<VenkalUpdateController::Configuration> updates;
         std::shared_ptr<UrlOpener> urlOpener;
@@ -175,6 +185,9 @@ public:
     HubLifecycleObservers& lifecycleObservers() const { return *m_lifecycleObservers; }
     // Null while this build has no permission probes.
     PermissionRefresher* permissionRefresher() const { return m_permissionRefresher.get(); }
+    // The two permissions as the desktop has them; null while this build has no permission
+    // probes.
+    PermissionsManager* permissionsManager() const { return m_permissionsManager.get(); }
 
     // The settings write: stores the record, then runs the settings reaction with the record
     // it replaced. Every writer of the settings goes through here.
@@ -251,6 +264,20 @@ public:
     // aside) and the permission refresh (refreshes run one after the other).
     void schedulePipelinePrewarmIfNeeded(const QString& reason, bool force);
     QCoro::Task<void> refreshPermissions(bool promptAccessibility, QString source, bool emitsPermissionStatusChanged);
+
+    // Permission set-up, called by the permission rows and the setup sheet: each asks the
+    // desktop, refreshes `permissions` and says what happened on the status line. The row
+    // members return at once; their work runs in a task of the hub.
+    QCoro::Task<void> requestSetupPermissionsIfNeeded(QString source);
+    void setMicrophonePermission(bool enabled);
+    void setAccessibilityPermission(bool enabled);
+    void openAccessibilitySettings();
+    void refreshPermissionStatuses();
+
+    // An AI rewrite that dropped the protected term the transcript began with gets it back
+    // in front; any other text comes back unchanged.
+    QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& originalTranscript,
+        std::optional<TranslationTargetLanguage> targetLanguage) const;
 
     // The history entries the hub shows. A write that drops entries forgets their
     // learning-card outcomes.
@@ -433,6 +460,7 @@ private:
     };
     std::unique_ptr<PrewarmTokenSource, PrewarmTokenSourceDeleter> m_prewarmTokenSource;
     std::unique_ptr<PipelinePrewarmScheduler> m_prewarmScheduler;
+    std::unique_ptr<PermissionsManager> m_permissionsManager;
     std::unique_ptr<PermissionRefresher> m_permissionRefresher;
     std::unique_ptr<HubLifecycleObservers> m_lifecycleObservers;
     class AccountChangeHost;

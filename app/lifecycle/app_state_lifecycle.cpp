@@ -13,6 +13,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/analytics/logging_analytics_service.h"
 #include "app/lifecycle/permission_refresher.h"
+#include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
@@ -79,10 +80,19 @@ void AppState::makeLifecycleServices()
     m_prewarmScheduler = std::make_unique<PipelinePrewarmScheduler>(std::move(prewarm));
 
     if (m_environment.microphonePermission && m_environment.accessibilityPermission) {
+        PermissionsManager::Dependencies manager;
+        manager.microphone = m_environment.microphonePermission;
+        manager.accessibility = m_environment.accessibilityPermission;
+        manager.accessibilitySwitch = m_environment.accessibilitySwitch;
+        manager.settingsPanes = m_environment.settingsPanes;
+        manager.now = m_environment.now;
+        m_permissionsManager = std::make_unique<PermissionsManager>(std::move(manager));
+
         PermissionRefresher::Dependencies permissions;
         permissions.microphone = m_environment.microphonePermission;
         permissions.accessibility = m_environment.accessibilityPermission;
-        permissions.prompter = m_environment.accessibilityPrompter;
+        permissions.prompter = m_environment.accessibilityPrompter ? m_environment.accessibilityPrompter
+                                                                   : m_permissionsManager.get();
         permissions.analytics = m_analytics;
         permissions.hooks.permissions = [this] { return m_userData->permissions(); };
         permissions.hooks.setPermissions = [this](const PermissionSnapshot& value) { m_userData->setPermissions(value); };

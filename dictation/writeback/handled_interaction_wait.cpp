@@ -22,7 +22,7 @@ QCoro::Task<void> HandledInteractionWait::awaitHandledExpressionWritebackInterac
     // Copies: the task may outlive the object that started it.
     const auto handled = handledRevision;
     const auto uptime = uptimeNanoseconds ? uptimeNanoseconds : &HandledInteractionWait::monotonicUptimeNanoseconds;
-    const quint64 limit = deadline.firstPhaseEndUptimeNanoseconds();
+    const quint64 limit = deadline.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::targetAcquisition);
     for (;;) {
         if (handled() >= revision)
             co_return;

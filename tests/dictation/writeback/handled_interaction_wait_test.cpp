@@ -70,7 +70,7 @@ TEST(HandledInteractionWaitTest, ReturnsOnceTheRevisionIsHandledOrTheTaskIsCance
 TEST(HandledInteractionWaitTest, TheLimitSaturatesInsteadOfWrapping)
 {
     const ExpressionWritebackDeadline late { ~quint64(0) - 5, ~quint64(0) };
-    EXPECT_EQ(late.firstPhaseEndUptimeNanoseconds(), ~quint64(0));
+    EXPECT_EQ(late.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::targetAcquisition), ~quint64(0));
 }
 
 TEST(InteractionRevisionTrackerTest, CountsEveryIncrementFromManyThreads)

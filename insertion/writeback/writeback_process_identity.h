@@ -1,5 +1,9 @@
 #pragma once
 
+#include "insertion/writeback/writeback_raw_values.h"
+
+#include <QHashFunctions>
+#include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,6 +20,16 @@ struct WritebackProcessIdentity {
     std::optional<QString> bundleIdentifier;
 
     bool operator==(const WritebackProcessIdentity&) const = default;
+
+    // "pid", "launchGeneration" and, when present, "bundleIdentifier".
+    QJsonObject toJson() const;
+    static WritebackDecoded<WritebackProcessIdentity> fromJson(const QJsonValue& value);
 };
+
+inline size_t qHash(const WritebackProcessIdentity& identity, size_t seed = 0)
+{
+    return qHashMulti(seed, identity.pid, identity.launchGeneration, identity.bundleIdentifier.has_value(),
+        identity.bundleIdentifier.value_or(QString()));
+}
 
 } // namespace venkal

@@ -1,0 +1,120 @@
+#include "app/permissions/permissions_manager.h"
+
+#include "platform/accessibility_switch.h"
+#include "platform/permission_probe.h"
+#include "platform/settings_pane_opener.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPermissionsManager, "venkal.permissions")
+
+namespace venkal {
+
+const QString PermissionsManager::microphoneSettingsAnchor = QStringLiteral("Privacy_Microphone");
+const QString PermissionsManager::accessibilitySettingsAnchor = QStringLiteral("Privacy_Accessibility");
+const QString PermissionsManager::duplicatePromptMessage
+    = QStringLiteral("Skipping duplicate Accessibility prompt because a prompt was already requested recently.");
+
+PermissionsManager::PermissionsManager(Dependencies dependencies)
+    : m_state(std::make_shared<State>(State { std::move(dependencies), std::nullopt }))
+{ }
+
+PermissionsManager::~PermissionsManager() = default;
+
+QCoro::Task<PermissionsManager::MicrophoneAuthorizationStatus> PermissionsManager::readMicrophone(
+    std::shared_ptr<PermissionProbe> probe)
+{
+    if (!probe)
+        co_return MicrophoneAuthorizationStatus::notDetermined;
+    auto granted = probe->isGranted();
+    const bool hasInput = co_await granted;
+    co_return hasInput ? MicrophoneAuthorizationStatus::authorized : MicrophoneAuthorizationStatus::notDetermined;
+}
+
+QCoro::Task<PermissionsManager::MicrophoneAuthorizationStatus> PermissionsManager::microphoneAuthorizationStatus()
+{
+    return readMicrophone(m_state->dependencies.microphone);
+}
+
+QCoro::Task<bool> PermissionsManager::requestMicrophoneAccessIfNeeded()
+{
+    const std::shared_ptr<PermissionProbe> probe = m_state->dependencies.microphone;
+    auto first = readMicrophone(probe);
+    const MicrophoneAuthorizationStatus status = co_await first;
+    switch (status) {
+    case MicrophoneAuthorizationStatus::authorized:
+        co_return true;
+    case MicrophoneAuthorizationStatus::denied:
+    case MicrophoneAuthorizationStatus::restricted:
+        co_return false;
+    case MicrophoneAuthorizationStatus::notDetermined:
+        break;
+    }
+    // Nothing to ask on this desktop: a device plugged in since the first read is the answer.
+    auto again = readMicrophone(probe);
+    const MicrophoneAuthorizationStatus answered = co_await again;
+    co_return answered == MicrophoneAuthorizationStatus::authorized;
+}
+
+QCoro::Task<bool> PermissionsManager::readAccessibility(std::shared_ptr<State> state, bool prompt)
+{
+    const std::shared_ptr<PermissionProbe> probe = state->dependencies.accessibility;
+    const std::shared_ptr<AccessibilitySwitch> accessibilitySwitch = state->dependencies.accessibilitySwitch;
+    if (!probe)
+        co_return false;
+    auto first = probe->isGranted();
+    const bool trusted = co_await first;
+    if (trusted || !prompt || !accessibilitySwitch)
+        co_return trusted;
+    auto switched = accessibilitySwitch->switchOn();
+    co_await switched;
+    auto again = probe->isGranted();
+    const bool trustedNow = co_await again;
+    co_return trustedNow;
+}
+
+QCoro::Task<bool> PermissionsManager::accessibilityTrust(bool prompt)
+{
+    return readAccessibility(m_state, prompt);
+}
+
+QCoro::Task<bool> PermissionsManager::promptAccessibilityIfNeeded()
+{
+    const std::shared_ptr<State> state = m_state;
+    const QDateTime current = state->dependencies.now ? state->dependencies.now() : QDateTime::currentDateTimeUtc();
+    const qint64 sinceLastPrompt
+        = state->lastAccessibilityPromptAt ? state->lastAccessibilityPromptAt->msecsTo(current) : -1;
+    const bool promptedRecently = sinceLastPrompt >= 0
+        && sinceLastPrompt < std::chrono::duration_cast<std::chrono::milliseconds>(accessibilityPromptInterval).count();
+    // The time is taken before the trust is read, so that a second request arriving while
+    // this one waits for the bus counts as a duplicate instead of prompting again.
+    if (!promptedRecently)
+        state->lastAccessibilityPromptAt = current;
+    auto trustTask = readAccessibility(state, false);
+    const bool trusted = co_await trustTask;
+    if (trusted) {
+        state->lastAccessibilityPromptAt.reset();
+        co_return true;
+    }
+    if (promptedRecently) {
+        qCInfo(lcPermissionsManager).noquote() << duplicatePromptMessage;
+        co_return false;
+    }
+    auto promptTask = readAccessibility(state, true);
+    const bool trustedNow = co_await promptTask;
+    co_return trustedNow;
+}
+
+bool PermissionsManager::openPrivacySettings(const QString& anchor)
+{
+    if (!m_state->dependencies.settingsPanes)
+        return false;
+    if (anchor == microphoneSettingsAnchor)
+        return m_state->dependencies.settingsPanes->open(SettingsPaneOpener::Pane::sound);
+    if (anchor == accessibilitySettingsAnchor)
+        return m_state->dependencies.settingsPanes->open(SettingsPaneOpener::Pane::accessibility);
+    qCWarning(lcPermissionsManager) << "No settings page for" << anchor;
+    return false;
+}
+
+} // namespace venkal

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace venkal {
+
+struct PersonalDictionaryEntry;
+
+// Puts back the protected term a dictation began with when an AI rewrite dropped it.
+class LeadingProtectedTermRestoration {
+public:
+    static constexpr int termLimit = 12;
+
+    // The preferred spellings of the protected dictionary entries that the transcript
+    // mentions (the preferred term or an alias, in any letter case), first occurrence kept,
+    // at most `limit`.
+    static QStringList protectedTerms(const QList<PersonalDictionaryEntry>& entries, const QString& transcript, int limit);
+
+    // `text` with the longest protected term that begins the transcript put in front, when
+    // the text no longer holds that term anywhere; otherwise `text` exactly as given.
+    static QString restore(const QString& text, const QString& originalTranscript, const QStringList& terms);
+
+    // Whether the scalar is a letter, a mark or a digit of any script.
+    static bool isAlphanumericScalar(char32_t scalar);
+};
+
+} // namespace venkal

@@ -1,0 +1,84 @@
+#include "dictation/writeback/expression_writeback_coordinator_assembly.h"
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_services.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
+#include "dictation/writeback/expression_writeback_lifecycle.h"
+#include "platform/desktop_session.h"
+
+#include <QPointer>
+
+#include <limits>
+
+namespace venkal {
+namespace {
+
+quint32 clampedCounter(std::uint64_t value)
+{
+    return quint32(std::min<std::uint64_t>(value, std::numeric_limits<quint32>::max()));
+}
+
+} // namespace
+
+ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
+    AppState& hub, const ExpressionWritebackInteractionRevisionTracker* revisions, ExpressionWritebackFeatureRoles roles)
+{
+    const QPointer<AppState> weakHub(&hub);
+    ExpressionWritebackCoordinatorDependencies dependencies;
+    dependencies.clock = std::make_shared<SystemExpressionWritebackClock>();
+    dependencies.lifecycle = std::make_shared<ClosureExpressionWritebackLifecycleValidator>(
+        [weakHub](const WritebackEffectKey& key) {
+            if (!weakHub)
+                return ExpressionWritebackLifecycleStatus::superseded;
+            return ExpressionWritebackLifecycle::status(weakHub->recording().pendingVoiceDeliverySession(), key, false);
+        });
+    dependencies.focusObserver = std::move(roles.focusObserver);
+    dependencies.resolver = std::make_shared<DefaultDeliveryTargetResolverRole>();
+    dependencies.classifier = std::move(roles.classifier);
+    dependencies.writer = std::move(roles.writer);
+    dependencies.confirmationObserver = std::move(roles.confirmationObserver);
+    dependencies.settlementFinalizer = std::move(roles.settlementFinalizer);
+    dependencies.effectLedger = std::move(roles.effectLedger);
+    dependencies.emergencyStopIsActive = [] {
+        return VenkalRuntimeFeatures::boolOverride(QStringLiteral("VenkalUnifiedVoiceWritebackEmergencyStop"),
+            QStringLiteral("VENKAL_UNIFIED_VOICE_WRITEBACK_EMERGENCY_STOP"), false);
+    };
+    // Any thread: the tracker takes its own lock.
+    dependencies.currentInteractionRevision = [revisions]() -> std::optional<quint64> {
+        return revisions ? revisions->currentRevision() : 0;
+    };
+    // The session's counters; zeros when the desktop (or the hub that holds it) has none to
+    // give, never nothing.
+    dependencies.currentPhysicalInputSnapshot = [weakHub]() -> std::optional<ExpressionWritebackPhysicalInputSnapshot> {
+        ExpressionWritebackPhysicalInputSnapshot snapshot;
+        DesktopSession* session = weakHub ? weakHub->desktopSession() : nullptr;
+        if (const std::optional<PhysicalInputCounters> counters = session ? session->physicalInputCounters() : std::nullopt) {
+            snapshot.keyDown = clampedCounter(counters->keyDown);
+            snapshot.leftMouseDown = clampedCounter(counters->leftMouseDown);
+            snapshot.rightMouseDown = clampedCounter(counters->rightMouseDown);
+            snapshot.otherMouseDown = clampedCounter(counters->otherMouseDown);
+        }
+        return snapshot;
+    };
+    dependencies.effectPerformed = [weakHub](const WritebackEffectKey& key, WriteStrategy) {
+        if (!weakHub)
+            return;
+        bool accepted = false;
+        weakHub->recording().modifyVoiceDeliveryForegroundAuthority(
+            [&](VoiceDeliveryForegroundAuthority& authority) { accepted = authority.acknowledgeEffect(key); });
+        if (accepted && weakHub->services().panels)
+            weakHub->services().panels->hideStatusHUD();
+    };
+    if (VenkalRuntimeFeatures::boolOverride(
+            QStringLiteral("VenkalInternalTestMode"), QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), false))
+        dependencies.installedMatrixShadowSink = std::make_shared<ClosureInstalledMatrixWeakEvidenceRecorder>(
+            [](const QUuid&, const WeakShadowConfirmationEvaluation&) { });
+    dependencies.correctionObservationStarter = std::move(roles.correctionObservationStarter);
+    dependencies.correctionObservationAuthorizationRegistry = std::move(roles.correctionObservationAuthorizationRegistry);
+    dependencies.correctionObservationWitnessPreparer = std::move(roles.correctionObservationWitnessPreparer);
+    return dependencies;
+}
+
+} // namespace venkal

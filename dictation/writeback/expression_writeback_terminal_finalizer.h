@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dictation/writeback/expression_writeback_finalization_registry.h"
+#include "insertion/writeback/delivery_receipt.h"
+
+#include <functional>
+
+namespace venkal {
+
+using ExpressionWritebackFinalizationRegistry = BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>;
+using ExpressionWritebackOwnerResult = ExpressionWritebackFinalizationRegistry::OwnerResult;
+
+// What the status HUD shows when a delivery ended.
+enum class VoiceDeliveryTerminalHUDRoute { inputComplete, silentDismiss, recoveryPanel, none };
+
+// The user-visible end of one finished delivery, in a fixed order: the terminal HUD (only for
+// the owner that consumed the foreground authority), the diagnostic record (always), and the
+// correction-learning consent question (only at a clean first opportunity). Made per delivery
+// by its owner.
+class ExpressionWritebackTerminalFinalizer {
+public:
+    std::function<void(VoiceDeliveryTerminalHUDRoute)> applyHUD;
+    std::function<void(const DeliveryReceipt&, VoiceDeliveryTerminalHUDRoute, ExpressionWritebackOwnerResult)>
+        recordDiagnostic;
+    std::function<void()> presentCorrectionConsent;
+    // The HUD route the unified delivery's disposition gives the receipt.
+    std::function<VoiceDeliveryTerminalHUDRoute(const DeliveryReceipt&)> unifiedDeliveryRoute;
+
+    // `consentNotAsked`: the user has not yet answered whether corrections may be learned.
+    void finalize(const DeliveryReceipt& receipt, ExpressionWritebackOwnerResult ownerResult, bool consentNotAsked) const;
+};
+
+} // namespace venkal

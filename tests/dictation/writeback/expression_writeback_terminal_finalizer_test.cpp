@@ -1,0 +1,99 @@
+#include "dictation/writeback/expression_writeback_lifecycle.h"
+#include "dictation/writeback/expression_writeback_terminal_finalizer.h"
+
+#include "app/recording/recording_session.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using Route = VoiceDeliveryTerminalHUDRoute;
+using Owner = ExpressionWritebackOwnerResult;
+using Flow = ExpressionWritebackInvocationContext;
+
+TEST(ExpressionWritebackTerminalFinalizer, EffectsInOrderAndTheConsentOnlyAtACleanFirstOpportunity)
+{
+    const struct {
+        const char* name;
+        Owner owner;
+        Route dispositionRoute;
+        bool consentNotAsked;
+        Flow flow;
+        DeliveryWriteState writeState;
+        QStringList calls;
+    } cases[] = {
+        { "consumed, input complete, all five hold", Owner::consumed, Route::inputComplete, true,
+            Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::confirmed,
+            { "hud inputComplete", "diagnostic inputComplete consumed", "consent" } },
+        { "issued counts as written", Owner::consumed, Route::inputComplete, true, Flow::builtInCrossLanguageMicrophone,
+            DeliveryWriteState::issued, { "hud inputComplete", "diagnostic inputComplete consumed", "consent" } },
+        { "stale: only the diagnostic, with no route", Owner::staleOrSuperseded, Route::inputComplete, true,
+            Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::confirmed, { "diagnostic none stale" } },
+        { "consent already answered", Owner::consumed, Route::inputComplete, false,
+            Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::confirmed,
+            { "hud inputComplete", "diagnostic inputComplete consumed" } },
+        { "nothing was written", Owner::consumed, Route::inputComplete, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::notIssued, { "hud inputComplete", "diagnostic inputComplete consumed" } },
+        { "write state unknown", Owner::consumed, Route::inputComplete, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::unknown, { "hud inputComplete", "diagnostic inputComplete consumed" } },
+        { "an assistant's own flow", Owner::consumed, Route::inputComplete, true, Flow::agentMicrophone,
+            DeliveryWriteState::confirmed, { "hud inputComplete", "diagnostic inputComplete consumed" } },
+        { "recovery panel", Owner::consumed, Route::recoveryPanel, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::confirmed, { "hud recoveryPanel", "diagnostic recoveryPanel consumed" } },
+    };
+    const auto routeName = [](Route route) {
+        switch (route) {
+        case Route::inputComplete:
+            return QStringLiteral("inputComplete");
+        case Route::silentDismiss:
+            return QStringLiteral("silentDismiss");
+        case Route::recoveryPanel:
+            return QStringLiteral("recoveryPanel");
+        case Route::none:
+            return QStringLiteral("none");
+        }
+        return QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList calls;
+        ExpressionWritebackTerminalFinalizer finalizer;
+        finalizer.applyHUD = [&](Route route) { calls.append(QStringLiteral("hud ") + routeName(route)); };
+        finalizer.recordDiagnostic = [&](const DeliveryReceipt&, Route route, Owner owner) {
+            calls.append(QStringLiteral("diagnostic %1 %2")
+                             .arg(routeName(route), owner == Owner::consumed ? QStringLiteral("consumed") : QStringLiteral("stale")));
+        };
+        finalizer.presentCorrectionConsent = [&] { calls.append(QStringLiteral("consent")); };
+        finalizer.unifiedDeliveryRoute = [&](const DeliveryReceipt&) { return c.dispositionRoute; };
+        DeliveryReceipt receipt;
+        receipt.sourceFlow = c.flow;
+        receipt.writeState = c.writeState;
+        finalizer.finalize(receipt, c.owner, c.consentNotAsked);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST(ExpressionWritebackLifecycle, StatusAgainstThePendingDelivery)
+{
+    RecordingSession pending;
+    pending.id = QUuid::createUuid();
+    pending.writebackGeneration = 3;
+    pending.deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+    const WritebackEffectKey key { pending.id, 3 };
+    using Status = ExpressionWritebackLifecycleStatus;
+
+    EXPECT_EQ(ExpressionWritebackLifecycle::status(pending, key, false), Status::active);
+    EXPECT_EQ(ExpressionWritebackLifecycle::status(pending, key, true), Status::canceled);
+    EXPECT_EQ(ExpressionWritebackLifecycle::status(std::nullopt, key, false), Status::superseded);
+    EXPECT_EQ(ExpressionWritebackLifecycle::status(pending, { pending.id, 2 }, false), Status::superseded)
+        << "the same recording with a newer generation";
+    EXPECT_EQ(ExpressionWritebackLifecycle::status(pending, { QUuid::createUuid(), 3 }, false), Status::superseded);
+    for (const auto route : { VoiceWritebackDeliveryRoute::internalEditor, VoiceWritebackDeliveryRoute::manualCopyOnly }) {
+        pending.deliveryRoute = route;
+        EXPECT_EQ(ExpressionWritebackLifecycle::status(pending, key, false), Status::superseded);
+    }
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,513 @@
+#include "scripted_writeback_roles.h"
+
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace venkal;
+
+namespace {
+
+const WritebackProcessIdentity coordinatorProcess { 4100, 1'700'000'000'000, QStringLiteral("org.example.Editor") };
+const WritebackWindowToken coordinatorWindow { QStringLiteral("ax:w1") };
+
+TargetEvidence coordinatorField()
+{
+    TargetEvidence evidence;
+    evidence.processIdentity = coordinatorProcess;
+    evidence.windowToken = coordinatorWindow;
+    evidence.surfaceToken = { QStringLiteral("ax:s1") };
+    evidence.surfaceKind = TargetSurfaceKind::textArea;
+    evidence.editableState = EditableState::confirmed;
+    evidence.expectedDeltaCapability = ExpectedDeltaCapability::boundedRange;
+    evidence.acceptedWriteChannels = { WriteChannel::axSelectedText, WriteChannel::axValue, WriteChannel::nativePaste };
+    evidence.protectionAssessment = ProtectionAssessment::ordinary;
+    return evidence;
+}
+
+FocusObservation coordinatorObservation(std::optional<TargetEvidence> evidence = coordinatorField())
+{
+    FocusObservation observation;
+    observation.processIdentity = coordinatorProcess;
+    observation.windowToken = coordinatorWindow;
+    observation.axFocusCandidate = evidence;
+    return observation;
+}
+
+CapabilityDescriptor coordinatorStrongAX(WriteStrategy strategy = WriteStrategy::axValue)
+{
+    return { InputCapabilityClass::strongAXText, strategy, ConfirmationPolicy::strongExpectedDelta,
+        { CommitEvidenceRequirement::sameProcess }, {} };
+}
+
+// Every role scripted, every clock settable; a healthy default that inserts strongly.
+struct CoordinatorRig {
+    std::shared_ptr<scripted::Clock> clock = std::make_shared<scripted::Clock>();
+    std::shared_ptr<scripted::FocusObserver> focus = std::make_shared<scripted::FocusObserver>(clock);
+    std::shared_ptr<scripted::Classifier> classifier = std::make_shared<scripted::Classifier>();
+    std::shared_ptr<scripted::Writer> writer = std::make_shared<scripted::Writer>(clock);
+    std::shared_ptr<scripted::ConfirmationObserver> confirmation = std::make_shared<scripted::ConfirmationObserver>(clock);
+    std::shared_ptr<scripted::Settlement> settlement = std::make_shared<scripted::Settlement>();
+    std::shared_ptr<scripted::Ledger> ledger = std::make_shared<scripted::Ledger>();
+    std::shared_ptr<scripted::AuthorizationRegistry> registry = std::make_shared<scripted::AuthorizationRegistry>();
+    std::shared_ptr<scripted::ObservationStarter> starter = std::make_shared<scripted::ObservationStarter>();
+    std::map<quint64, ExpressionWritebackLifecycleStatus> lifecycle;
+    bool emergencyStop = false;
+    int emergencyReads = 0;
+    std::vector<std::pair<WritebackEffectKey, WriteStrategy>> performed;
+    std::shared_ptr<ExpressionWritebackCoordinator> coordinator;
+
+    CoordinatorRig()
+    {
+        focus->observations = { coordinatorObservation() };
+        classifier->capability = coordinatorStrongAX();
+        ExpressionWritebackCoordinatorDependencies deps;
+        deps.clock = clock;
+        deps.lifecycle = std::make_shared<ClosureExpressionWritebackLifecycleValidator>([this](const WritebackEffectKey& key) {
+            const auto found = lifecycle.find(key.generation);
+            return found == lifecycle.end() ? ExpressionWritebackLifecycleStatus::active : found->second;
+        });
+        deps.focusObserver = focus;
+        deps.classifier = classifier;
+        deps.writer = writer;
+        deps.confirmationObserver = confirmation;
+        deps.settlementFinalizer = settlement;
+        deps.effectLedger = ledger;
+        deps.emergencyStopIsActive = [this] {
+            ++emergencyReads;
+            return emergencyStop;
+        };
+        deps.effectPerformed = [this](const WritebackEffectKey& key, WriteStrategy strategy) { performed.emplace_back(key, strategy); };
+        deps.correctionObservationAuthorizationRegistry = registry;
+        deps.correctionObservationStarter = starter;
+        coordinator = ExpressionWritebackCoordinator::create(deps);
+    }
+
+    ExpressionWritebackRequest request(quint64 generation = 1) const
+    {
+        ExpressionWritebackRequest request;
+        request.sessionID = QUuid::fromString(QStringLiteral("{9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d}"));
+        request.lifecycleGeneration = generation;
+        request.resultText = QStringLiteral("Hello there.");
+        request.invocationContext = ExpressionWritebackInvocationContext::builtInExpressionPolishMicrophone;
+        request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(clock->uptime);
+        return request;
+    }
+
+    DeliveryReceipt deliver(const ExpressionWritebackRequest& request)
+    {
+        return venkal::testing::resultOf(coordinator->deliver(request));
+    }
+
+    std::optional<InMemoryWritebackEffectLedger::State> recorded(const ExpressionWritebackRequest& request) const
+    {
+        const auto found = ledger->store.records().constFind(request.effectKey());
+        if (found == ledger->store.records().constEnd())
+            return std::nullopt;
+        return *found;
+    }
+};
+
+// The receipt carries the combination its outcome requires.
+void expectReceiptShape(const DeliveryReceipt& receipt, const char* name)
+{
+    using K = DeliveryOutcome::Kind;
+    struct Shape {
+        DeliveryWriteState write;
+        std::optional<int> count;
+        DeliveryConfirmation confirmation;
+        DeliveryStableReason::Kind stable;
+    };
+    static const std::map<K, Shape> shapes {
+        { K::insertedStrong, { DeliveryWriteState::confirmed, 1, DeliveryConfirmation::strong, DeliveryStableReason::Kind::confirmedStrong } },
+        { K::insertedSoft, { DeliveryWriteState::confirmed, 1, DeliveryConfirmation::qualified, DeliveryStableReason::Kind::confirmedQualified } },
+        { K::writeUnverified, { DeliveryWriteState::issued, 1, DeliveryConfirmation::unverified, DeliveryStableReason::Kind::writeUnconfirmed } },
+        { K::outcomeUnknown, { DeliveryWriteState::unknown, std::nullopt, DeliveryConfirmation::none, DeliveryStableReason::Kind::durableOutcomeUnknown } },
+        { K::manualCopyReady, { DeliveryWriteState::notIssued, 0, DeliveryConfirmation::none, DeliveryStableReason::Kind::targetRejected } },
+        { K::canceledIgnored, { DeliveryWriteState::notIssued, 0, DeliveryConfirmation::none, DeliveryStableReason::Kind::canceled } },
+    };
+    const Shape& shape = shapes.at(receipt.outcome.kind);
+    EXPECT_EQ(receipt.writeState, shape.write) << name;
+    EXPECT_EQ(receipt.writeCount, shape.count) << name;
+    EXPECT_EQ(receipt.confirmation, shape.confirmation) << name;
+    EXPECT_EQ(receipt.stableReason.kind, shape.stable) << name;
+    if (receipt.outcome.kind == K::manualCopyReady) {
+        EXPECT_EQ(receipt.stableReason.rejection, receipt.outcome.reason) << name;
+        EXPECT_EQ(receipt.clipboardDisposition, DeliveryClipboardDisposition::unchanged) << name;
+    }
+    if (receipt.outcome.kind == K::canceledIgnored) {
+        EXPECT_EQ(receipt.clipboardDisposition, DeliveryClipboardDisposition::unchanged) << name;
+    }
+    EXPECT_EQ(receipt.destinationAppIdentifier.has_value(), receipt.outcome.isInserted()) << name;
+}
+
+} // namespace
+
+TEST(ExpressionWritebackCoordinatorTest, EveryRowOfTheFailureTableGivesItsReceiptRecordAndDiagnostics)
+{
+    using R = DeliveryTargetRejection;
+    using T = DeliveryTransportState;
+    struct Row {
+        const char* name;
+        std::function<void(CoordinatorRig&, ExpressionWritebackRequest&)> setup;
+        DeliveryOutcome outcome;
+        T transport;
+        // The ledger's record afterwards; absent: none.
+        std::optional<InMemoryWritebackEffectLedger::State> record;
+        const char* stage;
+        const char* reason;
+        int effects;
+    };
+    const auto terminal = [](DeliveryOutcome o) { return std::optional(InMemoryWritebackEffectLedger::State { true, o }); };
+    const auto started = std::optional(InMemoryWritebackEffectLedger::State { false, {} });
+    const auto manual = [](R r) { return DeliveryOutcome::manualCopyReady(r); };
+    const std::vector<Row> rows {
+        { "inserted strongly", {}, DeliveryOutcome::insertedStrong(), T::effectProvenConsumed,
+            terminal(DeliveryOutcome::insertedStrong()), "confirmation", "confirmed_strong", 1 },
+        { "ledger unreadable at look-up", [](auto& rig, auto&) { rig.ledger->lookupFails = true; },
+            manual(R::effectLedgerUnavailable), T::rejectedBeforeEffect, terminal(manual(R::effectLedgerUnavailable)),
+            "focus_resolution", "effect_ledger_unavailable", 0 },
+        { "ledger unreadable at begin", [](auto& rig, auto&) { rig.ledger->beginFails = true; },
+            manual(R::effectLedgerUnavailable), T::rejectedBeforeEffect, terminal(manual(R::effectLedgerUnavailable)),
+            "focus_resolution", "effect_ledger_unavailable", 0 },
+        { "ledger holds a started effect",
+            [](auto& rig, auto& request) { rig.ledger->store.beginEffect(request.effectKey()); },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitProvenanceUnknown, terminal(DeliveryOutcome::outcomeUnknown()),
+            "durable_effect_ledger", "effect_started_without_terminal", 0 },
+        { "ledger replays an insertion",
+            [](auto& rig, auto& request) { rig.ledger->store.markTerminal(DeliveryOutcome::insertedStrong(), request.effectKey()); },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitProvenanceUnknown, terminal(DeliveryOutcome::insertedStrong()),
+            "durable_effect_ledger", "replay_without_runtime_provenance", 0 },
+        { "ledger replays a manual copy",
+            [](auto& rig, auto& request) { rig.ledger->store.markTerminal(DeliveryOutcome::manualCopyReady(R::protectedInput), request.effectKey()); },
+            manual(R::protectedInput), T::rejectedBeforeEffect, terminal(manual(R::protectedInput)), "focus_resolution",
+            "protected_input", 0 },
+        { "lifecycle no longer active after admission to the table",
+            [](auto& rig, auto&) { rig.focus->onObserve = [&rig] { rig.lifecycle[1] = ExpressionWritebackLifecycleStatus::superseded; }; },
+            DeliveryOutcome::canceledIgnored(), T::notStarted, terminal(DeliveryOutcome::canceledIgnored()), "lifecycle",
+            "inactive_or_superseded", 0 },
+        { "preflight rejection", [](auto&, auto& request) { request.preflightRejection = R::keyboardLayoutUnavailable; },
+            manual(R::keyboardLayoutUnavailable), T::rejectedBeforeEffect, terminal(manual(R::keyboardLayoutUnavailable)),
+            "shortcut_resolution", "keyboard_layout_unavailable", 0 },
+        { "acquisition deadline already passed",
+            [](auto& rig, auto& request) { request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(rig.clock->uptime - 250'000'000); },
+            manual(R::writebackDeadlineExceeded), T::rejectedBeforeEffect, terminal(manual(R::writebackDeadlineExceeded)),
+            "deadline", "writeback_deadline_exceeded", 0 },
+        { "issue deadline passes during stabilization",
+            [](auto& rig, auto&) { rig.focus->observationMilliseconds = 200; rig.focus->onObserve = [&rig] { rig.clock->advance(150); }; },
+            manual(R::writebackDeadlineExceeded), T::rejectedBeforeEffect, terminal(manual(R::writebackDeadlineExceeded)),
+            "deadline", "writeback_deadline_exceeded", 0 },
+        { "protected input ends stabilization",
+            [](auto& rig, auto&) {
+                TargetEvidence e = coordinatorField();
+                e.protectionAssessment = ProtectionAssessment::password;
+                rig.focus->observations = { coordinatorObservation(e) };
+            },
+            manual(R::protectedInput), T::rejectedBeforeEffect, terminal(manual(R::protectedInput)), "focus_resolution",
+            "protected_input", 0 },
+        { "no observation arrives", [](auto& rig, auto&) { rig.focus->observations.clear(); },
+            manual(R::focusObservationTimedOut), T::rejectedBeforeEffect, terminal(manual(R::focusObservationTimedOut)),
+            "focus_resolution", "focus_observation_timed_out", 0 },
+        { "destination intent required but missing", [](auto&, auto& request) { request.requiresDestinationIntent = true; },
+            manual(R::targetChangedBeforeCommit), T::rejectedBeforeEffect, terminal(manual(R::targetChangedBeforeCommit)),
+            "commit_validation", "target_changed_before_commit", 0 },
+        { "capability ineligible", [](auto& rig, auto&) { rig.classifier->capability = {}; },
+            manual(R::capabilityUnqualified), T::rejectedBeforeEffect, terminal(manual(R::capabilityUnqualified)),
+            "capability_classification", "capability_unqualified", 0 },
+        { "commit validation rejects",
+            [](auto& rig, auto&) { rig.focus->validations = { CommitValidation::rejectedWith(R::targetChangedBeforeCommit) }; },
+            manual(R::targetChangedBeforeCommit), T::rejectedBeforeEffect, terminal(manual(R::targetChangedBeforeCommit)),
+            "commit_validation", "target_changed_before_commit", 0 },
+        { "commit validation finds the lifecycle gone",
+            [](auto& rig, auto&) { rig.focus->validations = { CommitValidation::inactive() }; },
+            DeliveryOutcome::canceledIgnored(), T::notStarted, terminal(DeliveryOutcome::canceledIgnored()), "lifecycle",
+            "inactive_or_superseded", 0 },
+        { "emergency stop before the write", [](auto& rig, auto&) { rig.emergencyStop = true; },
+            manual(R::emergencyStopActive), T::rejectedBeforeEffect, terminal(manual(R::emergencyStopActive)), "focus_resolution",
+            "emergency_stop_active", 0 },
+        { "lease expired before the effect",
+            [](auto& rig, auto& request) {
+                request.correctionObservationAuthorizedAtWriteStart = true;
+                rig.registry->onClaim = [&rig] { rig.clock->advance(160); };
+            },
+            manual(R::targetChangedBeforeCommit), T::rejectedBeforeEffect, terminal(manual(R::targetChangedBeforeCommit)),
+            "commit_validation", "target_changed_before_commit", 0 },
+        { "writer refuses without effect",
+            [](auto& rig, auto&) { rig.writer->scripts = { { WriteEffectCommitState::notCommitted, WriterResult::of(WriterResult::Kind::rejected) } }; },
+            manual(R::writerRejected), T::rejectedBeforeEffect, terminal(manual(R::writerRejected)), "writer", "writer_rejected", 0 },
+        { "writer refuses before effect with its reason",
+            [](auto& rig, auto&) {
+                rig.writer->scripts = { { WriteEffectCommitState::notCommitted,
+                    WriterResult::rejectedBeforeEffect(R::keyboardLayoutUnavailable) } };
+            },
+            manual(R::keyboardLayoutUnavailable), T::rejectedBeforeEffect, terminal(manual(R::keyboardLayoutUnavailable)),
+            "shortcut_resolution", "keyboard_layout_unavailable", 0 },
+        { "emergency stop after the effect was begun",
+            [](auto& rig, auto&) { rig.writer->scripts = { { .beforeIssue = [&rig] { rig.emergencyStop = true; } } }; },
+            manual(R::emergencyStopActive), T::rejectedBeforeEffect, terminal(manual(R::emergencyStopActive)), "focus_resolution",
+            "emergency_stop_active", 0 },
+        { "writer cannot tell",
+            [](auto& rig, auto&) { rig.writer->scripts = { { WriteEffectCommitState::committed, WriterResult::of(WriterResult::Kind::unknown) } }; },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitted, terminal(DeliveryOutcome::outcomeUnknown()),
+            "external_effect_transaction", "admission_terminal_unknown", 1 },
+        { "commit provenance unknown",
+            [](auto& rig, auto&) { rig.writer->scripts = { { WriteEffectCommitState::provenanceUnknown } }; },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitProvenanceUnknown, terminal(DeliveryOutcome::outcomeUnknown()),
+            "external_effect_transaction", "admission_terminal_unknown", 1 },
+        { "canceled after a committed effect",
+            [](auto& rig, auto& request) { rig.writer->scripts = { { .afterWrite = [&rig, request] { rig.coordinator->cancel(request.sessionID, 1); } } }; },
+            DeliveryOutcome::writeUnverified(), T::effectCommitted, terminal(DeliveryOutcome::writeUnverified()), "confirmation",
+            "write_unconfirmed", 1 },
+        { "confirmation too late", [](auto& rig, auto&) { rig.confirmation->evidenceAfterMilliseconds = 261; },
+            DeliveryOutcome::writeUnverified(), T::effectCommitted, terminal(DeliveryOutcome::writeUnverified()), "confirmation",
+            "write_unconfirmed", 1 },
+        { "terminal outcome cannot be recorded", [](auto& rig, auto&) { rig.ledger->terminalFails = true; },
+            DeliveryOutcome::outcomeUnknown(), T::effectCommitted, started, "durable_effect_ledger", "terminal_persistence_failed", 1 },
+    };
+    for (const Row& row : rows) {
+        CoordinatorRig rig;
+        ExpressionWritebackRequest request = rig.request();
+        if (row.setup)
+            row.setup(rig, request);
+        const DeliveryReceipt receipt = rig.deliver(request);
+        EXPECT_EQ(receipt.outcome, row.outcome) << row.name;
+        EXPECT_EQ(receipt.transportState, row.transport) << row.name;
+        expectReceiptShape(receipt, row.name);
+        EXPECT_EQ(rig.recorded(request), row.record) << row.name;
+        EXPECT_EQ(rig.writer->effects, row.effects) << row.name;
+        EXPECT_EQ(int(rig.performed.size()), row.effects == 1 && row.transport != T::effectCommitProvenanceUnknown ? 1 : 0) << row.name;
+        ASSERT_TRUE(receipt.diagnosticContext) << row.name;
+        const WritebackDiagnosticRecord& record = receipt.diagnosticContext->baseRecord;
+        EXPECT_EQ(record.stage, QLatin1String(row.stage)) << row.name;
+        EXPECT_EQ(record.reason, QLatin1String(row.reason)) << row.name;
+        EXPECT_EQ(record.transportState, writebackRawValue(receipt.transportState)) << row.name;
+        EXPECT_TRUE(record.negativeSignals.has_value()) << row.name;
+        EXPECT_EQ(record.requestID, request.sessionID) << row.name;
+        // Canceled receipts, and only they, report a superseded foreground.
+        EXPECT_EQ(record.foregroundState == QLatin1String("superseded"),
+            receipt.outcome.kind == DeliveryOutcome::Kind::canceledIgnored)
+            << row.name;
+    }
+}
+
+TEST(ExpressionWritebackCoordinatorTest, ConcurrentCallsForOneKeyShareOneAttempt)
+{
+    CoordinatorRig rig;
+    rig.focus->suspend = true;
+    const auto request = rig.request();
+    auto first = rig.coordinator->deliver(request);
+    auto second = rig.coordinator->deliver(request);
+    const DeliveryReceipt a = venkal::testing::resultOf(first);
+    const DeliveryReceipt b = venkal::testing::resultOf(second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.outcome, DeliveryOutcome::insertedStrong());
+    EXPECT_EQ(rig.writer->effects, 1);
+    EXPECT_EQ(rig.focus->observeCount, 1);
+    // A later call replays the published receipt without a new attempt.
+    EXPECT_EQ(rig.deliver(request), a);
+    EXPECT_EQ(rig.ledger->begins, 1);
+    EXPECT_EQ(rig.performed.size(), 1u);
+}
+
+TEST(ExpressionWritebackCoordinatorTest, InactiveKeysGetTheCanceledReceiptAndTheTableStaysBounded)
+{
+    CoordinatorRig rig;
+    rig.lifecycle[7] = ExpressionWritebackLifecycleStatus::superseded;
+    const auto refused = rig.deliver(rig.request(7));
+    EXPECT_EQ(refused, expressionWritebackCanceledReceipt(rig.request(7)));
+    EXPECT_EQ(rig.coordinator->tableSize(), 0);
+    EXPECT_FALSE(rig.recorded(rig.request(7)));
+
+    // A small table full of terminal keys that are all still active refuses a new key.
+    ExpressionWritebackCoordinatorDependencies deps = rig.coordinator->dependencies();
+    auto small = ExpressionWritebackCoordinator::create(deps, 2);
+    for (quint64 g : { 1, 2 })
+        venkal::testing::resultOf(small->deliver(rig.request(g)));
+    ASSERT_EQ(small->tableSize(), 2);
+    const auto full = venkal::testing::resultOf(small->deliver(rig.request(3)));
+    EXPECT_EQ(full.outcome, DeliveryOutcome::canceledIgnored());
+    EXPECT_FALSE(small->isTerminal(rig.request(3).effectKey()));
+    // Once one is no longer active, the oldest such key makes room.
+    rig.lifecycle[2] = ExpressionWritebackLifecycleStatus::terminal;
+    const auto admitted = venkal::testing::resultOf(small->deliver(rig.request(3)));
+    EXPECT_EQ(admitted.outcome, DeliveryOutcome::insertedStrong());
+    EXPECT_TRUE(small->isTerminal(rig.request(1).effectKey()));
+    EXPECT_FALSE(small->isTerminal(rig.request(2).effectKey()));
+    EXPECT_EQ(small->tableSize(), 2);
+}
+
+TEST(ExpressionWritebackCoordinatorTest, CancelDuringStabilizationEndsCanceledAndIsRecorded)
+{
+    CoordinatorRig rig;
+    const auto request = rig.request();
+    TargetEvidence own = coordinatorField();
+    own.disqualifiers.insert(TargetDisqualifier::venkalOwned);
+    rig.focus->observations = { coordinatorObservation(own) };
+    rig.focus->onObserve = [&] {
+        if (rig.focus->observeCount == 2)
+            rig.coordinator->cancel(request.sessionID, request.lifecycleGeneration);
+    };
+    const auto receipt = rig.deliver(request);
+    EXPECT_EQ(receipt.outcome, DeliveryOutcome::canceledIgnored());
+    EXPECT_EQ(receipt.transportState, DeliveryTransportState::notStarted);
+    EXPECT_EQ(rig.recorded(request), (InMemoryWritebackEffectLedger::State { true, DeliveryOutcome::canceledIgnored() }));
+    EXPECT_EQ(rig.writer->effects, 0);
+}
+
+TEST(ExpressionWritebackCoordinatorTest, RetryableRejectionsAreRetriedWithinTheAcquisitionBudget)
+{
+    CoordinatorRig rig;
+    TargetEvidence own = coordinatorField();
+    own.disqualifiers.insert(TargetDisqualifier::venkalOwned);
+    rig.focus->observations = { coordinatorObservation(own) };
+    const auto receipt = rig.deliver(rig.request());
+    EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::venkalOwnedFocus));
+    // 5 ms per observation plus up to 40 ms of sleep: several observations, never beyond 240 ms.
+    EXPECT_GE(rig.focus->observeCount, 5);
+    for (int sleep : rig.clock->sleeps)
+        EXPECT_LE(sleep, 40);
+    const auto& record = receipt.diagnosticContext->baseRecord;
+    EXPECT_EQ(record.firstAcquisitionRejection, QStringLiteral("venkal_owned_focus"));
+    EXPECT_EQ(record.lastAcquisitionRejection, QStringLiteral("venkal_owned_focus"));
+    EXPECT_EQ(record.observationCount, rig.focus->observeCount);
+    EXPECT_LE(record.stabilizationDurationMilliseconds, 240);
+    EXPECT_EQ(record.exhaustedPhase, QStringLiteral("target_acquisition"));
+
+    // A protected input is final at once.
+    CoordinatorRig protectedRig;
+    TargetEvidence secret = coordinatorField();
+    secret.protectionAssessment = ProtectionAssessment::verificationCode;
+    protectedRig.focus->observations = { coordinatorObservation(secret) };
+    protectedRig.deliver(protectedRig.request());
+    EXPECT_EQ(protectedRig.focus->observeCount, 1);
+    EXPECT_TRUE(protectedRig.clock->sleeps.empty());
+
+    // A conflict that clears resolves on a later observation.
+    CoordinatorRig clearing;
+    FocusObservation conflicted = coordinatorObservation();
+    conflicted.contradictions = { FocusContradiction::differentSurface };
+    clearing.focus->observations = { conflicted, coordinatorObservation() };
+    EXPECT_EQ(clearing.deliver(clearing.request()).outcome, DeliveryOutcome::insertedStrong());
+    EXPECT_EQ(clearing.focus->observeCount, 2);
+}
+
+TEST(ExpressionWritebackCoordinatorTest, RefusedSelectedTextWriteFallsBackToOneNativePaste)
+{
+    const auto refusedAX = scripted::WriteScript { WriteEffectCommitState::notCommitted, WriterResult::of(WriterResult::Kind::rejected) };
+    {
+        CoordinatorRig rig;
+        rig.classifier->capability = coordinatorStrongAX(WriteStrategy::axSelectedText);
+        rig.writer->scripts = { refusedAX, scripted::WriteScript {} };
+        const auto receipt = rig.deliver(rig.request());
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::insertedStrong());
+        ASSERT_EQ(rig.writer->plans.size(), 2u);
+        EXPECT_EQ(rig.writer->plans[1].strategy, WriteStrategy::nativePaste);
+        EXPECT_EQ(rig.writer->plans[1].capability.capabilityClass, InputCapabilityClass::pasteReadable);
+        EXPECT_EQ(rig.writer->effects, 1);
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord.preEffectFallback, QStringLiteral("native_paste_fallback_issued"));
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord.strategy, QStringLiteral("native_paste"));
+    }
+    {
+        // Re-validation names another target: no paste, the attempt ends as a changed target.
+        CoordinatorRig rig;
+        rig.classifier->capability = coordinatorStrongAX(WriteStrategy::axSelectedText);
+        rig.writer->scripts = { refusedAX, scripted::WriteScript {} };
+        TargetToken elsewhere;
+        elsewhere.surfaceToken = { QStringLiteral("ax:other") };
+        rig.focus->validations = { CommitValidation::valid(), CommitValidation::valid(elsewhere) };
+        const auto receipt = rig.deliver(rig.request());
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::targetChangedBeforeCommit));
+        EXPECT_EQ(rig.writer->plans.size(), 1u);
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord.preEffectFallback,
+            QStringLiteral("native_paste_fallback_blocked_by_revalidation"));
+    }
+    {
+        // A target that does not accept pasting gets no fallback.
+        CoordinatorRig rig;
+        rig.classifier->capability = coordinatorStrongAX(WriteStrategy::axSelectedText);
+        rig.writer->scripts = { refusedAX, scripted::WriteScript {} };
+        TargetEvidence noPaste = coordinatorField();
+        noPaste.acceptedWriteChannels.remove(WriteChannel::nativePaste);
+        rig.focus->observations = { coordinatorObservation(noPaste) };
+        EXPECT_EQ(rig.deliver(rig.request()).outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::writerRejected));
+        EXPECT_EQ(rig.writer->plans.size(), 1u);
+    }
+}
+
+TEST(ExpressionWritebackCoordinatorTest, InsertionsNeedADestinationAndCleanEvidence)
+{
+    {
+        CoordinatorRig rig;
+        TargetEvidence anonymous = coordinatorField();
+        anonymous.processIdentity.bundleIdentifier = QStringLiteral("  ");
+        FocusObservation observation = coordinatorObservation(anonymous);
+        observation.processIdentity = anonymous.processIdentity;
+        rig.focus->observations = { observation };
+        const auto receipt = rig.deliver(rig.request());
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::writeUnverified());
+        EXPECT_EQ(receipt.transportState, DeliveryTransportState::effectCommitted);
+        EXPECT_FALSE(receipt.destinationAppIdentifier);
+    }
+    {
+        CoordinatorRig rig;
+        rig.confirmation->negativeSignals = { ConfirmationNegativeSignal::focusChanged };
+        const auto receipt = rig.deliver(rig.request());
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::writeUnverified());
+        EXPECT_EQ(receipt.diagnosticContext->baseRecord.negativeSignals, QStringList { QStringLiteral("focus_changed") });
+    }
+    {
+        CoordinatorRig rig;
+        rig.classifier->capability = { InputCapabilityClass::interactionBoundWeakText, WriteStrategy::nativePaste,
+            ConfirmationPolicy::qualifiedSoft, {}, { QStringLiteral("weak-q"), true } };
+        rig.confirmation->qualificationID = QStringLiteral("weak-q");
+        rig.settlement->disposition = DeliveryClipboardDisposition::temporaryRestored;
+        const auto receipt = rig.deliver(rig.request());
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::insertedSoft(QStringLiteral("weak-q")));
+        EXPECT_EQ(receipt.clipboardDisposition, DeliveryClipboardDisposition::temporaryRestored);
+        EXPECT_TRUE(receipt.isConfirmedInsertion());
+        EXPECT_EQ(rig.settlement->finalized, std::vector<DeliveryOutcome> { receipt.outcome });
+    }
+}
+
+TEST(ExpressionWritebackCoordinatorTest, CorrectionObservationStartsOnlyForAWitnessedSystemPaste)
+{
+    struct Case {
+        const char* name;
+        InputCapabilityClass capabilityClass;
+        WriteObserverActivationState observer;
+        int starts;
+        int revokes;
+    };
+    for (const Case c : { Case { "witnessed system paste", InputCapabilityClass::systemPasteObservable, WriteObserverActivationState::bound(), 1, 0 },
+             Case { "selected-text write", InputCapabilityClass::strongAXText, WriteObserverActivationState::bound(), 0, 1 },
+             Case { "observer only prepared", InputCapabilityClass::systemPasteObservable, WriteObserverActivationState::prepared(), 0, 1 } }) {
+        CoordinatorRig rig;
+        rig.classifier->capability = coordinatorStrongAX(WriteStrategy::nativePaste);
+        rig.classifier->capability.capabilityClass = c.capabilityClass;
+        rig.writer->scripts = { { .observer = c.observer } };
+        auto request = rig.request();
+        request.correctionObservationAuthorizedAtWriteStart = true;
+        const auto receipt = rig.deliver(request);
+        EXPECT_TRUE(receipt.isConfirmedInsertion()) << c.name;
+        EXPECT_TRUE(rig.writer->plans.front().correctionObservationAuthorizedAtWriteStart) << c.name;
+        EXPECT_EQ(rig.starter->starts, c.starts) << c.name;
+        EXPECT_EQ(rig.registry->revokes, c.revokes) << c.name;
+    }
+}
+
+TEST(ExpressionWritebackCoordinatorTest, UnreadableWindowsAreRecordedAsNoFocusButReportedAsTheyAre)
+{
+    CoordinatorRig rig;
+    FocusObservation unreadable = coordinatorObservation();
+    unreadable.rejection = DeliveryTargetRejection::windowReadUnavailable;
+    rig.focus->observations = { unreadable };
+    const auto request = rig.request();
+    const auto receipt = rig.deliver(request);
+    EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::windowReadUnavailable));
+    EXPECT_EQ(rig.recorded(request),
+        (InMemoryWritebackEffectLedger::State { true, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::noExternalFocus) }));
+    // The emergency stop was never asked: nothing came close to a write.
+    EXPECT_EQ(rig.emergencyReads, 0);
+}

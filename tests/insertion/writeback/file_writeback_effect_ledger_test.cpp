@@ -1,0 +1,274 @@
+#include "insertion/writeback/file_writeback_effect_ledger.h"
+#include "platform/app_folders.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace venkal;
+
+namespace {
+
+const QUuid ledgerSession = QUuid::fromString(QStringLiteral("{3c2b1a09-8f7e-4d6c-9b5a-493827161504}"));
+
+struct LedgerRig {
+    QTemporaryDir dir;
+    QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(12, 0), Qt::UTC);
+    QStringList reports;
+
+    QString path() const { return dir.filePath(QStringLiteral("Venkal/writeback-effect-ledger-v1.json")); }
+
+    std::unique_ptr<FileWritebackEffectLedger> make()
+    {
+        return std::make_unique<FileWritebackEffectLedger>(
+            path(), [this] { return now; }, [this](const QString& cause, const QString& file) { reports << cause + QLatin1Char('|') + file; });
+    }
+
+    QByteArray bytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void write(const QByteArray& text) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+};
+
+int ledgerFileMode(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 0777);
+}
+
+QJsonObject ledgerStoreObject(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+} // namespace
+
+TEST(FileWritebackEffectLedgerTest, RecordsStartAndTerminalDurablyUnderTheirKeyText)
+{
+    LedgerRig rig;
+    auto ledger = rig.make();
+    const WritebackEffectKey key { ledgerSession, 5 };
+    EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::absent);
+    // A look-up creates the folder and the lock file, not the ledger.
+    EXPECT_TRUE(QFileInfo::exists(ledger->lockFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(rig.path()));
+    EXPECT_EQ(ledgerFileMode(ledger->lockFilePath()), 0600);
+
+    EXPECT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::started);
+    const QByteArray afterBegin = rig.bytes();
+    const QJsonObject record = ledgerStoreObject(afterBegin).value("records").toObject().value(key.ledgerText()).toObject();
+    EXPECT_EQ(key.ledgerText(), QStringLiteral("3c2b1a09-8f7e-4d6c-9b5a-493827161504:5"));
+    EXPECT_EQ(record.value("key").toObject().value("sessionID").toString(), QStringLiteral("3C2B1A09-8F7E-4D6C-9B5A-493827161504"));
+    EXPECT_EQ(record.value("state").toString(), QStringLiteral("effect_started"));
+    EXPECT_FALSE(record.contains("terminalOutcome"));
+    EXPECT_EQ(ledgerFileMode(rig.path()), 0600);
+
+    // A second begin neither changes nor rewrites the file; a fresh object sees the record.
+    EXPECT_EQ(rig.make()->beginEffect(key).kind, WritebackEffectStartResult::Kind::alreadyStarted);
+    EXPECT_EQ(rig.bytes(), afterBegin);
+    EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+    // Another generation of the same session is independent.
+    EXPECT_EQ(ledger->lookup({ ledgerSession, 6 }).kind, WritebackEffectLedgerLookup::Kind::absent);
+
+    rig.now = rig.now.addSecs(10);
+    ASSERT_TRUE(ledger->markTerminal(DeliveryOutcome::insertedSoft(QStringLiteral("weak")), key));
+    const auto replay = rig.make()->lookup(key);
+    EXPECT_EQ(replay.kind, WritebackEffectLedgerLookup::Kind::terminal);
+    EXPECT_EQ(replay.outcome, DeliveryOutcome::insertedSoft(QStringLiteral("durable_replay")));
+    const FileWritebackEffectLedger::Record stored = ledger->records().value(key.ledgerText());
+    EXPECT_DOUBLE_EQ(stored.updatedAt - stored.createdAt, 10.0);
+    EXPECT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::alreadyTerminal);
+
+    // Never started: created terminal, both dates equal; a second terminal replaces the first.
+    const WritebackEffectKey other { ledgerSession, 9 };
+    ASSERT_TRUE(ledger->markTerminal(DeliveryOutcome::manualCopyReady(), other));
+    EXPECT_EQ(ledger->records().value(other.ledgerText()).createdAt, ledger->records().value(other.ledgerText()).updatedAt);
+    const QJsonObject manual = ledgerStoreObject(rig.bytes()).value("records").toObject().value(other.ledgerText()).toObject();
+    EXPECT_EQ(QJsonDocument(manual.value("terminalOutcome").toObject()).toJson(QJsonDocument::Compact),
+        QByteArray(R"({"manualCopyReady":{"writeIssued":false}})"));
+    EXPECT_EQ(ledger->lookup(other).outcome, DeliveryOutcome::manualCopyReady());
+    const double created = ledger->records().value(other.ledgerText()).createdAt;
+    rig.now = rig.now.addSecs(5);
+    ASSERT_TRUE(ledger->markTerminal(DeliveryOutcome::canceledIgnored(), other));
+    EXPECT_EQ(ledger->records().value(other.ledgerText()).createdAt, created);
+    EXPECT_EQ(ledger->lookup(other).outcome, DeliveryOutcome::canceledIgnored());
+    EXPECT_TRUE(rig.reports.isEmpty());
+}
+
+TEST(FileWritebackEffectLedgerTest, OnlyTerminalRecordsExpireAfterADay)
+{
+    LedgerRig rig;
+    auto ledger = rig.make();
+    const WritebackEffectKey olderTerminal { ledgerSession, 1 };
+    const WritebackEffectKey expiring { ledgerSession, 2 };
+    const WritebackEffectKey startedLongAgo { ledgerSession, 3 };
+    ASSERT_TRUE(ledger->markTerminal(DeliveryOutcome::insertedStrong(), olderTerminal));
+    ASSERT_EQ(ledger->beginEffect(startedLongAgo).kind, WritebackEffectStartResult::Kind::started);
+    rig.now = rig.now.addSecs(1);
+    ASSERT_TRUE(ledger->markTerminal(DeliveryOutcome::insertedStrong(), expiring));
+    // Now "expiring" is exactly a day old (kept) and the first terminal a second older (removed).
+    rig.now = rig.now.addSecs(86'400);
+    const QByteArray before = rig.bytes();
+    EXPECT_EQ(ledger->lookup(expiring).kind, WritebackEffectLedgerLookup::Kind::terminal);
+    EXPECT_EQ(ledger->lookup(olderTerminal).kind, WritebackEffectLedgerLookup::Kind::absent);
+    // Pruning alone rewrote the file during a look-up.
+    EXPECT_NE(rig.bytes(), before);
+    // A started effect keeps protecting its key however old it is.
+    rig.now = rig.now.addDays(30);
+    EXPECT_EQ(ledger->lookup(startedLongAgo).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+    EXPECT_EQ(ledger->lookup(expiring).kind, WritebackEffectLedgerLookup::Kind::absent);
+
+    // A record dated in the future is kept until a day after that date.
+    LedgerRig future;
+    auto ahead = future.make();
+    future.now = future.now.addDays(2);
+    ASSERT_TRUE(ahead->markTerminal(DeliveryOutcome::writeUnverified(), olderTerminal));
+    future.now = future.now.addDays(-2);
+    EXPECT_EQ(ahead->lookup(olderTerminal).kind, WritebackEffectLedgerLookup::Kind::terminal);
+    future.now = future.now.addDays(3);
+    EXPECT_EQ(ahead->lookup(olderTerminal).kind, WritebackEffectLedgerLookup::Kind::terminal);
+}
+
+TEST(FileWritebackEffectLedgerTest, BadFilesAreReportedAndLeftByteForByte)
+{
+    const WritebackEffectKey key { ledgerSession, 1 };
+    const QByteArray good = FileWritebackEffectLedger::encodeStore({ { key.ledgerText(),
+        { key, true, PersistedDeliveryOutcome::from(DeliveryOutcome::insertedStrong()), 1e9, 1e9 } } });
+    const auto replaced = [&](const char* from, const char* to) {
+        QByteArray text = good;
+        return text.replace(from, to);
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const std::vector<Case> cases {
+        { "truncated", good.left(good.size() / 2) },
+        { "schema version 2", replaced(R"("schemaVersion":1)", R"("schemaVersion":2)") },
+        { "unknown outcome key", replaced("insertedStrong", "insertedVeryStrongly") },
+        { "missing updatedAt", replaced(R"("updatedAt")", R"("changedAt")") },
+        { "fractional generation", replaced(R"("generation":1)", R"("generation":1.5)") },
+        { "negative generation", replaced(R"("generation":1)", R"("generation":-1)") },
+        { "unknown state", replaced(R"("terminal")", R"("finished")") },
+        { "not an object", "[1,2,3]" },
+    };
+    for (const auto& c : cases) {
+        LedgerRig rig;
+        rig.write(c.text);
+        auto ledger = rig.make();
+        EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::unavailable) << c.name;
+        EXPECT_EQ(ledger->beginEffect({ ledgerSession, 2 }).kind, WritebackEffectStartResult::Kind::unavailable) << c.name;
+        EXPECT_FALSE(ledger->markTerminal(DeliveryOutcome::canceledIgnored(), key)) << c.name;
+        EXPECT_EQ(rig.bytes(), c.text) << c.name;
+        // One report per distinct cause, naming the file.
+        EXPECT_EQ(rig.reports.size(), 1) << c.name;
+        EXPECT_TRUE(rig.reports.value(0).endsWith(rig.path())) << c.name;
+    }
+
+    // A terminal record without an outcome answers unavailable for its key only.
+    LedgerRig rig;
+    rig.write(FileWritebackEffectLedger::encodeStore({ { key.ledgerText(), { key, true, std::nullopt, 1e9, 1e9 } } }));
+    auto ledger = rig.make();
+    rig.now = QDateTime::fromSecsSinceEpoch(978'307'200 + 1'000'000'000, Qt::UTC);
+    EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::unavailable);
+    EXPECT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::unavailable);
+    EXPECT_EQ(ledger->beginEffect({ ledgerSession, 2 }).kind, WritebackEffectStartResult::Kind::started);
+}
+
+TEST(FileWritebackEffectLedgerTest, StoredOutcomesConvertBack)
+{
+    using K = PersistedDeliveryOutcome::Kind;
+    using R = DeliveryTargetRejection;
+    struct Case {
+        const char* json;
+        DeliveryOutcome outcome;
+    };
+    const std::vector<Case> cases {
+        { R"({"copiedBeforeWrite":{"_0":"protected_input"}})", DeliveryOutcome::manualCopyReady(R::protectedInput) },
+        { R"({"copiedAfterUnconfirmedWrite":{}})", DeliveryOutcome::writeUnverified() },
+        { R"({"manualCopyReady":{"writeIssued":true,"reason":"target_conflict"}})", DeliveryOutcome::writeUnverified() },
+        { R"({"manualCopyReady":{"writeIssued":false,"reason":"target_conflict"}})", DeliveryOutcome::manualCopyReady(R::targetConflict) },
+        { R"({"copyFailedBeforeWrite":{}})", DeliveryOutcome::manualCopyReady() },
+        { R"({"copyFailedAfterWrite":{}})", DeliveryOutcome::writeUnverified() },
+        { R"({"outcomeUnknown":{},"note":1})", DeliveryOutcome::outcomeUnknown() },
+    };
+    for (const auto& c : cases) {
+        const auto decoded = PersistedDeliveryOutcome::fromJson(QJsonDocument::fromJson(c.json).object());
+        ASSERT_TRUE(decoded) << c.json;
+        EXPECT_EQ(decoded->deliveryOutcome(), c.outcome) << c.json;
+    }
+    for (const char* bad : { R"({"insertedStrong":{},"outcomeUnknown":{}})", R"({"manualCopyReady":{}})", R"({"copiedBeforeWrite":{}})" })
+        EXPECT_FALSE(PersistedDeliveryOutcome::fromJson(QJsonDocument::fromJson(bad).object())) << bad;
+    EXPECT_EQ(PersistedDeliveryOutcome::from(DeliveryOutcome::insertedSoft(QStringLiteral("x"))).kind, K::insertedSoft);
+}
+
+TEST(FileWritebackEffectLedgerTest, LockHeldByAnotherProcessMakesItUnavailableWithinABoundedWait)
+{
+    LedgerRig rig;
+    auto ledger = rig.make();
+    const WritebackEffectKey key { ledgerSession, 1 };
+    ASSERT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::started);
+    const QString flockTool = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flockTool.isEmpty())
+        GTEST_SKIP() << "flock(1) is not installed (util-linux)";
+    QProcess holder;
+    // --close: the lock stays with flock itself, so killing it releases the lock.
+    holder.start(flockTool, { QStringLiteral("--exclusive"), QStringLiteral("--close"), ledger->lockFilePath(), QStringLiteral("sleep"), QStringLiteral("30") });
+    ASSERT_TRUE(holder.waitForStarted());
+    // The holder has the lock once a non-blocking attempt of ours fails.
+    QElapsedTimer waiting;
+    waiting.start();
+    bool held = false;
+    while (!held && waiting.elapsed() < 5000) {
+        QProcess probe;
+        probe.start(flockTool, { QStringLiteral("--nonblock"), ledger->lockFilePath(), QStringLiteral("true") });
+        probe.waitForFinished();
+        held = probe.exitCode() != 0;
+    }
+    ASSERT_TRUE(held);
+    QElapsedTimer timed;
+    timed.start();
+    EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::unavailable);
+    EXPECT_LT(timed.elapsed(), 1000);
+    EXPECT_GE(timed.elapsed(), FileWritebackEffectLedger::lockWaitMilliseconds);
+    holder.kill();
+    holder.waitForFinished();
+    // Released: the record is there again.
+    EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+    EXPECT_EQ(rig.reports.size(), 1);
+}
+
+TEST(FileWritebackEffectLedgerTest, DefaultLocationNeverFallsBackToTheSharedTemporaryFolder)
+{
+    EXPECT_EQ(FileWritebackEffectLedger::defaultFilePath(),
+        AppFolders::applicationSupport() + QStringLiteral("/Venkal/writeback-effect-ledger-v1.json"));
+    // A symlink in the ledger's place is neither followed nor replaced.
+    LedgerRig rig;
+    QDir().mkpath(QFileInfo(rig.path()).absolutePath());
+    const QString target = rig.dir.filePath(QStringLiteral("elsewhere.json"));
+    ASSERT_TRUE(QFile::link(target, rig.path()));
+    auto ledger = rig.make();
+    EXPECT_EQ(ledger->beginEffect({ ledgerSession, 1 }).kind, WritebackEffectStartResult::Kind::unavailable);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(rig.path()).isSymLink());
+}

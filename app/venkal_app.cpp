@@ -17,7 +17,6 @@
 #include "dictation/hotkeys/desktop_input_session.h"
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
-#include "audio/input_device_permission_probe.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
@@ -59,12 +58,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     anchors.ownBundleIdentifier = InfoDictionary::main().bundleIdentifier();
     auto anchorService = std::make_unique<InteractionAnchorRecordingService>(std::move(anchors));
     // Shortcut presses start and stop recordings on the system recorder; the microphone is
-    // "authorized" while the sound server lists an input device, and each request reads again.
+    // asked of the hub's permissions manager.
     RecordingControlService::Dependencies recordingControl;
     recordingControl.driver = AudioRecorder::makeSystemDriver(environment.defaults);
     recordingControl.defaults = environment.defaults;
-    recordingControl.obtainMicrophoneAccess
-        = [probe = std::make_shared<InputDevicePermissionProbe>()] { return probe->isGranted(); };
     recordingControl.interactionAnchors = anchorService.get();
     auto control = std::make_unique<RecordingControlService>(std::move(recordingControl));
     RecordingControlService* controlService = control.get();

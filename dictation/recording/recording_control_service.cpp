@@ -27,6 +27,7 @@
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "app/permissions/permissions_manager.h"
 #include "platform/permission_probe.h"
 
 #include <QLoggingCategory>
@@ -288,12 +289,23 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     const QString lifecycleID
         = QStringLiteral("voice-capture-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
-    // The microphone: with no input device the request asks the sound server again.
-    auto access = m_dependencies.obtainMicrophoneAccess;
+    // The microphone: "authorized" while an input device exists; otherwise the request reads
+    // the sound server again.
     bool granted = false;
-    if (access) {
-        QCoro::Task<bool> asked = access();
+    PermissionsManager* permissions = m_hub->permissionsManager();
+    if (m_dependencies.obtainMicrophoneAccess) {
+        QCoro::Task<bool> asked = m_dependencies.obtainMicrophoneAccess();
         granted = co_await std::move(asked);
+    } else if (permissions) {
+        QCoro::Task<PermissionsManager::MicrophoneAuthorizationStatus> reading
+            = permissions->microphoneAuthorizationStatus();
+        const PermissionsManager::MicrophoneAuthorizationStatus authorization = co_await std::move(reading);
+        if (authorization == PermissionsManager::MicrophoneAuthorizationStatus::authorized) {
+            granted = true;
+        } else if (self && m_hub) {
+            QCoro::Task<bool> requesting = m_hub->permissionsManager()->requestMicrophoneAccessIfNeeded();
+            granted = co_await std::move(requesting);
+        }
     }
     if (!current())
         co_return;
@@ -310,7 +322,15 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         }
         co_return;
     }
-    const bool accessibilityTrusted = m_dependencies.isAccessibilityTrusted && m_dependencies.isAccessibilityTrusted();
+    bool accessibilityTrusted = m_dependencies.isAccessibilityTrusted && m_dependencies.isAccessibilityTrusted();
+    if (!m_dependencies.isAccessibilityTrusted && m_hub->permissionsManager()) {
+        QCoro::Task<bool> trust = m_hub->permissionsManager()->accessibilityTrust(false);
+        accessibilityTrusted = co_await std::move(trust);
+        if (!current())
+            co_return;
+        if (accessibilityTrusted)
+            m_hub->permissionsManager()->clearLastAccessibilityPromptAt();
+    }
     const QUuid recordingID = QUuid::createUuid();
     std::optional<InteractionAnchorSnapshot> anchor;
     if (m_dependencies.interactionAnchors)

@@ -54,10 +54,11 @@ public:
         // Run on the recording lifecycle queue; the live device system when none.
         std::function<std::vector<AudioInputDeviceInfo>()> inputDevices;
         std::function<bool()> isClamshellClosed;
-        // Whether the microphone may be used, asking when it can; the hub's microphone
-        // probe when none.
+        // Whether the microphone may be used, asking when it can; the hub's permissions
+        // manager when none.
         std::function<QCoro::Task<bool>()> obtainMicrophoneAccess;
-        // Whether the accessibility bus serves us; read without prompting.
+        // Whether the accessibility bus serves us, read without prompting; the hub's
+        // permissions manager when none.
         std::function<bool()> isAccessibilityTrusted;
         // The detector of each new recording; the real one when none.
         std::function<std::shared_ptr<VoiceActivitySession>()> makeVoiceActivity;

@@ -14,6 +14,7 @@
 #include "dictation/recording/recording_control_service.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/fake/scripted_permission_probe.h"
 #include "platform/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/fake_hotkey_center.h"
@@ -202,6 +203,8 @@ protected:
     {
         AppState::Environment env = hubTestEnvironment(defaults, storeDir.path(), lifecycle);
         env.analytics = analytics;
+        env.microphonePermission = microphoneProbe;
+        env.accessibilityPermission = accessibilityProbe;
         HubServices services;
         auto hotkeyCenter = std::make_unique<FakeHotkeyCenter>();
         hotkeys = hotkeyCenter.get();
@@ -216,7 +219,8 @@ protected:
             return devices;
         };
         dependencies.isClamshellClosed = [this] { return lidClosed.load(); };
-        dependencies.obtainMicrophoneAccess = [this]() -> QCoro::Task<bool> { return askMicrophone(); };
+        if (!usesHubPermissions)
+            dependencies.obtainMicrophoneAccess = [this]() -> QCoro::Task<bool> { return askMicrophone(); };
         dependencies.makeVoiceActivity = [] {
             return std::make_shared<VoiceActivitySession>(&fvad_new, &recordingControlFrameClassifier);
         };
@@ -309,6 +313,10 @@ protected:
     std::shared_ptr<RecordingQueueGate> devicesGate;
     std::atomic<bool> lidClosed { false };
     bool microphoneGranted = true;
+    // The start asks the hub's permissions manager (over the two probes) instead.
+    bool usesHubPermissions = false;
+    std::shared_ptr<ScriptedPermissionProbe> microphoneProbe = std::make_shared<ScriptedPermissionProbe>(false);
+    std::shared_ptr<ScriptedPermissionProbe> accessibilityProbe = std::make_shared<ScriptedPermissionProbe>(true);
     bool microphoneHeld = false;
     int microphoneRequests = 0;
     std::weak_ptr<RecordingWakeup> microphoneWakeup;

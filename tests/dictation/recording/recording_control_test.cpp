@@ -75,6 +75,25 @@ TEST_F(RecordingControlTest, DeniedMicrophoneSetsTheStatusShowsTheErrorAndReleas
     EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Done"));
 }
 
+// No input device: the microphone is not determined, the start asks (the manager reads the
+// sound server again) and, still without a device, takes the permission path.
+TEST_F(RecordingControlTest, WithoutAnInputDeviceTheStartAsksAgainThenTakesThePermissionPath)
+{
+    hub.reset();
+    usesHubPermissions = true;
+    makeHub();
+    const int before = microphoneProbe->askCount();
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    EXPECT_GE(microphoneProbe->askCount() - before, 2) << "the request did not read the devices again";
+    EXPECT_EQ(driver->starts, 0);
+    EXPECT_EQ(status(), QStringLiteral("Microphone permission is required."));
+
+    microphoneProbe->setGranted(true);
+    startRecording();
+    EXPECT_EQ(driver->starts, 1);
+}
+
 // A start left stale while it waits (cancelled, or the account changed) ends at its next
 // check without starting the recorder or touching newer state, and releases Escape.
 TEST_F(RecordingControlTest, AStaleStartEndsSilentlyAtEachSuspension)

@@ -15,6 +15,8 @@
 #include "app/venkal_app_delegate.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
+#include "dictation/recording/recording_control_service.h"
+#include "audio/audio_recorder.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
@@ -54,9 +56,20 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     anchors.tracker = &m_input->tracker();
     anchors.ownProcessIdentifier = QCoreApplication::applicationPid();
     anchors.ownBundleIdentifier = InfoDictionary::main().bundleIdentifier();
-    services.recording = std::make_unique<InteractionAnchorRecordingService>(std::move(anchors));
+    auto anchorService = std::make_unique<InteractionAnchorRecordingService>(std::move(anchors));
+    // Shortcut presses start and stop recordings on the system recorder; the microphone is
+    // asked of the hub's permissions manager.
+    RecordingControlService::Dependencies recordingControl;
+    recordingControl.driver = AudioRecorder::makeSystemDriver(environment.defaults);
+    recordingControl.defaults = environment.defaults;
+    recordingControl.interactionAnchors = anchorService.get();
+    auto control = std::make_unique<RecordingControlService>(std::move(recordingControl));
+    RecordingControlService* controlService = control.get();
+    services.recording = std::move(anchorService);
+    services.recordingControl = std::move(control);
     services.admission = std::make_unique<LiveAdmissionHubService>();
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
+    controlService->attach(*m_appState);
     VenkalTypography::registerThemeFonts();
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
 

@@ -71,6 +71,7 @@ class ScopedDefaultsDataStore;
 class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
+class StatusHUDController;
 struct SettingsStoreError;
 class UserDefaults;
 struct AppSettings;
@@ -314,6 +315,9 @@ public:
     // A new recording's HUD operation: a fresh placement context, pinned now to the screen
     // under the pointer, so that every HUD of the recording appears on that screen.
     void beginHUDOperation();
+    // The floating status HUD of dictation, made on first use and registered with the HUD
+    // arbiter.
+    StatusHUDController& statusHUD() const;
     // The context of the HUD operation begun last; none before the first.
     const std::shared_ptr<VenkalHUDScreenContext>& hudPlacementContext() const { return m_hudPlacementContext; }
 
@@ -501,6 +505,10 @@ private:
 
     bool m_isRecording = false;
     std::shared_ptr<VenkalHUDScreenContext> m_hudPlacementContext;
+    struct StatusHUDDeleter {
+        void operator()(StatusHUDController* hud) const;
+    };
+    mutable std::unique_ptr<StatusHUDController, StatusHUDDeleter> m_statusHUD;
     bool m_shouldShowOfficialAgentMigrationNotice = false;
     QString m_aiConnectionStatus;
     QString m_rewriteConnectionStatus;

@@ -1,0 +1,259 @@
+// Cancelling what the user started: the recording (starting or running), the panel scopes,
+// the result-time writeback of a recording, the input-cancelled notice and Escape.
+
+#include "dictation/recording/recording_control_service.h"
+
+#include "app/analytics/analytics_service.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/recording/recording_session.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/shortcuts/hotkey_center.h"
+#include "audio/audio_recorder.h"
+#include "dictation/recording/recording_clock.h"
+#include "dictation/recording/recording_texts.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRecordingControl)
+
+namespace venkal {
+
+namespace {
+
+constexpr quint32 kEscapeKeyCode = 53;
+
+QString inputCancelledLifecycleID(const QUuid& id)
+{
+    return QStringLiteral("voice-input-cancelled:") + id.toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace
+
+void RecordingControlService::endRecordingTasks(const QUuid& recordingID)
+{
+    m_hub->recording().removeRecordingTasks(recordingID);
+}
+
+void RecordingControlService::cancelRecording()
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.recordingStartupID()) {
+        const bool panelShown
+            = VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() || statusHUD().isVisible();
+        recording.setRecordingStartupID(std::nullopt);
+        if (m_recorder)
+            m_recorder->cancel();
+        recording.setPendingRecordingHUDToast(std::nullopt);
+        uninstallVoiceCancellationHotkeyIfNeeded();
+        if (!panelShown)
+            presentInputCancelledHUD(std::nullopt);
+        return;
+    }
+    if (!m_hub->isRecording())
+        return;
+    const std::optional<QUuid> id = recording.session() ? std::optional(recording.session()->id) : std::nullopt;
+    const quint64 generation = recording.session() ? recording.session()->writebackGeneration : 0;
+    if (id)
+        endRecordingTasks(*id);
+    if (recording.recordingAutoStopTask())
+        recording.recordingAutoStopTask()->cancel();
+    recording.setRecordingAutoStopTask(std::nullopt);
+    if (recording.recordingSilenceMonitorTask())
+        recording.recordingSilenceMonitorTask()->cancel();
+    recording.setRecordingSilenceMonitorTask(std::nullopt);
+    if (m_recorder)
+        m_recorder->cancel();
+    m_hub->setIsRecording(false);
+    recording.setSession(std::nullopt);
+    cancelResultTimeWritebackIfNeeded(id, generation);
+    stopRecordingHUD();
+    uninstallVoiceCancellationHotkeyIfNeeded();
+    recording.setLastTranscript(QString());
+    recording.setLastCorrectedTranscript(QString());
+    recording.setLastOutput(QString());
+    presentInputCancelledHUD(id ? std::optional(inputCancelledLifecycleID(*id)) : std::nullopt);
+}
+
+void RecordingControlService::cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation)
+{
+    if (!m_hub || !sessionID || generation == 0)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    const WritebackEffectKey key { *sessionID, generation };
+    if (recording.voiceDeliveryForegroundAuthority().ownerKey == key)
+        recording.setVoiceDeliveryForegroundAuthority(VoiceDeliveryForegroundAuthority {});
+    recording.modifyRecordingExpressionWritebackPrewarmTasks([&](HubRecordingState::TaskMap& tasks) {
+        if (auto it = tasks.find(*sessionID); it != tasks.end()) {
+            it->cancel();
+            tasks.erase(it);
+        }
+    });
+}
+
+void RecordingControlService::presentInputCancelledHUD(const std::optional<QString>& lifecycleID)
+{
+    const QString id = lifecycleID.value_or(inputCancelledLifecycleID(QUuid::createUuid()));
+    if (!m_hub->recording().shouldPresentInputCancelledHUD(id))
+        return;
+    const QString title = recording_texts::inputCanceled(language());
+    setStatusMessage(title);
+    StatusHUDController::Presentation presentation;
+    presentation.kind = StatusHUDController::Kind::success;
+    presentation.title = title;
+    presentation.detail = recording_texts::inputCanceledDetail(language());
+    presentation.progressStartedAt = m_clock->now();
+    presentation.lifecycleID = id;
+    presentation.entrance = StatusHUDController::Entrance::animated;
+    statusHUD().show(std::move(presentation), 1.2, true);
+}
+
+// --- Panel scopes ----------------------------------------------------------------------------
+
+QUuid RecordingControlService::beginHUDProcessingCancellationScope()
+{
+    const QUuid id = m_hub->recording().openHUDProcessingCancellationScope();
+    installVoiceCancellationHotkeyIfNeeded();
+    return id;
+}
+
+bool RecordingControlService::cancelHUDProcessingCancellationScopeIfNeeded()
+{
+    return m_hub && m_hub->recording().cancelActiveHUDProcessingCancellationScope().has_value();
+}
+
+void RecordingControlService::finishHUDProcessingCancellationScope(const QUuid& scopeID)
+{
+    HubRecordingState& recording = m_hub->recording();
+    recording.closeHUDProcessingCancellationScope(scopeID);
+    if (!m_hub->isRecording() && !recording.isBusy())
+        uninstallVoiceCancellationHotkeyIfNeeded();
+}
+
+// --- Escape ----------------------------------------------------------------------------------
+
+void RecordingControlService::installVoiceCancellationHotkeyIfNeeded()
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    HotkeyCenter* hotkeys = m_hub->services().hotkeys.get();
+    if (recording.voiceCancellationHotkeyID() || !hotkeys)
+        return;
+    QPointer<RecordingControlService> self(this);
+    const std::optional<quint32> id = hotkeys->registerTransientHotkey(kEscapeKeyCode, 0, [self] {
+        QMetaObject::invokeMethod(self, [self] {
+            if (self)
+                self->cancelActiveVoiceOperationViaEscape(QStringLiteral("system_hotkey"));
+        }, Qt::QueuedConnection);
+    });
+    if (!id) {
+        const QString stage = m_hub->isRecording() ? QStringLiteral("recording")
+            : recording.isBusy()                   ? QStringLiteral("processing")
+                                                   : QStringLiteral("idle");
+        m_hub->analytics().logEvent(QStringLiteral("voice_escape_cancel_hotkey_reg_failed"),
+            { { QStringLiteral("stage"), AnalyticsValue(stage) } });
+        return;
+    }
+    recording.adoptVoiceCancellationHotkey(*id);
+}
+
+void RecordingControlService::uninstallVoiceCancellationHotkeyIfNeeded()
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    const std::optional<quint32> id = recording.voiceCancellationHotkeyID();
+    if (!id)
+        return;
+    if (HotkeyCenter* hotkeys = m_hub->services().hotkeys.get())
+        hotkeys->removeTransientHotkey(*id);
+    recording.setVoiceCancellationHotkeyID(std::nullopt);
+}
+
+bool RecordingControlService::cancelActiveVoiceOperationViaEscape(const QString& source)
+{
+    if (!m_hub)
+        return false;
+    HubRecordingState& recording = m_hub->recording();
+    const QDateTime now = m_clock->now();
+    auto logStage = [&](const QString& stage) {
+        m_hub->analytics().logEvent(QStringLiteral("voice_escape_cancel_triggered"),
+            { { QStringLiteral("stage"), AnalyticsValue(stage) }, { QStringLiteral("source"), AnalyticsValue(source) } });
+    };
+    if (recording.isVoiceEscapeFollowUp(now))
+        return true;
+    if (m_hub->isRecording() || recording.recordingStartupID()) {
+        recording.markVoiceEscapeCancellation(now, true);
+        logStage(QStringLiteral("recording"));
+        cancelRecording();
+        return true;
+    }
+    if (recording.isBusy()) {
+        recording.markVoiceEscapeCancellation(now, true);
+        logStage(QStringLiteral("processing"));
+        cancelVoiceProcessing();
+        return true;
+    }
+    const std::optional<StatusHUDController::Presentation>& shown = statusHUD().currentPresentation();
+    if (shown && shown->kind == StatusHUDController::Kind::recording) {
+        statusHUD().hide(StatusHUDController::DismissReason::manual);
+        recording.markVoiceEscapeCancellation(now, false);
+        uninstallVoiceCancellationHotkeyIfNeeded();
+        logStage(QStringLiteral("hud_dismiss"));
+        return true;
+    }
+    if (dismissActiveHUDViaEscape()) {
+        recording.markVoiceEscapeCancellation(now, false);
+        logStage(QStringLiteral("hud_dismiss"));
+        return true;
+    }
+    uninstallVoiceCancellationHotkeyIfNeeded();
+    return false;
+}
+
+bool RecordingControlService::dismissActiveHUDViaEscape()
+{
+    // The assistant panels are not part of this build; of the panels Escape closes only the
+    // insertion fallback's state exists.
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.voiceInsertFallbackState()) {
+        recording.setVoiceInsertFallbackState(std::nullopt);
+        return true;
+    }
+    return false;
+}
+
+// --- Interruption ----------------------------------------------------------------------------
+
+void RecordingControlService::handleRecordingInterruption(const std::optional<QString>& fileURL)
+{
+    if (fileURL) {
+        const QUrl url(*fileURL);
+        QFile::remove(url.isLocalFile() ? url.toLocalFile() : *fileURL);
+    }
+    if (!m_hub || !m_hub->isRecording())
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    const std::optional<QUuid> id = recording.session() ? std::optional(recording.session()->id) : std::nullopt;
+    const quint64 generation = recording.session() ? recording.session()->writebackGeneration : 0;
+    if (id)
+        endRecordingTasks(*id);
+    if (recording.recordingAutoStopTask())
+        recording.recordingAutoStopTask()->cancel();
+    recording.setRecordingAutoStopTask(std::nullopt);
+    m_hub->setIsRecording(false);
+    recording.setSession(std::nullopt);
+    cancelResultTimeWritebackIfNeeded(id, generation);
+    stopRecordingHUD();
+    statusHUD().hide(StatusHUDController::DismissReason::manual);
+    uninstallVoiceCancellationHotkeyIfNeeded();
+    qCInfo(lcRecordingControl) << "the recorder ended the recording by itself";
+}
+
+} // namespace venkal

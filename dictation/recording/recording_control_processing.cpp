@@ -1,0 +1,282 @@
+// The single tracked processing task, the stop of a recording and the processing HUD.
+
+#include "dictation/recording/recording_control_service.h"
+
+#include "app/account/hub_account_state.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_agent.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/localization/interface_language.h"
+#include "app/recording/recording_session.h"
+#include "app/shell/runtime_status_model.h"
+#include "audio/audio_recorder.h"
+#include "audio/voice_activity_session.h"
+#include "dictation/recording/recording_clock.h"
+#include "dictation/recording/recording_texts.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRecordingControl)
+
+namespace venkal {
+
+namespace {
+
+QCoro::Task<void> noTrackedWork()
+{
+    co_return;
+}
+
+QString localRecordingPath(const QString& fileURL)
+{
+    const QUrl url(fileURL);
+    return url.isLocalFile() ? url.toLocalFile() : fileURL;
+}
+
+} // namespace
+
+bool RecordingControlService::startTrackedVoiceProcessingTask(bool beginsBusyState, TrackedWork work)
+{
+    if (!m_hub)
+        return false;
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.voiceProcessingTask())
+        return false;
+    if (beginsBusyState && (recording.voiceProcessingBusyOwnerID() || recording.isBusy()))
+        return false;
+    const QUuid taskID = QUuid::createUuid();
+    recording.setVoiceProcessingTaskID(taskID);
+    m_cancellations.registerTask(taskID, m_hub->account().agentAccountGeneration());
+    if (beginsBusyState) {
+        recording.setAgentTextBusyOwnerID(std::nullopt);
+        recording.setVoiceProcessingBusyOwnerID(taskID);
+        recording.setIsBusy(true);
+    }
+    // The slot is taken before the work runs: work that ends without suspending still finds
+    // its own task in the slot and frees it.
+    const HubTaskHandle handle = HubTaskHandle::start();
+    recording.setVoiceProcessingTask(handle);
+    QCoro::connect(runTracked(taskID, handle, std::move(work)), this, [] { });
+    return true;
+}
+
+QCoro::Task<void> RecordingControlService::runTracked(QUuid taskID, HubTaskHandle handle, TrackedWork work)
+{
+    QPointer<RecordingControlService> self(this);
+    QCoro::Task<void> running = work(taskID, handle.token());
+    co_await std::move(running);
+    if (!self || !m_hub)
+        co_return;
+    m_cancellations.finish(taskID);
+    finishTrackedVoiceProcessingBusy(taskID);
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.voiceProcessingTaskID() == taskID) {
+        recording.setVoiceProcessingTask(std::nullopt);
+        recording.setVoiceProcessingTaskID(std::nullopt);
+    }
+}
+
+bool RecordingControlService::startVoiceProcessingTask(const QDateTime& stopRequestedAt, double stopRequestedUptime)
+{
+    QPointer<RecordingControlService> self(this);
+    return startTrackedVoiceProcessingTask(false,
+        [self, stopRequestedAt, stopRequestedUptime](QUuid taskID, CancellationToken cancellation) {
+            return self ? self->stopRecordingAndProcess(taskID, stopRequestedAt, stopRequestedUptime, cancellation)
+                        : noTrackedWork();
+        });
+}
+
+void RecordingControlService::beginTrackedVoiceProcessingBusy(const QUuid& taskID)
+{
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.voiceProcessingTaskID() != taskID)
+        return;
+    recording.setVoiceProcessingBusyOwnerID(taskID);
+    recording.setIsBusy(true);
+}
+
+void RecordingControlService::finishTrackedVoiceProcessingBusy(const QUuid& taskID)
+{
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.voiceProcessingBusyOwnerID() != taskID)
+        return;
+    recording.setVoiceProcessingBusyOwnerID(std::nullopt);
+    recording.setIsBusy(false);
+    uninstallVoiceCancellationHotkeyIfNeeded();
+}
+
+void RecordingControlService::stopRecordingHUD()
+{
+    HubRecordingState& recording = m_hub->recording();
+    if (const std::shared_ptr<VoiceActivitySession>& activity = recording.recordingVoiceActivity())
+        activity->cancel();
+    recording.setRecordingVoiceActivity(nullptr);
+    if (recording.recordingMeterTask())
+        recording.recordingMeterTask()->cancel();
+    recording.setRecordingMeterTask(std::nullopt);
+    if (recording.recordingSilenceMonitorTask())
+        recording.recordingSilenceMonitorTask()->cancel();
+    recording.setRecordingSilenceMonitorTask(std::nullopt);
+}
+
+QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
+    QUuid taskID, QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
+{
+    Q_UNUSED(stopRequestedAt);
+    Q_UNUSED(stopRequestedUptime);
+    Q_UNUSED(cancellation);
+    QPointer<RecordingControlService> self(this);
+    if (!m_hub || !m_hub->isRecording() || !m_hub->recording().session())
+        co_return;
+    HubRecordingState& recording = m_hub->recording();
+    const RecordingSession session = *recording.session();
+    beginTrackedVoiceProcessingBusy(taskID);
+    installVoiceCancellationHotkeyIfNeeded();
+    if (recording.recordingAutoStopTask())
+        recording.recordingAutoStopTask()->cancel();
+    recording.setRecordingAutoStopTask(std::nullopt);
+    m_hub->setIsRecording(false);
+    stopRecordingHUD();
+    recording.modifyRecordingDeliveryContextTasks([&](HubRecordingState::TaskMap& tasks) {
+        if (auto it = tasks.find(session.id); it != tasks.end()) {
+            it->cancel();
+            tasks.erase(it);
+        }
+    });
+
+    QCoro::Task<std::optional<QString>> stopping = m_recorder->stop();
+    const std::optional<QString> file = co_await std::move(stopping);
+    if (!self || !m_hub)
+        co_return;
+    // No pipeline takes the recording's upload and admission over yet: they end with it.
+    recording.removeRecordingTasks(session.id);
+    if (recording.session() && recording.session()->id == session.id)
+        recording.setSession(std::nullopt);
+    if (file) {
+        const bool taken = m_dependencies.takeRecordedFile && m_dependencies.takeRecordedFile(*file, session);
+        if (!taken)
+            QFile::remove(localRecordingPath(*file));
+        qCInfo(lcRecordingControl).noquote() << "recording" << session.id.toString(QUuid::WithoutBraces)
+                                             << (taken ? "handed on" : "discarded: nobody takes it");
+    }
+    statusHUD().hide(StatusHUDController::DismissReason::manual);
+    setStatusMessage(m_hub->readyStatusMessage());
+    finishTrackedVoiceProcessingBusy(taskID);
+}
+
+void RecordingControlService::cancelVoiceProcessing()
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    if (!recording.isBusy())
+        return;
+    if (m_dependencies.connectorWriteInFlight) {
+        if (const std::optional<QString> destination = m_dependencies.connectorWriteInFlight()) {
+            setStatusMessage(recording_texts::requestSentConfirming(language()));
+            statusHUD().showToast(recording_texts::requestSentToast(language(), *destination), 1.15);
+            return;
+        }
+    }
+    const std::optional<QUuid> taskID = recording.voiceProcessingTaskID();
+    m_cancellations.cancel(taskID, VoiceProcessingCancellationSource::user);
+    if (const std::optional<RecordingSession>& pending = recording.pendingVoiceDeliverySession())
+        cancelResultTimeWritebackIfNeeded(pending->id, pending->writebackGeneration);
+    if (recording.voiceProcessingTask())
+        recording.voiceProcessingTask()->cancel();
+    cancelHUDProcessingCancellationScopeIfNeeded();
+    statusHUD().hide(StatusHUDController::DismissReason::manual);
+    presentInputCancelledHUD(taskID ? std::optional(QStringLiteral("voice-input-cancelled:")
+                                          + taskID->toString(QUuid::WithoutBraces).toLower())
+                                    : std::nullopt);
+}
+
+void RecordingControlService::cancelVoiceProcessing(
+    const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source)
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    m_cancellations.cancel(taskID, source);
+    if (taskID && recording.voiceProcessingTaskID() == taskID && recording.voiceProcessingTask())
+        recording.voiceProcessingTask()->cancel();
+}
+
+void RecordingControlService::presentProcessingHUD(
+    const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID)
+{
+    using interface_language::localized;
+    const InterfaceLanguage lang = language();
+    enum class Row { reply, translate, smartProcessing, workflow, polish, write };
+    Row row = Row::polish;
+    if (const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID)) {
+        switch (agent->mode) {
+        case ExpressionAgentMode::reply: row = Row::reply; break;
+        case ExpressionAgentMode::translate:
+            row = built_in_expression_agent_kind::fromAgentID(agent->id) == BuiltInExpressionAgentKind::smartTranslate
+                ? Row::smartProcessing
+                : Row::translate;
+            break;
+        case ExpressionAgentMode::smartProcessing: row = Row::smartProcessing; break;
+        case ExpressionAgentMode::write: row = Row::write; break;
+        case ExpressionAgentMode::workflow: row = Row::workflow; break;
+        case ExpressionAgentMode::polish: row = Row::polish; break;
+        }
+    } else {
+        switch (operation.kind()) {
+        case VoiceCaptureOperation::Kind::aiSmartReply: row = Row::reply; break;
+        case VoiceCaptureOperation::Kind::aiTranslation: row = Row::translate; break;
+        case VoiceCaptureOperation::Kind::voiceWorkflow: row = Row::workflow; break;
+        case VoiceCaptureOperation::Kind::aiVoiceInput: row = Row::polish; break;
+        }
+    }
+    const QString processing = localized(lang, QStringLiteral("处理中"), QStringLiteral("Processing"));
+    QString title = processing;
+    QString detail;
+    switch (row) {
+    case Row::reply:
+        detail = localized(lang, QStringLiteral("Venkal 正在生成回复。"), QStringLiteral("Venkal is drafting a reply."));
+        break;
+    case Row::translate:
+        title = localized(lang, QStringLiteral("翻译中"), QStringLiteral("Translating"));
+        detail = localized(lang, QStringLiteral("Venkal 正在翻译内容。"), QStringLiteral("Venkal is translating the text."));
+        break;
+    case Row::smartProcessing:
+        detail = localized(lang, QStringLiteral("Venkal 正在处理当前内容。"),
+            QStringLiteral("Venkal is processing the current content."));
+        break;
+    case Row::write:
+        detail = localized(lang, QStringLiteral("Venkal 正在整理你的内容。"),
+            QStringLiteral("Venkal is turning your notes into polished text."));
+        break;
+    case Row::workflow:
+        // The voice-workflow stage texts belong to the workflows; until they exist the
+        // ordinary processing text stands in.
+        detail = localized(lang, QStringLiteral("Venkal 正在处理当前内容。"),
+            QStringLiteral("Venkal is processing the current content."));
+        break;
+    case Row::polish:
+        detail = localized(lang, QStringLiteral("Venkal 正在润色你的表达。"),
+            QStringLiteral("Venkal is polishing your wording."));
+        break;
+    }
+    StatusHUDController::Presentation presentation;
+    presentation.kind = StatusHUDController::Kind::polishing;
+    presentation.title = title;
+    presentation.detail = detail;
+    presentation.progressStartedAt = m_clock->now();
+    QPointer<RecordingControlService> self(this);
+    presentation.onCancel = [self] {
+        QMetaObject::invokeMethod(self, [self] {
+            if (self)
+                self->cancelVoiceProcessing();
+        }, Qt::QueuedConnection);
+    };
+    presentation.entrance = StatusHUDController::Entrance::animated;
+    statusHUD().show(std::move(presentation), std::nullopt, true);
+}
+
+} // namespace venkal

@@ -1,0 +1,433 @@
+// The recording start: from an accepted start request to a running recorder, its session,
+// its side tasks, its HUD and its watchdogs.
+
+#include "dictation/recording/recording_control_service.h"
+
+#include "app/analytics/analytics_service.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/account/hub_id_token_front.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/errors/error_center_log.h"
+#include "app/home/home_flow_recording_start.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
+#include "app/recording/recording_session.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "audio/audio_input_device_diagnostics.h"
+#include "audio/audio_input_device_history_store.h"
+#include "audio/audio_input_device_selector.h"
+#include "audio/audio_recorder.h"
+#include "audio/audio_recording_caller.h"
+#include "audio/serial_dispatch_queue.h"
+#include "audio/voice_activity_session.h"
+#include "dictation/recording/recording_clock.h"
+#include "dictation/recording/recording_texts.h"
+#include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "app/permissions/permissions_manager.h"
+#include "platform/permission_probe.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
+
+namespace venkal {
+
+namespace {
+
+// The recorder's own text of its error in the interface language.
+QString recorderErrorText(AudioRecorderError error, InterfaceLanguage language)
+{
+    static const char* const codes[] = { "en", "es", "de", "fr", "pt", "zh-Hans", "ja", "ko" };
+    return audioRecorderErrorMessage(error, QString::fromLatin1(codes[int(language)]),
+        [language](const QString& english, const QString&) -> std::optional<QString> {
+            return VenkalCopy(language).text(english, english);
+        });
+}
+
+} // namespace
+
+RecordingControlService::RecordingControlService(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_clock(m_dependencies.clock ? m_dependencies.clock : RecordingClock::system())
+{
+    if (m_dependencies.driver)
+        m_recorder = std::make_unique<AudioRecorder>(m_dependencies.driver);
+    if (m_dependencies.benchmarkDriver)
+        m_benchmarkRecorder = std::make_unique<AudioRecorder>(m_dependencies.benchmarkDriver);
+}
+
+RecordingControlService::~RecordingControlService() = default;
+
+void RecordingControlService::attach(AppState& hub)
+{
+    m_hub = &hub;
+    QPointer<RecordingControlService> self(this);
+    if (m_dependencies.interactionAnchors) {
+        m_dependencies.interactionAnchors->setEscapeDispatcher([self](const QString& source) {
+            return self && self->cancelActiveVoiceOperationViaEscape(source);
+        });
+    }
+    if (m_recorder) {
+        m_recorder->setOnInterrupted([self](std::optional<QString> fileURL) {
+            if (self)
+                self->handleRecordingInterruption(fileURL);
+        });
+    }
+}
+
+StatusHUDController& RecordingControlService::statusHUD() const
+{
+    return m_hub->statusHUD();
+}
+
+InterfaceLanguage RecordingControlService::language() const
+{
+    return m_hub->settingsModel().value().interfaceLanguage;
+}
+
+void RecordingControlService::setStatusMessage(const QString& message)
+{
+    m_hub->runtimeStatus().setStatusMessage(message);
+}
+
+void RecordingControlService::presentErrorHUD(
+    const QString& title, const QString& detail, bool showsDetail, double autoHideAfter)
+{
+    StatusHUDController::Presentation presentation;
+    presentation.kind = StatusHUDController::Kind::error;
+    presentation.title = title;
+    presentation.detail = detail;
+    presentation.showsDetail = showsDetail;
+    presentation.progressStartedAt = m_clock->now();
+    presentation.entrance = StatusHUDController::Entrance::animated;
+    statusHUD().show(std::move(presentation), autoHideAfter, true);
+}
+
+// --- Toggles -------------------------------------------------------------------------------
+
+void RecordingControlService::recordHotkeyInvocation(const HotkeyInvocation::Kind& kind)
+{
+    if (m_hub)
+        m_hub->recordHotkeyInvocation(kind);
+}
+
+void RecordingControlService::toggleBaseRecording()
+{
+    if (!m_hub)
+        return;
+    toggleRecording(VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise),
+        built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::messagePolish), std::nullopt, std::nullopt,
+        VoiceCaptureInvocation::other);
+}
+
+void RecordingControlService::toggleVoiceInputRecording() { }
+void RecordingControlService::toggleTranslationRecording() { }
+void RecordingControlService::toggleCommonTextPalette(const QString& entrySource) { Q_UNUSED(entrySource); }
+
+void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
+    const QString& analyticsSurface, VoiceCaptureInvocation invocation)
+{
+    if (!m_hub)
+        return;
+    // An assistant that no longer exists starts nothing.
+    const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
+    if (!agent)
+        return;
+    // The panel assistants run flows of their own, not part of this build.
+    if (agent->mode == ExpressionAgentMode::reply || agent->mode == ExpressionAgentMode::translate
+        || agent->mode == ExpressionAgentMode::smartProcessing)
+        return;
+    const VoiceCaptureOperation operation = agent->mode == ExpressionAgentMode::workflow
+        ? VoiceCaptureOperation::voiceWorkflow()
+        : VoiceCaptureOperation::aiVoiceInput(
+            agent->mode == ExpressionAgentMode::write ? WritingStyle::business : WritingStyle::concise);
+    toggleRecording(operation, agentID, analyticsEntrySource.isEmpty() ? std::nullopt : std::optional(analyticsEntrySource),
+        analyticsSurface.isEmpty() ? std::nullopt : std::optional(analyticsSurface), invocation);
+}
+
+void RecordingControlService::recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask)
+{
+    if (m_hub)
+        m_hub->recordModifierDoubleTapPostActivationTapSuppressed(modifierMask);
+}
+
+void RecordingControlService::followSmartActionsPanelPhase(bool following) { Q_UNUSED(following); }
+
+void RecordingControlService::toggleRecording(const VoiceCaptureOperation& operation,
+    const std::optional<QUuid>& agentID, const std::optional<QString>& analyticsEntrySource,
+    const std::optional<QString>& analyticsSurface, VoiceCaptureInvocation invocation)
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.isBenchmarkRecording()) {
+        setStatusMessage(interface_language::localized(language(), QStringLiteral("请先结束 Benchmark 录音，再使用主流程语音输入。"),
+            QStringLiteral("Finish the benchmark recording before using the main voice pipeline.")));
+        return;
+    }
+    // A press while the start is still under way cancels it.
+    if (recording.recordingStartupID()) {
+        cancelRecording();
+        return;
+    }
+    if (m_hub->isRecording()) {
+        if (!startVoiceProcessingTask(m_clock->now(), m_clock->uptime()))
+            refuseBusyStop();
+        return;
+    }
+    QCoro::Task<void> start = startAdmittedRecording(operation, agentID, analyticsEntrySource, analyticsSurface, invocation);
+    QCoro::connect(std::move(start), this, [] { });
+}
+
+void RecordingControlService::refuseBusyStop()
+{
+    // The stop cannot run beside the task that holds the slot: the recording goes on and
+    // the user is told why nothing happened.
+    setStatusMessage(recording_texts::waitForCurrentOperation(language()));
+    presentBusyInterruptionToast();
+}
+
+void RecordingControlService::presentBusyInterruptionToast()
+{
+    statusHUD().showToast(recording_texts::waitForCurrentTask(language()), 1.15);
+}
+
+// --- Start ---------------------------------------------------------------------------------
+
+bool RecordingControlService::isCurrentStart(const QUuid& tokenID, const std::optional<QString>& accountNamespace) const
+{
+    return m_hub && m_hub->recording().recordingStartupID() == tokenID
+        && m_hub->firebaseDataNamespace() == accountNamespace;
+}
+
+void RecordingControlService::endStart(const QUuid& tokenID)
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    if (recording.recordingStartupID() == tokenID)
+        recording.setRecordingStartupID(std::nullopt);
+    if (!m_hub->isRecording() && !recording.isBusy() && !recording.recordingStartupID())
+        uninstallVoiceCancellationHotkeyIfNeeded();
+}
+
+QCoro::Task<AudioInputDeviceSelection> RecordingControlService::audioInputSelectionForRecording()
+{
+    auto histories = AudioInputDeviceHistoryStore(m_dependencies.defaults).load();
+    auto listDevices = m_dependencies.inputDevices ? m_dependencies.inputDevices
+                                                   : std::function(&AudioInputDeviceDiagnostics::allInputDevices);
+    auto lidClosed = m_dependencies.isClamshellClosed ? m_dependencies.isClamshellClosed
+                                                      : std::function(&AudioInputDeviceDiagnostics::isClamshellClosed);
+    auto caller = std::make_shared<AudioRecordingCaller<AudioInputDeviceSelection>>();
+    AudioRecorder::lifecycleQueue().async([caller, histories, listDevices, lidClosed] {
+        const std::vector<AudioInputDeviceInfo> devices = listDevices();
+        const bool closed = lidClosed();
+        const AudioInputDeviceSelector selector(histories, AudioInputDeviceSelector::kDefaultTakeoverThreshold);
+        caller->resolve(selector.select(devices, closed));
+    });
+    auto waited = caller->wait();
+    auto outcome = co_await waited;
+    co_return outcome ? outcome.value() : AudioInputDeviceSelection {};
+}
+
+QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOperation operation,
+    std::optional<QUuid> agentID, std::optional<QString> analyticsEntrySource,
+    std::optional<QString> analyticsSurface, VoiceCaptureInvocation invocation)
+{
+    QPointer<RecordingControlService> self(this);
+    if (!m_hub || !m_recorder)
+        co_return;
+    HubRecordingState& recording = m_hub->recording();
+    const auto cancelling = AudioRecorder::LifecycleState::cancelling;
+    if (m_recorder->lifecycleState() == cancelling
+        || (m_benchmarkRecorder && m_benchmarkRecorder->lifecycleState() == cancelling)) {
+        const QString status = recording_texts::finishingAudioStatus(language());
+        const QString toast = recording_texts::finishingAudioToast(language());
+        setStatusMessage(status);
+        if (!statusHUD().showToast(toast, 1.15))
+            presentErrorHUD(toast, status, true, 3.0);
+        co_return;
+    }
+    const auto idle = AudioRecorder::LifecycleState::idle;
+    if (recording.recordingStartupID() || m_recorder->lifecycleState() != idle || recording.benchmarkStartupID()
+        || (m_benchmarkRecorder && m_benchmarkRecorder->lifecycleState() != idle) || recording.voiceProcessingTask())
+        co_return;
+
+    const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
+    const QUuid tokenID = QUuid::createUuid();
+    const std::optional<QString> accountNamespace = m_hub->firebaseDataNamespace();
+    recording.setRecordingStartupID(tokenID);
+    // Every exit from here on runs the end of the start.
+    struct EndOfStart {
+        QPointer<RecordingControlService> service;
+        QUuid tokenID;
+        ~EndOfStart()
+        {
+            if (service)
+                service->endStart(tokenID);
+        }
+    } endOfStart { self, tokenID };
+    auto current = [self, tokenID, accountNamespace] {
+        return self && self->isCurrentStart(tokenID, accountNamespace);
+    };
+
+    installVoiceCancellationHotkeyIfNeeded();
+    if (recording.isBusy()) {
+        recording.setPendingRecordingHUDToast(std::nullopt);
+        setStatusMessage(recording_texts::waitForCurrentOperation(language()));
+        presentBusyInterruptionToast();
+        co_return;
+    }
+
+    const QDateTime requestedAt = m_clock->now();
+    const double requestedUptime = m_clock->uptime();
+    const QString lifecycleID
+        = QStringLiteral("voice-capture-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+
+    // The microphone: "authorized" while an input device exists; otherwise the request reads
+    // the sound server again.
+    bool granted = false;
+    PermissionsManager* permissions = m_hub->permissionsManager();
+    if (m_dependencies.obtainMicrophoneAccess) {
+        QCoro::Task<bool> asked = m_dependencies.obtainMicrophoneAccess();
+        granted = co_await std::move(asked);
+    } else if (permissions) {
+        QCoro::Task<PermissionsManager::MicrophoneAuthorizationStatus> reading
+            = permissions->microphoneAuthorizationStatus();
+        const PermissionsManager::MicrophoneAuthorizationStatus authorization = co_await std::move(reading);
+        if (authorization == PermissionsManager::MicrophoneAuthorizationStatus::authorized) {
+            granted = true;
+        } else if (self && m_hub) {
+            QCoro::Task<bool> requesting = m_hub->permissionsManager()->requestMicrophoneAccessIfNeeded();
+            granted = co_await std::move(requesting);
+        }
+    }
+    if (!current())
+        co_return;
+    if (!granted) {
+        recording.setPendingRecordingHUDToast(std::nullopt);
+        setStatusMessage(recording_texts::microphonePermissionRequired(language()));
+        QCoro::Task<void> refresh = m_hub->refreshPermissions(false, QStringLiteral("status_refresh"), false);
+        co_await std::move(refresh);
+        if (current() && !VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
+            const QString title = recording_texts::microphonePermissionMissingTitle(language());
+            const QString detail = recording_texts::microphonePermissionMissingDetail(language());
+            m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("general"), std::nullopt, {});
+            presentErrorHUD(title, detail, false, 2.6);
+        }
+        co_return;
+    }
+    bool accessibilityTrusted = m_dependencies.isAccessibilityTrusted && m_dependencies.isAccessibilityTrusted();
+    if (!m_dependencies.isAccessibilityTrusted && m_hub->permissionsManager()) {
+        QCoro::Task<bool> trust = m_hub->permissionsManager()->accessibilityTrust(false);
+        accessibilityTrusted = co_await std::move(trust);
+        if (!current())
+            co_return;
+        if (accessibilityTrusted)
+            m_hub->permissionsManager()->clearLastAccessibilityPromptAt();
+    }
+    const QUuid recordingID = QUuid::createUuid();
+    std::optional<InteractionAnchorSnapshot> anchor;
+    if (m_dependencies.interactionAnchors)
+        anchor = m_dependencies.interactionAnchors->currentInteractionAnchor(m_clock->now());
+
+    QCoro::Task<AudioInputDeviceSelection> choosing = audioInputSelectionForRecording();
+    const AudioInputDeviceSelection selection = co_await std::move(choosing);
+    if (!current())
+        co_return;
+    std::optional<AudioInputDeviceInfo> inputDevice;
+    if (selection.shouldSwitchSystemDefault)
+        inputDevice = selection.selectedDevice;
+
+    std::shared_ptr<VoiceActivitySession> activity = m_dependencies.makeVoiceActivity
+        ? m_dependencies.makeVoiceActivity()
+        : std::make_shared<VoiceActivitySession>();
+    recording.setRecordingVoiceActivity(activity);
+    RealtimePCMSink sink = [activity](const QByteArray& chunk) -> Result<Done, AudioRecordingFailure> {
+        activity->appendPCM(chunk);
+        return Done {};
+    };
+    QCoro::Task<AudioRecorder::StartResult> starting = m_recorder->start(inputDevice, std::move(sink));
+    const AudioRecorder::StartResult started = co_await std::move(starting);
+    if (!self || !m_hub)
+        co_return;
+
+    std::optional<AudioRecordingFailure> failure;
+    if (!started)
+        failure = started.error();
+    else if (!current()) {
+        m_recorder->cancel();
+        failure = AudioRecordingFailure::cancelled();
+    }
+    if (failure) {
+        if (!current() || failure->isCancellation())
+            co_return;
+        recording.setPendingRecordingHUDToast(std::nullopt);
+        const QString message = failure->kind() == AudioRecordingFailure::Kind::recorder && failure->recorderError()
+            ? recorderErrorText(*failure->recorderError(), language())
+            : (failure->message().isEmpty() ? QStringLiteral("The recording could not start.") : failure->message());
+        setStatusMessage(recording_texts::failedToStartRecording(language(), message));
+        if (!VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
+            const QString title = VenkalCopy(language()).recordingStartFailureTitle(failure->recorderError());
+            m_hub->errorCenter().recordAppError(title, message, QStringLiteral("voice_input"), std::nullopt, {});
+            presentErrorHUD(title, message, false, 2.6);
+        }
+        co_return;
+    }
+
+    RecordingSession session;
+    session.id = recordingID;
+    session.operation = operation;
+    session.invocation = invocation;
+    session.agentID = agentID;
+    session.requestedAt = requestedAt;
+    session.requestedUptime = requestedUptime;
+    session.startedAt = started.value().startedAt;
+    session.startedUptime = m_clock->uptime();
+    session.recordingHUDShownAt = m_clock->now();
+    session.interactionAnchor = anchor;
+    session.audioInputSelection = std::make_shared<const AudioInputDeviceSelection>(selection);
+    session.audioInputSwitch = std::make_shared<const AudioInputDeviceSwitchResult>(m_recorder->lastInputDeviceSwitchResult());
+    session.homeWorkflowActivityScope.firebaseDataNamespace = m_hub->firebaseDataNamespace();
+    session.homeWorkflowActivityScope.agentID = agentID;
+    session.analyticsEntrySource = analyticsEntrySource;
+    session.analyticsSurface = analyticsSurface;
+    recording.setSession(session);
+
+    recording.modifyRecordingIDTokenTasks([&](HubRecordingState::IDTokenPreparationMap& tasks) {
+        tasks.insert(recordingID, m_hub->idTokenFront().startRecordingIDTokenPreparation(recordingID));
+    });
+    m_hub->beginRuntimeAdmissionPreparation(session);
+    m_hub->setIsRecording(true);
+
+    setStatusMessage(recordingStatusMessage(operation, agentID));
+    m_recordingLifecycleID = lifecycleID;
+    startRecordingHUD(recordingHUDTitle(operation, agentID), QString(), lifecycleID);
+    if (analyticsSurface == QStringLiteral("home_dashboard")) {
+        if (analyticsEntrySource == QStringLiteral("home_input_card"))
+            recording.setHomeFlowRecordingStart(HomeFlowRecordingStart { QUuid::createUuid(), AgentFlowKind::input });
+        else if (analyticsEntrySource == QStringLiteral("home_workflow_card"))
+            recording.setHomeFlowRecordingStart(HomeFlowRecordingStart { QUuid::createUuid(), AgentFlowKind::workflow });
+    }
+    installVoiceCancellationHotkeyIfNeeded();
+    scheduleRecordingAutoStop(recordingID);
+    scheduleRecordingSilenceAutoStop(recordingID, activity);
+    QCoro::connect(m_hub->refreshPermissions(false, QStringLiteral("status_refresh"), false), this, [] { });
+
+    static const char* const operationNames[] = { "voice_input", "smart_reply", "translation", "voice_workflow" };
+    AnalyticsParameters parameters {
+        { QStringLiteral("operation"), AnalyticsValue(QString::fromLatin1(operationNames[int(operation.kind())])) },
+        { QStringLiteral("input_mode"), AnalyticsValue(QStringLiteral("ai")) },
+        { QStringLiteral("ax_perm"),
+            AnalyticsValue(accessibilityTrusted ? QStringLiteral("granted") : QStringLiteral("missing")) },
+    };
+    m_hub->analytics().logEvent(QStringLiteral("voice_capture_start"), parameters);
+    Q_UNUSED(agent);
+}
+
+} // namespace venkal

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "app/hub/hub_services.h"
+#include "app/hub/hub_task_handle.h"
+#include "app/recording/voice_capture_operation.h"
+#include "app/recording/voice_processing_cancellation_owner.h"
+#include "audio/audio_input_device_info.h"
+#include "audio/audio_input_device_selection.h"
+#include "insertion/hud/status_hud_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace venkal {
+
+class AppState;
+class AudioRecorder;
+class AudioRecordingDriver;
+class InteractionAnchorRecordingService;
+class RecordingClock;
+class UserDefaults;
+class VoiceActivitySession;
+struct AudioRecordingStartResult;
+struct InteractionAnchorSnapshot;
+struct RecordingSession;
+
+// The hub's recording control: a shortcut press becomes the start or the stop of a
+// recording, the recording shows its phases and is watched by its time limit and its
+// no-speech monitor, the work after it runs as the single tracked processing task, and
+// Escape, the HUD's cancel and an account change cancel whatever is under way.
+//
+// It owns the dictation recorder and works on the hub's recording state; the hub is attached
+// once it exists. Everything runs on the GUI thread; every asynchronous step holds the hub
+// weakly and re-checks what it acts on after each suspension.
+class RecordingControlService final : public QObject, public RecordingControlHubService {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        // The dictation recorder's driver; the benchmark recorder's, when this build has one.
+        std::shared_ptr<AudioRecordingDriver> driver;
+        std::shared_ptr<AudioRecordingDriver> benchmarkDriver;
+        // The watchdogs' time; the system clock when none.
+        std::shared_ptr<RecordingClock> clock;
+        // Where the per-device quality history lives.
+        std::shared_ptr<UserDefaults> defaults;
+        // Run on the recording lifecycle queue; the live device system when none.
+        std::function<std::vector<AudioInputDeviceInfo>()> inputDevices;
+        std::function<bool()> isClamshellClosed;
+        // Whether the microphone may be used, asking when it can; the hub's permissions
+        // manager when none.
+        std::function<QCoro::Task<bool>()> obtainMicrophoneAccess;
+        // Whether the accessibility bus serves us, read without prompting; the hub's
+        // permissions manager when none.
+        std::function<bool()> isAccessibilityTrusted;
+        // The detector of each new recording; the real one when none.
+        std::function<std::shared_ptr<VoiceActivitySession>()> makeVoiceActivity;
+        // Who takes a finished recording's file until the dictation pipeline exists; true: it
+        // took the file. A file nobody takes is deleted.
+        std::function<bool(const QString& fileURL, const RecordingSession& session)> takeRecordedFile;
+        // The destination of a connector write that has been sent and not yet answered; none
+        // while no voice-workflow write is in flight.
+        std::function<std::optional<QString>()> connectorWriteInFlight;
+        // The anchors and Escape of the interaction monitors; none: neither.
+        InteractionAnchorRecordingService* interactionAnchors = nullptr;
+    };
+
+    explicit RecordingControlService(Dependencies dependencies, QObject* parent = nullptr);
+    ~RecordingControlService() override;
+
+    // Binds the service to its hub: the Escape of the interaction monitors and the recorder's
+    // interruption now reach it.
+    void attach(AppState& hub);
+
+    // --- Recording control of the hub --------------------------------------------------------
+    void recordHotkeyInvocation(const HotkeyInvocation::Kind& kind) override;
+    void toggleBaseRecording() override;
+    void toggleVoiceInputRecording() override;
+    void toggleTranslationRecording() override;
+    void toggleCommonTextPalette(const QString& entrySource) override;
+    void toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
+        const QString& analyticsSurface, VoiceCaptureInvocation invocation) override;
+    void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask) override;
+    void followSmartActionsPanelPhase(bool following) override;
+    AudioRecorder* recorder() override { return m_recorder.get(); }
+    AudioRecorder* benchmarkRecorder() override { return m_benchmarkRecorder.get(); }
+    void cancelRecording() override;
+    bool cancelHUDProcessingCancellationScopeIfNeeded() override;
+    void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source) override;
+    void cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation) override;
+
+    // --- Start -------------------------------------------------------------------------------
+    // Starts or stops a recording for the operation and assistant.
+    void toggleRecording(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID,
+        const std::optional<QString>& analyticsEntrySource, const std::optional<QString>& analyticsSurface,
+        VoiceCaptureInvocation invocation);
+    QCoro::Task<void> startAdmittedRecording(VoiceCaptureOperation operation, std::optional<QUuid> agentID,
+        std::optional<QString> analyticsEntrySource, std::optional<QString> analyticsSurface,
+        VoiceCaptureInvocation invocation);
+    // The microphone of the next recording, chosen on the recording lifecycle queue.
+    QCoro::Task<AudioInputDeviceSelection> audioInputSelectionForRecording();
+
+    // --- Phases and watchdogs ----------------------------------------------------------------
+    QString recordingStatusMessage(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID) const;
+    QString recordingHUDTitle(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID) const;
+    void startRecordingHUD(const QString& title, const QString& detail, const QString& lifecycleID);
+    void scheduleRecordingAutoStop(const QUuid& recordingID);
+    void scheduleRecordingSilenceAutoStop(const QUuid& recordingID, std::shared_ptr<VoiceActivitySession> activity);
+    void presentVoiceActivityRecordingHUD(const QUuid& sessionID, bool warning);
+    StatusHUDController::Presentation voiceActivityWarningPresentation(
+        std::function<void()> onContinue, std::function<void()> onCancel) const;
+    void endRecordingDueToNoSpeechTimeout();
+
+    // --- The tracked processing task ---------------------------------------------------------
+    // The work gets its task id and the task's cancellation, which it observes itself.
+    using TrackedWork = std::function<QCoro::Task<void>(QUuid taskID, CancellationToken cancellation)>;
+    bool startTrackedVoiceProcessingTask(bool beginsBusyState, TrackedWork work);
+    // A stop of the recording: the stop-and-process work as the tracked task. Answers whether
+    // the task was started; a refused stop leaves the recording running.
+    bool startVoiceProcessingTask(const QDateTime& stopRequestedAt, double stopRequestedUptime);
+    void beginTrackedVoiceProcessingBusy(const QUuid& taskID);
+    void finishTrackedVoiceProcessingBusy(const QUuid& taskID);
+    void cancelVoiceProcessing();
+    void presentProcessingHUD(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID);
+    // Until the dictation pipeline exists: stops the recorder, ends the recording's tasks and
+    // HUD and hands the file on (or deletes it).
+    QCoro::Task<void> stopRecordingAndProcess(
+        QUuid taskID, QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation);
+    void stopRecordingHUD();
+    const VoiceProcessingCancellationOwner& voiceProcessingCancellations() const { return m_cancellations; }
+
+    // --- Cancellation and Escape -------------------------------------------------------------
+    QUuid beginHUDProcessingCancellationScope();
+    void finishHUDProcessingCancellationScope(const QUuid& scopeID);
+    void presentInputCancelledHUD(const std::optional<QString>& lifecycleID);
+    void installVoiceCancellationHotkeyIfNeeded();
+    void uninstallVoiceCancellationHotkeyIfNeeded();
+    bool cancelActiveVoiceOperationViaEscape(const QString& source);
+    bool dismissActiveHUDViaEscape();
+
+    // The recording's interruption: the recorder ended it without being asked.
+    void handleRecordingInterruption(const std::optional<QString>& fileURL);
+
+private:
+    StatusHUDController& statusHUD() const;
+    InterfaceLanguage language() const;
+    void setStatusMessage(const QString& message);
+    bool isCurrentStart(const QUuid& tokenID, const std::optional<QString>& accountNamespace) const;
+    void endStart(const QUuid& tokenID);
+    void presentErrorHUD(const QString& title, const QString& detail, bool showsDetail, double autoHideAfter);
+    void runTimeLimitStop(QUuid recordingID);
+    QCoro::Task<void> timeLimitBody(QUuid recordingID, HubTaskHandle handle);
+    QCoro::Task<void> silenceMonitorBody(QUuid recordingID, std::shared_ptr<VoiceActivitySession> activity,
+        HubTaskHandle handle);
+    QCoro::Task<void> meterLoop(HubTaskHandle handle);
+    QCoro::Task<void> runTracked(QUuid taskID, HubTaskHandle handle, TrackedWork work);
+    void endRecordingTasks(const QUuid& recordingID);
+    void refuseBusyStop();
+    void presentBusyInterruptionToast();
+
+    Dependencies m_dependencies;
+    std::shared_ptr<RecordingClock> m_clock;
+    std::unique_ptr<AudioRecorder> m_recorder;
+    std::unique_ptr<AudioRecorder> m_benchmarkRecorder;
+    // The hub owns this service, so it outlives it.
+    AppState* m_hub = nullptr;
+    VoiceProcessingCancellationOwner m_cancellations;
+    QString m_recordingLifecycleID;
+};
+
+} // namespace venkal

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace venkal {
+
+enum class InterfaceLanguage;
+
+// The user-visible texts of a recording's start, phases, watchdogs and cancellation. Texts
+// written out for all eight languages are taken as they stand; the others are a Chinese and
+// English pair whose remaining languages come from the localization catalog.
+namespace recording_texts {
+
+QString finishingAudioStatus(InterfaceLanguage language);
+QString finishingAudioToast(InterfaceLanguage language);
+QString waitForCurrentOperation(InterfaceLanguage language);
+// The busy toast.
+QString waitForCurrentTask(InterfaceLanguage language);
+QString microphonePermissionRequired(InterfaceLanguage language);
+QString microphonePermissionMissingTitle(InterfaceLanguage language);
+QString microphonePermissionMissingDetail(InterfaceLanguage language);
+QString failedToStartRecording(InterfaceLanguage language, const QString& message);
+
+// The recording state's status message and HUD title of an ordinary or a voice-workflow
+// recording.
+QString recordingStatusMessage(InterfaceLanguage language, bool voiceWorkflow);
+QString recordingHUDTitle(InterfaceLanguage language, bool voiceWorkflow);
+
+QString timeLimitWarning(InterfaceLanguage language);
+QString timeLimitReached(InterfaceLanguage language);
+QString noSpeechWarningTitle(InterfaceLanguage language);
+QString noSpeechWarningDetail(InterfaceLanguage language);
+QString keepRecording(InterfaceLanguage language);
+QString noSpeechStopped(InterfaceLanguage language);
+QString noSpeechTitle(InterfaceLanguage language);
+
+QString inputCanceled(InterfaceLanguage language);
+QString inputCanceledDetail(InterfaceLanguage language);
+QString requestSentConfirming(InterfaceLanguage language);
+QString requestSentToast(InterfaceLanguage language, const QString& destination);
+
+} // namespace recording_texts
+
+} // namespace venkal

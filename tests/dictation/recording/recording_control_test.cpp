@@ -1,0 +1,266 @@
+// A recording from the shortcut: start, phases, stop, cancel and Escape, on a scripted
+// recorder and a manual clock.
+
+#include "tests/dictation/recording/recording_control_fixture.h"
+
+#include "app/recording/recording_session.h"
+#include "audio/audio_recorder_error.h"
+
+namespace venkal::testing {
+namespace {
+
+using Kind = StatusHUDController::Kind;
+
+class RecordingControlTest : public RecordingControlFixture { };
+
+TEST_F(RecordingControlTest, ShortcutStartsARecordingAndTheSecondPressHandsItsFileOn)
+{
+    startRecording();
+    ASSERT_TRUE(recording().session());
+    EXPECT_FALSE(recording().recordingStartupID());
+    EXPECT_EQ(status(), QStringLiteral("Recording"));
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->kind, Kind::recording);
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Recording"));
+    EXPECT_TRUE(hud().currentPresentation()->lifecycleID->startsWith(QStringLiteral("voice-capture-")));
+    // Escape is grabbed while the recording runs, once.
+    ASSERT_TRUE(recording().voiceCancellationHotkeyID());
+    EXPECT_EQ(hotkeys->calls.filter(QStringLiteral("registerTransient")).size(), 1);
+    EXPECT_TRUE(recording().recordingAutoStopTask());
+    EXPECT_TRUE(recording().recordingSilenceMonitorTask());
+    EXPECT_EQ(eventCount(QStringLiteral("voice_capture_start")), 1);
+    const QString file = *driver->currentFile();
+
+    stopRecording();
+    EXPECT_EQ(takenFiles, QStringList { file });
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_FALSE(recording().session());
+    EXPECT_FALSE(recording().isBusy());
+    EXPECT_FALSE(recording().voiceProcessingTaskID());
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID()) << "the Escape grab outlived the recording";
+    EXPECT_FALSE(hud().isVisible());
+    EXPECT_EQ(control->recorder()->lifecycleState(), AudioRecorder::LifecycleState::idle);
+}
+
+TEST_F(RecordingControlTest, AFileNobodyTakesIsDeleted)
+{
+    keepsFiles = false;
+    startRecording();
+    const QString file = *driver->currentFile();
+    stopRecording();
+    EXPECT_EQ(takenFiles.size(), 1);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(RecordingControlTest, DeniedMicrophoneSetsTheStatusShowsTheErrorAndReleasesEscape)
+{
+    microphoneGranted = false;
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    EXPECT_EQ(driver->starts, 0);
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_TRUE(statusHistory.contains(QStringLiteral("Microphone permission is required.")));
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->kind, Kind::error);
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Microphone permission missing."));
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+
+    // With a HUD already on screen only the status changes.
+    hub->runtimeStatus().setStatusMessage(QString());
+    hud().show(StatusHUDController::Presentation { Kind::success, QStringLiteral("Done") });
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the second start to end"));
+    EXPECT_EQ(status(), QStringLiteral("Microphone permission is required."));
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Done"));
+}
+
+// No input device: the microphone is not determined, the start asks (the manager reads the
+// sound server again) and, still without a device, takes the permission path.
+TEST_F(RecordingControlTest, WithoutAnInputDeviceTheStartAsksAgainThenTakesThePermissionPath)
+{
+    hub.reset();
+    usesHubPermissions = true;
+    makeHub();
+    const int before = microphoneProbe->askCount();
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    EXPECT_GE(microphoneProbe->askCount() - before, 2) << "the request did not read the devices again";
+    EXPECT_EQ(driver->starts, 0);
+    EXPECT_EQ(status(), QStringLiteral("Microphone permission is required."));
+
+    microphoneProbe->setGranted(true);
+    startRecording();
+    EXPECT_EQ(driver->starts, 1);
+}
+
+// A start left stale while it waits (cancelled, or the account changed) ends at its next
+// check without starting the recorder or touching newer state, and releases Escape.
+TEST_F(RecordingControlTest, AStaleStartEndsSilentlyAtEachSuspension)
+{
+    enum class Wait { microphone, deviceSelection, recorderStart };
+    for (Wait wait : { Wait::microphone, Wait::deviceSelection, Wait::recorderStart }) {
+        SCOPED_TRACE(int(wait));
+        hub.reset();
+        driver = std::make_shared<RecordingControlDriver>(recordingsDir.path());
+        microphoneHeld = wait == Wait::microphone;
+        devicesGate = wait == Wait::deviceSelection ? std::make_shared<RecordingQueueGate>() : nullptr;
+        driver->startGate = wait == Wait::recorderStart ? std::make_shared<RecordingQueueGate>() : nullptr;
+        makeHub();
+
+        control->toggleBaseRecording();
+        ASSERT_TRUE(recording().recordingStartupID());
+        switch (wait) {
+        case Wait::microphone: ASSERT_TRUE(waitUntil([&] { return microphoneRequests == 1; }, "the question")); break;
+        case Wait::deviceSelection: ASSERT_TRUE(waitUntil([&] { return devicesGate->arrived(); }, "the selection")); break;
+        case Wait::recorderStart: ASSERT_TRUE(waitUntil([&] { return driver->startGate->arrived(); }, "the start")); break;
+        }
+        // A second press while the start waits cancels it.
+        control->toggleBaseRecording();
+        EXPECT_FALSE(recording().recordingStartupID());
+        EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+        releaseMicrophone();
+        if (devicesGate)
+            devicesGate->open();
+        if (driver->startGate)
+            driver->startGate->open();
+        ASSERT_TRUE(waitUntil([&] {
+            return control->recorder()->lifecycleState() == AudioRecorder::LifecycleState::idle;
+        }, "the recorder to be idle"));
+        // Nothing of this round may still run on the queue when the next one begins.
+        AudioRecorder::lifecycleQueue().sync([] { });
+        ManualRecordingClock::settle();
+        EXPECT_FALSE(hub->isRecording());
+        EXPECT_FALSE(recording().session());
+        EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+        if (wait != Wait::recorderStart)
+            EXPECT_EQ(driver->starts, 0);
+        else if (driver->currentFile())
+            ADD_FAILURE() << "a cancelled start left its recording running";
+    }
+}
+
+TEST_F(RecordingControlTest, ASecondStartWhileTheFirstWaitsReturnsAtOnce)
+{
+    microphoneHeld = true;
+    QCoro::Task<void> first = control->startAdmittedRecording(VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise),
+        std::nullopt, std::nullopt, std::nullopt, VoiceCaptureInvocation::other);
+    ASSERT_TRUE(waitUntil([&] { return microphoneRequests == 1; }, "the question"));
+    const std::optional<QUuid> token = recording().recordingStartupID();
+    statusHistory.clear();
+    QCoro::Task<void> second = control->startAdmittedRecording(VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise),
+        std::nullopt, std::nullopt, std::nullopt, VoiceCaptureInvocation::other);
+    resultOf(std::move(second), "the second start");
+    EXPECT_EQ(recording().recordingStartupID(), token);
+    EXPECT_TRUE(statusHistory.isEmpty());
+    EXPECT_EQ(microphoneRequests, 1);
+    releaseMicrophone();
+    resultOf(std::move(first), "the first start");
+    EXPECT_TRUE(hub->isRecording());
+}
+
+TEST_F(RecordingControlTest, ARecorderThatCannotStartReportsItsText)
+{
+    driver->startFailure = AudioRecordingFailure::recorder(AudioRecorderError::failedToStart);
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Failed to start recording: "))) << status().toStdString();
+    EXPECT_GT(status().size(), QStringLiteral("Failed to start recording: ").size());
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->kind, Kind::error);
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+}
+
+TEST_F(RecordingControlTest, ABusyHubRefusesTheStartWithTheWaitMessage)
+{
+    recording().setIsBusy(true);
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
+    EXPECT_EQ(status(), QStringLiteral("Please wait for the current operation to finish."));
+    EXPECT_EQ(microphoneRequests, 0);
+    EXPECT_FALSE(hub->isRecording());
+}
+
+TEST_F(RecordingControlTest, CancellingARecordingLeavesNothingBehindAndNotifiesOnce)
+{
+    startRecording();
+    const QString file = *driver->currentFile();
+    const QUuid id = recording().session()->id;
+    control->cancelRecording();
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_FALSE(recording().session());
+    EXPECT_FALSE(recording().recordingAutoStopTask());
+    EXPECT_FALSE(recording().recordingSilenceMonitorTask());
+    EXPECT_FALSE(recording().recordingIDTokenTasks().contains(id));
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(file); }, "the cancelled file to go"));
+    EXPECT_TRUE(takenFiles.isEmpty());
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Input canceled."));
+    EXPECT_EQ(hud().currentPresentation()->lifecycleID,
+        QStringLiteral("voice-input-cancelled:") + id.toString(QUuid::WithoutBraces).toLower());
+
+    const quint64 shown = hud().presentationCount();
+    control->cancelRecording();
+    EXPECT_EQ(hud().presentationCount(), shown);
+}
+
+TEST_F(RecordingControlTest, EscapeCancelsTheRecordingAndSwallowsAQuickFollowUp)
+{
+    startRecording();
+    const quint32 grab = *recording().voiceCancellationHotkeyID();
+    ASSERT_TRUE(pressEscape());
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+    EXPECT_TRUE(hotkeys->calls.contains(QStringLiteral("removeTransientHotkey(%1)").arg(grab)));
+    // A follow-up within 0.35 s is taken and does nothing; after it, Escape acts again.
+    clock->advance(0.2);
+    EXPECT_TRUE(control->cancelActiveVoiceOperationViaEscape(QStringLiteral("event_monitor")));
+    EXPECT_EQ(eventCount(QStringLiteral("voice_escape_cancel_triggered")), 1);
+    clock->advance(0.2);
+    EXPECT_FALSE(control->cancelActiveVoiceOperationViaEscape(QStringLiteral("event_monitor")));
+}
+
+TEST_F(RecordingControlTest, EscapeWithNothingActiveReleasesTheGrabAndALeftOverRecordingHUDIsHidden)
+{
+    control->installVoiceCancellationHotkeyIfNeeded();
+    ASSERT_TRUE(recording().voiceCancellationHotkeyID());
+    EXPECT_FALSE(control->cancelActiveVoiceOperationViaEscape(QStringLiteral("system_hotkey")));
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+
+    control->installVoiceCancellationHotkeyIfNeeded();
+    hud().show(StatusHUDController::Presentation { Kind::recording, QStringLiteral("Recording") });
+    EXPECT_TRUE(control->cancelActiveVoiceOperationViaEscape(QStringLiteral("system_hotkey")));
+    EXPECT_FALSE(hud().isVisible());
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+    // A mere dismissal does not debounce: the next press acts at once.
+    EXPECT_FALSE(recording().lastVoiceEscapeCancellationDebouncesFollowUps());
+
+    // A refused grab is reported and leaves no id; the next install tries again.
+    hotkeys->refusesTransientHotkeys = true;
+    control->installVoiceCancellationHotkeyIfNeeded();
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+    EXPECT_EQ(eventCount(QStringLiteral("voice_escape_cancel_hotkey_reg_failed")), 1);
+    hotkeys->refusesTransientHotkeys = false;
+    control->installVoiceCancellationHotkeyIfNeeded();
+    EXPECT_TRUE(recording().voiceCancellationHotkeyID());
+}
+
+TEST_F(RecordingControlTest, PanelScopesHoldEscapeUntilTheLastEnds)
+{
+    const QUuid first = control->beginHUDProcessingCancellationScope();
+    EXPECT_TRUE(recording().voiceCancellationHotkeyID());
+    const QUuid second = control->beginHUDProcessingCancellationScope();
+    EXPECT_TRUE(control->cancelHUDProcessingCancellationScopeIfNeeded());
+    EXPECT_TRUE(recording().cancelledHUDProcessingCancellationIDs().contains(second));
+    EXPECT_FALSE(control->cancelHUDProcessingCancellationScopeIfNeeded());
+    // The older scope is not cancelled by the newer one's cancel.
+    EXPECT_FALSE(recording().cancelledHUDProcessingCancellationIDs().contains(first));
+    control->finishHUDProcessingCancellationScope(second);
+    control->finishHUDProcessingCancellationScope(first);
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+}
+
+} // namespace
+} // namespace venkal::testing

@@ -98,6 +98,20 @@ TEST(FocusTargetCaptureOnDesktop, CapturesTheTargetAppsFieldsWithinBudget)
     EXPECT_EQ(target->snapshot.routeHint, VoiceDeliveryRouteHint::axStrict);
     EXPECT_TRUE(search.captureDirectWriteTarget(*target).has_value());
 
+    // The window's showing children are among all its children, and the field's process is
+    // the target application.
+    const auto visible = reader.withAccessibilityReadBudget(
+        [&] { return reader.uiElementArrayAttribute("AXVisibleChildren", *target->windowElement, 384); });
+    const auto all = reader.withAccessibilityReadBudget(
+        [&] { return reader.uiElementArrayAttribute("AXChildren", *target->windowElement, 384); });
+    ASSERT_TRUE(visible && all);
+    EXPECT_FALSE(visible->empty());
+    for (const AccessibilityElement& child : *visible)
+        EXPECT_NE(std::find(all->begin(), all->end(), child), all->end());
+    const AccessibilityReply owner = session.client->processIdentifier(target->editableElement, 1000ms);
+    ASSERT_TRUE(owner.succeeded());
+    EXPECT_EQ(*owner.value.get<qint64>(), session.app->pid());
+
     // The same field captured again is the same field; the other field is not.
     const FocusedExternalTargetResult again = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
     ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(again));

@@ -46,8 +46,11 @@ struct CaptureDesktop {
         return true;
     }
 
-    // Captures until the target's field with this accessible name is the one found.
-    FocusedExternalTargetResult captureOnceFocused(FocusTargetSearch& search, const QString& field, const QString& title)
+    // Captures once the target's field with this accessible name has the focus; with
+    // `untilFound`, again until a target comes back (a loaded machine may run a capture past
+    // its scope, which then rightly finds nothing).
+    FocusedExternalTargetResult captureOnceFocused(
+        FocusTargetSearch& search, const QString& field, const QString& title, bool untilFound = true)
     {
         app->focus(field);
         FocusedExternalTargetResult result = ManualCopyReason::noFocusedEditableElement;
@@ -58,7 +61,7 @@ struct CaptureDesktop {
             if (!focused || probe.withAccessibilityReadBudget([&] { return probe.stringAttribute("AXTitle", *focused); }) != title)
                 return false;
             result = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
-            return true;
+            return !untilFound || std::holds_alternative<FocusedExternalTarget>(result);
         });
         return result;
     }
@@ -98,8 +101,22 @@ TEST(FocusTargetCaptureOnDesktop, CapturesTheTargetAppsFieldsWithinBudget)
     EXPECT_EQ(target->snapshot.routeHint, VoiceDeliveryRouteHint::axStrict);
     EXPECT_TRUE(search.captureDirectWriteTarget(*target).has_value());
 
+    // The window's showing children are among all its children, and the field's process is
+    // the target application.
+    const auto visible = reader.withAccessibilityReadBudget(
+        [&] { return reader.uiElementArrayAttribute("AXVisibleChildren", *target->windowElement, 384); });
+    const auto all = reader.withAccessibilityReadBudget(
+        [&] { return reader.uiElementArrayAttribute("AXChildren", *target->windowElement, 384); });
+    ASSERT_TRUE(visible && all);
+    EXPECT_FALSE(visible->empty());
+    for (const AccessibilityElement& child : *visible)
+        EXPECT_NE(std::find(all->begin(), all->end(), child), all->end());
+    const AccessibilityReply owner = session.client->processIdentifier(target->editableElement, 1000ms);
+    ASSERT_TRUE(owner.succeeded());
+    EXPECT_EQ(*owner.value.get<qint64>(), session.app->pid());
+
     // The same field captured again is the same field; the other field is not.
-    const FocusedExternalTargetResult again = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+    const FocusedExternalTargetResult again = session.captureOnceFocused(search, "multiLine", "Multi line");
     ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(again));
     EXPECT_EQ(target->snapshot.targetRelationship(std::get<FocusedExternalTarget>(again).snapshot),
         InsertionTargetRelationship::sameField);
@@ -109,7 +126,7 @@ TEST(FocusTargetCaptureOnDesktop, CapturesTheTargetAppsFieldsWithinBudget)
         InsertionTargetRelationship::unrelated);
 
     // A password field is never a target.
-    const FocusedExternalTargetResult password = session.captureOnceFocused(search, "password", "Password");
+    const FocusedExternalTargetResult password = session.captureOnceFocused(search, "password", "Password", false);
     ASSERT_TRUE(std::holds_alternative<ManualCopyReason>(password));
     EXPECT_EQ(std::get<ManualCopyReason>(password), ManualCopyReason::noFocusedEditableElement);
 
@@ -140,20 +157,22 @@ TEST(FocusTargetCaptureOnDesktop, CommonTextPasteOwnerAndSourceContextReadsOfThe
     const CommonTextReader::Observe observe
         = makeCommonTextObserver(session.client, workspace, std::make_shared<RoleProtectionAssessor>());
     const qint32 pid = qint32(session.app->pid());
-    const std::optional<CommonTextObservation> first = observe(pid);
-    ASSERT_TRUE(first.has_value());
+    std::optional<CommonTextObservation> first;
+    ASSERT_TRUE(venkal::testing::waitUntil([&] { return (first = observe(pid)).has_value(); }));
     EXPECT_EQ(first->binding.processIdentity.pid, pid);
     EXPECT_GT(first->binding.processIdentity.launchGeneration, 0U);
     EXPECT_TRUE(first->binding.windowToken.rawValue.startsWith(QStringLiteral("ax:")));
     EXPECT_TRUE(first->binding.surfaceToken.rawValue.startsWith(QStringLiteral("ax-semantic:%1:AXTextArea:").arg(pid)));
     EXPECT_EQ(first->direct.currentValue, QStringLiteral("Dear team,"));
-    const std::optional<CommonTextObservation> second = observe(pid);
-    ASSERT_TRUE(second.has_value());
+    std::optional<CommonTextObservation> second;
+    ASSERT_TRUE(venkal::testing::waitUntil([&] { return (second = observe(pid)).has_value(); }));
     EXPECT_EQ(second->binding, first->binding);
     EXPECT_FALSE(observe(pid + 100000).has_value()) << "another process than the frontmost one";
 
     // Who owns the focus when a paste goes to it, and the polish context's two reads.
-    const SystemPasteFocusRead owner = reader.withAccessibilityReadBudget([&] { return search.systemPasteFocusRead(pid); }).value();
+    const auto ownerRead = reader.withAccessibilityReadBudget([&] { return search.systemPasteFocusRead(pid); });
+    ASSERT_TRUE(ownerRead.has_value());
+    const SystemPasteFocusRead owner = *ownerRead;
     EXPECT_EQ(owner.owner, SystemPasteFocusOwner::frontmostProcess);
     EXPECT_EQ(reader.withAccessibilityReadBudget([&] { return search.systemPasteFocusRead(pid + 100000); })->owner,
         SystemPasteFocusOwner::otherProcess);
@@ -164,6 +183,6 @@ TEST(FocusTargetCaptureOnDesktop, CommonTextPasteOwnerAndSourceContextReadsOfThe
         << "a plain text area has no subrole: known, with no value";
 
     // A password field gives no binding.
-    ASSERT_TRUE(std::holds_alternative<ManualCopyReason>(session.captureOnceFocused(search, "password", "Password")));
+    ASSERT_TRUE(std::holds_alternative<ManualCopyReason>(session.captureOnceFocused(search, "password", "Password", false)));
     EXPECT_FALSE(observe(pid).has_value());
 }

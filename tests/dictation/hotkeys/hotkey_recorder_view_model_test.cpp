@@ -269,7 +269,7 @@ TEST(HotkeyRecorderViewModel, VisibleFeedbackByLayoutAndState)
         = HotkeyValidationFeedback { QStringLiteral("Could not register"), QStringLiteral("Another app holds it") };
     for (const auto layout : { Model::LayoutStyle::inlineRow, Model::LayoutStyle::stacked, Model::LayoutStyle::buttonOnly }) {
         for (const bool reported : { false, true }) {
-            SCOPED_TRACE(testing::Message() << "layout " << int(layout) << " reported " << reported);
+            SCOPED_TRACE(::testing::Message() << "layout " << int(layout) << " reported " << reported);
             Model::Inputs inputs;
             inputs.hotkey = [] { return Hotkey { kKeyK, 0x1800 }; };
             inputs.layoutStyle = layout;

@@ -1,5 +1,6 @@
 #include "account/backend/multipart_upload_request.h"
 
+#include "account/backend/network_reply_handling.h"
 #include "account/backend/server_display_text.h"
 #include "platform/capped_reply_body.h"
 
@@ -16,33 +17,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(uploadLog, "venkal.backend.upload")
 
-// Aborts a reply still running when the request's task ends early; deletion waits for the
-// event loop, since the task may be resumed from inside the reply's own signal.
-struct ReplyDisposer {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply)
-            return;
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
 // The body file is removed however the task ends: answer, failure or destruction mid-flight.
 struct BodyFileRemoval {
     MultipartUploadTempFile file;
     ~BodyFileRemoval() { file.cleanup(); }
 };
-
-// Failures that still carry a genuine HTTP answer (4xx and 5xx statuses).
-bool isHttpStatusError(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
-        || (code >= 401 && code <= 499);
-}
 
 QString errorName(QNetworkReply::NetworkError error)
 {
@@ -73,7 +52,7 @@ QCoro::Task<Result<BackendHttpResponse, BackendTransportError>> MultipartUploadR
     if (options.transferTimeout.count() > 0)
         request.setTransferTimeout(int(options.transferTimeout.count()));
 
-    std::unique_ptr<QNetworkReply, ReplyDisposer> reply(network.post(request, file));
+    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply(network.post(request, file));
     file->setParent(reply.get());
 
     const qint64 limit = options.maximumResponseBytes;
@@ -93,7 +72,7 @@ QCoro::Task<Result<BackendHttpResponse, BackendTransportError>> MultipartUploadR
 
     const QNetworkReply::NetworkError error = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (error == QNetworkReply::NoError || isHttpStatusError(error))) {
+    if (status.isValid() && networkReplyCarriesHttpAnswer(error)) {
         BackendHttpResponse response;
         response.statusCode = status.toInt();
         response.headers = raw->rawHeaderPairs();

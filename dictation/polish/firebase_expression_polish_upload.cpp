@@ -1,5 +1,6 @@
 #include "dictation/polish/firebase_expression_polish_upload.h"
 
+#include "account/backend/network_reply_handling.h"
 #include "account/backend/server_display_text.h"
 #include "platform/capped_reply_body.h"
 
@@ -17,26 +18,6 @@ namespace venkal {
 namespace {
 
 using PolishFailure = FirebaseExpressionPolishFailure;
-
-struct PolishReplyDisposer {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply)
-            return;
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
-// Failures that still carry the server's HTTP answer.
-bool polishCarriesHttpAnswer(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299)
-        || error == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
-}
 
 PolishFailure polishTransportFailure(PolishFailure::Kind kind, const QString& address, QNetworkReply::NetworkError error)
 {
@@ -74,7 +55,7 @@ QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> Fireba
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(0);
 
-    std::unique_ptr<QNetworkReply, PolishReplyDisposer> reply;
+    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
     if (verb == "POST") {
         auto* file = new QFile(upload.bodyPath);
         if (!file->open(QIODevice::ReadOnly)) {
@@ -138,7 +119,7 @@ QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> Fireba
     if (state->cancelled || upload.cancellation.isCancelled())
         co_return Unexpected { PolishFailure::cancellation() };
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && polishCarriesHttpAnswer(error)) {
+    if (status.isValid() && networkReplyCarriesHttpAnswer(error)) {
         BackendHttpResponse response;
         response.statusCode = status.toInt();
         response.headers = raw->rawHeaderPairs();

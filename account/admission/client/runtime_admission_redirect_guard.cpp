@@ -1,5 +1,6 @@
 #include "account/admission/client/runtime_admission_redirect_guard.h"
 
+#include "account/backend/network_reply_handling.h"
 #include "account/backend/server_display_text.h"
 #include "platform/capped_reply_body.h"
 
@@ -18,28 +19,6 @@ namespace venkal {
 namespace {
 
 Q_LOGGING_CATEGORY(admissionExchangeLog, "venkal.admission")
-
-// Aborts a reply still running when the exchange's task ends early; deletion waits for the
-// event loop, since the task may be resumed from inside the reply's own signal.
-struct AdmissionReplyDisposer {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply)
-            return;
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
-// Failures that still carry a genuine HTTP answer.
-bool isAdmissionHttpStatusError(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
-        || (code >= 401 && code <= 499);
-}
 
 QString admissionErrorName(QNetworkReply::NetworkError error)
 {
@@ -74,7 +53,7 @@ QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>> RuntimeAd
             && exchange.request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt()
                 == QNetworkRequest::AlwaysNetwork);
 
-    std::unique_ptr<QNetworkReply, AdmissionReplyDisposer> reply;
+    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
     if (exchange.uploadFile) {
         auto* file = new QFile(*exchange.uploadFile);
         if (!file->open(QIODevice::ReadOnly)) {
@@ -121,7 +100,7 @@ QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>> RuntimeAd
 
     const QNetworkReply::NetworkError error = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (error == QNetworkReply::NoError || isAdmissionHttpStatusError(error))) {
+    if (status.isValid() && networkReplyCarriesHttpAnswer(error)) {
         BackendHttpResponse response;
         response.statusCode = status.toInt();
         response.headers = raw->rawHeaderPairs();

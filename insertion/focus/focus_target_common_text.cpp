@@ -7,17 +7,7 @@ namespace venkal {
 
 QString rawText(SystemPasteFocusOwner owner)
 {
-    switch (owner) {
-    case SystemPasteFocusOwner::frontmostProcess:
-        return QStringLiteral("frontmost_process");
-    case SystemPasteFocusOwner::venkal:
-        return QStringLiteral("venkal");
-    case SystemPasteFocusOwner::otherProcess:
-        return QStringLiteral("other_process");
-    case SystemPasteFocusOwner::unreadable:
-        return QStringLiteral("unreadable");
-    }
-    return {};
+    return writebackRawValue(owner);
 }
 
 SystemPasteFocusRead FocusTargetSearch::systemPasteFocusRead(qint64 frontmostProcessIdentifier)

@@ -4,6 +4,7 @@
 #include "insertion/focus/focused_external_target.h"
 #include "insertion/focus/manual_copy_reason.h"
 #include "insertion/focus/text_injector_configuration.h"
+#include "insertion/writeback/focus_observation.h"
 #include "platform/running_application.h"
 
 #include <QHash>
@@ -88,8 +89,6 @@ struct NonStandardTextInputCandidateEvidence {
 
 enum class SublimeOverlayScanResult { clear, overlayDetected, inconclusive };
 
-// Who owns the focused element when a system paste is about to go to the keyboard focus.
-enum class SystemPasteFocusOwner { frontmostProcess, venkal, otherProcess, unreadable };
 QString rawText(SystemPasteFocusOwner owner);
 
 struct SystemPasteFocusRead {

@@ -150,6 +150,18 @@ std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::
     const auto client = clientWindowOf(focus->focus);
     if (!client)
         return std::nullopt;
+    // A window manager that has not yet published the active window (it is still starting)
+    // may already hold the input focus on a window of its own: that is no application's.
+    const QByteArray check = property(m_root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4);
+    if (check.size() == 4) {
+        std::uint32_t checkWindow = 0;
+        std::memcpy(&checkWindow, check.constData(), 4);
+        if (checkWindow != XCB_WINDOW_NONE) {
+            const auto windowManager = processOf(checkWindow);
+            if (windowManager && processOf(*client) == windowManager)
+                return std::nullopt;
+        }
+    }
     return Window { *client, Window::Source::inputFocus };
 }
 

@@ -157,19 +157,27 @@ TEST_F(RecordingWatchdogsTest, ANewRecordingRearmsBothWatchdogsAndOldWakeUpsDoNo
 
 TEST_F(RecordingWatchdogsTest, TheMeterLoopClampsAndTouchesOnlyARecordingPresentation)
 {
+    // The recorder reads the driver's level on its lifecycle queue and the meter shows the last
+    // read: let a read of the new level land before the meter's next tick.
+    const auto recorderHasRead = [&](double level) {
+        return waitUntil([&] {
+            const auto levels = control->recorder()->currentMeterLevels();
+            return levels && levels->normalizedAverage == level;
+        }, "the recorder to read the driver's new level");
+    };
     startRecording();
     driver->level = 1.7;
-    clock->advance(0.2);
+    ASSERT_TRUE(recorderHasRead(1.7));
     clock->advance(0.2);
     EXPECT_DOUBLE_EQ(hud().currentPresentation()->level, 1.0);
     EXPECT_DOUBLE_EQ(hud().recordingLevel().value(), 1.0);
     driver->level = -0.4;
-    clock->advance(0.2);
+    ASSERT_TRUE(recorderHasRead(-0.4));
     clock->advance(0.2);
     EXPECT_DOUBLE_EQ(hud().recordingLevel().value(), 0.0);
     hud().show(StatusHUDController::Presentation { Kind::success, QStringLiteral("Other"), QString(), 0.3 });
     driver->level = 0.8;
-    clock->advance(0.2);
+    ASSERT_TRUE(recorderHasRead(0.8));
     clock->advance(0.2);
     EXPECT_DOUBLE_EQ(hud().currentPresentation()->level, 0.3);
     EXPECT_DOUBLE_EQ(hud().recordingLevel().value(), 0.0);

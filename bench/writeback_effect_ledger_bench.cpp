@@ -1,6 +1,6 @@
 // Each ledger operation with 500 records on disk: one locked cycle of read, decode, prune,
 // change, encode and atomic write. Budget: under 2 ms per operation.
-#include "insertion/writeback/file_writeback_effect_ledger.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
 // The delivery outcome's JSON decoder: what decodes encodes back to an equal outcome.
-#include "insertion/writeback/delivery_outcome.h"
+#include "insertion/writeback/outcome/delivery_outcome.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
 // The writeback diagnostic record's decoder: what decodes encodes back to an equal record.
-#include "insertion/writeback/writeback_diagnostic_record.h"
+#include "insertion/writeback/coordinator/writeback_diagnostic_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The effect ledger's file decoder: any bytes either decode into a store that encodes and
 // decodes again to the same store, or are refused.
-#include "insertion/writeback/file_writeback_effect_ledger.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/delivery/manual_copy_reason.h"
-#include "insertion/writeback/writeback_effect_key.h"
+#include "insertion/writeback/identity/writeback_effect_key.h"
 
 #include <QString>
 #include <QUuid>

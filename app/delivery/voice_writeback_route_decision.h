@@ -1,7 +1,7 @@
 #pragma once
 
-#include "insertion/writeback/delivery_target_rejection.h"
-#include "insertion/writeback/expression_writeback_invocation_context.h"
+#include "insertion/writeback/identity/delivery_target_rejection.h"
+#include "insertion/writeback/identity/expression_writeback_invocation_context.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/recording/voice_capture_operation.h"
 #include "app/delivery/voice_writeback_delivery_route.h"

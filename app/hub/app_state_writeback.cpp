@@ -1,7 +1,7 @@
 #include "app/hub/app_state.h"
 
 #include "app/errors/error_center_log.h"
-#include "insertion/writeback/file_writeback_effect_ledger.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
 #include <QFileInfo>
 

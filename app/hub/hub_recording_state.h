@@ -10,9 +10,9 @@
 #include "app/account/recording_id_token_preparation.h"
 #include "app/recording/recording_session.h"
 #include "app/recording/status_hud_lifecycle_gate.h"
-#include "insertion/writeback/voice_delivery_foreground_authority.h"
+#include "insertion/writeback/coordinator/voice_delivery_foreground_authority.h"
 #include "app/delivery/voice_insert_fallback_state.h"
-#include "insertion/writeback/writeback_effect_key.h"
+#include "insertion/writeback/identity/writeback_effect_key.h"
 #include "audio/live-preview/local_live_preview_language_memory.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "insertion/writeback/writeback_process_identity.h"
+#include "insertion/writeback/identity/writeback_process_identity.h"
 
 #include <QDateTime>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "insertion/writeback/writeback_effect_key.h"
+#include "insertion/writeback/identity/writeback_effect_key.h"
 
 #include <QCoreApplication>
 #include <QHash>

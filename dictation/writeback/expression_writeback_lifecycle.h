@@ -1,6 +1,6 @@
 #pragma once
 
-#include "insertion/writeback/expression_writeback_coordinator_dependencies.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 
 #include <optional>
 

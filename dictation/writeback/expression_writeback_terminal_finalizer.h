@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dictation/writeback/expression_writeback_finalization_registry.h"
-#include "insertion/writeback/delivery_receipt.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 
 #include <functional>
 

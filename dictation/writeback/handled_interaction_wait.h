@@ -1,6 +1,6 @@
 #pragma once
 
-#include "insertion/writeback/expression_writeback_deadline.h"
+#include "insertion/writeback/identity/expression_writeback_deadline.h"
 #include "platform/cancellation_token.h"
 
 #include <QtGlobal>

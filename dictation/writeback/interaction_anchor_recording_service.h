@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/hub/hub_services.h"
-#include "insertion/writeback/expression_writeback_deadline.h"
+#include "insertion/writeback/identity/expression_writeback_deadline.h"
 #include "platform/cancellation_token.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "insertion/focus/common_text_source_binding.h"
 #include "insertion/focus/focused_external_target.h"
-#include "insertion/writeback/expression_writeback_physical_input_snapshot.h"
+#include "insertion/writeback/identity/expression_writeback_physical_input_snapshot.h"
 #include "platform/cancellation_token.h"
 
 #include <QDateTime>

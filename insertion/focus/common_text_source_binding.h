@@ -1,7 +1,7 @@
 #pragma once
 
-#include "insertion/writeback/writeback_process_identity.h"
-#include "insertion/writeback/writeback_target_tokens.h"
+#include "insertion/writeback/identity/writeback_process_identity.h"
+#include "insertion/writeback/identity/writeback_target_tokens.h"
 
 namespace venkal {
 

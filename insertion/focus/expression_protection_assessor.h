@@ -1,7 +1,7 @@
 #pragma once
 
 #include "insertion/focus/focused_external_target.h"
-#include "insertion/writeback/protection_assessment.h"
+#include "insertion/writeback/identity/protection_assessment.h"
 
 namespace venkal {
 

@@ -4,7 +4,7 @@
 #include "insertion/focus/focused_external_target.h"
 #include "insertion/focus/manual_copy_reason.h"
 #include "insertion/focus/text_injector_configuration.h"
-#include "insertion/writeback/focus_observation.h"
+#include "insertion/writeback/target/focus_observation.h"
 #include "platform/running_application.h"
 
 #include <QHash>

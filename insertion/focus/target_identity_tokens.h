@@ -2,8 +2,8 @@
 
 #include "insertion/focus/focused_external_target.h"
 #include "insertion/focus/interaction_anchor_snapshot.h"
-#include "insertion/writeback/writeback_process_identity.h"
-#include "insertion/writeback/writeback_target_tokens.h"
+#include "insertion/writeback/identity/writeback_process_identity.h"
+#include "insertion/writeback/identity/writeback_target_tokens.h"
 
 #include <optional>
 

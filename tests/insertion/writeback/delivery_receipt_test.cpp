@@ -1,4 +1,4 @@
-#include "insertion/writeback/delivery_receipt.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 
 #include <QJsonDocument>
 

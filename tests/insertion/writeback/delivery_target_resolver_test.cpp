@@ -1,5 +1,5 @@
-#include "insertion/writeback/delivery_target_resolver.h"
-#include "insertion/writeback/expression_writeback_request.h"
+#include "insertion/writeback/target/delivery_target_resolver.h"
+#include "insertion/writeback/identity/expression_writeback_request.h"
 
 #include <gtest/gtest.h>
 

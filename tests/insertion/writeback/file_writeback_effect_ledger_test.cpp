@@ -1,4 +1,4 @@
-#include "insertion/writeback/file_writeback_effect_ledger.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/app_folders.h"
 
 #include <QDir>

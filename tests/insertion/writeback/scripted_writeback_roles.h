@@ -4,9 +4,9 @@
 // a focus observer fed from a list, a writer whose one effect classifies as told, and so on.
 // No real writer can return each result on demand; these can.
 
-#include "insertion/writeback/expression_writeback_coordinator.h"
-#include "insertion/writeback/write_attempt_gate.h"
-#include "insertion/writeback/writeback_effect_ledger.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writeback/ledger/writeback_effect_ledger.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "insertion/writeback/write_attempt_gate.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
 
 #include <QTimeZone>
 

@@ -1,4 +1,4 @@
-#include "insertion/writeback/writeback_compatibility_adapters.h"
+#include "insertion/writeback/coordinator/writeback_compatibility_adapters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "insertion/writeback/writeback_diagnostic_builder.h"
+#include "insertion/writeback/coordinator/writeback_diagnostic_builder.h"
 
 #include <gtest/gtest.h>
 

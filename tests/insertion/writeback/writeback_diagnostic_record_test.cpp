@@ -1,4 +1,4 @@
-#include "insertion/writeback/writeback_diagnostic_record.h"
+#include "insertion/writeback/coordinator/writeback_diagnostic_record.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

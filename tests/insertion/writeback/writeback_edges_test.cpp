@@ -1,6 +1,6 @@
-#include "insertion/writeback/expression_polish_v2_delivery_gate.h"
-#include "insertion/writeback/expression_writeback_coordinator_dependencies.h"
-#include "insertion/writeback/writeback_fixture_launcher.h"
+#include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+#include "insertion/writeback/coordinator/writeback_fixture_launcher.h"
 
 #include "tests/support/test_wait.h"
 

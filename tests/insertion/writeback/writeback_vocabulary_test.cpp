@@ -1,12 +1,12 @@
-#include "insertion/writeback/delivery_target_rejection.h"
-#include "insertion/writeback/expression_writeback_commit_lease.h"
-#include "insertion/writeback/expression_writeback_deadline.h"
-#include "insertion/writeback/protection_assessment.h"
-#include "insertion/writeback/synthetic_paste_input_fence.h"
-#include "insertion/writeback/voice_delivery_foreground_authority.h"
-#include "insertion/writeback/writeback_effect_key.h"
-#include "insertion/writeback/writeback_process_identity.h"
-#include "insertion/writeback/writeback_target_tokens.h"
+#include "insertion/writeback/identity/delivery_target_rejection.h"
+#include "insertion/writeback/identity/expression_writeback_commit_lease.h"
+#include "insertion/writeback/identity/expression_writeback_deadline.h"
+#include "insertion/writeback/identity/protection_assessment.h"
+#include "insertion/writeback/identity/synthetic_paste_input_fence.h"
+#include "insertion/writeback/coordinator/voice_delivery_foreground_authority.h"
+#include "insertion/writeback/identity/writeback_effect_key.h"
+#include "insertion/writeback/identity/writeback_process_identity.h"
+#include "insertion/writeback/identity/writeback_target_tokens.h"
 
 #include <QJsonDocument>
 #include <QSet>

@@ -1,0 +1,500 @@
+#include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
+
+#include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writeback/ledger/writeback_effect_ledger.h"
+
+#include <coroutine>
+#include <vector>
+
+namespace venkal {
+
+// One key's running attempt. Every deliver call for the key awaits it; a QCoro task allows a
+// single awaiter, so the attempt keeps the waiting coroutines itself and resumes each with the
+// one receipt.
+struct ExpressionWritebackCoordinator::Attempt {
+    std::optional<DeliveryReceipt> receipt;
+    std::vector<std::coroutine_handle<>> waiters;
+    CancellationToken cancellation;
+
+    void complete(const DeliveryReceipt& result)
+    {
+        receipt = result;
+        const auto resumable = std::move(waiters);
+        waiters.clear();
+        for (const auto handle : resumable)
+            handle.resume();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<Attempt> attempt;
+        bool await_ready() const noexcept { return attempt->receipt.has_value(); }
+        void await_suspend(std::coroutine_handle<> handle) { attempt->waiters.push_back(handle); }
+        DeliveryReceipt await_resume() const { return *attempt->receipt; }
+    };
+};
+
+namespace {
+
+constexpr quint64 coordinatorLeaseNanoseconds = 150'000'000;
+
+} // namespace
+
+DeliveryReceipt expressionWritebackCanceledReceipt(const ExpressionWritebackRequest& request)
+{
+    DeliveryReceipt receipt;
+    receipt.requestKey = request.effectKey();
+    receipt.sourceFlow = request.invocationContext;
+    receipt.outcome = DeliveryOutcome::canceledIgnored();
+    receipt.writeState = DeliveryWriteState::notIssued;
+    receipt.writeCount = 0;
+    receipt.confirmation = DeliveryConfirmation::none;
+    receipt.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
+    receipt.stableReason = { DeliveryStableReason::Kind::canceled, {} };
+    receipt.transportState = DeliveryTransportState::notStarted;
+    receipt.observerActivation = WriteObserverActivationState::notRequested();
+    return receipt;
+}
+
+std::shared_ptr<ExpressionWritebackCoordinator> ExpressionWritebackCoordinator::create(
+    ExpressionWritebackCoordinatorDependencies dependencies, int terminalCapacity)
+{
+    return std::shared_ptr<ExpressionWritebackCoordinator>(
+        new ExpressionWritebackCoordinator(std::move(dependencies), terminalCapacity));
+}
+
+ExpressionWritebackCoordinator::ExpressionWritebackCoordinator(
+    ExpressionWritebackCoordinatorDependencies dependencies, int terminalCapacity)
+    : m_dependencies(std::move(dependencies))
+    , m_terminalCapacity(std::max(1, terminalCapacity))
+{
+    if (!m_dependencies.clock)
+        m_dependencies.clock = std::make_shared<SystemExpressionWritebackClock>();
+    if (!m_dependencies.resolver)
+        m_dependencies.resolver = std::make_shared<DefaultDeliveryTargetResolverRole>();
+}
+
+int ExpressionWritebackCoordinator::tableSize() const
+{
+    std::lock_guard guard(m_stateLock);
+    return int(m_deliveryStates.size());
+}
+
+bool ExpressionWritebackCoordinator::isTerminal(const WritebackEffectKey& key) const
+{
+    std::lock_guard guard(m_stateLock);
+    const auto found = m_deliveryStates.constFind(key);
+    return found != m_deliveryStates.constEnd() && found->terminal.has_value();
+}
+
+QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::deliver(ExpressionWritebackRequest request)
+{
+    const WritebackEffectKey key = request.effectKey();
+    std::shared_ptr<Attempt> attempt;
+    std::optional<DeliveryReceipt> terminal;
+    bool started = false;
+    {
+        std::lock_guard guard(m_stateLock);
+        const auto found = m_deliveryStates.constFind(key);
+        if (found != m_deliveryStates.constEnd()) {
+            attempt = found->inFlight;
+            terminal = found->terminal;
+        } else if (m_dependencies.lifecycle
+            && m_dependencies.lifecycle->lifecycleStatus(key) == ExpressionWritebackLifecycleStatus::active) {
+            bool room = true;
+            while (m_deliveryStates.size() >= m_terminalCapacity) {
+                // Evict the oldest terminal key nobody is still delivering.
+                const auto evictable = std::find_if(m_terminalOrder.cbegin(), m_terminalOrder.cend(), [&](const auto& k) {
+                    const auto state = m_deliveryStates.constFind(k);
+                    return state != m_deliveryStates.constEnd() && state->terminal
+                        && m_dependencies.lifecycle->lifecycleStatus(k) != ExpressionWritebackLifecycleStatus::active;
+                });
+                if (evictable == m_terminalOrder.cend()) {
+                    room = false;
+                    break;
+                }
+                m_deliveryStates.remove(*evictable);
+                m_terminalOrder.erase(evictable);
+            }
+            if (room) {
+                attempt = std::make_shared<Attempt>();
+                m_deliveryStates.insert(key, DeliveryState { attempt, std::nullopt });
+                started = true;
+            }
+        }
+    }
+    if (terminal)
+        co_return *terminal;
+    if (!attempt)
+        co_return expressionWritebackCanceledReceipt(request);
+    if (started) {
+        // Starts at once and runs until its first suspension, outside the lock. The task is not
+        // kept: the coroutine owns itself until it ends, and the attempt carries its result.
+        QCoro::Task<void> runner = runAttempt(weak_from_this(), attempt, request);
+        Q_UNUSED(runner);
+    }
+    Attempt::Awaiter awaiter { attempt };
+    DeliveryReceipt receipt = co_await awaiter;
+    co_return receipt;
+}
+
+QCoro::Task<void> ExpressionWritebackCoordinator::runAttempt(
+    std::weak_ptr<ExpressionWritebackCoordinator> weak, std::shared_ptr<Attempt> attempt, ExpressionWritebackRequest request)
+{
+    const WritebackEffectKey key = request.effectKey();
+    auto self = weak.lock();
+    if (!self) {
+        attempt->complete(expressionWritebackCanceledReceipt(request));
+        co_return;
+    }
+    auto delivery = self->performDelivery(request, key, attempt->cancellation);
+    const DeliveryReceipt performed = co_await delivery;
+    DeliveryReceipt published;
+    {
+        std::lock_guard guard(self->m_stateLock);
+        published = self->publishTerminalReceipt(performed, key);
+    }
+    self->finishCorrectionObservationAuthority(request, published);
+    attempt->complete(published);
+}
+
+void ExpressionWritebackCoordinator::cancel(const QUuid& sessionID, quint64 generation)
+{
+    const WritebackEffectKey key { sessionID, generation };
+    if (m_dependencies.correctionObservationAuthorizationRegistry
+        && m_dependencies.correctionObservationAuthorizationRegistry->revoke(key)
+        && m_dependencies.correctionObservationWitnessPreparer)
+        m_dependencies.correctionObservationWitnessPreparer->revokePassivePasteWitness(sessionID, generation);
+    std::shared_ptr<Attempt> running;
+    {
+        std::lock_guard guard(m_stateLock);
+        const auto found = m_deliveryStates.constFind(key);
+        if (found != m_deliveryStates.constEnd() && found->inFlight && !found->terminal) {
+            m_canceledRequests.insert(key);
+            running = found->inFlight;
+        }
+    }
+    if (running)
+        running->cancellation.cancel();
+}
+
+bool ExpressionWritebackCoordinator::isAdmitted(const WritebackEffectKey& key) const
+{
+    {
+        std::lock_guard guard(m_stateLock);
+        if (m_canceledRequests.contains(key))
+            return false;
+    }
+    return m_dependencies.lifecycle
+        && m_dependencies.lifecycle->lifecycleStatus(key) == ExpressionWritebackLifecycleStatus::active;
+}
+
+bool ExpressionWritebackCoordinator::authorizeEffectBoundary(const WritebackEffectKey& key)
+{
+    if (m_canceledRequests.contains(key) || m_effectBoundaryEnteredRequests.contains(key))
+        return false;
+    m_effectBoundaryEnteredRequests.insert(key);
+    return true;
+}
+
+void ExpressionWritebackCoordinator::releaseEffectBoundaryAfterProvenZeroEffect(const WritebackEffectKey& key)
+{
+    std::lock_guard guard(m_stateLock);
+    m_effectBoundaryEnteredRequests.remove(key);
+}
+
+std::shared_ptr<WriteAttemptGate> ExpressionWritebackCoordinator::makeGate(const WritebackEffectKey& key,
+    const ExpressionWritebackDeadline& deadline, const ExpressionWritebackCommitLease& lease, const TargetToken& token)
+{
+    const std::weak_ptr<ExpressionWritebackCoordinator> weak = weak_from_this();
+    auto preparation = [weak, key, deadline, lease, token]() -> bool {
+        const auto self = weak.lock();
+        return self && self->mayPrepareEffect(key, deadline, lease, token);
+    };
+    auto issue = [weak, key, preparation]() -> bool {
+        const auto self = weak.lock();
+        if (!self || !preparation())
+            return false;
+        std::lock_guard guard(self->m_stateLock);
+        return self->authorizeEffectBoundary(key);
+    };
+    auto provenZero = [weak, key] {
+        if (const auto self = weak.lock())
+            self->releaseEffectBoundaryAfterProvenZeroEffect(key);
+    };
+    auto performed = [effectPerformed = m_dependencies.effectPerformed, key](WriteStrategy strategy) {
+        if (effectPerformed)
+            effectPerformed(key, strategy);
+    };
+    const auto clock = m_dependencies.clock;
+    return std::make_shared<WriteAttemptGate>(std::move(issue), std::move(preparation), std::move(provenZero),
+        std::move(performed), [clock] { return clock->uptimeNanoseconds(); });
+}
+
+bool ExpressionWritebackCoordinator::mayPrepareEffect(const WritebackEffectKey& key, const ExpressionWritebackDeadline& deadline,
+    const ExpressionWritebackCommitLease& lease, const TargetToken& token) const
+{
+    const quint64 now = m_dependencies.clock->uptimeNanoseconds();
+    if (!isAdmitted(key))
+        return false;
+    // The switch is read at every call, so turning it on stops a write about to be issued.
+    if (m_dependencies.emergencyStopIsActive && m_dependencies.emergencyStopIsActive())
+        return false;
+    return deadline.contains(now, WritebackBudgetPhase::effectIssue)
+        && lease.permits(key, token, now, std::nullopt, false, std::nullopt, false);
+}
+
+QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
+    const ExpressionWritebackRequest& request, const WritebackEffectKey& key, CancellationToken cancellation)
+{
+    const auto& deps = m_dependencies;
+    const auto uptime = [&] { return deps.clock->uptimeNanoseconds(); };
+    const ExpressionWritebackDeadline window = request.deliveryDeadline.value_or(ExpressionWritebackDeadline::startingAt(uptime()));
+    DeliveryTrace trace;
+    trace.startedAt = deps.clock->now();
+    trace.deadline = window;
+
+    if (!deps.effectLedger)
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
+    const auto lookup = deps.effectLedger->lookup(key);
+    switch (lookup.kind) {
+    case WritebackEffectLedgerLookup::Kind::unavailable:
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
+    case WritebackEffectLedgerLookup::Kind::effectStarted:
+        trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
+        co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
+            DeliveryTransportState::effectCommitProvenanceUnknown, std::nullopt, true);
+    case WritebackEffectLedgerLookup::Kind::terminal: {
+        // Replayed, never recorded again.
+        trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableReplayWithoutRuntimeProvenance;
+        const auto [outcome, transport] = writebackReplayMapping(lookup.outcome);
+        trace.observerActivation = WriteObserverActivationState::notRequested();
+        co_return finish(outcome, key, request, trace, transport, std::nullopt, false);
+    }
+    case WritebackEffectLedgerLookup::Kind::absent:
+        break;
+    }
+
+    if (!isAdmitted(key))
+        co_return cancelFinish(key, request, trace);
+    if (request.preflightRejection)
+        co_return rejectWith(*request.preflightRejection, key, request, trace);
+    if (!window.contains(uptime(), WritebackBudgetPhase::targetAcquisition))
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+
+    auto stabilization = resolveStableTarget(request, key, window, trace, cancellation);
+    const StableTargetResult stable = co_await stabilization;
+    trace.observationCount = stable.observationCount;
+    trace.stabilizationDurationMilliseconds = stable.durationMilliseconds;
+    if (stable.kind == StableTargetKind::rejected)
+        co_return rejectWith(stable.rejection, key, request, trace);
+    if (stable.kind == StableTargetKind::inactive)
+        co_return cancelFinish(key, request, trace);
+    const ResolvedDeliveryTarget target = *stable.target;
+    trace.target = target;
+    trace.learningCardTarget = target.learningCardDeliveryTarget(
+        deps.learningCardEpochs ? deps.learningCardEpochs() : LearningCardDisplayEpochs {});
+
+    if (request.requiresDestinationIntent
+        && (!request.destinationIntent || !destinationIntentPermits(*request.destinationIntent, target, request)))
+        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, key, request, trace);
+
+    const CapabilityDescriptor capability = deps.classifier ? deps.classifier->classify(target) : CapabilityDescriptor {};
+    trace.capability = capability;
+    if (!capability.isWritable())
+        co_return rejectWith(DeliveryTargetRejection::capabilityUnqualified, key, request, trace);
+    trace.strategy = capability.writeStrategy;
+
+    if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+    if (!isAdmitted(key))
+        co_return cancelFinish(key, request, trace);
+
+    const CommitValidation validation = deps.focusObserver
+        ? deps.focusObserver->revalidate(target.targetToken, capability.requiredCommitEvidence, request)
+        : CommitValidation::rejectedWith(DeliveryTargetRejection::accessibilityUnavailable);
+    if (validation.kind == CommitValidation::Kind::rejected)
+        co_return rejectWith(validation.rejection, key, request, trace);
+    if (validation.kind == CommitValidation::Kind::lifecycleInactive)
+        co_return cancelFinish(key, request, trace);
+    const TargetToken token = validation.refreshedTargetToken.value_or(target.targetToken);
+
+    ExpressionWritebackCommitLease lease;
+    lease.requestKey = key;
+    lease.targetToken = token;
+    lease.protection = target.protection;
+    lease.requiresDestinationContinuity = request.requiresDestinationIntent;
+    lease.resultReadyInteractionRevision = request.resultReadyInteractionRevision;
+    lease.resultReadyPhysicalInputSnapshot = request.resultReadyPhysicalInputSnapshot;
+    lease.issuedAtUptimeNanoseconds = uptime();
+    lease.expiresAtUptimeNanoseconds = std::min(saturatingUptimeSum(lease.issuedAtUptimeNanoseconds, coordinatorLeaseNanoseconds),
+        window.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue));
+
+    std::shared_ptr<CorrectionObservationAuthorizationToken> authorization;
+    if (request.correctionObservationAuthorizedAtWriteStart && deps.correctionObservationAuthorizationRegistry)
+        authorization = deps.correctionObservationAuthorizationRegistry->claim(key, request.sessionID);
+
+    WritePlan plan;
+    plan.requestID = request.sessionID;
+    plan.sourceFlow = request.invocationContext;
+    plan.resultText = request.resultText;
+    plan.targetToken = token;
+    plan.capability = capability;
+    plan.strategy = *capability.writeStrategy;
+    plan.operation = capability.capabilityClass == InputCapabilityClass::strongSpreadsheetCell
+        ? TextInsertionOperation::replaceEmptySpreadsheetCell
+        : TextInsertionOperation::insertAtCaretOrReplaceSelection;
+    plan.selectionReplacementIntent = request.selectionReplacementIntent;
+    plan.deliveryDeadline = window;
+    plan.commitLease = lease;
+    plan.correctionObservationAuthorizedAtWriteStart = authorization != nullptr;
+
+    const auto emergencyStop = [&] { return deps.emergencyStopIsActive && deps.emergencyStopIsActive(); };
+    if (emergencyStop())
+        co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, key, request, trace);
+    if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
+        co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+    if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
+        co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, key, request, trace);
+
+    const auto begin = deps.effectLedger->beginEffect(key);
+    switch (begin.kind) {
+    case WritebackEffectStartResult::Kind::unavailable:
+        co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
+    case WritebackEffectStartResult::Kind::alreadyStarted:
+        trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableEffectStarted;
+        co_return finish(DeliveryOutcome::outcomeUnknown(), key, request, trace,
+            DeliveryTransportState::effectCommitProvenanceUnknown, std::nullopt, false);
+    case WritebackEffectStartResult::Kind::alreadyTerminal: {
+        const auto [outcome, transport] = writebackReplayMapping(begin.outcome);
+        if (outcome.kind == DeliveryOutcome::Kind::outcomeUnknown)
+            trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::durableReplayWithoutRuntimeProvenance;
+        co_return finish(outcome, key, request, trace, transport, std::nullopt, false);
+    }
+    case WritebackEffectStartResult::Kind::started:
+        break;
+    }
+
+    const std::shared_ptr<WriteAttemptGate> gate = makeGate(key, window, lease, token);
+    WriteExecutionReceipt execution;
+    if (deps.writer) {
+        auto write = deps.writer->execute(plan, gate, authorization);
+        execution = co_await write;
+    } else {
+        execution.writerResult = WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected);
+        execution.effectCommitState = WriteEffectCommitState::notCommitted;
+        execution.effectiveCapability = capability;
+    }
+    WriterResult writerResult = execution.writerResult;
+
+    const auto gateIssued = [&] {
+        const auto kind = gate->state().kind;
+        return kind == WriteAttemptState::Kind::issued || kind == WriteAttemptState::Kind::terminal;
+    };
+    const bool everyWinnerPastes = !target.winningEvidence.isEmpty()
+        && std::all_of(target.winningEvidence.cbegin(), target.winningEvidence.cend(),
+            [](const TargetEvidence& e) { return e.acceptedWriteChannels.contains(WriteChannel::nativePaste); });
+    if (trace.strategy == WriteStrategy::axSelectedText && execution.effectCommitState == WriteEffectCommitState::notCommitted
+        && writerResult.kind == WriterResult::Kind::rejected && gate->state().kind == WriteAttemptState::Kind::notIssued
+        && !gate->pendingExternalStrategy() && everyWinnerPastes && mayPrepareEffect(key, window, lease, token)) {
+        trace.preEffectFallback = PreEffectFallback::selectedTextAXRejectedBeforeEffect;
+        const CommitValidation again = deps.focusObserver
+            ? deps.focusObserver->revalidate(token, capability.requiredCommitEvidence, request)
+            : CommitValidation::rejectedWith(DeliveryTargetRejection::accessibilityUnavailable);
+        if (again.kind == CommitValidation::Kind::valid && (!again.refreshedTargetToken || *again.refreshedTargetToken == token)) {
+            WritePlan fallback = plan;
+            fallback.capability = { InputCapabilityClass::pasteReadable, WriteStrategy::nativePaste,
+                ConfirmationPolicy::strongExpectedDelta, capability.requiredCommitEvidence, {} };
+            fallback.strategy = WriteStrategy::nativePaste;
+            trace.capability = fallback.capability;
+            trace.strategy = WriteStrategy::nativePaste;
+            plan = fallback;
+            if (deps.writer) {
+                auto pasteWrite = deps.writer->execute(plan, gate, authorization);
+                execution = co_await pasteWrite;
+            }
+            writerResult = execution.writerResult;
+            if (gateIssued())
+                trace.preEffectFallback = PreEffectFallback::nativePasteFallbackIssued;
+            else if (gate->pendingExternalStrategy())
+                trace.preEffectFallback = PreEffectFallback::nativePasteFallbackPendingExternalEffect;
+            else if (writerResult.kind == WriterResult::Kind::rejected || writerResult.kind == WriterResult::Kind::rejectedBeforeEffect)
+                trace.preEffectFallback = PreEffectFallback::nativePasteFallbackRejectedBeforeEffect;
+        } else if (again.kind == CommitValidation::Kind::valid) {
+            trace.preEffectFallback = PreEffectFallback::nativePasteFallbackBlockedByRevalidation;
+            writerResult = WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit);
+        } else if (again.kind == CommitValidation::Kind::rejected) {
+            trace.preEffectFallback = PreEffectFallback::nativePasteFallbackBlockedByRevalidation;
+            writerResult = WriterResult::rejectedBeforeEffect(again.rejection);
+        } else {
+            trace.preEffectFallback = PreEffectFallback::nativePasteFallbackBlockedByRevalidation;
+            co_return cancelFinish(key, request, trace);
+        }
+    }
+
+    // The gate, not the writer's report, says whether the effect was committed: a writer that
+    // reports a refusal after the gate issued its effect must not turn it into a manual copy,
+    // and a commitment the gate never saw cannot be proven.
+    if (gateIssued())
+        execution.effectCommitState = WriteEffectCommitState::committed;
+    else if (gate->pendingExternalStrategy() || execution.effectCommitState == WriteEffectCommitState::committed)
+        execution.effectCommitState = WriteEffectCommitState::provenanceUnknown;
+
+    trace.writeCount = gateIssued() ? 1 : 0;
+    trace.capability = execution.effectiveCapability;
+    trace.observerActivation = execution.observerActivation;
+
+    if (writerResult.kind == WriterResult::Kind::unknown || execution.effectCommitState == WriteEffectCommitState::provenanceUnknown
+        || gate->pendingExternalStrategy()) {
+        trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::externalAdmissionMissingTerminal;
+        gate->markTerminal();
+        auto issued = finishIssued(DeliveryOutcome::outcomeUnknown(), key, request, plan, trace, execution);
+        const DeliveryReceipt receipt = co_await issued;
+        co_return receipt;
+    }
+    if (execution.effectCommitState == WriteEffectCommitState::committed) {
+        if (execution.effectiveCapability != plan.capability)
+            plan.capability = execution.effectiveCapability;
+        ConfirmationEvidence evidence;
+        if (deps.confirmationObserver) {
+            auto confirming = deps.confirmationObserver->confirmation(plan, writerResult, gate);
+            evidence = co_await confirming;
+        } else {
+            evidence.policy = plan.capability.confirmationPolicy;
+            evidence.writeIssuedOnce = gateIssued();
+            evidence.negativeSignals = { ConfirmationNegativeSignal::observerUnavailable };
+            evidence.boundedAt = deps.clock->now();
+        }
+        trace.confirmation = evidence;
+        DeliveryOutcome outcome = DeliveryOutcome::writeUnverified();
+        if (isAdmitted(key)) {
+            const bool inBudget = positiveEvidenceIsWithinBudget(evidence, *gate, window);
+            outcome = evaluate(evidence, writerResult, plan.capability, inBudget).value_or(DeliveryOutcome::writeUnverified());
+        }
+        gate->markTerminal();
+        auto issued = finishIssued(outcome, key, request, plan, trace, execution);
+        const DeliveryReceipt receipt = co_await issued;
+        co_return receipt;
+    }
+    const bool provenZero = gate->state().kind == WriteAttemptState::Kind::notIssued && !gate->pendingExternalStrategy()
+        && (writerResult.kind == WriterResult::Kind::rejectedBeforeEffect || writerResult.kind == WriterResult::Kind::rejected);
+    if (provenZero) {
+        if (!isAdmitted(key))
+            co_return cancelFinish(key, request, trace);
+        if (emergencyStop())
+            co_return rejectWith(DeliveryTargetRejection::emergencyStopActive, key, request, trace);
+        if (!window.contains(uptime(), WritebackBudgetPhase::effectIssue))
+            co_return rejectWith(DeliveryTargetRejection::writebackDeadlineExceeded, key, request, trace);
+        if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
+            co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, key, request, trace);
+        co_return rejectWith(writerResult.kind == WriterResult::Kind::rejectedBeforeEffect ? writerResult.rejection
+                                                                                          : DeliveryTargetRejection::writerRejected,
+            key, request, trace);
+    }
+    trace.unknownOutcomeOrigin = UnknownOutcomeOrigin::externalAdmissionMissingTerminal;
+    gate->markTerminal();
+    auto issued = finishIssued(DeliveryOutcome::outcomeUnknown(), key, request, plan, trace, execution);
+    const DeliveryReceipt receipt = co_await issued;
+    co_return receipt;
+}
+
+} // namespace venkal

@@ -1,0 +1,468 @@
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
+
+#include "platform/app_folders.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcWritebackLedger, "venkal.writeback.ledger")
+
+namespace venkal {
+
+namespace {
+
+const QDateTime ledgerReferenceDate(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+double ledgerSecondsOf(const QDateTime& date)
+{
+    return double(ledgerReferenceDate.msecsTo(date)) / 1000.0;
+}
+
+QString ledgerFileName()
+{
+    return QStringLiteral("writeback-effect-ledger-v1.json");
+}
+
+// Holds the exclusive lock of one cycle; closing the descriptor releases it.
+class LedgerLockHolder {
+public:
+    ~LedgerLockHolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // An empty text on success, else the cause.
+    QString acquire(const QString& path, int waitMilliseconds)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            return QStringLiteral("the lock file cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return {};
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return QStringLiteral("the lock file cannot be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            // Another copy of the application holds it: wait a little, never long on the GUI thread.
+            if (waited.elapsed() >= waitMilliseconds)
+                return QStringLiteral("the lock is held by another process");
+            QThread::msleep(5);
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+WritebackDecoded<double> ledgerReadDate(const QJsonObject& object, const QString& key)
+{
+    auto value = writeback_json::required(object, key);
+    if (!value)
+        return Unexpected { value.error() };
+    if (!value->isDouble() || !std::isfinite(value->toDouble()))
+        return Unexpected { writeback_json::typeMismatch(key, "a number") };
+    return value->toDouble();
+}
+
+// A JSON string literal of any text.
+void ledgerAppendString(QByteArray& text, const QString& value)
+{
+    QString escaped;
+    escaped.reserve(value.size() + 2);
+    escaped += QLatin1Char('"');
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\') {
+            escaped += QLatin1Char('\\');
+            escaped += c;
+        } else if (u < 0x20) {
+            escaped += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    escaped += QLatin1Char('"');
+    text += escaped.toUtf8();
+}
+
+} // namespace
+
+// --- Stored outcome -------------------------------------------------------------------------
+
+PersistedDeliveryOutcome PersistedDeliveryOutcome::from(const DeliveryOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case DeliveryOutcome::Kind::insertedStrong:
+        return { Kind::insertedStrong, {}, false };
+    case DeliveryOutcome::Kind::insertedSoft:
+        return { Kind::insertedSoft, {}, false };
+    case DeliveryOutcome::Kind::writeUnverified:
+        return { Kind::writeUnverified, {}, false };
+    case DeliveryOutcome::Kind::manualCopyReady:
+        return { Kind::manualCopyReady, outcome.reason, false };
+    case DeliveryOutcome::Kind::outcomeUnknown:
+        return { Kind::outcomeUnknown, {}, false };
+    case DeliveryOutcome::Kind::canceledIgnored:
+        return { Kind::canceledIgnored, {}, false };
+    }
+    return { Kind::outcomeUnknown, {}, false };
+}
+
+DeliveryOutcome PersistedDeliveryOutcome::deliveryOutcome() const
+{
+    switch (kind) {
+    case Kind::insertedStrong:
+        return DeliveryOutcome::insertedStrong();
+    case Kind::insertedSoft:
+        return DeliveryOutcome::insertedSoft(QStringLiteral("durable_replay"));
+    case Kind::writeUnverified:
+    case Kind::copiedAfterUnconfirmedWrite:
+    case Kind::copyFailedAfterWrite:
+        return DeliveryOutcome::writeUnverified();
+    case Kind::copiedBeforeWrite:
+        return DeliveryOutcome::manualCopyReady(rejection);
+    case Kind::manualCopyReady:
+        return writeIssued ? DeliveryOutcome::writeUnverified() : DeliveryOutcome::manualCopyReady(rejection);
+    case Kind::outcomeUnknown:
+        return DeliveryOutcome::outcomeUnknown();
+    case Kind::copyFailedBeforeWrite:
+        return DeliveryOutcome::manualCopyReady();
+    case Kind::canceledIgnored:
+        return DeliveryOutcome::canceledIgnored();
+    }
+    return DeliveryOutcome::outcomeUnknown();
+}
+
+QJsonObject PersistedDeliveryOutcome::toJson() const
+{
+    QJsonObject fields;
+    if (kind == Kind::copiedBeforeWrite && rejection)
+        fields.insert(QStringLiteral("_0"), writebackRawValue(*rejection));
+    if (kind == Kind::manualCopyReady) {
+        fields.insert(QStringLiteral("writeIssued"), writeIssued);
+        if (rejection)
+            fields.insert(QStringLiteral("reason"), writebackRawValue(*rejection));
+    }
+    return { { writebackRawValue(kind), fields } };
+}
+
+WritebackDecoded<PersistedDeliveryOutcome> PersistedDeliveryOutcome::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return Unexpected { writeback_json::typeMismatch(QStringLiteral("terminalOutcome"), "an object") };
+    const QJsonObject object = value.toObject();
+    std::optional<Kind> found;
+    int recognised = 0;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (const auto kind = writebackFromRawValue<Kind>(it.key())) {
+            found = kind;
+            ++recognised;
+        }
+    }
+    if (recognised != 1)
+        return Unexpected { WritebackDecodingError { QStringLiteral("Invalid number of keys found, expected one.") } };
+    const QString name = writebackRawValue(*found);
+    const QJsonValue inner = object.value(name);
+    if (!inner.isObject())
+        return Unexpected { writeback_json::typeMismatch(name, "an object") };
+    const QJsonObject fields = inner.toObject();
+    PersistedDeliveryOutcome outcome { *found, {}, false };
+    if (*found == Kind::copiedBeforeWrite) {
+        auto raw = writeback_json::required(fields, QStringLiteral("_0"));
+        if (!raw)
+            return Unexpected { raw.error() };
+        auto rejection = writeback_json::readRawValue<DeliveryTargetRejection>(*raw, QStringLiteral("_0"));
+        if (!rejection)
+            return Unexpected { rejection.error() };
+        outcome.rejection = *rejection;
+    } else if (*found == Kind::manualCopyReady) {
+        auto issued = writeback_json::required(fields, QStringLiteral("writeIssued"));
+        if (!issued)
+            return Unexpected { issued.error() };
+        auto flag = writeback_json::readBool(*issued, QStringLiteral("writeIssued"));
+        if (!flag)
+            return Unexpected { flag.error() };
+        outcome.writeIssued = *flag;
+        const QJsonValue reason = fields.value(QStringLiteral("reason"));
+        if (!reason.isUndefined() && !reason.isNull()) {
+            auto rejection = writeback_json::readRawValue<DeliveryTargetRejection>(reason, QStringLiteral("reason"));
+            if (!rejection)
+                return Unexpected { rejection.error() };
+            outcome.rejection = *rejection;
+        }
+    }
+    return outcome;
+}
+
+// --- File and store ----------------------------------------------------------------------------
+
+QString FileWritebackEffectLedger::defaultFilePath()
+{
+    QString folder = AppFolders::applicationSupport();
+    if (folder.isEmpty()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
+            return {};
+        folder = runtime;
+    }
+    return QDir(folder).filePath(QStringLiteral("Venkal/") + ledgerFileName());
+}
+
+FileWritebackEffectLedger::FileWritebackEffectLedger(QString filePath, std::function<QDateTime()> now, UnavailableReport report)
+    : m_filePath(std::move(filePath))
+    , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
+    , m_report(std::move(report))
+{
+    // The start-up load prunes expired records; its failure changes nothing (every operation
+    // reloads the file).
+    withLockedStore([](Records&, double) { return true; });
+}
+
+QByteArray FileWritebackEffectLedger::encodeStore(const Records& records)
+{
+    // Written as text in one pass: building one large JSON object member by member costs time
+    // that grows with the square of the record count.
+    QByteArray text;
+    text.reserve(64 + records.size() * 260);
+    text += "{\"schemaVersion\":1,\"records\":{";
+    bool first = true;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (!first)
+            text += ',';
+        first = false;
+        ledgerAppendString(text, it.key());
+        text += ":{\"key\":{\"sessionID\":";
+        ledgerAppendString(text, writebackUuidText(it->key.sessionID));
+        text += ",\"generation\":";
+        text += QByteArray::number(it->key.generation);
+        text += "},\"state\":";
+        text += it->terminal ? "\"terminal\"" : "\"effect_started\"";
+        if (it->terminalOutcome) {
+            text += ",\"terminalOutcome\":";
+            text += QJsonDocument(it->terminalOutcome->toJson()).toJson(QJsonDocument::Compact);
+        }
+        text += ",\"createdAt\":";
+        text += QByteArray::number(it->createdAt, 'g', QLocale::FloatingPointShortest);
+        text += ",\"updatedAt\":";
+        text += QByteArray::number(it->updatedAt, 'g', QLocale::FloatingPointShortest);
+        text += '}';
+    }
+    text += "}}";
+    return text;
+}
+
+WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::decodeStore(const QByteArray& text)
+{
+    QJsonParseError parseError {};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return Unexpected { WritebackDecodingError { QStringLiteral("The data couldn't be read because it isn't in the correct format.") } };
+    const QJsonObject store = document.object();
+    auto version = writeback_json::required(store, QStringLiteral("schemaVersion"));
+    if (!version)
+        return Unexpected { version.error() };
+    auto versionNumber = writeback_json::readInt64(*version, QStringLiteral("schemaVersion"));
+    if (!versionNumber)
+        return Unexpected { versionNumber.error() };
+    if (*versionNumber != 1)
+        return Unexpected { WritebackDecodingError { QStringLiteral("The file has an unsupported schema version.") } };
+    auto recordsValue = writeback_json::required(store, QStringLiteral("records"));
+    if (!recordsValue)
+        return Unexpected { recordsValue.error() };
+    if (!recordsValue->isObject())
+        return Unexpected { writeback_json::typeMismatch(QStringLiteral("records"), "an object") };
+    const QJsonObject recordObjects = recordsValue->toObject();
+    Records records;
+    for (auto it = recordObjects.begin(); it != recordObjects.end(); ++it) {
+        if (!it.value().isObject())
+            return Unexpected { writeback_json::typeMismatch(it.key(), "an object") };
+        const QJsonObject object = it.value().toObject();
+        Record record;
+        auto keyValue = writeback_json::required(object, QStringLiteral("key"));
+        if (!keyValue)
+            return Unexpected { keyValue.error() };
+        auto key = WritebackEffectKey::fromJson(*keyValue);
+        if (!key)
+            return Unexpected { key.error() };
+        record.key = *key;
+        auto stateValue = writeback_json::required(object, QStringLiteral("state"));
+        if (!stateValue)
+            return Unexpected { stateValue.error() };
+        auto state = writeback_json::readString(*stateValue, QStringLiteral("state"));
+        if (!state)
+            return Unexpected { state.error() };
+        if (*state == QLatin1String("terminal"))
+            record.terminal = true;
+        else if (*state != QLatin1String("effect_started"))
+            return Unexpected { WritebackDecodingError { QStringLiteral("Cannot initialize State from invalid String value") } };
+        const QJsonValue outcome = object.value(QStringLiteral("terminalOutcome"));
+        if (!outcome.isUndefined() && !outcome.isNull()) {
+            auto persisted = PersistedDeliveryOutcome::fromJson(outcome);
+            if (!persisted)
+                return Unexpected { persisted.error() };
+            record.terminalOutcome = *persisted;
+        }
+        auto created = ledgerReadDate(object, QStringLiteral("createdAt"));
+        if (!created)
+            return Unexpected { created.error() };
+        auto updated = ledgerReadDate(object, QStringLiteral("updatedAt"));
+        if (!updated)
+            return Unexpected { updated.error() };
+        record.createdAt = *created;
+        record.updatedAt = *updated;
+        records.insert(it.key(), record);
+    }
+    return records;
+}
+
+void FileWritebackEffectLedger::reportUnavailable(const QString& cause)
+{
+    if (m_reportedCauses.contains(cause))
+        return;
+    m_reportedCauses.insert(cause);
+    qCWarning(lcWritebackLedger).noquote() << "writeback effect ledger unavailable:" << cause << "file" << m_filePath;
+    if (m_report)
+        m_report(cause, m_filePath);
+}
+
+template <class Body>
+auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
+{
+    if (m_filePath.isEmpty()) {
+        reportUnavailable(QStringLiteral("no folder for the ledger (no Application Support and no runtime folder)"));
+        return std::nullopt;
+    }
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    const bool folderExisted = QFileInfo(folder).isDir();
+    if (!QDir().mkpath(folder)) {
+        reportUnavailable(QStringLiteral("the folder cannot be created"));
+        return std::nullopt;
+    }
+    // A folder made here is the owner's alone, so no one else sees the first write's temporary file.
+    if (!folderExisted)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    LedgerLockHolder lock;
+    if (const QString failure = lock.acquire(lockFilePath(), lockWaitMilliseconds); !failure.isEmpty()) {
+        reportUnavailable(failure);
+        return std::nullopt;
+    }
+
+    Records loaded;
+    const QByteArray native = QFile::encodeName(m_filePath);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) == 0) {
+        // A symlink or anything but a plain file in its place is never followed or replaced.
+        if (!S_ISREG(status.st_mode)) {
+            reportUnavailable(QStringLiteral("the ledger path is not a regular file"));
+            return std::nullopt;
+        }
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
+            reportUnavailable(QStringLiteral("the file cannot be read"));
+            return std::nullopt;
+        }
+        auto decoded = decodeStore(file.readAll());
+        if (!decoded) {
+            reportUnavailable(QStringLiteral("the file cannot be decoded: ") + decoded.error().description);
+            return std::nullopt;
+        }
+        loaded = *decoded;
+    } else if (errno != ENOENT) {
+        reportUnavailable(QStringLiteral("the file cannot be read"));
+        return std::nullopt;
+    }
+
+    Records records = loaded;
+    const double now = ledgerSecondsOf(m_now());
+    // Only finished attempts expire: a started effect keeps its protection until it ends.
+    for (auto it = records.begin(); it != records.end();) {
+        if (it->terminal && it->updatedAt < now - terminalRetentionSeconds)
+            it = records.erase(it);
+        else
+            ++it;
+    }
+    auto result = body(records, now);
+    if (records != loaded) {
+        QSaveFile file(m_filePath);
+        file.setDirectWriteFallback(false);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encodeStore(records)) < 0 || !file.commit()) {
+            reportUnavailable(QStringLiteral("the file cannot be written"));
+            return std::nullopt;
+        }
+        QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    m_records = records;
+    return result;
+}
+
+WritebackEffectLedgerLookup FileWritebackEffectLedger::lookup(const WritebackEffectKey& key)
+{
+    const QString text = key.ledgerText();
+    const auto answer = withLockedStore([&](Records& records, double) {
+        const auto found = records.constFind(text);
+        if (found == records.constEnd())
+            return WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::absent, {} };
+        if (found->terminal) {
+            if (!found->terminalOutcome)
+                return WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::unavailable, {} };
+            return WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::terminal, found->terminalOutcome->deliveryOutcome() };
+        }
+        return WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::effectStarted, {} };
+    });
+    if (answer && answer->kind == WritebackEffectLedgerLookup::Kind::unavailable)
+        reportUnavailable(QStringLiteral("a terminal record carries no outcome"));
+    return answer.value_or(WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::unavailable, {} });
+}
+
+WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const WritebackEffectKey& key)
+{
+    const QString text = key.ledgerText();
+    const auto answer = withLockedStore([&](Records& records, double now) {
+        const auto found = records.constFind(text);
+        if (found != records.constEnd()) {
+            if (found->terminal && found->terminalOutcome)
+                return WritebackEffectStartResult { WritebackEffectStartResult::Kind::alreadyTerminal, found->terminalOutcome->deliveryOutcome() };
+            if (found->terminal)
+                return WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} };
+            return WritebackEffectStartResult { WritebackEffectStartResult::Kind::alreadyStarted, {} };
+        }
+        records.insert(text, Record { key, false, std::nullopt, now, now });
+        return WritebackEffectStartResult { WritebackEffectStartResult::Kind::started, {} };
+    });
+    if (answer && answer->kind == WritebackEffectStartResult::Kind::unavailable)
+        reportUnavailable(QStringLiteral("a terminal record carries no outcome"));
+    return answer.value_or(WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} });
+}
+
+bool FileWritebackEffectLedger::markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key)
+{
+    const QString text = key.ledgerText();
+    const auto answer = withLockedStore([&](Records& records, double now) {
+        const auto found = records.constFind(text);
+        const double created = found != records.constEnd() ? found->createdAt : now;
+        records.insert(text, Record { key, true, PersistedDeliveryOutcome::from(outcome), created, now });
+        return true;
+    });
+    return answer.value_or(false);
+}
+
+} // namespace venkal

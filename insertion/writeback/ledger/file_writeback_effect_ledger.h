@@ -1,0 +1,109 @@
+#pragma once
+
+#include "insertion/writeback/ledger/writeback_effect_ledger.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+// The stored form of a terminal outcome: one member named after the case. Four cases are only
+// ever read (written by earlier versions of the file).
+struct PersistedDeliveryOutcome {
+    enum class Kind {
+        insertedStrong,
+        insertedSoft,
+        writeUnverified,
+        copiedBeforeWrite,
+        copiedAfterUnconfirmedWrite,
+        manualCopyReady,
+        outcomeUnknown,
+        copyFailedBeforeWrite,
+        copyFailedAfterWrite,
+        canceledIgnored,
+    };
+
+    Kind kind = Kind::outcomeUnknown;
+    // copiedBeforeWrite ("_0") and manualCopyReady ("reason").
+    std::optional<DeliveryTargetRejection> rejection;
+    // manualCopyReady only.
+    bool writeIssued = false;
+
+    static PersistedDeliveryOutcome from(const DeliveryOutcome& outcome);
+    DeliveryOutcome deliveryOutcome() const;
+
+    QJsonObject toJson() const;
+    static WritebackDecoded<PersistedDeliveryOutcome> fromJson(const QJsonValue& value);
+
+    bool operator==(const PersistedDeliveryOutcome&) const = default;
+};
+
+template <> struct WritebackRawValues<PersistedDeliveryOutcome::Kind> {
+    static constexpr std::array<const char*, 10> names { "insertedStrong", "insertedSoft", "writeUnverified",
+        "copiedBeforeWrite", "copiedAfterUnconfirmedWrite", "manualCopyReady", "outcomeUnknown", "copyFailedBeforeWrite",
+        "copyFailedAfterWrite", "canceledIgnored" };
+};
+
+// The ledger file "writeback-effect-ledger-v1.json": every operation is one cycle under an
+// exclusive lock on the file beside it (".lock"): load, prune, change, persist when changed.
+// A file that cannot be read is never repaired or replaced: the operation answers unavailable
+// and the file stays as it is. GUI thread; the lock wait is bounded, so it never hangs.
+class FileWritebackEffectLedger : public WritebackEffectLedger {
+public:
+    struct Record {
+        WritebackEffectKey key;
+        bool terminal = false;
+        std::optional<PersistedDeliveryOutcome> terminalOutcome;
+        // Seconds since 2001-01-01 UTC.
+        double createdAt = 0;
+        double updatedAt = 0;
+
+        bool operator==(const Record&) const = default;
+    };
+    using Records = QMap<QString, Record>;
+
+    // Why the ledger could not be used; one report per distinct cause.
+    using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
+
+    static constexpr double terminalRetentionSeconds = 86'400;
+    static constexpr int lockWaitMilliseconds = 100;
+
+    // The Application Support folder's "Venkal/writeback-effect-ledger-v1.json"; without one,
+    // the user's runtime folder; empty when neither exists (the ledger is then unavailable:
+    // never the shared temporary folder).
+    static QString defaultFilePath();
+
+    explicit FileWritebackEffectLedger(QString filePath = defaultFilePath(),
+        std::function<QDateTime()> now = {}, UnavailableReport report = {});
+
+    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key) override;
+    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) override;
+    bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override;
+
+    QString filePath() const { return m_filePath; }
+    QString lockFilePath() const { return m_filePath + QStringLiteral(".lock"); }
+    // The store as the last successful cycle left it.
+    const Records& records() const { return m_records; }
+
+    // The file's text for a store, and the store of a file's text; bad input is refused whole.
+    static QByteArray encodeStore(const Records& records);
+    static WritebackDecoded<Records> decodeStore(const QByteArray& text);
+
+private:
+    // Runs one locked cycle; the body changes the records; no result on any failure.
+    template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>;
+    void reportUnavailable(const QString& cause);
+
+    QString m_filePath;
+    std::function<QDateTime()> m_now;
+    UnavailableReport m_report;
+    Records m_records;
+    QSet<QString> m_reportedCauses;
+};
+
+} // namespace venkal

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "insertion/writeback/outcome/delivery_outcome.h"
+#include "insertion/writeback/identity/writeback_effect_key.h"
+
+#include <QHash>
+
+namespace venkal {
+
+struct WritebackEffectLedgerLookup {
+    enum class Kind {
+        absent,
+        // the effect was started and no terminal outcome recorded: it may have happened
+        effectStarted,
+        // the ledger could not be locked, read, decoded or written
+        unavailable,
+        terminal,
+    };
+
+    Kind kind = Kind::absent;
+    // terminal only.
+    DeliveryOutcome outcome;
+
+    bool operator==(const WritebackEffectLedgerLookup& other) const
+    {
+        return kind == other.kind && (kind != Kind::terminal || outcome == other.outcome);
+    }
+};
+
+struct WritebackEffectStartResult {
+    enum class Kind {
+        // an effect-started record is now durable; the caller may perform its effect
+        started,
+        alreadyStarted,
+        unavailable,
+        alreadyTerminal,
+    };
+
+    Kind kind = Kind::unavailable;
+    // alreadyTerminal only.
+    DeliveryOutcome outcome;
+
+    bool operator==(const WritebackEffectStartResult& other) const
+    {
+        return kind == other.kind && (kind != Kind::alreadyTerminal || outcome == other.outcome);
+    }
+};
+
+// Makes result-time delivery exactly-once across retries and restarts: the effect is recorded
+// as started before it is performed and its terminal outcome after. GUI thread only.
+class WritebackEffectLedger {
+public:
+    virtual ~WritebackEffectLedger() = default;
+
+    virtual WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key) = 0;
+    virtual WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) = 0;
+    // False when the terminal record could not be stored.
+    virtual bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) = 0;
+};
+
+// The same contract over memory; never unavailable. Keeps the full outcome.
+class InMemoryWritebackEffectLedger : public WritebackEffectLedger {
+public:
+    struct State {
+        bool terminal = false;
+        DeliveryOutcome outcome;
+
+        bool operator==(const State&) const = default;
+    };
+
+    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key) override;
+    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) override;
+    bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override;
+
+    const QHash<WritebackEffectKey, State>& records() const { return m_records; }
+
+private:
+    QHash<WritebackEffectKey, State> m_records;
+};
+
+} // namespace venkal

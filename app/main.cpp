@@ -1,10 +1,10 @@
 #include "app/venkal_app.h"
 #include "app/venkal_app_delegate.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 #include "platform/linux/x_display_check.h"
-#include "platform/logging_defaults.h"
-#include "platform/single_instance.h"
-#include "platform/wait_for_result.h"
+#include "platform/system/logging_defaults.h"
+#include "platform/session/single_instance.h"
+#include "platform/system/wait_for_result.h"
 
 #include <QApplication>
 #include <QStringList>

@@ -23,8 +23,8 @@
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
-#include "platform/info_dictionary.h"
-#include "platform/single_instance.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/session/single_instance.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "audio/audio_input_device_quality_history.h"
 
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "audio/firebase_expression_polish_audio_quality_estimate.h"
 #include "audio/recorded_audio_file.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "audio/audio_recording_lifecycle_control.h"
 #include "audio/serial_dispatch_queue.h"
 #include "audio/system_audio_recording_driver.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 
 #include <QCoreApplication>
 #include <QFile>

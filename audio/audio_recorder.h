@@ -8,7 +8,7 @@
 #include "audio/audio_recording_failure.h"
 #include "audio/audio_recording_start_result.h"
 #include "audio/realtime_pcm_sink.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/audio_recording_failure.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/audio_device_system.h"
-#include "platform/permission_probe.h"
+#include "platform/access/permission_probe.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "audio/recording_temp_files.h"
 
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 #include <QDir>
 #include <QUuid>

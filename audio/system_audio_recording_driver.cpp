@@ -1,8 +1,8 @@
 #include "audio/system_audio_recording_driver.h"
 
 #include "audio/recording_temp_files.h"
-#include "platform/app_folders.h"
-#include "platform/user_defaults.h"
+#include "platform/system/app_folders.h"
+#include "platform/system/user_defaults.h"
 
 #include <QDateTime>
 #include <QFile>

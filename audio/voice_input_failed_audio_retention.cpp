@@ -1,6 +1,6 @@
 #include "audio/voice_input_failed_audio_retention.h"
 
-#include "platform/app_folders.h"
+#include "platform/system/app_folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "diagnostics/voice_asr_route_diagnostics_store.h"
 
-#include "platform/app_folders.h"
-#include "platform/owned_files.h"
+#include "platform/system/app_folders.h"
+#include "platform/system/owned_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -24,7 +24,7 @@
 #include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
 #include "tests/support/private_dbus_bus.h"
 #include "tests/support/scripted_hub_services.h"

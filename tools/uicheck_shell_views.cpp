@@ -22,7 +22,7 @@
 #include "app/shell/update/required_update_overlay_widget.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "app/storage/background_file_store.h"
 
 #include <QBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "account/backend/backend_http_response.h"
 #include "account/backend/multipart_upload_temp_file.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #include "account/backend/multipart_upload_temp_file.h"
 
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 #include <QFile>
 #include <QFileInfo>

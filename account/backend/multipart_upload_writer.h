@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/backend/multipart_upload_temp_file.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QFile>
 #include <QString>

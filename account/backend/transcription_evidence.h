@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/backend/multipart_upload_writer.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QByteArray>
 #include <QMap>

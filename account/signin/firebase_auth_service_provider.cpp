@@ -6,7 +6,7 @@
 #include "account/signin/apple_sign_in_nonce.h"
 #include "account/backend/backend_request_address.h"
 #include "account/signin/oauth_google_sign_in_client.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 #include <QNetworkAccessManager>
 

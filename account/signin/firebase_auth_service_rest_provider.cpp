@@ -5,7 +5,7 @@
 #include "account/signin/identity_response_reader.h"
 
 #include "account/backend/backend_request_address.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/signin/identity_operation_error.h"
-#include "platform/cancellation_token.h"
-#include "platform/result.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
 
 #include <QSet>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/signin/google_sign_in_client.h"
-#include "platform/url_opener.h"
+#include "platform/session/url_opener.h"
 
 #include <QObject>
 #include <QPointer>

@@ -21,7 +21,7 @@
 #include "app/settings/settings_model.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 
 #include <QPointer>
 

@@ -7,7 +7,7 @@
 #include "account/signin/installation_identity_store.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 namespace venkal {
 

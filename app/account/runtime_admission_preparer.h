@@ -11,8 +11,8 @@
 #include "app/account/hub_id_token_front.h"
 #include "app/recording/recording_session.h"
 #include "app/recording/voice_capture_operation.h"
-#include "platform/cancellation_token.h"
-#include "platform/result.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
 #pragma once
 
 // The type lives in the platform layer, which reports it.
-#include "platform/running_application.h"
+#include "platform/session/running_application.h"

@@ -7,7 +7,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/observed.h"
 #include "app/storage/scoped_file_data_store.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -9,7 +9,7 @@
 #include "app/hub/hub_task_handle.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "app/updates/venkal_update_controller.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QDateTime>
 #include <QObject>

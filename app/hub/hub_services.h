@@ -6,7 +6,7 @@
 #include "app/shortcuts/hotkey_invocation.h"
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "account/signin/identity_operation_error.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QDateTime>
 #include <QString>

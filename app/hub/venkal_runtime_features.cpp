@@ -1,7 +1,7 @@
 #include "app/hub/venkal_runtime_features.h"
 
-#include "platform/environment.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/environment.h"
+#include "platform/system/info_dictionary.h"
 
 #include <optional>
 

@@ -17,7 +17,7 @@
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
-#include "platform/url_opener.h"
+#include "platform/session/url_opener.h"
 
 namespace venkal {
 

@@ -1,7 +1,7 @@
 #include "app/lifecycle/hub_lifecycle_observers.h"
 
-#include "platform/lifecycle_notices.h"
-#include "platform/machine_sleep_notices.h"
+#include "platform/session/lifecycle_notices.h"
+#include "platform/session/machine_sleep_notices.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "app/analytics/analytics_service.h"
 #include "app/lifecycle/accessibility_prompter.h"
 #include "app/localization/venkal_copy.h"
-#include "platform/permission_probe.h"
+#include "platform/access/permission_probe.h"
 
 #include <QCoreApplication>
 #include <QTimer>

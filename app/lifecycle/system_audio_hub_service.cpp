@@ -2,7 +2,7 @@
 
 #include "audio/audio_recorder.h"
 #include "audio/recording_temp_files.h"
-#include "platform/single_instance.h"
+#include "platform/session/single_instance.h"
 
 #include <qcoro/qcorotask.h>
 

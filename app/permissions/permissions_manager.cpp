@@ -1,8 +1,8 @@
 #include "app/permissions/permissions_manager.h"
 
-#include "platform/accessibility_switch.h"
-#include "platform/permission_probe.h"
-#include "platform/settings_pane_opener.h"
+#include "platform/access/accessibility_switch.h"
+#include "platform/access/permission_probe.h"
+#include "platform/access/settings_pane_opener.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #include "app/recording/failed_voice_input_audio_directory.h"
 
-#include "platform/app_folders.h"
+#include "platform/system/app_folders.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include "app/backend_origin_values.h"
 #include "app/hub/venkal_runtime_features.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 namespace venkal {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/settings/app_settings.h"
-#include "platform/result.h"
-#include "platform/secret_store.h"
-#include "platform/user_defaults.h"
+#include "platform/system/result.h"
+#include "platform/system/secret_store.h"
+#include "platform/system/user_defaults.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "app/shortcuts/hotkey.h"
 #include "app/shortcuts/hotkey_registration_failure.h"
-#include "platform/result.h"
+#include "platform/system/result.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
 #include "app/storage/background_file_store.h"
 
-#include "platform/app_folders.h"
-#include "platform/info_dictionary.h"
-#include "platform/owned_files.h"
-#include "platform/user_defaults.h"
+#include "platform/system/app_folders.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/system/owned_files.h"
+#include "platform/system/user_defaults.h"
 
 #include <QChar>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "account/backend/backend_request_address.h"
 #include "app/storage/unreadable_data_quarantine.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 
 namespace venkal {
 

@@ -1,7 +1,7 @@
 #include "app/storage/scoped_file_data_store.h"
 
 #include "app/storage/unreadable_data_quarantine.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 
 namespace venkal {
 

@@ -2,7 +2,7 @@
 
 #include "audio/live-preview/local_live_preview_asset_status.h"
 #include "audio/live-preview/local_live_preview_locale_selection.h"
-#include "platform/cancellation_token.h"
+#include "platform/system/cancellation_token.h"
 #include "platform/speech/speech_recognition_service.h"
 
 #include <QCoreApplication>

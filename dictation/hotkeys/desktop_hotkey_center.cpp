@@ -1,8 +1,8 @@
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 
 #include "app/shortcuts/hotkey.h"
-#include "platform/global_key_grabs.h"
-#include "platform/keyboard_map.h"
+#include "platform/input/global_key_grabs.h"
+#include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/ansi_key_table.h"
 
 #include <QLoggingCategory>

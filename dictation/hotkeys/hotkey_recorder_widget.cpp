@@ -4,7 +4,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "platform/keyboard_map.h"
+#include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/ansi_key_table.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "dictation/hotkeys/modifier_key_state.h"
 
 #include "app/shortcuts/hotkey.h"
-#include "platform/keyboard_map.h"
+#include "platform/input/keyboard_map.h"
 
 namespace venkal {
 

@@ -4,7 +4,7 @@
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/handled_interaction_wait.h"
 #include "dictation/writeback/interaction_anchor_monitors.h"
-#include "platform/keyboard_map.h"
+#include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/ansi_key_table.h"
 
 namespace venkal {

@@ -4,7 +4,7 @@
 #include "app/assistants/expression_agent.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/builtin_model_secrets.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 namespace venkal {
 

@@ -2,7 +2,7 @@
 
 #include "account/backend/network_reply_handling.h"
 #include "account/backend/server_display_text.h"
-#include "platform/capped_reply_body.h"
+#include "platform/system/capped_reply_body.h"
 
 #include <QFile>
 #include <QMetaEnum>

@@ -19,8 +19,8 @@
 #include "dictation/polish/firebase_expression_polish_result_usage.h"
 #include "dictation/polish/firebase_expression_polish_user_profile.h"
 #include "dictation/polish/firebase_expression_polish_v2_result.h"
-#include "platform/cancellation_token.h"
-#include "platform/result.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
 
 #include <QMap>
 #include <QNetworkRequest>

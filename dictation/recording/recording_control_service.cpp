@@ -28,7 +28,7 @@
 #include "dictation/recording/recording_texts.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "app/permissions/permissions_manager.h"
-#include "platform/permission_probe.h"
+#include "platform/access/permission_probe.h"
 
 #include <QLoggingCategory>
 

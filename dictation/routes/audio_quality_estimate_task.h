@@ -3,7 +3,7 @@
 #include "account/backend/transcription_evidence.h"
 #include "audio/firebase_expression_polish_audio_quality_estimate.h"
 #include "dictation/routes/voice_local_evidence_snapshot.h"
-#include "platform/cancellation_token.h"
+#include "platform/system/cancellation_token.h"
 
 #include <QPointer>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/expression_writeback_lifecycle.h"
-#include "platform/desktop_session.h"
+#include "platform/session/desktop_session.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "insertion/focus/accessibility_neighborhood_traversal.h"
-#include "platform/accessibility_client.h"
+#include "platform/access/accessibility_client.h"
 
 #include <cstdint>
 #include <functional>

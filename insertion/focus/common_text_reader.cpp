@@ -4,7 +4,7 @@
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
 #include "insertion/focus/target_identity_tokens.h"
-#include "platform/desktop_session.h"
+#include "platform/session/desktop_session.h"
 
 #include <QCoreApplication>
 

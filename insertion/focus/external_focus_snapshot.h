@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/accessibility_value.h"
+#include "platform/access/accessibility_value.h"
 
 #include <QList>
 #include <QPointF>

@@ -5,7 +5,7 @@
 #include "insertion/focus/manual_copy_reason.h"
 #include "insertion/focus/text_injector_configuration.h"
 #include "insertion/writeback/target/focus_observation.h"
-#include "platform/running_application.h"
+#include "platform/session/running_application.h"
 
 #include <QHash>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/desktop_session.h"
-#include "platform/running_application.h"
+#include "platform/session/desktop_session.h"
+#include "platform/session/running_application.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "insertion/focus/external_focus_snapshot.h"
-#include "platform/accessibility_element.h"
+#include "platform/access/accessibility_element.h"
 
 #include <optional>
 

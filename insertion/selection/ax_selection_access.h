@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/accessibility_client.h"
+#include "platform/access/accessibility_client.h"
 
 #include <cstdint>
 #include <functional>

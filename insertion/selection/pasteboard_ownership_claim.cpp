@@ -1,7 +1,7 @@
 #include "insertion/selection/pasteboard_ownership_claim.h"
 
 #include "insertion/selection/pasteboard_snapshot.h"
-#include "platform/pasteboard.h"
+#include "platform/input/pasteboard.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>

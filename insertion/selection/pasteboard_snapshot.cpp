@@ -3,7 +3,7 @@
 #include "clipboard-support/clipboard_capture_source.h"
 #include "insertion/selection/bounded_input_read_coordinator.h"
 #include "insertion/selection/clipboard_read_process.h"
-#include "platform/pasteboard.h"
+#include "platform/input/pasteboard.h"
 
 #include <algorithm>
 #include <limits>

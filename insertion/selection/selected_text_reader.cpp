@@ -1,6 +1,6 @@
 #include "insertion/selection/selected_text_reader.h"
 
-#include "platform/environment.h"
+#include "platform/system/environment.h"
 
 #include <QUuid>
 

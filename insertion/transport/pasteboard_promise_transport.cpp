@@ -1,6 +1,6 @@
 #include "insertion/transport/pasteboard_promise_transport.h"
 
-#include "platform/synthetic_keyboard.h"
+#include "platform/input/synthetic_keyboard.h"
 
 #include <ctime>
 #include <limits>

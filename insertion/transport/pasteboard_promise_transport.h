@@ -1,7 +1,7 @@
 #pragma once
 
 #include "insertion/selection/pasteboard_snapshot.h"
-#include "platform/pasteboard.h"
+#include "platform/input/pasteboard.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/global_key_grabs.h"
+#include "platform/input/global_key_grabs.h"
 
 #include <QHash>
 #include <QList>

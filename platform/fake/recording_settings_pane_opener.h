@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/settings_pane_opener.h"
+#include "platform/access/settings_pane_opener.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/tray_item.h"
+#include "platform/session/tray_item.h"
 
 #include <QMenu>
 #include <QPointer>

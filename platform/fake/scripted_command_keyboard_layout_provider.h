@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/command_keyboard_layout.h"
+#include "platform/input/command_keyboard_layout.h"
 
 namespace venkal {
 

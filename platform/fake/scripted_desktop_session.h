@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop_session.h"
+#include "platform/session/desktop_session.h"
 
 namespace venkal {
 

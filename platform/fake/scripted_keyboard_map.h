@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keyboard_map.h"
+#include "platform/input/keyboard_map.h"
 
 #include <QHash>
 

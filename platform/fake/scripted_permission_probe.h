@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/permission_probe.h"
+#include "platform/access/permission_probe.h"
 
 #include <coroutine>
 #include <deque>

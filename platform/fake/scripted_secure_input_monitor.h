@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/secure_input_monitor.h"
+#include "platform/access/secure_input_monitor.h"
 
 #include <atomic>
 

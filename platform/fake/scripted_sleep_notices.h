@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/machine_sleep_notices.h"
+#include "platform/session/machine_sleep_notices.h"
 
 namespace venkal {
 

@@ -1,8 +1,8 @@
 #include "platform/linux/json_user_defaults.h"
 
-#include "platform/app_folders.h"
-#include "platform/info_dictionary.h"
-#include "platform/owned_files.h"
+#include "platform/system/app_folders.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/system/owned_files.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

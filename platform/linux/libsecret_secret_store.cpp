@@ -1,6 +1,6 @@
 #include "platform/linux/libsecret_secret_store.h"
 
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 // GLib's headers use "signals" as a name, which Qt defines as a keyword.
 #pragma push_macro("signals")

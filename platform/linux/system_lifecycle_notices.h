@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 
 #include <QPointer>
 

@@ -4,8 +4,8 @@
 #include "app/storage/background_file_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/scripted_desktop_session.h"
-#include "platform/lifecycle_notices.h"
-#include "platform/user_defaults.h"
+#include "platform/session/lifecycle_notices.h"
+#include "platform/system/user_defaults.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "app/venkal_app.h"
 
 #include "audio/recording_temp_files.h"
-#include "platform/single_instance.h"
+#include "platform/session/single_instance.h"
 
 #include <QApplication>
 #include <QDir>

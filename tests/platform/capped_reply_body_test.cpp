@@ -1,4 +1,4 @@
-#include "platform/capped_reply_body.h"
+#include "platform/system/capped_reply_body.h"
 
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/test_wait.h"

@@ -1,4 +1,4 @@
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/app_folders.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/app_folders.h"
+#include "platform/system/info_dictionary.h"
 #include "platform/linux/json_user_defaults.h"
 #include "tests/support/file_permissions.h"
 

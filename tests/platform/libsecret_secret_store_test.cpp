@@ -1,4 +1,4 @@
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 #include "platform/linux/libsecret_secret_store.h"
 #include "tests/support/private_dbus_bus.h"
 #include "tests/support/test_wait.h"

@@ -1,4 +1,4 @@
-#include "platform/logging_defaults.h"
+#include "platform/system/logging_defaults.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "platform/owned_files.h"
+#include "platform/system/owned_files.h"
 
 #include "tests/support/file_permissions.h"
 

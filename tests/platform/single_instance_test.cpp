@@ -1,4 +1,4 @@
-#include "platform/single_instance.h"
+#include "platform/session/single_instance.h"
 #include "tests/support/test_wait.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/synthetic_keyboard.h"
+#include "platform/input/synthetic_keyboard.h"
 
 #include "platform/fake/recording_synthetic_keyboard.h"
 

@@ -1,9 +1,9 @@
 #include "tests/support/temporary_xdg.h"
 
-#include "platform/info_dictionary.h"
-#include "platform/secret_store.h"
-#include "platform/url_opener.h"
-#include "platform/user_defaults.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/system/secret_store.h"
+#include "platform/session/url_opener.h"
+#include "platform/system/user_defaults.h"
 #if defined(VENKAL_TEST_HOOKS_AUDIO)
 #include "audio/audio_device_system.h"
 #include "audio/audio_recorder.h"

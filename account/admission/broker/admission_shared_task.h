@@ -2,8 +2,8 @@
 
 #include "account/admission/values/runtime_admission_service_error.h"
 #include "account/admission/broker/suspended_caller.h"
-#include "platform/cancellation_token.h"
-#include "platform/result.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
 
 #include <QHash>
 #include <QUuid>

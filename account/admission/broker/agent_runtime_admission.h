@@ -10,8 +10,8 @@
 #include "account/admission/values/task_authority_credential.h"
 #include "account/backend/backend_http_response.h"
 #include "account/signin/identity_operation_error.h"
-#include "platform/cancellation_token.h"
-#include "platform/result.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
 
 #include <QDateTime>
 #include <QString>

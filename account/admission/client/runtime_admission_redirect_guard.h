@@ -2,8 +2,8 @@
 
 #include "account/admission/values/runtime_admission_service_error.h"
 #include "account/backend/backend_http_response.h"
-#include "platform/cancellation_token.h"
-#include "platform/result.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 
-#include "platform/screen_environment.h"
+#include "platform/session/screen_environment.h"
 
 #include <QCoreApplication>
 

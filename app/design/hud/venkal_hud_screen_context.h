@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/screen_environment.h"
+#include "platform/session/screen_environment.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/shell/tarvo_page.h"
-#include "platform/tray_item.h"
+#include "platform/session/tray_item.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/cancellation_token.h"
+#include "platform/system/cancellation_token.h"
 
 namespace venkal {
 

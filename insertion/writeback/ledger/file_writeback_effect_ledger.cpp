@@ -1,6 +1,6 @@
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
-#include "platform/app_folders.h"
+#include "platform/system/app_folders.h"
 
 #include <QDir>
 #include <QElapsedTimer>

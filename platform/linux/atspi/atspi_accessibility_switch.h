@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/accessibility_switch.h"
+#include "platform/access/accessibility_switch.h"
 
 #include <QDBusConnection>
 

@@ -4,7 +4,7 @@
 #include "platform/linux/atspi/atspi_role_table.h"
 #include "platform/linux/atspi_accessibility_probe.h"
 
-#include "platform/accessibility_client.h"
+#include "platform/access/accessibility_client.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/accessibility_element.h"
+#include "platform/access/accessibility_element.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
-#include "platform/secure_input_monitor.h"
+#include "platform/access/secure_input_monitor.h"
 
 #include <QDBusConnection>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/running_application.h"
+#include "platform/session/running_application.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/synthetic_keyboard.h"
+#include "platform/input/synthetic_keyboard.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 #include "account/backend/device_identity_headers.h"
 #include "account/backend/firebase_authenticated_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/test_wait.h"
 

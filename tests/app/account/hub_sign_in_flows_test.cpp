@@ -2,7 +2,7 @@
 
 #include "account/admission/broker/suspended_caller.h"
 #include "app/account/hub_account_state.h"
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoreApplication>

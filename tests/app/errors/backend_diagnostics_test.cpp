@@ -1,7 +1,7 @@
 #include "app/hub/backend_diagnostics_parameters.h"
 #include "app/recording/failed_voice_input_audio_directory.h"
 
-#include "platform/app_folders.h"
+#include "platform/system/app_folders.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 #include "audio/live-preview/status_hud_live_preview.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_speech_recognition_service.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/test_wait.h"
 

@@ -12,7 +12,7 @@
 #include "app/settings/settings_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "tests/support/fake_hotkey_center.h"
 #include "tests/support/test_wait.h"
 

@@ -8,7 +8,7 @@
 #include "app/settings/settings_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
 #include "platform/fake/scripted_sleep_notices.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 
 #include <QCoreApplication>
 

@@ -7,7 +7,7 @@
 #include "platform/fake/recording_settings_pane_opener.h"
 #include "platform/fake/scripted_accessibility_switch.h"
 #include "platform/fake/scripted_permission_probe.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/test_wait.h"

@@ -3,7 +3,7 @@
 #include "app/hub/app_state.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/recording_url_opener.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/recording_analytics_service.h"
 

@@ -1,9 +1,9 @@
 #include "app/storage/background_file_store.h"
 
-#include "platform/app_folders.h"
+#include "platform/system/app_folders.h"
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/info_dictionary.h"
-#include "platform/user_defaults.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/system/user_defaults.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/warning_log.h"
 

@@ -1,7 +1,7 @@
 #include "app/updates/venkal_update_controller.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
-#include "platform/url_opener.h"
+#include "platform/session/url_opener.h"
 
 #include "tests/support/loopback_http_server.h"
 

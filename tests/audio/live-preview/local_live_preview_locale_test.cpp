@@ -1,7 +1,7 @@
 #include "audio/live-preview/local_live_preview_language_memory.h"
 #include "audio/live-preview/local_live_preview_locale_selection.h"
 #include "audio/live-preview/local_live_preview_policy.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 #include "tests/support/test_wait.h"
 
 #include <QElapsedTimer>

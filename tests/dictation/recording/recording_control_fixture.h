@@ -15,7 +15,7 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_permission_probe.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/fake_hotkey_center.h"
 #include "tests/support/recording_analytics_service.h"

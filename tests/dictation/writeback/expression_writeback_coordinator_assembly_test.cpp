@@ -6,7 +6,7 @@
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_desktop_session.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 
 #include <QTemporaryDir>

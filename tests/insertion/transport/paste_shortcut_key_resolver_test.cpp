@@ -1,6 +1,6 @@
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 
-#include "platform/command_keyboard_layout.h"
+#include "platform/input/command_keyboard_layout.h"
 #include "platform/fake/scripted_command_keyboard_layout_provider.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "account/admission/broker/live_agent_runtime_admission.h"
 
-#include "platform/info_dictionary.h"
+#include "platform/system/info_dictionary.h"
 #include "tests/account/admission/manual_admission_clock.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/test_wait.h"

@@ -4,7 +4,7 @@
 
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_screen_environment.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 
 #include <QTemporaryDir>
 

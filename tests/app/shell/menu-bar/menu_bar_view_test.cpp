@@ -11,7 +11,7 @@
 #include "app/shell/tarvo_page.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/recording_tray_item.h"
-#include "platform/lifecycle_notices.h"
+#include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/scripted_hub_services.h"
 

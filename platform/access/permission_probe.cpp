@@ -1,0 +1,7 @@
+#include "platform/access/permission_probe.h"
+
+namespace venkal {
+
+PermissionProbe::~PermissionProbe() = default;
+
+} // namespace venkal

@@ -1,0 +1,7 @@
+#include "platform/access/secure_input_monitor.h"
+
+namespace venkal {
+
+SecureInputMonitor::~SecureInputMonitor() = default;
+
+} // namespace venkal

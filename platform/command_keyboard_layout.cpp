@@ -1,7 +1,0 @@
-#include "platform/command_keyboard_layout.h"
-
-namespace venkal {
-
-CommandKeyboardLayoutProviding::~CommandKeyboardLayoutProviding() = default;
-
-} // namespace venkal

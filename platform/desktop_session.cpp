@@ -1,7 +1,0 @@
-#include "platform/desktop_session.h"
-
-namespace venkal {
-
-DesktopSession::~DesktopSession() = default;
-
-} // namespace venkal

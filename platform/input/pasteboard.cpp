@@ -1,0 +1,8 @@
+#include "platform/input/pasteboard.h"
+
+namespace venkal {
+
+PasteboardOwner::~PasteboardOwner() = default;
+SystemPasteboard::~SystemPasteboard() = default;
+
+} // namespace venkal

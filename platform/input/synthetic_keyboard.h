@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/system/result.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace venkal {
+
+// The held keys a chord may need, by meaning; the desktop's layout says which keys they are.
+enum class SyntheticModifier { control, shift, alt, super };
+
+enum class SyntheticKeyError {
+    // No display, or it has no way to post synthetic keys.
+    unavailable,
+    // The display refused an event (a keycode it does not have).
+    postFailed,
+    // The layout has no key for the modifier or character asked for.
+    keyUnavailable,
+    // A character needed a spare keycode and the keyboard has none, or the remapping did not
+    // reach the display in time.
+    remapFailed,
+};
+
+// Keys posted into whatever window has the keyboard focus, as Venkal's own input (each event
+// is announced to the raw input stream first, so it never counts as the user's). Key codes
+// are the desktop's own (XKB keycodes on X11). Safe to call from any thread; calls are
+// serialised. Typing blocks while it waits for keymap changes: keep it off the GUI thread.
+class SyntheticKeyboard {
+public:
+    virtual ~SyntheticKeyboard();
+
+    // The lowest key code that holds `modifier` in the current layout.
+    virtual std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) = 0;
+
+    // Posts one key event.
+    virtual Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) = 0;
+
+    // Types `text` character by character: characters of the current layout by key and
+    // level, the others through spare keycodes remapped for the while. Every key pressed is
+    // released and every remapping undone, on every path. Stops at the first failure; a
+    // character that no key can give fails with keyUnavailable before anything is typed.
+    virtual Result<Done, SyntheticKeyError> typeText(const QString& text) = 0;
+};
+
+// A key with held keys around it: the held keys go down in order, then the key goes down
+// and up, then the held keys come up in reverse order, `interval` apart.
+struct SyntheticChord {
+    std::vector<std::uint16_t> heldKeyCodes;
+    std::uint16_t keyCode = 0;
+    std::chrono::milliseconds interval{0};
+    // Runs on the calling thread just before the key goes down.
+    std::function<void()> beforeKeyDown;
+};
+
+// Presses a chord on the calling thread. Whatever happens (a refused event included), every
+// key that went down comes up again before this returns.
+Result<Done, SyntheticKeyError> pressSyntheticChord(SyntheticKeyboard& keyboard, const SyntheticChord& chord);
+
+// Releases, when it ends, every key it saw go down and not come up, in reverse order.
+class SyntheticKeyGuard {
+public:
+    explicit SyntheticKeyGuard(SyntheticKeyboard& keyboard) : m_keyboard(keyboard) { }
+    ~SyntheticKeyGuard();
+    SyntheticKeyGuard(const SyntheticKeyGuard&) = delete;
+    SyntheticKeyGuard& operator=(const SyntheticKeyGuard&) = delete;
+
+    Result<Done, SyntheticKeyError> press(std::uint16_t keyCode);
+    Result<Done, SyntheticKeyError> release(std::uint16_t keyCode);
+    // Releases every key still down, the last pressed first; the first failure is answered
+    // but every release is tried.
+    Result<Done, SyntheticKeyError> releaseAll();
+
+private:
+    SyntheticKeyboard& m_keyboard;
+    std::vector<std::uint16_t> m_down;
+};
+
+} // namespace venkal

@@ -1,7 +1,0 @@
-#include "platform/lifecycle_notices.h"
-
-namespace venkal {
-
-LifecycleNotices::~LifecycleNotices() = default;
-
-} // namespace venkal

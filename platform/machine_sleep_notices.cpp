@@ -1,7 +1,0 @@
-#include "platform/machine_sleep_notices.h"
-
-namespace venkal {
-
-MachineSleepNotices::~MachineSleepNotices() = default;
-
-} // namespace venkal

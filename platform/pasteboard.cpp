@@ -1,8 +1,0 @@
-#include "platform/pasteboard.h"
-
-namespace venkal {
-
-PasteboardOwner::~PasteboardOwner() = default;
-SystemPasteboard::~SystemPasteboard() = default;
-
-} // namespace venkal

@@ -1,7 +1,0 @@
-#include "platform/permission_probe.h"
-
-namespace venkal {
-
-PermissionProbe::~PermissionProbe() = default;
-
-} // namespace venkal

@@ -1,7 +1,0 @@
-#include "platform/secure_input_monitor.h"
-
-namespace venkal {
-
-SecureInputMonitor::~SecureInputMonitor() = default;
-
-} // namespace venkal

@@ -1,0 +1,7 @@
+#include "platform/session/desktop_session.h"
+
+namespace venkal {
+
+DesktopSession::~DesktopSession() = default;
+
+} // namespace venkal

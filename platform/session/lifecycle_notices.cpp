@@ -1,0 +1,7 @@
+#include "platform/session/lifecycle_notices.h"
+
+namespace venkal {
+
+LifecycleNotices::~LifecycleNotices() = default;
+
+} // namespace venkal

@@ -1,0 +1,7 @@
+#include "platform/session/machine_sleep_notices.h"
+
+namespace venkal {
+
+MachineSleepNotices::~MachineSleepNotices() = default;
+
+} // namespace venkal

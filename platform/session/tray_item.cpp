@@ -1,0 +1,7 @@
+#include "platform/session/tray_item.h"
+
+namespace venkal {
+
+TrayItem::~TrayItem() = default;
+
+} // namespace venkal

@@ -1,0 +1,48 @@
+#include "platform/system/app_folders.h"
+
+#include "platform/system/info_dictionary.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace venkal::AppFolders {
+namespace {
+
+QString bundleFolderName()
+{
+    return InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+}
+
+// XDG_STATE_HOME has no QStandardPaths location in Qt 6.4.
+QString stateHome()
+{
+    const QString fromEnvironment = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
+        return QDir::cleanPath(fromEnvironment);
+    return QDir::homePath() + QStringLiteral("/.local/state");
+}
+
+}  // namespace
+
+QString applicationSupport()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString libraryLogs()
+{
+    return stateHome() + QLatin1Char('/') + bundleFolderName() + QStringLiteral("/logs");
+}
+
+QString defaultsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+           + bundleFolderName();
+}
+
+QString temporary()
+{
+    return QDir::tempPath();
+}
+
+}  // namespace venkal::AppFolders

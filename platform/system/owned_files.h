@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/system/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// The one way the application touches the files it owns (the defaults documents and the
+// file store's documents). A document is opened without following a symbolic link and
+// without waiting on a pipe, so whatever stands in a document's place is classified and
+// never written through; writes go to a locked temporary file beside the document that is
+// flushed and renamed over it; folders are the owner's alone.
+namespace OwnedFiles {
+
+enum class DocumentState {
+    absent, // nothing at the path (or a folder on the way is missing)
+    regular, // a regular file that was read whole
+    notRegular, // a symbolic link, folder, pipe, socket or device: never read, never followed
+    unreadable, // something is there and it cannot be read (permissions, I/O error)
+};
+
+struct Document {
+    DocumentState state = DocumentState::absent;
+    QByteArray bytes; // regular only
+    int error = 0; // errno of an unreadable document
+
+    // Why the document could not be used, for logs: the system's error text or the kind of
+    // entry that stands in its place. Never the content.
+    QString reason() const;
+};
+
+// Reads the document at `path` whole (O_NOFOLLOW, O_NONBLOCK, O_CLOEXEC).
+Document read(const QString& path);
+
+// Renames whatever stands at `path` (a link itself, never its target) to `path` + `suffix`,
+// then `-2`, `-3`... and never replaces an existing entry. The new path, or nothing.
+std::optional<QString> moveAside(const QString& path, const QString& suffix);
+
+// A new file of mode 0600 holding the bytes, flushed to the disk; an existing entry is
+// never replaced (then `nameTaken` is set). The path, or nothing.
+std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bool* nameTaken = nullptr);
+
+// Writes the bytes to ".<name>.tmp-XXXXXX" beside `path` (mode 0600, locked with flock for as
+// long as it is being written), flushes it and renames it over `path`, then flushes the
+// folder. A reader, or the next launch after a crash, sees the old document or the new one;
+// a symbolic link at `path` is replaced, never written through.
+Result<Done, QString> replaceAtomically(const QString& path, const QByteArray& bytes);
+
+// Whether a file name is one of replaceAtomically's temporary files.
+bool isTemporaryName(const QString& fileName);
+
+// Removes the temporary files that replaceAtomically left in `folder` when a process died
+// while writing: only ours by name, only regular files, and only those whose lock can be
+// taken (a live writer holds its own). The number removed.
+int removeStaleTemporaries(const QString& folder);
+
+// Creates the folder and any missing parent with mode 0700 and tightens an existing folder
+// at `path` itself to 0700 (never a parent the application does not own alone).
+Result<Done, QString> makePrivateFolder(const QString& path);
+// Tightens an existing folder to 0700; a missing one, or a link, is left alone.
+void tightenFolder(const QString& path);
+
+// The first sibling of `path` named `path` + `suffixPrefix` + anything that holds exactly
+// these bytes (compared by size first), or nothing.
+std::optional<QString> findIdenticalCopy(const QString& path, const QString& suffixPrefix, const QByteArray& bytes);
+
+} // namespace OwnedFiles
+
+} // namespace venkal

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/system/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+struct SecretStoreError {
+    enum class Kind { unavailable, denied, failed };
+    Kind kind = Kind::failed;
+    QString message;  // never holds the secret itself
+};
+
+// Passwords and keys of the user, kept by the desktop's secret service; an item is named
+// by a service and an account, as a keychain item is.
+//
+// Every operation is a task: the secret service may take as long as the user leaves an
+// unlock prompt open, or the D-Bus timeout when nothing answers, so no caller may wait for
+// it on the GUI thread. Operations are carried out in the order they were called, whether
+// or not anyone awaits them, and their answers arrive on the calling thread's event loop.
+// Implementations copy the names and bytes before their first suspension, so arguments
+// may be temporaries of the caller.
+class SecretStore {
+public:
+    using ReadResult = Result<std::optional<QByteArray>, SecretStoreError>;
+    using WriteResult = Result<Done, SecretStoreError>;
+
+    virtual ~SecretStore();
+
+    // The item's bytes, nothing when there is no such item, or the store's error.
+    virtual QCoro::Task<ReadResult> read(const QString& service, const QString& account) = 0;
+    virtual QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) = 0;
+    // Removing an item that does not exist succeeds.
+    virtual QCoro::Task<WriteResult> remove(const QString& service, const QString& account) = 0;
+
+    static std::shared_ptr<SecretStore> system();
+    static void setSystemForTesting(std::shared_ptr<SecretStore> store);
+};
+
+}  // namespace venkal

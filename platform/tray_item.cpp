@@ -1,7 +1,0 @@
-#include "platform/tray_item.h"
-
-namespace venkal {
-
-TrayItem::~TrayItem() = default;
-
-} // namespace venkal

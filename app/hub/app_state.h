@@ -12,6 +12,7 @@
 #include "platform/system/result.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -34,6 +35,7 @@ class AccessibilityPrompter;
 class AccessibilitySwitch;
 enum class TranslationTargetLanguage;
 class AnalyticsService;
+class CaughtError;
 class BackgroundFileStore;
 class ErrorCenterLog;
 class FileWritebackEffectLedger;
@@ -311,6 +313,18 @@ public:
     // Forgets the saved onboarding progress; stores and saves only when there was some.
     void clearOnboardingProgress();
     std::optional<QString> onboardingLiveDemoBlockingMessage() const;
+
+    // The user's text of a caught error in the interface language. An error that carries the
+    // backend's unsupported-version verdict records the required update on the way.
+    QString localizedErrorMessage(const CaughtError& error);
+    // Records the verdict an error carries when it asks for an update and it is new: stores it
+    // (the blocking overlay follows), logs it and starts a background update check. Whether
+    // the error carried an update-required verdict.
+    bool applyRequiredUpdateIfNeeded(const CaughtError& error);
+    // Records an error in the error center and shows it in the status HUD for 2.6 s.
+    void presentErrorHUD(const QString& title, const QString& detail, const QString& area,
+        const std::optional<CaughtError>& error, const QHash<QString, QString>& context,
+        std::shared_ptr<VenkalHUDScreenContext> placementContext = nullptr);
 
     // A new recording's HUD operation: a fresh placement context, pinned now to the screen
     // under the pointer, so that every HUD of the recording appears on that screen.

@@ -7,6 +7,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/home/home_flow_recording_start.h"
 #include "app/hub/app_state.h"
@@ -35,20 +36,6 @@
 Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
 
 namespace venkal {
-
-namespace {
-
-// The recorder's own text of its error in the interface language.
-QString recorderErrorText(AudioRecorderError error, InterfaceLanguage language)
-{
-    static const char* const codes[] = { "en", "es", "de", "fr", "pt", "zh-Hans", "ja", "ko" };
-    return audioRecorderErrorMessage(error, QString::fromLatin1(codes[int(language)]),
-        [language](const QString& english, const QString&) -> std::optional<QString> {
-            return VenkalCopy(language).text(english, english);
-        });
-}
-
-} // namespace
 
 RecordingControlService::RecordingControlService(Dependencies dependencies, QObject* parent)
     : QObject(parent)
@@ -368,9 +355,12 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         if (!current() || failure->isCancellation())
             co_return;
         recording.setPendingRecordingHUDToast(std::nullopt);
-        const QString message = failure->kind() == AudioRecordingFailure::Kind::recorder && failure->recorderError()
-            ? recorderErrorText(*failure->recorderError(), language())
-            : (failure->message().isEmpty() ? QStringLiteral("The recording could not start.") : failure->message());
+        const CaughtError caught = failure->kind() == AudioRecordingFailure::Kind::recorder && failure->recorderError()
+            ? CaughtError(*failure->recorderError())
+            : CaughtError(PlatformErrorDescription { failure->message().isEmpty()
+                    ? QStringLiteral("The recording could not start.")
+                    : failure->message() });
+        const QString message = m_hub->localizedErrorMessage(caught);
         setStatusMessage(recording_texts::failedToStartRecording(language(), message));
         if (!VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
             const QString title = VenkalCopy(language()).recordingStartFailureTitle(failure->recorderError());

@@ -103,40 +103,6 @@ void RecordingControlService::recordHotkeyInvocation(const HotkeyInvocation::Kin
         m_hub->recordHotkeyInvocation(kind);
 }
 
-void RecordingControlService::toggleBaseRecording()
-{
-    if (!m_hub)
-        return;
-    toggleRecording(VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise),
-        built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::messagePolish), std::nullopt, std::nullopt,
-        VoiceCaptureInvocation::other);
-}
-
-void RecordingControlService::toggleVoiceInputRecording() { }
-void RecordingControlService::toggleTranslationRecording() { }
-void RecordingControlService::toggleCommonTextPalette(const QString& entrySource) { Q_UNUSED(entrySource); }
-
-void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
-    const QString& analyticsSurface, VoiceCaptureInvocation invocation)
-{
-    if (!m_hub)
-        return;
-    // An assistant that no longer exists starts nothing.
-    const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
-    if (!agent)
-        return;
-    // The panel assistants run flows of their own, not part of this build.
-    if (agent->mode == ExpressionAgentMode::reply || agent->mode == ExpressionAgentMode::translate
-        || agent->mode == ExpressionAgentMode::smartProcessing)
-        return;
-    const VoiceCaptureOperation operation = agent->mode == ExpressionAgentMode::workflow
-        ? VoiceCaptureOperation::voiceWorkflow()
-        : VoiceCaptureOperation::aiVoiceInput(
-            agent->mode == ExpressionAgentMode::write ? WritingStyle::business : WritingStyle::concise);
-    toggleRecording(operation, agentID, analyticsEntrySource.isEmpty() ? std::nullopt : std::optional(analyticsEntrySource),
-        analyticsSurface.isEmpty() ? std::nullopt : std::optional(analyticsSurface), invocation);
-}
-
 void RecordingControlService::recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask)
 {
     if (m_hub)

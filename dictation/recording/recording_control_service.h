@@ -6,6 +6,7 @@
 #include "app/recording/voice_processing_cancellation_owner.h"
 #include "audio/audio_input_device_info.h"
 #include "audio/audio_input_device_selection.h"
+#include "dictation/recording/voice_connector_availability.h"
 #include "insertion/hud/status_hud_controller.h"
 
 #include <QObject>
@@ -22,6 +23,9 @@
 namespace venkal {
 
 class AppState;
+enum class BuiltInExpressionAgentKind;
+enum class TranslationTargetLanguage;
+struct ExpressionAgent;
 class AudioRecorder;
 class AudioRecordingDriver;
 class InteractionAnchorRecordingService;
@@ -96,6 +100,16 @@ public:
     void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source) override;
     void cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation) override;
 
+    // The built-in assistant of the kind; a deleted one is restored with the built-ins
+    // (the workspace is replaced); none when even that lacks it.
+    std::optional<ExpressionAgent> ensuredBuiltInAgent(BuiltInExpressionAgentKind kind);
+    TranslationTargetLanguage crossLanguageTargetLanguage(const ExpressionAgent& agent) const;
+    // The recording operation of an assistant's mode.
+    VoiceCaptureOperation captureOperation(const ExpressionAgent& agent) const;
+    // The connected apps the assistant may write to; all enabled ones for no identifier.
+    QList<VoiceWorkflowConnectorConfig> enabledVoiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
+    QList<VoiceWorkflowConnectorConfig> enabledContentActionVoiceConnectors(const std::optional<QUuid>& agentID) const;
+
     // --- Start -------------------------------------------------------------------------------
     // Starts or stops a recording for the operation and assistant.
     void toggleRecording(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID,
@@ -163,6 +177,8 @@ private:
     QCoro::Task<void> runTracked(QUuid taskID, HubTaskHandle handle, TrackedWork work);
     void endRecordingTasks(const QUuid& recordingID);
     void refuseBusyStop();
+    void toggleBuiltInRecording(BuiltInExpressionAgentKind kind);
+    void applyConnectorBlock(const ExpressionAgent& agent);
     void presentBusyInterruptionToast();
 
     Dependencies m_dependencies;

@@ -94,6 +94,15 @@ public:
     }
     std::optional<AudioMeterLevels> currentMeterLevels() override { return AudioMeterLevels { 0.5, level }; }
 
+    // The sound server ends the recording by itself (its device went away or changed): the
+    // partial file goes to the interruption handler, as the real driver hands it over.
+    void interrupt()
+    {
+        const std::optional<QString> file = stop();
+        if (m_onInterrupted)
+            m_onInterrupted(file);
+    }
+
     // Feeds 10 ms frames of silence or of "speech" (any non-zero sample) to the recording.
     void feed(int frames, bool voiced)
     {

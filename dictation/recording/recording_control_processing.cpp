@@ -6,6 +6,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/localization/interface_language.h"
 #include "app/recording/recording_session.h"
@@ -120,6 +121,7 @@ void RecordingControlService::stopRecordingHUD()
     if (recording.recordingSilenceMonitorTask())
         recording.recordingSilenceMonitorTask()->cancel();
     recording.setRecordingSilenceMonitorTask(std::nullopt);
+    HubLivePreview::recordingHUDTakenDown(*m_hub);
 }
 
 QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
@@ -139,6 +141,7 @@ QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
         recording.recordingAutoStopTask()->cancel();
     recording.setRecordingAutoStopTask(std::nullopt);
     m_hub->setIsRecording(false);
+    HubLivePreview::finishSpeaking(*m_hub, session.id);
     stopRecordingHUD();
     recording.modifyRecordingDeliveryContextTasks([&](HubRecordingState::TaskMap& tasks) {
         if (auto it = tasks.find(session.id); it != tasks.end()) {
@@ -153,6 +156,7 @@ QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
         co_return;
     // No pipeline takes the recording's upload and admission over yet: they end with it.
     recording.removeRecordingTasks(session.id);
+    HubLivePreview::processingEnded(*m_hub, session.id);
     if (recording.session() && recording.session()->id == session.id)
         recording.setSession(std::nullopt);
     if (file) {

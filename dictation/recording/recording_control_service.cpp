@@ -31,6 +31,17 @@
 #include "app/permissions/permissions_manager.h"
 #include "platform/access/permission_probe.h"
 
+#include "app/delivery/voice_delivery_context.h"
+#include "app/delivery/voice_writeback_route_decision.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "app/assistants/expression_workspace.h"
+#include "audio/live-preview/local_live_preview_session.h"
+#include "dictation/polish/expression_polish_context_policy.h"
+#include "insertion/writeback/coordinator/voice_delivery_foreground_authority.h"
+#include "platform/system/environment.h"
+
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
@@ -289,6 +300,50 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     if (m_dependencies.interactionAnchors)
         anchor = m_dependencies.interactionAnchors->currentInteractionAnchor(m_clock->now());
 
+    // Where this recording's result may go is fixed now, while the user's target still has
+    // the focus; the later delivery only checks it.
+    const std::shared_ptr<RecordingWritebackTargetHost> targets = m_dependencies.writebackTargets;
+    const bool voiceWorkflow = operation.kind() == VoiceCaptureOperation::Kind::voiceWorkflow;
+    std::shared_ptr<const InternalEditorContextSnapshot> internalEditor;
+    if (targets && !voiceWorkflow)
+        internalEditor = targets->captureInternalEditorContext();
+    const VoiceWritebackRouteDecision route = VoiceWritebackRouteDecision::decide(operation, internalEditor != nullptr,
+        VoiceWritebackInvocationContextPolicy::context(agentID, operation),
+        VenkalRuntimeFeatures::unifiedVoiceWritebackEmergencyStop(),
+        VenkalRuntimeFeatures::unifiedVoiceWritebackRollout(Environment::all()));
+    const bool resultTime = route.route == VoiceWritebackDeliveryRoute::unifiedResultTime;
+    std::optional<VoiceSourceApplicationIdentity> sourceApplication;
+    quint64 writebackGeneration = 0;
+    RecordingWritebackTargetHost::InputCounters countersAtStart {};
+    // A begun writeback is consumed by the later delivery or ended here when the start fails.
+    struct BegunWriteback {
+        std::shared_ptr<RecordingWritebackTargetHost> targets;
+        QUuid requestID;
+        bool begun = false;
+        bool consumed = false;
+        ~BegunWriteback()
+        {
+            if (begun && !consumed && targets)
+                targets->finishExpressionWriteback(requestID);
+        }
+    } begunWriteback { targets, recordingID };
+    if (resultTime) {
+        if (targets && ExpressionPolishSourceContextPolicy::shouldCapture(agentID, contextSharingEnabled()))
+            sourceApplication = targets->expressionPolishSourceApplication();
+        writebackGeneration = recording.takeNextExpressionWritebackGeneration();
+        if (targets) {
+            countersAtStart = targets->readInputCounters();
+            targets->beginExpressionWriteback(recordingID, anchor);
+            begunWriteback.begun = true;
+            QCoro::Task<bool> capturing = targets->captureSystemPasteFocus(recordingID);
+            const bool captured = co_await std::move(capturing);
+            if (!current())
+                co_return;
+            if (captured)
+                targets->applySystemPasteFocusGuard(recordingID, false);
+        }
+    }
+
     QCoro::Task<AudioInputDeviceSelection> choosing = audioInputSelectionForRecording();
     const AudioInputDeviceSelection selection = co_await std::move(choosing);
     if (!current())
@@ -301,8 +356,19 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         ? m_dependencies.makeVoiceActivity()
         : std::make_shared<VoiceActivitySession>();
     recording.setRecordingVoiceActivity(activity);
-    RealtimePCMSink sink = [activity](const QByteArray& chunk) -> Result<Done, AudioRecordingFailure> {
+    // The live transcript is an internal tool: only in internal test mode, never for a voice
+    // command.
+    std::shared_ptr<LocalLivePreviewSession> livePreview;
+    if (VenkalRuntimeFeatures::localLivePreview() && VenkalRuntimeFeatures::internalTestMode() && !voiceWorkflow) {
+        LocalLivePreviewSession::Present present = HubLivePreview::makePresenter(*m_hub, m_dependencies.livePreviewHUD);
+        livePreview = m_dependencies.makeLivePreview ? m_dependencies.makeLivePreview(recordingID, std::move(present))
+                                                     : LocalLivePreviewSession::makeIfAvailable(recordingID, std::move(present));
+    }
+    LocalLivePreviewSession::PCMSink previewSink = livePreview ? livePreview->pcmSink() : LocalLivePreviewSession::PCMSink {};
+    RealtimePCMSink sink = [activity, previewSink](const QByteArray& chunk) -> Result<Done, AudioRecordingFailure> {
         activity->appendPCM(chunk);
+        if (previewSink)
+            previewSink(chunk);
         return Done {};
     };
     QCoro::Task<AudioRecorder::StartResult> starting = m_recorder->start(inputDevice, std::move(sink));
@@ -336,8 +402,17 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         co_return;
     }
 
+    if (livePreview)
+        HubLivePreview::begin(*m_hub, livePreview, QString(), {});
+    if (resultTime && targets && targets->readInputCounters() != countersAtStart)
+        targets->invalidateExpressionWritebackPrewarm(recordingID, m_clock->now());
+    recording.setVoiceDeliveryForegroundAuthority(VoiceDeliveryForegroundAuthority {});
+
     RecordingSession session;
     session.id = recordingID;
+    session.writebackGeneration = writebackGeneration;
+    session.deliveryRoute = route.route;
+    session.deliveryContext = VoiceDeliveryContext::placeholder(route.route, route.preflightRejection);
     session.operation = operation;
     session.invocation = invocation;
     session.agentID = agentID;
@@ -354,6 +429,10 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     session.analyticsEntrySource = analyticsEntrySource;
     session.analyticsSurface = analyticsSurface;
     recording.setSession(session);
+    begunWriteback.consumed = true;
+    const HubTaskHandle deliveryContextTask = HubTaskHandle::start();
+    recording.modifyRecordingDeliveryContextTasks(
+        [&](HubRecordingState::TaskMap& tasks) { tasks.insert(recordingID, deliveryContextTask); });
 
     recording.modifyRecordingIDTokenTasks([&](HubRecordingState::IDTokenPreparationMap& tasks) {
         tasks.insert(recordingID, m_hub->idTokenFront().startRecordingIDTokenPreparation(recordingID));
@@ -384,6 +463,58 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     };
     m_hub->analytics().logEvent(QStringLiteral("voice_capture_start"), parameters);
     Q_UNUSED(agent);
+    QCoro::connect(resolveDeliveryContext(recordingID, deliveryContextTask, operation, internalEditor, route.route,
+                       route.preflightRejection, sourceApplication, accessibilityTrusted),
+        this, [] { });
+}
+
+bool RecordingControlService::contextSharingEnabled() const
+{
+    return m_hub->userData()
+        .workspace()
+        .otherFields.value(QStringLiteral("inputPreferences"))
+        .toObject()
+        .value(QStringLiteral("contextSharingEnabled"))
+        .toBool(false);
+}
+
+QCoro::Task<void> RecordingControlService::resolveDeliveryContext(QUuid recordingID, HubTaskHandle handle,
+    VoiceCaptureOperation operation, std::shared_ptr<const InternalEditorContextSnapshot> internalEditor,
+    VoiceWritebackDeliveryRoute route, std::optional<DeliveryTargetRejection> preflightRejection,
+    std::optional<VoiceSourceApplicationIdentity> sourceApplication, bool accessibilityTrusted)
+{
+    QPointer<RecordingControlService> self(this);
+    const std::shared_ptr<RecordingWritebackTargetHost> targets = m_dependencies.writebackTargets;
+    std::optional<VoiceDeliveryContext> context;
+    if (operation.kind() == VoiceCaptureOperation::Kind::voiceWorkflow) {
+        context = VoiceDeliveryContext::ManualCopyOnly { ManualCopyReason::noFocusedEditableElement, nullptr };
+    } else if (internalEditor) {
+        context = VoiceDeliveryContext::InternalEditor { internalEditor };
+    } else if (route == VoiceWritebackDeliveryRoute::unifiedResultTime) {
+        std::optional<VoiceSourceContextSnapshot> sourceContext;
+        if (targets && accessibilityTrusted && sourceApplication && contextSharingEnabled()) {
+            QCoro::Task<std::optional<VoiceSourceContextSnapshot>> capturing
+                = targets->captureSourceContext(*sourceApplication, 0.15);
+            sourceContext = co_await std::move(capturing);
+            if (!self || !m_hub)
+                co_return;
+            // The user may have cancelled, or turned sharing off, while it was read.
+            if (handle.isCancelled() || !contextSharingEnabled())
+                sourceContext.reset();
+        }
+        context = VoiceDeliveryContext::ResultTimeExternal { nullptr, sourceContext, preflightRejection };
+    } else {
+        context = VoiceDeliveryContext::ManualCopyOnly { ManualCopyReason::deliveryTemporarilyUnavailable, nullptr };
+    }
+    // A late answer never lands on a newer recording, nor on one already stopped.
+    HubRecordingState& recording = m_hub->recording();
+    const auto entry = recording.recordingDeliveryContextTasks().constFind(recordingID);
+    if (entry == recording.recordingDeliveryContextTasks().constEnd() || !(*entry == handle) || !m_hub->isRecording()
+        || !recording.session() || recording.session()->id != recordingID)
+        co_return;
+    RecordingSession session = *recording.session();
+    session.deliveryContext = *context;
+    recording.setSession(session);
 }
 
 } // namespace venkal

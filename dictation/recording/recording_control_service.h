@@ -6,6 +6,10 @@
 #include "app/recording/voice_processing_cancellation_owner.h"
 #include "audio/audio_input_device_info.h"
 #include "audio/audio_input_device_selection.h"
+#include "app/delivery/voice_writeback_delivery_route.h"
+#include "app/hub/hub_live_preview.h"
+#include "insertion/writeback/identity/delivery_target_rejection.h"
+#include "dictation/recording/recording_writeback_target_host.h"
 #include "dictation/recording/voice_connector_availability.h"
 #include "insertion/hud/status_hud_controller.h"
 
@@ -74,6 +78,15 @@ public:
         std::function<std::optional<QString>()> connectorWriteInFlight;
         // The anchors and Escape of the interaction monitors; none: neither.
         InteractionAnchorRecordingService* interactionAnchors = nullptr;
+        // Where a recording's result may go and the evidence its later writeback checks;
+        // none: every recording goes to manual copy.
+        std::shared_ptr<RecordingWritebackTargetHost> writebackTargets;
+        // The live transcript of a recording (internal test mode); the machine's recognizer
+        // when none. `livePreviewHUD` is the status HUD's side of it.
+        std::function<std::shared_ptr<LocalLivePreviewSession>(const QUuid& recordingID,
+            std::function<void(const std::optional<LocalLivePreviewTranscript>&, bool)> present)>
+            makeLivePreview;
+        HubLivePreview::HUDTarget livePreviewHUD;
     };
 
     explicit RecordingControlService(Dependencies dependencies, QObject* parent = nullptr);
@@ -174,6 +187,13 @@ private:
     QCoro::Task<void> silenceMonitorBody(QUuid recordingID, std::shared_ptr<VoiceActivitySession> activity,
         HubTaskHandle handle);
     QCoro::Task<void> meterLoop(HubTaskHandle handle);
+    // Resolves the delivery context of a recording and writes it into its session while
+    // that recording is still the current one.
+    QCoro::Task<void> resolveDeliveryContext(QUuid recordingID, HubTaskHandle handle, VoiceCaptureOperation operation,
+        std::shared_ptr<const InternalEditorContextSnapshot> internalEditor, VoiceWritebackDeliveryRoute route,
+        std::optional<DeliveryTargetRejection> preflightRejection,
+        std::optional<VoiceSourceApplicationIdentity> sourceApplication, bool accessibilityTrusted);
+    bool contextSharingEnabled() const;
     QCoro::Task<void> runTracked(QUuid taskID, HubTaskHandle handle, TrackedWork work);
     void endRecordingTasks(const QUuid& recordingID);
     void refuseBusyStop();

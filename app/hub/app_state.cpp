@@ -1,4 +1,5 @@
 #include "app/hub/app_state.h"
+#include "insertion/hud/status_hud_controller.h"
 
 #include "app/storage/background_file_store.h"
 #include "app/errors/error_center_log.h"
@@ -159,6 +160,7 @@ void AppState::beginHUDOperation()
     // hub keeps it for them.
     m_hudPlacementContext = VenkalHUDScreenContext::pinned(
         m_environment.screens ? m_environment.screens : ScreenEnvironment::system());
+    statusHUD().setPlacementContext(m_hudPlacementContext);
 }
 
 void AppState::setShouldShowOfficialAgentMigrationNotice(bool value)

@@ -136,7 +136,8 @@ TEST_F(RecordingTogglesTest, AWorkflowAssistantWithoutAConnectorIsBlockedTheBuil
     EXPECT_EQ(hud().currentPresentation()->kind, Kind::error);
     EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Connect an app first"));
     EXPECT_EQ(eventCount(QStringLiteral("agent_invoked")), 1);
-    EXPECT_TRUE(hub->hudPlacementContext()) << "the press began no HUD operation";
+    ASSERT_TRUE(hub->hudPlacementContext()) << "the press began no HUD operation";
+    EXPECT_EQ(hud().placementContext(), hub->hudPlacementContext()) << "the status HUD is not pinned to the operation";
 
     // The built-in voice-command assistant records even with no connector at all.
     press(built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::voiceWorkflow));

@@ -25,6 +25,7 @@
 #include "audio/audio_recording_caller.h"
 #include "audio/serial_dispatch_queue.h"
 #include "audio/voice_activity_session.h"
+#include "dictation/recording/hub_writeback_target_host.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
@@ -64,6 +65,10 @@ RecordingControlService::~RecordingControlService() = default;
 void RecordingControlService::attach(AppState& hub)
 {
     m_hub = &hub;
+    // The hub's injector and capture coordinators, when it has them, fix each recording's
+    // delivery target; a host given by the caller (tests, tools) wins.
+    if (!m_dependencies.writebackTargets && hub.textInjector())
+        m_dependencies.writebackTargets = std::make_shared<HubWritebackTargetHost>(hub, m_dependencies.interactionAnchors);
     QPointer<RecordingControlService> self(this);
     if (m_dependencies.interactionAnchors) {
         m_dependencies.interactionAnchors->setEscapeDispatcher([self](const QString& source) {

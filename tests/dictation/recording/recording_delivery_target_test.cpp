@@ -95,6 +95,8 @@ TEST_F(RecordingDeliveryTargetTest, ALateSourceContextNeverLandsOnTheNextRecordi
     ASSERT_TRUE(waitUntil([&] { return !writebackTargets->sourceWakeup.expired(); }, "the source capture"));
     const std::weak_ptr<RecordingWakeup> first = writebackTargets->sourceWakeup;
     control->cancelRecording();
+    ASSERT_TRUE(waitUntil([&] { return control->recorder()->lifecycleState() == AudioRecorder::LifecycleState::idle; },
+        "the cancelled recorder to settle"));
     startRecording();
     ASSERT_TRUE(waitUntil([&] { return writebackTargets->sourceWakeup.lock() != first.lock(); }, "the second capture"));
 

@@ -1,7 +1,11 @@
 // The one mapping from a caught error to its user text.
 
+#include "tests/dictation/recording/recording_control_fixture.h"
+
 #include "app/errors/caught_error.h"
+#include "app/errors/error_center_log.h"
 #include "app/errors/localized_error_message.h"
+#include "app/hub/hub_user_data_state.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,32 @@ TEST(ErrorTexts, UnsupportedVersionVerdictIsRecordedAndNamed)
     // The mail connector's errors are decided before the verdict is looked for.
     (void)error_texts::localizedErrorMessage(AppleMailNativeError {}, InterfaceLanguage::english, recording);
     EXPECT_EQ(asked, 3);
+}
+
+class HubErrorTextsTest : public testing::RecordingControlFixture { };
+
+TEST_F(HubErrorTextsTest, TheVerdictIsRecordedOnceAndTheRetryErrorShowsNoErrorHUD)
+{
+    const QString body = QStringLiteral(R"({"error_code":"client_version_unsupported","latest_version":"9.0"})");
+    const CaughtError verdict = FirebaseBuiltinAgentServiceError::serverError(
+        FirebaseBuiltinAgentServiceKind::smartReply, 426, QStringLiteral("upgrade"), body);
+    EXPECT_EQ(hub->localizedErrorMessage(verdict), QStringLiteral("This version is no longer supported. Update Venkal to continue."));
+    EXPECT_EQ(hub->localizedErrorMessage(verdict), QStringLiteral("This version is no longer supported. Update Venkal to continue."));
+    ASSERT_TRUE(hub->userData().requiredUpdateInfo());
+    EXPECT_EQ(hub->userData().requiredUpdateInfo()->latestVersion, QStringLiteral("9.0"));
+    EXPECT_EQ(eventCount(QStringLiteral("app_force_update_required")), 1) << "the same verdict was announced twice";
+
+    // A retryable plan keeps its own panel: the error center gets the cause, the HUD nothing.
+    hub->presentErrorHUD(QStringLiteral("Plan failed"), QStringLiteral("d"), QStringLiteral("voice_workflow"),
+        retryWrapping(AudioRecorderError::noInputDevice), {});
+    ASSERT_FALSE(hub->errorCenter().appErrorLogEntries().isEmpty());
+    EXPECT_EQ(hub->errorCenter().appErrorLogEntries().first().errorType, QStringLiteral("AudioRecorderError"));
+    EXPECT_FALSE(hud().isVisible());
+    hub->presentErrorHUD(QStringLiteral("Failed"), QStringLiteral("detail"), QStringLiteral("general"),
+        CaughtError(PlatformErrorDescription { QStringLiteral("x") }), {});
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->kind, StatusHUDController::Kind::error);
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Failed"));
 }
 
 } // namespace

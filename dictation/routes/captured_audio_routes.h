@@ -3,7 +3,13 @@
 #include "dictation/polish/processed_captured_audio_result.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/captured_audio_input.h"
+#include "dictation/routes/dictation_route_tables.h"
+#include "dictation/routes/firebase_cross_language_audio_result.h"
 #include "dictation/routes/voice_route_error.h"
+
+#include <QObject>
+
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,9 +34,31 @@ public:
 
     QCoro::Task<RouteResult> processCapturedAudio(CapturedAudioInput input);
 
+    // The voice translation's timings: version 5 with a stop uptime and client timing, else 4.
+    struct VoiceTranslationTimingInputs {
+        QDateTime sessionStartedAt;
+        QDateTime requestStartedAt;
+        QDateTime respondedAt;
+        std::optional<double> stopRequestedUptime;
+        std::optional<PipelineClientTimingV5> clientTiming;
+        double tokenReadyUptime = 0;
+        double nowUptime = 0;
+        bool internalTestMode = false;
+    };
+    static PipelineTimingSnapshot voiceTranslationTiming(
+        const FirebaseCrossLanguageAudioResult& response, const VoiceTranslationTimingInputs& inputs);
+
 private:
+    QCoro::Task<RouteResult> professionalAssistant(CapturedAudioInput input, RouteAgentFacts agent);
+    // Smart reply, and translations without the built-in voice translation assistant.
+    QCoro::Task<RouteResult> transcriptThenText(CapturedAudioInput input, std::optional<RouteAgentFacts> agent);
+    QCoro::Task<RouteResult> voiceTranslation(CapturedAudioInput input, RouteAgentFacts agent);
+    TranscriptionEvidenceCollection startEvidence(const QString& filePath);
+
     DictationRoutesHost& m_host;
     AudioQualityEstimateTask::Analysis m_analysis;
+    // Holds the evidence collections: they end with the routes.
+    std::shared_ptr<QObject> m_evidenceOwner;
 };
 
 } // namespace venkal

@@ -11,7 +11,9 @@
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "app/settings/expression_input_language.h"
 #include "dictation/polish/firebase_expression_polish_context.h"
+#include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
+#include "dictation/routes/voice_translation_context.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -133,6 +135,19 @@ public:
     // Remembers the language the backend heard, for the local live preview.
     virtual void rememberLivePreviewLanguage(const QString& language) = 0;
     virtual QDateTime now() const = 0;
+
+    // ---- The other cloud routes
+
+    // True when the caller may publish the recording's one decision (and nobody else may).
+    virtual bool reserveRouteDecision(const QUuid& recordingID) = 0;
+    // The transcript request of the smart reply and transcript routes (first-generation polish).
+    virtual QCoro::Task<ExpressionPolishAudioService::AudioResult> expressionPolishAudio(
+        ExpressionPolishAudioRequest request) = 0;
+    // The voice translation client; none while the hub has not made one.
+    virtual std::shared_ptr<FirebaseCrossLanguageAudioService> crossLanguageAudioService() = 0;
+    virtual std::optional<FirebaseCrossLanguageContext> crossLanguageContext(const VoiceDeliveryContext& delivery) = 0;
+    // The workspace input language's profile with its protected terms (the choice is reported).
+    virtual std::optional<FirebaseCrossLanguageUserProfile> crossLanguageUserProfile() = 0;
 };
 
 } // namespace venkal

@@ -241,30 +241,6 @@ QCoro::Task<Result<Done, VoiceRouteError>> polishRouteAdmitAndSend(PolishRouteRu
 
 } // namespace
 
-VoiceRouteError voiceRouteError(const FirebaseExpressionPolishFailure& failure)
-{
-    using Kind = FirebaseExpressionPolishFailure::Kind;
-    switch (failure.kind) {
-    case Kind::service:
-        if (failure.service)
-            return VoiceRouteError::backend(*failure.service);
-        break;
-    case Kind::cancelled:
-        return VoiceRouteError::cancelled();
-    case Kind::timedOut:
-        return VoiceRouteError::timedOut();
-    case Kind::admission:
-        if (failure.admission)
-            return VoiceRouteError::admission(*failure.admission);
-        break;
-    case Kind::hostNotFound:
-    case Kind::network:
-    case Kind::file:
-        break;
-    }
-    return VoiceRouteError::network(failure.description);
-}
-
 FirebaseExpressionPolishMode ExpressionPolishV2Route::polishMode(
     FirebaseExpressionPolishResultUsage usage, const std::optional<RouteAgentFacts>& agent, WritingStyle style)
 {

@@ -79,7 +79,4 @@ private:
     AudioQualityEstimateTask::Analysis m_analysis;
 };
 
-// The error of a failed polish request, as the routes pass it on.
-VoiceRouteError voiceRouteError(const FirebaseExpressionPolishFailure& failure);
-
 } // namespace venkal

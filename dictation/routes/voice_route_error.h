@@ -2,6 +2,7 @@
 
 #include "account/admission/values/runtime_admission_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
+#include "dictation/polish/expression_polish_audio_service.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/localization/interface_language.h"
 
@@ -28,6 +29,7 @@ public:
         voiceWorkflowNoCandidates, // a voice workflow recording reached a text route
         officialParameters, // the official assistant's parameters could not be formed
         admission, // the runtime admission failed: see admissionError()
+        transcriptService, // the first-generation polish function failed: see transcriptServiceError()
     };
 
     static VoiceRouteError cancelled() { return VoiceRouteError(Kind::cancelled); }
@@ -42,11 +44,14 @@ public:
     static VoiceRouteError officialParameters(QString detail);
     // A cancelled admission step is the route's cancellation; a missed deadline its time-out.
     static VoiceRouteError admission(RuntimeAdmissionServiceError error);
+    // The transcript request's failure: its service error unchanged, else its transport's.
+    static VoiceRouteError transcriptService(const ExpressionPolishAudioFailure& failure);
 
     Kind kind() const { return m_kind; }
     const std::optional<FirebaseBuiltinAgentServiceError>& backendError() const { return m_backend; }
     const std::optional<IdentityOperationError>& identityError() const { return m_identity; }
     const std::optional<RuntimeAdmissionServiceError>& admissionError() const { return m_admission; }
+    const std::optional<ExpressionPolishAudioServiceError>& transcriptServiceError() const { return m_transcript; }
     bool isCancellation() const { return m_kind == Kind::cancelled; }
     // The assistant's name for the two assistant cases; the detail of the network and
     // parameter cases.
@@ -65,7 +70,11 @@ private:
     std::optional<FirebaseBuiltinAgentServiceError> m_backend;
     std::optional<IdentityOperationError> m_identity;
     std::optional<RuntimeAdmissionServiceError> m_admission;
+    std::optional<ExpressionPolishAudioServiceError> m_transcript;
     QString m_text;
 };
+
+// The error of a failed polish request, as the routes pass it on.
+VoiceRouteError voiceRouteError(const FirebaseExpressionPolishFailure& failure);
 
 } // namespace venkal

@@ -7,6 +7,7 @@
 #include "diagnostics/voice_asr_route_decision.h"
 
 #include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <QList>
 
@@ -55,6 +56,28 @@ public:
     QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryText(TextQuery query) override
     {
         queries.append(query);
+        const auto scripted = answer;
+        co_return scripted;
+    }
+
+    QList<AudioQuery> audioQueries;
+    QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryAudio(AudioQuery query) override
+    {
+        audioQueries.append(query);
+        const auto scripted = answer;
+        co_return scripted;
+    }
+};
+
+class ScriptedCrossLanguageAudioService : public FirebaseCrossLanguageAudioService {
+public:
+    QList<Request> requests;
+    Result<FirebaseCrossLanguageAudioResult, VoiceRouteError> answer = FirebaseCrossLanguageAudioResult {
+        u"translated"_qs, u"spoken"_qs, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} };
+
+    QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> translate(Request request) override
+    {
+        requests.append(request);
         const auto scripted = answer;
         co_return scripted;
     }
@@ -230,6 +253,40 @@ public:
     bool localLivePreviewEnabled() const override { return livePreview; }
     void rememberLivePreviewLanguage(const QString& language) override { rememberedLanguages.append(language); }
     QDateTime now() const override { return clockNow; }
+
+    // ---- The other cloud routes
+    QSet<QUuid> reservedDecisions;
+    QList<ExpressionPolishAudioRequest> transcriptRequests;
+    ExpressionPolishAudioService::AudioResult transcript
+        = ExpressionPolishAudioServiceResult { u"spoken words"_qs, {}, {}, u"Polished."_qs, {}, {}, {}, {} };
+    std::shared_ptr<ScriptedCrossLanguageAudioService> crossLanguage
+        = std::make_shared<ScriptedCrossLanguageAudioService>();
+    std::optional<FirebaseCrossLanguageContext> translationContext;
+    std::optional<FirebaseCrossLanguageUserProfile> translationProfile;
+
+    bool reserveRouteDecision(const QUuid& recordingID) override
+    {
+        if (reservedDecisions.contains(recordingID))
+            return false;
+        reservedDecisions.insert(recordingID);
+        return true;
+    }
+    QCoro::Task<ExpressionPolishAudioService::AudioResult> expressionPolishAudio(
+        ExpressionPolishAudioRequest request) override
+    {
+        transcriptRequests.append(request);
+        const auto scripted = transcript;
+        co_return scripted;
+    }
+    std::shared_ptr<FirebaseCrossLanguageAudioService> crossLanguageAudioService() override
+    {
+        return clientsMade ? crossLanguage : nullptr;
+    }
+    std::optional<FirebaseCrossLanguageContext> crossLanguageContext(const VoiceDeliveryContext&) override
+    {
+        return translationContext;
+    }
+    std::optional<FirebaseCrossLanguageUserProfile> crossLanguageUserProfile() override { return translationProfile; }
 };
 
 } // namespace venkal::testing

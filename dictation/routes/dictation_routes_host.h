@@ -115,7 +115,7 @@ public:
     virtual QCoro::Task<Result<RecordingToken, VoiceRouteError>> recordingIDToken(
         const RecordingSession& session, CancellationToken cancellation) = 0;
     // Moves whenever the signed-in account changes.
-    virtual quint64 agentAccountGeneration() const = 0;
+    virtual QUuid agentAccountGeneration() const = 0;
     // The admission broker and the per-recording lifecycle; none while the hub has none.
     virtual AgentRuntimeAdmission* agentRuntimeAdmission() = 0;
     virtual RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() = 0;

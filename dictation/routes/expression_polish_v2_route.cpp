@@ -113,7 +113,7 @@ struct PolishRouteRun {
     bool inlinePath = false;
     std::shared_ptr<VoicePreparationDiagnostics> diagnostics;
     AgentRuntimeAdmission* admission = nullptr;
-    quint64 accountGeneration = 0;
+    QUuid accountGeneration;
     std::optional<QUuid> admissionGeneration;
     QCoro::Task<PolishRoutePermitResult>* permitTask = nullptr;
     std::optional<PolishRoutePermitResult> permit;

@@ -254,7 +254,7 @@ TEST_F(ExpressionPolishV2RouteTest, EveryFailureAfterTheWaitsBeganPublishesOneDe
             },
             ErrorKind::identity, 1 },
         { "account changed after the token",
-            [](auto& t) { t.host.onRecordingToken = [&t] { ++t.host.accountGeneration; }; }, ErrorKind::cancelled, 1 },
+            [](auto& t) { t.host.onRecordingToken = [&t] { t.host.accountGeneration = QUuid::createUuid(); }; }, ErrorKind::cancelled, 1 },
         { "admission identity changed after the token",
             [](auto& t) { t.host.onRecordingToken = [&t] { t.admission.generation = QUuid::createUuid(); }; },
             ErrorKind::cancelled, 1 },

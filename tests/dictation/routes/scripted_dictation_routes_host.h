@@ -184,7 +184,7 @@ public:
     // Each recording token is "token-<n>", n counting from 1.
     int recordingTokenRequests = 0;
     std::optional<VoiceRouteError> recordingTokenError;
-    quint64 accountGeneration = 1;
+    QUuid accountGeneration = QUuid::createUuid();
     AgentRuntimeAdmission* admission = nullptr;
     RuntimeAdmissionLifecycle* lifecycle = nullptr;
     std::shared_ptr<AdmissionClock> clock = AdmissionClock::system();
@@ -233,7 +233,7 @@ public:
             onRecordingToken();
         co_return RecordingToken { u"token-%1"_qs.arg(recordingTokenRequests), 100.0 + recordingTokenRequests };
     }
-    quint64 agentAccountGeneration() const override { return accountGeneration; }
+    QUuid agentAccountGeneration() const override { return accountGeneration; }
     AgentRuntimeAdmission* agentRuntimeAdmission() override { return admission; }
     RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() override { return lifecycle; }
     std::shared_ptr<AdmissionClock> admissionClock() const override { return clock; }

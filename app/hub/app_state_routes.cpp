@@ -19,11 +19,11 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/polish/expression_polish_context_policy.h"
-#include "dictation/polish/personal_term_key.h"
 #include "dictation/polish/personal_terms_selected_event.h"
 #include "dictation/polish/speech_route_records.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/dictation_routes_host.h"
+#include "dictation/routes/protected_term_choice.h"
 #include "dictation/routes/smart_text_clients.h"
 
 #include <QJsonDocument>
@@ -62,40 +62,6 @@ std::optional<QString> hubRoutesPromptPayload(const ExpressionAgent& agent, int 
     if (sections.isEmpty())
         return std::nullopt;
     return sections.join(QStringLiteral("\n\n")).left(std::max(0, maxCharacters));
-}
-
-QList<PersonalTermsSelectionEntry> hubRoutesSelectionEntries(const QList<PersonalDictionaryEntry>& entries)
-{
-    QList<PersonalTermsSelectionEntry> selection;
-    selection.reserve(entries.size());
-    for (const auto& entry : entries)
-        selection.append({ entry, std::nullopt, std::nullopt });
-    return selection;
-}
-
-// Until the dictionary's learned ranking is wired in: the eligible protected terms in the
-// dictionary's own order, each term once.
-QStringList hubRoutesSelectProtectedTerms(
-    const QList<PersonalDictionaryEntry>& entries, const PersonalTermSelectionContext& context, int limit)
-{
-    QStringList terms;
-    QSet<QString> seen;
-    for (const auto& selectionEntry : hubRoutesSelectionEntries(entries)) {
-        if (terms.size() >= limit)
-            break;
-        const auto& entry = selectionEntry.entry;
-        if (entry.applicationMode != PersonalDictionaryApplicationMode::protectedTerm)
-            continue;
-        if (!PersonalTermsSelectedEvent::isEligible(selectionEntry, context.preferredInputLanguage, context.now))
-            continue;
-        const QString term = entry.preferred.trimmed();
-        const QString key = PersonalTermKey::of(term);
-        if (term.isEmpty() || seen.contains(key))
-            continue;
-        seen.insert(key);
-        terms.append(term);
-    }
-    return terms;
 }
 
 class HubDictationRoutesHost final : public DictationRoutesHost {
@@ -258,10 +224,10 @@ public:
         sources.entries = m_hub.userData().personalDictionaryEntries();
         sources.now = [this] { return now(); };
         sources.applyingUsage = [](const QList<PersonalDictionaryEntry>& entries) { return entries; };
-        sources.select = &hubRoutesSelectProtectedTerms;
+        sources.select = &ProtectedTermChoice::inDictionaryOrder;
         sources.logSelected = [this, entries = sources.entries](
                                   const QStringList& terms, ExpressionInputLanguage language, const QDateTime& at) {
-            PersonalTermsSelectedEvent::log(m_hub.analytics(), terms, hubRoutesSelectionEntries(entries), language, at);
+            PersonalTermsSelectedEvent::log(m_hub.analytics(), terms, ProtectedTermChoice::selectionEntries(entries), language, at);
         };
         return RecordingRequestContext::expressionPolishV2ProtectedTerms(
             sources, preferredInputLanguage, std::nullopt, limit);

@@ -6,10 +6,12 @@
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/language_contract_rejection.h"
 #include "tests/dictation/routes/scripted_dictation_routes_host.h"
+#include "tests/support/fake_polish_functions.h"
 #include "tests/support/fake_runtime_admission.h"
 #include "tests/support/test_wait.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -396,6 +398,61 @@ TEST_F(ExpressionPolishV2RouteTest, DispatcherSendsDictationThroughPolishAndRefu
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), ErrorKind::voiceWorkflowNoCandidates);
     EXPECT_EQ(host.polishRequests.size(), 1);
+}
+
+// The route with the real polish client against the test backend's polish function.
+TEST(ExpressionPolishV2RouteAgainstBackendTest, DictationsReachTheFunctionAndComeBackChecked)
+{
+    QNetworkAccessManager network;
+    testing::VenkalFakeBackend backend;
+    testing::FakePolishFunctions functions { backend };
+    backend.acceptIDToken(u"token-1"_qs, u"account-1"_qs);
+    FirebaseExpressionPolishV2ServiceOptions options;
+    options.origins = BackendOrigins { backend.origin().toString(), QString() };
+    options.internalTestMode = [] { return false; };
+    options.installationIdentifier = [] { return u"install-1"_qs; };
+    FirebaseExpressionPolishV2Service service(&network, 0, std::nullopt, std::move(options));
+
+    auto translating = polishAgent(false);
+    translating.translationTargetLanguage = TranslationTargetLanguage::japanese;
+    struct Case {
+        const char* name;
+        QString scenario;
+        std::optional<RouteAgentFacts> agent;
+        bool delivered;
+        bool sendsDictationMode;
+    };
+    const Case cases[] = {
+        { "plain dictation", u"ok"_qs, std::nullopt, true, true },
+        // Carrying the recording's mode here would make the function refuse every dictation.
+        { "assistant with a stored target", u"ok"_qs, translating, true, false },
+        { "language contract refused", u"legacy_rejected"_qs, std::nullopt, false, true },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        PolishRouteBench bench;
+        bench.host.admission = nullptr; // the direct upload
+        bench.host.lifecycle = nullptr;
+        bench.host.inlineAdmission = !row.agent;
+        bench.host.polishService = &service;
+        ASSERT_TRUE(functions.setScenario(row.scenario));
+        functions.clearRequests();
+
+        const auto result = bench.run(row.agent);
+        ASSERT_EQ(functions.requests().size(), 1);
+        EXPECT_EQ(functions.requests().first().partNames.contains(u"dictation_mode"_qs), row.sendsDictationMode)
+            << functions.requests().first().partNames.join(u","_qs).toStdString();
+        EXPECT_TRUE(functions.problems().isEmpty()) << functions.problems().join(u"; "_qs).toStdString();
+        ASSERT_EQ(bench.host.decisions.size(), 1);
+        if (row.delivered) {
+            ASSERT_TRUE(result) << result.error().message(InterfaceLanguage::english).toStdString();
+            EXPECT_EQ(result->transcript, functions.transcript);
+            EXPECT_EQ(bench.host.decisions.first().cloudOutcome, VoiceASRRouteDecision::CloudOutcome::succeeded);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().backendError(), languageContractRejection());
+        }
+    }
 }
 
 } // namespace

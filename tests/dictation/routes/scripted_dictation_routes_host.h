@@ -238,10 +238,16 @@ public:
     RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() override { return lifecycle; }
     std::shared_ptr<AdmissionClock> admissionClock() const override { return clock; }
     QString expressionPolishAudioV2URL() const override { return polishURL; }
+    // When set, requests go to this client instead of `polish`.
+    FirebaseExpressionPolishV2Service* polishService = nullptr;
     QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> polishAudio(
         FirebaseExpressionPolishV2Request request) override
     {
         polishRequests.append(request);
+        if (polishService) {
+            auto sending = polishService->polishAudio(std::move(request));
+            co_return co_await sending;
+        }
         const auto answer = polish(request);
         co_return answer;
     }

@@ -150,6 +150,7 @@ public:
         return std::nullopt;
     }
     std::optional<FirebaseCrossLanguageUserProfile> crossLanguageUserProfile() override { return std::nullopt; }
+    TranslationLearningCards* translationLearningCards() override { return nullptr; }
 
 private:
     QUuid m_generation = QUuid::createUuid();

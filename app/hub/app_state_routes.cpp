@@ -337,6 +337,9 @@ public:
             expressionPolishV2ProtectedTerms(language, 20));
     }
 
+    // The hub keeps no learning-card lifecycle yet: no card is asked for.
+    TranslationLearningCards* translationLearningCards() override { return nullptr; }
+
 private:
     AppState& m_hub;
 };

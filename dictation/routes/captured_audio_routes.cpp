@@ -10,6 +10,8 @@
 #include "dictation/routes/expression_polish_v2_route.h"
 #include "dictation/routes/smart_text_clients.h"
 #include "dictation/routes/transcript_text_routes.h"
+#include "dictation/routes/translation_learning_cards.h"
+#include "app/storage/raw_value_enum.h"
 
 #include <QObject>
 
@@ -288,6 +290,28 @@ QCoro::Task<CapturedAudioRoutes::RouteResult> CapturedAudioRoutes::voiceTranslat
     if (!client)
         co_return Unexpected(VoiceRouteError::backend(
             FirebaseBuiltinAgentServiceError::missingURL(FirebaseBuiltinAgentServiceKind::crossLanguage)));
+
+    // The card request is registered without a suspension in between, so no other request for
+    // the same entry can interleave.
+    const QUuid entryID = input.session.id;
+    TranslationLearningCards* cards = m_host.translationLearningCards();
+    std::optional<TranslationLearningOptions> learningOptions;
+    std::shared_ptr<TranslationLearningStream> learningStream;
+    std::shared_ptr<const LearningCardTicket> learningTicket;
+    if (cards && cards->isEligible()) {
+        learningOptions = TranslationLearningOptions { entryID.toString(QUuid::WithoutBraces).toLower(),
+            QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), rawValue(target), cards->level(target),
+            m_host.interfaceLanguage(), cards->cardFormat(), QStringLiteral("follow_speech") };
+        learningStream = cards->makeStream(*learningOptions);
+        cards->invalidateRequest({ entryID });
+        const LearningCardTicket ticket {
+            QUuid::createUuid(), entryID, m_host.agentAccountGeneration(), cards->configurationGeneration()
+        };
+        cards->storePending(ticket, learningStream);
+        learningTicket = std::make_shared<const LearningCardTicket>(ticket);
+        cards->setActiveEntryID(entryID);
+    }
+
     FirebaseCrossLanguageAudioService::Request request;
     request.filePath = input.filePath;
     request.style = agent.translateStyle.value_or(SmartTranslateStyle::colloquial);
@@ -299,11 +323,18 @@ QCoro::Task<CapturedAudioRoutes::RouteResult> CapturedAudioRoutes::voiceTranslat
     request.userProfile = m_host.crossLanguageUserProfile();
     request.transcriptionEvidence = gathered;
     request.debugSTTProviderOverride = capturedRouteDebugOverride(m_host);
+    request.learningStream = learningStream;
     request.cancellation = input.cancellation;
     auto translating = client->translate(std::move(request));
     const auto answer = co_await translating;
-    if (!answer)
+    if (!answer) {
+        // A failed translation leaves no card work behind.
+        if (cards && learningTicket)
+            cards->invalidateRequest({ entryID });
+        if (cards && cards->activeEntryID() == entryID)
+            cards->setActiveEntryID(std::nullopt);
         co_return Unexpected(answer.error());
+    }
     const QDateTime respondedAt = m_host.now();
     capturedRouteRecordSuccess(m_host, input.session, requestStartedAt, capturedRouteCloudSTT(answer->cloudSTT), gathered);
 
@@ -312,6 +343,13 @@ QCoro::Task<CapturedAudioRoutes::RouteResult> CapturedAudioRoutes::voiceTranslat
     result.output = answer->content;
     result.resultReadyAt = respondedAt;
     result.learningTargetLanguage = target;
+    result.learningTicket = learningTicket;
+    if (learningStream && learningOptions) {
+        result.learningRequest = std::make_shared<const LearningCardRequest>(LearningCardRequest { result.transcript,
+            result.output, learningOptions->targetLanguage, learningOptions->level, learningOptions->interfaceLanguage,
+            learningOptions->parentID, learningOptions->companionID, learningOptions->explanationLanguage,
+            learningOptions->cardFormat });
+    }
     VoiceTranslationTimingInputs timing;
     timing.sessionStartedAt = input.sessionStartedAt;
     timing.requestStartedAt = requestStartedAt;

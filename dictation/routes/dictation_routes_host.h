@@ -148,6 +148,8 @@ public:
     virtual std::optional<FirebaseCrossLanguageContext> crossLanguageContext(const VoiceDeliveryContext& delivery) = 0;
     // The workspace input language's profile with its protected terms (the choice is reported).
     virtual std::optional<FirebaseCrossLanguageUserProfile> crossLanguageUserProfile() = 0;
+    // The learning-card lifecycle; none while the hub has none (no card is asked for).
+    virtual TranslationLearningCards* translationLearningCards() = 0;
 };
 
 } // namespace venkal

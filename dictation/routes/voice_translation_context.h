@@ -10,6 +10,7 @@
 #include "dictation/polish/expression_polish_context_policy.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/firebase_cross_language_audio_result.h"
+#include "dictation/routes/translation_learning_cards.h"
 #include "dictation/routes/voice_route_error.h"
 
 #include <QDateTime>
@@ -65,6 +66,8 @@ public:
         std::optional<FirebaseCrossLanguageUserProfile> userProfile;
         std::optional<VoiceTranscriptionEvidenceValue> transcriptionEvidence;
         FirebaseCloudSTTProviderOverride debugSTTProviderOverride = FirebaseCloudSTTProviderOverride::automatic;
+        // With a stream the answer is read through it, which also carries the learning card.
+        std::shared_ptr<TranslationLearningStream> learningStream;
         CancellationToken cancellation;
     };
 

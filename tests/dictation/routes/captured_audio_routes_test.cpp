@@ -1,6 +1,7 @@
 #include "dictation/routes/captured_audio_routes.h"
 
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/storage/raw_value_enum.h"
 #include "tests/dictation/routes/scripted_dictation_routes_host.h"
 #include "tests/support/test_wait.h"
 
@@ -29,6 +30,33 @@ RouteAgentFacts capturedRouteAgent(ExpressionAgentMode mode, ExpressionAgentOrig
     agent.isBuiltIn = builtIn;
     return agent;
 }
+
+// The learning-card lifecycle, recording what the route asked of it.
+class ScriptedLearningCards final : public TranslationLearningCards {
+public:
+    bool eligible = true;
+    QList<QSet<QUuid>> invalidated;
+    QList<LearningCardTicket> pending;
+    std::optional<QUuid> active;
+    QUuid generation = QUuid::createUuid();
+    // An opaque handle: the route only passes the stream on.
+    std::shared_ptr<int> streamOwner = std::make_shared<int>(0);
+    std::shared_ptr<TranslationLearningStream> stream { streamOwner,
+        reinterpret_cast<TranslationLearningStream*>(streamOwner.get()) };
+
+    bool isEligible() const override { return eligible; }
+    QString level(TranslationTargetLanguage) const override { return u"intermediate"_qs; }
+    std::optional<QString> cardFormat() const override { return u"compact"_qs; }
+    std::shared_ptr<TranslationLearningStream> makeStream(const TranslationLearningOptions&) override { return stream; }
+    QUuid configurationGeneration() const override { return generation; }
+    void invalidateRequest(const QSet<QUuid>& entryIDs) override { invalidated.append(entryIDs); }
+    void storePending(const LearningCardTicket& ticket, std::shared_ptr<TranslationLearningStream>) override
+    {
+        pending.append(ticket);
+    }
+    std::optional<QUuid> activeEntryID() const override { return active; }
+    void setActiveEntryID(const std::optional<QUuid>& entryID) override { active = entryID; }
+};
 
 class CapturedAudioRoutesTest : public ::testing::Test {
 protected:
@@ -172,6 +200,49 @@ TEST_F(CapturedAudioRoutesTest, VoiceTranslationTimingWithoutServerMarks)
     EXPECT_FALSE(v5.client->uploadStartedOffsetSeconds);
     EXPECT_EQ(v5.totalDurationSeconds, 2) << "measured up to the moment the result is built";
     EXPECT_EQ(v5.server->sttMilliseconds, 400);
+}
+
+TEST_F(CapturedAudioRoutesTest, VoiceTranslationOpensALearningCardAndDropsItWhenTheTranslationFails)
+{
+    const auto voiceTranslation = capturedRouteAgent(ExpressionAgentMode::translate, ExpressionAgentOrigin::coreBuiltin,
+        true, built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage));
+    const QUuid entry = input.session.id;
+    ScriptedLearningCards cards;
+    host.learningCards = &cards;
+
+    const auto delivered = process(VoiceCaptureOperation::aiTranslation(L::english), voiceTranslation);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(host.crossLanguage->requests.last().learningStream, cards.stream);
+    ASSERT_EQ(cards.pending.size(), 1);
+    EXPECT_EQ(cards.pending.first().entryID, entry);
+    EXPECT_EQ(cards.pending.first().accountGeneration, host.accountGeneration);
+    EXPECT_EQ(cards.pending.first().configurationGeneration, cards.generation);
+    EXPECT_EQ(cards.invalidated, (QList<QSet<QUuid>> { { entry } })) << "earlier card work of the entry is dropped";
+    EXPECT_EQ(cards.active, entry);
+    ASSERT_TRUE(delivered->learningTicket);
+    EXPECT_EQ(*delivered->learningTicket, cards.pending.first());
+    ASSERT_TRUE(delivered->learningRequest);
+    EXPECT_EQ(delivered->learningRequest->sourceText, u"spoken"_qs);
+    EXPECT_EQ(delivered->learningRequest->translationText, u"translated"_qs);
+    EXPECT_EQ(delivered->learningRequest->targetLanguage, rawValue(host.crossLanguageTarget));
+    EXPECT_EQ(delivered->learningRequest->parentValueDeliveryID, entry.toString(QUuid::WithoutBraces).toLower());
+    EXPECT_EQ(delivered->learningRequest->explanationLanguage, u"follow_speech"_qs);
+
+    host.crossLanguage->answer = Unexpected(VoiceRouteError::network(u"reset"_qs));
+    const auto failed = process(VoiceCaptureOperation::aiTranslation(L::english), voiceTranslation);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(cards.invalidated.size(), 3) << "registered, then dropped on the failure";
+    EXPECT_FALSE(cards.active);
+
+    cards.eligible = false;
+    host.crossLanguage->answer = FirebaseCrossLanguageAudioResult { u"translated"_qs, u"spoken"_qs, {}, {}, {}, {}, {},
+        {}, {}, {}, {}, {} };
+    const auto plain = process(VoiceCaptureOperation::aiTranslation(L::english), voiceTranslation);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->learningTicket);
+    EXPECT_FALSE(plain->learningRequest);
+    EXPECT_EQ(plain->learningTargetLanguage, host.crossLanguageTarget);
+    EXPECT_FALSE(host.crossLanguage->requests.last().learningStream);
 }
 
 } // namespace

@@ -293,6 +293,8 @@ public:
         return translationContext;
     }
     std::optional<FirebaseCrossLanguageUserProfile> crossLanguageUserProfile() override { return translationProfile; }
+    TranslationLearningCards* learningCards = nullptr;
+    TranslationLearningCards* translationLearningCards() override { return learningCards; }
 };
 
 } // namespace venkal::testing

@@ -53,9 +53,6 @@ class SettingsPaneOpener;
 class PipelinePrewarmScheduler;
 class RuntimeAdmissionPreparer;
 struct RecordingSession;
-struct CapturedAudioInput;
-struct ProcessedCapturedAudioResult;
-class VoiceRouteError;
 class UrlOpener;
 class VenkalUpdateController;
 class VenkalHUDScreenContext;
@@ -246,9 +243,6 @@ public:
     // dictation route asks again at send time whether admission travels inline.
     void beginRuntimeAdmissionPreparation(const RecordingSession& session);
     bool usesInlineDictationAdmission(const RecordingSession& session) const;
-    // Turns a finished recording into text by its operation and assistant; route errors come
-    // back unchanged. Runs on the GUI thread inside the processing task.
-    QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(CapturedAudioInput input);
     RuntimeAdmissionPreparer& runtimeAdmissionPreparer() const { return *m_admissionPreparer; }
     // The workspace's assistant with this identifier; none for none or an unknown one.
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const;

@@ -2,6 +2,8 @@
 // the dictionary, the token front, the admission broker and lifecycle, and where their
 // decisions go.
 
+#include "app/hub/app_state_routes.h"
+
 #include "app/hub/app_state.h"
 
 #include "account/admission/broker/admission_clock.h"
@@ -346,10 +348,11 @@ private:
 
 } // namespace
 
-QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> AppState::processCapturedAudio(CapturedAudioInput input)
+QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(
+    AppState& hub, CapturedAudioInput input)
 {
     // The host lives in this frame, for as long as the route runs.
-    HubDictationRoutesHost host(*this);
+    HubDictationRoutesHost host(hub);
     CapturedAudioRoutes routes(host);
     auto routing = routes.processCapturedAudio(std::move(input));
     co_return co_await routing;

@@ -37,7 +37,7 @@ QString writePolishRouteWav(const QTemporaryDir& dir)
     return path;
 }
 
-FirebaseExpressionPolishV2Result eligibleAnswer()
+FirebaseExpressionPolishV2Result polishRouteEligibleAnswer()
 {
     FirebaseExpressionPolishV2Result answer;
     answer.transcript = u"raw words"_qs;
@@ -54,7 +54,7 @@ FirebaseExpressionPolishV2Result eligibleAnswer()
     return answer;
 }
 
-RouteAgentFacts polishAgent(bool builtIn, QUuid id = QUuid::createUuid())
+RouteAgentFacts polishRouteAgent(bool builtIn, QUuid id = QUuid::createUuid())
 {
     RouteAgentFacts agent;
     agent.id = id;
@@ -86,7 +86,7 @@ class SteppingPolishRouteClock final : public AdmissionClock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
     double uptime() const override { return continuousNow(); }
-    double continuousNow() const override { return m_now += 0.002; }
+    double continuousNow() const override { return m_now += 0.01; }
     std::chrono::milliseconds wakeInterval() const override { return std::chrono::milliseconds(1); }
 
 private:
@@ -107,7 +107,7 @@ struct PolishRouteBench {
     {
         host.admission = &admission;
         host.lifecycle = &lifecycle;
-        host.polish = [](const FirebaseExpressionPolishV2Request&) { return eligibleAnswer(); };
+        host.polish = [](const FirebaseExpressionPolishV2Request&) { return polishRouteEligibleAnswer(); };
         input.filePath = writePolishRouteWav(dir);
         input.session.id = QUuid::createUuid();
         input.session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
@@ -138,7 +138,7 @@ TEST_F(ExpressionPolishV2RouteTest, RequestPlanByUsageAndAssistant)
         bool sendsDictationMode;
         bool defersContext;
     };
-    auto dictationAssistant = polishAgent(true, dictationID);
+    auto dictationAssistant = polishRouteAgent(true, dictationID);
     auto translatingDictation = dictationAssistant;
     translatingDictation.translationTargetLanguage = TranslationTargetLanguage::japanese;
     const Case cases[] = {
@@ -152,11 +152,11 @@ TEST_F(ExpressionPolishV2RouteTest, RequestPlanByUsageAndAssistant)
         // service would refuse it with a dictation mode.
         { "dictation assistant with a target", Usage::userVisible, translatingDictation, WritingStyle::casual,
             Mode::automatic, Policy::explicitTarget, false, false, true },
-        { "custom concise", Usage::userVisible, polishAgent(false), WritingStyle::concise, Mode::lite,
+        { "custom concise", Usage::userVisible, polishRouteAgent(false), WritingStyle::concise, Mode::lite,
             Policy::preserveSource, true, false, false },
-        { "custom business", Usage::userVisible, polishAgent(false), WritingStyle::business, Mode::pro,
+        { "custom business", Usage::userVisible, polishRouteAgent(false), WritingStyle::business, Mode::pro,
             Policy::preserveSource, true, false, false },
-        { "other built-in casual", Usage::userVisible, polishAgent(true), WritingStyle::casual, Mode::pro,
+        { "other built-in casual", Usage::userVisible, polishRouteAgent(true), WritingStyle::casual, Mode::pro,
             Policy::preserveSource, false, true, false },
     };
     ExpressionPolishV2Route route(host);
@@ -222,7 +222,7 @@ TEST_F(ExpressionPolishV2RouteTest, InlineDictationSendsAnAdmittedRequestWithout
 
 TEST_F(ExpressionPolishV2RouteTest, AssistantWithATargetTakesThePreparedPermitAndKeepsLeadingTerms)
 {
-    auto agent = polishAgent(false);
+    auto agent = polishRouteAgent(false);
     agent.translationTargetLanguage = TranslationTargetLanguage::japanese;
     host.inlineAdmission = false;
     const auto result = run(agent);
@@ -280,7 +280,7 @@ TEST_F(ExpressionPolishV2RouteTest, EveryFailureAfterTheWaitsBeganPublishesOneDe
         { "language contract refused",
             [](auto& t) {
                 t.host.polish = [](const FirebaseExpressionPolishV2Request&) {
-                    auto answer = eligibleAnswer();
+                    auto answer = polishRouteEligibleAnswer();
                     answer.languageContract->deliveryEligible = false;
                     return FirebaseExpressionPolishV2Service::PolishResult(answer);
                 };
@@ -305,7 +305,7 @@ TEST_F(ExpressionPolishV2RouteTest, EveryFailureAfterTheWaitsBeganPublishesOneDe
 TEST_F(ExpressionPolishV2RouteTest, LanguageContractRefusalIsThe422WithItsDetail)
 {
     host.polish = [](const FirebaseExpressionPolishV2Request&) {
-        auto answer = eligibleAnswer();
+        auto answer = polishRouteEligibleAnswer();
         answer.languageContract->status = u"rejected"_qs;
         return FirebaseExpressionPolishV2Service::PolishResult(answer);
     };
@@ -346,7 +346,7 @@ TEST_F(ExpressionPolishV2RouteTest, TimingVersionFollowsTheStopUptimeAndClampsAt
     inputs.sessionStartedAt = host.clockNow;
     inputs.requestStartedAt = host.clockNow.addSecs(-3); // a clock step backwards
     inputs.resultReadyAt = host.clockNow.addSecs(2);
-    auto answer = eligibleAnswer();
+    auto answer = polishRouteEligibleAnswer();
     answer.timingMS.reset();
 
     const auto v4 = ExpressionPolishV2Route::timingSnapshot(answer, inputs);
@@ -371,7 +371,7 @@ TEST_F(ExpressionPolishV2RouteTest, TimingVersionFollowsTheStopUptimeAndClampsAt
     EXPECT_FALSE(v5.client->responseDecodedOffsetSeconds);
     EXPECT_DOUBLE_EQ(v5.totalDurationSeconds, 1.5);
 
-    answer = eligibleAnswer();
+    answer = polishRouteEligibleAnswer();
     answer.clientTiming = PipelineNetworkTimingMarkers {};
     answer.clientTiming->responseReceivedUptime = 50.75;
     answer.clientTiming->responseDecodedUptime = 51;
@@ -384,7 +384,7 @@ TEST_F(ExpressionPolishV2RouteTest, TimingVersionFollowsTheStopUptimeAndClampsAt
 
 TEST_F(ExpressionPolishV2RouteTest, DispatcherSendsDictationThroughPolishAndRefusesWorkflows)
 {
-    auto reply = polishAgent(false);
+    auto reply = polishRouteAgent(false);
     reply.mode = ExpressionAgentMode::reply;
     host.agents.insert(reply.id, reply);
     input.session.agentID = reply.id;
@@ -413,7 +413,7 @@ TEST(ExpressionPolishV2RouteAgainstBackendTest, DictationsReachTheFunctionAndCom
     options.installationIdentifier = [] { return u"install-1"_qs; };
     FirebaseExpressionPolishV2Service service(&network, 0, std::nullopt, std::move(options));
 
-    auto translating = polishAgent(false);
+    auto translating = polishRouteAgent(false);
     translating.translationTargetLanguage = TranslationTargetLanguage::japanese;
     struct Case {
         const char* name;

@@ -1,7 +1,10 @@
 #include "insertion/injector/text_injector.h"
 
 #include "insertion/focus/focus_target_search.h"
+#include "insertion/focus/expression_protection_assessor.h"
 #include "insertion/focus/focus_workspace.h"
+#include "insertion/writer/selected_text_ax_write_target.h"
+#include "insertion/writer/venkal_key_focus_release.h"
 
 #include <utility>
 
@@ -45,6 +48,23 @@ TextInjector::TextInjector(Dependencies dependencies)
     m_reader = std::make_unique<AccessibilityReader>(
         m_dependencies.accessibilityClient, m_dependencies.accessibilityMessagingTimeout, m_dependencies.uptime);
     m_search = std::make_unique<FocusTargetSearch>(*m_reader, m_configuration, *m_dependencies.workspace);
+    // The write core's own answers unless a caller scripts them.
+    if (!m_dependencies.selectedTextAXWriteTargetAvailable) {
+        m_dependencies.selectedTextAXWriteTargetAvailable = [assessor = std::make_shared<RoleProtectionAssessor>()](
+                                                               TextInjector& injector, const FocusedExternalTarget& target, const TargetToken& token) {
+            const std::optional<ExpressionFocusObservationBudget> budget = injector.activeExpressionFocusObservationBudget();
+            if (!budget)
+                return false;
+            SelectedTextAXWriteTargetSources sources;
+            sources.reader = &injector.reader();
+            sources.search = &injector.search();
+            sources.protection = assessor.get();
+            sources.configuration = &injector.configuration();
+            return selectedTextAXWriteTarget(sources, target, token, *budget).has_value();
+        };
+    }
+    if (!m_dependencies.releaseVenkalKeyFocusIfPossible)
+        m_dependencies.releaseVenkalKeyFocusIfPossible = [](TextInjector&) { return venkal::releaseVenkalKeyFocusIfPossible(); };
 }
 
 TextInjector::~TextInjector() = default;

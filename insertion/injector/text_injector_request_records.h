@@ -8,6 +8,7 @@
 #include "insertion/writeback/identity/expression_writeback_destination_intent.h"
 #include "insertion/writeback/identity/writeback_process_identity.h"
 #include "insertion/writeback/identity/writeback_target_tokens.h"
+#include "insertion/writeback/outcome/confirmation_evidence.h"
 #include "insertion/writeback/target/focus_observation.h"
 
 #include <QDateTime>
@@ -24,9 +25,6 @@ namespace venkal {
 // drops them per request.
 struct ExpressionWritebackExecutionRecord;
 struct PendingExpressionNativePasteSettlement;
-
-// How the paste chord of a request was posted (there is one way on this desktop).
-enum class ExpressionNativePasteDispatchMode { cghidEventTap };
 
 // The process (and, once the capture found it, the window) that had the focus when a
 // recording started: a later paste must land in that process, and a direct write in that window.

@@ -1,3 +1,4 @@
+#include "insertion/writeback/target/delivery_target_resolver.h"
 #include "tests/insertion/injector/injector_desk.h"
 #include "tests/support/test_wait.h"
 

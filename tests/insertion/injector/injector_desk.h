@@ -4,6 +4,8 @@
 #include "platform/fake/scripted_accessibility_client.h"
 #include "tests/support/scripted_focus_workspace.h"
 
+#include <QTimeZone>
+
 #include <atomic>
 #include <memory>
 
@@ -15,7 +17,7 @@ struct InjectorDesk {
     std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();
     std::shared_ptr<ScriptedFocusWorkspace> workspace = std::make_shared<ScriptedFocusWorkspace>();
     std::shared_ptr<std::atomic<uint64_t>> clock = std::make_shared<std::atomic<uint64_t>>(1'000'000'000);
-    QDateTime launch = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, QTimeZone::UTC);
+    QDateTime launch = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
     RunningApplication editor { 812, QStringLiteral("org.example.Editor"), launch, QStringLiteral("Editor") };
     AccessibilityElement app { QStringLiteral(":1.30"), QStringLiteral("/root") };
     AccessibilityElement window { QStringLiteral(":1.30"), QStringLiteral("/window") };

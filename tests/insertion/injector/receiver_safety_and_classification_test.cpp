@@ -239,8 +239,9 @@ TEST(DefaultInputCapabilityClassifierTest, DecisionTable)
         const CapabilityDescriptor descriptor = DefaultInputCapabilityClassifier(c.policy).classify(c.target);
         EXPECT_EQ(writebackRawValue(descriptor.capabilityClass), writebackRawValue(c.expected)) << c.name;
         EXPECT_FALSE(descriptor.weakQualification.isEnabled) << c.name;
-        if (c.expected == Class::ineligible)
+        if (c.expected == Class::ineligible) {
             EXPECT_EQ(descriptor, DefaultInputCapabilityClassifier::ineligible()) << c.name;
+        }
     }
 
     const CapabilityDescriptor readable = DefaultInputCapabilityClassifier().classify(classifierTarget({ editable }, ProtectionAssessment::ordinary));

@@ -51,11 +51,13 @@ TEST(SystemPasteFocusGuardTest, PreparationRecordsWhyNoCaptureCanStart)
         EXPECT_FALSE(run.prepare()) << c.name;
         const auto& records = run.records();
         EXPECT_EQ(records.expressionSystemPasteCaptureFailures.contains(run.request), c.failure.has_value()) << c.name;
-        if (c.failure)
+        if (c.failure) {
             EXPECT_EQ(records.expressionSystemPasteCaptureFailures.value(run.request), *c.failure) << c.name;
+        }
         EXPECT_EQ(records.expressionSystemPasteFocusGuards.contains(run.request), c.guardKept) << c.name;
-        if (c.guardKept)
+        if (c.guardKept) {
             EXPECT_FALSE(records.expressionSystemPasteFocusGuards.value(run.request).windowToken) << c.name;
+        }
         EXPECT_FALSE(records.pendingSystemPasteCaptureTokens.contains(run.request)) << c.name;
     }
 }
@@ -117,8 +119,9 @@ TEST(SystemPasteFocusGuardTest, ALateOrForeignResultLeavesTheGuardWithoutAWindow
         c.between(run, observation);
         EXPECT_FALSE(run.desk.injector->applySystemPasteFocusGuard(observation, *request, std::nullopt, c.cancelled)) << c.name;
         const auto guard = run.records().expressionSystemPasteFocusGuards.constFind(run.request);
-        if (guard != run.records().expressionSystemPasteFocusGuards.constEnd())
+        if (guard != run.records().expressionSystemPasteFocusGuards.constEnd()) {
             EXPECT_FALSE(guard->windowToken) << c.name;
+        }
     }
     // A password field seen when the answer arrives drops the guard and records why.
     GuardRun run;

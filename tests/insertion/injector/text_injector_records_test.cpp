@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include <atomic>
 
 namespace venkal {
@@ -92,7 +94,7 @@ TEST(TextInjectorRecordsTest, PrewarmInvalidationOnlyMovesForwardAndDropsThePend
     InjectorRecordsHarness h;
     auto& records = h.injector.requestRecords();
     const QUuid request = QUuid::createUuid();
-    const QDateTime later = QDateTime::fromMSecsSinceEpoch(2'000'000, QTimeZone::UTC);
+    const QDateTime later = QDateTime::fromMSecsSinceEpoch(2'000'000, Qt::UTC);
     records.pendingSystemPasteCaptureTokens.insert(request, QUuid::createUuid());
     records.expressionWritebackPrewarmCandidates.insert(request, ExpressionWritebackPrewarmCandidate {});
 
@@ -148,7 +150,7 @@ TEST(NativePasteDiagnosticVocabularyTest, RawValuesRoundTripExactly)
     EXPECT_EQ(writebackRawValue(NativePasteTypingFallbackReason::pasteChordUnavailable), QStringLiteral("paste_chord_unavailable"));
     EXPECT_EQ(writebackRawValue(NativePasteReceiverRole::scrollArea), QStringLiteral("scroll_area"));
     for (const char* text : { "Cancelled", "cancelled ", "" })
-        EXPECT_EQ(writebackFromRawValue<NativePasteWriterRejectionPoint>(QLatin1String(text)), std::nullopt) << text;
+        EXPECT_EQ(writebackFromRawValue<NativePasteWriterRejectionPoint>(QString::fromLatin1(text)), std::nullopt) << text;
 }
 
 TEST(NativePasteDiagnosticVocabularyTest, ReceiverRoleIsReadOnlyFromTheFrontmostProcessFocus)

@@ -36,6 +36,7 @@
 #include "tools/desktop_probe_accessibility.h"
 #include "tools/desktop_probe_focus.h"
 #include "tools/desktop_probe_clipboard.h"
+#include "tools/desktop_probe_receiver.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -260,6 +261,12 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probeCommonText(c.display, c.arguments); } },
         { "clipboard-read", "the helper program's reply for SELECTION (default CLIPBOARD)",
             [](const ProbeContext& c) { return probeClipboardRead(c.display, c.arguments); } },
+        { "guard", "the recording-start focus guard of the frontmost application: outcome, elapsed ms, window token",
+            [](const ProbeContext& c) { return probeGuard(c.display, c.arguments); } },
+        { "source-context", "the polish source application and the context of its focused input",
+            [](const ProbeContext& c) { return probeSourceContext(c.display, c.arguments); } },
+        { "observe", "begin and guard as at a recording start, then observation, evidence and classification",
+            [](const ProbeContext& c) { return probeObserve(c.display, c.arguments); } },
         { "promise-paste", "publish TEXT as a promise, paste it (--terminal: Ctrl+Shift), give the clipboard back",
             [](const ProbeContext& c) { return probePromisePaste(c.display, c.arguments); } },
     };

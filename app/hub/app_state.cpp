@@ -71,6 +71,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_historyStore->storage());
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
+    makeTextInjectors();
     makeHotkeyRegistrar();
     makeSignInServices();
     makeAccountServices();

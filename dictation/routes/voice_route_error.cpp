@@ -47,6 +47,18 @@ VoiceRouteError VoiceRouteError::officialParameters(QString detail)
     return routeError;
 }
 
+VoiceRouteError VoiceRouteError::admission(RuntimeAdmissionServiceError error)
+{
+    using AdmissionKind = RuntimeAdmissionServiceError::Kind;
+    if (error.isCancellation())
+        return cancelled();
+    if (error.kind() == AdmissionKind::idToken && error.idTokenError())
+        return identity(*error.idTokenError());
+    VoiceRouteError routeError(Kind::admission);
+    routeError.m_admission = std::move(error);
+    return routeError;
+}
+
 QString VoiceRouteError::message(InterfaceLanguage language) const
 {
     const bool chinese = language == InterfaceLanguage::chinese;
@@ -55,6 +67,8 @@ QString VoiceRouteError::message(InterfaceLanguage language) const
         return m_backend->message(language);
     case Kind::identity:
         return m_identity->localizedDescription();
+    case Kind::admission:
+        return m_admission->message(language);
     case Kind::voiceWorkflowNoCandidates:
         return chinese ? QStringLiteral("这段语音没有匹配到合适的写入目标。")
                        : QStringLiteral("No suitable destination matched this voice input.");
@@ -74,6 +88,9 @@ QString VoiceRouteError::message(InterfaceLanguage language) const
 bool VoiceRouteError::operator==(const VoiceRouteError& other) const
 {
     if (m_kind != other.m_kind || m_text != other.m_text || m_backend != other.m_backend)
+        return false;
+    if (m_admission.has_value() != other.m_admission.has_value()
+        || (m_admission && m_admission->kind() != other.m_admission->kind()))
         return false;
     if (m_identity.has_value() != other.m_identity.has_value())
         return false;

@@ -2,6 +2,9 @@
 
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/smart_text_clients.h"
+#include "account/admission/broker/admission_clock.h"
+#include "app/recording/recording_session.h"
+#include "diagnostics/voice_asr_route_decision.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -138,6 +141,95 @@ public:
     {
         return clientsMade ? queries : nullptr;
     }
+
+    // ---- The AI dictation route
+    bool internalTestMode = false;
+    bool livePreview = true;
+    ExpressionInputLanguage inputLanguage = ExpressionInputLanguage::automatic;
+    std::optional<QString> profileContext;
+    QString polishPrompt = u"polish prompt"_qs;
+    std::optional<FirebaseExpressionPolishContext> context;
+    struct ContextRequest {
+        std::optional<QUuid> agentID;
+        bool requiresKnownSourceContext = false;
+    };
+    QList<ContextRequest> contextRequests;
+    QStringList protectedTerms;
+    QList<PersonalDictionaryEntry> dictionary;
+    bool inlineAdmission = true;
+    std::shared_ptr<VoicePreparationDiagnostics> diagnostics;
+    // Each recording token is "token-<n>", n counting from 1.
+    int recordingTokenRequests = 0;
+    std::optional<VoiceRouteError> recordingTokenError;
+    quint64 accountGeneration = 1;
+    AgentRuntimeAdmission* admission = nullptr;
+    RuntimeAdmissionLifecycle* lifecycle = nullptr;
+    std::shared_ptr<AdmissionClock> clock = AdmissionClock::system();
+    QString polishURL = u"https://backend.test/expression_polish_audio_v2"_qs;
+    QList<FirebaseExpressionPolishV2Request> polishRequests;
+    std::function<FirebaseExpressionPolishV2Service::PolishResult(const FirebaseExpressionPolishV2Request&)> polish;
+    QList<VoiceASRRouteDecision> decisions;
+    QStringList rememberedLanguages;
+    QDateTime clockNow = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    // Runs when a recording token is handed out (a test moves the account there).
+    std::function<void()> onRecordingToken;
+
+    bool isInternalTestMode() const override { return internalTestMode; }
+    FirebaseCloudSTTProviderOverride debugCloudSTTProviderOverride() const override
+    {
+        return FirebaseCloudSTTProviderOverride::automatic;
+    }
+    ExpressionInputLanguage workspaceInputLanguage() const override { return inputLanguage; }
+    std::optional<QString> profileContextJSON() const override { return profileContext; }
+    QString customPolishPrompt(const RouteAgentFacts&, int) const override { return polishPrompt; }
+    std::optional<FirebaseExpressionPolishContext> expressionPolishV2Context(const VoiceDeliveryContext&,
+        const std::optional<RouteAgentFacts>& agent, bool requiresKnownSourceContext) override
+    {
+        contextRequests.append({ agent ? std::optional(agent->id) : std::nullopt, requiresKnownSourceContext });
+        return context;
+    }
+    QStringList expressionPolishV2ProtectedTerms(ExpressionInputLanguage, int limit) override
+    {
+        return protectedTerms.mid(0, limit);
+    }
+    QList<PersonalDictionaryEntry> personalDictionaryEntries() const override { return dictionary; }
+    bool usesInlineDictationAdmission(const RecordingSession&) const override { return inlineAdmission; }
+    std::shared_ptr<VoicePreparationDiagnostics> recordingPreparationDiagnostics(const QUuid&) override
+    {
+        return diagnostics;
+    }
+    QCoro::Task<Result<RecordingToken, VoiceRouteError>> recordingIDToken(
+        const RecordingSession&, CancellationToken) override
+    {
+        ++recordingTokenRequests;
+        if (recordingTokenError) {
+            const VoiceRouteError failure = *recordingTokenError;
+            co_return Unexpected(failure);
+        }
+        if (onRecordingToken)
+            onRecordingToken();
+        co_return RecordingToken { u"token-%1"_qs.arg(recordingTokenRequests), 100.0 + recordingTokenRequests };
+    }
+    quint64 agentAccountGeneration() const override { return accountGeneration; }
+    AgentRuntimeAdmission* agentRuntimeAdmission() override { return admission; }
+    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() override { return lifecycle; }
+    std::shared_ptr<AdmissionClock> admissionClock() const override { return clock; }
+    QString expressionPolishAudioV2URL() const override { return polishURL; }
+    QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> polishAudio(
+        FirebaseExpressionPolishV2Request request) override
+    {
+        polishRequests.append(request);
+        const auto answer = polish(request);
+        co_return answer;
+    }
+    std::optional<VoiceProcessingCancellationSource> cancellationSource(const QUuid&) const override
+    {
+        return std::nullopt;
+    }
+    void publishRouteDecision(const VoiceASRRouteDecision& decision) override { decisions.append(decision); }
+    bool localLivePreviewEnabled() const override { return livePreview; }
+    void rememberLivePreviewLanguage(const QString& language) override { rememberedLanguages.append(language); }
+    QDateTime now() const override { return clockNow; }
 };
 
 } // namespace venkal::testing

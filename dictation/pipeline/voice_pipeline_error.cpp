@@ -79,6 +79,7 @@ QString VoicePipelineError::analyticsCode() const
         return QStringLiteral("professional_assistant_setup_failed");
     case VoiceRouteError::Kind::voiceWorkflowNoCandidates: return QStringLiteral("voice_workflow_no_candidates");
     case VoiceRouteError::Kind::officialParameters: return QStringLiteral("official_parameters");
+    case VoiceRouteError::Kind::admission: return QStringLiteral("runtime_admission_failed");
     }
     return QStringLiteral("unknown");
 }

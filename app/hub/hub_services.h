@@ -38,6 +38,8 @@ class FirebaseVoiceWorkflowService;
 class FirebaseExpressionPolishV2Service;
 class ExpressionPolishAudioService;
 class AudioRecorder;
+class DictationRoutesHost;
+class ExpressionWritebackCoordinating;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
 class FirebaseRuntimeAdmissionService;
@@ -299,6 +301,26 @@ public:
     virtual void resetDiscoverStateForAccountChange() { }
 };
 
+// The dictation pipeline's ports. The result-time writeback coordinator is made on the first
+// delivery; without one every result-time delivery is answered `manualCopyReady` with
+// `unifiedDeliveryDisabled` (nothing written, rejected before any effect) and the text is
+// offered in the fallback panel. Without the routes' host a capture fails as an unconfigured
+// polish service.
+class PipelineHubService {
+public:
+    virtual ~PipelineHubService() = default;
+    virtual std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(AppState& hub)
+    {
+        Q_UNUSED(hub);
+        return nullptr;
+    }
+    virtual DictationRoutesHost* dictationRoutesHost(AppState& hub)
+    {
+        Q_UNUSED(hub);
+        return nullptr;
+    }
+};
+
 // Owned by the hub for its whole life.
 struct HubServices {
     std::unique_ptr<AssistantHubService> assistants;
@@ -316,6 +338,7 @@ struct HubServices {
     std::unique_ptr<AdmissionHubService> admission;
     std::unique_ptr<BackendClientsHubService> backendClients;
     std::unique_ptr<CatalogHubService> catalog;
+    std::unique_ptr<PipelineHubService> pipeline;
 };
 
 }  // namespace venkal

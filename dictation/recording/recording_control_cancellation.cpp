@@ -11,6 +11,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey_center.h"
 #include "audio/audio_recorder.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 
@@ -86,6 +87,7 @@ void RecordingControlService::cancelResultTimeWritebackIfNeeded(const std::optio
         return;
     HubRecordingState& recording = m_hub->recording();
     const WritebackEffectKey key { *sessionID, generation };
+    cancelHubExpressionWriteback(*m_hub, *sessionID, generation);
     if (recording.voiceDeliveryForegroundAuthority().ownerKey == key)
         recording.setVoiceDeliveryForegroundAuthority(VoiceDeliveryForegroundAuthority {});
     recording.modifyRecordingExpressionWritebackPrewarmTasks([&](HubRecordingState::TaskMap& tasks) {

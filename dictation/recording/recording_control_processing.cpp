@@ -13,6 +13,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "audio/audio_recorder.h"
 #include "audio/voice_activity_session.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 
@@ -127,9 +128,13 @@ void RecordingControlService::stopRecordingHUD()
 QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
     QUuid taskID, QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
 {
-    Q_UNUSED(stopRequestedAt);
-    Q_UNUSED(stopRequestedUptime);
-    Q_UNUSED(cancellation);
+    // The dictation pipeline takes the stop over unless a file taker was given in its place.
+    if (m_hub && !m_dependencies.takeRecordedFile) {
+        QCoro::Task<void> pipeline = runHubVoicePipeline(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors,
+            taskID, stopRequestedAt, stopRequestedUptime, cancellation);
+        co_await std::move(pipeline);
+        co_return;
+    }
     QPointer<RecordingControlService> self(this);
     if (!m_hub || !m_hub->isRecording() || !m_hub->recording().session())
         co_return;

@@ -18,11 +18,15 @@
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "insertion/selection/desktop_selection_readers.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
 
@@ -51,6 +55,15 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     m_secureInput = std::make_unique<AtspiSecureInputMonitor>();
     m_input = std::make_unique<DesktopInputSession>();
     services.hotkeys = m_input->makeHotkeyCenter([monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); });
+    // The selection reader and the common-text read, held by the hub for the features.
+    DesktopSelectionReaders::Options reading;
+    reading.session = environment.desktopSession;
+    reading.secureEventInput = [monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); };
+    reading.pasteboard = std::make_shared<X11Pasteboard>();
+    reading.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
+    const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(reading));
+    environment.selectedTextReader = readers.selectedText;
+    environment.commonTextReader = readers.commonText;
     InteractionAnchorRecordingService::Dependencies anchors;
     anchors.intake = &m_input->intake();
     anchors.tracker = &m_input->tracker();

@@ -269,6 +269,8 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probeObserve(c.display, c.arguments); } },
         { "promise-paste", "publish TEXT as a promise, paste it (--terminal: Ctrl+Shift), give the clipboard back",
             [](const ProbeContext& c) { return probePromisePaste(c.display, c.arguments); } },
+        { "select", "the frontmost selection (--copy: Ctrl+C allowed, --prefer: copy first, --source: formats and lease)",
+            [](const ProbeContext& c) { return probeSelect(c.display, c.arguments); } },
     };
     QStringList arguments = application->arguments().mid(1);
     ProbeContext context;

@@ -2,10 +2,13 @@
 
 #include "clipboard-support/clipboard_read_reply.h"
 #include "insertion/selection/clipboard_read_process.h"
+#include "insertion/selection/desktop_selection_readers.h"
+#include "insertion/selection/selected_text_reader.h"
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
+#include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
@@ -81,7 +84,7 @@ void probeRunEventLoopFor(int milliseconds)
 bool probeNeedsGuiApplication(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "promise-paste") == 0)
+        if (std::strcmp(argv[i], "promise-paste") == 0 || std::strcmp(argv[i], "select") == 0)
             return true;
     }
     return false;
@@ -166,6 +169,39 @@ int probePromisePaste(const QByteArray& display, const QStringList& arguments)
     // Stay the owner a moment, so a clipboard manager can take a copy of what came back.
     probeRunEventLoopFor(300);
     return restored == PasteboardRestorationResult::restored ? 0 : 1;
+}
+
+int probeSelect(const QByteArray& display, const QStringList& arguments)
+{
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    const bool copy = arguments.contains(QStringLiteral("--copy"));
+    const bool prefer = arguments.contains(QStringLiteral("--prefer"));
+    DesktopSelectionReaders::Options options;
+    options.displayName = display;
+    options.session = std::make_shared<X11DesktopSession>(display);
+    options.pasteboard = std::make_shared<X11Pasteboard>(display);
+    options.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
+    options.helperRead = probeHelperRead();
+    const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(options));
+    if (!arguments.contains(QStringLiteral("--source"))) {
+        const std::optional<QString> text = probeAwait(readers.selectedText->readSelectedText(copy, prefer));
+        printClipboardProbeObject({{"selectedText", text ? QJsonValue(*text) : QJsonValue()}});
+        return text ? 0 : 1;
+    }
+    const std::optional<ContentActionSourceRepresentation> source =
+        probeAwait(readers.selectedText->readSourceRepresentation(copy, prefer, std::nullopt, false));
+    if (!source) {
+        printClipboardProbeObject({{"source", QJsonValue()}});
+        return 1;
+    }
+    QJsonObject object {{"rawText", source->rawText}, {"html", source->html ? QJsonValue(QString::fromUtf8(*source->html)) : QJsonValue()},
+        {"richTextBytes", source->richText ? qint64(source->richText->size()) : qint64(-1)},
+        {"leaseProcess", source->selectionAuthority ? qint64(source->selectionAuthority->processID) : qint64(0)}};
+    printClipboardProbeObject({{"source", object}});
+    // Stay the owner a moment, so a clipboard manager can take a copy of what came back.
+    probeRunEventLoopFor(300);
+    return 0;
 }
 
 } // namespace venkal

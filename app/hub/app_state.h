@@ -49,6 +49,8 @@ class InstallationIdentityStore;
 class MachineSleepNotices;
 class PermissionProbe;
 class DesktopSession;
+class CommonTextReader;
+class SelectedTextReader;
 class PermissionRefresher;
 class PermissionsManager;
 class SettingsPaneOpener;
@@ -138,6 +140,10 @@ public:
         // The desktop session (frontmost application, physical-input counters); the X11
         // session in the application, a scripted one in tests; none observes nothing.
         std::shared_ptr<DesktopSession> desktopSession;
+        // The readers of other applications' text: the user's selection and the field a snippet
+        // would go into. The application makes them over the desktop; none reads nothing.
+        std::shared_ptr<SelectedTextReader> selectedTextReader;
+        std::shared_ptr<CommonTextReader> commonTextReader;
         // The prompt the permission refresh uses; the hub's permissions manager when none is
         // given.
         AccessibilityPrompter* accessibilityPrompter = nullptr;
@@ -207,6 +213,9 @@ public:
     FirebaseAuthService* firebaseAuthService() const { return m_environment.auth; }
     // The desktop session the hub was made with; null when none was given.
     DesktopSession* desktopSession() const { return m_environment.desktopSession.get(); }
+    // The one selection reader and common-text reader of the process; null when none was given.
+    SelectedTextReader* selectedTextReader() const { return m_environment.selectedTextReader.get(); }
+    CommonTextReader* commonTextReader() const { return m_environment.commonTextReader.get(); }
     InstallationIdentityStore& installationIdentityStore() const { return *m_installationIdentityStore; }
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }

@@ -4,6 +4,7 @@
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
 #include "insertion/focus/target_identity_tokens.h"
+#include "insertion/selection/bounded_input_read_coordinator.h"
 #include "platform/session/desktop_session.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,24 @@ namespace venkal {
 CommonTextReader::CommonTextReader(Dependencies dependencies)
     : m_dependencies(std::make_shared<Dependencies>(std::move(dependencies)))
 { }
+
+CommonTextReader::BoundedRun CommonTextReader::boundedRun(std::shared_ptr<BoundedInputReadCoordinator> coordinator)
+{
+    return [coordinator = std::move(coordinator)](double timeoutSeconds,
+               std::function<std::optional<CommonTextObservation>()> operation)
+               -> QCoro::Task<std::optional<std::optional<CommonTextObservation>>> {
+        // The coordinator stays alive while its waiter waits, even if the reader goes.
+        const std::shared_ptr<BoundedInputReadCoordinator> held = coordinator;
+        QCoro::Task<std::optional<std::optional<CommonTextObservation>>> reading =
+            held->read<std::optional<CommonTextObservation>>(timeoutSeconds, std::move(operation));
+        co_return co_await reading;
+    };
+}
+
+CommonTextReader::BoundedRun CommonTextReader::standardRun()
+{
+    return boundedRun(std::make_shared<BoundedInputReadCoordinator>(QStringLiteral("com.venkal.common-text-read")));
+}
 
 QCoro::Task<std::optional<CommonTextReadAdmission>> CommonTextReader::captureCommonTextReadAdmission()
 {

@@ -15,6 +15,7 @@
 namespace venkal {
 
 class AccessibilityClient;
+class BoundedInputReadCoordinator;
 class DesktopSession;
 class ExpressionProtectionAssessor;
 class FocusTargetSearch;
@@ -63,6 +64,12 @@ public:
     static constexpr double readTimeoutSeconds = 0.75;
 
     explicit CommonTextReader(Dependencies dependencies);
+
+    // The worker of the reads: the coordinator's thread, one read at a time, the waiter
+    // answered by the time-out whatever the read does.
+    static BoundedRun boundedRun(std::shared_ptr<BoundedInputReadCoordinator> coordinator);
+    // A run on a coordinator of its own ("com.venkal.common-text-read").
+    static BoundedRun standardRun();
 
     // The admission of this moment: the frontmost application when it is another process,
     // with the input counters; nothing for none, for this application, or unreadable counters.

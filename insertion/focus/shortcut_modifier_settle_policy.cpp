@@ -1,5 +1,7 @@
 #include "insertion/focus/shortcut_modifier_settle_policy.h"
 
+#include "platform/session/desktop_session.h"
+
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -16,6 +18,11 @@ QCoro::Task<void> ShortcutModifierSettlePolicy::waitForRelease(
         auto sleep = QCoro::sleepFor(std::chrono::milliseconds(10));
         co_await sleep;
     }
+}
+
+std::function<quint64()> ShortcutModifierSettlePolicy::sessionFlags(DesktopSession& session)
+{
+    return [&session]() -> quint64 { return session.heldModifierFlags().value_or(0); };
 }
 
 } // namespace venkal

@@ -25,13 +25,18 @@ std::optional<std::uint16_t> LogicalPasteShortcutKeyResolver::resolvePasteKeyCod
 
 std::optional<std::uint16_t> LogicalPasteShortcutKeyResolver::resolvePasteKeyCode(const CommandKeyboardLayoutSnapshot& snapshot)
 {
+    return resolveShortcutKeyCode(snapshot, QLatin1Char('v'));
+}
+
+std::optional<std::uint16_t> LogicalPasteShortcutKeyResolver::resolveShortcutKeyCode(
+    const CommandKeyboardLayoutSnapshot& snapshot, QChar letter)
+{
     // The map is ordered by key code, so the first match is the smallest.
     const auto& characters = snapshot.commandModifiedCharacters;
     for (auto entry = characters.cbegin(); entry != characters.cend(); ++entry) {
-        // Only "V" lower-cases to "v"; comparing the one character keeps the scan free of
-        // allocations.
+        // Comparing the one character keeps the scan free of allocations.
         const QString& text = entry.value();
-        if (text.size() == 1 && text.at(0).toLower() == QLatin1Char('v'))
+        if (text.size() == 1 && text.at(0).toLower() == letter)
             return entry.key();
     }
     return std::nullopt;

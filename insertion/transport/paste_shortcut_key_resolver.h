@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QChar>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@ public:
 
     // The smallest key code whose text, lower-cased, is exactly "v".
     static std::optional<std::uint16_t> resolvePasteKeyCode(const CommandKeyboardLayoutSnapshot& snapshot);
+    // The smallest key code whose text, lower-cased, is exactly `letter` (the copy key: "c").
+    static std::optional<std::uint16_t> resolveShortcutKeyCode(const CommandKeyboardLayoutSnapshot& snapshot, QChar letter);
 
 private:
     std::shared_ptr<CommandKeyboardLayoutProviding> m_layoutProvider;

@@ -14,6 +14,8 @@ public:
     QString unavailableReason() const override { return m_available ? QString() : m_reason; }
     QCoro::Task<std::optional<RunningApplication>> frontmostApplication() override;
     std::optional<PhysicalInputCounters> physicalInputCounters() override;
+    std::optional<std::uint64_t> heldModifierFlags() override { return m_heldModifiers; }
+    void setHeldModifierFlags(std::optional<std::uint64_t> flags) { m_heldModifiers = flags; }
 
     void setFrontmostApplication(std::optional<RunningApplication> application) { m_frontmost = std::move(application); }
     void setUnavailable(const QString& reason)
@@ -36,6 +38,7 @@ private:
     PhysicalInputCounters m_counters;
     int m_lookups = 0;
     int m_counterReads = 0;
+    std::optional<std::uint64_t> m_heldModifiers = std::uint64_t(0);
 };
 
 } // namespace venkal

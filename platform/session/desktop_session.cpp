@@ -4,4 +4,9 @@ namespace venkal {
 
 DesktopSession::~DesktopSession() = default;
 
+std::optional<std::uint64_t> DesktopSession::heldModifierFlags()
+{
+    return std::nullopt;
+}
+
 } // namespace venkal

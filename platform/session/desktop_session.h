@@ -42,6 +42,11 @@ public:
     // counted (one round trip, a fraction of a millisecond); empty when the session is
     // unavailable or the server did not answer in time.
     virtual std::optional<PhysicalInputCounters> physicalInputCounters() = 0;
+
+    // The shortcut modifiers held down now, by anyone, in the stored masks (Shift 0x20000,
+    // Control 0x40000, Option 0x80000, Command 0x100000): one bounded round trip. Empty when
+    // the session cannot tell (callers then go on as if nothing were held).
+    virtual std::optional<std::uint64_t> heldModifierFlags();
 };
 
 } // namespace venkal

@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11/x_frontmost_application_lookup.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xkb_modifier_state.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -87,6 +88,7 @@ struct X11DesktopSession::Worker {
 X11DesktopSession::X11DesktopSession(const QByteArray& displayName)
     : m_worker(std::make_shared<Worker>(displayName.isEmpty() ? qgetenv("DISPLAY") : displayName))
     , m_stream(XRawInputStream::shared(displayName))
+    , m_modifiers(std::make_unique<XkbModifierState>(displayName))
 {
 }
 
@@ -145,6 +147,11 @@ std::optional<PhysicalInputCounters> X11DesktopSession::physicalInputCounters()
         return std::nullopt;
     return PhysicalInputCounters { counters->keyDown, counters->leftButtonDown, counters->rightButtonDown,
         counters->otherButtonDown };
+}
+
+std::optional<std::uint64_t> X11DesktopSession::heldModifierFlags()
+{
+    return m_modifiers->heldModifierFlags();
 }
 
 } // namespace venkal

@@ -9,6 +9,7 @@
 namespace venkal {
 
 class XRawInputStream;
+class XkbModifierState;
 
 // The desktop session of an X display: the frontmost application looked up on a worker
 // thread of its own (its own X connection), and the physical-input counters of the process's
@@ -23,6 +24,7 @@ public:
     QString unavailableReason() const override;
     QCoro::Task<std::optional<RunningApplication>> frontmostApplication() override;
     std::optional<PhysicalInputCounters> physicalInputCounters() override;
+    std::optional<std::uint64_t> heldModifierFlags() override;
 
     // The same lookup, waited for on the calling thread (tools, benchmarks).
     std::optional<RunningApplication> frontmostApplicationBlocking();
@@ -32,6 +34,7 @@ private:
     struct Worker;
     std::shared_ptr<Worker> m_worker;
     std::shared_ptr<XRawInputStream> m_stream;
+    std::unique_ptr<XkbModifierState> m_modifiers;
 };
 
 } // namespace venkal

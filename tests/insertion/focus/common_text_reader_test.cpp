@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace venkal;
 
 namespace {
@@ -59,6 +62,23 @@ struct CommonTextDesk {
             return runNow(std::move(operation), duringRead);
         };
         dependencies.observe = makeCommonTextObserver(client, workspace, std::make_shared<RoleProtectionAssessor>());
+        reader = std::make_unique<CommonTextReader>(std::move(dependencies));
+    }
+
+    // The reader as the application makes it: the read on the coordinator's worker thread,
+    // each read first held up by `stall`.
+    void useWorkerThread(std::chrono::milliseconds stall)
+    {
+        CommonTextReader::Dependencies dependencies;
+        dependencies.session = &session;
+        dependencies.accessibilityTrusted = [] { return true; };
+        dependencies.secureEventInput = [] { return false; };
+        dependencies.run = CommonTextReader::standardRun();
+        CommonTextReader::Observe observe = makeCommonTextObserver(client, workspace, std::make_shared<RoleProtectionAssessor>());
+        dependencies.observe = [observe, stall](qint32 pid) {
+            std::this_thread::sleep_for(stall);
+            return observe(pid);
+        };
         reader = std::make_unique<CommonTextReader>(std::move(dependencies));
     }
 
@@ -139,6 +159,28 @@ TEST(CommonTextRead, NoDirectWriteTargetForFieldsItMustNotWrite)
         c.script(desk);
         EXPECT_FALSE(desk.read().has_value());
     }
+}
+
+// On the worker thread the read still binds the field; one that stalls past the read's
+// time-out answers nothing by then, and a read that comes while it still runs is refused at
+// once instead of queueing behind it.
+TEST(CommonTextRead, TheWorkerThreadAnswersByTheTimeOutAndRefusesAReadWhileOneRuns)
+{
+    CommonTextDesk desk;
+    desk.useWorkerThread(std::chrono::milliseconds(0));
+    const std::optional<CommonTextObservation> observation = desk.read();
+    ASSERT_TRUE(observation.has_value());
+    EXPECT_EQ(observation->direct.element, desk.field);
+
+    desk.useWorkerThread(std::chrono::milliseconds(2500));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(desk.read().has_value());
+    const auto stalled = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(stalled, std::chrono::milliseconds(700));
+    EXPECT_LT(stalled, std::chrono::milliseconds(2000));
+    started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(desk.read().has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500)) << "refused, not queued";
 }
 
 TEST(CommonTextRead, RefusesWithoutAnAdmissionOrForThisApplication)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "insertion/selection/clipboard_selection_target_lease.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+struct PasteboardSnapshot;
+class WritingCheckNativeTarget;
+
+enum class ContentActionSourceKind { selectedText, manualText, textFile, pdfText, imageOCR };
+
+// What a content action works on: the text, its formats when it came through the clipboard
+// as one plain item, and the lease of the field it was copied from.
+struct ContentActionSourceRepresentation {
+    QUuid id;
+    QString rawText;
+    std::optional<QByteArray> html;
+    std::optional<QByteArray> richText;
+    ContentActionSourceKind sourceKind = ContentActionSourceKind::selectedText;
+    std::optional<ClipboardSelectionTargetLease> selectionAuthority;
+    std::shared_ptr<WritingCheckNativeTarget> writingCheckTarget;
+
+    // None for absent or blank text. The formats and the lease are kept only when the snapshot
+    // is one complete item, read at one change count, whose plain text is exactly `text`:
+    // anything else could pair the text with formats of another copy.
+    static std::optional<ContentActionSourceRepresentation> captured(const std::optional<QString>& text,
+        const std::optional<PasteboardSnapshot>& snapshot, ContentActionSourceKind kind,
+        const std::optional<ClipboardSelectionTargetLease>& selectionAuthority);
+    // Plain text only, a fresh id.
+    static ContentActionSourceRepresentation fromText(const QString& text);
+
+    bool carriesFormatting() const { return html.has_value() || richText.has_value(); }
+};
+
+} // namespace venkal

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+// A field captured for a writing check alongside a selection read. The writing-check feature
+// makes them; the selection reader only asks whether one still matches the text it read and
+// invalidates one it will not hand on.
+class WritingCheckNativeTarget {
+public:
+    virtual ~WritingCheckNativeTarget() = default;
+    // The authority's valid flag, read under its lock.
+    virtual bool isValid() const = 0;
+    // Clears the authority at once and the captured state soon after; later replacements
+    // through the target are refused.
+    virtual void invalidate() = 0;
+    // Whether the captured field is still the focused one, with `sourceText` as its text.
+    virtual QCoro::Task<bool> matchesCapture(QString sourceText) = 0;
+};
+
+} // namespace venkal

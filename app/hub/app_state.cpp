@@ -82,6 +82,10 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     makeAccountServices();
     makeAdmissionPreparer();
     makeLifecycleServices();
+    // The dictation polish clients are made at launch, so the first dictation and the first
+    // prewarm find them ready.
+    firebaseExpressionPolishV2Service();
+    expressionPolishAudioService();
     runStartupSequence();
     connectSections();
 }

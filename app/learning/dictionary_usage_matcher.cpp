@@ -125,4 +125,20 @@ QSet<QString> DictionaryUsageMatcher::usedTermKeys(const QString& text, const QL
     return keys;
 }
 
+QList<PersonalDictionaryEntry> DictionaryUsageMatcher::applying(
+    const QHash<QString, DictionaryTermUsage>& usageByTermKey, QList<PersonalDictionaryEntry> entries)
+{
+    if (usageByTermKey.isEmpty())
+        return entries;
+    for (PersonalDictionaryEntry& entry : entries) {
+        const auto usage = usageByTermKey.constFind(PersonalDictionaryEntry::termKey(entry.preferred));
+        if (usage == usageByTermKey.constEnd())
+            continue;
+        entry.usageCount += usage->count;
+        if (!entry.lastUsedAt || usage->lastUsedAt > *entry.lastUsedAt)
+            entry.lastUsedAt = usage->lastUsedAt;
+    }
+    return entries;
+}
+
 } // namespace venkal

@@ -158,5 +158,25 @@ TEST(DictionaryUsageMatcherTest, MatchesPreferredTermsAsWords)
     EXPECT_EQ(DictionaryUsageMatcher::usedTermKeys(QStringLiteral("Café time"), { cafe }), QSet<QString> { "cafe" });
 }
 
+TEST(DictionaryUsageMatcherTest, LearnedUsageIsAddedByTermKey)
+{
+    PersonalDictionaryEntry stale = dictionaryEntry(QStringLiteral("Git Hub"), {}, Source::manual, Mode::protectedTerm, 2);
+    const QDateTime early(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime late(QDate(2026, 6, 1), QTime(0, 0), Qt::UTC);
+    stale.lastUsedAt = late;
+    const PersonalDictionaryEntry fresh = dictionaryEntry(QStringLiteral("Figma"), {});
+    const PersonalDictionaryEntry unused = dictionaryEntry(QStringLiteral("Nimbus"), {});
+    const QHash<QString, DictionaryTermUsage> usage { { QStringLiteral("github"), { 3, early } },
+        { QStringLiteral("figma"), { 1, early } } };
+
+    const QList<PersonalDictionaryEntry> applied = DictionaryUsageMatcher::applying(usage, { stale, fresh, unused });
+    ASSERT_EQ(applied.size(), 3);
+    EXPECT_EQ(applied[0].usageCount, 5);
+    EXPECT_EQ(applied[0].lastUsedAt, late);
+    EXPECT_EQ(applied[1].usageCount, 1);
+    EXPECT_EQ(applied[1].lastUsedAt, early);
+    EXPECT_EQ(applied[2], unused);
+}
+
 } // namespace
 } // namespace venkal

@@ -39,6 +39,10 @@
 #include "platform/system/secret_store.h"
 #include "platform/system/user_defaults.h"
 #include "app/hub/observed.h"
+#include "app/home/expression_analytics_store.h"
+#include "app/home/home_workflow_activity_store.h"
+#include "app/learning/personal_dictionary_store.h"
+#include "dictation/writeback/expression_writeback_terminal_finalizer.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -70,6 +74,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
         m_errorLogStore.get(), m_diagnosticsDocumentStore.get(), m_environment.now, {} });
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
+    makeVoiceRecordStores();
+    m_expressionWritebackFinalizationRegistry = std::make_unique<ExpressionWritebackFinalizationRegistry>();
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
     makeTextInjectors();
@@ -78,6 +84,10 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     makeAccountServices();
     makeAdmissionPreparer();
     makeLifecycleServices();
+    // The dictation polish clients are made at launch, so the first dictation and the first
+    // prewarm find them ready.
+    firebaseExpressionPolishV2Service();
+    expressionPolishAudioService();
     runStartupSequence();
     connectSections();
 }

@@ -2,6 +2,8 @@
 
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_entry.h"
+#include "app/home/home_workflow_activity_projection_scope.h"
+#include "audio/audio_processing_duration.h"
 #include "app/hub/hub_services.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "account/signin/identity_operation_error.h"
@@ -13,6 +15,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -33,6 +36,17 @@ namespace venkal {
 
 class AccessibilityPrompter;
 class AccessibilitySwitch;
+class ExpressionAnalyticsStore;
+class HomeWorkflowActivityStore;
+class PersonalDictionaryStore;
+struct AppliedDictionaryCorrection;
+struct ExpressionProfile;
+struct PersonalDictionaryEntry;
+struct SuggestedDictionaryEntry;
+struct SuggestedExpressionAgentBlueprint;
+struct DeliveryReceipt;
+template <class Receipt> class BasicExpressionWritebackFinalizationRegistry;
+enum class AgentFlowKind;
 enum class TranslationTargetLanguage;
 class AnalyticsService;
 class CaughtError;
@@ -321,6 +335,69 @@ public:
     QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& originalTranscript,
         std::optional<TranslationTargetLanguage> targetLanguage) const;
 
+    // ---- Voice result records (dictation/recording/app_state_voice_records.cpp)
+
+    // The account's personal dictionary, usage statistics and workflow activity stores.
+    PersonalDictionaryStore& personalDictionaryStore() const { return *m_personalDictionaryStore; }
+    ExpressionAnalyticsStore& expressionAnalyticsStore() const { return *m_expressionAnalyticsStore; }
+    HomeWorkflowActivityStore& homeWorkflowActivityStore() const { return *m_homeWorkflowActivityStore; }
+    // Credits each corrected entry with its replacements and the time of use, then
+    // normalizes, sorts and saves the dictionary. An empty list changes nothing.
+    void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections);
+    // One finished result, as the official-action run hands it over.
+    struct ExpressionHistoryRecord {
+        QString transcript;
+        QString insertedText;
+        double recordingDuration = 0;
+        std::optional<QUuid> agentID;
+        // The timing and quality records in their stored JSON form.
+        std::optional<QJsonObject> pipelineTiming;
+        std::optional<AudioProcessingDuration> audioProcessingDuration;
+        std::optional<QString> agentNameOverride;
+        std::optional<AgentFlowKind> flowKind;
+        std::optional<QString> deliveryAppIdentifier;
+        std::optional<bool> confirmedInsertion;
+        std::optional<QJsonObject> expressionPolishQualityAttribution;
+        bool incrementsAgentUsageCount = false;
+        QUuid completionID;
+        std::optional<TranslationTargetLanguage> translationTargetLanguage;
+        std::optional<HomeWorkflowActivityProjectionScope> accountingScope;
+    };
+    // Records it once per completion id and only for the account it belongs to: the history
+    // entry, then the usage statistics (input flows) or the workflow activity and time
+    // savings (workflow flows), the dictionary usage and the assistant's usage count. Never
+    // fails visibly.
+    void recordExpressionHistory(const ExpressionHistoryRecord& record);
+    // Starts a background count of the dictionary terms used in an output, applied to the
+    // dictionary of the account that asked; returns at once.
+    void recordDictionaryUsageInBackground(const QString& output, const QDateTime& at);
+    // Adds 1 to the usage count of the workspace assistant with that id; none or an unknown
+    // id does nothing.
+    void incrementExpressionAgentUsageCount(const std::optional<QUuid>& agentID);
+
+    // ---- Assistant selection and onboarding (dictation/recording/app_state_onboarding.cpp)
+
+    void selectAgent(const QUuid& id);
+    void completeOnboarding(const ExpressionProfile& profile,
+        const QList<SuggestedExpressionAgentBlueprint>& starterAgentBlueprints,
+        const QList<SuggestedDictionaryEntry>& dictionarySuggestions);
+    // The number of entries the merge inserted or updated; 0 when nothing was selected or the
+    // dictionary could not be saved.
+    qint64 importPersonalDictionarySuggestions(const QList<SuggestedDictionaryEntry>& suggestions, const QString& source);
+    void dismissOnboarding(
+        const ExpressionProfile& profile, qint64 stepRawValue, bool shouldOpenVoiceWorkflowConnectorAfterOnboarding);
+    void recordRebuiltOnboardingExit(bool completed);
+    void saveOnboardingProgress(
+        const ExpressionProfile& profile, qint64 stepRawValue, bool shouldOpenVoiceWorkflowConnectorAfterOnboarding);
+    // The first free one of the five assistant shortcuts (Control-1, -2, -3, -5, -6), else Off.
+    static Hotkey nextAvailableAgentShortcut(const QSet<Hotkey>& occupied);
+
+    // The result-time writeback's admissions: one running delivery per effect key.
+    BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>& expressionWritebackFinalizationRegistry() const
+    {
+        return *m_expressionWritebackFinalizationRegistry;
+    }
+
     // The history entries the hub shows. A write that drops entries forgets their
     // learning-card outcomes.
     const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_recentExpressions; }
@@ -473,6 +550,12 @@ private:
     void makeExpressionWritebackEffectLedger();
     void makeTextInjectors();
     void errorLogLoaded();
+    // The dictionary, usage statistics and workflow activity, read by the hub itself while
+    // no learning or Home feature of this build does it.
+    void makeVoiceRecordStores();
+    void loadVoiceRecordStores();
+    bool storePersonalDictionary(const QList<PersonalDictionaryEntry>& entries);
+    bool expressionRecordBelongsToCurrentAccount(const HomeWorkflowActivityProjectionScope& scope) const;
 
     Environment m_environment;
     HubServices m_services;
@@ -497,6 +580,10 @@ private:
     std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
     std::unique_ptr<ExpressionHistoryStore> m_historyStore;
+    std::unique_ptr<PersonalDictionaryStore> m_personalDictionaryStore;
+    std::unique_ptr<ExpressionAnalyticsStore> m_expressionAnalyticsStore;
+    std::unique_ptr<HomeWorkflowActivityStore> m_homeWorkflowActivityStore;
+    std::unique_ptr<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>> m_expressionWritebackFinalizationRegistry;
     class HotkeyHost;
     struct HotkeyHostDeleter {
         void operator()(HotkeyHost* host) const;

@@ -72,6 +72,8 @@ class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
 class StatusHUDController;
+class VoiceInsertFallbackHUDController;
+class ContentActionWaitRegistry;
 struct SettingsStoreError;
 class UserDefaults;
 struct AppSettings;
@@ -148,6 +150,9 @@ public:
         std::function<QString(RuntimeAdmissionEndpointScope)> admissionFunctionURL;
         // The screens the HUDs are placed on; the desktop's when none is given.
         ScreenEnvironment* screens = nullptr;
+        // Whether the HUD controllers draw real floating panels; without them they keep their
+        // presentations for readers only (hub tests).
+        bool showsHUDPanels = false;
     };
 
     AppState(Environment environment, HubServices services, QObject* parent = nullptr);
@@ -318,6 +323,9 @@ public:
     // The floating status HUD of dictation, made on first use and registered with the HUD
     // arbiter.
     StatusHUDController& statusHUD() const;
+    // The insertion-fallback panel and the content-action waits, made on first use.
+    VoiceInsertFallbackHUDController& voiceInsertFallbackHUD() const;
+    ContentActionWaitRegistry& contentActionWaits();
     // The context of the HUD operation begun last; none before the first.
     const std::shared_ptr<VenkalHUDScreenContext>& hudPlacementContext() const { return m_hudPlacementContext; }
 
@@ -509,6 +517,14 @@ private:
         void operator()(StatusHUDController* hud) const;
     };
     mutable std::unique_ptr<StatusHUDController, StatusHUDDeleter> m_statusHUD;
+    struct FallbackHUDDeleter {
+        void operator()(VoiceInsertFallbackHUDController* hud) const;
+    };
+    mutable std::unique_ptr<VoiceInsertFallbackHUDController, FallbackHUDDeleter> m_voiceInsertFallbackHUD;
+    struct WaitRegistryDeleter {
+        void operator()(ContentActionWaitRegistry* registry) const;
+    };
+    std::unique_ptr<ContentActionWaitRegistry, WaitRegistryDeleter> m_contentActionWaits;
     bool m_shouldShowOfficialAgentMigrationNotice = false;
     QString m_aiConnectionStatus;
     QString m_rewriteConnectionStatus;

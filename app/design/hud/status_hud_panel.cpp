@@ -93,4 +93,14 @@ bool StatusHUDPanel::isPanelVisible() const
     return m_panel && m_panel->isVisible();
 }
 
+bool StatusHUDPanel::hasPanel() const
+{
+    return !m_panel.isNull();
+}
+
+HUDPanelWindow* StatusHUDPanel::panel() const
+{
+    return m_panel.data();
+}
+
 } // namespace venkal

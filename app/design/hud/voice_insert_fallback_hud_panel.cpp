@@ -70,4 +70,14 @@ QSize VoiceInsertFallbackHUDPanel::panelSize() const
     return m_panel ? m_panel->size() : QSize();
 }
 
+bool VoiceInsertFallbackHUDPanel::hasPanel() const
+{
+    return !m_panel.isNull();
+}
+
+HUDPanelWindow* VoiceInsertFallbackHUDPanel::panel() const
+{
+    return m_panel.data();
+}
+
 } // namespace venkal

@@ -26,10 +26,10 @@ public:
     void setOrigin(const QPoint& origin) override;
     void hide() override;
     bool isPanelVisible() const override;
-    bool hasPanel() const override { return !m_panel.isNull(); }
+    bool hasPanel() const override;
     QSize panelSize() const override;
 
-    HUDPanelWindow* panel() const { return m_panel.data(); }
+    HUDPanelWindow* panel() const;
 
 private:
     ScreenEnvironment* m_screens;

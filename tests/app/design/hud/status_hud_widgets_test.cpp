@@ -5,6 +5,7 @@
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 #include "insertion/hud/status_hud_controller.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QWindow>

@@ -150,6 +150,7 @@ AppState::Environment AppState::systemEnvironment(
     environment.settingsPanes = std::make_shared<DesktopSettingsPaneOpener>();
     environment.desktopSession = std::make_shared<X11DesktopSession>();
     environment.urlOpener = UrlOpener::system();
+    environment.showsHUDPanels = true;
     environment.defaults = UserDefaults::standard();
     environment.secrets = SecretStore::system();
     environment.files = BackgroundFileStore::shared();

@@ -90,6 +90,8 @@ class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
 class StatusHUDController;
+class VoiceInsertFallbackHUDController;
+class ContentActionWaitRegistry;
 struct SettingsStoreError;
 class UserDefaults;
 struct AppSettings;
@@ -180,6 +182,9 @@ public:
         // through; without both the hub makes no injector.
         std::shared_ptr<AccessibilityClient> accessibilityClient;
         std::shared_ptr<FocusWorkspace> focusWorkspace;
+        // Whether the HUD controllers draw real floating panels; without them they keep their
+        // presentations for readers only (hub tests).
+        bool showsHUDPanels = false;
     };
 
     AppState(Environment environment, HubServices services, QObject* parent = nullptr);
@@ -439,6 +444,9 @@ public:
     // The floating status HUD of dictation, made on first use and registered with the HUD
     // arbiter.
     StatusHUDController& statusHUD() const;
+    // The insertion-fallback panel and the content-action waits, made on first use.
+    VoiceInsertFallbackHUDController& voiceInsertFallbackHUD() const;
+    ContentActionWaitRegistry& contentActionWaits();
     // The context of the HUD operation begun last; none before the first.
     const std::shared_ptr<VenkalHUDScreenContext>& hudPlacementContext() const { return m_hudPlacementContext; }
 
@@ -644,6 +652,14 @@ private:
         void operator()(StatusHUDController* hud) const;
     };
     mutable std::unique_ptr<StatusHUDController, StatusHUDDeleter> m_statusHUD;
+    struct FallbackHUDDeleter {
+        void operator()(VoiceInsertFallbackHUDController* hud) const;
+    };
+    mutable std::unique_ptr<VoiceInsertFallbackHUDController, FallbackHUDDeleter> m_voiceInsertFallbackHUD;
+    struct WaitRegistryDeleter {
+        void operator()(ContentActionWaitRegistry* registry) const;
+    };
+    std::unique_ptr<ContentActionWaitRegistry, WaitRegistryDeleter> m_contentActionWaits;
     bool m_shouldShowOfficialAgentMigrationNotice = false;
     QString m_aiConnectionStatus;
     QString m_rewriteConnectionStatus;

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <array>
+
 Q_LOGGING_CATEGORY(lcFallbackHUD, "venkal.hud.fallback")
 
 namespace venkal {
@@ -39,7 +41,30 @@ QStringList fallbackPreviewCharacters(const QString& text)
     return characters;
 }
 
+// Rows in the order of the interface languages: English, Spanish, German, French, Portuguese,
+// Chinese, Japanese, Korean.
+constexpr std::array<const char*, 8> kFallbackReinsertTitles { "Re-insert", "Vuelva a insertar", "Wieder einfügen",
+    "Réinsérer", "Reinserir", "重新插入", "再挿入", "다시 삽입" };
+constexpr std::array<const char*, 8> kFallbackCopyTitles { "Copy", "Copiar", "Kopieren", "Copier", "Copiar", "复制",
+    "コピー", "복사" };
+
+QString fallbackTitle(const std::array<const char*, 8>& row, InterfaceLanguage language)
+{
+    const auto index = static_cast<std::size_t>(language);
+    return QString::fromUtf8(row.at(index < row.size() ? index : 0));
+}
+
 } // namespace
+
+QString VoiceInsertFallbackHUDController::Presentation::reinsertTitle() const
+{
+    return fallbackTitle(kFallbackReinsertTitles, interfaceLanguage);
+}
+
+QString VoiceInsertFallbackHUDController::Presentation::copyTitle() const
+{
+    return fallbackTitle(kFallbackCopyTitles, interfaceLanguage);
+}
 
 int VoiceInsertFallbackHUDController::Presentation::panelWidth() const
 {

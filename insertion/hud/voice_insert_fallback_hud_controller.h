@@ -57,6 +57,9 @@ public:
         // The first twelve words (characters for Japanese, Chinese and Korean scripts) with
         // "…" when there are more.
         QString previewText() const;
+        // The button labels in the presentation's language.
+        QString reinsertTitle() const;
+        QString copyTitle() const;
     };
 
     explicit VoiceInsertFallbackHUDController(std::function<void()> willPresent = {}, QObject* parent = nullptr);

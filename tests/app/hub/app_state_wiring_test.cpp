@@ -37,6 +37,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include "insertion/hud/status_hud_controller.h"
 
 namespace venkal {
 namespace {
@@ -359,11 +360,16 @@ TEST_F(AppStateWiringTest, OfficialActionThatLosesItsOwnerClosesItsPanels)
         recorded->ownerLost = ownerLost;
         recorded->calls.clear();
 
+        StatusHUDController::Presentation shown;
+        shown.kind = StatusHUDController::Kind::polishing;
+        state.statusHUD().show(shown);
         state.userData().setWorkspace(state.userData().workspace());
         QStringList expected { QStringLiteral("officialActionWorkspaceDidChange") };
         if (ownerLost)
-            expected << QStringLiteral("hideSmartTranslateHUD") << QStringLiteral("hideStatusHUD");
+            expected << QStringLiteral("hideSmartTranslateHUD");
         EXPECT_EQ(recorded->calls, expected);
+        // The hub hides its own status HUD.
+        EXPECT_EQ(state.statusHUD().isVisible(), !ownerLost);
     }
 }
 

@@ -88,14 +88,21 @@ void BM_ObserveAndRevalidate(benchmark::State& state)
     }
     venkal::TextInjector injector(session.dependencies);
     const QUuid request = QUuid::createUuid();
-    injector.beginExpressionWriteback(request, std::nullopt);
-    const auto prepared = injector.prepareSystemPasteFocusGuard(request, std::nullopt);
-    if (prepared)
-        injector.applySystemPasteFocusGuard(injector.acquireSystemPasteFocusGuard(*prepared), *prepared, std::nullopt, false);
     venkal::ExpressionWritebackRequest writeback;
     writeback.sessionID = request;
+    // The application registers its focus with the bus a moment after it asked for it.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        injector.beginExpressionWriteback(request, std::nullopt);
+        const auto prepared = injector.prepareSystemPasteFocusGuard(request, std::nullopt);
+        if (prepared)
+            injector.applySystemPasteFocusGuard(injector.acquireSystemPasteFocusGuard(*prepared), *prepared, std::nullopt, false);
+        const auto first = injector.observeCurrentExternalFocusNow(writeback, 500);
+        if (first && !first->rejection)
+            break;
+        QThread::msleep(100);
+    }
     for (auto _ : state) {
-        const auto observation = injector.observeCurrentExternalFocusNow(writeback, 200);
+        const auto observation = injector.observeCurrentExternalFocusNow(writeback, 500);
         if (!observation || observation->rejection) {
             state.SkipWithError("the observation found no receiver");
             return;

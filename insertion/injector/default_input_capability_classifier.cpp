@@ -57,9 +57,15 @@ CapabilityDescriptor DefaultInputCapabilityClassifier::classify(const ResolvedDe
 
     const bool allReceivers = std::all_of(target.winningEvidence.cbegin(), target.winningEvidence.cend(),
         [](const TargetEvidence& evidence) { return evidence.isCurrentFrontmostPasteReceiverCandidate(); });
+    // The three answers are constants: a copy shares their evidence sets instead of building them.
+    static const CapabilityDescriptor pasteOpaque = classifierDescriptor(InputCapabilityClass::pasteOpaque,
+        WriteStrategy::nativePaste, ConfirmationPolicy::none, CommitEvidenceRequirement::noKnownProtectedSignal);
+    static const CapabilityDescriptor selectedText = classifierDescriptor(InputCapabilityClass::selectedTextAXQualified,
+        WriteStrategy::axSelectedText, ConfirmationPolicy::strongExpectedDelta, CommitEvidenceRequirement::ordinaryProtection);
+    static const CapabilityDescriptor pasteReadable = classifierDescriptor(InputCapabilityClass::pasteReadable,
+        WriteStrategy::nativePaste, ConfirmationPolicy::strongExpectedDelta, CommitEvidenceRequirement::ordinaryProtection);
     if (allReceivers)
-        return classifierDescriptor(InputCapabilityClass::pasteOpaque, WriteStrategy::nativePaste, ConfirmationPolicy::none,
-            CommitEvidenceRequirement::noKnownProtectedSignal);
+        return pasteOpaque;
 
     if (target.protection != ProtectionAssessment::ordinary
         || !std::all_of(target.winningEvidence.cbegin(), target.winningEvidence.cend(), classifierOrdinaryEditable)
@@ -71,11 +77,7 @@ CapabilityDescriptor DefaultInputCapabilityClassifier::classify(const ResolvedDe
     const bool selectedTextRoute = m_policy.isEnabled && (!bundle || !m_policy.deniedBundleIdentifiers.contains(*bundle))
         && first.acceptedWriteChannels.contains(WriteChannel::axSelectedText)
         && (first.surfaceKind == TargetSurfaceKind::textField || first.surfaceKind == TargetSurfaceKind::textArea);
-    if (selectedTextRoute)
-        return classifierDescriptor(InputCapabilityClass::selectedTextAXQualified, WriteStrategy::axSelectedText,
-            ConfirmationPolicy::strongExpectedDelta, CommitEvidenceRequirement::ordinaryProtection);
-    return classifierDescriptor(InputCapabilityClass::pasteReadable, WriteStrategy::nativePaste,
-        ConfirmationPolicy::strongExpectedDelta, CommitEvidenceRequirement::ordinaryProtection);
+    return selectedTextRoute ? selectedText : pasteReadable;
 }
 
 } // namespace venkal

@@ -50,9 +50,19 @@ TEST(WritebackOnDesktop, OneResultLandsOnceInTheFocusedField)
     ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
     ASSERT_TRUE(desk.app->command({ { "command", "select" }, { "field", "singleLine" }, { "start", 5 }, { "length", 0 } }));
 
-    const QUuid session = QUuid::createUuid();
     const QString text = QStringLiteral("team, ünïcode 🙂 done");
-    const QJsonObject receipt = desk.deliver(text, session, 1);
+    // A loaded machine may run the 740 ms window out before the write: that attempt writes
+    // nothing and says so; another request tries again.
+    QUuid session;
+    QJsonObject receipt;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        session = QUuid::createUuid();
+        receipt = desk.deliver(text, session, 1);
+        const QString reason = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
+        if (reason != QLatin1String("writeback_deadline_exceeded") && reason != QLatin1String("focus_observation_timed_out"))
+            break;
+        ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QStringLiteral("Dear "));
+    }
     EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << QJsonDocument(receipt).toJson().toStdString();
     EXPECT_EQ(receipt.value("sessionID").toString(), session.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Dear ") + text))

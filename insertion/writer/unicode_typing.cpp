@@ -2,6 +2,7 @@
 
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
+#include "insertion/injector/system_paste_focus_capture.h"
 #include "insertion/writer/venkal_key_focus_release.h"
 #include "platform/input/synthetic_keyboard.h"
 
@@ -26,14 +27,6 @@ QCoro::Task<void> typingTimerSleep(int milliseconds)
     timer.setTimerType(Qt::PreciseTimer);
     timer.start(std::max(0, milliseconds));
     co_await timer;
-}
-
-bool isSystemAuthorizationApplication(const std::optional<QString>& bundle)
-{
-    static const QStringList agents { QStringLiteral("com.apple.SecurityAgent"),
-        QStringLiteral("com.apple.LocalAuthentication.UIAgent"), QStringLiteral("com.apple.CoreServicesUIAgent"),
-        QStringLiteral("polkit-gnome-authentication-agent-1"), QStringLiteral("org.kde.polkit-kde-authentication-agent-1") };
-    return bundle && agents.contains(*bundle);
 }
 
 } // namespace

@@ -53,6 +53,29 @@ bool VoicePipelineError::isCancellation() const
     return m_route && m_route->identityError() && analyticsErrorCode(*m_route->identityError()) == QLatin1String("cancelled");
 }
 
+namespace {
+
+// The first-generation polish function's failure: the server's own error code when its body
+// names one, else the client-side case.
+QString transcriptServiceAnalyticsCode(const ExpressionPolishAudioServiceError& error)
+{
+    using Case = ExpressionPolishAudioServiceError::Case;
+    switch (error.errorCase()) {
+    case Case::serverError:
+        return ExpressionPolishAudioServiceError::parseServerErrorCode(error.detail())
+            .value_or(QStringLiteral("server_error"));
+    case Case::missingURL: return QStringLiteral("missing_url");
+    case Case::invalidURL: return QStringLiteral("invalid_url");
+    case Case::missingAuthToken: return QStringLiteral("missing_auth_token");
+    case Case::invalidResponse: return QStringLiteral("invalid_response");
+    case Case::emptyTranscript: return QStringLiteral("empty_transcript");
+    case Case::emptyResult: return QStringLiteral("empty_result");
+    }
+    return QStringLiteral("unknown");
+}
+
+} // namespace
+
 QString VoicePipelineError::analyticsCode() const
 {
     switch (m_kind) {
@@ -80,6 +103,8 @@ QString VoicePipelineError::analyticsCode() const
     case VoiceRouteError::Kind::voiceWorkflowNoCandidates: return QStringLiteral("voice_workflow_no_candidates");
     case VoiceRouteError::Kind::officialParameters: return QStringLiteral("official_parameters");
     case VoiceRouteError::Kind::admission: return QStringLiteral("runtime_admission_failed");
+    case VoiceRouteError::Kind::transcriptService:
+        return transcriptServiceAnalyticsCode(*m_route->transcriptServiceError());
     }
     return QStringLiteral("unknown");
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -19,7 +20,7 @@
 namespace venkal::testing {
 
 // A hub for the pipeline that records what the pipeline does to it and answers from a script.
-class ScriptedVoicePipelineHost final : public VoicePipelineHost, public VoiceResultDeliveryHost {
+class ScriptedVoicePipelineHost : public VoicePipelineHost, public VoiceResultDeliveryHost {
 public:
     struct LoggedEvent {
         QString name;
@@ -37,7 +38,7 @@ public:
     };
 
     // --- Script -----------------------------------------------------------------------------------
-    QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::UTC);
+    QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
     double uptime = 1000;
     InterfaceLanguage language = InterfaceLanguage::english;
     bool internalTestMode = false;
@@ -158,9 +159,12 @@ public:
     void finishRecordingRun(const RecordingSession&, bool) override { }
 
     // --- Recorder and audio -----------------------------------------------------------------------
+    // The recorder's finalisation takes a loop turn unless it is instant.
+    bool instantRecorder = false;
     QCoro::Task<std::optional<QString>> stopRecorder() override
     {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (!instantRecorder)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (duringStop)
             duringStop();
         co_return recordedFile;

@@ -107,8 +107,9 @@ TEST_F(VoicePipelineDriverTest, ShortCapturesAreDiscardedOnlyWhenSilentOrStarted
         EXPECT_FALSE(QFileInfo::exists(recordingFile)) << "the recording is left behind";
         const auto* discard = host->event(QStringLiteral("voice_capture_early_silent_discarded"));
         ASSERT_EQ(discard != nullptr, c.discardEventMilliseconds.has_value());
-        if (discard)
+        if (discard) {
             EXPECT_EQ(discard->parameters.at(QStringLiteral("duration_ms"))->integer, *c.discardEventMilliseconds);
+        }
         if (c.silentFile && !c.discarded) {
             // Measured after the delivery context, then the silent capture is a failure.
             EXPECT_EQ(host->failureHUDs, QStringList { QStringLiteral("No microphone audio captured") });
@@ -230,8 +231,9 @@ TEST_F(VoicePipelineDriverTest, AResultDeliversTheGatedTextAndConsumesLearningEx
             ASSERT_TRUE(done);
             const auto outcome = done->parameters.find(QStringLiteral("client_local_edit_outcome"));
             EXPECT_EQ(outcome != done->parameters.end(), c.localEditOutcome.has_value());
-            if (c.localEditOutcome)
+            if (c.localEditOutcome) {
                 EXPECT_EQ(outcome->second->text, *c.localEditOutcome);
+            }
             EXPECT_EQ(host->successes.size(), 1u);
         } else {
             EXPECT_TRUE(host->manualCopies.empty());
@@ -354,8 +356,8 @@ TEST_F(VoicePipelineDriverTest, KeptFailedRecordingsArePrivate)
     const std::optional<QString> copy = VoicePipelineDriver::preserveFailedAudio(
         *host, recordingFile, VoicePipelineError::silentCapturedAudio(std::nullopt));
     ASSERT_TRUE(copy);
-    EXPECT_EQ(QFileInfo(kept).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(QFileInfo(*copy).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QFileInfo(kept).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(QFileInfo(*copy).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_FALSE(VoicePipelineDriver::preserveFailedAudio(*host, recordingFile, VoicePipelineError::emptyOutput()));
 }
 

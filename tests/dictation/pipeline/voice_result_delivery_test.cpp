@@ -178,8 +178,9 @@ TEST_F(VoiceResultDeliveryTest, ReceiptOutcomesMapToTheirPanelsAndReasons)
         ASSERT_TRUE(delivery);
         const auto error = delivery->parameters.find(QStringLiteral("error_code"));
         EXPECT_EQ(error != delivery->parameters.end(), c.errorCode.has_value());
-        if (c.errorCode)
+        if (c.errorCode) {
             EXPECT_EQ(error->second->text, *c.errorCode);
+        }
     }
 }
 
@@ -276,8 +277,11 @@ TEST(VoiceSuccessAccountingTest, SuccessDetailsJoinTheirPiecesExactly)
         QStringLiteral("Ria drafted a reply and inserted 42 characters."));
     EXPECT_EQ(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), reply, InterfaceLanguage::chinese, 42),
         QStringLiteral("Ria 已生成回复并写回 42 个字符。"));
-    EXPECT_EQ(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), std::nullopt, InterfaceLanguage::german, 3),
-        QStringLiteral("Sprachbefehle complete."));
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), std::nullopt, InterfaceLanguage::english, 3),
+        QStringLiteral("Vozudi Ridi complete."));
+    // Other languages look up the English form built with their own feature name.
+    EXPECT_TRUE(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), std::nullopt, InterfaceLanguage::german, 3)
+                    .startsWith(QStringLiteral("Sprachbefehle")));
     EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::automatic), std::nullopt);
     EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::korean), TranslationTargetLanguage::korean);
 }

@@ -114,10 +114,12 @@ protected:
 
 TEST_F(RecordingTogglesTest, AnUnknownAssistantDoesNothing)
 {
+    const auto eventsBefore = analytics->events.size();
     press(QUuid::createUuid());
     EXPECT_EQ(driver->starts, 0);
     EXPECT_TRUE(statusHistory.isEmpty());
-    EXPECT_TRUE(analytics->events.isEmpty());
+    EXPECT_EQ(analytics->events.size(), eventsBefore);
+    EXPECT_FALSE(hub->hudPlacementContext()) << "an unknown assistant began a HUD operation";
     EXPECT_FALSE(hud().isVisible());
 }
 

@@ -7,6 +7,7 @@
 #include "app/assistants/expression_history_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
+#include "app/hub/app_state_routes.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
@@ -223,11 +224,6 @@ public:
     {
         PipelineHubService* pipeline = m_hub.services().pipeline.get();
         DictationRoutesHost* routesHost = pipeline ? pipeline->dictationRoutesHost(m_hub) : nullptr;
-        if (!routesHost) {
-            // No routes in this build: the polish service is not configured.
-            co_return Unexpected { VoiceRouteError::backend(
-                FirebaseBuiltinAgentServiceError::missingURL(FirebaseBuiltinAgentServiceKind::expressionPolish)) };
-        }
         CapturedAudioInput input;
         input.filePath = filePath;
         input.session = session;
@@ -236,6 +232,13 @@ public:
         input.clientTiming = clientTiming;
         if (const std::optional<HubTaskHandle>& task = m_hub.recording().voiceProcessingTask())
             input.cancellation = task->token();
+        if (!routesHost) {
+            // No service replaces them: the routes run over the hub's own workspace, token
+            // front and admission.
+            QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> hubRouting
+                = venkal::processCapturedAudio(m_hub, std::move(input));
+            co_return co_await std::move(hubRouting);
+        }
         CapturedAudioRoutes routes(*routesHost);
         QCoro::Task<CapturedAudioRoutes::RouteResult> routing = routes.processCapturedAudio(input);
         co_return co_await std::move(routing);

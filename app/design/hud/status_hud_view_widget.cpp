@@ -109,7 +109,8 @@ QRectF StatusHUDViewWidget::toastRect() const
         return {};
     const QFont font = HUDPaint::figtree(HUDPaint::Face::semibold, 11);
     const QString& message = m_model.presentation.toast->message;
-    const qreal textWidth = StatusViewModel::toastMaximumWidth - 2 * kStatusToastPaddingX;
+    // At most 236 wide, and never wider than the panel, whose edges clip it.
+    const qreal textWidth = std::min<qreal>(StatusViewModel::toastMaximumWidth, width()) - 2 * kStatusToastPaddingX;
     TrackedTextStyle style;
     style.font = font;
     const qreal ideal = std::min<qreal>(TrackedTextLayout(message, style).idealSize().width(), textWidth);

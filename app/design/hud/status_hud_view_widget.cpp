@@ -49,6 +49,28 @@ QColor statusTitleColour(StatusViewModel::TitleRole role)
     return palette.current().textPrimary;
 }
 
+// Paints above the children (the progress bar), so the cancel button is never covered.
+class StatusHUDOverlayWidget final : public QWidget {
+public:
+    StatusHUDOverlayWidget(QWidget* parent, std::function<void(QPainter&)> paint)
+        : QWidget(parent), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
+
 } // namespace
 
 StatusHUDViewWidget::StatusHUDViewWidget(
@@ -92,6 +114,11 @@ StatusHUDViewWidget::StatusHUDViewWidget(
         auto* field = new HUDInputFieldWidget(configuration, this);
         field->setObjectName(QStringLiteral("textInput"));
         m_textField = field;
+    }
+    if (presentation.onCancel && m_model.body() != StatusViewModel::Body::expandedCard) {
+        auto* overlay = new StatusHUDOverlayWidget(this, [this](QPainter& painter) { paintCancel(painter); });
+        overlay->setObjectName(QStringLiteral("cancel"));
+        overlay->setGeometry(rect());
     }
     // Lay the text field out where paintExpanded draws its box.
     if (m_textField) {
@@ -206,7 +233,6 @@ void StatusHUDViewWidget::paintEvent(QPaintEvent*)
         else
             paintCompact(painter, card);
     }
-    paintCancel(painter);
 }
 
 void StatusHUDViewWidget::paintCompact(QPainter& painter, const QRectF& card)

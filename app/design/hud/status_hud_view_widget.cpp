@@ -56,7 +56,6 @@ public:
         : QWidget(parent), m_paint(std::move(paint))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
     }
 
 protected:
@@ -64,6 +63,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The painting is in the parent's coordinates.
+        painter.translate(-pos());
         m_paint(painter);
     }
 
@@ -118,7 +119,7 @@ StatusHUDViewWidget::StatusHUDViewWidget(
     if (presentation.onCancel && m_model.body() != StatusViewModel::Body::expandedCard) {
         auto* overlay = new StatusHUDOverlayWidget(this, [this](QPainter& painter) { paintCancel(painter); });
         overlay->setObjectName(QStringLiteral("cancel"));
-        overlay->setGeometry(rect());
+        overlay->setGeometry(cancelButtonRect().toAlignedRect());
     }
     // Lay the text field out where paintExpanded draws its box.
     if (m_textField) {

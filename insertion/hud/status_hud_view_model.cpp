@@ -2,7 +2,7 @@
 
 namespace venkal {
 
-using Kind = StatusHUDController::Kind;
+using StatusViewModelKind = StatusHUDController::Kind;
 
 StatusHUDViewModel::Body StatusHUDViewModel::body() const
 {
@@ -15,19 +15,19 @@ StatusHUDViewModel::LeadingVisual StatusHUDViewModel::leadingVisual() const
 {
     if (presentation.hasApplicationIcon())
         return LeadingVisual::applicationIcon;
-    return presentation.kind == Kind::recording ? LeadingVisual::levelBars : LeadingVisual::glyph;
+    return presentation.kind == StatusViewModelKind::recording ? LeadingVisual::levelBars : LeadingVisual::glyph;
 }
 
-QString StatusHUDViewModel::defaultSymbol(Kind kind)
+QString StatusHUDViewModel::defaultSymbol(StatusViewModelKind kind)
 {
     switch (kind) {
-    case Kind::uploading: return QStringLiteral("tray.and.arrow.up.fill");
-    case Kind::transcribing: return QStringLiteral("waveform");
-    case Kind::polishing: return QStringLiteral("sparkles");
-    case Kind::candidateSelection: return QStringLiteral("arrow.up.arrow.down");
-    case Kind::success: return QStringLiteral("checkmark");
-    case Kind::error: return QStringLiteral("exclamationmark");
-    case Kind::recording: break;
+    case StatusViewModelKind::uploading: return QStringLiteral("tray.and.arrow.up.fill");
+    case StatusViewModelKind::transcribing: return QStringLiteral("waveform");
+    case StatusViewModelKind::polishing: return QStringLiteral("sparkles");
+    case StatusViewModelKind::candidateSelection: return QStringLiteral("arrow.up.arrow.down");
+    case StatusViewModelKind::success: return QStringLiteral("checkmark");
+    case StatusViewModelKind::error: return QStringLiteral("exclamationmark");
+    case StatusViewModelKind::recording: break;
     }
     return QString();
 }
@@ -41,18 +41,18 @@ QString StatusHUDViewModel::symbolName() const
 
 StatusHUDViewModel::AccentRole StatusHUDViewModel::accentRole(bool lightPalette) const
 {
-    if (presentation.kind == Kind::error)
+    if (presentation.kind == StatusViewModelKind::error)
         return AccentRole::danger;
     if (lightPalette)
         return AccentRole::hudLightAccent;
-    return presentation.kind == Kind::success ? AccentRole::success : AccentRole::brand;
+    return presentation.kind == StatusViewModelKind::success ? AccentRole::success : AccentRole::brand;
 }
 
 StatusHUDViewModel::TitleRole StatusHUDViewModel::titleRole() const
 {
     if (presentation.usesCompactStatusChrome())
         return TitleRole::hudStatusTitle;
-    return presentation.kind == Kind::recording ? TitleRole::hudRecordingTitle : TitleRole::textPrimary;
+    return presentation.kind == StatusViewModelKind::recording ? TitleRole::hudRecordingTitle : TitleRole::textPrimary;
 }
 
 StatusHUDViewModel::CancelStyle StatusHUDViewModel::cancelStyle() const

@@ -18,36 +18,59 @@ namespace venkal {
 
 namespace {
 
-using ViewModel = StatusHUDViewModel;
-using Kind = StatusHUDController::Kind;
+using StatusViewModel = StatusHUDViewModel;
+using StatusViewKind = StatusHUDController::Kind;
 
 constexpr qreal kStatusCardPadding = 16;
 constexpr qreal kStatusExpandedPadding = 9;
 constexpr qreal kStatusToastPaddingX = 12;
 constexpr qreal kStatusToastPaddingY = 8;
 
-QColor statusAccent(ViewModel::AccentRole role)
+QColor statusAccent(StatusViewModel::AccentRole role)
 {
     TarvoPalette& palette = TarvoPalette::shared();
     switch (role) {
-    case ViewModel::AccentRole::hudLightAccent: return palette.hudLightAccent();
-    case ViewModel::AccentRole::brand: return palette.current().brand;
-    case ViewModel::AccentRole::success: return palette.success();
-    case ViewModel::AccentRole::danger: return palette.current().danger;
+    case StatusViewModel::AccentRole::hudLightAccent: return palette.hudLightAccent();
+    case StatusViewModel::AccentRole::brand: return palette.current().brand;
+    case StatusViewModel::AccentRole::success: return palette.success();
+    case StatusViewModel::AccentRole::danger: return palette.current().danger;
     }
     return palette.current().brand;
 }
 
-QColor statusTitleColour(ViewModel::TitleRole role)
+QColor statusTitleColour(StatusViewModel::TitleRole role)
 {
     TarvoPalette& palette = TarvoPalette::shared();
     switch (role) {
-    case ViewModel::TitleRole::hudStatusTitle: return palette.hudStatusTitle();
-    case ViewModel::TitleRole::hudRecordingTitle: return palette.hudRecordingTitle();
-    case ViewModel::TitleRole::textPrimary: break;
+    case StatusViewModel::TitleRole::hudStatusTitle: return palette.hudStatusTitle();
+    case StatusViewModel::TitleRole::hudRecordingTitle: return palette.hudRecordingTitle();
+    case StatusViewModel::TitleRole::textPrimary: break;
     }
     return palette.current().textPrimary;
 }
+
+// Paints above the children (the progress bar), so the cancel button is never covered.
+class StatusHUDOverlayWidget final : public QWidget {
+public:
+    StatusHUDOverlayWidget(QWidget* parent, std::function<void(QPainter&)> paint)
+        : QWidget(parent), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The painting is in the parent's coordinates.
+        painter.translate(-pos());
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
 
 } // namespace
 
@@ -64,7 +87,7 @@ StatusHUDViewWidget::StatusHUDViewWidget(
         const QRectF content = m_model.contentRect();
         m_livePreview->setGeometry(QRectF(content.left(), content.top(), content.width(), m_model.livePreviewHeight - 1).toRect());
     }
-    if (m_model.body() == ViewModel::Body::processingBar) {
+    if (m_model.body() == StatusViewModel::Body::processingBar) {
         ProcessingHUDBarModel bar;
         bar.title = presentation.title;
         bar.symbol = m_model.symbolName();
@@ -74,11 +97,11 @@ StatusHUDViewWidget::StatusHUDViewWidget(
         m_progress = new ProcessingHUDBarWidget(bar, this);
         m_progress->setSurfaceIsShared(m_model.showsLivePreviewCard() || m_model.surfaceIsShared);
         m_progress->setGeometry(m_model.cardRect().toRect());
-    } else if (m_model.leadingVisual() == ViewModel::LeadingVisual::levelBars) {
+    } else if (m_model.leadingVisual() == StatusViewModel::LeadingVisual::levelBars) {
         m_levelBars = new RecordingVisualizerWidget(level, this);
         m_levelBars->setGeometry(leadingVisualRect().toRect());
     }
-    if (presentation.textInput && m_model.body() == ViewModel::Body::expandedCard) {
+    if (presentation.textInput && m_model.body() == StatusViewModel::Body::expandedCard) {
         const StatusHUDController::TextInput& input = *presentation.textInput;
         HUDInputFieldConfiguration configuration;
         configuration.text = input.text;
@@ -93,13 +116,18 @@ StatusHUDViewWidget::StatusHUDViewWidget(
         field->setObjectName(QStringLiteral("textInput"));
         m_textField = field;
     }
+    if (presentation.onCancel && m_model.body() != StatusViewModel::Body::expandedCard) {
+        auto* overlay = new StatusHUDOverlayWidget(this, [this](QPainter& painter) { paintCancel(painter); });
+        overlay->setObjectName(QStringLiteral("cancel"));
+        overlay->setGeometry(cancelButtonRect().toAlignedRect());
+    }
     // Lay the text field out where paintExpanded draws its box.
     if (m_textField) {
         const QRectF content = expandedContentRect();
         qreal y = content.top() + 20 + 12;
         if (m_model.showsDetail())
             y += HUDPaint::textHeight(presentation.detail, HUDPaint::figtree(HUDPaint::Face::medium, 11), content.width(), 3) + 12;
-        m_textField->setGeometry(QRectF(content.left() + 9, y, content.width() - 18, ViewModel::textFieldHeight).toRect());
+        m_textField->setGeometry(QRectF(content.left() + 9, y, content.width() - 18, StatusViewModel::textFieldHeight).toRect());
     }
 }
 
@@ -109,20 +137,21 @@ QRectF StatusHUDViewWidget::toastRect() const
         return {};
     const QFont font = HUDPaint::figtree(HUDPaint::Face::semibold, 11);
     const QString& message = m_model.presentation.toast->message;
-    const qreal textWidth = ViewModel::toastMaximumWidth - 2 * kStatusToastPaddingX;
+    // At most 236 wide, and never wider than the panel, whose edges clip it.
+    const qreal textWidth = std::min<qreal>(StatusViewModel::toastMaximumWidth, width()) - 2 * kStatusToastPaddingX;
     TrackedTextStyle style;
     style.font = font;
     const qreal ideal = std::min<qreal>(TrackedTextLayout(message, style).idealSize().width(), textWidth);
     const qreal height = HUDPaint::textHeight(message, font, textWidth) + 2 * kStatusToastPaddingY;
     const qreal toastWidth = ideal + 2 * kStatusToastPaddingX;
     const QRectF content = m_model.contentRect();
-    return QRectF((width() - toastWidth) / 2, content.top() - ViewModel::stackSpacing - height, toastWidth, height);
+    return QRectF((width() - toastWidth) / 2, content.top() - StatusViewModel::stackSpacing - height, toastWidth, height);
 }
 
 QRectF StatusHUDViewWidget::leadingVisualRect() const
 {
     const QRectF card = m_model.cardRect();
-    if (m_model.body() == ViewModel::Body::expandedCard) {
+    if (m_model.body() == StatusViewModel::Body::expandedCard) {
         const QRectF content = expandedContentRect();
         return QRectF(content.left(), content.top(), 20, 20);
     }
@@ -136,10 +165,10 @@ QRectF StatusHUDViewWidget::expandedContentRect() const
 
 QRectF StatusHUDViewWidget::cancelButtonRect() const
 {
-    if (!m_model.presentation.onCancel || m_model.body() == ViewModel::Body::expandedCard)
+    if (!m_model.presentation.onCancel || m_model.body() == StatusViewModel::Body::expandedCard)
         return {};
     const QRectF card = m_model.cardRect();
-    return QRectF(card.right() - (m_model.body() == ViewModel::Body::processingBar ? 10 : kStatusCardPadding) - 20,
+    return QRectF(card.right() - (m_model.body() == StatusViewModel::Body::processingBar ? 10 : kStatusCardPadding) - 20,
         card.center().y() - 10, 20, 20);
 }
 
@@ -147,13 +176,13 @@ QList<QRectF> StatusHUDViewWidget::actionRects() const
 {
     QList<QRectF> rects;
     const auto& actions = m_model.presentation.actions;
-    if (actions.isEmpty() || m_model.body() != ViewModel::Body::expandedCard)
+    if (actions.isEmpty() || m_model.body() != StatusViewModel::Body::expandedCard)
         return rects;
     const QRectF content = expandedContentRect();
     const qreal width = (content.width() - 8 * (actions.size() - 1)) / actions.size();
     for (int i = 0; i < actions.size(); ++i)
-        rects.append(QRectF(content.left() + i * (width + 8), content.bottom() - ViewModel::actionHeight, width,
-            ViewModel::actionHeight));
+        rects.append(QRectF(content.left() + i * (width + 8), content.bottom() - StatusViewModel::actionHeight, width,
+            StatusViewModel::actionHeight));
     return rects;
 }
 
@@ -197,29 +226,28 @@ void StatusHUDViewWidget::paintEvent(QPaintEvent*)
         painter.fillRect(QRectF(content.left(), content.top() + m_model.livePreviewHeight - 1, content.width(), 1), border);
     }
     const QRectF card = m_model.cardRect();
-    if (m_model.body() != ViewModel::Body::processingBar) {
+    if (m_model.body() != StatusViewModel::Body::processingBar) {
         if (!shared)
             HUDPaint::surfaceCard(painter, card, 8, border);
-        if (m_model.body() == ViewModel::Body::expandedCard)
+        if (m_model.body() == StatusViewModel::Body::expandedCard)
             paintExpanded(painter, card);
         else
             paintCompact(painter, card);
     }
-    paintCancel(painter);
 }
 
 void StatusHUDViewWidget::paintCompact(QPainter& painter, const QRectF& card)
 {
     const StatusHUDController::Presentation& presentation = m_model.presentation;
     const QRectF leading = leadingVisualRect();
-    if (m_model.leadingVisual() == ViewModel::LeadingVisual::glyph) {
+    if (m_model.leadingVisual() == StatusViewModel::LeadingVisual::glyph) {
         const bool lightStyle = m_model.glyphUsesLightStatusStyle();
         TarvoPalette& palette = TarvoPalette::shared();
         const QColor fill = lightStyle ? palette.hudStatusIconBackground() : statusAccent(m_model.accentRole(HUDPaint::isLightPalette()));
         paintRoundedSurface(painter, leading, 4, fill, QColor());
         HUDPaint::symbol(painter, leading, m_model.symbolName(), 14, QFont::Bold,
             lightStyle ? palette.hudStatusIconForeground() : palette.current().textOnAccent);
-    } else if (m_model.leadingVisual() == ViewModel::LeadingVisual::applicationIcon) {
+    } else if (m_model.leadingVisual() == StatusViewModel::LeadingVisual::applicationIcon) {
         paintRoundedSurface(painter, leading, 4, TarvoPalette::shared().current().neutralStrongFill, QColor());
         HUDPaint::text(painter, leading, presentation.appIconFallbackText, HUDPaint::figtree(HUDPaint::Face::semibold, 12),
             TarvoPalette::shared().current().textPrimary, 1, 0.5, Qt::AlignCenter);
@@ -238,7 +266,7 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
     const StatusHUDController::Presentation& presentation = m_model.presentation;
     const QRectF content = expandedContentRect();
     const QRectF leading = leadingVisualRect();
-    if (m_model.leadingVisual() == ViewModel::LeadingVisual::glyph) {
+    if (m_model.leadingVisual() == StatusViewModel::LeadingVisual::glyph) {
         paintRoundedSurface(painter, leading, 4, statusAccent(m_model.accentRole(HUDPaint::isLightPalette())), QColor());
         HUDPaint::symbol(painter, leading, m_model.symbolName(), 14, QFont::Bold, values.textOnAccent);
     }
@@ -253,21 +281,21 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
         y += height + 12;
     }
     if (presentation.textInput) {
-        const bool isError = presentation.kind == Kind::error;
-        const QRectF box(content.left(), y, content.width(), ViewModel::textFieldHeight);
+        const bool isError = presentation.kind == StatusViewKind::error;
+        const QRectF box(content.left(), y, content.width(), StatusViewModel::textFieldHeight);
         const QColor fill = isError ? (HUDPaint::isLightPalette() ? QColor(255, 253, 252) : QColor(27, 23, 26))
                                     : HUDPaint::withOpacity(values.neutralFill, 0.72);
         const QColor stroke = isError || presentation.textInput->isWarning ? values.danger : palette.outline();
         paintRoundedSurface(painter, box, 4, fill, stroke);
-        y += ViewModel::textFieldHeight + 12;
+        y += StatusViewModel::textFieldHeight + 12;
     }
     if (!presentation.candidateRows.isEmpty()) {
-        const int visible = std::min<int>(presentation.candidateRows.size(), ViewModel::maximumVisibleCandidateRows);
+        const int visible = std::min<int>(presentation.candidateRows.size(), StatusViewModel::maximumVisibleCandidateRows);
         const int selected = presentation.selectedCandidateIndex;
         const int first = std::clamp(selected - visible + 1, 0, int(presentation.candidateRows.size()) - visible);
         for (int i = 0; i < visible; ++i) {
             const StatusHUDController::CandidateRow& row = presentation.candidateRows[first + i];
-            const QRectF rowRect(content.left(), y + i * ViewModel::candidateRowHeight, content.width(), ViewModel::candidateRowHeight - 4);
+            const QRectF rowRect(content.left(), y + i * StatusViewModel::candidateRowHeight, content.width(), StatusViewModel::candidateRowHeight - 4);
             if (first + i == selected)
                 paintRoundedSurface(painter, rowRect, 4, HUDPaint::withOpacity(values.neutralFill, 0.86), palette.outline());
             HUDPaint::text(painter, rowRect.adjusted(10, 6, -10, -rowRect.height() / 2), row.title,
@@ -285,7 +313,7 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
         QColor foreground = values.textOnAccent;
         if (!primary) {
             foreground = values.textPrimary;
-            background = presentation.kind == Kind::error
+            background = presentation.kind == StatusViewKind::error
                 ? (HUDPaint::isLightPalette() ? QColor(255, 255, 255) : QColor(34, 36, 42))
                 : HUDPaint::withOpacity(values.neutralFill, 0.86);
         }
@@ -301,7 +329,7 @@ void StatusHUDViewWidget::paintCancel(QPainter& painter)
     if (button.isNull())
         return;
     TarvoPalette& palette = TarvoPalette::shared();
-    if (m_model.cancelStyle() == ViewModel::CancelStyle::statusChrome) {
+    if (m_model.cancelStyle() == StatusViewModel::CancelStyle::statusChrome) {
         paintRoundedSurface(painter, button, 4, palette.current().neutralStrongFill,
             palette.usesDarkHUDSurface() ? palette.outline() : QColor(Qt::transparent));
         HUDPaint::symbol(painter, button, QStringLiteral("xmark"), 9.5, QFont::Bold, palette.hudStatusCloseForeground());

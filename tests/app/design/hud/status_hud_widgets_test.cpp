@@ -140,3 +140,22 @@ TEST(StatusHUDWidgetsTest, PanelsIgnoreTheMouseOnTheNativeWindowOnly)
 }
 
 } // namespace venkal
+
+namespace venkal {
+
+TEST(StatusHUDWidgetsTest, ProcessingCancelButtonDrawsAboveTheBar)
+{
+    StatusHUDRecordingLevel level;
+    StatusHUDViewModel model = hudWidgetModel(StatusHUDController::Kind::transcribing, QSize(206, 44), 44);
+    model.presentation.progressOverride = 0.0;
+    StatusHUDViewWidget plain(model, level, nullptr);
+    model.presentation.onCancel = [] { };
+    StatusHUDViewWidget cancellable(model, level, nullptr);
+    const QRect button = cancellable.cancelButtonRect().toRect();
+    ASSERT_FALSE(button.isEmpty());
+    const QImage without = hudWidgetImage(plain).copy(button);
+    const QImage with = hudWidgetImage(cancellable).copy(button);
+    EXPECT_NE(without, with);
+}
+
+} // namespace venkal

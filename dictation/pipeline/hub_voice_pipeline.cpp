@@ -32,6 +32,7 @@
 #include "dictation/writeback/handled_interaction_wait.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 
 #include <QClipboard>
@@ -364,11 +365,19 @@ public:
     }
     void showFallbackPanel(VoiceFallbackPanelOffer offer) override
     {
-        // The panel itself comes with the HUD; until then the offer is kept and logged.
         qCInfo(lcVoicePipeline).noquote() << "fallback offer:" << offer.title << "characters" << offer.text.size();
-        m_panelOffer = std::move(offer);
+        VoiceInsertFallbackHUDController::Presentation presentation;
+        presentation.interfaceLanguage = offer.language;
+        presentation.title = std::move(offer.title);
+        presentation.detail = std::move(offer.detail);
+        presentation.text = std::move(offer.text);
+        presentation.showsExpandedPreview = offer.showsExpandedPreview;
+        presentation.onReinsert = std::move(offer.onReinsert);
+        presentation.onCopy = std::move(offer.onCopy);
+        presentation.onClose = std::move(offer.onClose);
+        m_hub.voiceInsertFallbackHUD().show(std::move(presentation));
     }
-    void hideFallbackPanel() override { m_panelOffer.reset(); }
+    void hideFallbackPanel() override { m_hub.voiceInsertFallbackHUD().hide(); }
     const std::optional<VoiceInsertFallbackState>& voiceInsertFallbackState() const override
     {
         return m_hub.recording().voiceInsertFallbackState();
@@ -447,8 +456,6 @@ public:
         co_return clipboard->text(QClipboard::Clipboard) == text;
     }
 
-    const std::optional<VoiceFallbackPanelOffer>& panelOffer() const { return m_panelOffer; }
-
 private:
     void showErrorPresentation(const QString& title, const QString& detail)
     {
@@ -467,7 +474,6 @@ private:
     InteractionAnchorRecordingService* m_anchors = nullptr;
     ExpressionWritebackFinalizationRegistry m_registry;
     std::shared_ptr<ExpressionWritebackCoordinating> m_coordinator;
-    std::optional<VoiceFallbackPanelOffer> m_panelOffer;
     std::optional<VoiceCaptureFeedbackEvent> m_lastFeedback;
 };
 

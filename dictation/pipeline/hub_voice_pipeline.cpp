@@ -33,6 +33,7 @@
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 
 #include <QClipboard>
@@ -293,10 +294,9 @@ public:
     // --- Delivery ---------------------------------------------------------------------------------
     bool insertIntoInternalEditor(const QString& text, const VoiceDeliveryContext::InternalEditor& editor) override
     {
-        Q_UNUSED(text);
-        Q_UNUSED(editor);
-        // Our own text views take no insertion yet: the result is offered for copying.
-        return false;
+        // Without the snapshot taken at recording start there is no editor to prove the text
+        // still belongs in: the result is offered for copying instead.
+        return editor.snapshot && InternalEditorInsertionManager::shared().insert(text, *editor.snapshot);
     }
     ExpressionWritebackPhysicalInputSnapshot physicalInputSnapshot() const override { return {}; }
     quint64 interactionRevision() const override

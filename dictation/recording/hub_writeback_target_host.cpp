@@ -7,6 +7,7 @@
 #include "insertion/injector/system_paste_focus_capture.h"
 #include "insertion/injector/system_paste_focus_capture_coordinator.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
 
 namespace venkal {
 
@@ -25,7 +26,10 @@ HubWritebackTargetHost::~HubWritebackTargetHost() = default;
 
 std::shared_ptr<const InternalEditorContextSnapshot> HubWritebackTargetHost::captureInternalEditorContext()
 {
-    return nullptr;
+    std::optional<InternalEditorContextSnapshot> snapshot = InternalEditorInsertionManager::shared().captureActiveContext();
+    if (!snapshot)
+        return nullptr;
+    return std::make_shared<const InternalEditorContextSnapshot>(std::move(*snapshot));
 }
 
 std::optional<VoiceSourceApplicationIdentity> HubWritebackTargetHost::expressionPolishSourceApplication()

@@ -289,6 +289,7 @@ void AppState::reloadScopedUserData(const std::optional<ExpressionWorkspace>& pr
     // Workflow activity, history repair, usage analytics and the retained inputs' savings.
     if (m_services.home)
         m_services.home->reloadScopedUserData(m_userData->workspace());
+    loadVoiceRecordStores();
     noteHomeSavingsChanged();
 }
 

@@ -17,6 +17,7 @@
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
+#include "insertion/hud/status_hud_controller.h"
 
 namespace venkal {
 
@@ -101,9 +102,15 @@ public:
     {
         m_hub.errorCenter().recordAppError(title, detail, area, error, context);
     }
-    // The status HUD is not part of this build: the status line and the error center carry
-    // the failure.
-    void presentStatusHUDError(const QString&, const QString&, double) override { }
+    void presentStatusHUDError(const QString& title, const QString& detail, double autoHideAfterSeconds) override
+    {
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = title;
+        presentation.detail = detail;
+        presentation.showsDetail = !detail.isEmpty();
+        m_hub.statusHUD().show(std::move(presentation), autoHideAfterSeconds);
+    }
     QWindow* presentingWindow() override { return findPresentingWindow(); }
 
 private:

@@ -37,4 +37,18 @@ QJsonObject ExpressionProfile::toJson() const
     return object;
 }
 
+ExpressionProfile ExpressionProfile::normalized() const
+{
+    ExpressionProfile copy = *this;
+    copy.displayName = displayName.trimmed();
+    copy.commonScenarios = commonScenarios.trimmed();
+    copy.commonPlatforms = commonPlatforms.trimmed();
+    for (const char* key : { "identity", "desiredTone", "samplePhrase" }) {
+        const QJsonValue value = copy.otherFields.value(QLatin1String(key));
+        if (value.isString())
+            copy.otherFields.insert(QLatin1String(key), value.toString().trimmed());
+    }
+    return copy;
+}
+
 } // namespace venkal

@@ -23,6 +23,10 @@ struct ExpressionProfile {
     static JsonResult<ExpressionProfile> decode(const QJsonValue& value, const QString& path = {});
     QJsonObject toJson() const;
 
+    // Every text field trimmed (the stored identity, desired tone and sample phrase too);
+    // inner spacing and the avatar untouched. Every path that stores a profile stores this.
+    ExpressionProfile normalized() const;
+
     bool operator==(const ExpressionProfile&) const = default;
 };
 

@@ -1,16 +1,54 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QUuid>
 #include <QtGlobal>
 
 #include <optional>
 
 namespace venkal {
 
+// One successful action flow among the dashboard's recent activities. The intent category,
+// destination and diagnostics stay in `otherFields` as read and are written back unchanged.
+struct HomeWorkflowActivity {
+    QUuid id;
+    QDateTime completedAt;
+    std::optional<QUuid> agentID;
+    std::optional<QString> outcomePreview;
+    QJsonObject otherFields;
+
+    bool operator==(const HomeWorkflowActivity&) const = default;
+};
+
+// Successes of one local day.
+struct HomeWorkflowActivityDayBucket {
+    QDateTime dayStart;
+    qint64 successfulRunCount = 0;
+
+    bool operator==(const HomeWorkflowActivityDayBucket&) const = default;
+};
+
+// One assistant's successes of one local day.
+struct HomeWorkflowAgentActivityDayBucket {
+    QUuid agentID;
+    QDateTime dayStart;
+    qint64 successfulRunCount = 0;
+
+    bool operator==(const HomeWorkflowAgentActivityDayBucket&) const = default;
+};
+
 // The workflow activity shown on the dashboard.
 struct HomeWorkflowActivitySnapshot {
     qint64 successfulRunCount = 0;
     std::optional<QDateTime> firstSuccessfulRunAt;
+    // Newest first, unique by id, at most 20.
+    QList<HomeWorkflowActivity> recentActivities;
+    // Runs already counted, newest first, at most 1024: a run is never counted twice.
+    QList<QUuid> recordedSuccessfulRunIDs;
+    QList<HomeWorkflowActivityDayBucket> dailyBuckets;
+    QList<HomeWorkflowAgentActivityDayBucket> agentDailyBuckets;
 
     static HomeWorkflowActivitySnapshot empty() { return {}; }
 

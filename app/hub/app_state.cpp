@@ -1,4 +1,5 @@
 #include "app/hub/app_state.h"
+#include "insertion/hud/status_hud_controller.h"
 
 #include "app/storage/background_file_store.h"
 #include "app/errors/error_center_log.h"
@@ -38,6 +39,10 @@
 #include "platform/system/secret_store.h"
 #include "platform/system/user_defaults.h"
 #include "app/hub/observed.h"
+#include "app/home/expression_analytics_store.h"
+#include "app/home/home_workflow_activity_store.h"
+#include "app/learning/personal_dictionary_store.h"
+#include "dictation/writeback/expression_writeback_terminal_finalizer.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -69,13 +74,20 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
         m_errorLogStore.get(), m_diagnosticsDocumentStore.get(), m_environment.now, {} });
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
+    makeVoiceRecordStores();
+    m_expressionWritebackFinalizationRegistry = std::make_unique<ExpressionWritebackFinalizationRegistry>();
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
+    makeTextInjectors();
     makeHotkeyRegistrar();
     makeSignInServices();
     makeAccountServices();
     makeAdmissionPreparer();
     makeLifecycleServices();
+    // The dictation polish clients are made at launch, so the first dictation and the first
+    // prewarm find them ready.
+    firebaseExpressionPolishV2Service();
+    expressionPolishAudioService();
     runStartupSequence();
     connectSections();
 }
@@ -138,6 +150,7 @@ AppState::Environment AppState::systemEnvironment(
     environment.settingsPanes = std::make_shared<DesktopSettingsPaneOpener>();
     environment.desktopSession = std::make_shared<X11DesktopSession>();
     environment.urlOpener = UrlOpener::system();
+    environment.showsHUDPanels = true;
     environment.defaults = UserDefaults::standard();
     environment.secrets = SecretStore::system();
     environment.files = BackgroundFileStore::shared();
@@ -159,6 +172,7 @@ void AppState::beginHUDOperation()
     // hub keeps it for them.
     m_hudPlacementContext = VenkalHUDScreenContext::pinned(
         m_environment.screens ? m_environment.screens : ScreenEnvironment::system());
+    statusHUD().setPlacementContext(m_hudPlacementContext);
 }
 
 void AppState::setShouldShowOfficialAgentMigrationNotice(bool value)

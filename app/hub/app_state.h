@@ -2,6 +2,8 @@
 
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_entry.h"
+#include "app/home/home_workflow_activity_projection_scope.h"
+#include "audio/audio_processing_duration.h"
 #include "app/hub/hub_services.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "account/signin/identity_operation_error.h"
@@ -12,6 +14,8 @@
 #include "platform/system/result.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -32,8 +36,20 @@ namespace venkal {
 
 class AccessibilityPrompter;
 class AccessibilitySwitch;
+class ExpressionAnalyticsStore;
+class HomeWorkflowActivityStore;
+class PersonalDictionaryStore;
+struct AppliedDictionaryCorrection;
+struct ExpressionProfile;
+struct PersonalDictionaryEntry;
+struct SuggestedDictionaryEntry;
+struct SuggestedExpressionAgentBlueprint;
+struct DeliveryReceipt;
+template <class Receipt> class BasicExpressionWritebackFinalizationRegistry;
+enum class AgentFlowKind;
 enum class TranslationTargetLanguage;
 class AnalyticsService;
+class CaughtError;
 class BackgroundFileStore;
 class ErrorCenterLog;
 class FileWritebackEffectLedger;
@@ -74,11 +90,19 @@ class ScopedFileDataStore;
 class SettingsModel;
 class SettingsStore;
 class StatusHUDController;
+class VoiceInsertFallbackHUDController;
+class ContentActionWaitRegistry;
 struct SettingsStoreError;
 class UserDefaults;
 struct AppSettings;
 struct ExpressionWorkspace;
 struct FirebaseLocalDataScope;
+// The paste receiver: the application's text injector and its recording-start captures.
+class AccessibilityClient;
+class FocusWorkspace;
+class TextInjector;
+class SystemPasteFocusCaptureCoordinator;
+class ExpressionPolishSourceContextCaptureCoordinator;
 enum class InterfaceLanguage;
 
 // The kinds of the connection settings' one-line result.
@@ -154,6 +178,13 @@ public:
         std::function<QString(RuntimeAdmissionEndpointScope)> admissionFunctionURL;
         // The screens the HUDs are placed on; the desktop's when none is given.
         ScreenEnvironment* screens = nullptr;
+        // What the text injector and the recording-start captures read other applications
+        // through; without both the hub makes no injector.
+        std::shared_ptr<AccessibilityClient> accessibilityClient;
+        std::shared_ptr<FocusWorkspace> focusWorkspace;
+        // Whether the HUD controllers draw real floating panels; without them they keep their
+        // presentations for readers only (hub tests).
+        bool showsHUDPanels = false;
     };
 
     AppState(Environment environment, HubServices services, QObject* parent = nullptr);
@@ -182,6 +213,17 @@ public:
     const std::shared_ptr<FileWritebackEffectLedger>& expressionWritebackEffectLedger() const
     {
         return m_expressionWritebackEffectLedger;
+    }
+    // The application's text injector and the two recording-start capture coordinators, each
+    // with an injector of its own; null when the environment gave no accessibility client.
+    TextInjector* textInjector() const { return m_textInjector.get(); }
+    SystemPasteFocusCaptureCoordinator* systemPasteFocusCaptureCoordinator() const
+    {
+        return m_systemPasteFocusCaptureCoordinator.get();
+    }
+    ExpressionPolishSourceContextCaptureCoordinator* expressionPolishSourceContextCaptureCoordinator() const
+    {
+        return m_expressionPolishSourceContextCaptureCoordinator.get();
     }
     // Null while no shortcut service is part of this build.
     HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
@@ -298,6 +340,69 @@ public:
     QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& originalTranscript,
         std::optional<TranslationTargetLanguage> targetLanguage) const;
 
+    // ---- Voice result records (dictation/recording/app_state_voice_records.cpp)
+
+    // The account's personal dictionary, usage statistics and workflow activity stores.
+    PersonalDictionaryStore& personalDictionaryStore() const { return *m_personalDictionaryStore; }
+    ExpressionAnalyticsStore& expressionAnalyticsStore() const { return *m_expressionAnalyticsStore; }
+    HomeWorkflowActivityStore& homeWorkflowActivityStore() const { return *m_homeWorkflowActivityStore; }
+    // Credits each corrected entry with its replacements and the time of use, then
+    // normalizes, sorts and saves the dictionary. An empty list changes nothing.
+    void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections);
+    // One finished result, as the official-action run hands it over.
+    struct ExpressionHistoryRecord {
+        QString transcript;
+        QString insertedText;
+        double recordingDuration = 0;
+        std::optional<QUuid> agentID;
+        // The timing and quality records in their stored JSON form.
+        std::optional<QJsonObject> pipelineTiming;
+        std::optional<AudioProcessingDuration> audioProcessingDuration;
+        std::optional<QString> agentNameOverride;
+        std::optional<AgentFlowKind> flowKind;
+        std::optional<QString> deliveryAppIdentifier;
+        std::optional<bool> confirmedInsertion;
+        std::optional<QJsonObject> expressionPolishQualityAttribution;
+        bool incrementsAgentUsageCount = false;
+        QUuid completionID;
+        std::optional<TranslationTargetLanguage> translationTargetLanguage;
+        std::optional<HomeWorkflowActivityProjectionScope> accountingScope;
+    };
+    // Records it once per completion id and only for the account it belongs to: the history
+    // entry, then the usage statistics (input flows) or the workflow activity and time
+    // savings (workflow flows), the dictionary usage and the assistant's usage count. Never
+    // fails visibly.
+    void recordExpressionHistory(const ExpressionHistoryRecord& record);
+    // Starts a background count of the dictionary terms used in an output, applied to the
+    // dictionary of the account that asked; returns at once.
+    void recordDictionaryUsageInBackground(const QString& output, const QDateTime& at);
+    // Adds 1 to the usage count of the workspace assistant with that id; none or an unknown
+    // id does nothing.
+    void incrementExpressionAgentUsageCount(const std::optional<QUuid>& agentID);
+
+    // ---- Assistant selection and onboarding (dictation/recording/app_state_onboarding.cpp)
+
+    void selectAgent(const QUuid& id);
+    void completeOnboarding(const ExpressionProfile& profile,
+        const QList<SuggestedExpressionAgentBlueprint>& starterAgentBlueprints,
+        const QList<SuggestedDictionaryEntry>& dictionarySuggestions);
+    // The number of entries the merge inserted or updated; 0 when nothing was selected or the
+    // dictionary could not be saved.
+    qint64 importPersonalDictionarySuggestions(const QList<SuggestedDictionaryEntry>& suggestions, const QString& source);
+    void dismissOnboarding(
+        const ExpressionProfile& profile, qint64 stepRawValue, bool shouldOpenVoiceWorkflowConnectorAfterOnboarding);
+    void recordRebuiltOnboardingExit(bool completed);
+    void saveOnboardingProgress(
+        const ExpressionProfile& profile, qint64 stepRawValue, bool shouldOpenVoiceWorkflowConnectorAfterOnboarding);
+    // The first free one of the five assistant shortcuts (Control-1, -2, -3, -5, -6), else Off.
+    static Hotkey nextAvailableAgentShortcut(const QSet<Hotkey>& occupied);
+
+    // The result-time writeback's admissions: one running delivery per effect key.
+    BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>& expressionWritebackFinalizationRegistry() const
+    {
+        return *m_expressionWritebackFinalizationRegistry;
+    }
+
     // The history entries the hub shows. A write that drops entries forgets their
     // learning-card outcomes.
     const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_recentExpressions; }
@@ -321,12 +426,27 @@ public:
     void clearOnboardingProgress();
     std::optional<QString> onboardingLiveDemoBlockingMessage() const;
 
+    // The user's text of a caught error in the interface language. An error that carries the
+    // backend's unsupported-version verdict records the required update on the way.
+    QString localizedErrorMessage(const CaughtError& error);
+    // Records the verdict an error carries when it asks for an update and it is new: stores it
+    // (the blocking overlay follows), logs it and starts a background update check. Whether
+    // the error carried an update-required verdict.
+    bool applyRequiredUpdateIfNeeded(const CaughtError& error);
+    // Records an error in the error center and shows it in the status HUD for 2.6 s.
+    void presentErrorHUD(const QString& title, const QString& detail, const QString& area,
+        const std::optional<CaughtError>& error, const QHash<QString, QString>& context,
+        std::shared_ptr<VenkalHUDScreenContext> placementContext = nullptr);
+
     // A new recording's HUD operation: a fresh placement context, pinned now to the screen
     // under the pointer, so that every HUD of the recording appears on that screen.
     void beginHUDOperation();
     // The floating status HUD of dictation, made on first use and registered with the HUD
     // arbiter.
     StatusHUDController& statusHUD() const;
+    // The insertion-fallback panel and the content-action waits, made on first use.
+    VoiceInsertFallbackHUDController& voiceInsertFallbackHUD() const;
+    ContentActionWaitRegistry& contentActionWaits();
     // The context of the HUD operation begun last; none before the first.
     const std::shared_ptr<VenkalHUDScreenContext>& hudPlacementContext() const { return m_hudPlacementContext; }
 
@@ -436,7 +556,14 @@ private:
     // for it: recording earlier would write a one-entry log over the stored one.
     void wireStorageProblemReports();
     void makeExpressionWritebackEffectLedger();
+    void makeTextInjectors();
     void errorLogLoaded();
+    // The dictionary, usage statistics and workflow activity, read by the hub itself while
+    // no learning or Home feature of this build does it.
+    void makeVoiceRecordStores();
+    void loadVoiceRecordStores();
+    bool storePersonalDictionary(const QList<PersonalDictionaryEntry>& entries);
+    bool expressionRecordBelongsToCurrentAccount(const HomeWorkflowActivityProjectionScope& scope) const;
 
     Environment m_environment;
     HubServices m_services;
@@ -454,10 +581,17 @@ private:
     std::unique_ptr<ScopedFileDataStore> m_diagnosticsDocumentStore;
     std::unique_ptr<ErrorCenterLog> m_errorCenter;
     std::shared_ptr<FileWritebackEffectLedger> m_expressionWritebackEffectLedger;
+    std::shared_ptr<TextInjector> m_textInjector;
+    std::shared_ptr<SystemPasteFocusCaptureCoordinator> m_systemPasteFocusCaptureCoordinator;
+    std::shared_ptr<ExpressionPolishSourceContextCaptureCoordinator> m_expressionPolishSourceContextCaptureCoordinator;
     bool m_errorLogLoaded = false;
     std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
     std::unique_ptr<ExpressionHistoryStore> m_historyStore;
+    std::unique_ptr<PersonalDictionaryStore> m_personalDictionaryStore;
+    std::unique_ptr<ExpressionAnalyticsStore> m_expressionAnalyticsStore;
+    std::unique_ptr<HomeWorkflowActivityStore> m_homeWorkflowActivityStore;
+    std::unique_ptr<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>> m_expressionWritebackFinalizationRegistry;
     class HotkeyHost;
     struct HotkeyHostDeleter {
         void operator()(HotkeyHost* host) const;
@@ -518,6 +652,14 @@ private:
         void operator()(StatusHUDController* hud) const;
     };
     mutable std::unique_ptr<StatusHUDController, StatusHUDDeleter> m_statusHUD;
+    struct FallbackHUDDeleter {
+        void operator()(VoiceInsertFallbackHUDController* hud) const;
+    };
+    mutable std::unique_ptr<VoiceInsertFallbackHUDController, FallbackHUDDeleter> m_voiceInsertFallbackHUD;
+    struct WaitRegistryDeleter {
+        void operator()(ContentActionWaitRegistry* registry) const;
+    };
+    std::unique_ptr<ContentActionWaitRegistry, WaitRegistryDeleter> m_contentActionWaits;
     bool m_shouldShowOfficialAgentMigrationNotice = false;
     QString m_aiConnectionStatus;
     QString m_rewriteConnectionStatus;

@@ -22,6 +22,7 @@
 #include "audio/audio_recorder.h"
 
 #include <QGuiApplication>
+#include "insertion/hud/status_hud_controller.h"
 
 namespace venkal {
 
@@ -148,7 +149,8 @@ void AppState::runDeferredWorkspaceSteps(const ExpressionWorkspace& previous)
     if (m_services.recordingControl)
         (void)m_services.recordingControl->cancelHUDProcessingCancellationScopeIfNeeded();
     panels->hideSmartTranslateHUD();
-    panels->hideStatusHUD();
+    if (m_statusHUD)
+        m_statusHUD->hide(StatusHUDController::DismissReason::manual);
 }
 
 QString AppState::readyStatusMessage() const

@@ -1,4 +1,4 @@
-// The hub's side of recording control: the status HUD it owns.
+// The hub's side of recording control. The status HUD it owns is made in app_state_hud.cpp.
 
 #include "app/hub/app_state.h"
 
@@ -6,28 +6,5 @@
 #include "insertion/hud/status_hud_controller.h"
 
 namespace venkal {
-
-void AppState::StatusHUDDeleter::operator()(StatusHUDController* hud) const
-{
-    delete hud;
-}
-
-StatusHUDController& AppState::statusHUD() const
-{
-    if (!m_statusHUD) {
-        auto* hud = new StatusHUDController();
-        m_statusHUD.reset(hud);
-        VenkalHUDPresentationArbiter& arbiter = VenkalHUDPresentationArbiter::shared();
-        arbiter.registerHUD<StatusHUDController>(
-            hud, true, [](StatusHUDController& shown) { shown.hide(StatusHUDController::DismissReason::replaced); },
-            [](StatusHUDController& shown) { return shown.isVisible(); }, [](StatusHUDController&) { });
-        QPointer<StatusHUDController> weak(hud);
-        hud->setWillPresent([weak] {
-            if (weak)
-                VenkalHUDPresentationArbiter::shared().willPresent(weak.data());
-        });
-    }
-    return *m_statusHUD;
-}
 
 } // namespace venkal

@@ -53,6 +53,7 @@ void AppState::runStartupSequence()
     setRecentExpressions(m_historyStore->load());                                // 8
     if (m_services.home)                                                         // 9
         m_services.home->loadExpressionAnalytics();
+    loadVoiceRecordStores();                                                     // 5, 9 without their features
     m_errorCenter->loadAtStartup();                                              // 10
     errorLogLoaded();
     if (m_services.voiceWorkflows) {                                             // 11-14

@@ -9,7 +9,7 @@
 #include "app/recording/pending_expression_mouse_anchor_recapture.h"
 #include "app/account/recording_id_token_preparation.h"
 #include "app/recording/recording_session.h"
-#include "app/recording/status_hud_lifecycle_gate.h"
+#include "insertion/hud/status_hud_lifecycle_gate.h"
 #include "insertion/writeback/coordinator/voice_delivery_foreground_authority.h"
 #include "app/delivery/voice_insert_fallback_state.h"
 #include "insertion/writeback/identity/writeback_effect_key.h"

@@ -2,6 +2,7 @@
 
 #include "app/learning/correction_observation_cancellation_reason.h"
 #include "app/home/discover_state.h"
+#include "app/home/home_savings_v1.h"
 #include "app/shortcuts/hotkey_center.h"
 #include "app/shortcuts/hotkey_invocation.h"
 #include "app/recording/voice_processing_cancellation_source.h"
@@ -9,6 +10,7 @@
 #include "platform/system/result.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -38,6 +40,8 @@ class FirebaseVoiceWorkflowService;
 class FirebaseExpressionPolishV2Service;
 class ExpressionPolishAudioService;
 class AudioRecorder;
+class DictationRoutesHost;
+class ExpressionWritebackCoordinating;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
 class FirebaseRuntimeAdmissionService;
@@ -103,6 +107,13 @@ public:
     // The learning cards follow a workspace change; `previousDiscover` is the replaced
     // workspace's Discover state.
     virtual void learningCardWorkspaceDidChange(const DiscoverState& previousDiscover) { Q_UNUSED(previousDiscover); }
+    // The terms an output used, by term key, for the dictionary learning state's usage
+    // record; the hub calls it only for the account the output belonged to.
+    virtual void recordDictionaryUsage(const QSet<QString>& termKeys, const QDateTime& at)
+    {
+        Q_UNUSED(termKeys);
+        Q_UNUSED(at);
+    }
     // Ends the observation of a correction in progress for the given reason.
     virtual void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate)
     {
@@ -123,6 +134,9 @@ public:
     // The recent workflow activities that the Home page's workflow clearing removes; null
     // when there is no activity record.
     virtual HomeWorkflowActivityRecord* workflowActivity() { return nullptr; }
+    // A finished run for the time-savings summary; the hub has already checked that it
+    // belongs to the current account.
+    virtual void recordHomeSavings(const HomeSavingsV1::Observation& observation) { Q_UNUSED(observation); }
 };
 
 // Voice-workflow connectors, intent preferences, run ledgers and the acceptance catalog.
@@ -299,6 +313,26 @@ public:
     virtual void resetDiscoverStateForAccountChange() { }
 };
 
+// The dictation pipeline's ports. The result-time writeback coordinator is made on the first
+// delivery; without one every result-time delivery is answered `manualCopyReady` with
+// `unifiedDeliveryDisabled` (nothing written, rejected before any effect) and the text is
+// offered in the fallback panel. Without the routes' host a capture fails as an unconfigured
+// polish service.
+class PipelineHubService {
+public:
+    virtual ~PipelineHubService() = default;
+    virtual std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(AppState& hub)
+    {
+        Q_UNUSED(hub);
+        return nullptr;
+    }
+    virtual DictationRoutesHost* dictationRoutesHost(AppState& hub)
+    {
+        Q_UNUSED(hub);
+        return nullptr;
+    }
+};
+
 // Owned by the hub for its whole life.
 struct HubServices {
     std::unique_ptr<AssistantHubService> assistants;
@@ -316,6 +350,7 @@ struct HubServices {
     std::unique_ptr<AdmissionHubService> admission;
     std::unique_ptr<BackendClientsHubService> backendClients;
     std::unique_ptr<CatalogHubService> catalog;
+    std::unique_ptr<PipelineHubService> pipeline;
 };
 
 }  // namespace venkal

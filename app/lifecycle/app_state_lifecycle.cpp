@@ -15,6 +15,7 @@
 #include "app/lifecycle/permission_refresher.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
+#include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 #include "platform/session/url_opener.h"
@@ -70,13 +71,15 @@ void AppState::makeLifecycleServices()
         m_environment.updates.value_or(VenkalUpdateController::buildConfiguration()));
 
     // The clients of the five AI routes are made by their features; a route whose client is
-    // not part of this build is not prewarmed.
+    // not part of this build is not prewarmed. The dictation route's client is the hub's own.
     m_prewarmTokenSource.reset(new PrewarmTokenSource(*this));
     PipelinePrewarmScheduler::Dependencies prewarm;
     prewarm.idTokens = m_prewarmTokenSource.get();
     prewarm.workspaceHasCustomWriteAgent
         = [this] { return PipelinePrewarmScheduler::hasCustomWriteAgent(m_userData->workspace().orderedAgents()); };
     prewarm.now = m_environment.now;
+    prewarm.routes[std::size_t(PrewarmRoute::expressionPolish)]
+        = [this]() -> PrewarmableEndpoint* { return firebaseExpressionPolishV2Service().get(); };
     m_prewarmScheduler = std::make_unique<PipelinePrewarmScheduler>(std::move(prewarm));
 
     if (m_environment.microphonePermission && m_environment.accessibilityPermission) {

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include "insertion/writeback/outcome/voice_delivery_feedback.h"
 
 namespace venkal {
 
@@ -196,6 +197,11 @@ QString VenkalCopy::recordingStartFailureTitle(std::optional<AudioRecorderError>
     if (audioError == AudioRecorderError::noInputDevice)
         return named(QStringLiteral("recordingStartFailure.noInputDevice"));
     return text(QStringLiteral("开始录音失败"), QStringLiteral("Recording failed to start."));
+}
+
+QString VenkalCopy::voiceDeliveryFailureDetail(ManualCopyReason reason) const
+{
+    return VoiceDeliveryFeedback::failureDetail(reason, m_language);
 }
 
 } // namespace venkal

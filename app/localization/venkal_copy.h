@@ -10,6 +10,8 @@
 
 namespace venkal {
 
+enum class ManualCopyReason;
+
 // The interface texts in one language. Every user-visible text is written at its use site
 // as a Chinese and English pair; English and Chinese are shown as written, the six other
 // languages come from the localization catalog keyed by the English text. Create one with
@@ -52,6 +54,9 @@ public:
     QString historyFixWordInadmissible() const;
     QString historyFixWordFailed() const;
     QString dictionaryEnhancedOnlyChip() const;
+    // The detail line of a delivery that ended in manual copy ("Raw transcript", "Review
+    // transcript"); "" for every other reason.
+    QString voiceDeliveryFailureDetail(ManualCopyReason reason) const;
 
     // First stage below two confirmations, else the second.
     QString correctionLearningConfirmationStage(int count) const;

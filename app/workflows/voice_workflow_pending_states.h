@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 namespace venkal {
@@ -72,9 +73,15 @@ struct VoiceWorkflowPendingFieldClarification {
     bool operator==(const VoiceWorkflowPendingFieldClarification&) const = default;
 };
 
-// A failed dispatch that can be retried. Its contents are the voice-workflow feature's; with
-// none here it has no equality, so every write of it notifies.
-struct VoiceWorkflowPlanRetryError { };
+class CaughtError;
+
+// A failed dispatch that can be retried. Its contents are the voice-workflow feature's; the
+// hub reads only the error that made it fail, whose text is what the user sees. With no
+// equality, every write of it notifies.
+struct VoiceWorkflowPlanRetryError {
+    std::shared_ptr<const CaughtError> underlying;
+    std::optional<QUuid> agentID;
+};
 
 // The state machine of the quick command now running. Opaque to the hub; with no equality,
 // every write of it notifies.

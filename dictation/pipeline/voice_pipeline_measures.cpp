@@ -1,5 +1,7 @@
 #include "dictation/pipeline/voice_pipeline_measures.h"
 
+#include "dictation/polish/firebase_expression_polish_v2_result.h"
+
 #include "audio/recorded_audio_file.h"
 
 #include <cmath>
@@ -140,6 +142,25 @@ AnalyticsParameters cloudSTTAnalyticsParameters(const std::optional<FirebaseClou
         { QStringLiteral("cloud_stt_status_code"), integer(details.statusCode) },
         { QStringLiteral("cloud_stt_latency_ms"), integer(details.latencyMS) },
         { QStringLiteral("cloud_stt_circuit_open"), flag(details.circuitOpen) },
+    };
+}
+
+AnalyticsParameters expressionPolishV2AnalyticsParameters(const FirebaseExpressionPolishV2Result& response)
+{
+    const auto timing = [&response](std::optional<qint64> FirebaseExpressionPolishV2Timing::*field)
+        -> std::optional<AnalyticsValue> {
+        if (!response.timingMS || !(*response.timingMS.*field))
+            return std::nullopt;
+        return AnalyticsValue(*(*response.timingMS.*field));
+    };
+    return {
+        { QStringLiteral("server_stt_ms"), timing(&FirebaseExpressionPolishV2Timing::stt) },
+        { QStringLiteral("server_l1_ms"), timing(&FirebaseExpressionPolishV2Timing::l1) },
+        { QStringLiteral("server_total_ms"), timing(&FirebaseExpressionPolishV2Timing::total) },
+        { QStringLiteral("fallback_used"),
+            response.fallbackUsed ? std::optional(AnalyticsValue(*response.fallbackUsed)) : std::nullopt },
+        { QStringLiteral("fallback_reason"),
+            response.fallbackReason ? std::optional(AnalyticsValue(*response.fallbackReason)) : std::nullopt },
     };
 }
 

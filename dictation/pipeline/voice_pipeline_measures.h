@@ -14,6 +14,8 @@
 
 namespace venkal {
 
+struct FirebaseExpressionPolishV2Result;
+
 // Where a voice run was when it was cancelled.
 enum class VoiceCancelStage { preparing, processing, delivering };
 
@@ -48,6 +50,10 @@ std::optional<qint64> crossLanguageProcessingMilliseconds(const std::optional<QH
 // A transcript route's generation time: total minus auth, agent read and speech-to-text when
 // the total covers them, else the named model phases.
 std::optional<qint64> backendProcessingMilliseconds(const std::optional<FirebaseBackendTiming>& timing);
+
+// "server_stt_ms", "server_l1_ms", "server_total_ms", "fallback_used" and "fallback_reason"
+// of a polished dictation; each key stays, without a value when the answer has none.
+AnalyticsParameters expressionPolishV2AnalyticsParameters(const FirebaseExpressionPolishV2Result& response);
 
 // "wait_ms" since `startedAt` (truncated, at least 0) and "cancel_stage".
 AnalyticsParameters voiceCancelTiming(

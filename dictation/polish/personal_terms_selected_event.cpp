@@ -79,4 +79,13 @@ void PersonalTermsSelectedEvent::log(AnalyticsService& analytics, const QStringL
     analytics.logEvent(QStringLiteral("personal_terms_selected"), parameters(terms, entries, language, now));
 }
 
+QList<PersonalTermsSelectionEntry> personalTermsSelectionEntries(const QList<PersonalDictionaryEntry>& entriesWithUsage)
+{
+    QList<PersonalTermsSelectionEntry> result;
+    result.reserve(entriesWithUsage.size());
+    for (const PersonalDictionaryEntry& entry : entriesWithUsage)
+        result.append({ entry, entry.lastUsedAt, std::nullopt });
+    return result;
+}
+
 } // namespace venkal

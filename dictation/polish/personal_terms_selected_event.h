@@ -20,6 +20,11 @@ struct PersonalTermsSelectionEntry {
     std::optional<QDateTime> lastConfirmedAt;
 };
 
+// The dictionary as the choice of protected terms sees it: each entry with its last use as
+// stored, the learned usage already applied by the caller, and no confirmation date (the
+// correction evidence adds those).
+QList<PersonalTermsSelectionEntry> personalTermsSelectionEntries(const QList<PersonalDictionaryEntry>& entriesWithUsage);
+
 // The analytics event "personal_terms_selected" sent after every choice of protected terms:
 // three buckets, never a term.
 namespace PersonalTermsSelectedEvent {

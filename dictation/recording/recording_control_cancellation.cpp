@@ -11,6 +11,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey_center.h"
 #include "audio/audio_recorder.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 
@@ -86,6 +87,7 @@ void RecordingControlService::cancelResultTimeWritebackIfNeeded(const std::optio
         return;
     HubRecordingState& recording = m_hub->recording();
     const WritebackEffectKey key { *sessionID, generation };
+    cancelHubExpressionWriteback(*m_hub, *sessionID, generation);
     if (recording.voiceDeliveryForegroundAuthority().ownerKey == key)
         recording.setVoiceDeliveryForegroundAuthority(VoiceDeliveryForegroundAuthority {});
     recording.modifyRecordingExpressionWritebackPrewarmTasks([&](HubRecordingState::TaskMap& tasks) {
@@ -233,26 +235,37 @@ bool RecordingControlService::dismissActiveHUDViaEscape()
 
 void RecordingControlService::handleRecordingInterruption(const std::optional<QString>& fileURL)
 {
-    if (fileURL) {
+    // The recorder hands us the partial file and we own it now: whatever happens below, a
+    // recording that ended without being asked (the microphone unplugged, the sound server
+    // moved the stream to another device) is never processed, so its file goes.
+    const auto discardFile = [&fileURL] {
+        if (!fileURL)
+            return;
         const QUrl url(*fileURL);
         QFile::remove(url.isLocalFile() ? url.toLocalFile() : *fileURL);
-    }
-    if (!m_hub || !m_hub->isRecording())
+    };
+    if (!m_hub || !m_hub->isRecording()) {
+        discardFile();
         return;
+    }
     HubRecordingState& recording = m_hub->recording();
     const std::optional<QUuid> id = recording.session() ? std::optional(recording.session()->id) : std::nullopt;
     const quint64 generation = recording.session() ? recording.session()->writebackGeneration : 0;
     if (id)
         endRecordingTasks(*id);
-    if (recording.recordingAutoStopTask())
-        recording.recordingAutoStopTask()->cancel();
+    recording.cancelRecordingAutoStopMonitors();
     recording.setRecordingAutoStopTask(std::nullopt);
+    recording.setRecordingSilenceMonitorTask(std::nullopt);
+    discardFile();
     m_hub->setIsRecording(false);
     recording.setSession(std::nullopt);
     cancelResultTimeWritebackIfNeeded(id, generation);
     stopRecordingHUD();
-    statusHUD().hide(StatusHUDController::DismissReason::manual);
     uninstallVoiceCancellationHotkeyIfNeeded();
+    recording.clearLastDictationTexts();
+    setStatusMessage(recording_texts::recordingInterrupted(language()));
+    statusHUD().hide(StatusHUDController::DismissReason::manual);
+    m_hub->analytics().logEvent(QStringLiteral("voice_capture_interrupted"), {});
     qCInfo(lcRecordingControl) << "the recorder ended the recording by itself";
 }
 

@@ -6,12 +6,14 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/localization/interface_language.h"
 #include "app/recording/recording_session.h"
 #include "app/shell/runtime_status_model.h"
 #include "audio/audio_recorder.h"
 #include "audio/voice_activity_session.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 
@@ -120,14 +122,19 @@ void RecordingControlService::stopRecordingHUD()
     if (recording.recordingSilenceMonitorTask())
         recording.recordingSilenceMonitorTask()->cancel();
     recording.setRecordingSilenceMonitorTask(std::nullopt);
+    HubLivePreview::recordingHUDTakenDown(*m_hub);
 }
 
 QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
     QUuid taskID, QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
 {
-    Q_UNUSED(stopRequestedAt);
-    Q_UNUSED(stopRequestedUptime);
-    Q_UNUSED(cancellation);
+    // The dictation pipeline takes the stop over unless a file taker was given in its place.
+    if (m_hub && !m_dependencies.takeRecordedFile) {
+        QCoro::Task<void> pipeline = runHubVoicePipeline(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors,
+            taskID, stopRequestedAt, stopRequestedUptime, cancellation);
+        co_await std::move(pipeline);
+        co_return;
+    }
     QPointer<RecordingControlService> self(this);
     if (!m_hub || !m_hub->isRecording() || !m_hub->recording().session())
         co_return;
@@ -139,6 +146,7 @@ QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
         recording.recordingAutoStopTask()->cancel();
     recording.setRecordingAutoStopTask(std::nullopt);
     m_hub->setIsRecording(false);
+    HubLivePreview::finishSpeaking(*m_hub, session.id);
     stopRecordingHUD();
     recording.modifyRecordingDeliveryContextTasks([&](HubRecordingState::TaskMap& tasks) {
         if (auto it = tasks.find(session.id); it != tasks.end()) {
@@ -153,6 +161,7 @@ QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
         co_return;
     // No pipeline takes the recording's upload and admission over yet: they end with it.
     recording.removeRecordingTasks(session.id);
+    HubLivePreview::processingEnded(*m_hub, session.id);
     if (recording.session() && recording.session()->id == session.id)
         recording.setSession(std::nullopt);
     if (file) {

@@ -7,6 +7,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/home/home_flow_recording_start.h"
 #include "app/hub/app_state.h"
@@ -24,31 +25,29 @@
 #include "audio/audio_recording_caller.h"
 #include "audio/serial_dispatch_queue.h"
 #include "audio/voice_activity_session.h"
+#include "dictation/recording/hub_writeback_target_host.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "app/permissions/permissions_manager.h"
 #include "platform/access/permission_probe.h"
 
+#include "app/delivery/voice_delivery_context.h"
+#include "app/delivery/voice_writeback_route_decision.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "app/assistants/expression_workspace.h"
+#include "audio/live-preview/local_live_preview_session.h"
+#include "dictation/polish/expression_polish_context_policy.h"
+#include "insertion/writeback/coordinator/voice_delivery_foreground_authority.h"
+#include "platform/system/environment.h"
+
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
 
 namespace venkal {
-
-namespace {
-
-// The recorder's own text of its error in the interface language.
-QString recorderErrorText(AudioRecorderError error, InterfaceLanguage language)
-{
-    static const char* const codes[] = { "en", "es", "de", "fr", "pt", "zh-Hans", "ja", "ko" };
-    return audioRecorderErrorMessage(error, QString::fromLatin1(codes[int(language)]),
-        [language](const QString& english, const QString&) -> std::optional<QString> {
-            return VenkalCopy(language).text(english, english);
-        });
-}
-
-} // namespace
 
 RecordingControlService::RecordingControlService(Dependencies dependencies, QObject* parent)
     : QObject(parent)
@@ -66,6 +65,10 @@ RecordingControlService::~RecordingControlService() = default;
 void RecordingControlService::attach(AppState& hub)
 {
     m_hub = &hub;
+    // The hub's injector and capture coordinators, when it has them, fix each recording's
+    // delivery target; a host given by the caller (tests, tools) wins.
+    if (!m_dependencies.writebackTargets && hub.textInjector())
+        m_dependencies.writebackTargets = std::make_shared<HubWritebackTargetHost>(hub, m_dependencies.interactionAnchors);
     QPointer<RecordingControlService> self(this);
     if (m_dependencies.interactionAnchors) {
         m_dependencies.interactionAnchors->setEscapeDispatcher([self](const QString& source) {
@@ -114,40 +117,6 @@ void RecordingControlService::recordHotkeyInvocation(const HotkeyInvocation::Kin
 {
     if (m_hub)
         m_hub->recordHotkeyInvocation(kind);
-}
-
-void RecordingControlService::toggleBaseRecording()
-{
-    if (!m_hub)
-        return;
-    toggleRecording(VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise),
-        built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::messagePolish), std::nullopt, std::nullopt,
-        VoiceCaptureInvocation::other);
-}
-
-void RecordingControlService::toggleVoiceInputRecording() { }
-void RecordingControlService::toggleTranslationRecording() { }
-void RecordingControlService::toggleCommonTextPalette(const QString& entrySource) { Q_UNUSED(entrySource); }
-
-void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
-    const QString& analyticsSurface, VoiceCaptureInvocation invocation)
-{
-    if (!m_hub)
-        return;
-    // An assistant that no longer exists starts nothing.
-    const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
-    if (!agent)
-        return;
-    // The panel assistants run flows of their own, not part of this build.
-    if (agent->mode == ExpressionAgentMode::reply || agent->mode == ExpressionAgentMode::translate
-        || agent->mode == ExpressionAgentMode::smartProcessing)
-        return;
-    const VoiceCaptureOperation operation = agent->mode == ExpressionAgentMode::workflow
-        ? VoiceCaptureOperation::voiceWorkflow()
-        : VoiceCaptureOperation::aiVoiceInput(
-            agent->mode == ExpressionAgentMode::write ? WritingStyle::business : WritingStyle::concise);
-    toggleRecording(operation, agentID, analyticsEntrySource.isEmpty() ? std::nullopt : std::optional(analyticsEntrySource),
-        analyticsSurface.isEmpty() ? std::nullopt : std::optional(analyticsSurface), invocation);
 }
 
 void RecordingControlService::recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask)
@@ -336,6 +305,50 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     if (m_dependencies.interactionAnchors)
         anchor = m_dependencies.interactionAnchors->currentInteractionAnchor(m_clock->now());
 
+    // Where this recording's result may go is fixed now, while the user's target still has
+    // the focus; the later delivery only checks it.
+    const std::shared_ptr<RecordingWritebackTargetHost> targets = m_dependencies.writebackTargets;
+    const bool voiceWorkflow = operation.kind() == VoiceCaptureOperation::Kind::voiceWorkflow;
+    std::shared_ptr<const InternalEditorContextSnapshot> internalEditor;
+    if (targets && !voiceWorkflow)
+        internalEditor = targets->captureInternalEditorContext();
+    const VoiceWritebackRouteDecision route = VoiceWritebackRouteDecision::decide(operation, internalEditor != nullptr,
+        VoiceWritebackInvocationContextPolicy::context(agentID, operation),
+        VenkalRuntimeFeatures::unifiedVoiceWritebackEmergencyStop(),
+        VenkalRuntimeFeatures::unifiedVoiceWritebackRollout(Environment::all()));
+    const bool resultTime = route.route == VoiceWritebackDeliveryRoute::unifiedResultTime;
+    std::optional<VoiceSourceApplicationIdentity> sourceApplication;
+    quint64 writebackGeneration = 0;
+    RecordingWritebackTargetHost::InputCounters countersAtStart {};
+    // A begun writeback is consumed by the later delivery or ended here when the start fails.
+    struct BegunWriteback {
+        std::shared_ptr<RecordingWritebackTargetHost> targets;
+        QUuid requestID;
+        bool begun = false;
+        bool consumed = false;
+        ~BegunWriteback()
+        {
+            if (begun && !consumed && targets)
+                targets->finishExpressionWriteback(requestID);
+        }
+    } begunWriteback { targets, recordingID };
+    if (resultTime) {
+        if (targets && ExpressionPolishSourceContextPolicy::shouldCapture(agentID, contextSharingEnabled()))
+            sourceApplication = targets->expressionPolishSourceApplication();
+        writebackGeneration = recording.takeNextExpressionWritebackGeneration();
+        if (targets) {
+            countersAtStart = targets->readInputCounters();
+            targets->beginExpressionWriteback(recordingID, anchor);
+            begunWriteback.begun = true;
+            QCoro::Task<bool> capturing = targets->captureSystemPasteFocus(recordingID);
+            const bool captured = co_await std::move(capturing);
+            if (!current())
+                co_return;
+            if (captured)
+                targets->applySystemPasteFocusGuard(recordingID, false);
+        }
+    }
+
     QCoro::Task<AudioInputDeviceSelection> choosing = audioInputSelectionForRecording();
     const AudioInputDeviceSelection selection = co_await std::move(choosing);
     if (!current())
@@ -348,8 +361,19 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         ? m_dependencies.makeVoiceActivity()
         : std::make_shared<VoiceActivitySession>();
     recording.setRecordingVoiceActivity(activity);
-    RealtimePCMSink sink = [activity](const QByteArray& chunk) -> Result<Done, AudioRecordingFailure> {
+    // The live transcript is an internal tool: only in internal test mode, never for a voice
+    // command.
+    std::shared_ptr<LocalLivePreviewSession> livePreview;
+    if (VenkalRuntimeFeatures::localLivePreview() && VenkalRuntimeFeatures::internalTestMode() && !voiceWorkflow) {
+        LocalLivePreviewSession::Present present = HubLivePreview::makePresenter(*m_hub, m_dependencies.livePreviewHUD);
+        livePreview = m_dependencies.makeLivePreview ? m_dependencies.makeLivePreview(recordingID, std::move(present))
+                                                     : LocalLivePreviewSession::makeIfAvailable(recordingID, std::move(present));
+    }
+    LocalLivePreviewSession::PCMSink previewSink = livePreview ? livePreview->pcmSink() : LocalLivePreviewSession::PCMSink {};
+    RealtimePCMSink sink = [activity, previewSink](const QByteArray& chunk) -> Result<Done, AudioRecordingFailure> {
         activity->appendPCM(chunk);
+        if (previewSink)
+            previewSink(chunk);
         return Done {};
     };
     QCoro::Task<AudioRecorder::StartResult> starting = m_recorder->start(inputDevice, std::move(sink));
@@ -368,9 +392,12 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         if (!current() || failure->isCancellation())
             co_return;
         recording.setPendingRecordingHUDToast(std::nullopt);
-        const QString message = failure->kind() == AudioRecordingFailure::Kind::recorder && failure->recorderError()
-            ? recorderErrorText(*failure->recorderError(), language())
-            : (failure->message().isEmpty() ? QStringLiteral("The recording could not start.") : failure->message());
+        const CaughtError caught = failure->kind() == AudioRecordingFailure::Kind::recorder && failure->recorderError()
+            ? CaughtError(*failure->recorderError())
+            : CaughtError(PlatformErrorDescription { failure->message().isEmpty()
+                    ? QStringLiteral("The recording could not start.")
+                    : failure->message() });
+        const QString message = m_hub->localizedErrorMessage(caught);
         setStatusMessage(recording_texts::failedToStartRecording(language(), message));
         if (!VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
             const QString title = VenkalCopy(language()).recordingStartFailureTitle(failure->recorderError());
@@ -380,8 +407,17 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         co_return;
     }
 
+    if (livePreview)
+        HubLivePreview::begin(*m_hub, livePreview, QString(), {});
+    if (resultTime && targets && targets->readInputCounters() != countersAtStart)
+        targets->invalidateExpressionWritebackPrewarm(recordingID, m_clock->now());
+    recording.setVoiceDeliveryForegroundAuthority(VoiceDeliveryForegroundAuthority {});
+
     RecordingSession session;
     session.id = recordingID;
+    session.writebackGeneration = writebackGeneration;
+    session.deliveryRoute = route.route;
+    session.deliveryContext = VoiceDeliveryContext::placeholder(route.route, route.preflightRejection);
     session.operation = operation;
     session.invocation = invocation;
     session.agentID = agentID;
@@ -398,6 +434,10 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     session.analyticsEntrySource = analyticsEntrySource;
     session.analyticsSurface = analyticsSurface;
     recording.setSession(session);
+    begunWriteback.consumed = true;
+    const HubTaskHandle deliveryContextTask = HubTaskHandle::start();
+    recording.modifyRecordingDeliveryContextTasks(
+        [&](HubRecordingState::TaskMap& tasks) { tasks.insert(recordingID, deliveryContextTask); });
 
     recording.modifyRecordingIDTokenTasks([&](HubRecordingState::IDTokenPreparationMap& tasks) {
         tasks.insert(recordingID, m_hub->idTokenFront().startRecordingIDTokenPreparation(recordingID));
@@ -428,6 +468,58 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     };
     m_hub->analytics().logEvent(QStringLiteral("voice_capture_start"), parameters);
     Q_UNUSED(agent);
+    QCoro::connect(resolveDeliveryContext(recordingID, deliveryContextTask, operation, internalEditor, route.route,
+                       route.preflightRejection, sourceApplication, accessibilityTrusted),
+        this, [] { });
+}
+
+bool RecordingControlService::contextSharingEnabled() const
+{
+    return m_hub->userData()
+        .workspace()
+        .otherFields.value(QStringLiteral("inputPreferences"))
+        .toObject()
+        .value(QStringLiteral("contextSharingEnabled"))
+        .toBool(false);
+}
+
+QCoro::Task<void> RecordingControlService::resolveDeliveryContext(QUuid recordingID, HubTaskHandle handle,
+    VoiceCaptureOperation operation, std::shared_ptr<const InternalEditorContextSnapshot> internalEditor,
+    VoiceWritebackDeliveryRoute route, std::optional<DeliveryTargetRejection> preflightRejection,
+    std::optional<VoiceSourceApplicationIdentity> sourceApplication, bool accessibilityTrusted)
+{
+    QPointer<RecordingControlService> self(this);
+    const std::shared_ptr<RecordingWritebackTargetHost> targets = m_dependencies.writebackTargets;
+    std::optional<VoiceDeliveryContext> context;
+    if (operation.kind() == VoiceCaptureOperation::Kind::voiceWorkflow) {
+        context = VoiceDeliveryContext::ManualCopyOnly { ManualCopyReason::noFocusedEditableElement, nullptr };
+    } else if (internalEditor) {
+        context = VoiceDeliveryContext::InternalEditor { internalEditor };
+    } else if (route == VoiceWritebackDeliveryRoute::unifiedResultTime) {
+        std::optional<VoiceSourceContextSnapshot> sourceContext;
+        if (targets && accessibilityTrusted && sourceApplication && contextSharingEnabled()) {
+            QCoro::Task<std::optional<VoiceSourceContextSnapshot>> capturing
+                = targets->captureSourceContext(*sourceApplication, 0.15);
+            sourceContext = co_await std::move(capturing);
+            if (!self || !m_hub)
+                co_return;
+            // The user may have cancelled, or turned sharing off, while it was read.
+            if (handle.isCancelled() || !contextSharingEnabled())
+                sourceContext.reset();
+        }
+        context = VoiceDeliveryContext::ResultTimeExternal { nullptr, sourceContext, preflightRejection };
+    } else {
+        context = VoiceDeliveryContext::ManualCopyOnly { ManualCopyReason::deliveryTemporarilyUnavailable, nullptr };
+    }
+    // A late answer never lands on a newer recording, nor on one already stopped.
+    HubRecordingState& recording = m_hub->recording();
+    const auto entry = recording.recordingDeliveryContextTasks().constFind(recordingID);
+    if (entry == recording.recordingDeliveryContextTasks().constEnd() || !(*entry == handle) || !m_hub->isRecording()
+        || !recording.session() || recording.session()->id != recordingID)
+        co_return;
+    RecordingSession session = *recording.session();
+    session.deliveryContext = *context;
+    recording.setSession(session);
 }
 
 } // namespace venkal

@@ -6,6 +6,11 @@
 #include "app/recording/voice_processing_cancellation_owner.h"
 #include "audio/audio_input_device_info.h"
 #include "audio/audio_input_device_selection.h"
+#include "app/delivery/voice_writeback_delivery_route.h"
+#include "app/hub/hub_live_preview.h"
+#include "insertion/writeback/identity/delivery_target_rejection.h"
+#include "dictation/recording/recording_writeback_target_host.h"
+#include "dictation/recording/voice_connector_availability.h"
 #include "insertion/hud/status_hud_controller.h"
 
 #include <QObject>
@@ -22,6 +27,9 @@
 namespace venkal {
 
 class AppState;
+enum class BuiltInExpressionAgentKind;
+enum class TranslationTargetLanguage;
+struct ExpressionAgent;
 class AudioRecorder;
 class AudioRecordingDriver;
 class InteractionAnchorRecordingService;
@@ -70,6 +78,15 @@ public:
         std::function<std::optional<QString>()> connectorWriteInFlight;
         // The anchors and Escape of the interaction monitors; none: neither.
         InteractionAnchorRecordingService* interactionAnchors = nullptr;
+        // Where a recording's result may go and the evidence its later writeback checks;
+        // none: every recording goes to manual copy.
+        std::shared_ptr<RecordingWritebackTargetHost> writebackTargets;
+        // The live transcript of a recording (internal test mode); the machine's recognizer
+        // when none. `livePreviewHUD` is the status HUD's side of it.
+        std::function<std::shared_ptr<LocalLivePreviewSession>(const QUuid& recordingID,
+            std::function<void(const std::optional<LocalLivePreviewTranscript>&, bool)> present)>
+            makeLivePreview;
+        HubLivePreview::HUDTarget livePreviewHUD;
     };
 
     explicit RecordingControlService(Dependencies dependencies, QObject* parent = nullptr);
@@ -95,6 +112,16 @@ public:
     bool cancelHUDProcessingCancellationScopeIfNeeded() override;
     void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source) override;
     void cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation) override;
+
+    // The built-in assistant of the kind; a deleted one is restored with the built-ins
+    // (the workspace is replaced); none when even that lacks it.
+    std::optional<ExpressionAgent> ensuredBuiltInAgent(BuiltInExpressionAgentKind kind);
+    TranslationTargetLanguage crossLanguageTargetLanguage(const ExpressionAgent& agent) const;
+    // The recording operation of an assistant's mode.
+    VoiceCaptureOperation captureOperation(const ExpressionAgent& agent) const;
+    // The connected apps the assistant may write to; all enabled ones for no identifier.
+    QList<VoiceWorkflowConnectorConfig> enabledVoiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
+    QList<VoiceWorkflowConnectorConfig> enabledContentActionVoiceConnectors(const std::optional<QUuid>& agentID) const;
 
     // --- Start -------------------------------------------------------------------------------
     // Starts or stops a recording for the operation and assistant.
@@ -160,9 +187,18 @@ private:
     QCoro::Task<void> silenceMonitorBody(QUuid recordingID, std::shared_ptr<VoiceActivitySession> activity,
         HubTaskHandle handle);
     QCoro::Task<void> meterLoop(HubTaskHandle handle);
+    // Resolves the delivery context of a recording and writes it into its session while
+    // that recording is still the current one.
+    QCoro::Task<void> resolveDeliveryContext(QUuid recordingID, HubTaskHandle handle, VoiceCaptureOperation operation,
+        std::shared_ptr<const InternalEditorContextSnapshot> internalEditor, VoiceWritebackDeliveryRoute route,
+        std::optional<DeliveryTargetRejection> preflightRejection,
+        std::optional<VoiceSourceApplicationIdentity> sourceApplication, bool accessibilityTrusted);
+    bool contextSharingEnabled() const;
     QCoro::Task<void> runTracked(QUuid taskID, HubTaskHandle handle, TrackedWork work);
     void endRecordingTasks(const QUuid& recordingID);
     void refuseBusyStop();
+    void toggleBuiltInRecording(BuiltInExpressionAgentKind kind);
+    void applyConnectorBlock(const ExpressionAgent& agent);
     void presentBusyInterruptionToast();
 
     Dependencies m_dependencies;

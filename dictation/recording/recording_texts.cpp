@@ -142,6 +142,38 @@ QString noSpeechTitle(InterfaceLanguage language)
     return localized(language, QStringLiteral("未识别到语音"), QStringLiteral("No speech detected"));
 }
 
+QString recordingInterrupted(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("录音被系统中断，本次录音已取消。"),
+        QStringLiteral("Recording was interrupted by the system and has been canceled."));
+}
+
+QString builtInAgentUnavailable(InterfaceLanguage language, int kind)
+{
+    switch (kind) {
+    case 1:
+        return localized(language, QStringLiteral("没有找到默认跨语言助手。"),
+            QStringLiteral("The default cross-language assistant is unavailable."));
+    case 3:
+        return localized(language, QStringLiteral("没有找到默认智能操作助手。"),
+            QStringLiteral("The default Smart Actions assistant is unavailable."));
+    default:
+        return localized(language, QStringLiteral("没有找到默认语音输入助手。"),
+            QStringLiteral("The default AI Dictation assistant is unavailable."));
+    }
+}
+
+QString needsReAddTitle(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("需要重新添加"), QStringLiteral("Needs to be added again"));
+}
+
+QString needsReAddDetail(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("请在 Studio 的“我的”中重新添加后再使用。"),
+        QStringLiteral("Add it again in Studio, under Mine, to use it."));
+}
+
 QString inputCanceled(InterfaceLanguage language)
 {
     return localized(language, QStringLiteral("输入已取消"), QStringLiteral("Input canceled."));

@@ -34,6 +34,13 @@ QString keepRecording(InterfaceLanguage language);
 QString noSpeechStopped(InterfaceLanguage language);
 QString noSpeechTitle(InterfaceLanguage language);
 
+QString recordingInterrupted(InterfaceLanguage language);
+// The status when a built-in assistant is missing and cannot be restored; `kind` is the
+// built-in kind (0 dictation, 1 voice translation, 3 smart actions).
+QString builtInAgentUnavailable(InterfaceLanguage language, int kind);
+QString needsReAddTitle(InterfaceLanguage language);
+QString needsReAddDetail(InterfaceLanguage language);
+
 QString inputCanceled(InterfaceLanguage language);
 QString inputCanceledDetail(InterfaceLanguage language);
 QString requestSentConfirming(InterfaceLanguage language);

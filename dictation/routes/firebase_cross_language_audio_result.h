@@ -2,6 +2,7 @@
 
 #include "account/admission/values/runtime_admission_diagnostics.h"
 #include "account/backend/firebase_cloud_stt_payload.h"
+#include "diagnostics/pipeline_network_timing_markers.h"
 
 #include <QHash>
 #include <QString>
@@ -24,6 +25,7 @@ struct FirebaseCrossLanguageAudioResult {
     std::optional<qint64> generationAttemptCount;
     std::optional<RuntimeAdmissionDiagnostics> runtimeAdmission;
     std::optional<FirebaseCloudSTTPayload> cloudSTT;
+    std::optional<PipelineNetworkTimingMarkers> clientTiming;
 };
 
 } // namespace venkal

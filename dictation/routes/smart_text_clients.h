@@ -5,6 +5,9 @@
 #include "app/localization/interface_language.h"
 #include "app/settings/smart_reply_style.h"
 #include "app/settings/translation_target_language.h"
+#include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "dictation/polish/firebase_expression_polish_cloud_stt.h"
+#include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/voice_route_error.h"
 
 #include <QJsonObject>
@@ -84,6 +87,7 @@ struct FirebaseProAssistantQueryResult {
     std::optional<QString> targetLanguage;
     std::optional<FirebaseBackendTiming> timingMilliseconds;
     std::optional<QString> model;
+    std::optional<FirebaseExpressionPolishCloudSTT> cloudSTT;
 };
 
 class FirebaseProAssistantQueryService {
@@ -99,8 +103,24 @@ public:
         InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
     };
 
+    // A recording as the question.
+    struct AudioQuery {
+        QString filePath;
+        QUuid agentID;
+        QString idToken;
+        std::optional<TranslationTargetLanguage> targetLanguage;
+        std::optional<QString> prompt;
+        std::optional<VoiceTranscriptionEvidenceValue> transcriptionEvidence;
+        FirebaseCloudSTTProviderOverride debugSTTProviderOverride = FirebaseCloudSTTProviderOverride::automatic;
+        std::optional<QString> officialAgentID;
+        std::optional<QJsonObject> officialParameters;
+        InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
+        CancellationToken cancellation;
+    };
+
     virtual ~FirebaseProAssistantQueryService() = default;
     virtual QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryText(TextQuery query) = 0;
+    virtual QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryAudio(AudioQuery query) = 0;
 };
 
 } // namespace venkal

@@ -47,6 +47,30 @@ VoiceRouteError VoiceRouteError::officialParameters(QString detail)
     return routeError;
 }
 
+VoiceRouteError VoiceRouteError::admission(RuntimeAdmissionServiceError error)
+{
+    using AdmissionKind = RuntimeAdmissionServiceError::Kind;
+    if (error.isCancellation())
+        return cancelled();
+    if (error.kind() == AdmissionKind::idToken && error.idTokenError())
+        return identity(*error.idTokenError());
+    VoiceRouteError routeError(Kind::admission);
+    routeError.m_admission = std::move(error);
+    return routeError;
+}
+
+VoiceRouteError VoiceRouteError::transcriptService(const ExpressionPolishAudioFailure& failure)
+{
+    if (failure.service) {
+        VoiceRouteError routeError(Kind::transcriptService);
+        routeError.m_transcript = *failure.service;
+        return routeError;
+    }
+    if (failure.transport)
+        return voiceRouteError(*failure.transport);
+    return network(QString());
+}
+
 QString VoiceRouteError::message(InterfaceLanguage language) const
 {
     const bool chinese = language == InterfaceLanguage::chinese;
@@ -55,6 +79,10 @@ QString VoiceRouteError::message(InterfaceLanguage language) const
         return m_backend->message(language);
     case Kind::identity:
         return m_identity->localizedDescription();
+    case Kind::admission:
+        return m_admission->message(language);
+    case Kind::transcriptService:
+        return m_transcript->message(language);
     case Kind::voiceWorkflowNoCandidates:
         return chinese ? QStringLiteral("这段语音没有匹配到合适的写入目标。")
                        : QStringLiteral("No suitable destination matched this voice input.");
@@ -75,10 +103,39 @@ bool VoiceRouteError::operator==(const VoiceRouteError& other) const
 {
     if (m_kind != other.m_kind || m_text != other.m_text || m_backend != other.m_backend)
         return false;
+    if (m_admission.has_value() != other.m_admission.has_value()
+        || (m_admission && m_admission->kind() != other.m_admission->kind()))
+        return false;
+    if (m_transcript != other.m_transcript)
+        return false;
     if (m_identity.has_value() != other.m_identity.has_value())
         return false;
     return !m_identity
         || (m_identity->kind() == other.m_identity->kind() && m_identity->code() == other.m_identity->code());
+}
+
+VoiceRouteError voiceRouteError(const FirebaseExpressionPolishFailure& failure)
+{
+    using Kind = FirebaseExpressionPolishFailure::Kind;
+    switch (failure.kind) {
+    case Kind::service:
+        if (failure.service)
+            return VoiceRouteError::backend(*failure.service);
+        break;
+    case Kind::cancelled:
+        return VoiceRouteError::cancelled();
+    case Kind::timedOut:
+        return VoiceRouteError::timedOut();
+    case Kind::admission:
+        if (failure.admission)
+            return VoiceRouteError::admission(*failure.admission);
+        break;
+    case Kind::hostNotFound:
+    case Kind::network:
+    case Kind::file:
+        break;
+    }
+    return VoiceRouteError::network(failure.description);
 }
 
 } // namespace venkal

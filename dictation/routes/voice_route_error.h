@@ -1,6 +1,8 @@
 #pragma once
 
+#include "account/admission/values/runtime_admission_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
+#include "dictation/polish/expression_polish_audio_service.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/localization/interface_language.h"
 
@@ -26,6 +28,8 @@ public:
         professionalAssistantSetupFailed, // the assistant cannot run (no official id, creation failed)
         voiceWorkflowNoCandidates, // a voice workflow recording reached a text route
         officialParameters, // the official assistant's parameters could not be formed
+        admission, // the runtime admission failed: see admissionError()
+        transcriptService, // the first-generation polish function failed: see transcriptServiceError()
     };
 
     static VoiceRouteError cancelled() { return VoiceRouteError(Kind::cancelled); }
@@ -38,10 +42,17 @@ public:
     static VoiceRouteError professionalAssistantSetupFailed(QString agentName);
     static VoiceRouteError voiceWorkflowNoCandidates() { return VoiceRouteError(Kind::voiceWorkflowNoCandidates); }
     static VoiceRouteError officialParameters(QString detail);
+    // A cancelled admission step is the route's cancellation; a missed deadline its time-out.
+    static VoiceRouteError admission(RuntimeAdmissionServiceError error);
+    // The transcript request's failure: its service error unchanged, else its transport's.
+    static VoiceRouteError transcriptService(const ExpressionPolishAudioFailure& failure);
 
     Kind kind() const { return m_kind; }
     const std::optional<FirebaseBuiltinAgentServiceError>& backendError() const { return m_backend; }
     const std::optional<IdentityOperationError>& identityError() const { return m_identity; }
+    const std::optional<RuntimeAdmissionServiceError>& admissionError() const { return m_admission; }
+    const std::optional<ExpressionPolishAudioServiceError>& transcriptServiceError() const { return m_transcript; }
+    bool isCancellation() const { return m_kind == Kind::cancelled; }
     // The assistant's name for the two assistant cases; the detail of the network and
     // parameter cases.
     const QString& text() const { return m_text; }
@@ -58,7 +69,12 @@ private:
     Kind m_kind;
     std::optional<FirebaseBuiltinAgentServiceError> m_backend;
     std::optional<IdentityOperationError> m_identity;
+    std::optional<RuntimeAdmissionServiceError> m_admission;
+    std::optional<ExpressionPolishAudioServiceError> m_transcript;
     QString m_text;
 };
+
+// The error of a failed polish request, as the routes pass it on.
+VoiceRouteError voiceRouteError(const FirebaseExpressionPolishFailure& failure);
 
 } // namespace venkal

@@ -1,6 +1,8 @@
 #include "dictation/writeback/expression_writeback_coordinator_assembly.h"
 
 #include "app/hub/app_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/venkal_runtime_features.h"
@@ -40,7 +42,7 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
     dependencies.writer = std::move(roles.writer);
     dependencies.confirmationObserver = std::move(roles.confirmationObserver);
     dependencies.settlementFinalizer = std::move(roles.settlementFinalizer);
-    dependencies.effectLedger = std::move(roles.effectLedger);
+    dependencies.effectLedger = roles.effectLedger ? std::move(roles.effectLedger) : hub.expressionWritebackEffectLedger();
     dependencies.emergencyStopIsActive = [] {
         return VenkalRuntimeFeatures::boolOverride(QStringLiteral("VenkalUnifiedVoiceWritebackEmergencyStop"),
             QStringLiteral("VENKAL_UNIFIED_VOICE_WRITEBACK_EMERGENCY_STOP"), false);
@@ -79,6 +81,14 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
     dependencies.correctionObservationAuthorizationRegistry = std::move(roles.correctionObservationAuthorizationRegistry);
     dependencies.correctionObservationWitnessPreparer = std::move(roles.correctionObservationWitnessPreparer);
     return dependencies;
+}
+
+bool correctionLearningConsentIsNotAsked(const ExpressionWorkspace& workspace)
+{
+    const QJsonValue consent = workspace.otherFields.value(QLatin1String("inputPreferences"))
+                                   .toObject()
+                                   .value(QLatin1String("correctionLearningConsent"));
+    return consent.isUndefined() || consent.isNull() || consent.toString() == QLatin1String("not_asked");
 }
 
 } // namespace venkal

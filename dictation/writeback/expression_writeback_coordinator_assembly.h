@@ -8,11 +8,12 @@ namespace venkal {
 
 class AppState;
 class ExpressionWritebackInteractionRevisionTracker;
+struct ExpressionWorkspace;
 
 // The roles of the result-time writeback that come from features of their own: the text
 // writer (focus observation, write, confirmation, settlement, passive paste witness), the
 // capability classifier, the effect ledger and correction learning. A build without one
-// leaves its role empty.
+// leaves its role empty; without an effect ledger of its own the hub's is used.
 struct ExpressionWritebackFeatureRoles {
     std::shared_ptr<CurrentFocusObserving> focusObserver;
     std::shared_ptr<InputCapabilityClassifying> classifier;
@@ -31,5 +32,10 @@ struct ExpressionWritebackFeatureRoles {
 // once, here. `revisions` is the interaction anchors' tracker (it outlives the hub).
 ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
     AppState& hub, const ExpressionWritebackInteractionRevisionTracker* revisions, ExpressionWritebackFeatureRoles roles = {});
+
+// Whether the user has not yet been asked about correction learning: the workspace's stored
+// consent ("not_asked", "enabled", "disabled") is "not_asked" or absent. The terminal
+// finalizer offers the consent only then.
+bool correctionLearningConsentIsNotAsked(const ExpressionWorkspace& workspace);
 
 } // namespace venkal

@@ -3,26 +3,35 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace venkal {
 
+class HUDDelayedTask;
+class HUDScheduler;
+class StatusHUDLivePreview;
+class StatusHUDPanelHost;
 class VenkalHUDScreenContext;
 
-// The level bars of the recording HUD: a value in 0...1 that notifies only when it changes.
+// The microphone level of the recording HUD's level bars: 0...1, announced only when it changes.
 class StatusHUDRecordingLevel : public QObject {
     Q_OBJECT
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
 public:
     using QObject::QObject;
     double value() const { return m_value; }
+    // Stores the value as given.
     void setValue(double value);
+    // Clamps into 0...1 (NaN gives 0) and stores it.
+    void update(double value);
 signals:
     void valueChanged();
 
@@ -30,11 +39,13 @@ private:
     double m_value = 0;
 };
 
-// The floating status HUD of a dictation: what it shows (one presentation at a time), its
-// toast, its level bars and its dismissal. This build keeps it without a window: every
-// presentation, toast and dismissal is kept here for its readers and logged under
-// "venkal.hud" with its kind, title and lifecycle id, so a person can follow the phases of
-// a recording in the log. GUI thread only.
+// The floating status HUD: recording, processing, results, candidate rows, actions, a text
+// field and toasts. It keeps one presentation on screen, sizes and places the panel, hides it
+// after a deadline, bridges a finished processing phase to its result with a full bar, and
+// tells each presentation's owner why it went away. Delayed work (auto-hide, the bridge,
+// toast removal) re-checks a revision that every show and hide moves, so work of a replaced
+// presentation never touches a newer one. Without a panel host it shows nothing on screen
+// and logs every presentation under "venkal.hud". GUI thread only.
 class StatusHUDController : public QObject {
     Q_OBJECT
 public:
@@ -44,13 +55,32 @@ public:
 
     struct Toast {
         QString message;
+        bool operator==(const Toast&) const = default;
     };
     struct Action {
         enum class Role { primary, secondary };
-        QUuid id;
+        QUuid id = QUuid::createUuid();
         QString title;
         Role role = Role::primary;
         std::function<void()> handler;
+    };
+    struct CandidateRow {
+        QString id;
+        QString title;
+        QString subtitle;
+        QString preview;
+        QString badge;
+        std::optional<QString> iconResourceName;
+        QString iconFallbackText;
+        bool operator==(const CandidateRow&) const = default;
+    };
+    struct TextInput {
+        QString text;
+        QString placeholder;
+        bool isWarning = false;
+        bool autoFocus = false;
+        std::function<void(const QString&)> onTextChange;
+        std::function<void()> onSubmit;
     };
 
     struct Presentation {
@@ -59,15 +89,14 @@ public:
         QString detail;
         double level = 0;
         std::optional<double> progressOverride;
-        QDateTime progressStartedAt;
+        QDateTime progressStartedAt = QDateTime::currentDateTimeUtc();
         std::function<void()> onCancel;
         std::optional<Toast> toast;
-        std::optional<QString> celebration;
         bool showsDetail = false;
         QList<Action> actions;
-        QStringList candidateRows;
+        QList<CandidateRow> candidateRows;
         int selectedCandidateIndex = 0;
-        std::optional<QString> textInput;
+        std::optional<TextInput> textInput;
         std::optional<QString> appIconResourceName;
         QString appIconFallbackText;
         std::optional<QString> symbolName;
@@ -76,49 +105,126 @@ public:
         std::function<void()> onDeactivate;
         std::optional<QString> lifecycleID;
         Entrance entrance = Entrance::animated;
-        std::function<void()> onDismiss;
+        std::function<void(DismissReason)> onDismiss;
+
+        // Detail, actions, candidate rows or a text field make the taller card.
+        bool isExpanded() const;
+        bool isProcessingKind() const;
+        // The one-line card of every state but an error.
+        bool usesCompactStatusChrome() const;
+        bool hasApplicationIcon() const;
+        // Candidate rows alone are driven by the keyboard through their owner, not the mouse.
+        bool acceptsMouse() const;
     };
 
+    // Fixed measures of the panel, in logical pixels.
+    static constexpr int initialPanelWidth = 264;
+    static constexpr int initialPanelHeight = 80;
+    static constexpr int expandedWidth = 348;
+    static constexpr int livePreviewWidth = 280;
+    static constexpr int compactMinimumWidth = 206;
+    static constexpr int compactMaximumWidth = 276;
+    static constexpr int candidateBaseHeight = 240;
+    static constexpr int expandedBaseHeight = 164;
+    static constexpr int compactBaseHeight = 44;
+    static constexpr int textInputExtraHeight = 46;
+    static constexpr int toastExtraHeight = 48;
+    static constexpr int livePreviewHeightValue = 91;
+    static constexpr double completionTransitionSeconds = 0.18;
+
     // `willPresent` runs before every presentation is shown: the HUD arbiter hides every
-    // other panel there.
+    // other panel there. The scheduler defaults to the system one.
     explicit StatusHUDController(std::function<void()> willPresent = {}, QObject* parent = nullptr);
     ~StatusHUDController() override;
 
     static QString kindName(Kind kind);
     static QString reasonName(DismissReason reason);
 
-    // Replaces the current presentation (whose dismiss handler runs with `replaced`). With an
-    // auto-hide delay the presentation hides itself after that many seconds unless another
-    // one replaced it.
+    // Shows a presentation. With auto-hide seconds it hides itself then, unless replaced; a
+    // presentation of the same lifecycle keeps the first deadline. With a completion
+    // transition a result that follows a processing phase first shows that phase's bar full
+    // for 0.18 s. The placement context picks the screen for this and later renders (none:
+    // the controller's own).
     void show(Presentation presentation, std::optional<double> autoHideAfter = std::nullopt,
         bool allowsCompletionTransition = false, std::shared_ptr<VenkalHUDScreenContext> placementContext = nullptr);
     // Puts a toast on the current presentation for that many seconds; false when nothing is shown.
     bool showToast(const QString& message, double autoHideAfter);
-    // Hides the current presentation and runs its dismiss handler; nothing when none is shown.
+    // Hides the HUD; the presentation's dismiss handler gets `reason`. Harmless when hidden.
     void hide(DismissReason reason);
 
     const std::optional<Presentation>& currentPresentation() const { return m_current; }
     // Stores a changed copy of the shown presentation (the meter loop's level) without
-    // presenting it anew; nothing when none is shown.
+    // rendering it; nothing when none is shown.
     void setCurrentPresentation(const Presentation& presentation);
     bool isVisible() const { return m_current.has_value(); }
-    void setWillPresent(std::function<void()> willPresent) { m_willPresent = std::move(willPresent); }
+    // Whether a panel exists and is on screen.
+    bool isPanelVisible() const;
+
     StatusHUDRecordingLevel& recordingLevel() { return m_recordingLevel; }
+    StatusHUDLivePreview& livePreview() { return *m_livePreview; }
+    // Renders again when the live preview's height changed since the last render.
+    void relayoutForLivePreview();
+    // Places the panel again on its screen (the arbiter's reposition); nothing without a panel.
+    void reposition();
+    // The application stopped being the active one: the presentation's onDeactivate runs in a
+    // later turn.
+    void applicationDeactivated();
+
+    void setWillPresent(std::function<void()> willPresent) { m_willPresent = std::move(willPresent); }
+    void setPanelHost(std::unique_ptr<StatusHUDPanelHost> host);
+    StatusHUDPanelHost* panelHost() const { return m_host.get(); }
+    void setScheduler(HUDScheduler* scheduler);
     const std::shared_ptr<VenkalHUDScreenContext>& placementContext() const { return m_placementContext; }
     void setPlacementContext(std::shared_ptr<VenkalHUDScreenContext> context) { m_placementContext = std::move(context); }
+
+    // Moves with every show and hide.
+    quint64 presentationRevision() const { return m_revision; }
     // Presentations shown since the controller was made; a new show() counts one.
     quint64 presentationCount() const { return m_presentationCount; }
+    // The monotonic deadline of the auto-hide; none without one.
+    std::optional<std::chrono::nanoseconds> autoHideDeadline() const { return m_autoHideDeadline; }
+    // The panel size and base height the last render used.
+    QSize renderedPanelSize() const { return m_renderedSize; }
+    int renderedBasePanelHeight() const { return m_renderedBaseHeight; }
+    int renderedLivePreviewHeight() const { return m_renderedLivePreviewHeight; }
+
+    // Measures of a presentation: compact width from a measured title width, the live-preview
+    // height, the base height and the whole panel size.
+    static int compactWidth(double titleWidth, bool hasCancel);
+    int livePreviewHeight(const Presentation& presentation) const;
+    static int basePanelHeight(const Presentation& presentation);
+    QSize panelSize(const Presentation& presentation, int livePreviewHeight) const;
 
 signals:
+    // The current presentation was shown, changed or hidden.
     void presentationChanged();
 
 private:
+    void render(const Presentation& presentation);
+    void prepareAutoHideDeadline(std::optional<double> seconds, bool preservingExisting);
+    void scheduleHide(quint64 revision);
+    void dismissCurrentPresentation(DismissReason reason);
+    void cancelTasks();
+    HUDScheduler& scheduler() const;
+    std::optional<QPoint> panelOrigin(const QSize& size);
+
     std::function<void()> m_willPresent;
-    std::optional<Presentation> m_current;
-    quint64 m_presentationCount = 0;
-    quint64 m_toastGeneration = 0;
-    StatusHUDRecordingLevel m_recordingLevel;
+    std::unique_ptr<StatusHUDPanelHost> m_host;
+    HUDScheduler* m_scheduler = nullptr;
     std::shared_ptr<VenkalHUDScreenContext> m_placementContext;
+    std::shared_ptr<VenkalHUDScreenContext> m_currentPlacementContext;
+    std::shared_ptr<HUDDelayedTask> m_hideTask;
+    std::shared_ptr<HUDDelayedTask> m_transitionTask;
+    std::shared_ptr<HUDDelayedTask> m_toastTask;
+    std::optional<Presentation> m_current;
+    quint64 m_revision = 0;
+    quint64 m_presentationCount = 0;
+    std::optional<std::chrono::nanoseconds> m_autoHideDeadline;
+    StatusHUDRecordingLevel m_recordingLevel;
+    std::unique_ptr<StatusHUDLivePreview> m_livePreview;
+    QSize m_renderedSize;
+    int m_renderedBaseHeight = 0;
+    int m_renderedLivePreviewHeight = 0;
 };
 
 } // namespace venkal

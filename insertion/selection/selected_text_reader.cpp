@@ -245,7 +245,7 @@ QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader
         result->writingCheckTarget = attached;
 
     const bool keepsFormattedSource = !allowClipboardFallback && preserved
-        && preserved->sourceKind == ContentActionSourceKind::selectedText && preserved->carriesFormatting();
+        && preserved->sourceKind == ContentActionSourceKind::selectedText && preserved->formatAvailability();
     if (!keepsFormattedSource)
         co_return result;
     if (result && result->rawText == preserved->rawText && preserved->selectionAuthority) {

@@ -114,10 +114,13 @@ std::optional<RuntimeAdmissionServiceError> FakeRuntimeAdmission::checkRetired(
     return std::nullopt;
 }
 
-QCoro::Task<AgentRuntimeAdmission::DoneResult> FakeRuntimeAdmission::joinPreparedAuthority(const QUrl&, const QString&,
-    std::shared_ptr<AgentRuntimeOperationCancellation>, std::optional<Deadline>, CancellationToken)
+QCoro::Task<AgentRuntimeAdmission::DoneResult> FakeRuntimeAdmission::joinPreparedAuthority(const QUrl& endpoint,
+    const QString& idToken, std::shared_ptr<AgentRuntimeOperationCancellation>, std::optional<Deadline>, CancellationToken)
 {
     m_log << m_prefix + QStringLiteral("joinPreparedAuthority");
+    joinRequests.emplace_back(endpoint, idToken);
+    if (onJoinPreparedAuthority)
+        co_return onJoinPreparedAuthority(endpoint, idToken);
     co_return Done {};
 }
 

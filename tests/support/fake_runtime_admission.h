@@ -88,6 +88,8 @@ public:
     std::function<ContextResult(const QUrl& endpoint, const QString& idToken)> onCapture;
     std::function<SessionResult(const QUrl& endpoint, const QString& idToken)> onPrepareSession;
     std::function<AuthorityResult(const AuthorityRequest& request)> onPrepareAuthority;
+    // Answers joinPreparedAuthority (default: joined); the calls are kept in `joinRequests`.
+    std::function<DoneResult(const QUrl& endpoint, const QString& idToken)> onJoinPreparedAuthority;
     // The admission endpoints a task authority serves.
     std::vector<QUrl> authorityEndpoints;
 
@@ -96,6 +98,7 @@ public:
     std::vector<std::pair<QUrl, QString>> sessionRequests;
     std::vector<QNetworkAccessManager*> sessionNetworks;
     std::vector<AuthorityRequest> authorityRequests;
+    std::vector<std::pair<QUrl, QString>> joinRequests;
     std::vector<Retirement> retirements;
 
 private:

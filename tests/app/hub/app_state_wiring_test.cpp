@@ -17,6 +17,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 #include "dictation/routes/smart_text_clients.h"
+#include "dictation/routes/voice_translation_context.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
@@ -36,6 +37,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include "insertion/hud/status_hud_controller.h"
 
 namespace venkal {
 namespace {
@@ -94,8 +96,7 @@ public:
 
 } // namespace
 
-// Stand-ins for the AI features' backend clients, which the hub only holds.
-class FirebaseCrossLanguageAudioService { };
+// Stand-in for the voice workflow client, which the hub only holds.
 class FirebaseVoiceWorkflowService { };
 
 namespace {
@@ -124,6 +125,18 @@ public:
     {
         co_return Unexpected { VoiceRouteError::emptyOutput() };
     }
+    QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryAudio(AudioQuery) override
+    {
+        co_return Unexpected { VoiceRouteError::emptyOutput() };
+    }
+};
+
+class WiringCrossLanguageAudioService final : public FirebaseCrossLanguageAudioService {
+public:
+    QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> translate(Request) override
+    {
+        co_return Unexpected { VoiceRouteError::emptyOutput() };
+    }
 };
 
 // Makes each client and keeps what it was made with, by client name.
@@ -136,7 +149,8 @@ public:
     std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
         const Ingredients& ingredients) override
     {
-        return made<FirebaseCrossLanguageAudioService>(QStringLiteral("crossLanguage"), ingredients);
+        return made<FirebaseCrossLanguageAudioService, WiringCrossLanguageAudioService>(
+            QStringLiteral("crossLanguage"), ingredients);
     }
     std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
     {
@@ -346,11 +360,16 @@ TEST_F(AppStateWiringTest, OfficialActionThatLosesItsOwnerClosesItsPanels)
         recorded->ownerLost = ownerLost;
         recorded->calls.clear();
 
+        StatusHUDController::Presentation shown;
+        shown.kind = StatusHUDController::Kind::polishing;
+        state.statusHUD().show(shown);
         state.userData().setWorkspace(state.userData().workspace());
         QStringList expected { QStringLiteral("officialActionWorkspaceDidChange") };
         if (ownerLost)
-            expected << QStringLiteral("hideSmartTranslateHUD") << QStringLiteral("hideStatusHUD");
+            expected << QStringLiteral("hideSmartTranslateHUD");
         EXPECT_EQ(recorded->calls, expected);
+        // The hub hides its own status HUD.
+        EXPECT_EQ(state.statusHUD().isVisible(), !ownerLost);
     }
 }
 

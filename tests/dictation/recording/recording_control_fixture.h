@@ -12,6 +12,7 @@
 #include "audio/voice_activity_session.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_control_service.h"
+#include "dictation/recording/recording_writeback_target_host.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_permission_probe.h"
@@ -93,6 +94,15 @@ public:
         return std::exchange(m_file, std::nullopt);
     }
     std::optional<AudioMeterLevels> currentMeterLevels() override { return AudioMeterLevels { 0.5, level }; }
+
+    // The sound server ends the recording by itself (its device went away or changed): the
+    // partial file goes to the interruption handler, as the real driver hands it over.
+    void interrupt()
+    {
+        const std::optional<QString> file = stop();
+        if (m_onInterrupted)
+            m_onInterrupted(file);
+    }
 
     // Feeds 10 ms frames of silence or of "speech" (any non-zero sample) to the recording.
     void feed(int frames, bool voiced)
@@ -195,6 +205,71 @@ inline int32_t recordingControlFrameClassifier(Fvad*, const int16_t* frame, size
     return frame[0] != 0 ? 1 : 0;
 }
 
+// The injector and capture coordinators as the recording start sees them: every call is
+// logged; the focus capture and the source-context capture can be held by the test.
+class FakeWritebackTargets final : public RecordingWritebackTargetHost {
+public:
+    std::shared_ptr<const InternalEditorContextSnapshot> captureInternalEditorContext() override
+    {
+        calls << QStringLiteral("captureInternalEditorContext");
+        return nullptr;
+    }
+    std::optional<VoiceSourceApplicationIdentity> expressionPolishSourceApplication() override
+    {
+        calls << QStringLiteral("sourceApplication");
+        return sourceApplication;
+    }
+    InputCounters readInputCounters() override { return counters; }
+    void beginExpressionWriteback(const QUuid& requestID, const std::optional<InteractionAnchorSnapshot>&) override
+    {
+        calls << QStringLiteral("begin ") + requestID.toString();
+    }
+    QCoro::Task<bool> captureSystemPasteFocus(QUuid requestID) override
+    {
+        calls << QStringLiteral("captureFocus ") + requestID.toString();
+        if (holdFocusCapture) {
+            auto wakeup = std::make_shared<RecordingWakeup>();
+            focusWakeup = wakeup;
+            auto awaiter = wakeup->wait();
+            co_await awaiter;
+        }
+        co_return true;
+    }
+    void applySystemPasteFocusGuard(const QUuid& requestID, bool) override
+    {
+        calls << QStringLiteral("applyFocus ") + requestID.toString();
+    }
+    void invalidateExpressionWritebackPrewarm(const QUuid& requestID, const QDateTime&) override
+    {
+        calls << QStringLiteral("invalidate ") + requestID.toString();
+    }
+    void finishExpressionWriteback(const QUuid& requestID) override
+    {
+        calls << QStringLiteral("finish ") + requestID.toString();
+    }
+    QCoro::Task<std::optional<VoiceSourceContextSnapshot>> captureSourceContext(
+        VoiceSourceApplicationIdentity application, double timeoutSeconds) override
+    {
+        calls << QStringLiteral("sourceContext %1 %2").arg(application.appName).arg(timeoutSeconds);
+        if (holdSourceContext) {
+            auto wakeup = std::make_shared<RecordingWakeup>();
+            sourceWakeup = wakeup;
+            auto awaiter = wakeup->wait();
+            co_await awaiter;
+        }
+        co_return VoiceSourceContextSnapshot { application.bundleIdentifier, application.appName,
+            QStringLiteral("Draft"), false };
+    }
+
+    QStringList calls;
+    std::optional<VoiceSourceApplicationIdentity> sourceApplication;
+    InputCounters counters {};
+    bool holdFocusCapture = false;
+    bool holdSourceContext = false;
+    std::weak_ptr<RecordingWakeup> focusWakeup;
+    std::weak_ptr<RecordingWakeup> sourceWakeup;
+};
+
 class RecordingControlFixture : public ::testing::Test {
 protected:
     void SetUp() override { makeHub(); }
@@ -229,6 +304,7 @@ protected:
             return keepsFiles;
         };
         dependencies.connectorWriteInFlight = [this] { return connectorWriteDestination; };
+        dependencies.writebackTargets = writebackTargets;
         auto service = std::make_unique<RecordingControlService>(std::move(dependencies));
         control = service.get();
         services.recordingControl = std::move(service);
@@ -324,6 +400,7 @@ protected:
     QStringList takenFiles;
     QStringList statusHistory;
     std::optional<QString> connectorWriteDestination;
+    std::shared_ptr<FakeWritebackTargets> writebackTargets = std::make_shared<FakeWritebackTargets>();
     FakeHotkeyCenter* hotkeys = nullptr;
     RecordingControlService* control = nullptr;
     std::unique_ptr<AppState> hub;

@@ -1,6 +1,8 @@
 #include "dictation/writeback/expression_writeback_coordinator_assembly.h"
 
 #include "app/hub/app_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/recording/recording_session.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
@@ -108,6 +110,27 @@ TEST_F(ExpressionWritebackCoordinatorAssemblyTest, APerformedEffectIsAcknowledge
     dependencies.effectPerformed(owner, WriteStrategy::nativePaste);
     EXPECT_EQ(panels->statusHUDHides, 1);
     EXPECT_EQ(hub->recording().voiceDeliveryForegroundAuthority().acknowledgedKey, owner);
+}
+
+TEST_F(ExpressionWritebackCoordinatorAssemblyTest, WithoutALedgerOfItsOwnTheHubsIsUsed)
+{
+    EXPECT_EQ(makeExpressionWritebackCoordinator(*hub, &revisions).effectLedger, hub->expressionWritebackEffectLedger());
+}
+
+TEST(CorrectionLearningConsentTest, OnlyAnUnansweredConsentIsNotAsked)
+{
+    struct Case {
+        const char* stored; // nullptr: no input preferences at all
+        bool notAsked;
+    };
+    for (const Case c : { Case { nullptr, true }, Case { "not_asked", true }, Case { "enabled", false },
+             Case { "disabled", false } }) {
+        ExpressionWorkspace workspace;
+        if (c.stored)
+            workspace.otherFields.insert(QStringLiteral("inputPreferences"),
+                QJsonObject { { QStringLiteral("correctionLearningConsent"), QString::fromUtf8(c.stored) } });
+        EXPECT_EQ(correctionLearningConsentIsNotAsked(workspace), c.notAsked) << (c.stored ? c.stored : "none");
+    }
 }
 
 } // namespace

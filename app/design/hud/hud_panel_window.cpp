@@ -1,0 +1,79 @@
+#include "app/design/hud/hud_panel_window.h"
+
+#include "app/design/hud/venkal_hud_panel.h"
+#include "insertion/hud/hud_panel_surface.h"
+
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace venkal {
+
+HUDPanelWindow::HUDPanelWindow(const QString& role, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(role);
+    makeHUDPanel(*this);
+    HUDPanelSurface::configurePanel(*this);
+    setWindowRole(role);
+    setWindowTitle(role);
+}
+
+void HUDPanelWindow::setContent(QWidget* content, const QSize& size)
+{
+    if (m_content && m_content != content)
+        delete m_content;
+    m_content = content;
+    resize(size);
+    if (m_content) {
+        HUDPanelSurface::configureView(*m_content);
+        m_content->setParent(this);
+        m_content->setGeometry(QRect(QPoint(0, 0), size));
+        m_content->show();
+    }
+}
+
+void HUDPanelWindow::dropContent()
+{
+    delete m_content;
+    m_content = nullptr;
+}
+
+void HUDPanelWindow::setIgnoresMouseEvents(bool ignores)
+{
+    m_ignoresMouse = ignores;
+    if (!windowHandle())
+        create();
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, ignores);
+}
+
+void HUDPanelWindow::setAcceptsFocus(bool accepts)
+{
+    if (!windowHandle())
+        create();
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+    setAttribute(Qt::WA_ShowWithoutActivating, !accepts);
+}
+
+void HUDPanelWindow::orderFront()
+{
+    if (!isVisible())
+        show();
+    raise();
+}
+
+void HUDPanelWindow::makeKeyAndOrderFront()
+{
+    setAcceptsFocus(true);
+    orderFront();
+    activateWindow();
+}
+
+void HUDPanelWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && onEscape && onEscape())
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace venkal

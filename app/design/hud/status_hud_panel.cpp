@@ -1,0 +1,106 @@
+#include "app/design/hud/status_hud_panel.h"
+
+#include "app/design/hud/hud_paint.h"
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/status_hud_view_widget.h"
+#include "app/design/hud/venkal_hud_screen_context.h"
+#include "insertion/hud/status_hud_view_model.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
+namespace venkal {
+
+StatusHUDPanel::StatusHUDPanel(ScreenEnvironment* screens) : m_screens(screens ? screens : ScreenEnvironment::system()) { }
+
+StatusHUDPanel::~StatusHUDPanel()
+{
+    delete m_panel.data();
+}
+
+std::optional<ScreenDescription> StatusHUDPanel::currentScreen(VenkalHUDScreenContext* context)
+{
+    if (!m_screens)
+        return std::nullopt;
+    if (!context) {
+        if (!m_ownContext)
+            m_ownContext = VenkalHUDScreenContext::pinned(m_screens);
+        context = m_ownContext.get();
+    }
+    return context->currentScreen(m_screens->screens());
+}
+
+double StatusHUDPanel::compactTitleWidth(const QString& title)
+{
+    // One shipped face, so the width does not drift with the desktop's fonts.
+    return QFontMetricsF(HUDPaint::figtree(HUDPaint::Face::medium, 12)).horizontalAdvance(title);
+}
+
+void StatusHUDPanel::render(const StatusHUDController::Presentation& presentation,
+    const StatusHUDRenderRequest& request, StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview)
+{
+    if (!m_panel) {
+        m_panel = new HUDPanelWindow(QString::fromLatin1(windowRole));
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_panel.data(),
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive && m_hidesOnDeactivate && m_panel)
+                    m_panel->hide();
+            });
+    }
+    StatusHUDViewModel model;
+    model.presentation = presentation;
+    model.panelSize = request.panelSize;
+    model.basePanelHeight = request.basePanelHeight;
+    model.livePreviewHeight = request.livePreviewHeight;
+    m_panel->setContent(new StatusHUDViewWidget(std::move(model), level, livePreview), request.panelSize);
+    m_panel->setIgnoresMouseEvents(request.ignoresMouseEvents);
+    m_hidesOnDeactivate = request.hidesOnDeactivate;
+    if (request.origin)
+        m_panel->move(*request.origin);
+    switch (request.ordering) {
+    case StatusHUDRenderRequest::Ordering::makeKeyAndOrderFront:
+        if (!(m_panel->isVisible() && m_panel->isActiveWindow()))
+            m_panel->makeKeyAndOrderFront();
+        break;
+    case StatusHUDRenderRequest::Ordering::orderFront:
+        m_panel->setAcceptsFocus(false);
+        m_panel->orderFront();
+        break;
+    case StatusHUDRenderRequest::Ordering::keepOrder:
+        m_panel->setAcceptsFocus(false);
+        if (!m_panel->isVisible())
+            m_panel->orderFront();
+        break;
+    }
+}
+
+void StatusHUDPanel::setOrigin(const QPoint& origin)
+{
+    if (m_panel)
+        m_panel->move(origin);
+}
+
+void StatusHUDPanel::hide()
+{
+    if (!m_panel)
+        return;
+    m_panel->hide();
+    m_panel->dropContent();
+}
+
+bool StatusHUDPanel::isPanelVisible() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+bool StatusHUDPanel::hasPanel() const
+{
+    return !m_panel.isNull();
+}
+
+HUDPanelWindow* StatusHUDPanel::panel() const
+{
+    return m_panel.data();
+}
+
+} // namespace venkal

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "insertion/hud/status_hud_panel_host.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace venkal {
+
+class HUDPanelWindow;
+class ScreenEnvironment;
+
+// The status HUD's real panel: a HUDPanelWindow with the role "venkal-status-hud" that shows a
+// StatusHUDView for each render. Placement reads the screens of `screens` through the
+// presentation's screen context (its own, pinned at first use, when none is given).
+class StatusHUDPanel final : public StatusHUDPanelHost {
+public:
+    explicit StatusHUDPanel(ScreenEnvironment* screens);
+    ~StatusHUDPanel() override;
+
+    static constexpr const char* windowRole = "venkal-status-hud";
+
+    std::optional<ScreenDescription> currentScreen(VenkalHUDScreenContext* context) override;
+    double compactTitleWidth(const QString& title) override;
+    void render(const StatusHUDController::Presentation& presentation, const StatusHUDRenderRequest& request,
+        StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview) override;
+    void setOrigin(const QPoint& origin) override;
+    void hide() override;
+    bool isPanelVisible() const override;
+    bool hasPanel() const override;
+
+    HUDPanelWindow* panel() const;
+
+private:
+    ScreenEnvironment* m_screens;
+    std::shared_ptr<VenkalHUDScreenContext> m_ownContext;
+    QPointer<HUDPanelWindow> m_panel;
+    bool m_hidesOnDeactivate = false;
+};
+
+} // namespace venkal

@@ -1,0 +1,314 @@
+#include "app/design/hud/status_hud_view_widget.h"
+
+#include "app/design/hud/hud_input_field_widget.h"
+#include "app/design/hud/hud_paint.h"
+#include "app/design/hud/local_live_preview_section_widget.h"
+#include "app/design/hud/processing_hud_bar_widget.h"
+#include "app/design/hud/recording_visualizer_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/shell/tarvo_palette.h"
+#include "insertion/hud/hud_panel_surface.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace venkal {
+
+namespace {
+
+using ViewModel = StatusHUDViewModel;
+using Kind = StatusHUDController::Kind;
+
+constexpr qreal kStatusCardPadding = 16;
+constexpr qreal kStatusExpandedPadding = 9;
+constexpr qreal kStatusToastPaddingX = 12;
+constexpr qreal kStatusToastPaddingY = 8;
+
+QColor statusAccent(ViewModel::AccentRole role)
+{
+    TarvoPalette& palette = TarvoPalette::shared();
+    switch (role) {
+    case ViewModel::AccentRole::hudLightAccent: return palette.hudLightAccent();
+    case ViewModel::AccentRole::brand: return palette.current().brand;
+    case ViewModel::AccentRole::success: return palette.success();
+    case ViewModel::AccentRole::danger: return palette.current().danger;
+    }
+    return palette.current().brand;
+}
+
+QColor statusTitleColour(ViewModel::TitleRole role)
+{
+    TarvoPalette& palette = TarvoPalette::shared();
+    switch (role) {
+    case ViewModel::TitleRole::hudStatusTitle: return palette.hudStatusTitle();
+    case ViewModel::TitleRole::hudRecordingTitle: return palette.hudRecordingTitle();
+    case ViewModel::TitleRole::textPrimary: break;
+    }
+    return palette.current().textPrimary;
+}
+
+} // namespace
+
+StatusHUDViewWidget::StatusHUDViewWidget(
+    StatusHUDViewModel model, StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview, QWidget* parent)
+    : QWidget(parent), m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("StatusHUDView"));
+    HUDPanelSurface::configureView(*this);
+    resize(m_model.panelSize);
+    const StatusHUDController::Presentation& presentation = m_model.presentation;
+    if (m_model.showsLivePreviewCard() && livePreview) {
+        m_livePreview = new LocalLivePreviewSectionWidget(*livePreview, this);
+        const QRectF content = m_model.contentRect();
+        m_livePreview->setGeometry(QRectF(content.left(), content.top(), content.width(), m_model.livePreviewHeight - 1).toRect());
+    }
+    if (m_model.body() == ViewModel::Body::processingBar) {
+        ProcessingHUDBarModel bar;
+        bar.title = presentation.title;
+        bar.symbol = m_model.symbolName();
+        bar.progressOverride = presentation.progressOverride;
+        bar.progressStartedAt = presentation.progressStartedAt;
+        bar.reservesCancelSpace = static_cast<bool>(presentation.onCancel);
+        m_progress = new ProcessingHUDBarWidget(bar, this);
+        m_progress->setSurfaceIsShared(m_model.showsLivePreviewCard() || m_model.surfaceIsShared);
+        m_progress->setGeometry(m_model.cardRect().toRect());
+    } else if (m_model.leadingVisual() == ViewModel::LeadingVisual::levelBars) {
+        m_levelBars = new RecordingVisualizerWidget(level, this);
+        m_levelBars->setGeometry(leadingVisualRect().toRect());
+    }
+    if (presentation.textInput && m_model.body() == ViewModel::Body::expandedCard) {
+        const StatusHUDController::TextInput& input = *presentation.textInput;
+        HUDInputFieldConfiguration configuration;
+        configuration.text = input.text;
+        configuration.placeholder = input.placeholder;
+        configuration.isWarning = input.isWarning;
+        configuration.autoFocus = input.autoFocus;
+        configuration.fontSize = 11;
+        configuration.onTextChange = input.onTextChange;
+        configuration.onSubmit = input.onSubmit;
+        configuration.usesHorizontalSelectionNavigation = true;
+        auto* field = new HUDInputFieldWidget(configuration, this);
+        field->setObjectName(QStringLiteral("textInput"));
+        m_textField = field;
+    }
+    // Lay the text field out where paintExpanded draws its box.
+    if (m_textField) {
+        const QRectF content = expandedContentRect();
+        qreal y = content.top() + 20 + 12;
+        if (m_model.showsDetail())
+            y += HUDPaint::textHeight(presentation.detail, HUDPaint::figtree(HUDPaint::Face::medium, 11), content.width(), 3) + 12;
+        m_textField->setGeometry(QRectF(content.left() + 9, y, content.width() - 18, ViewModel::textFieldHeight).toRect());
+    }
+}
+
+QRectF StatusHUDViewWidget::toastRect() const
+{
+    if (!m_model.presentation.toast)
+        return {};
+    const QFont font = HUDPaint::figtree(HUDPaint::Face::semibold, 11);
+    const QString& message = m_model.presentation.toast->message;
+    const qreal textWidth = ViewModel::toastMaximumWidth - 2 * kStatusToastPaddingX;
+    TrackedTextStyle style;
+    style.font = font;
+    const qreal ideal = std::min<qreal>(TrackedTextLayout(message, style).idealSize().width(), textWidth);
+    const qreal height = HUDPaint::textHeight(message, font, textWidth) + 2 * kStatusToastPaddingY;
+    const qreal toastWidth = ideal + 2 * kStatusToastPaddingX;
+    const QRectF content = m_model.contentRect();
+    return QRectF((width() - toastWidth) / 2, content.top() - ViewModel::stackSpacing - height, toastWidth, height);
+}
+
+QRectF StatusHUDViewWidget::leadingVisualRect() const
+{
+    const QRectF card = m_model.cardRect();
+    if (m_model.body() == ViewModel::Body::expandedCard) {
+        const QRectF content = expandedContentRect();
+        return QRectF(content.left(), content.top(), 20, 20);
+    }
+    return QRectF(card.left() + kStatusCardPadding, card.center().y() - 10, 20, 20);
+}
+
+QRectF StatusHUDViewWidget::expandedContentRect() const
+{
+    return m_model.cardRect().adjusted(kStatusCardPadding, kStatusExpandedPadding, -kStatusCardPadding, -kStatusExpandedPadding);
+}
+
+QRectF StatusHUDViewWidget::cancelButtonRect() const
+{
+    if (!m_model.presentation.onCancel || m_model.body() == ViewModel::Body::expandedCard)
+        return {};
+    const QRectF card = m_model.cardRect();
+    return QRectF(card.right() - (m_model.body() == ViewModel::Body::processingBar ? 10 : kStatusCardPadding) - 20,
+        card.center().y() - 10, 20, 20);
+}
+
+QList<QRectF> StatusHUDViewWidget::actionRects() const
+{
+    QList<QRectF> rects;
+    const auto& actions = m_model.presentation.actions;
+    if (actions.isEmpty() || m_model.body() != ViewModel::Body::expandedCard)
+        return rects;
+    const QRectF content = expandedContentRect();
+    const qreal width = (content.width() - 8 * (actions.size() - 1)) / actions.size();
+    for (int i = 0; i < actions.size(); ++i)
+        rects.append(QRectF(content.left() + i * (width + 8), content.bottom() - ViewModel::actionHeight, width,
+            ViewModel::actionHeight));
+    return rects;
+}
+
+void StatusHUDViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF point = event->position();
+    const StatusHUDController::Presentation& presentation = m_model.presentation;
+    if (presentation.onCancel && cancelButtonRect().contains(point)) {
+        const std::function<void()> cancel = presentation.onCancel;
+        cancel();
+        return;
+    }
+    const QList<QRectF> rects = actionRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(point) && presentation.actions[i].handler) {
+            const std::function<void()> handler = presentation.actions[i].handler;
+            handler();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void StatusHUDViewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    TarvoPalette& palette = TarvoPalette::shared();
+    const QColor border = VenkalColorTokens::current().borderDefault;
+    if (m_model.presentation.toast) {
+        const QRectF toast = toastRect();
+        paintRoundedSurface(painter, toast, 4, palette.hudToastBackground(), palette.outline());
+        HUDPaint::text(painter, toast.adjusted(kStatusToastPaddingX, kStatusToastPaddingY, -kStatusToastPaddingX, -kStatusToastPaddingY),
+            m_model.presentation.toast->message, HUDPaint::figtree(HUDPaint::Face::semibold, 11),
+            palette.current().textPrimary, 0, 1.0, Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+    const bool shared = m_model.showsLivePreviewCard() || m_model.surfaceIsShared;
+    if (m_model.showsLivePreviewCard()) {
+        const QRectF content = m_model.contentRect();
+        HUDPaint::surfaceCard(painter, content, 8, border);
+        painter.fillRect(QRectF(content.left(), content.top() + m_model.livePreviewHeight - 1, content.width(), 1), border);
+    }
+    const QRectF card = m_model.cardRect();
+    if (m_model.body() != ViewModel::Body::processingBar) {
+        if (!shared)
+            HUDPaint::surfaceCard(painter, card, 8, border);
+        if (m_model.body() == ViewModel::Body::expandedCard)
+            paintExpanded(painter, card);
+        else
+            paintCompact(painter, card);
+    }
+    paintCancel(painter);
+}
+
+void StatusHUDViewWidget::paintCompact(QPainter& painter, const QRectF& card)
+{
+    const StatusHUDController::Presentation& presentation = m_model.presentation;
+    const QRectF leading = leadingVisualRect();
+    if (m_model.leadingVisual() == ViewModel::LeadingVisual::glyph) {
+        const bool lightStyle = m_model.glyphUsesLightStatusStyle();
+        TarvoPalette& palette = TarvoPalette::shared();
+        const QColor fill = lightStyle ? palette.hudStatusIconBackground() : statusAccent(m_model.accentRole(HUDPaint::isLightPalette()));
+        paintRoundedSurface(painter, leading, 4, fill, QColor());
+        HUDPaint::symbol(painter, leading, m_model.symbolName(), 14, QFont::Bold,
+            lightStyle ? palette.hudStatusIconForeground() : palette.current().textOnAccent);
+    } else if (m_model.leadingVisual() == ViewModel::LeadingVisual::applicationIcon) {
+        paintRoundedSurface(painter, leading, 4, TarvoPalette::shared().current().neutralStrongFill, QColor());
+        HUDPaint::text(painter, leading, presentation.appIconFallbackText, HUDPaint::figtree(HUDPaint::Face::semibold, 12),
+            TarvoPalette::shared().current().textPrimary, 1, 0.5, Qt::AlignCenter);
+    }
+    const qreal right = card.right() - kStatusCardPadding - (presentation.onCancel ? 36 : 0);
+    const QRectF title(leading.right() + 8, card.top(), right - leading.right() - 8, card.height());
+    HUDPaint::text(painter, title, presentation.title, HUDPaint::figtree(HUDPaint::Face::medium, 12),
+        statusTitleColour(m_model.titleRole()), 1, 0.9);
+}
+
+void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
+{
+    Q_UNUSED(card);
+    TarvoPalette& palette = TarvoPalette::shared();
+    const TarvoPaletteValues& values = palette.current();
+    const StatusHUDController::Presentation& presentation = m_model.presentation;
+    const QRectF content = expandedContentRect();
+    const QRectF leading = leadingVisualRect();
+    if (m_model.leadingVisual() == ViewModel::LeadingVisual::glyph) {
+        paintRoundedSurface(painter, leading, 4, statusAccent(m_model.accentRole(HUDPaint::isLightPalette())), QColor());
+        HUDPaint::symbol(painter, leading, m_model.symbolName(), 14, QFont::Bold, values.textOnAccent);
+    }
+    HUDPaint::text(painter, QRectF(leading.right() + 8, content.top() - 6, content.right() - leading.right() - 8, 32),
+        presentation.title, HUDPaint::figtree(HUDPaint::Face::semibold, 13), statusTitleColour(m_model.titleRole()), 2, 0.86);
+    qreal y = content.top() + 20 + 12;
+    if (m_model.showsDetail()) {
+        const QFont font = HUDPaint::figtree(HUDPaint::Face::medium, 11);
+        const qreal height = HUDPaint::textHeight(presentation.detail, font, content.width(), 3);
+        HUDPaint::text(painter, QRectF(content.left(), y, content.width(), height), presentation.detail, font,
+            values.textSecondary, 3, 1.0, Qt::AlignLeft | Qt::AlignTop);
+        y += height + 12;
+    }
+    if (presentation.textInput) {
+        const bool isError = presentation.kind == Kind::error;
+        const QRectF box(content.left(), y, content.width(), ViewModel::textFieldHeight);
+        const QColor fill = isError ? (HUDPaint::isLightPalette() ? QColor(255, 253, 252) : QColor(27, 23, 26))
+                                    : HUDPaint::withOpacity(values.neutralFill, 0.72);
+        const QColor stroke = isError || presentation.textInput->isWarning ? values.danger : palette.outline();
+        paintRoundedSurface(painter, box, 4, fill, stroke);
+        y += ViewModel::textFieldHeight + 12;
+    }
+    if (!presentation.candidateRows.isEmpty()) {
+        const int visible = std::min<int>(presentation.candidateRows.size(), ViewModel::maximumVisibleCandidateRows);
+        const int selected = presentation.selectedCandidateIndex;
+        const int first = std::clamp(selected - visible + 1, 0, int(presentation.candidateRows.size()) - visible);
+        for (int i = 0; i < visible; ++i) {
+            const StatusHUDController::CandidateRow& row = presentation.candidateRows[first + i];
+            const QRectF rowRect(content.left(), y + i * ViewModel::candidateRowHeight, content.width(), ViewModel::candidateRowHeight - 4);
+            if (first + i == selected)
+                paintRoundedSurface(painter, rowRect, 4, HUDPaint::withOpacity(values.neutralFill, 0.86), palette.outline());
+            HUDPaint::text(painter, rowRect.adjusted(10, 6, -10, -rowRect.height() / 2), row.title,
+                HUDPaint::figtree(HUDPaint::Face::semibold, 12), values.textPrimary);
+            HUDPaint::text(painter, rowRect.adjusted(10, rowRect.height() / 2, -10, -6),
+                row.subtitle.isEmpty() ? row.preview : row.subtitle, HUDPaint::figtree(HUDPaint::Face::regular, 11),
+                values.textSecondary);
+        }
+    }
+    const QList<QRectF> rects = actionRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        const StatusHUDController::Action& action = presentation.actions[i];
+        const bool primary = action.role == StatusHUDController::Action::Role::primary;
+        QColor background = values.brand;
+        QColor foreground = values.textOnAccent;
+        if (!primary) {
+            foreground = values.textPrimary;
+            background = presentation.kind == Kind::error
+                ? (HUDPaint::isLightPalette() ? QColor(255, 255, 255) : QColor(34, 36, 42))
+                : HUDPaint::withOpacity(values.neutralFill, 0.86);
+        }
+        painter.fillPath(continuousRoundedRect(rects[i], 4), background);
+        HUDPaint::text(painter, rects[i].adjusted(6, 0, -6, 0), action.title, HUDPaint::figtree(HUDPaint::Face::bold, 11),
+            foreground, 1, 0.82, Qt::AlignCenter);
+    }
+}
+
+void StatusHUDViewWidget::paintCancel(QPainter& painter)
+{
+    const QRectF button = cancelButtonRect();
+    if (button.isNull())
+        return;
+    TarvoPalette& palette = TarvoPalette::shared();
+    if (m_model.cancelStyle() == ViewModel::CancelStyle::statusChrome) {
+        paintRoundedSurface(painter, button, 4, palette.current().neutralStrongFill,
+            palette.usesDarkHUDSurface() ? palette.outline() : QColor(Qt::transparent));
+        HUDPaint::symbol(painter, button, QStringLiteral("xmark"), 9.5, QFont::Bold, palette.hudStatusCloseForeground());
+    } else {
+        paintRoundedSurface(painter, button, 4, palette.hudIconButtonBackground(), palette.hudIconButtonOutline());
+        HUDPaint::symbol(painter, button, QStringLiteral("xmark"), 9.5, QFont::Bold, palette.current().textPrimary);
+    }
+}
+
+} // namespace venkal

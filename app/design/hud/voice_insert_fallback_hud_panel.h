@@ -1,0 +1,40 @@
+#pragma once
+
+#include "insertion/hud/voice_insert_fallback_hud_panel_host.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace venkal {
+
+class HUDPanelWindow;
+class ScreenEnvironment;
+
+// The insertion-fallback panel's real window: role "venkal-insert-fallback-hud", accepts the
+// mouse and never the keyboard focus, so a re-insert goes to the application the user was in.
+class VoiceInsertFallbackHUDPanel final : public VoiceInsertFallbackHUDPanelHost {
+public:
+    explicit VoiceInsertFallbackHUDPanel(ScreenEnvironment* screens);
+    ~VoiceInsertFallbackHUDPanel() override;
+
+    static constexpr const char* windowRole = "venkal-insert-fallback-hud";
+
+    std::optional<ScreenDescription> currentScreen(VenkalHUDScreenContext* context) override;
+    void show(VoiceInsertFallbackHUDController& controller,
+        const VoiceInsertFallbackHUDController::Presentation& presentation, std::optional<QPoint> origin) override;
+    void setOrigin(const QPoint& origin) override;
+    void hide() override;
+    bool isPanelVisible() const override;
+    bool hasPanel() const override;
+    QSize panelSize() const override;
+
+    HUDPanelWindow* panel() const;
+
+private:
+    ScreenEnvironment* m_screens;
+    std::shared_ptr<VenkalHUDScreenContext> m_ownContext;
+    QPointer<HUDPanelWindow> m_panel;
+};
+
+} // namespace venkal

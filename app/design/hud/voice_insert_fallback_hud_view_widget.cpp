@@ -1,0 +1,164 @@
+#include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/hud/hud_paint.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/shell/tarvo_appearance_mode.h"
+#include "app/shell/tarvo_palette.h"
+#include "ui-kit/continuous_rounded_rect.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+namespace venkal {
+
+namespace {
+
+constexpr qreal kFallbackCardInset = 13;
+constexpr qreal kFallbackHorizontalPadding = 13;
+constexpr qreal kFallbackVerticalPadding = 9;
+constexpr qreal kFallbackButtonHeight = 28;
+
+} // namespace
+
+VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
+    VoiceInsertFallbackHUDController::Presentation presentation, QWidget* parent)
+    : QWidget(parent), m_presentation(std::move(presentation))
+{
+    setObjectName(QStringLiteral("VoiceInsertFallbackHUDView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (m_presentation.showsExpandedPreview) {
+        m_text = new QPlainTextEdit(this);
+        m_text->setObjectName(QStringLiteral("text"));
+        m_text->setReadOnly(true);
+        m_text->setFocusPolicy(Qt::NoFocus);
+        m_text->setFrameShape(QFrame::NoFrame);
+        m_text->setPlainText(m_presentation.normalizedText());
+        m_text->setFont(HUDPaint::figtree(HUDPaint::Face::medium, 13));
+        m_text->viewport()->setAutoFillBackground(false);
+        m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        QPalette palette = m_text->palette();
+        palette.setColor(QPalette::Text, TarvoPalette::shared().current().textPrimary);
+        m_text->setPalette(palette);
+        m_text->document()->setDocumentMargin(10);
+    }
+    const auto makeButton = [this](const QString& title, VenkalButtonKind kind, const char* name,
+                                const std::function<void()>& action) -> VenkalButtonWidget* {
+        if (!action)
+            return nullptr;
+        VenkalButtonModel model;
+        model.title = title;
+        model.kind = kind;
+        model.size = VenkalButtonSize::small;
+        auto* button = new VenkalButtonWidget(model, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QAbstractButton::clicked, this, [action] { action(); });
+        return button;
+    };
+    m_reinsert = makeButton(m_presentation.reinsertTitle(), VenkalButtonKind::gray, "reinsert", m_presentation.onReinsert);
+    m_copy = makeButton(m_presentation.copyTitle(), VenkalButtonKind::filled, "copy", m_presentation.onCopy);
+    resize(m_presentation.panelSize());
+    layoutChildren();
+}
+
+QRectF VoiceInsertFallbackHUDViewWidget::cardRect() const
+{
+    return QRectF(rect()).adjusted(kFallbackCardInset, 0, -kFallbackCardInset, 0);
+}
+
+QRectF VoiceInsertFallbackHUDViewWidget::closeButtonRect() const
+{
+    if (!m_presentation.onClose)
+        return {};
+    const QRectF card = cardRect();
+    return QRectF(card.right() - kFallbackHorizontalPadding - 32, card.top() + kFallbackVerticalPadding, 32, 32);
+}
+
+QRectF VoiceInsertFallbackHUDViewWidget::previewRect() const
+{
+    const QRectF card = cardRect();
+    const qreal buttonsTop = card.bottom() - kFallbackVerticalPadding - kFallbackButtonHeight;
+    if (m_presentation.showsExpandedPreview) {
+        const qreal height = std::min<qreal>(112, buttonsTop - 10 - (card.top() + kFallbackVerticalPadding + 32 + 10));
+        return QRectF(card.left() + kFallbackHorizontalPadding, buttonsTop - 10 - height,
+            card.width() - 2 * kFallbackHorizontalPadding, height);
+    }
+    return QRectF(card.left() + kFallbackHorizontalPadding, buttonsTop - 8 - 18,
+        card.width() - 2 * kFallbackHorizontalPadding, 18);
+}
+
+void VoiceInsertFallbackHUDViewWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void VoiceInsertFallbackHUDViewWidget::layoutChildren()
+{
+    const QRectF card = cardRect();
+    if (m_text)
+        m_text->setGeometry(previewRect().toRect());
+    // The buttons keep their ideal width at the trailing end of the row.
+    qreal right = card.right() - kFallbackHorizontalPadding;
+    const qreal top = card.bottom() - kFallbackVerticalPadding - kFallbackButtonHeight;
+    for (VenkalButtonWidget* button : { m_copy, m_reinsert }) {
+        if (!button)
+            continue;
+        const QSize hint = button->sizeHint();
+        button->setGeometry(QRect(qRound(right - hint.width()), qRound(top), hint.width(), qRound(kFallbackButtonHeight)));
+        right -= hint.width() + 8;
+    }
+}
+
+void VoiceInsertFallbackHUDViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (m_presentation.onClose && closeButtonRect().contains(event->position())) {
+        const std::function<void()> close = m_presentation.onClose;
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VoiceInsertFallbackHUDViewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    TarvoPalette& palette = TarvoPalette::shared();
+    const TarvoPaletteValues& values = palette.current();
+    const bool light = HUDPaint::isLightPalette();
+    const QRectF card = cardRect();
+    const QPainterPath shape = continuousRoundedRect(card, 8);
+    painter.fillPath(shape, light ? VenkalColorTokens::light().bgCanvas : VenkalColorTokens::dark().bgCanvas);
+    HUDPaint::surfaceCard(painter, card, 8, VenkalColorTokens::current().borderDefault);
+
+    const QRectF close = closeButtonRect();
+    const qreal left = card.left() + kFallbackHorizontalPadding;
+    const qreal headerRight = close.isNull() ? card.right() - kFallbackHorizontalPadding : close.left() - 10;
+    const qreal top = card.top() + kFallbackVerticalPadding;
+    const QFont titleFont = HUDPaint::figtree(HUDPaint::Face::semibold, 12);
+    HUDPaint::text(painter, QRectF(left, top, headerRight - left, 16), m_presentation.title, titleFont, values.textPrimary);
+    const QString detail = m_presentation.shownDetail();
+    if (!detail.isEmpty()) {
+        const QFont detailFont = HUDPaint::figtree(HUDPaint::Face::regular, 11);
+        const qreal height = HUDPaint::textHeight(detail, detailFont, headerRight - left, 2);
+        HUDPaint::text(painter, QRectF(left, top + 16 + 4, headerRight - left, height), detail, detailFont,
+            values.textSecondary, 2, 1.0, Qt::AlignLeft | Qt::AlignTop);
+    }
+    if (!close.isNull()) {
+        paintRoundedSurface(painter, close, 4, palette.hudIconButtonBackground(), palette.hudIconButtonOutline());
+        HUDPaint::symbol(painter, close, QStringLiteral("xmark"), 12, QFont::Bold, values.textPrimary);
+    }
+    if (m_presentation.showsExpandedPreview) {
+        const QRectF box = previewRect();
+        paintRoundedSurface(painter, box, 4, HUDPaint::withOpacity(palette.hudBackground(), 0.62),
+            light ? palette.hudLightOutline() : palette.outline());
+    } else {
+        HUDPaint::text(painter, previewRect(), m_presentation.previewText(), HUDPaint::figtree(HUDPaint::Face::medium, 13),
+            values.textPrimary);
+    }
+}
+
+} // namespace venkal

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace venkal {
+
+class VenkalButtonWidget;
+
+// The insertion-fallback card: title, optional detail, close button, the one-line preview or
+// the whole text in a scrollable box, and the Re-insert and Copy buttons. Every text is
+// plain. Children carry the names "title", "detail", "close", "preview", "text", "reinsert"
+// and "copy" so tests find them.
+class VoiceInsertFallbackHUDViewWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit VoiceInsertFallbackHUDViewWidget(
+        VoiceInsertFallbackHUDController::Presentation presentation, QWidget* parent = nullptr);
+
+    const VoiceInsertFallbackHUDController::Presentation& presentation() const { return m_presentation; }
+    // The card's rectangle inside the panel (13 px in on each side).
+    QRectF cardRect() const;
+    QRectF closeButtonRect() const;
+    QRectF previewRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void layoutChildren();
+
+    VoiceInsertFallbackHUDController::Presentation m_presentation;
+    QPlainTextEdit* m_text = nullptr;
+    VenkalButtonWidget* m_reinsert = nullptr;
+    VenkalButtonWidget* m_copy = nullptr;
+};
+
+} // namespace venkal

@@ -1,0 +1,306 @@
+#include "app/home/home_workflow_activity_store.h"
+
+#include "app/assistants/expression_json_values.h"
+#include "dictation/polish/grapheme_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+QDateTime activityDayStart(const QDateTime& moment, const QTimeZone& zone)
+{
+    return moment.toTimeZone(zone).date().startOfDay(zone);
+}
+
+std::optional<QJsonValue> activityMember(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<HomeWorkflowActivity> decodeActivity(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QJsonObject object = value.toObject();
+    const auto id = expression_json::readUuid(object.value(QLatin1String("id")), {});
+    const auto completedAt = expression_json::readDate(object.value(QLatin1String("completedAt")), {});
+    if (!id || !completedAt)
+        return std::nullopt;
+    HomeWorkflowActivity activity;
+    activity.id = *id;
+    activity.completedAt = *completedAt;
+    if (const auto v = activityMember(object, "agentID")) {
+        const auto agentID = expression_json::readUuid(*v, {});
+        if (!agentID)
+            return std::nullopt;
+        activity.agentID = *agentID;
+    }
+    if (const auto v = activityMember(object, "outcomePreview")) {
+        if (!v->isString())
+            return std::nullopt;
+        activity.outcomePreview = v->toString();
+    }
+    for (const char* key : { "id", "completedAt", "agentID", "outcomePreview" })
+        object.remove(QLatin1String(key));
+    activity.otherFields = object;
+    return activity;
+}
+
+QJsonObject encodeActivity(const HomeWorkflowActivity& activity)
+{
+    QJsonObject object = activity.otherFields;
+    object.insert(QStringLiteral("id"), expression_json::uuidValue(activity.id));
+    object.insert(QStringLiteral("completedAt"), expression_json::dateValue(activity.completedAt));
+    if (activity.agentID)
+        object.insert(QStringLiteral("agentID"), expression_json::uuidValue(*activity.agentID));
+    if (activity.outcomePreview)
+        object.insert(QStringLiteral("outcomePreview"), *activity.outcomePreview);
+    return object;
+}
+
+} // namespace
+
+HomeWorkflowActivityStore::HomeWorkflowActivityStore(std::shared_ptr<UserDefaults> defaults)
+    : m_storage(std::move(defaults))
+{
+}
+
+std::optional<QString> HomeWorkflowActivityStore::normalizedTopicPreview(const std::optional<QString>& text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    QString collapsed = text.value_or(QString());
+    collapsed.replace(whiteSpace, QStringLiteral(" "));
+    collapsed = collapsed.trimmed();
+    if (collapsed.isEmpty())
+        return std::nullopt;
+    if (GraphemeText::count(collapsed) <= 48)
+        return collapsed;
+    return GraphemeText::prefix(collapsed, 47) + QChar(0x2026);
+}
+
+void HomeWorkflowActivityStore::recordSuccessfulRunBucket(HomeWorkflowActivitySnapshot& snapshot,
+    const QDateTime& completedAt, const std::optional<QUuid>& agentID, const QTimeZone& zone)
+{
+    const QDateTime day = activityDayStart(completedAt, zone);
+    auto dayBucket = std::find_if(snapshot.dailyBuckets.begin(), snapshot.dailyBuckets.end(),
+        [&](const HomeWorkflowActivityDayBucket& bucket) { return activityDayStart(bucket.dayStart, zone) == day; });
+    if (dayBucket != snapshot.dailyBuckets.end())
+        dayBucket->successfulRunCount += 1;
+    else
+        snapshot.dailyBuckets.append({ day, 1 });
+    if (!agentID)
+        return;
+    auto agentBucket = std::find_if(snapshot.agentDailyBuckets.begin(), snapshot.agentDailyBuckets.end(),
+        [&](const HomeWorkflowAgentActivityDayBucket& bucket) {
+            return bucket.agentID == *agentID && activityDayStart(bucket.dayStart, zone) == day;
+        });
+    if (agentBucket != snapshot.agentDailyBuckets.end())
+        agentBucket->successfulRunCount += 1;
+    else
+        snapshot.agentDailyBuckets.append({ *agentID, day, 1 });
+}
+
+HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::normalized(
+    HomeWorkflowActivitySnapshot snapshot, const QTimeZone& zone)
+{
+    if (snapshot.successfulRunCount <= 0) {
+        snapshot.successfulRunCount = 0;
+        snapshot.firstSuccessfulRunAt.reset();
+    }
+
+    std::stable_sort(snapshot.recentActivities.begin(), snapshot.recentActivities.end(),
+        [](const HomeWorkflowActivity& a, const HomeWorkflowActivity& b) { return a.completedAt > b.completedAt; });
+    QList<HomeWorkflowActivity> activities;
+    QSet<QUuid> seenActivities;
+    for (HomeWorkflowActivity activity : std::as_const(snapshot.recentActivities)) {
+        if (seenActivities.contains(activity.id))
+            continue;
+        seenActivities.insert(activity.id);
+        activity.outcomePreview = normalizedTopicPreview(activity.outcomePreview);
+        activities.append(activity);
+        if (activities.size() == recentActivityLimit)
+            break;
+    }
+    snapshot.recentActivities = activities;
+
+    // Buckets: merged per day (and assistant), positive counts only, rebuilt from the recent
+    // activities when none is left, oldest day first.
+    QList<HomeWorkflowActivityDayBucket> days;
+    for (const HomeWorkflowActivityDayBucket& bucket : std::as_const(snapshot.dailyBuckets)) {
+        if (bucket.successfulRunCount <= 0)
+            continue;
+        const QDateTime day = activityDayStart(bucket.dayStart, zone);
+        auto same = std::find_if(days.begin(), days.end(), [&](const auto& b) { return b.dayStart == day; });
+        if (same != days.end())
+            same->successfulRunCount += bucket.successfulRunCount;
+        else
+            days.append({ day, bucket.successfulRunCount });
+    }
+    QList<HomeWorkflowAgentActivityDayBucket> agentDays;
+    for (const HomeWorkflowAgentActivityDayBucket& bucket : std::as_const(snapshot.agentDailyBuckets)) {
+        if (bucket.successfulRunCount <= 0)
+            continue;
+        const QDateTime day = activityDayStart(bucket.dayStart, zone);
+        auto same = std::find_if(agentDays.begin(), agentDays.end(),
+            [&](const auto& b) { return b.agentID == bucket.agentID && b.dayStart == day; });
+        if (same != agentDays.end())
+            same->successfulRunCount += bucket.successfulRunCount;
+        else
+            agentDays.append({ bucket.agentID, day, bucket.successfulRunCount });
+    }
+    HomeWorkflowActivitySnapshot rebuilt;
+    for (const HomeWorkflowActivity& activity : std::as_const(activities))
+        recordSuccessfulRunBucket(rebuilt, activity.completedAt, activity.agentID, zone);
+    if (days.isEmpty())
+        days = rebuilt.dailyBuckets;
+    if (agentDays.isEmpty())
+        agentDays = rebuilt.agentDailyBuckets;
+    const auto byDay = [](const auto& a, const auto& b) { return a.dayStart < b.dayStart; };
+    std::stable_sort(days.begin(), days.end(), byDay);
+    std::stable_sort(agentDays.begin(), agentDays.end(), byDay);
+    snapshot.dailyBuckets = days;
+    snapshot.agentDailyBuckets = agentDays;
+
+    QList<QUuid> runIDs;
+    QSet<QUuid> seenRuns;
+    for (const QUuid& id : std::as_const(snapshot.recordedSuccessfulRunIDs)) {
+        if (!seenRuns.contains(id)) {
+            seenRuns.insert(id);
+            runIDs.append(id);
+        }
+    }
+    for (const HomeWorkflowActivity& activity : std::as_const(activities)) {
+        if (!seenRuns.contains(activity.id)) {
+            seenRuns.insert(activity.id);
+            runIDs.append(activity.id);
+        }
+    }
+    if (runIDs.size() > replayProtectionLimit)
+        runIDs.resize(replayProtectionLimit);
+    snapshot.recordedSuccessfulRunIDs = runIDs;
+    return snapshot;
+}
+
+QByteArray HomeWorkflowActivityStore::encode(const HomeWorkflowActivitySnapshot& snapshot)
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("successfulRunCount"), snapshot.successfulRunCount);
+    if (snapshot.firstSuccessfulRunAt)
+        root.insert(QStringLiteral("firstSuccessfulRunAt"), expression_json::dateValue(*snapshot.firstSuccessfulRunAt));
+    QJsonArray activities;
+    for (const HomeWorkflowActivity& activity : snapshot.recentActivities)
+        activities.append(encodeActivity(activity));
+    root.insert(QStringLiteral("recentActivities"), activities);
+    QJsonArray runIDs;
+    for (const QUuid& id : snapshot.recordedSuccessfulRunIDs)
+        runIDs.append(expression_json::uuidValue(id));
+    root.insert(QStringLiteral("recordedSuccessfulRunIDs"), runIDs);
+    QJsonArray days;
+    for (const HomeWorkflowActivityDayBucket& bucket : snapshot.dailyBuckets)
+        days.append(QJsonObject { { QStringLiteral("dayStart"), expression_json::dateValue(bucket.dayStart) },
+            { QStringLiteral("successfulRunCount"), bucket.successfulRunCount } });
+    root.insert(QStringLiteral("dailyBuckets"), days);
+    QJsonArray agentDays;
+    for (const HomeWorkflowAgentActivityDayBucket& bucket : snapshot.agentDailyBuckets)
+        agentDays.append(QJsonObject { { QStringLiteral("agentID"), expression_json::uuidValue(bucket.agentID) },
+            { QStringLiteral("dayStart"), expression_json::dateValue(bucket.dayStart) },
+            { QStringLiteral("successfulRunCount"), bucket.successfulRunCount } });
+    root.insert(QStringLiteral("agentDailyBuckets"), agentDays);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+std::optional<HomeWorkflowActivitySnapshot> HomeWorkflowActivityStore::decode(const QByteArray& bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    HomeWorkflowActivitySnapshot snapshot;
+    if (const auto v = activityMember(root, "successfulRunCount")) {
+        const auto count = expression_json::readInt64(*v, {});
+        if (!count)
+            return std::nullopt;
+        snapshot.successfulRunCount = *count;
+    }
+    if (const auto v = activityMember(root, "firstSuccessfulRunAt")) {
+        const auto date = expression_json::readDate(*v, {});
+        if (!date)
+            return std::nullopt;
+        snapshot.firstSuccessfulRunAt = *date;
+    }
+    const auto arrayOf = [&](const char* key) -> std::optional<QJsonArray> {
+        const auto v = activityMember(root, key);
+        if (!v)
+            return QJsonArray {};
+        if (!v->isArray())
+            return std::nullopt;
+        return v->toArray();
+    };
+    const auto activities = arrayOf("recentActivities");
+    const auto runIDs = arrayOf("recordedSuccessfulRunIDs");
+    const auto days = arrayOf("dailyBuckets");
+    const auto agentDays = arrayOf("agentDailyBuckets");
+    if (!activities || !runIDs || !days || !agentDays)
+        return std::nullopt;
+    for (const QJsonValue& value : *activities) {
+        const auto activity = decodeActivity(value);
+        if (!activity)
+            return std::nullopt;
+        snapshot.recentActivities.append(*activity);
+    }
+    for (const QJsonValue& value : *runIDs) {
+        const auto id = expression_json::readUuid(value, {});
+        if (!id)
+            return std::nullopt;
+        snapshot.recordedSuccessfulRunIDs.append(*id);
+    }
+    for (const QJsonValue& value : *days) {
+        const QJsonObject object = value.toObject();
+        const auto day = expression_json::readDate(object.value(QLatin1String("dayStart")), {});
+        const auto count = expression_json::readInt64(object.value(QLatin1String("successfulRunCount")), {});
+        if (!value.isObject() || !day || !count)
+            return std::nullopt;
+        snapshot.dailyBuckets.append({ *day, *count });
+    }
+    for (const QJsonValue& value : *agentDays) {
+        const QJsonObject object = value.toObject();
+        const auto agentID = expression_json::readUuid(object.value(QLatin1String("agentID")), {});
+        const auto day = expression_json::readDate(object.value(QLatin1String("dayStart")), {});
+        const auto count = expression_json::readInt64(object.value(QLatin1String("successfulRunCount")), {});
+        if (!value.isObject() || !agentID || !day || !count)
+            return std::nullopt;
+        snapshot.agentDailyBuckets.append({ *agentID, *day, *count });
+    }
+    return snapshot;
+}
+
+HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::load()
+{
+    const std::optional<QByteArray> bytes = m_storage.data(storageKey());
+    if (!bytes)
+        return HomeWorkflowActivitySnapshot::empty();
+    const std::optional<HomeWorkflowActivitySnapshot> decoded = decode(*bytes);
+    if (!decoded)
+        return HomeWorkflowActivitySnapshot::empty();
+    const HomeWorkflowActivitySnapshot snapshot = normalized(*decoded);
+    if (snapshot != *decoded)
+        save(snapshot);
+    return snapshot;
+}
+
+void HomeWorkflowActivityStore::save(const HomeWorkflowActivitySnapshot& snapshot)
+{
+    m_storage.setData(encode(snapshot), storageKey());
+}
+
+} // namespace venkal

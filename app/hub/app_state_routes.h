@@ -1,0 +1,19 @@
+#pragma once
+
+#include "dictation/polish/processed_captured_audio_result.h"
+#include "dictation/routes/captured_audio_input.h"
+#include "dictation/routes/voice_route_error.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+class AppState;
+
+// Turns a finished recording into text by its operation and assistant, over the hub's
+// workspace, history, dictionary, token front and admission; route errors come back
+// unchanged. GUI thread, inside the processing task; `hub` must outlive the call.
+QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(
+    AppState& hub, CapturedAudioInput input);
+
+} // namespace venkal

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace venkal {
+
+// A voice workflow that could not write to its connected app. `name` is the connector's
+// display name for the cases that carry one.
+struct VoiceWorkflowClientError {
+    enum class Case {
+        connectorUnavailable,
+        invalidDestinationBinding,
+        catalogChanged,
+        autoWriteDisabled,
+        outcomeUnknown,
+        partialWorkflowFailure,
+        noConnectors,
+        noTools,
+        noCandidates,
+    };
+    Case errorCase = Case::noCandidates;
+    QString name;
+    // `partialWorkflowFailure` only.
+    int completedSteps = 0;
+    int total = 0;
+    QString underlyingMessage;
+    QString recoveryKind;
+    bool retryable = false;
+
+    bool operator==(const VoiceWorkflowClientError&) const = default;
+};
+
+} // namespace venkal

@@ -1,0 +1,516 @@
+#include "dictation/pipeline/hub_voice_pipeline.h"
+
+#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "app/account/hub_account_state.h"
+#include "app/analytics/analytics_values.h"
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/errors/error_center_log.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_live_preview.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_services.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "app/recording/failed_voice_input_audio_directory.h"
+#include "app/recording/voice_processing_cancellation_owner.h"
+#include "app/settings/settings_model.h"
+#include "account/signin/firebase_authenticated_user.h"
+#include "app/shell/runtime_status_model.h"
+#include "audio/audio_boundary_trimmer.h"
+#include "audio/audio_recorder.h"
+#include "audio/voice_input_audio_diagnostics_worker.h"
+#include "account/admission/lifecycle/runtime_admission_lifecycle.h"
+#include "dictation/pipeline/pipeline_timing_marks.h"
+#include "dictation/pipeline/voice_pipeline_driver.h"
+#include "dictation/pipeline/voice_pipeline_host.h"
+#include "dictation/pipeline/voice_result_delivery.h"
+#include "dictation/pipeline/voice_success_accounting.h"
+#include "dictation/recording/recording_control_service.h"
+#include "dictation/routes/captured_audio_routes.h"
+#include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
+#include "dictation/writeback/handled_interaction_wait.h"
+#include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
+
+namespace venkal {
+
+namespace {
+
+constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
+
+// The pipeline's view of the hub. Everything it reads or changes goes through the hub's
+// sections and recording control; what the hub does not have yet answers as an empty feature.
+class HubVoicePipelineHost final : public VoicePipelineHost, public VoiceResultDeliveryHost {
+public:
+    HubVoicePipelineHost(AppState& hub, RecordingControlService& control, VoiceProcessingCancellationOwner& cancellations,
+        InteractionAnchorRecordingService* anchors)
+        : m_hub(hub), m_control(&control), m_cancellations(cancellations), m_anchors(anchors)
+    {
+    }
+
+    std::weak_ptr<HubVoicePipelineHost> self;
+
+    // --- Shared -------------------------------------------------------------------------------
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    double uptimeSeconds() const override { return PipelineTimingMarks::systemUptime(); }
+    quint64 uptimeNanoseconds() const override { return HandledInteractionWait::monotonicUptimeNanoseconds(); }
+    InterfaceLanguage interfaceLanguage() const override { return m_hub.settingsModel().value().interfaceLanguage; }
+    bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
+    std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
+    {
+        return m_hub.expressionAgent(id);
+    }
+    AnalyticsParameters analyticsAgentParameters(const ExpressionAgent& agent) const override
+    {
+        return VoicePipelineHost::analyticsAgentParameters(agent);
+    }
+    void logEvent(const QString& name, const AnalyticsParameters& parameters) override
+    {
+        m_hub.analytics().logEvent(name, parameters);
+    }
+    void setStatusMessage(const QString& message) override { m_hub.runtimeStatus().setStatusMessage(message); }
+    void hideStatusHUD() override { m_hub.statusHUD().hide(StatusHUDController::DismissReason::manual); }
+    void setLastOutput(const QString& text) override { m_hub.recording().setLastOutput(text); }
+    std::optional<RecordingSession> pendingVoiceDeliverySession() const override
+    {
+        return m_hub.recording().pendingVoiceDeliverySession();
+    }
+
+    // --- Recording state ----------------------------------------------------------------------
+    std::optional<RecordingSession> session() const override { return m_hub.recording().session(); }
+    void endRecordingSession() override
+    {
+        m_hub.setIsRecording(false);
+        m_hub.recording().setSession(std::nullopt);
+    }
+    std::optional<QUuid> voiceProcessingTaskID() const override { return m_hub.recording().voiceProcessingTaskID(); }
+    void setPendingVoiceDeliverySession(std::optional<RecordingSession> session) override
+    {
+        m_hub.recording().setPendingVoiceDeliverySession(std::move(session));
+    }
+    QUuid agentAccountGeneration() const override { return m_hub.account().agentAccountGeneration(); }
+    VoiceProcessingCancellationOwner& voiceProcessingCancellations() override { return m_cancellations; }
+    std::optional<PendingDeliveryContext> takeDeliveryContextTask(const QUuid& recordingID) override
+    {
+        std::optional<HubTaskHandle> handle;
+        m_hub.recording().modifyRecordingDeliveryContextTasks([&](HubRecordingState::TaskMap& tasks) {
+            if (auto it = tasks.find(recordingID); it != tasks.end()) {
+                handle = *it;
+                tasks.erase(it);
+            }
+        });
+        if (!handle)
+            return std::nullopt;
+        // The task's value is the recording's own context until the focus capture hands one over.
+        PendingDeliveryContext pending;
+        pending.cancel = [handle] { handle->cancel(); };
+        return pending;
+    }
+    void cancelRecordingMonitors() override
+    {
+        HubRecordingState& recording = m_hub.recording();
+        if (recording.recordingAutoStopTask())
+            recording.recordingAutoStopTask()->cancel();
+        recording.setRecordingAutoStopTask(std::nullopt);
+        if (recording.recordingSilenceMonitorTask())
+            recording.recordingSilenceMonitorTask()->cancel();
+        recording.setRecordingSilenceMonitorTask(std::nullopt);
+    }
+    void stopRecordingHUD() override
+    {
+        if (m_control)
+            m_control->stopRecordingHUD();
+    }
+    void finishLivePreviewSpeaking(const QUuid& recordingID) override { HubLivePreview::finishSpeaking(m_hub, recordingID); }
+    void beginTrackedVoiceProcessingBusy(const QUuid& taskID) override
+    {
+        if (m_control)
+            m_control->beginTrackedVoiceProcessingBusy(taskID);
+    }
+    void finishTrackedVoiceProcessingBusy(const QUuid& taskID) override
+    {
+        if (m_control)
+            m_control->finishTrackedVoiceProcessingBusy(taskID);
+    }
+    void installVoiceCancellationHotkeyIfNeeded() override
+    {
+        if (m_control)
+            m_control->installVoiceCancellationHotkeyIfNeeded();
+    }
+    void presentProcessingHUD(const RecordingSession& session) override
+    {
+        if (m_control)
+            m_control->presentProcessingHUD(session.operation, session.agentID);
+    }
+    void finishRecordingRun(const RecordingSession& session, bool cancelled) override
+    {
+        Q_UNUSED(cancelled);
+        HubRecordingState& recording = m_hub.recording();
+        recording.modifyRecordingIDTokenTasks([&](HubRecordingState::IDTokenPreparationMap& tasks) {
+            if (auto it = tasks.find(session.id); it != tasks.end()) {
+                it->task.cancel();
+                tasks.erase(it);
+            }
+        });
+        if (m_hub.account().hasRuntimeAdmissionLifecycle())
+            m_hub.account().runtimeAdmissionLifecycle().invalidate(session.id);
+        auto drop = [&](HubRecordingState::TaskMap& tasks) {
+            if (auto it = tasks.find(session.id); it != tasks.end()) {
+                it->cancel();
+                tasks.erase(it);
+            }
+        };
+        recording.modifyRecordingVoiceWorkflowPrewarmTasks(drop);
+        recording.modifyRecordingExpressionWritebackPrewarmTasks(drop);
+        HubLivePreview::processingEnded(m_hub, session.id);
+    }
+
+    // --- Recorder and audio ---------------------------------------------------------------------
+    QCoro::Task<std::optional<QString>> stopRecorder() override
+    {
+        AudioRecorder* recorder = m_control ? m_control->recorder() : nullptr;
+        if (!recorder)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> stopping = recorder->stop();
+        co_return co_await std::move(stopping);
+    }
+    std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override
+    {
+        AudioRecorder* recorder = m_control ? m_control->recorder() : nullptr;
+        return recorder ? recorder->lastRecordedInputDevice() : std::nullopt;
+    }
+    AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override
+    {
+        AudioRecorder* recorder = m_control ? m_control->recorder() : nullptr;
+        return recorder ? recorder->lastInputDeviceRestoreResult() : AudioInputDeviceRestoreResult {};
+    }
+    QCoro::Task<VoiceInputAudioDiagnostics> captureAudioDiagnostics(
+        QString filePath, std::optional<AudioInputDeviceInfo> device) override
+    {
+        const VoiceInputAudioDiagnosticsWorker worker = VoiceInputAudioDiagnosticsWorker::live();
+        QCoro::Task<VoiceInputAudioDiagnostics> measuring = worker.capture(filePath, device);
+        co_return co_await std::move(measuring);
+    }
+    QCoro::Task<AudioBoundaryTrimResult> prepareAudio(QString filePath) override
+    {
+        QCoro::Task<AudioBoundaryTrimResult> preparing = AudioBoundaryTrimmer::prepareInBackground(filePath);
+        co_return co_await std::move(preparing);
+    }
+    void updateInputDeviceHistory(const std::optional<QString>& uid, bool isGood, const std::optional<QString>& badReason,
+        const std::optional<QString>& selectedBy) override
+    {
+        Q_UNUSED(uid);
+        Q_UNUSED(isGood);
+        Q_UNUSED(badReason);
+        Q_UNUSED(selectedBy);
+        // The device history store belongs to recording control's defaults; it records at
+        // the recorder's own measurement.
+    }
+    std::optional<QString> failedAudioDirectory() const override { return failedVoiceInputAudioDirectoryURL(); }
+
+    // --- Routes ---------------------------------------------------------------------------------
+    QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(QString filePath,
+        RecordingSession session, QDateTime sessionStartedAt, double stopRequestedUptime,
+        PipelineClientTimingV5 clientTiming) override
+    {
+        PipelineHubService* pipeline = m_hub.services().pipeline.get();
+        DictationRoutesHost* routesHost = pipeline ? pipeline->dictationRoutesHost(m_hub) : nullptr;
+        if (!routesHost) {
+            // No routes in this build: the polish service is not configured.
+            co_return Unexpected { VoiceRouteError::backend(
+                FirebaseBuiltinAgentServiceError::missingURL(FirebaseBuiltinAgentServiceKind::expressionPolish)) };
+        }
+        CapturedAudioInput input;
+        input.filePath = filePath;
+        input.session = session;
+        input.sessionStartedAt = sessionStartedAt;
+        input.stopRequestedUptime = stopRequestedUptime;
+        input.clientTiming = clientTiming;
+        if (const std::optional<HubTaskHandle>& task = m_hub.recording().voiceProcessingTask())
+            input.cancellation = task->token();
+        CapturedAudioRoutes routes(*routesHost);
+        QCoro::Task<CapturedAudioRoutes::RouteResult> routing = routes.processCapturedAudio(input);
+        co_return co_await std::move(routing);
+    }
+
+    // --- Dictionary and learning ------------------------------------------------------------------
+    std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override { return std::nullopt; }
+    std::optional<TranslationTargetLanguage> resolvedOutputLanguage(
+        const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, const QString& transcript) const override
+    {
+        Q_UNUSED(agentID);
+        Q_UNUSED(transcript);
+        return operation.targetLanguage();
+    }
+    void setLastTranscript(const QString& text) override { m_hub.recording().setLastTranscript(text); }
+    void setLastCorrectedTranscript(const QString& text) override { m_hub.recording().setLastCorrectedTranscript(text); }
+
+    // --- Presentation -----------------------------------------------------------------------------
+    void showToast(const QString& text, double autoHideAfter) override { m_hub.statusHUD().showToast(text, autoHideAfter); }
+    void presentErrorHUD(const QString& title, const QString& detail, const QString& area) override
+    {
+        m_hub.errorCenter().recordAppError(title, detail, area, std::nullopt, {});
+        showErrorPresentation(title, detail);
+    }
+    void presentVoiceFailureHUD(const QString& title, const QString& message) override
+    {
+        showErrorPresentation(title, message);
+    }
+    void presentInputCancelledHUD(const QString& lifecycleID) override
+    {
+        if (m_control)
+            m_control->presentInputCancelledHUD(lifecycleID);
+    }
+    void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) override
+    {
+        VoiceCaptureFeedbackEvent event;
+        event.token = QUuid::createUuid();
+        event.operation = session.operation;
+        event.kind = VoiceCaptureFeedbackEvent::Failed { message, silentAudio };
+        setLastVoiceCaptureFeedback(event);
+    }
+    void recordAppError(const QString& title, const QString& detail, const QString& area,
+        const QMap<QString, QString>& context) override
+    {
+        QHash<QString, QString> pairs;
+        for (auto it = context.begin(); it != context.end(); ++it)
+            pairs.insert(it.key(), it.value());
+        m_hub.errorCenter().recordAppError(title, detail, area, std::nullopt, pairs);
+    }
+
+    // --- Delivery ---------------------------------------------------------------------------------
+    bool insertIntoInternalEditor(const QString& text, const VoiceDeliveryContext::InternalEditor& editor) override
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(editor);
+        // Our own text views take no insertion yet: the result is offered for copying.
+        return false;
+    }
+    ExpressionWritebackPhysicalInputSnapshot physicalInputSnapshot() const override { return {}; }
+    quint64 interactionRevision() const override
+    {
+        return m_anchors ? m_anchors->revisionTracker().currentRevision() : 0;
+    }
+    QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(QString text, RecordingSession session,
+        QDateTime resultReadyAt, quint64 resultReadyUptimeNanoseconds, quint64 resultReadyInteractionRevision,
+        ExpressionWritebackPhysicalInputSnapshot resultReadyPhysicalInputSnapshot,
+        std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters) override
+    {
+        QCoro::Task<DeliveryReceipt> delivering = VoiceResultDelivery::deliverResultTimeExpressionWriteback(self, text,
+            session, resultReadyAt, resultReadyUptimeNanoseconds, resultReadyInteractionRevision,
+            resultReadyPhysicalInputSnapshot, preflightRejection, successParameters);
+        co_return co_await std::move(delivering);
+    }
+    void deliverVoiceResultViaManualCopy(const QString& text, const std::optional<RecordingSession>& session,
+        ManualCopyReason reason, std::shared_ptr<const VoiceInsertionProbe> probe) override
+    {
+        VoiceResultDelivery::deliverVoiceResultViaManualCopy(self, text, session, reason, std::move(probe));
+    }
+    void completeVoiceDeliverySuccess(const QString& insertedText, const AnalyticsParameters& successParameters,
+        const QString& deliveryMethod, const RecordingSession& session) override
+    {
+        VoiceResultDelivery::completeVoiceDeliverySuccess(self, insertedText, successParameters, deliveryMethod,
+            session.operation, true, session.homeAnalyticsEntrySource(), session.homeAnalyticsSurface());
+    }
+    void offerCanceledDeliveryResult(const QString& text, const RecordingSession& session, const DeliveryReceipt& receipt) override
+    {
+        Q_UNUSED(receipt);
+        VoiceResultDelivery::deliverVoiceResultViaManualCopy(
+            self, text, session, ManualCopyReason::deliveryTemporarilyUnavailable, nullptr);
+    }
+
+    // --- Accounting ---------------------------------------------------------------------------------
+    QString successDetail(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, qint64 characters) const override
+    {
+        return VoiceSuccessAccounting::successDetail(operation, m_hub.expressionAgent(agentID), interfaceLanguage(), characters);
+    }
+    void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override
+    {
+        VoiceSuccessSinks sinks;
+        AppState* hub = &m_hub;
+        sinks.currentDataNamespace = [hub] { return hub->firebaseDataNamespace(); };
+        sinks.currentUser = [hub]() -> std::optional<FirebaseAuthenticatedUser> { return hub->account().firebaseAuthenticatedUser(); };
+        sinks.expressionAgent = [hub](const std::optional<QUuid>& id) { return hub->expressionAgent(id); };
+        sinks.now = [] { return QDateTime::currentDateTimeUtc(); };
+        sinks.language = interfaceLanguage();
+        sinks.historyEntries = [hub] { return hub->recentExpressions(); };
+        sinks.setHistoryEntries = [hub](const QList<ExpressionHistoryEntry>& entries) {
+            hub->setRecentExpressions(entries);
+            hub->historyStore().save(entries);
+        };
+        VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks);
+    }
+
+    // --- Result delivery host -------------------------------------------------------------------------
+    void showDeliveryStatusHUD(const QString& title) override
+    {
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::success;
+        presentation.title = title;
+        presentation.reassertsZOrder = true;
+        presentation.progressStartedAt = now();
+        m_hub.statusHUD().show(std::move(presentation), 1.8, false);
+    }
+    void showFallbackPanel(VoiceFallbackPanelOffer offer) override
+    {
+        // The panel itself comes with the HUD; until then the offer is kept and logged.
+        qCInfo(lcVoicePipeline).noquote() << "fallback offer:" << offer.title << "characters" << offer.text.size();
+        m_panelOffer = std::move(offer);
+    }
+    void hideFallbackPanel() override { m_panelOffer.reset(); }
+    const std::optional<VoiceInsertFallbackState>& voiceInsertFallbackState() const override
+    {
+        return m_hub.recording().voiceInsertFallbackState();
+    }
+    void setVoiceInsertFallbackState(const std::optional<VoiceInsertFallbackState>& state) override
+    {
+        m_hub.recording().setVoiceInsertFallbackState(state);
+    }
+    void setLastVoiceCaptureFeedback(const VoiceCaptureFeedbackEvent& event) override { m_lastFeedback = event; }
+    QString lastTranscript() const override { return m_hub.recording().lastTranscript(); }
+    QString lastCorrectedTranscript() const override { return m_hub.recording().lastCorrectedTranscript(); }
+    QString lastOutput() const override { return m_hub.recording().lastOutput(); }
+    void clearLastDictationTexts() override { m_hub.recording().clearLastDictationTexts(); }
+    ExpressionWritebackFinalizationRegistry& expressionWritebackFinalizationRegistry() override { return m_registry; }
+    void cancelExpressionWritebackPrewarm(const QUuid& recordingID) override
+    {
+        m_hub.recording().modifyRecordingExpressionWritebackPrewarmTasks([&](HubRecordingState::TaskMap& tasks) {
+            if (auto it = tasks.find(recordingID); it != tasks.end()) {
+                it->cancel();
+                tasks.erase(it);
+            }
+        });
+    }
+    std::optional<WritebackEffectKey> frozenResultTimeWritebackKey() const override
+    {
+        return m_hub.recording().frozenResultTimeWritebackKey();
+    }
+    void setFrozenResultTimeWritebackKey(const std::optional<WritebackEffectKey>& key) override
+    {
+        m_hub.recording().setFrozenResultTimeWritebackKey(key);
+    }
+    void clearPendingExpressionMouseAnchorRecapture(const QUuid& requestID) override
+    {
+        const auto& pending = m_hub.recording().pendingExpressionMouseAnchorRecapture();
+        if (pending && pending->requestID == requestID)
+            m_hub.recording().setPendingExpressionMouseAnchorRecapture(std::nullopt);
+    }
+    VoiceDeliveryForegroundAuthority voiceDeliveryForegroundAuthority() const override
+    {
+        return m_hub.recording().voiceDeliveryForegroundAuthority();
+    }
+    void setVoiceDeliveryForegroundAuthority(const VoiceDeliveryForegroundAuthority& authority) override
+    {
+        m_hub.recording().setVoiceDeliveryForegroundAuthority(authority);
+    }
+    QCoro::Task<void> awaitHandledInteractions(
+        quint64 revision, ExpressionWritebackDeadline deadline, CancellationToken cancellation) override
+    {
+        HandledInteractionWait wait;
+        QPointer<HubRecordingState> recording(&m_hub.recording());
+        wait.handledRevision = [recording, revision] {
+            return recording ? recording->handledExpressionWritebackInteractionRevision() : revision;
+        };
+        wait.uptimeNanoseconds = &HandledInteractionWait::monotonicUptimeNanoseconds;
+        QCoro::Task<void> waiting = wait.awaitHandledExpressionWritebackInteractions(revision, deadline, cancellation);
+        co_await std::move(waiting);
+    }
+    std::shared_ptr<ExpressionWritebackCoordinating> expressionWritebackCoordinator() override
+    {
+        if (!m_coordinator) {
+            if (PipelineHubService* pipeline = m_hub.services().pipeline.get())
+                m_coordinator = pipeline->makeExpressionWritebackCoordinator(m_hub);
+        }
+        return m_coordinator;
+    }
+    std::shared_ptr<ExpressionWritebackCoordinating> existingCoordinator() const { return m_coordinator; }
+    QCoro::Task<bool> copyTextToClipboard(QString text) override
+    {
+        // Without a reader of the clipboard's current content nothing can be restored: the
+        // text is written as the clipboard's only content and the write is checked.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (text.isEmpty() || !clipboard)
+            co_return false;
+        clipboard->clear(QClipboard::Clipboard);
+        clipboard->setText(text, QClipboard::Clipboard);
+        co_return clipboard->text(QClipboard::Clipboard) == text;
+    }
+
+    const std::optional<VoiceFallbackPanelOffer>& panelOffer() const { return m_panelOffer; }
+
+private:
+    void showErrorPresentation(const QString& title, const QString& detail)
+    {
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = title;
+        presentation.detail = detail;
+        presentation.progressStartedAt = now();
+        presentation.entrance = StatusHUDController::Entrance::animated;
+        m_hub.statusHUD().show(std::move(presentation), VoicePipelineDriver::kFailureHUDSeconds, true);
+    }
+
+    AppState& m_hub;
+    QPointer<RecordingControlService> m_control;
+    VoiceProcessingCancellationOwner& m_cancellations;
+    InteractionAnchorRecordingService* m_anchors = nullptr;
+    ExpressionWritebackFinalizationRegistry m_registry;
+    std::shared_ptr<ExpressionWritebackCoordinating> m_coordinator;
+    std::optional<VoiceFallbackPanelOffer> m_panelOffer;
+    std::optional<VoiceCaptureFeedbackEvent> m_lastFeedback;
+};
+
+// Owned by the hub (a child object), so the host goes with it and every run's weak reference
+// expires then.
+class HubVoicePipelineHolder final : public QObject {
+public:
+    explicit HubVoicePipelineHolder(AppState& hub, std::shared_ptr<HubVoicePipelineHost> host)
+        : QObject(&hub), m_host(std::move(host))
+    {
+        setObjectName(QLatin1String(kHubVoicePipelineObjectName));
+    }
+    const std::shared_ptr<HubVoicePipelineHost>& host() const { return m_host; }
+
+private:
+    std::shared_ptr<HubVoicePipelineHost> m_host;
+};
+
+HubVoicePipelineHolder* findHubVoicePipeline(AppState& hub)
+{
+    return hub.findChild<HubVoicePipelineHolder*>(QLatin1String(kHubVoicePipelineObjectName), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
+    QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
+{
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (!holder) {
+        auto host = std::make_shared<HubVoicePipelineHost>(hub, control, cancellations, interactionAnchors);
+        host->self = host;
+        holder = new HubVoicePipelineHolder(hub, host);
+    }
+    std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
+    QCoro::Task<void> running = VoicePipelineDriver::run(weak, taskID, stopRequestedAt, stopRequestedUptime, cancellation);
+    co_await std::move(running);
+}
+
+void cancelHubExpressionWriteback(AppState& hub, const QUuid& sessionID, quint64 generation)
+{
+    if (HubVoicePipelineHolder* holder = findHubVoicePipeline(hub)) {
+        if (const std::shared_ptr<ExpressionWritebackCoordinating> coordinator = holder->host()->existingCoordinator())
+            coordinator->cancel(sessionID, generation);
+    }
+}
+
+} // namespace venkal

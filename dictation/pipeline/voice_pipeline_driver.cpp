@@ -1,0 +1,993 @@
+#include "dictation/pipeline/voice_pipeline_driver.h"
+
+#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "app/analytics/analytics_values.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_agent.h"
+#include "app/recording/voice_processing_cancellation_owner.h"
+#include "app/storage/raw_value_enum.h"
+#include "audio/audio_input_device_selection.h"
+#include "audio/audio_input_device_switch_result.h"
+#include "audio/voice_input_failed_audio_retention.h"
+#include "dictation/pipeline/pipeline_timing_marks.h"
+#include "dictation/pipeline/voice_input_service_route.h"
+#include "dictation/pipeline/voice_pipeline_host.h"
+#include "dictation/pipeline/voice_processing_failure_texts.h"
+#include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcVoicePipeline, "venkal.pipeline")
+
+namespace venkal {
+
+namespace {
+
+using interface_language::localized;
+
+constexpr auto kEditorExemptPromptVersion = "venkal_l1_expression_editor_v3";
+
+// The run's values, kept from the stop to the last clean-up.
+struct PipelineRunState {
+    QUuid taskID;
+    QDateTime stopRequestedAt;
+    double stopRequestedUptime = 0;
+    CancellationToken cancellation;
+    RecordingSession session;
+    std::optional<PendingDeliveryContext> contextTask;
+    double recordingDuration = 0;
+    QString filePath;
+    QDateTime pipelineStartedAt;
+    double recorderStoppedUptime = 0;
+    double diagnosticsDoneUptime = 0;
+    std::optional<VoiceInputAudioDiagnostics> diagnostics;
+    std::optional<AudioInputDeviceInfo> recordedDevice;
+    std::optional<AudioInputDeviceRestoreResult> restoreResult;
+    std::optional<AudioBoundaryTrimResult> trim;
+};
+
+struct StagedFailure {
+    VoicePipelineError error;
+    VoiceCancelStage stage = VoiceCancelStage::preparing;
+};
+
+QString pipelineLocalPath(const QString& fileURLOrPath)
+{
+    const QUrl url(fileURLOrPath);
+    return url.isLocalFile() ? url.toLocalFile() : fileURLOrPath;
+}
+
+void deleteRecordedFile(const QString& path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+void mergeParameters(AnalyticsParameters& into, const AnalyticsParameters& from)
+{
+    for (const auto& [key, value] : from)
+        into.insert_or_assign(key, value);
+}
+
+AnalyticsValue textValue(const QString& text)
+{
+    return AnalyticsValue(text);
+}
+
+AnalyticsValue integerValue(qint64 value)
+{
+    return AnalyticsValue(value);
+}
+
+qint64 pipelineElapsedMilliseconds(const QDateTime& from, const QDateTime& to)
+{
+    const qint64 ms = from.msecsTo(to);
+    return ms > 0 ? ms : 0;
+}
+
+double clampedOffset(double value)
+{
+    return value > 0 ? value : 0;
+}
+
+bool awaitsResultTimeDelivery(const RecordingSession& session)
+{
+    return session.deliveryRoute == VoiceWritebackDeliveryRoute::unifiedResultTime
+        || session.deliveryContext.resultTimeExternal() != nullptr;
+}
+
+bool isStale(const VoicePipelineHost& host, const PipelineRunState& run)
+{
+    return run.cancellation.isCancelled() || host.voiceProcessingTaskID() != run.taskID;
+}
+
+// The exit clean-up: every exit after the delivery-context task was taken.
+void finishPipelineRun(VoicePipelineHost& host, PipelineRunState& run)
+{
+    const bool cancelled = run.cancellation.isCancelled();
+    if (run.contextTask && run.contextTask->cancel)
+        run.contextTask->cancel();
+    if (const std::optional<RecordingSession> pending = host.pendingVoiceDeliverySession(); pending && pending->id == run.session.id)
+        host.setPendingVoiceDeliverySession(std::nullopt);
+    host.finishRecordingRun(run.session, cancelled);
+}
+
+// The second clean-up, active once the file has been measured.
+void releasePreparedCapture(VoicePipelineHost& host, PipelineRunState& run)
+{
+    if (run.trim)
+        run.trim->cleanup();
+    host.finishTrackedVoiceProcessingBusy(run.taskID);
+    deleteRecordedFile(run.filePath);
+}
+
+AnalyticsParameters operationParameters(const RecordingSession& session)
+{
+    AnalyticsParameters parameters;
+    parameters.insert_or_assign(QStringLiteral("operation"), textValue(VoicePipelineDriver::operationName(session.operation)));
+    parameters.insert_or_assign(QStringLiteral("input_mode"), textValue(QStringLiteral("ai")));
+    return parameters;
+}
+
+std::optional<QString> selectorName(const RecordingSession& session)
+{
+    if (!session.audioInputSelection)
+        return std::nullopt;
+    switch (session.audioInputSelection->reason) {
+    case AudioInputDeviceSelectionReason::noUsableInputDevice: return QStringLiteral("noUsableInputDevice");
+    case AudioInputDeviceSelectionReason::systemDefault: return QStringLiteral("systemDefault");
+    case AudioInputDeviceSelectionReason::defaultUnavailableBestAvailable:
+        return QStringLiteral("defaultUnavailableBestAvailable");
+    case AudioInputDeviceSelectionReason::externalOverBuiltIn: return QStringLiteral("externalOverBuiltIn");
+    case AudioInputDeviceSelectionReason::defaultHadBadHistory: return QStringLiteral("defaultHadBadHistory");
+    }
+    return std::nullopt;
+}
+
+enum class InputQualityClass { good, silent, lowSignal };
+
+InputQualityClass inputQualityClass(const VoiceInputAudioDiagnostics& diagnostics)
+{
+    if (!diagnostics.normalizedPeak || !diagnostics.normalizedRMS)
+        return InputQualityClass::good;
+    const double peak = *diagnostics.normalizedPeak;
+    const double rms = *diagnostics.normalizedRMS;
+    if (peak <= 0.001 && rms <= 0.0001)
+        return InputQualityClass::silent;
+    if (peak <= 0.015 && rms <= 0.0025)
+        return InputQualityClass::lowSignal;
+    return InputQualityClass::good;
+}
+
+std::optional<AudioInputDeviceInfo> chooseRecordedDevice(const VoicePipelineHost& host, const RecordingSession& session)
+{
+    if (std::optional<AudioInputDeviceInfo> device = host.lastRecordedInputDevice())
+        return device;
+    if (!session.audioInputSelection)
+        return std::nullopt;
+    if (session.audioInputSwitch && session.audioInputSwitch->status == AudioInputDeviceSwitchResult::Status::switchFailed)
+        return session.audioInputSelection->currentDefaultDevice;
+    return session.audioInputSelection->selectedDevice;
+}
+
+QString failureTitle(const VoicePipelineError& error, InterfaceLanguage language)
+{
+    const QString generic = localized(language, QStringLiteral("输入失败，请重试"), QStringLiteral("Try again"));
+    switch (error.kind()) {
+    case VoicePipelineError::Kind::silentCapturedAudio:
+        return localized(language, QStringLiteral("没有录到麦克风声音"), QStringLiteral("No microphone audio captured"));
+    case VoicePipelineError::Kind::route:
+        if (const FirebaseBuiltinAgentServiceError* backend = error.backendError()) {
+            return VoiceProcessingFailureTexts::specificVoiceProcessingTitle(*backend, language).value_or(generic);
+        }
+        if (error.routeError()->kind() == VoiceRouteError::Kind::emptyOutput)
+            return localized(language, QStringLiteral("未识别到语音"), QStringLiteral("No speech detected"));
+        return generic;
+    case VoicePipelineError::Kind::cancelled:
+    case VoicePipelineError::Kind::emptyOutput:
+        return generic;
+    }
+    return generic;
+}
+
+QString failureMessage(const VoicePipelineError& error, InterfaceLanguage language)
+{
+    if (const FirebaseBuiltinAgentServiceError* backend = error.backendError()) {
+        if (std::optional<QString> specific = VoiceProcessingFailureTexts::specificVoiceProcessingMessage(*backend, language))
+            return *specific;
+        return localized(language, QStringLiteral("网络或服务暂时不可用，请稍后重试。"),
+            QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment."));
+    }
+    return error.message(language);
+}
+
+QString operationContextText(const VoiceCaptureOperation& operation)
+{
+    QString text = VoicePipelineDriver::operationName(operation);
+    switch (operation.kind()) {
+    case VoiceCaptureOperation::Kind::aiVoiceInput:
+        return QStringLiteral("aiVoiceInput(%1)").arg(rawValue(*operation.writingStyle()));
+    case VoiceCaptureOperation::Kind::aiSmartReply:
+        return QStringLiteral("aiSmartReply(%1)").arg(rawValue(*operation.smartReplyStyle()));
+    case VoiceCaptureOperation::Kind::aiTranslation:
+        return QStringLiteral("aiTranslation(%1)").arg(rawValue(*operation.targetLanguage()));
+    case VoiceCaptureOperation::Kind::voiceWorkflow:
+        return QStringLiteral("voiceWorkflow");
+    }
+    return text;
+}
+
+QMap<QString, QString> voiceInputErrorContext(const VoicePipelineHost& host, const RecordingSession& session)
+{
+    QMap<QString, QString> context;
+    context.insert(QStringLiteral("operation"), operationContextText(session.operation));
+    if (session.agentID)
+        context.insert(QStringLiteral("agent_id"), session.agentID->toString(QUuid::WithoutBraces).toLower());
+    for (const auto& [key, value] : host.audioInputAnalyticsParameters(session, std::nullopt)) {
+        if (!value)
+            continue;
+        switch (value->kind) {
+        case AnalyticsValue::Kind::text: context.insert(key, value->text); break;
+        case AnalyticsValue::Kind::integer: context.insert(key, QString::number(value->integer)); break;
+        case AnalyticsValue::Kind::boolean: context.insert(key, value->boolean ? QStringLiteral("true") : QStringLiteral("false")); break;
+        }
+    }
+    if (const std::optional<ExpressionAgent> agent = host.expressionAgent(session.agentID)) {
+        context.insert(QStringLiteral("agent_name"), agent->name);
+        context.insert(QStringLiteral("agent_mode"), analyticsAgentModeWord(agent->mode));
+        context.insert(QStringLiteral("service_path"), VoiceInputServiceRoute::voiceInputServicePath(*agent, session.operation));
+        const QString url = VoiceInputServiceRoute::voiceInputServiceURL(*agent, session.operation);
+        if (!url.isEmpty())
+            context.insert(QStringLiteral("service_url"), url);
+    }
+    return context;
+}
+
+// The failure and cancellation path of a run; the clean-ups follow it.
+void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const StagedFailure& failure)
+{
+    const RecordingSession& session = run.session;
+    const VoicePipelineError& error = failure.error;
+    const QDateTime startedAt = run.pipelineStartedAt.isValid() ? run.pipelineStartedAt : run.stopRequestedAt;
+    VoiceProcessingCancellationOwner& owner = host.voiceProcessingCancellations();
+    auto presents = [&] {
+        const std::optional<RecordingSession> active = host.session();
+        return VoicePipelineDriver::presentsTerminal(owner, run.cancellation.isCancelled(), run.taskID, session.id,
+            host.voiceProcessingTaskID(), active ? std::optional(active->id) : std::nullopt, host.agentAccountGeneration());
+    };
+    std::optional<ExpressionAgent> agent = host.expressionAgent(session.agentID);
+    const InterfaceLanguage language = host.interfaceLanguage();
+
+    if (error.isCancellation()) {
+        if (host.voiceProcessingTaskID() != run.taskID)
+            owner.cancel(run.taskID, VoiceProcessingCancellationSource::taskReplaced);
+        const VoiceProcessingCancellationSource source = owner.source(run.taskID);
+        if (presents()) {
+            if (host.isSmartProcessingVoiceCommandSession(session))
+                host.resetSmartProcessingVoiceCommandRecordingState();
+            host.presentInputCancelledHUD(
+                QStringLiteral("voice-input-cancelled:") + run.taskID.toString(QUuid::WithoutBraces).toLower());
+        }
+        static const char* const sourceNames[]
+            = { "user", "identity_changed", "lifecycle_invalidated", "task_replaced", "internal_cancellation" };
+        AnalyticsParameters parameters;
+        parameters.insert_or_assign(QStringLiteral("operation"), textValue(VoicePipelineDriver::operationName(session.operation)));
+        parameters.insert_or_assign(QStringLiteral("input_mode"), textValue(QStringLiteral("ai")));
+        parameters.insert_or_assign(QStringLiteral("error_code"), textValue(error.analyticsCode()));
+        parameters.insert_or_assign(QStringLiteral("source"), textValue(QLatin1String(sourceNames[int(source)])));
+        mergeParameters(parameters, VoicePipelineMeasures::voiceCancelTiming(failure.stage, startedAt, host.now()));
+        host.logEvent(QStringLiteral("voice_process_canceled"), parameters);
+        AIFlowCompletion completion;
+        completion.operation = session.operation;
+        completion.status = QStringLiteral("canceled");
+        if (const auto wait = parameters.find(QStringLiteral("wait_ms")); wait != parameters.end() && wait->second)
+            completion.durationMilliseconds = wait->second->integer;
+        completion.errorCode = error.analyticsCode();
+        completion.agentID = session.agentID;
+        completion.entrySource = session.homeAnalyticsEntrySource();
+        completion.surface = session.homeAnalyticsSurface();
+        host.trackAIFlowCompleted(completion);
+        return;
+    }
+
+    const QString message = failureMessage(error, language);
+    const bool silentAudio = error.kind() == VoicePipelineError::Kind::silentCapturedAudio;
+    QMap<QString, QString> context = voiceInputErrorContext(host, session);
+    if (run.diagnostics) {
+        const QMap<QString, QString> audio = run.diagnostics->asContext();
+        for (auto it = audio.begin(); it != audio.end(); ++it)
+            context.insert(it.key(), it.value());
+    }
+    if (const std::optional<QString> kept = VoicePipelineDriver::preserveFailedAudio(host, run.filePath, error))
+        context.insert(QStringLiteral("preserved_audio_path"), *kept);
+
+    AnalyticsParameters parameters;
+    parameters.insert_or_assign(QStringLiteral("operation"), textValue(VoicePipelineDriver::operationName(session.operation)));
+    parameters.insert_or_assign(QStringLiteral("result"), textValue(QStringLiteral("failure")));
+    parameters.insert_or_assign(QStringLiteral("duration_ms"), integerValue(pipelineElapsedMilliseconds(startedAt, host.now())));
+    parameters.insert_or_assign(QStringLiteral("error_code"), textValue(error.analyticsCode()));
+    if (const FirebaseBuiltinAgentServiceError* backend = error.backendError())
+        mergeParameters(parameters, VoicePipelineMeasures::cloudSTTFailureAnalyticsParameters(*backend));
+    mergeParameters(parameters, host.audioInputAnalyticsParameters(session, run.restoreResult));
+    std::optional<QString> servicePath;
+    if (agent) {
+        mergeParameters(parameters, host.analyticsAgentParameters(*agent));
+        servicePath = VoiceInputServiceRoute::voiceInputServicePath(*agent, session.operation);
+        parameters.insert_or_assign(QStringLiteral("service_path"), textValue(*servicePath));
+    }
+    host.logEvent(QStringLiteral("voice_process_done"), parameters);
+    AIFlowCompletion completion;
+    completion.operation = session.operation;
+    completion.status = QStringLiteral("failed");
+    completion.durationMilliseconds = pipelineElapsedMilliseconds(startedAt, host.now());
+    completion.route = servicePath;
+    completion.errorCode = error.analyticsCode();
+    completion.agentID = session.agentID;
+    completion.entrySource = session.homeAnalyticsEntrySource();
+    completion.surface = session.homeAnalyticsSurface();
+    host.trackAIFlowCompleted(completion);
+    if (agent)
+        host.trackOfficialAgentEvent(QStringLiteral("official_agent_completed"), *agent, parameters);
+
+    const QString title = failureTitle(error, language);
+    if (presents()) {
+        if (host.isSmartProcessingVoiceCommandSession(session))
+            host.resetSmartProcessingVoiceCommandRecordingState();
+        host.setFailureFeedback(session, message, silentAudio);
+        host.setStatusMessage(message);
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context);
+        host.presentVoiceFailureHUD(title, message);
+    } else {
+        // Not shown (a newer run, another account): the error center still keeps it.
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context);
+    }
+}
+
+// Routes the prepared capture and finishes its result. Returns a failure for the failure
+// path, or nothing when the run ended normally.
+QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipelineHost> weakHost, PipelineRunState& run)
+{
+    std::shared_ptr<VoicePipelineHost> host = weakHost.lock();
+    if (!host)
+        co_return StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::processing };
+    const RecordingSession session = run.session;
+
+    PipelineClientTimingV5 clientTiming;
+    if (session.hotkeyIngressUptime)
+        clientTiming.hotkeyIngressToRecordingStartedSeconds = clampedOffset(session.startedUptime - *session.hotkeyIngressUptime);
+    clientTiming.recordingStartedToStopRequestedSeconds = clampedOffset(run.stopRequestedUptime - session.startedUptime);
+    clientTiming.recorderStoppedOffsetSeconds = clampedOffset(run.recorderStoppedUptime - run.stopRequestedUptime);
+    clientTiming.audioDiagnosticsDoneOffsetSeconds = clampedOffset(run.diagnosticsDoneUptime - run.stopRequestedUptime);
+    clientTiming.audioPrepareDoneOffsetSeconds = clampedOffset(host->uptimeSeconds() - run.stopRequestedUptime);
+    if (host->isInternalTestMode()) {
+        if (const std::optional<std::pair<double, QString>> anonymous = host->anonymousPreparationTiming()) {
+            clientTiming.anonymousPreparationDurationSeconds = anonymous->first;
+            clientTiming.anonymousPreparationOutcome = anonymous->second;
+        }
+    }
+    const QString uploadPath = run.trim->processedFilePath;
+
+    if (host->isSmartProcessingVoiceCommandSession(session)) {
+        QCoro::Task<std::optional<VoiceRouteError>> flow
+            = host->processSmartProcessingVoiceCommandRecording(uploadPath, session, run.recordingDuration);
+        const std::optional<VoiceRouteError> failed = co_await std::move(flow);
+        if (failed)
+            co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
+        co_return std::nullopt;
+    }
+    if (session.operation.isVoiceWorkflow()) {
+        QCoro::Task<std::optional<VoiceRouteError>> flow = host->processVoiceCommandPreviewRecording(uploadPath, session);
+        const std::optional<VoiceRouteError> failed = co_await std::move(flow);
+        if (failed)
+            co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
+        co_return std::nullopt;
+    }
+
+    QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processing
+        = host->processCapturedAudio(uploadPath, session, session.startedAt, run.stopRequestedUptime, clientTiming);
+    Result<ProcessedCapturedAudioResult, VoiceRouteError> processed = co_await std::move(processing);
+    host = weakHost.lock();
+    if (!host)
+        co_return StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::processing };
+    if (!processed)
+        co_return StagedFailure { VoicePipelineError::route(processed.error()), VoiceCancelStage::processing };
+    const ProcessedCapturedAudioResult& result = *processed;
+
+    // Translation learning is settled exactly once on every way out of the result stage.
+    bool learningConsumed = false;
+    auto consumeLearning = [&] {
+        if (learningConsumed)
+            return;
+        learningConsumed = true;
+        host->consumeTranslationLearning(result, session, run.recordingDuration);
+    };
+
+    if (run.cancellation.isCancelled()) {
+        consumeLearning();
+        co_return StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::delivering };
+    }
+
+    const bool editorExempt = result.expressionPolishResponse && result.expressionPolishResponse->promptVersion
+        && *result.expressionPolishResponse->promptVersion == QLatin1String(kEditorExemptPromptVersion);
+    host->setLastTranscript(result.transcript);
+    DictionaryCorrectionResult transcriptCorrection { result.transcript, {} };
+    if (!editorExempt)
+        transcriptCorrection = host->applyDictionaryCorrections(result.transcript, host->fixedInputDictionaryLanguage());
+    const QString correctedTranscript = transcriptCorrection.text;
+    host->setLastCorrectedTranscript(correctedTranscript);
+    if (!transcriptCorrection.corrections.isEmpty())
+        host->recordAppliedDictionaryCorrections(transcriptCorrection.corrections);
+
+    DictionaryCorrectionResult outputCorrection { result.output, {} };
+    if (!editorExempt) {
+        const std::optional<TranslationTargetLanguage> language = result.outputLanguage
+            ? result.outputLanguage
+            : host->resolvedOutputLanguage(session.operation, session.agentID, result.transcript);
+        outputCorrection = host->applyDictionaryCorrections(result.output, language);
+    }
+
+    QString finalText;
+    std::optional<ExpressionPolishClientLocalEditOutcome> localEditOutcome;
+    if (result.expressionPolishResponse) {
+        QList<ExpressionPolishLocalEditEvidence> evidence;
+        for (const AppliedDictionaryCorrection& correction : outputCorrection.corrections) {
+            evidence.append({ ExpressionPolishLocalEditSource::personalDictionary, correction.alias, correction.preferred,
+                correction.replacements });
+        }
+        const bool validated = host->validatesCorrectionResult(result.output, outputCorrection);
+        const ExpressionPolishDeliveryFacts facts { result.expressionPolishResponse->result,
+            result.expressionPolishResponse->isDeliveryEligible() };
+        const std::optional<ExpressionPolishFinalDeliveryResult> gated
+            = ExpressionPolishV2DeliveryGate::finalizeInsertedText(facts, outputCorrection.text, evidence, validated);
+        if (!gated) {
+            consumeLearning();
+            co_return StagedFailure { VoicePipelineError::route(VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
+                                          FirebaseBuiltinAgentServiceKind::expressionPolish, 422,
+                                          QStringLiteral("final_inserted_text_unverified"),
+                                          VoicePipelineDriver::finalTextUnverifiedDetail()))),
+                VoiceCancelStage::delivering };
+        }
+        finalText = gated->finalText;
+        localEditOutcome = gated->clientLocalEditOutcome;
+    } else {
+        finalText = outputCorrection.text;
+        if (!outputCorrection.corrections.isEmpty())
+            host->recordAppliedDictionaryCorrections(outputCorrection.corrections);
+    }
+
+    if (finalText.trimmed().isEmpty()) {
+        consumeLearning();
+        co_return StagedFailure { VoicePipelineError::emptyOutput(), VoiceCancelStage::delivering };
+    }
+
+    // Success parameters, each merge winning over what came before.
+    AnalyticsParameters success = operationParameters(session);
+    success.insert_or_assign(QStringLiteral("result"), textValue(QStringLiteral("success")));
+    success.insert_or_assign(QStringLiteral("duration_ms"), integerValue(pipelineElapsedMilliseconds(run.pipelineStartedAt, host->now())));
+    success.insert_or_assign(QStringLiteral("transcript_len"), integerValue(analyticsCharacterCount(correctedTranscript)));
+    success.insert_or_assign(QStringLiteral("output_len"), integerValue(analyticsCharacterCount(finalText)));
+    mergeParameters(success, result.analyticsParameters);
+    if (localEditOutcome)
+        success.insert_or_assign(QStringLiteral("client_local_edit_outcome"), textValue(writebackRawValue(*localEditOutcome)));
+    else
+        success.erase(QStringLiteral("client_local_edit_outcome"));
+    mergeParameters(success, host->audioInputAnalyticsParameters(session, run.restoreResult));
+    const std::optional<ExpressionAgent> agent = host->expressionAgent(session.agentID);
+    if (agent) {
+        mergeParameters(success, host->analyticsAgentParameters(*agent));
+        success.insert_or_assign(
+            QStringLiteral("service_path"), textValue(VoiceInputServiceRoute::voiceInputServicePath(*agent, session.operation)));
+    }
+    host->logEvent(QStringLiteral("voice_process_done"), success);
+
+    AIFlowCompletion completion;
+    completion.operation = session.operation;
+    completion.status = QStringLiteral("succeeded");
+    if (const auto duration = success.find(QStringLiteral("duration_ms"));
+        duration != success.end() && duration->second && duration->second->kind == AnalyticsValue::Kind::integer)
+        completion.durationMilliseconds = duration->second->integer;
+    completion.outputLength = analyticsCharacterCount(finalText);
+    if (const auto path = success.find(QStringLiteral("service_path"));
+        path != success.end() && path->second && path->second->kind == AnalyticsValue::Kind::text)
+        completion.route = path->second->text;
+    completion.agentID = session.agentID;
+    completion.entrySource = session.homeAnalyticsEntrySource();
+    completion.surface = session.homeAnalyticsSurface();
+    host->trackAIFlowCompleted(completion);
+    if (agent)
+        host->trackOfficialAgentEvent(QStringLiteral("official_agent_completed"), *agent, success);
+
+    host->setLastOutput(finalText);
+    std::optional<PipelineTimingSnapshot> timing;
+    if (result.pipelineTiming)
+        timing = *result.pipelineTiming;
+    timing = PipelineTimingMarks::markingDeliveryGate(timing, run.stopRequestedUptime, host->uptimeSeconds());
+
+    ExpressionPolishQualityDeliveryOutcome deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::manualCopyReady;
+    std::optional<DeliveryReceipt> receipt;
+    std::optional<QDateTime> completedAt;
+    QDateTime timingResultReadyAt = result.resultReadyAt;
+    const VoiceDeliveryContext context = session.deliveryContext;
+    if (const VoiceDeliveryContext::InternalEditor* editor = context.internalEditor()) {
+        timing = PipelineTimingMarks::markingEffectIssued(timing, run.stopRequestedUptime, host->uptimeSeconds());
+        if (host->insertIntoInternalEditor(finalText, *editor)) {
+            deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::confirmedInsert;
+            completedAt = host->now();
+            host->completeVoiceDeliverySuccess(finalText, success, QStringLiteral("internal_editor_insert"), session);
+        } else {
+            host->deliverVoiceResultViaManualCopy(finalText, session, ManualCopyReason::internalEditorChanged, nullptr);
+            deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::manualCopyReady;
+            completedAt = host->now();
+        }
+    } else if (const VoiceDeliveryContext::ManualCopyOnly* copyOnly = context.manualCopyOnly()) {
+        timing = PipelineTimingMarks::markingEffectIssued(timing, run.stopRequestedUptime, host->uptimeSeconds());
+        host->deliverVoiceResultViaManualCopy(finalText, session, copyOnly->reason, copyOnly->probe);
+        deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::manualCopyReady;
+        completedAt = host->now();
+    } else if (const VoiceDeliveryContext::ResultTimeExternal* external = context.resultTimeExternal()) {
+        // The state of user input at the moment the result was ready, read with nothing
+        // awaited in between.
+        const ExpressionWritebackPhysicalInputSnapshot physical = host->physicalInputSnapshot();
+        const QDateTime resultReadyAt = host->now();
+        const quint64 resultReadyUptime = host->uptimeNanoseconds();
+        const quint64 revision = host->interactionRevision();
+        timing = PipelineTimingMarks::markingEffectIssued(timing, run.stopRequestedUptime, host->uptimeSeconds());
+        QCoro::Task<DeliveryReceipt> delivering = host->deliverResultTimeExpressionWriteback(
+            finalText, session, resultReadyAt, resultReadyUptime, revision, physical, external->preflightRejection, success);
+        DeliveryReceipt delivered = co_await std::move(delivering);
+        host = weakHost.lock();
+        if (!host)
+            co_return std::nullopt;
+        switch (delivered.outcome.kind) {
+        case DeliveryOutcome::Kind::insertedStrong:
+        case DeliveryOutcome::Kind::insertedSoft:
+            deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::confirmedInsert;
+            break;
+        case DeliveryOutcome::Kind::manualCopyReady:
+            deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::manualCopyReady;
+            break;
+        case DeliveryOutcome::Kind::writeUnverified:
+        case DeliveryOutcome::Kind::outcomeUnknown:
+            deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::unknownWrite;
+            break;
+        case DeliveryOutcome::Kind::canceledIgnored:
+            deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::canceled;
+            break;
+        }
+        if (delivered.outcome.kind != DeliveryOutcome::Kind::canceledIgnored) {
+            completedAt = host->now();
+        } else if (!run.cancellation.isCancelled() && host->voiceProcessingTaskID() == run.taskID) {
+            // A refusal while this run is still the current one (a terminal key, a full
+            // registry, no invocation context) is no user's cancel: without an offer the
+            // processing HUD would stay up and the text would be lost.
+            host->offerCanceledDeliveryResult(finalText, session, delivered);
+        }
+        timingResultReadyAt = resultReadyAt;
+        receipt = std::move(delivered);
+    }
+    timing = PipelineTimingMarks::finalizedVoicePipelineTiming(
+        timing, session.startedAt, timingResultReadyAt, completedAt, run.stopRequestedUptime, host->uptimeSeconds());
+
+    if (result.expressionPolishResponse) {
+        AnalyticsParameters quality;
+        quality.insert_or_assign(QStringLiteral("delivery_outcome"),
+            textValue(expressionPolishQualityDeliveryOutcomeReportValue(deliveryOutcome)));
+        quality.insert_or_assign(
+            QStringLiteral("duration_ms"), integerValue(pipelineElapsedMilliseconds(run.pipelineStartedAt, host->now())));
+        if (localEditOutcome)
+            quality.insert_or_assign(QStringLiteral("client_local_edit_outcome"), textValue(writebackRawValue(*localEditOutcome)));
+        host->logEvent(QStringLiteral("expression_polish_quality_outcome"), quality);
+    }
+
+    // Success accounting.
+    bool workflowFlow = false;
+    if (agent) {
+        const std::optional<BuiltInExpressionAgentKind> builtIn = built_in_expression_agent_kind::fromAgentID(agent->id);
+        const bool smartActions = agent->isBuiltIn && builtIn == BuiltInExpressionAgentKind::smartTranslate;
+        workflowFlow = !smartActions && agent->mode == ExpressionAgentMode::workflow;
+    }
+    const bool shouldRecord = receipt ? receipt->outcome.kind != DeliveryOutcome::Kind::canceledIgnored
+                                      : session.deliveryRoute != VoiceWritebackDeliveryRoute::unifiedResultTime;
+    if (shouldRecord) {
+        VoiceSuccessRecord record;
+        record.transcript = correctedTranscript;
+        record.recordingDuration = run.recordingDuration;
+        record.insertedText = finalText;
+        record.agentID = session.agentID;
+        record.pipelineTiming = timing;
+        record.audioProcessingDuration = run.trim->audioProcessingDuration();
+        record.workflowFlow = workflowFlow;
+        if (receipt) {
+            record.confirmedInsertion = receipt->isConfirmedInsertion() || receipt->outcome.isInserted();
+            if (receipt->isConfirmedInsertion())
+                record.deliveryAppIdentifier = receipt->destinationAppIdentifier;
+            record.savingsDeliveryEligible = receipt->transportState == DeliveryTransportState::effectCommitted
+                || receipt->transportState == DeliveryTransportState::effectProvenConsumed;
+        } else {
+            record.confirmedInsertion = deliveryOutcome == ExpressionPolishQualityDeliveryOutcome::confirmedInsert;
+            record.savingsDeliveryEligible = record.confirmedInsertion;
+        }
+        record.completionID = session.id;
+        record.accountingScope = session.homeWorkflowActivityScope;
+        host->recordSuccessfulVoiceInput(record);
+    }
+    consumeLearning();
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QString VoicePipelineDriver::operationName(const VoiceCaptureOperation& operation)
+{
+    switch (operation.kind()) {
+    case VoiceCaptureOperation::Kind::aiVoiceInput: return QStringLiteral("voice_input");
+    case VoiceCaptureOperation::Kind::aiSmartReply: return QStringLiteral("smart_reply");
+    case VoiceCaptureOperation::Kind::aiTranslation: return QStringLiteral("translation");
+    case VoiceCaptureOperation::Kind::voiceWorkflow: return QStringLiteral("voice_workflow");
+    }
+    return QStringLiteral("voice_input");
+}
+
+QString VoicePipelineDriver::processingStatusMessage(
+    const VoicePipelineHost& host, const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID)
+{
+    if (const std::optional<ExpressionAgent> agent = host.expressionAgent(agentID)) {
+        if (std::optional<QString> own = host.agentProcessingStatusMessage(*agent))
+            return *own;
+    }
+    const InterfaceLanguage language = host.interfaceLanguage();
+    switch (operation.kind()) {
+    case VoiceCaptureOperation::Kind::aiVoiceInput:
+    case VoiceCaptureOperation::Kind::aiSmartReply:
+        return localized(language, QStringLiteral("正在处理..."), QStringLiteral("Processing..."));
+    case VoiceCaptureOperation::Kind::aiTranslation:
+        return localized(language, QStringLiteral("正在翻译内容..."), QStringLiteral("Translating content..."));
+    case VoiceCaptureOperation::Kind::voiceWorkflow:
+        return localized(language, QStringLiteral("转写中"), QStringLiteral("Transcribing"));
+    }
+    return QString();
+}
+
+void VoicePipelineDriver::recordAudioInputQuality(VoicePipelineHost& host, const VoiceInputAudioDiagnostics& diagnostics,
+    const std::optional<AudioInputDeviceInfo>& device, const RecordingSession& session)
+{
+    if (!device)
+        return;
+    const std::optional<QString> selector = selectorName(session);
+    switch (inputQualityClass(diagnostics)) {
+    case InputQualityClass::silent:
+        host.updateInputDeviceHistory(device->uid, false, QStringLiteral("silent"), selector);
+        break;
+    case InputQualityClass::lowSignal:
+        host.updateInputDeviceHistory(device->uid, false, QStringLiteral("low_signal"), selector);
+        break;
+    case InputQualityClass::good:
+        host.updateInputDeviceHistory(device->uid, true, std::nullopt, selector);
+        break;
+    }
+}
+
+void VoicePipelineDriver::presentAudioInputQualityToastIfNeeded(
+    VoicePipelineHost& host, const VoiceInputAudioDiagnostics& diagnostics, const std::optional<AudioInputDeviceInfo>& device)
+{
+    if (inputQualityClass(diagnostics) != InputQualityClass::lowSignal)
+        return;
+    const InterfaceLanguage language = host.interfaceLanguage();
+    const QString text = device && device->transportType == AudioInputTransportType::builtIn
+        ? localized(language, QStringLiteral("当前使用的是内置麦。环境较吵时，接入耳机麦通常会更准。"),
+            QStringLiteral("The built-in microphone is being used. In noisy places, a headset microphone is usually more "
+                           "accurate."))
+        : localized(language, QStringLiteral("这次录音声音偏弱或环境较吵。试试靠近麦克风，或接入耳机麦。"),
+            QStringLiteral("This recording sounded weak or noisy. Try moving closer to the microphone or using a headset "
+                           "mic."));
+    host.setStatusMessage(text);
+    host.showToast(text, kQualityToastSeconds);
+}
+
+QString VoicePipelineDriver::finalTextUnverifiedDetail()
+{
+    // Written by hand: the key order is part of the contract.
+    return QStringLiteral("{\"error_code\":\"final_inserted_text_unverified\",\"pipeline\":{\"transcription_status\":"
+                          "\"succeeded\",\"polish_status\":\"failed\",\"response_status\":\"rejected\",\"failure_stage\":"
+                          "\"client_final_delivery_gate\"}}");
+}
+
+bool VoicePipelineDriver::presentsTerminal(const VoiceProcessingCancellationOwner& owner, bool taskCancelled,
+    const QUuid& taskID, const QUuid& recordingID, const std::optional<QUuid>& activeTaskID,
+    const std::optional<QUuid>& activeRecordingID, const QUuid& accountGeneration)
+{
+    if (taskCancelled)
+        return false;
+    const auto entry = owner.entries().constFind(taskID);
+    if (entry == owner.entries().constEnd() || entry->source || entry->accountGeneration != accountGeneration)
+        return false;
+    if (entry->recordingID != std::optional(recordingID))
+        return false;
+    if (activeTaskID != taskID)
+        return false;
+    return !activeRecordingID || *activeRecordingID == recordingID;
+}
+
+std::optional<QString> VoicePipelineDriver::preserveFailedAudio(
+    VoicePipelineHost& host, const QString& filePath, const VoicePipelineError& error)
+{
+    if (!host.isInternalTestMode() || filePath.isEmpty())
+        return std::nullopt;
+    bool keep = error.kind() == VoicePipelineError::Kind::silentCapturedAudio;
+    if (const FirebaseBuiltinAgentServiceError* backend = error.backendError())
+        keep = VoiceProcessingFailureTexts::shouldPreserveExpressionPolishV2AudioForDebug(*backend);
+    if (!keep)
+        return std::nullopt;
+    const std::optional<QString> folder = host.failedAudioDirectory();
+    if (!folder)
+        return std::nullopt;
+    // The user's voice: the folder is private (made so, tightened when found wider) and
+    // each kept copy is readable by the user alone.
+    if (!QDir().mkpath(*folder))
+        return std::nullopt;
+    if (::chmod(QFile::encodeName(*folder).constData(), 0700) != 0)
+        return std::nullopt;
+    const std::optional<QString> kept = VoiceInputFailedAudioRetention::retain(filePath, *folder, true, host.now());
+    if (kept && ::chmod(QFile::encodeName(*kept).constData(), 0600) != 0) {
+        QFile::remove(*kept);
+        return std::nullopt;
+    }
+    return kept;
+}
+
+QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weakHost, QUuid taskID,
+    QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
+{
+    std::shared_ptr<VoicePipelineHost> host = weakHost.lock();
+    if (!host)
+        co_return;
+    const std::optional<RecordingSession> current = host->session();
+    if (!current)
+        co_return;
+    PipelineRunState run;
+    run.taskID = taskID;
+    run.stopRequestedAt = stopRequestedAt;
+    run.stopRequestedUptime = stopRequestedUptime;
+    run.cancellation = cancellation;
+    run.session = *current;
+    const RecordingSession& session = run.session;
+
+    host->voiceProcessingCancellations().bind(session.id, taskID);
+    run.contextTask = host->takeDeliveryContextTask(session.id);
+    host->cancelRecordingMonitors();
+    run.recordingDuration = std::max(0.0, session.startedAt.msecsTo(host->now()) / 1000.0);
+
+    AnalyticsParameters stop = operationParameters(session);
+    stop.insert_or_assign(QStringLiteral("record_secs"), textValue(QString::number(run.recordingDuration)));
+    if (const std::optional<ExpressionAgent> agent = host->expressionAgent(session.agentID))
+        mergeParameters(stop, host->analyticsAgentParameters(*agent));
+    host->logEvent(QStringLiteral("voice_capture_stop"), stop);
+
+    host->endRecordingSession();
+    host->setPendingVoiceDeliverySession(awaitsResultTimeDelivery(session) ? std::optional(session) : std::nullopt);
+    host->finishLivePreviewSpeaking(session.id);
+    host->stopRecordingHUD();
+    host->beginTrackedVoiceProcessingBusy(taskID);
+    host->installVoiceCancellationHotkeyIfNeeded();
+    const bool smartCommand = host->isSmartProcessingVoiceCommandSession(session);
+    if (smartCommand && session.agentID) {
+        host->presentSmartProcessingVoiceCommandProcessingHUD(*session.agentID);
+        host->hideStatusHUD();
+    }
+    host->setStatusMessage(processingStatusMessage(*host, session.operation, session.agentID));
+    if (!smartCommand)
+        host->presentProcessingHUD(session);
+
+    QCoro::Task<std::optional<QString>> stopping = host->stopRecorder();
+    const std::optional<QString> file = co_await std::move(stopping);
+    host = weakHost.lock();
+    if (!host) {
+        if (file)
+            deleteRecordedFile(pipelineLocalPath(*file));
+        co_return;
+    }
+    if (!file) {
+        if (!isStale(*host, run)) {
+            const InterfaceLanguage language = host->interfaceLanguage();
+            host->setStatusMessage(localized(language, QStringLiteral("录音已停止，但没有采集到音频文件。"),
+                QStringLiteral("Recording stopped, but no audio file was captured.")));
+            host->presentErrorHUD(localized(language, QStringLiteral("没有采集到音频"), QStringLiteral("No audio captured.")),
+                localized(language, QStringLiteral("Venkal 已停止录音，但没有可用的音频文件。"),
+                    QStringLiteral("Venkal stopped recording, but there was no usable audio file.")),
+                QStringLiteral("general"));
+        }
+        finishPipelineRun(*host, run);
+        co_return;
+    }
+    run.filePath = pipelineLocalPath(*file);
+    auto endStale = [&] {
+        deleteRecordedFile(run.filePath);
+        finishPipelineRun(*host, run);
+    };
+    if (isStale(*host, run)) {
+        endStale();
+        co_return;
+    }
+    run.recorderStoppedUptime = host->uptimeSeconds();
+    run.restoreResult = host->lastInputDeviceRestoreResult();
+    if (run.restoreResult->status != AudioInputDeviceRestoreResult::Status::notNeeded)
+        host->logEvent(QStringLiteral("audio_input_restore_done"), host->audioInputAnalyticsParameters(session, run.restoreResult));
+    run.pipelineStartedAt = host->now();
+    run.recordedDevice = chooseRecordedDevice(*host, session);
+
+    if (run.recordingDuration <= kShortCaptureLimitSeconds) {
+        QCoro::Task<VoiceInputAudioDiagnostics> measuring = host->captureAudioDiagnostics(run.filePath, run.recordedDevice);
+        VoiceInputAudioDiagnostics measured = co_await std::move(measuring);
+        host = weakHost.lock();
+        if (!host) {
+            deleteRecordedFile(run.filePath);
+            co_return;
+        }
+        if (isStale(*host, run)) {
+            endStale();
+            co_return;
+        }
+        run.diagnostics = measured;
+    }
+
+    const bool doubleTapDiscard = run.recordingDuration <= kDoubleTapCaptureLimitSeconds
+        && session.invocation == VoiceCaptureInvocation::baseModifierDoubleTapMessagePolish;
+    const bool silentDiscard
+        = run.recordingDuration <= kShortCaptureLimitSeconds && run.diagnostics && run.diagnostics->hasNoSignal();
+    if (doubleTapDiscard || silentDiscard) {
+        if (smartCommand)
+            host->resetSmartProcessingVoiceCommandRecordingState();
+        if (run.diagnostics && run.diagnostics->hasNoSignal()) {
+            AnalyticsParameters discarded = operationParameters(session);
+            discarded.insert_or_assign(QStringLiteral("discard_reason"), textValue(QStringLiteral("early_silent_capture")));
+            discarded.insert_or_assign(QStringLiteral("duration_ms"), integerValue(qint64(run.recordingDuration * 1000)));
+            host->logEvent(QStringLiteral("voice_capture_early_silent_discarded"), discarded);
+        }
+        host->hideStatusHUD();
+        deleteRecordedFile(run.filePath);
+        host->setStatusMessage(QString());
+        finishPipelineRun(*host, run);
+        co_return;
+    }
+
+    host->beginTrackedVoiceProcessingBusy(taskID);
+    host->installVoiceCancellationHotkeyIfNeeded();
+
+    if (run.contextTask && run.contextTask->value) {
+        QCoro::Task<VoiceDeliveryContext> resolving = run.contextTask->value();
+        VoiceDeliveryContext resolved = co_await std::move(resolving);
+        host = weakHost.lock();
+        if (!host) {
+            deleteRecordedFile(run.filePath);
+            co_return;
+        }
+        if (isStale(*host, run)) {
+            endStale();
+            co_return;
+        }
+        run.session.deliveryContext = std::move(resolved);
+        host->setPendingVoiceDeliverySession(
+            awaitsResultTimeDelivery(run.session) ? std::optional(run.session) : std::nullopt);
+    }
+
+    if (!run.diagnostics) {
+        QCoro::Task<VoiceInputAudioDiagnostics> measuring = host->captureAudioDiagnostics(run.filePath, run.recordedDevice);
+        VoiceInputAudioDiagnostics measured = co_await std::move(measuring);
+        host = weakHost.lock();
+        if (!host) {
+            deleteRecordedFile(run.filePath);
+            co_return;
+        }
+        if (isStale(*host, run)) {
+            endStale();
+            co_return;
+        }
+        run.diagnostics = measured;
+    }
+    recordAudioInputQuality(*host, *run.diagnostics, run.recordedDevice, run.session);
+    presentAudioInputQualityToastIfNeeded(*host, *run.diagnostics, run.recordedDevice);
+    run.diagnosticsDoneUptime = host->uptimeSeconds();
+
+    // From here on every exit first releases the prepared capture.
+    std::optional<StagedFailure> failure;
+    if (run.cancellation.isCancelled()) {
+        failure = StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::preparing };
+    } else if (run.diagnostics->hasNoSignal()) {
+        failure = StagedFailure { VoicePipelineError::silentCapturedAudio(run.diagnostics->defaultInputDeviceName),
+            VoiceCancelStage::preparing };
+    } else {
+        QCoro::Task<AudioBoundaryTrimResult> preparing = host->prepareAudio(run.filePath);
+        AudioBoundaryTrimResult trimmed = co_await std::move(preparing);
+        run.trim = std::move(trimmed);
+        host = weakHost.lock();
+        if (!host) {
+            run.trim->cleanup();
+            deleteRecordedFile(run.filePath);
+            co_return;
+        }
+        QCoro::Task<std::optional<StagedFailure>> finishing = routeAndFinish(weakHost, run);
+        failure = co_await std::move(finishing);
+        host = weakHost.lock();
+        if (!host) {
+            run.trim->cleanup();
+            deleteRecordedFile(run.filePath);
+            co_return;
+        }
+    }
+    if (failure)
+        reportPipelineFailure(*host, run, *failure);
+    releasePreparedCapture(*host, run);
+    finishPipelineRun(*host, run);
+    qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
+                                       << (failure ? QStringLiteral("ended: %1").arg(failure->error.analyticsCode())
+                                                   : QStringLiteral("delivered"));
+}
+
+// Without the voice-command features a voice command has nowhere to go.
+QCoro::Task<std::optional<VoiceRouteError>> VoicePipelineHost::processSmartProcessingVoiceCommandRecording(
+    QString filePath, RecordingSession session, double recordingDuration)
+{
+    Q_UNUSED(filePath);
+    Q_UNUSED(session);
+    Q_UNUSED(recordingDuration);
+    co_return VoiceRouteError::voiceWorkflowNoCandidates();
+}
+
+QCoro::Task<std::optional<VoiceRouteError>> VoicePipelineHost::processVoiceCommandPreviewRecording(
+    QString filePath, RecordingSession session)
+{
+    Q_UNUSED(filePath);
+    Q_UNUSED(session);
+    co_return VoiceRouteError::voiceWorkflowNoCandidates();
+}
+
+AnalyticsParameters VoicePipelineHost::analyticsAgentParameters(const ExpressionAgent& agent) const
+{
+    AnalyticsParameters parameters;
+    parameters.insert_or_assign(QStringLiteral("agent_mode"), AnalyticsValue(analyticsAgentModeWord(agent.mode)));
+    parameters.insert_or_assign(QStringLiteral("agent_builtin"), AnalyticsValue(agent.isBuiltIn));
+    return parameters;
+}
+
+AnalyticsParameters VoicePipelineHost::audioInputAnalyticsParameters(
+    const RecordingSession& session, const std::optional<AudioInputDeviceRestoreResult>& restore) const
+{
+    Q_UNUSED(restore);
+    AnalyticsParameters parameters;
+    if (const std::optional<QString> selector = selectorName(session))
+        parameters.insert_or_assign(QStringLiteral("audio_input_selection"), AnalyticsValue(*selector));
+    return parameters;
+}
+
+void VoicePipelineHost::trackAIFlowCompleted(const AIFlowCompletion& completion)
+{
+    AnalyticsParameters parameters;
+    parameters.insert_or_assign(QStringLiteral("operation"), AnalyticsValue(VoicePipelineDriver::operationName(completion.operation)));
+    parameters.insert_or_assign(QStringLiteral("input_mode"), AnalyticsValue(QStringLiteral("voice")));
+    parameters.insert_or_assign(QStringLiteral("status"), AnalyticsValue(completion.status));
+    if (completion.durationMilliseconds)
+        parameters.insert_or_assign(QStringLiteral("duration_ms"), AnalyticsValue(*completion.durationMilliseconds));
+    if (completion.outputLength)
+        parameters.insert_or_assign(QStringLiteral("output_len"), AnalyticsValue(*completion.outputLength));
+    if (completion.route)
+        parameters.insert_or_assign(QStringLiteral("route"), AnalyticsValue(*completion.route));
+    if (completion.errorCode)
+        parameters.insert_or_assign(QStringLiteral("error_code"), AnalyticsValue(*completion.errorCode));
+    if (completion.entrySource)
+        parameters.insert_or_assign(QStringLiteral("entry_source"), AnalyticsValue(*completion.entrySource));
+    if (completion.surface)
+        parameters.insert_or_assign(QStringLiteral("surface"), AnalyticsValue(*completion.surface));
+    logEvent(QStringLiteral("ai_flow_completed"), parameters);
+}
+
+} // namespace venkal

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "app/analytics/analytics_service.h"
+#include "app/delivery/voice_delivery_context.h"
+#include "app/localization/interface_language.h"
+#include "app/recording/recording_session.h"
+#include "app/settings/translation_target_language.h"
+#include "audio/audio_boundary_trim_result.h"
+#include "audio/audio_input_device_info.h"
+#include "audio/audio_input_device_restore_result.h"
+#include "audio/voice_input_audio_diagnostics.h"
+#include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "dictation/pipeline/voice_pipeline_error.h"
+#include "dictation/polish/processed_captured_audio_result.h"
+#include "insertion/writeback/identity/delivery_target_rejection.h"
+#include "insertion/writeback/identity/expression_writeback_physical_input_snapshot.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
+#include "platform/system/result.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+struct ExpressionAgent;
+class VoiceProcessingCancellationOwner;
+
+// One correction the personal dictionary made: an alias replaced by its preferred form.
+struct AppliedDictionaryCorrection {
+    QString alias;
+    QString preferred;
+    int replacements = 0;
+
+    bool operator==(const AppliedDictionaryCorrection&) const = default;
+};
+
+struct DictionaryCorrectionResult {
+    QString text;
+    QList<AppliedDictionaryCorrection> corrections;
+};
+
+// A delivery-context task taken out of the hub when the recording stops: its value, and its
+// cancellation at the run's end.
+struct PendingDeliveryContext {
+    std::function<QCoro::Task<VoiceDeliveryContext>()> value;
+    std::function<void()> cancel;
+};
+
+// What one successful run hands to the success accounting.
+struct VoiceSuccessRecord {
+    QString transcript;
+    double recordingDuration = 0;
+    QString insertedText;
+    std::optional<QUuid> agentID;
+    std::optional<PipelineTimingSnapshot> pipelineTiming;
+    std::optional<AudioProcessingDuration> audioProcessingDuration;
+    bool workflowFlow = false;
+    std::optional<QString> deliveryAppIdentifier;
+    bool confirmedInsertion = false;
+    bool savingsDeliveryEligible = false;
+    QUuid completionID;
+    HomeWorkflowActivityProjectionScope accountingScope;
+};
+
+// The "ai_flow_completed" facts of one run's end.
+struct AIFlowCompletion {
+    VoiceCaptureOperation operation = VoiceCaptureOperation::voiceWorkflow();
+    QString status;
+    std::optional<qint64> durationMilliseconds;
+    std::optional<qint64> outputLength;
+    std::optional<QString> route;
+    std::optional<QString> errorCode;
+    std::optional<QUuid> agentID;
+    std::optional<QString> entrySource;
+    std::optional<QString> surface;
+};
+
+// Everything the dictation pipeline reads or changes outside itself: the hub's recording
+// state, the recorder and the audio measures, the routes, the personal dictionary, the HUD,
+// analytics, the error center and the three deliveries. The application implements it over
+// its state hub; tests script it. A feature missing from the build keeps the default below,
+// which answers as an empty feature would. GUI thread.
+class VoicePipelineHost {
+public:
+    virtual ~VoicePipelineHost() = default;
+
+    // --- Clock and settings ----------------------------------------------------------------
+    virtual QDateTime now() const = 0;
+    // Seconds of CLOCK_MONOTONIC.
+    virtual double uptimeSeconds() const = 0;
+    virtual InterfaceLanguage interfaceLanguage() const = 0;
+    virtual bool isInternalTestMode() const = 0;
+    virtual std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const = 0;
+
+    // --- Hub recording state ---------------------------------------------------------------
+    virtual std::optional<RecordingSession> session() const = 0;
+    // isRecording false and no session.
+    virtual void endRecordingSession() = 0;
+    virtual std::optional<QUuid> voiceProcessingTaskID() const = 0;
+    virtual std::optional<RecordingSession> pendingVoiceDeliverySession() const = 0;
+    virtual void setPendingVoiceDeliverySession(std::optional<RecordingSession> session) = 0;
+    virtual QUuid agentAccountGeneration() const = 0;
+    virtual VoiceProcessingCancellationOwner& voiceProcessingCancellations() = 0;
+    virtual std::optional<PendingDeliveryContext> takeDeliveryContextTask(const QUuid& recordingID) = 0;
+    // The auto-stop and silence monitors end.
+    virtual void cancelRecordingMonitors() = 0;
+    // Voice activity, meter and silence monitor end; a live preview not processing goes.
+    virtual void stopRecordingHUD() = 0;
+    virtual void finishLivePreviewSpeaking(const QUuid& recordingID) { Q_UNUSED(recordingID); }
+    virtual void beginTrackedVoiceProcessingBusy(const QUuid& taskID) = 0;
+    virtual void finishTrackedVoiceProcessingBusy(const QUuid& taskID) = 0;
+    virtual void installVoiceCancellationHotkeyIfNeeded() = 0;
+    virtual void presentProcessingHUD(const RecordingSession& session) = 0;
+    // The assistant's own processing line; none for the operation's default.
+    virtual std::optional<QString> agentProcessingStatusMessage(const ExpressionAgent& agent) const
+    {
+        Q_UNUSED(agent);
+        return std::nullopt;
+    }
+    // The exit clean-up's hub steps: token and prewarm tasks, admission, the injector's
+    // writeback state, the live preview and the onboarding demo.
+    virtual void finishRecordingRun(const RecordingSession& session, bool cancelled) = 0;
+
+    // Voice commands spoken in the smart actions panel: none in a build without the panel.
+    virtual bool isSmartProcessingVoiceCommandSession(const RecordingSession& session) const
+    {
+        Q_UNUSED(session);
+        return false;
+    }
+    virtual void presentSmartProcessingVoiceCommandProcessingHUD(const QUuid& agentID) { Q_UNUSED(agentID); }
+    virtual void resetSmartProcessingVoiceCommandRecordingState() { }
+
+    // --- Recorder and audio ----------------------------------------------------------------
+    // The recorded file's path; none when nothing was captured.
+    virtual QCoro::Task<std::optional<QString>> stopRecorder() = 0;
+    virtual std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const = 0;
+    virtual AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const = 0;
+    virtual QCoro::Task<VoiceInputAudioDiagnostics> captureAudioDiagnostics(
+        QString filePath, std::optional<AudioInputDeviceInfo> device) = 0;
+    virtual QCoro::Task<AudioBoundaryTrimResult> prepareAudio(QString filePath) = 0;
+    virtual void updateInputDeviceHistory(const std::optional<QString>& uid, bool isGood,
+        const std::optional<QString>& badReason, const std::optional<QString>& selectedBy) = 0;
+    // Where failed recordings are kept in internal test mode; none without a logs folder.
+    virtual std::optional<QString> failedAudioDirectory() const = 0;
+
+    // --- Routes ----------------------------------------------------------------------------
+    virtual QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(QString filePath,
+        RecordingSession session, QDateTime sessionStartedAt, double stopRequestedUptime, PipelineClientTimingV5 clientTiming)
+        = 0;
+    // The two voice-command flows; without them a voice command has nowhere to go.
+    virtual QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(
+        QString filePath, RecordingSession session, double recordingDuration);
+    virtual QCoro::Task<std::optional<VoiceRouteError>> processVoiceCommandPreviewRecording(
+        QString filePath, RecordingSession session);
+    // The signed-in user's guest preparation timing (internal test mode only).
+    virtual std::optional<std::pair<double, QString>> anonymousPreparationTiming() const { return std::nullopt; }
+
+    // --- Personal dictionary and learning -----------------------------------------------------
+    // With no dictionary in the build there are no entries: the text comes back unchanged.
+    virtual DictionaryCorrectionResult applyDictionaryCorrections(
+        const QString& text, const std::optional<TranslationTargetLanguage>& language) const
+    {
+        Q_UNUSED(language);
+        return { text, {} };
+    }
+    virtual bool validatesCorrectionResult(const QString& original, const DictionaryCorrectionResult& result) const
+    {
+        return result.corrections.isEmpty() && result.text == original;
+    }
+    virtual void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections)
+    {
+        Q_UNUSED(corrections);
+    }
+    virtual std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const = 0;
+    virtual std::optional<TranslationTargetLanguage> resolvedOutputLanguage(
+        const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, const QString& transcript) const = 0;
+    virtual void consumeTranslationLearning(
+        const ProcessedCapturedAudioResult& result, const RecordingSession& session, double recordingDuration)
+    {
+        Q_UNUSED(result);
+        Q_UNUSED(session);
+        Q_UNUSED(recordingDuration);
+    }
+    virtual void setLastTranscript(const QString& text) = 0;
+    virtual void setLastCorrectedTranscript(const QString& text) = 0;
+    virtual void setLastOutput(const QString& text) = 0;
+
+    // --- Presentation --------------------------------------------------------------------------
+    virtual void setStatusMessage(const QString& message) = 0;
+    virtual void hideStatusHUD() = 0;
+    virtual void showToast(const QString& text, double autoHideAfter) = 0;
+    // The error presentation of the status HUD, also recorded in the error center.
+    virtual void presentErrorHUD(const QString& title, const QString& detail, const QString& area) = 0;
+    // The failure presentation of a voice run: error kind, detail hidden, 2.6 s.
+    virtual void presentVoiceFailureHUD(const QString& title, const QString& message) = 0;
+    virtual void presentInputCancelledHUD(const QString& lifecycleID) = 0;
+    virtual void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) = 0;
+
+    // --- Analytics and the error center --------------------------------------------------------
+    virtual void logEvent(const QString& name, const AnalyticsParameters& parameters) = 0;
+    virtual AnalyticsParameters analyticsAgentParameters(const ExpressionAgent& agent) const;
+    virtual AnalyticsParameters audioInputAnalyticsParameters(
+        const RecordingSession& session, const std::optional<AudioInputDeviceRestoreResult>& restore) const;
+    virtual void trackAIFlowCompleted(const AIFlowCompletion& completion);
+    virtual void trackOfficialAgentEvent(const QString& name, const ExpressionAgent& agent, const AnalyticsParameters& parameters)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(agent);
+        Q_UNUSED(parameters);
+    }
+    virtual void recordAppError(const QString& title, const QString& detail, const QString& area,
+        const QMap<QString, QString>& context) = 0;
+
+    // --- Delivery --------------------------------------------------------------------------------
+    // Into the application's own text view; false when the view, its window or owner changed.
+    virtual bool insertIntoInternalEditor(const QString& text, const VoiceDeliveryContext::InternalEditor& editor) = 0;
+    virtual ExpressionWritebackPhysicalInputSnapshot physicalInputSnapshot() const = 0;
+    virtual quint64 interactionRevision() const = 0;
+    virtual quint64 uptimeNanoseconds() const = 0;
+    virtual QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(QString text, RecordingSession session,
+        QDateTime resultReadyAt, quint64 resultReadyUptimeNanoseconds, quint64 resultReadyInteractionRevision,
+        ExpressionWritebackPhysicalInputSnapshot resultReadyPhysicalInputSnapshot,
+        std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters)
+        = 0;
+    virtual void deliverVoiceResultViaManualCopy(const QString& text, const std::optional<RecordingSession>& session,
+        ManualCopyReason reason, std::shared_ptr<const VoiceInsertionProbe> probe)
+        = 0;
+    virtual void completeVoiceDeliverySuccess(const QString& insertedText, const AnalyticsParameters& successParameters,
+        const QString& deliveryMethod, const RecordingSession& session)
+        = 0;
+    // The fallback offer of a result whose delivery was cancelled while its run was current.
+    virtual void offerCanceledDeliveryResult(const QString& text, const RecordingSession& session, const DeliveryReceipt& receipt)
+        = 0;
+
+    // --- Accounting --------------------------------------------------------------------------------
+    virtual QString successDetail(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, qint64 characters)
+        const = 0;
+    virtual void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) = 0;
+};
+
+} // namespace venkal

@@ -1,0 +1,225 @@
+#include "dictation/pipeline/voice_success_accounting.h"
+
+#include "account/signin/firebase_authenticated_user.h"
+#include "app/analytics/analytics_values.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/storage/raw_value_enum.h"
+
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace venkal {
+
+namespace {
+
+using interface_language::localized;
+
+QString writingStyleTitle(WritingStyle style, InterfaceLanguage language)
+{
+    switch (style) {
+    case WritingStyle::concise: return localized(language, QStringLiteral("简洁"), QStringLiteral("Concise"));
+    case WritingStyle::casual: return localized(language, QStringLiteral("口语化"), QStringLiteral("Casual"));
+    case WritingStyle::business: return localized(language, QStringLiteral("商务"), QStringLiteral("Business"));
+    }
+    return QString();
+}
+
+QString smartReplyStyleTitle(SmartReplyStyle style, InterfaceLanguage language)
+{
+    switch (style) {
+    case SmartReplyStyle::highEQ: return localized(language, QStringLiteral("高情商"), QStringLiteral("High-EQ"));
+    case SmartReplyStyle::humorous: return localized(language, QStringLiteral("幽默"), QStringLiteral("Humorous"));
+    case SmartReplyStyle::business: return localized(language, QStringLiteral("商务风"), QStringLiteral("Business"));
+    }
+    return QString();
+}
+
+QString targetLanguageTitle(TranslationTargetLanguage target, InterfaceLanguage language)
+{
+    static const char* const english[] = { "English", "Spanish", "German", "French", "Portuguese", "Italian", "Dutch",
+        "Polish", "Turkish", "Russian", "Swedish", "Chinese", "Japanese", "Korean", "Swiss German" };
+    static const char* const chinese[]
+        = { "英语", "西班牙语", "德语", "法语", "葡萄牙语", "意大利语", "荷兰语", "波兰语", "土耳其语", "俄语", "瑞典语", "中文", "日语", "韩语", "瑞士德语" };
+    const int index = int(target);
+    return localized(language, QString::fromUtf8(chinese[index]), QString::fromLatin1(english[index]));
+}
+
+QString vozudiRidiFeatureName(InterfaceLanguage language)
+{
+    switch (language) {
+    case InterfaceLanguage::english: return QStringLiteral("Vozudi Ridi");
+    case InterfaceLanguage::spanish:
+    case InterfaceLanguage::portuguese: return QStringLiteral("Comandos de voz");
+    case InterfaceLanguage::german: return QStringLiteral("Sprachbefehle");
+    case InterfaceLanguage::french: return QStringLiteral("Commande vocale");
+    case InterfaceLanguage::chinese: return QStringLiteral("语音指令");
+    case InterfaceLanguage::japanese: return QStringLiteral("音声コマンド");
+    case InterfaceLanguage::korean: return QStringLiteral("음성 명령");
+    }
+    return QStringLiteral("Vozudi Ridi");
+}
+
+std::optional<double> dictationObservedSeconds(const VoiceSuccessRecord& record)
+{
+    if (!record.savingsDeliveryEligible || !record.pipelineTiming || record.pipelineTiming->measurementVersion != 5)
+        return std::nullopt;
+    const PipelineTimingSnapshot& timing = *record.pipelineTiming;
+    double latency = timing.totalDurationSeconds;
+    if (timing.client && timing.client->insertionTerminalOffsetSeconds)
+        latency = *timing.client->insertionTerminalOffsetSeconds;
+    const double duration = record.recordingDuration > 0 ? record.recordingDuration : 0;
+    if (!std::isfinite(latency) || latency < 0 || !std::isfinite(duration))
+        return std::nullopt;
+    return duration + latency;
+}
+
+} // namespace
+
+namespace VoiceSuccessAccounting {
+
+bool accountingScopePasses(const HomeWorkflowActivityProjectionScope& scope,
+    const std::optional<QString>& currentNamespace, const std::optional<FirebaseAuthenticatedUser>& user)
+{
+    if (scope.firebaseDataNamespace)
+        return currentNamespace && *currentNamespace == *scope.firebaseDataNamespace;
+    return !currentNamespace || (user && user->isAnonymous);
+}
+
+ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDateTime& createdAt, const QString& agentName)
+{
+    ExpressionHistoryEntry entry;
+    entry.id = record.completionID;
+    entry.createdAt = createdAt;
+    QJsonObject& fields = entry.otherFields;
+    fields.insert(QStringLiteral("outputText"), record.insertedText);
+    fields.insert(QStringLiteral("transcript"), record.transcript);
+    if (record.agentID)
+        fields.insert(QStringLiteral("agentID"), record.agentID->toString(QUuid::WithoutBraces).toUpper());
+    fields.insert(QStringLiteral("agentName"), agentName.trimmed());
+    fields.insert(QStringLiteral("flowKind"), record.workflowFlow ? QStringLiteral("workflow") : QStringLiteral("input"));
+    fields.insert(QStringLiteral("recordingDurationSeconds"), record.recordingDuration > 0 ? record.recordingDuration : 0.0);
+    fields.insert(QStringLiteral("characterCount"), double(analyticsCharacterCount(record.insertedText)));
+    if (record.deliveryAppIdentifier)
+        fields.insert(QStringLiteral("deliveryAppIdentifier"), record.deliveryAppIdentifier->trimmed().toLower());
+    fields.insert(QStringLiteral("confirmedInsertion"), record.confirmedInsertion);
+    return entry;
+}
+
+void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuccessSinks& sinks)
+{
+    if (!accountingScopePasses(record.accountingScope, sinks.currentDataNamespace ? sinks.currentDataNamespace() : std::nullopt,
+            sinks.currentUser ? sinks.currentUser() : std::nullopt))
+        return;
+    // One completion is counted once: a repeat call for it records nothing at all.
+    const QList<ExpressionHistoryEntry> existing = sinks.historyEntries ? sinks.historyEntries() : QList<ExpressionHistoryEntry> {};
+    for (const ExpressionHistoryEntry& entry : existing) {
+        if (entry.id == record.completionID)
+            return;
+    }
+    const QDateTime createdAt = sinks.now ? sinks.now() : QDateTime::currentDateTimeUtc();
+    const std::optional<ExpressionAgent> agent
+        = sinks.expressionAgent ? sinks.expressionAgent(record.agentID) : std::optional<ExpressionAgent> {};
+    const std::optional<BuiltInExpressionAgentKind> builtIn
+        = agent && agent->isBuiltIn ? built_in_expression_agent_kind::fromAgentID(agent->id) : std::nullopt;
+
+    if (!record.workflowFlow && sinks.recordUsageStats)
+        sinks.recordUsageStats(record.transcript, record.recordingDuration > 0 ? record.recordingDuration : 0);
+    if (record.pipelineTiming && sinks.recordPipelineStats)
+        sinks.recordPipelineStats(record.agentID, *record.pipelineTiming);
+    if ((builtIn == BuiltInExpressionAgentKind::messagePolish || builtIn == BuiltInExpressionAgentKind::crossLanguage)
+        && sinks.recordDictationSavings) {
+        sinks.recordDictationSavings(record.completionID,
+            builtIn == BuiltInExpressionAgentKind::crossLanguage ? QStringLiteral("voiceTranslation") : QStringLiteral("aiDictation"),
+            record.transcript, record.insertedText, dictationObservedSeconds(record));
+    }
+
+    const QString agentName = agent ? agent->name : localized(sinks.language, QStringLiteral("AI 语音输入"), QStringLiteral("AI Voice Input"));
+    const ExpressionHistoryEntry entry = historyEntry(record, createdAt, agentName);
+    if (sinks.setHistoryEntries) {
+        QList<ExpressionHistoryEntry> entries { entry };
+        entries.append(existing);
+        sinks.setHistoryEntries(ExpressionHistoryStore::boundedEntries(entries));
+    }
+    if ((builtIn == BuiltInExpressionAgentKind::messagePolish || builtIn == BuiltInExpressionAgentKind::crossLanguage)
+        && sinks.recordDictionaryUsage)
+        sinks.recordDictionaryUsage(record.insertedText, createdAt);
+    if (!record.workflowFlow) {
+        if (sinks.recordExpressionAnalytics)
+            sinks.recordExpressionAnalytics(entry);
+        if (sinks.incrementAgentUsageCount)
+            sinks.incrementAgentUsageCount(record.agentID);
+    } else {
+        const std::optional<QUuid> activityAgent = record.agentID ? record.agentID : record.accountingScope.agentID;
+        if (sinks.recordWorkflowActivity)
+            sinks.recordWorkflowActivity(record.completionID, activityAgent, createdAt, record.insertedText);
+        if (sinks.incrementAgentUsageCount)
+            sinks.incrementAgentUsageCount(activityAgent);
+    }
+}
+
+QString successDetail(const VoiceCaptureOperation& operation, const std::optional<ExpressionAgent>& agent,
+    InterfaceLanguage language, qint64 characters)
+{
+    const QString n = QString::number(characters);
+    if (agent) {
+        const QString& name = agent->name;
+        switch (agent->mode) {
+        case ExpressionAgentMode::reply:
+            return localized(language, name + QStringLiteral(" 已生成回复并写回 ") + n + QStringLiteral(" 个字符。"),
+                name + QStringLiteral(" drafted a reply and inserted ") + n + QStringLiteral(" characters."));
+        case ExpressionAgentMode::translate:
+            return localized(language, name + QStringLiteral(" 已翻译并写回 ") + n + QStringLiteral(" 个字符。"),
+                name + QStringLiteral(" translated your text and inserted ") + n + QStringLiteral(" characters."));
+        case ExpressionAgentMode::smartProcessing:
+            return localized(language, name + QStringLiteral(" 已处理并写回 ") + n + QStringLiteral(" 个字符。"),
+                name + QStringLiteral(" processed your text and inserted ") + n + QStringLiteral(" characters."));
+        case ExpressionAgentMode::write:
+            return localized(language, name + QStringLiteral(" 已写好并写回 ") + n + QStringLiteral(" 个字符。"),
+                name + QStringLiteral(" finished writing and inserted ") + n + QStringLiteral(" characters."));
+        case ExpressionAgentMode::workflow:
+            return localized(language, name + QStringLiteral(" 已完成。"), name + QStringLiteral(" is done."));
+        case ExpressionAgentMode::polish:
+            return localized(language, name + QStringLiteral(" 已润色并写回 ") + n + QStringLiteral(" 个字符。"),
+                name + QStringLiteral(" polished your text and inserted ") + n + QStringLiteral(" characters."));
+        }
+    }
+    switch (operation.kind()) {
+    case VoiceCaptureOperation::Kind::aiVoiceInput: {
+        const WritingStyle style = *operation.writingStyle();
+        return localized(language,
+            QStringLiteral("已用") + writingStyleTitle(style, language) + QStringLiteral("润色并写回 ") + n + QStringLiteral(" 个字符。"),
+            writingStyleTitle(style, language) + QStringLiteral(" polish applied. ") + n + QStringLiteral(" characters inserted."));
+    }
+    case VoiceCaptureOperation::Kind::aiSmartReply: {
+        const SmartReplyStyle style = *operation.smartReplyStyle();
+        return localized(language,
+            QStringLiteral("已生成") + smartReplyStyleTitle(style, language) + QStringLiteral("回复并写回 ") + n + QStringLiteral(" 个字符。"),
+            smartReplyStyleTitle(style, language) + QStringLiteral(" reply drafted. ") + n + QStringLiteral(" characters inserted."));
+    }
+    case VoiceCaptureOperation::Kind::aiTranslation: {
+        const TranslationTargetLanguage target = *operation.targetLanguage();
+        return localized(language,
+            QStringLiteral("已翻成") + targetLanguageTitle(target, language) + QStringLiteral("并写回 ") + n + QStringLiteral(" 个字符。"),
+            QStringLiteral("Translated to ") + targetLanguageTitle(target, language) + QStringLiteral(". ") + n
+                + QStringLiteral(" characters inserted."));
+    }
+    case VoiceCaptureOperation::Kind::voiceWorkflow:
+        return localized(language, vozudiRidiFeatureName(language) + QStringLiteral(" 已完成。"),
+            vozudiRidiFeatureName(language) + QStringLiteral(" complete."));
+    }
+    return QString();
+}
+
+std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage(ExpressionInputLanguage inputLanguage)
+{
+    if (inputLanguage == ExpressionInputLanguage::automatic)
+        return std::nullopt;
+    return fromRawValue<TranslationTargetLanguage>(rawValue(inputLanguage));
+}
+
+} // namespace VoiceSuccessAccounting
+
+} // namespace venkal

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/assistants/expression_history_entry.h"
+#include "app/localization/interface_language.h"
+#include "app/recording/voice_capture_operation.h"
+#include "app/settings/expression_input_language.h"
+#include "app/settings/translation_target_language.h"
+#include "dictation/pipeline/voice_pipeline_host.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+struct ExpressionAgent;
+struct FirebaseAuthenticatedUser;
+
+// Where a successful run is counted. The hub fills the stores it has; a step whose sink is
+// empty is skipped (its feature is not in this build).
+struct VoiceSuccessSinks {
+    std::function<std::optional<QString>()> currentDataNamespace;
+    std::function<std::optional<FirebaseAuthenticatedUser>()> currentUser;
+    std::function<std::optional<ExpressionAgent>(const std::optional<QUuid>&)> expressionAgent;
+    std::function<QDateTime()> now;
+    InterfaceLanguage language = InterfaceLanguage::english;
+
+    // Input flows: usage statistics (session count, recognized characters, recording seconds).
+    std::function<void(const QString& transcript, double recordingDuration)> recordUsageStats;
+    std::function<void(const std::optional<QUuid>& agentID, const PipelineTimingSnapshot& timing)> recordPipelineStats;
+    // The built-in dictation and translation assistants' time savings; observedSeconds may be absent.
+    std::function<void(const QUuid& completionID, const QString& feature, const QString& transcript,
+        const QString& insertedText, std::optional<double> observedSeconds)>
+        recordDictationSavings;
+    std::function<QList<ExpressionHistoryEntry>()> historyEntries;
+    std::function<void(const QList<ExpressionHistoryEntry>& entries)> setHistoryEntries;
+    std::function<void(const QString& insertedText, const QDateTime& at)> recordDictionaryUsage;
+    std::function<void(const ExpressionHistoryEntry& entry)> recordExpressionAnalytics;
+    std::function<void(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& at,
+        const QString& insertedText)>
+        recordWorkflowActivity;
+    std::function<void(const std::optional<QUuid>& agentID)> incrementAgentUsageCount;
+};
+
+// Counting one finished dictation in every local record, the success detail line of its
+// delivery, and the transcript's dictionary language. GUI thread; never suspends.
+namespace VoiceSuccessAccounting {
+
+// A run counts only for the account it was recorded under; a recording made before any
+// account counts for a guest signed in since.
+bool accountingScopePasses(const HomeWorkflowActivityProjectionScope& scope,
+    const std::optional<QString>& currentNamespace, const std::optional<FirebaseAuthenticatedUser>& user);
+
+// Records the run once. A completion already in the history is a repeat and records nothing:
+// neither statistics nor savings are counted twice for one completion.
+void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuccessSinks& sinks);
+
+// The history entry of a run.
+ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDateTime& createdAt, const QString& agentName);
+
+QString successDetail(const VoiceCaptureOperation& operation, const std::optional<ExpressionAgent>& agent,
+    InterfaceLanguage language, qint64 characters);
+
+std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage(ExpressionInputLanguage inputLanguage);
+
+} // namespace VoiceSuccessAccounting
+
+} // namespace venkal

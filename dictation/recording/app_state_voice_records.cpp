@@ -1,0 +1,264 @@
+// The hub's bookkeeping after a result: dictionary credits, the history entry, usage
+// statistics, workflow activity, time savings and usage counts.
+
+#include "app/hub/app_state.h"
+
+#include "app/account/hub_account_state.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_text_metrics.h"
+#include "app/home/expression_analytics_store.h"
+#include "app/home/home_workflow_activity_store.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/hub/scoped_user_data_reload.h"
+#include "app/learning/applied_dictionary_correction.h"
+#include "app/learning/dictionary_usage_matcher.h"
+#include "app/learning/personal_dictionary_merge_policy.h"
+#include "app/learning/personal_dictionary_store.h"
+#include "app/localization/venkal_copy.h"
+#include "app/settings/settings_model.h"
+#include "app/storage/raw_value_enum.h"
+#include "app/assistants/agent_flow_kind.h"
+#include "app/assistants/expression_json_values.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace venkal {
+
+namespace {
+
+using built_in_expression_agent_kind::fromAgentID;
+
+bool isWorkflowFlowAgent(const ExpressionAgent& agent)
+{
+    return agent.origin != ExpressionAgentOrigin::officialAgent
+        && (agent.mode == ExpressionAgentMode::smartProcessing || agent.mode == ExpressionAgentMode::write
+            || agent.mode == ExpressionAgentMode::workflow);
+}
+
+} // namespace
+
+void AppState::makeVoiceRecordStores()
+{
+    m_personalDictionaryStore = std::make_unique<PersonalDictionaryStore>(m_environment.defaults);
+    m_expressionAnalyticsStore = std::make_unique<ExpressionAnalyticsStore>(m_environment.defaults);
+    m_homeWorkflowActivityStore = std::make_unique<HomeWorkflowActivityStore>(m_environment.defaults);
+    registerScopedStore(&m_personalDictionaryStore->storage());
+    registerScopedStore(&m_expressionAnalyticsStore->storage());
+    registerScopedStore(&m_homeWorkflowActivityStore->storage());
+}
+
+void AppState::loadVoiceRecordStores()
+{
+    // Without the learning feature the hub reads the dictionary itself, so that an import or
+    // a credit adds to what is stored instead of replacing it.
+    if (!m_services.learning) {
+        const QList<PersonalDictionaryEntry> loaded = m_personalDictionaryStore->load();
+        const QList<PersonalDictionaryEntry> sorted = scoped_user_data_reload::sortedPersonalDictionaryEntries(
+            PersonalDictionaryMergePolicy::normalized(loaded));
+        m_userData->setPersonalDictionaryEntries(sorted);
+        if (sorted != loaded)
+            m_personalDictionaryStore->saveReportingFailure(sorted);
+    }
+    if (!m_services.home) {
+        m_userData->setExpressionAnalytics(m_expressionAnalyticsStore->load());
+        m_userData->setHomeWorkflowActivitySnapshot(m_homeWorkflowActivityStore->load());
+    }
+}
+
+bool AppState::storePersonalDictionary(const QList<PersonalDictionaryEntry>& entries)
+{
+    const QList<PersonalDictionaryEntry> sorted = scoped_user_data_reload::sortedPersonalDictionaryEntries(
+        PersonalDictionaryMergePolicy::normalized(entries));
+    if (!m_personalDictionaryStore->saveReportingFailure(sorted))
+        return false;
+    m_userData->setPersonalDictionaryEntries(sorted);
+    return true;
+}
+
+void AppState::recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections)
+{
+    if (corrections.isEmpty())
+        return;
+    const QDateTime now = m_environment.now();
+    QHash<QUuid, qint64> replacements;
+    for (const AppliedDictionaryCorrection& correction : corrections)
+        replacements[correction.entryID] += correction.replacements;
+    QList<PersonalDictionaryEntry> entries = m_userData->personalDictionaryEntries();
+    for (PersonalDictionaryEntry& entry : entries) {
+        const auto credited = replacements.constFind(entry.id);
+        if (credited == replacements.constEnd())
+            continue;
+        entry = PersonalDictionaryEntry::make(entry.id, entry.preferred, entry.aliases, entry.domain, entry.source,
+            entry.applicationMode, entry.usageCount + *credited, now);
+    }
+    // A failed save keeps the list as it was: the store reports the failure itself.
+    storePersonalDictionary(entries);
+}
+
+bool AppState::expressionRecordBelongsToCurrentAccount(const HomeWorkflowActivityProjectionScope& scope) const
+{
+    if (scope.firebaseDataNamespace)
+        return m_firebaseDataNamespace && *m_firebaseDataNamespace == *scope.firebaseDataNamespace;
+    if (!m_firebaseDataNamespace)
+        return true;
+    const std::optional<FirebaseAuthenticatedUser>& user = m_account->firebaseAuthenticatedUser();
+    return user && user->isAnonymous;
+}
+
+void AppState::recordExpressionHistory(const ExpressionHistoryRecord& record)
+{
+    const std::optional<ExpressionAgent> agent = expressionAgent(record.agentID);
+    const AgentFlowKind flowKind = record.flowKind.value_or(
+        agent && isWorkflowFlowAgent(*agent) ? AgentFlowKind::workflow : AgentFlowKind::input);
+    const HomeWorkflowActivityProjectionScope scope
+        = record.accountingScope.value_or(HomeWorkflowActivityProjectionScope { m_firebaseDataNamespace, record.agentID });
+    if (!expressionRecordBelongsToCurrentAccount(scope))
+        return;
+    for (const ExpressionHistoryEntry& existing : std::as_const(m_recentExpressions)) {
+        if (existing.id == record.completionID)
+            return;
+    }
+
+    const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+    QString name;
+    if (agent)
+        name = agent->name;
+    else if (record.agentNameOverride)
+        name = *record.agentNameOverride;
+    else
+        name = copy.text(QStringLiteral("AI 语音输入"), QStringLiteral("AI Voice Input"));
+    name = name.trimmed();
+
+    const QDateTime createdAt = m_environment.now();
+    const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(record.insertedText);
+    ExpressionHistoryEntry entry;
+    entry.id = record.completionID;
+    entry.createdAt = createdAt;
+    QJsonObject& fields = entry.otherFields;
+    fields.insert(QStringLiteral("outputText"), record.insertedText);
+    fields.insert(QStringLiteral("transcript"), record.transcript);
+    if (record.agentID)
+        fields.insert(QStringLiteral("agentID"), expression_json::uuidValue(*record.agentID));
+    fields.insert(QStringLiteral("agentName"), name);
+    fields.insert(QStringLiteral("flowKind"), rawValue(flowKind));
+    fields.insert(QStringLiteral("recordingDurationSeconds"), record.recordingDuration > 0 ? record.recordingDuration : 0.0);
+    fields.insert(QStringLiteral("characterCount"), size.cjkUnitCount + size.wordCount);
+    if (record.pipelineTiming)
+        fields.insert(QStringLiteral("pipelineTiming"), *record.pipelineTiming);
+    if (record.audioProcessingDuration)
+        fields.insert(QStringLiteral("audioProcessingDuration"), record.audioProcessingDuration->toJson());
+    if (record.deliveryAppIdentifier)
+        fields.insert(QStringLiteral("deliveryAppIdentifier"), record.deliveryAppIdentifier->trimmed().toLower());
+    if (record.confirmedInsertion)
+        fields.insert(QStringLiteral("confirmedInsertion"), *record.confirmedInsertion);
+    if (record.expressionPolishQualityAttribution)
+        fields.insert(QStringLiteral("expressionPolishQualityAttribution"), *record.expressionPolishQualityAttribution);
+    if (record.translationTargetLanguage)
+        fields.insert(QStringLiteral("translationTargetLanguage"), rawValue(*record.translationTargetLanguage));
+
+    QList<ExpressionHistoryEntry> history = m_recentExpressions;
+    history.prepend(entry);
+    history = ExpressionHistoryStore::boundedEntries(history);
+    setRecentExpressions(history);
+    m_historyStore->save(history);
+
+    const std::optional<BuiltInExpressionAgentKind> kind
+        = record.agentID ? fromAgentID(*record.agentID) : std::optional<BuiltInExpressionAgentKind> {};
+    if (kind == BuiltInExpressionAgentKind::messagePolish || kind == BuiltInExpressionAgentKind::crossLanguage)
+        recordDictionaryUsageInBackground(record.insertedText, createdAt);
+
+    if (flowKind == AgentFlowKind::input) {
+        ExpressionAnalyticsSnapshot analytics = m_userData->expressionAnalytics();
+        analytics.record(entry);
+        m_userData->setExpressionAnalytics(analytics);
+        m_expressionAnalyticsStore->save(analytics);
+        if (record.incrementsAgentUsageCount)
+            incrementExpressionAgentUsageCount(record.agentID);
+        return;
+    }
+
+    if (!record.incrementsAgentUsageCount || !expressionRecordBelongsToCurrentAccount(scope))
+        return;
+    const std::optional<QUuid> activityAgentID = record.agentID ? record.agentID : scope.agentID;
+    HomeWorkflowActivitySnapshot activity = m_homeWorkflowActivityStore->load();
+    if (activity.recordedSuccessfulRunIDs.contains(record.completionID)) {
+        m_userData->setHomeWorkflowActivitySnapshot(activity);
+        return;
+    }
+    if (activity.successfulRunCount == 0
+        || (activity.firstSuccessfulRunAt && createdAt < *activity.firstSuccessfulRunAt))
+        activity.firstSuccessfulRunAt = createdAt;
+    activity.successfulRunCount += 1;
+    HomeWorkflowActivityStore::recordSuccessfulRunBucket(activity, createdAt, activityAgentID);
+    activity.recordedSuccessfulRunIDs.prepend(record.completionID);
+    activity.recentActivities.removeIf(
+        [&](const HomeWorkflowActivity& recent) { return recent.id == record.completionID; });
+    activity.recentActivities.prepend(HomeWorkflowActivity { record.completionID, createdAt, activityAgentID,
+        HomeWorkflowActivityStore::normalizedTopicPreview(record.insertedText), {} });
+    activity = HomeWorkflowActivityStore::normalized(activity);
+    m_homeWorkflowActivityStore->save(activity);
+    m_userData->setHomeWorkflowActivitySnapshot(activity);
+
+    // Time savings: counted only for the account the result belongs to (checked above).
+    HomeSavingsV1::Observation observation;
+    observation.id = record.completionID;
+    observation.completedAt = createdAt;
+    observation.feature = activityAgentID && fromAgentID(*activityAgentID) == BuiltInExpressionAgentKind::smartTranslate
+        ? HomeTimeSavingsFeature::smartActions
+        : HomeTimeSavingsFeature::vozudiRidi;
+    observation.task = HomeTimeSavingsTask::create;
+    observation.requiresConfirmation = false;
+    if (m_services.home) {
+        m_services.home->recordHomeSavings(observation);
+        noteHomeSavingsChanged();
+    }
+
+    incrementExpressionAgentUsageCount(activityAgentID);
+}
+
+void AppState::incrementExpressionAgentUsageCount(const std::optional<QUuid>& agentID)
+{
+    if (!agentID)
+        return;
+    ExpressionWorkspace workspace = m_userData->workspace();
+    for (ExpressionAgent& agent : workspace.agents) {
+        if (agent.id != *agentID)
+            continue;
+        const qint64 count = agent.otherFields.value(QLatin1String("usageCount")).toInteger();
+        agent.otherFields.insert(QStringLiteral("usageCount"), count + 1);
+        m_userData->setWorkspace(workspace);
+        return;
+    }
+}
+
+void AppState::recordDictionaryUsageInBackground(const QString& output, const QDateTime& at)
+{
+    const QList<PersonalDictionaryEntry> entries = m_userData->personalDictionaryEntries();
+    if (entries.isEmpty() || output.isEmpty())
+        return;
+    const QUuid generation = m_account->agentAccountGeneration();
+    const std::optional<QString> dataNamespace = m_firebaseDataNamespace;
+    QPointer<AppState> self(this);
+    QThreadPool::globalInstance()->start([self, entries, output, at, generation, dataNamespace] {
+        const QSet<QString> keys = DictionaryUsageMatcher::usedTermKeys(output, entries);
+        if (keys.isEmpty())
+            return;
+        // Back on the GUI thread; usage found for an account that has been left is dropped.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, keys, at, generation, dataNamespace] {
+                if (!self || self->m_account->agentAccountGeneration() != generation
+                    || self->m_firebaseDataNamespace != dataNamespace)
+                    return;
+                if (self->m_services.learning)
+                    self->m_services.learning->recordDictionaryUsage(keys, at);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace venkal

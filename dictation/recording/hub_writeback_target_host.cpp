@@ -1,0 +1,104 @@
+#include "dictation/recording/hub_writeback_target_host.h"
+
+#include "app/hub/app_state.h"
+#include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
+#include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "insertion/injector/expression_polish_source_context_capture_coordinator.h"
+#include "insertion/injector/system_paste_focus_capture.h"
+#include "insertion/injector/system_paste_focus_capture_coordinator.h"
+#include "insertion/injector/text_injector.h"
+
+namespace venkal {
+
+struct HubWritebackTargetHost::PendingCapture {
+    SystemPasteFocusCaptureRequest request;
+    std::optional<SystemPasteFocusCaptureObservation> observation;
+};
+
+HubWritebackTargetHost::HubWritebackTargetHost(AppState& hub, InteractionAnchorRecordingService* interactionAnchors)
+    : m_hub(&hub)
+    , m_interactionAnchors(interactionAnchors)
+{
+}
+
+HubWritebackTargetHost::~HubWritebackTargetHost() = default;
+
+std::shared_ptr<const InternalEditorContextSnapshot> HubWritebackTargetHost::captureInternalEditorContext()
+{
+    return nullptr;
+}
+
+std::optional<VoiceSourceApplicationIdentity> HubWritebackTargetHost::expressionPolishSourceApplication()
+{
+    TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr;
+    return injector ? injector->expressionPolishSourceApplication() : std::nullopt;
+}
+
+RecordingWritebackTargetHost::InputCounters HubWritebackTargetHost::readInputCounters()
+{
+    if (!m_interactionAnchors)
+        return {};
+    const quint64 revision = m_interactionAnchors->revisionTracker().currentRevision();
+    return { quint32(revision), quint32(revision >> 32), 0, 0 };
+}
+
+void HubWritebackTargetHost::beginExpressionWriteback(
+    const QUuid& requestID, const std::optional<InteractionAnchorSnapshot>& anchor)
+{
+    if (TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr)
+        injector->beginExpressionWriteback(requestID, anchor);
+}
+
+QCoro::Task<bool> HubWritebackTargetHost::captureSystemPasteFocus(QUuid requestID)
+{
+    TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr;
+    SystemPasteFocusCaptureCoordinator* coordinator = m_hub ? m_hub->systemPasteFocusCaptureCoordinator() : nullptr;
+    if (!injector || !coordinator)
+        co_return false;
+    const std::optional<SystemPasteFocusCaptureRequest> request
+        = injector->prepareSystemPasteFocusGuard(requestID, std::nullopt);
+    if (!request)
+        co_return false;
+    auto pending = std::make_shared<PendingCapture>(PendingCapture { *request, std::nullopt });
+    m_pendingCaptures.insert(requestID, pending);
+    QCoro::Task<SystemPasteFocusCaptureReport> capturing = coordinator->captureReportingOutcome(*request);
+    const SystemPasteFocusCaptureReport report = co_await std::move(capturing);
+    pending->observation = report.observation;
+    co_return true;
+}
+
+void HubWritebackTargetHost::applySystemPasteFocusGuard(const QUuid& requestID, bool cancelled)
+{
+    const std::shared_ptr<PendingCapture> pending = m_pendingCaptures.take(requestID);
+    TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr;
+    if (pending && injector)
+        injector->applySystemPasteFocusGuard(pending->observation, pending->request, std::nullopt, cancelled);
+}
+
+void HubWritebackTargetHost::invalidateExpressionWritebackPrewarm(const QUuid& requestID, const QDateTime& at)
+{
+    if (TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr)
+        injector->invalidateExpressionWritebackPrewarm(requestID, at);
+}
+
+void HubWritebackTargetHost::finishExpressionWriteback(const QUuid& requestID)
+{
+    m_pendingCaptures.remove(requestID);
+    if (TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr)
+        injector->finishExpressionWriteback(requestID);
+}
+
+QCoro::Task<std::optional<VoiceSourceContextSnapshot>> HubWritebackTargetHost::captureSourceContext(
+    VoiceSourceApplicationIdentity application, double timeoutSeconds)
+{
+    ExpressionPolishSourceContextCaptureCoordinator* coordinator
+        = m_hub ? m_hub->expressionPolishSourceContextCaptureCoordinator() : nullptr;
+    if (!coordinator)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<VoiceSourceContextSnapshot>> capturing
+        = coordinator->capture(std::move(application), timeoutSeconds);
+    std::optional<VoiceSourceContextSnapshot> snapshot = co_await std::move(capturing);
+    co_return snapshot;
+}
+
+} // namespace venkal

@@ -1,0 +1,142 @@
+#include "app/design/hud/hud_input_field_widget.h"
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/processing_hud_bar_widget.h"
+#include "app/design/hud/status_hud_view_widget.h"
+#include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
+#include "insertion/hud/status_hud_controller.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+QImage hudWidgetImage(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+StatusHUDViewModel hudWidgetModel(StatusHUDController::Kind kind, QSize size, int base)
+{
+    StatusHUDViewModel model;
+    model.presentation.kind = kind;
+    model.presentation.title = QStringLiteral("<b>x</b>");
+    model.panelSize = size;
+    model.basePanelHeight = base;
+    return model;
+}
+
+} // namespace
+
+TEST(StatusHUDWidgetsTest, CardsLeaveTheirCornersSeeThrough)
+{
+    StatusHUDRecordingLevel level;
+    for (const auto kind : { StatusHUDController::Kind::success, StatusHUDController::Kind::uploading,
+             StatusHUDController::Kind::recording }) {
+        StatusHUDViewWidget view(hudWidgetModel(kind, QSize(206, 44), 44), level, nullptr);
+        const QImage image = hudWidgetImage(view);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << int(kind);
+        EXPECT_EQ(qAlpha(image.pixel(205, 43)), 0) << int(kind);
+        EXPECT_GT(qAlpha(image.pixel(103, 22)), 0) << int(kind) << ": the card itself is drawn";
+    }
+    VoiceInsertFallbackHUDController::Presentation fallback;
+    fallback.title = QStringLiteral("Couldn’t enter text");
+    fallback.text = QStringLiteral("hello");
+    VoiceInsertFallbackHUDViewWidget panel(fallback);
+    const QImage image = hudWidgetImage(panel);
+    EXPECT_EQ(image.size(), QSize(312, 128));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(14, 1)), 0) << "the card's rounded corner";
+}
+
+TEST(StatusHUDWidgetsTest, ProgressFramesRunOnlyWhileShown)
+{
+    ProcessingHUDBarModel model;
+    model.title = QStringLiteral("Transcribing");
+    model.progressOverride = 0.001;
+    ProcessingHUDBarWidget bar(model);
+    bar.resize(332, 44);
+    EXPECT_FALSE(bar.isTicking());
+    bar.show();
+    EXPECT_TRUE(bar.isTicking());
+    EXPECT_EQ(bar.currentFillWidth(), 4);
+    bar.hide();
+    EXPECT_FALSE(bar.isTicking());
+}
+
+TEST(StatusHUDWidgetsTest, InputFieldTakesLongTextSubmitsAndMovesSelection)
+{
+    int submits = 0;
+    QList<int> moves;
+    HUDInputFieldConfiguration configuration;
+    configuration.onSubmit = [&] { ++submits; };
+    configuration.onMoveActionSelection = [&](int step) { moves << step; };
+    configuration.usesHorizontalSelectionNavigation = true;
+    const QString longText(40000, QLatin1Char('y'));
+    configuration.text = longText;
+    HUDInputFieldWidget field(configuration);
+    EXPECT_EQ(field.text().size(), 40000) << "no length limit of its own";
+
+    for (const int key : { Qt::Key_Up, Qt::Key_Right, Qt::Key_Return }) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&field, &press);
+    }
+    EXPECT_EQ(moves, (QList<int> { -1, 1 }));
+    EXPECT_EQ(submits, 1);
+
+    // During a composition Return belongs to the input method.
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(&field, &composing);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&field, &enter);
+    EXPECT_EQ(submits, 1);
+}
+
+TEST(StatusHUDWidgetsTest, PasteHandsOverASourceOrReportsTheText)
+{
+    std::vector<ContentActionSourceRepresentation> sources;
+    int formatReads = 0;
+    HUDInputFieldConfiguration configuration;
+    configuration.sourceCaptureOwnerID = QUuid::createUuid();
+    configuration.onPasteSource = [&](const ContentActionSourceRepresentation& source) { sources.push_back(source); };
+    configuration.readFormats = [&](auto) { ++formatReads; };
+    HUDInputFieldWidget field(configuration);
+    field.pasteSource(QStringLiteral("<b>pasted</b>"), true);
+    ASSERT_EQ(sources.size(), 1U);
+    EXPECT_EQ(sources[0].rawText, QStringLiteral("<b>pasted</b>"));
+    EXPECT_EQ(formatReads, 1) << "a complete replacement reads the formats";
+    field.setCursorPosition(field.text().size());
+    field.pasteSource(QStringLiteral("!"), true);
+    ASSERT_EQ(sources.size(), 2U);
+    EXPECT_EQ(sources[1].rawText, QStringLiteral("<b>pasted</b>!"));
+    EXPECT_EQ(formatReads, 1) << "a partial paste reads no formats";
+
+    configuration.canAcceptPastedSource = [] { return false; };
+    field.apply(configuration);
+    field.pasteSource(QStringLiteral("refused"), true);
+    EXPECT_EQ(sources.size(), 2U);
+    EXPECT_FALSE(field.text().contains(QStringLiteral("refused")));
+}
+
+TEST(StatusHUDWidgetsTest, PanelsIgnoreTheMouseOnTheNativeWindowOnly)
+{
+    HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
+    panel.setIgnoresMouseEvents(true);
+    ASSERT_TRUE(panel.windowHandle());
+    EXPECT_TRUE(panel.windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(panel.windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    const QWindow* native = panel.windowHandle();
+    panel.setIgnoresMouseEvents(false);
+    EXPECT_EQ(panel.windowHandle(), native);
+    EXPECT_FALSE(panel.windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+} // namespace venkal

@@ -1,0 +1,308 @@
+#pragma once
+
+#include "app/assistants/expression_agent.h"
+#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/pipeline/voice_pipeline_host.h"
+#include "dictation/pipeline/voice_result_delivery.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace venkal::testing {
+
+// A hub for the pipeline that records what the pipeline does to it and answers from a script.
+class ScriptedVoicePipelineHost final : public VoicePipelineHost, public VoiceResultDeliveryHost {
+public:
+    struct LoggedEvent {
+        QString name;
+        AnalyticsParameters parameters;
+    };
+    struct RecordedError {
+        QString title;
+        QString detail;
+        QString area;
+        QMap<QString, QString> context;
+    };
+    struct ManualCopyOffer {
+        QString text;
+        ManualCopyReason reason;
+    };
+
+    // --- Script -----------------------------------------------------------------------------------
+    QDateTime clock = QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::UTC);
+    double uptime = 1000;
+    InterfaceLanguage language = InterfaceLanguage::english;
+    bool internalTestMode = false;
+    std::optional<RecordingSession> currentSession;
+    std::optional<QUuid> taskID;
+    QUuid accountGeneration = QUuid::createUuid();
+    VoiceProcessingCancellationOwner cancellations;
+    QList<ExpressionAgent> agents;
+    // The recorder's file; none: nothing captured.
+    std::optional<QString> recordedFile;
+    // Runs while the recorder stops (a cancel, an account change...).
+    std::function<void()> duringStop;
+    VoiceInputAudioDiagnostics diagnostics;
+    std::optional<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processed;
+    std::function<void()> duringProcessing;
+    std::optional<DeliveryReceipt> writebackReceipt;
+    bool internalEditorAccepts = true;
+    std::shared_ptr<ExpressionWritebackCoordinating> coordinator;
+    std::optional<QString> failedAudioFolder;
+
+    // --- Record -----------------------------------------------------------------------------------
+    std::vector<LoggedEvent> events;
+    std::vector<RecordedError> errors;
+    QStringList failureHUDs;
+    QStringList cancelledHUDs;
+    QStringList errorHUDs;
+    QStringList statusMessages;
+    QStringList toasts;
+    int processCalls = 0;
+    int learningConsumed = 0;
+    std::optional<RecordingSession> pending;
+    std::vector<ManualCopyOffer> manualCopies;
+    std::vector<DeliveryReceipt> canceledOffers;
+    QStringList internalEditorTexts;
+    QStringList completedSuccesses;
+    std::vector<VoiceSuccessRecord> successes;
+    QList<std::optional<QUuid>> busyOwners;
+    std::optional<QUuid> busyOwner;
+    QString lastTranscriptText;
+    QString lastCorrectedText;
+    QString lastOutputText = QStringLiteral("earlier output");
+    std::optional<VoiceInsertFallbackState> fallback;
+    std::vector<VoiceFallbackPanelOffer> panels;
+    std::optional<VoiceCaptureFeedbackEvent> feedback;
+    ExpressionWritebackFinalizationRegistry registry;
+    VoiceDeliveryForegroundAuthority authority;
+    std::optional<WritebackEffectKey> frozenKey;
+    QStringList deliveryStatusHUDs;
+    int statusHUDHides = 0;
+    bool clipboardWorks = true;
+    QStringList copied;
+    std::vector<std::optional<QString>> devicesUpdated;
+
+    const LoggedEvent* event(const QString& name) const
+    {
+        for (const LoggedEvent& logged : events) {
+            if (logged.name == name)
+                return &logged;
+        }
+        return nullptr;
+    }
+    int eventCount(const QString& name) const
+    {
+        int count = 0;
+        for (const LoggedEvent& logged : events)
+            count += logged.name == name ? 1 : 0;
+        return count;
+    }
+
+    // --- Shared -----------------------------------------------------------------------------------
+    QDateTime now() const override { return clock; }
+    double uptimeSeconds() const override { return uptime; }
+    quint64 uptimeNanoseconds() const override { return quint64(uptime * 1e9); }
+    InterfaceLanguage interfaceLanguage() const override { return language; }
+    bool isInternalTestMode() const override { return internalTestMode; }
+    std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
+    {
+        for (const ExpressionAgent& agent : agents) {
+            if (id && agent.id == *id)
+                return agent;
+        }
+        return std::nullopt;
+    }
+    AnalyticsParameters analyticsAgentParameters(const ExpressionAgent& agent) const override
+    {
+        return VoicePipelineHost::analyticsAgentParameters(agent);
+    }
+    void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.push_back({ name, parameters }); }
+    void setStatusMessage(const QString& message) override { statusMessages << message; }
+    void hideStatusHUD() override { ++statusHUDHides; }
+    void setLastOutput(const QString& text) override { lastOutputText = text; }
+    std::optional<RecordingSession> pendingVoiceDeliverySession() const override { return pending; }
+
+    // --- Recording state --------------------------------------------------------------------------
+    std::optional<RecordingSession> session() const override { return currentSession; }
+    void endRecordingSession() override { currentSession.reset(); }
+    std::optional<QUuid> voiceProcessingTaskID() const override { return taskID; }
+    void setPendingVoiceDeliverySession(std::optional<RecordingSession> session) override { pending = std::move(session); }
+    QUuid agentAccountGeneration() const override { return accountGeneration; }
+    VoiceProcessingCancellationOwner& voiceProcessingCancellations() override { return cancellations; }
+    std::optional<PendingDeliveryContext> takeDeliveryContextTask(const QUuid&) override { return std::nullopt; }
+    void cancelRecordingMonitors() override { }
+    void stopRecordingHUD() override { }
+    void beginTrackedVoiceProcessingBusy(const QUuid& id) override
+    {
+        if (taskID == id) {
+            busyOwner = id;
+            busyOwners << id;
+        }
+    }
+    void finishTrackedVoiceProcessingBusy(const QUuid& id) override
+    {
+        if (busyOwner == id)
+            busyOwner.reset();
+    }
+    void installVoiceCancellationHotkeyIfNeeded() override { }
+    void presentProcessingHUD(const RecordingSession&) override { }
+    void finishRecordingRun(const RecordingSession&, bool) override { }
+
+    // --- Recorder and audio -----------------------------------------------------------------------
+    QCoro::Task<std::optional<QString>> stopRecorder() override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (duringStop)
+            duringStop();
+        co_return recordedFile;
+    }
+    std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return std::nullopt; }
+    AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
+    QCoro::Task<VoiceInputAudioDiagnostics> captureAudioDiagnostics(QString, std::optional<AudioInputDeviceInfo>) override
+    {
+        co_return diagnostics;
+    }
+    QCoro::Task<AudioBoundaryTrimResult> prepareAudio(QString filePath) override
+    {
+        AudioBoundaryTrimResult result;
+        result.sourceFilePath = filePath;
+        result.processedFilePath = filePath;
+        co_return result;
+    }
+    void updateInputDeviceHistory(const std::optional<QString>& uid, bool, const std::optional<QString>&,
+        const std::optional<QString>&) override
+    {
+        devicesUpdated.push_back(uid);
+    }
+    std::optional<QString> failedAudioDirectory() const override { return failedAudioFolder; }
+
+    // --- Routes -------------------------------------------------------------------------------------
+    QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(
+        QString, RecordingSession, QDateTime, double, PipelineClientTimingV5) override
+    {
+        ++processCalls;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (duringProcessing)
+            duringProcessing();
+        co_return *processed;
+    }
+    std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override { return std::nullopt; }
+    std::optional<TranslationTargetLanguage> resolvedOutputLanguage(
+        const VoiceCaptureOperation&, const std::optional<QUuid>&, const QString&) const override
+    {
+        return std::nullopt;
+    }
+    std::function<DictionaryCorrectionResult(const QString&)> dictionary;
+    DictionaryCorrectionResult applyDictionaryCorrections(
+        const QString& text, const std::optional<TranslationTargetLanguage>&) const override
+    {
+        return dictionary ? dictionary(text) : DictionaryCorrectionResult { text, {} };
+    }
+    QList<QList<AppliedDictionaryCorrection>> recordedCorrections;
+    void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections) override
+    {
+        recordedCorrections << corrections;
+    }
+    void consumeTranslationLearning(const ProcessedCapturedAudioResult&, const RecordingSession&, double) override
+    {
+        ++learningConsumed;
+    }
+    void setLastTranscript(const QString& text) override { lastTranscriptText = text; }
+    void setLastCorrectedTranscript(const QString& text) override { lastCorrectedText = text; }
+
+    // --- Presentation -------------------------------------------------------------------------------
+    void showToast(const QString& text, double) override { toasts << text; }
+    void presentErrorHUD(const QString& title, const QString& detail, const QString& area) override
+    {
+        errorHUDs << title;
+        errors.push_back({ title, detail, area, {} });
+    }
+    void presentVoiceFailureHUD(const QString& title, const QString&) override { failureHUDs << title; }
+    void presentInputCancelledHUD(const QString& lifecycleID) override { cancelledHUDs << lifecycleID; }
+    void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) override
+    {
+        VoiceCaptureFeedbackEvent event;
+        event.operation = session.operation;
+        event.kind = VoiceCaptureFeedbackEvent::Failed { message, silentAudio };
+        feedback = event;
+    }
+    void recordAppError(const QString& title, const QString& detail, const QString& area,
+        const QMap<QString, QString>& context) override
+    {
+        errors.push_back({ title, detail, area, context });
+    }
+
+    // --- Delivery -------------------------------------------------------------------------------------
+    bool insertIntoInternalEditor(const QString& text, const VoiceDeliveryContext::InternalEditor&) override
+    {
+        internalEditorTexts << text;
+        return internalEditorAccepts;
+    }
+    ExpressionWritebackPhysicalInputSnapshot physicalInputSnapshot() const override { return {}; }
+    quint64 interactionRevision() const override { return 0; }
+    QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(QString, RecordingSession, QDateTime, quint64,
+        quint64, ExpressionWritebackPhysicalInputSnapshot, std::optional<DeliveryTargetRejection>, AnalyticsParameters) override
+    {
+        co_return *writebackReceipt;
+    }
+    void deliverVoiceResultViaManualCopy(const QString& text, const std::optional<RecordingSession>&, ManualCopyReason reason,
+        std::shared_ptr<const VoiceInsertionProbe>) override
+    {
+        manualCopies.push_back({ text, reason });
+    }
+    void completeVoiceDeliverySuccess(const QString& insertedText, const AnalyticsParameters&, const QString&,
+        const RecordingSession&) override
+    {
+        completedSuccesses << insertedText;
+    }
+    void offerCanceledDeliveryResult(const QString&, const RecordingSession&, const DeliveryReceipt& receipt) override
+    {
+        canceledOffers.push_back(receipt);
+    }
+    QString successDetail(const VoiceCaptureOperation&, const std::optional<QUuid>&, qint64) const override { return {}; }
+    void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override { successes.push_back(record); }
+
+    // --- Result delivery host ---------------------------------------------------------------------------
+    void showDeliveryStatusHUD(const QString& title) override { deliveryStatusHUDs << title; }
+    void showFallbackPanel(VoiceFallbackPanelOffer offer) override { panels.push_back(std::move(offer)); }
+    void hideFallbackPanel() override { }
+    const std::optional<VoiceInsertFallbackState>& voiceInsertFallbackState() const override { return fallback; }
+    void setVoiceInsertFallbackState(const std::optional<VoiceInsertFallbackState>& state) override { fallback = state; }
+    void setLastVoiceCaptureFeedback(const VoiceCaptureFeedbackEvent& event) override { feedback = event; }
+    QString lastTranscript() const override { return lastTranscriptText; }
+    QString lastCorrectedTranscript() const override { return lastCorrectedText; }
+    QString lastOutput() const override { return lastOutputText; }
+    void clearLastDictationTexts() override
+    {
+        lastTranscriptText.clear();
+        lastCorrectedText.clear();
+        lastOutputText.clear();
+    }
+    ExpressionWritebackFinalizationRegistry& expressionWritebackFinalizationRegistry() override { return registry; }
+    void cancelExpressionWritebackPrewarm(const QUuid&) override { }
+    std::optional<WritebackEffectKey> frozenResultTimeWritebackKey() const override { return frozenKey; }
+    void setFrozenResultTimeWritebackKey(const std::optional<WritebackEffectKey>& key) override { frozenKey = key; }
+    void clearPendingExpressionMouseAnchorRecapture(const QUuid&) override { }
+    VoiceDeliveryForegroundAuthority voiceDeliveryForegroundAuthority() const override { return authority; }
+    void setVoiceDeliveryForegroundAuthority(const VoiceDeliveryForegroundAuthority& value) override { authority = value; }
+    QCoro::Task<void> awaitHandledInteractions(quint64, ExpressionWritebackDeadline, CancellationToken) override { co_return; }
+    std::shared_ptr<ExpressionWritebackCoordinating> expressionWritebackCoordinator() override { return coordinator; }
+    QCoro::Task<bool> copyTextToClipboard(QString text) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (clipboardWorks)
+            copied << text;
+        co_return clipboardWorks;
+    }
+};
+
+} // namespace venkal::testing

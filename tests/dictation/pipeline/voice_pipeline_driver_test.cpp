@@ -1,0 +1,363 @@
+#include "dictation/pipeline/voice_pipeline_driver.h"
+
+#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "scripted_voice_pipeline_host.h"
+#include "tests/support/test_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::ScriptedVoicePipelineHost;
+
+const QUuid kPipelineAgentID { QStringLiteral("A1E00001-4D2B-4A00-9000-000000000001") };
+
+class VoicePipelineDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        host = std::make_shared<ScriptedVoicePipelineHost>();
+        host->taskID = taskID;
+        host->cancellations.registerTask(taskID, host->accountGeneration);
+        RecordingSession session;
+        session.id = QUuid::createUuid();
+        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+        session.startedAt = host->clock.addSecs(-3);
+        session.startedUptime = host->uptime - 3;
+        session.deliveryContext = VoiceDeliveryContext::ManualCopyOnly { ManualCopyReason::noFocusedEditableElement, nullptr };
+        host->currentSession = session;
+        recordingFile = folder.filePath(QStringLiteral("recording.wav"));
+        QFile file(recordingFile);
+        file.open(QIODevice::WriteOnly);
+        file.write("RIFF");
+        file.close();
+        host->recordedFile = recordingFile;
+        host->diagnostics.normalizedPeak = 0.4;
+        host->diagnostics.normalizedRMS = 0.1;
+    }
+
+    void lastsSeconds(double seconds)
+    {
+        host->currentSession->startedAt = host->clock.addMSecs(qint64(-seconds * 1000));
+    }
+
+    void silent()
+    {
+        host->diagnostics.normalizedPeak = 0;
+        host->diagnostics.normalizedRMS = 0;
+        host->diagnostics.nonZeroSampleRatio = 0;
+    }
+
+    ProcessedCapturedAudioResult result(const QString& output)
+    {
+        ProcessedCapturedAudioResult processed;
+        processed.transcript = QStringLiteral("raw words");
+        processed.output = output;
+        processed.resultReadyAt = host->clock;
+        return processed;
+    }
+
+    void run()
+    {
+        testing::resultOf(VoicePipelineDriver::run(host, taskID, host->clock, host->uptime, cancellation));
+    }
+
+    QTemporaryDir folder;
+    QString recordingFile;
+    QUuid taskID = QUuid::createUuid();
+    CancellationToken cancellation;
+    std::shared_ptr<ScriptedVoicePipelineHost> host;
+};
+
+TEST_F(VoicePipelineDriverTest, ShortCapturesAreDiscardedOnlyWhenSilentOrStartedByTheDoubleTap)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+        bool doubleTap;
+        bool silentFile;
+        bool discarded;
+        std::optional<qint64> discardEventMilliseconds;
+    };
+    const Case cases[] = {
+        { "silent at the short limit", 0.35, false, true, true, 350 },
+        { "silent and shorter", 0.25, false, true, true, 250 },
+        { "double tap at its limit, with signal", 0.5, true, false, true, std::nullopt },
+        { "double tap just past its limit", 0.51, true, false, false, std::nullopt },
+        { "silent but past the short limit", 0.4, false, true, false, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        lastsSeconds(c.seconds);
+        host->currentSession->invocation
+            = c.doubleTap ? VoiceCaptureInvocation::baseModifierDoubleTapMessagePolish : VoiceCaptureInvocation::other;
+        if (c.silentFile)
+            silent();
+        host->processed = result(QStringLiteral("Polished."));
+        run();
+        EXPECT_EQ(host->processCalls == 0 && host->failureHUDs.isEmpty(), c.discarded);
+        EXPECT_FALSE(QFileInfo::exists(recordingFile)) << "the recording is left behind";
+        const auto* discard = host->event(QStringLiteral("voice_capture_early_silent_discarded"));
+        ASSERT_EQ(discard != nullptr, c.discardEventMilliseconds.has_value());
+        if (discard)
+            EXPECT_EQ(discard->parameters.at(QStringLiteral("duration_ms"))->integer, *c.discardEventMilliseconds);
+        if (c.silentFile && !c.discarded) {
+            // Measured after the delivery context, then the silent capture is a failure.
+            EXPECT_EQ(host->failureHUDs, QStringList { QStringLiteral("No microphone audio captured") });
+            ASSERT_TRUE(host->feedback);
+            EXPECT_TRUE(std::get<VoiceCaptureFeedbackEvent::Failed>(host->feedback->kind).silentAudio);
+        }
+    }
+}
+
+TEST_F(VoicePipelineDriverTest, AStaleRunDeletesItsFileAndEndsWithoutAWord)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedVoicePipelineHost&, CancellationToken&)> staleness;
+    };
+    const Case cases[] = {
+        { "cancelled while the recorder stops", [](ScriptedVoicePipelineHost&, CancellationToken& token) { token.cancel(); } },
+        { "replaced while the recorder stops", [](ScriptedVoicePipelineHost& h, CancellationToken&) { h.taskID = QUuid::createUuid(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        cancellation = CancellationToken();
+        host->processed = result(QStringLiteral("Polished."));
+        CancellationToken token = cancellation;
+        host->duringStop = [h = host.get(), token, &c]() mutable { c.staleness(*h, token); };
+        run();
+        EXPECT_FALSE(QFileInfo::exists(recordingFile));
+        EXPECT_EQ(host->processCalls, 0);
+        EXPECT_TRUE(host->errors.empty());
+        EXPECT_TRUE(host->failureHUDs.isEmpty());
+        EXPECT_TRUE(host->cancelledHUDs.isEmpty());
+        EXPECT_EQ(host->eventCount(QStringLiteral("voice_process_canceled")), 0);
+        EXPECT_EQ(host->eventCount(QStringLiteral("voice_process_done")), 0);
+        EXPECT_FALSE(host->pending);
+    }
+}
+
+TEST_F(VoicePipelineDriverTest, NoFileCapturedIsToldOnlyWhileTheRunIsCurrent)
+{
+    host->recordedFile.reset();
+    run();
+    EXPECT_EQ(host->errorHUDs, QStringList { QStringLiteral("No audio captured.") });
+    ASSERT_EQ(host->errors.size(), 1u);
+    EXPECT_EQ(host->errors[0].area, QStringLiteral("general"));
+
+    SetUp();
+    host->recordedFile.reset();
+    host->duringStop = [this] { cancellation.cancel(); };
+    run();
+    EXPECT_TRUE(host->errorHUDs.isEmpty());
+    EXPECT_TRUE(host->errors.empty());
+}
+
+TEST_F(VoicePipelineDriverTest, TheBusyStateIsTakenTwiceByItsOwnerAndReleasedAtTheEnd)
+{
+    host->processed = result(QStringLiteral("Polished."));
+    run();
+    EXPECT_EQ(host->busyOwners.size(), 2);
+    EXPECT_FALSE(host->busyOwner);
+
+    // A run that is no longer current never takes the busy state of the new one.
+    SetUp();
+    const QUuid newer = QUuid::createUuid();
+    host->taskID = newer;
+    host->busyOwner = newer;
+    host->processed = result(QStringLiteral("Polished."));
+    run();
+    EXPECT_TRUE(host->busyOwners.isEmpty());
+    EXPECT_EQ(host->busyOwner, std::optional(newer));
+}
+
+TEST_F(VoicePipelineDriverTest, AResultDeliversTheGatedTextAndConsumesLearningExactlyOnce)
+{
+    auto polished = [&](const QString& server, bool eligible, std::optional<QString> promptVersion = std::nullopt) {
+        ProcessedCapturedAudioResult processed = result(QStringLiteral("Local candidate."));
+        FirebaseExpressionPolishV2Result response;
+        response.result = server;
+        response.promptVersion = promptVersion;
+        if (eligible) {
+            FirebaseExpressionPolishLanguageContract contract;
+            contract.status = QStringLiteral("accepted");
+            contract.deliveryEligible = true;
+            contract.effectiveSourceLanguage = QStringLiteral("en");
+            contract.effectiveOutputLanguage = QStringLiteral("en");
+            response.languageContract = contract;
+        }
+        processed.expressionPolishResponse = response;
+        return processed;
+    };
+    struct Case {
+        const char* name;
+        ProcessedCapturedAudioResult processed;
+        std::optional<QString> delivered;
+        std::optional<QString> localEditOutcome;
+        std::optional<QString> errorCode;
+    };
+    const std::vector<Case> cases = {
+        { "the server's text over a differing local candidate", polished(QStringLiteral("Server text."), true),
+            QStringLiteral("Server text."), QStringLiteral("rolled_back_to_server_result"), std::nullopt },
+        { "no polish response: the corrected output", result(QStringLiteral("  Spaced output ")), QStringLiteral("  Spaced output "),
+            std::nullopt, std::nullopt },
+        { "a response the gate refuses", polished(QStringLiteral("Server text."), false), std::nullopt, std::nullopt,
+            QStringLiteral("final_inserted_text_unverified") },
+        { "a blank final text", result(QStringLiteral(" \n\t ")), std::nullopt, std::nullopt, QStringLiteral("empty_output") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->processed = c.processed;
+        run();
+        EXPECT_EQ(host->learningConsumed, 1);
+        EXPECT_FALSE(QFileInfo::exists(recordingFile));
+        if (c.delivered) {
+            ASSERT_EQ(host->manualCopies.size(), 1u);
+            EXPECT_EQ(host->manualCopies[0].text, *c.delivered);
+            EXPECT_EQ(host->lastOutputText, *c.delivered);
+            const auto* done = host->event(QStringLiteral("voice_process_done"));
+            ASSERT_TRUE(done);
+            const auto outcome = done->parameters.find(QStringLiteral("client_local_edit_outcome"));
+            EXPECT_EQ(outcome != done->parameters.end(), c.localEditOutcome.has_value());
+            if (c.localEditOutcome)
+                EXPECT_EQ(outcome->second->text, *c.localEditOutcome);
+            EXPECT_EQ(host->successes.size(), 1u);
+        } else {
+            EXPECT_TRUE(host->manualCopies.empty());
+            EXPECT_EQ(host->lastOutputText, QStringLiteral("earlier output"));
+            const auto* done = host->event(QStringLiteral("voice_process_done"));
+            ASSERT_TRUE(done);
+            EXPECT_EQ(done->parameters.at(QStringLiteral("result"))->text, QStringLiteral("failure"));
+            EXPECT_EQ(done->parameters.at(QStringLiteral("error_code"))->text, *c.errorCode);
+            EXPECT_EQ(host->failureHUDs.size(), 1);
+            EXPECT_TRUE(host->successes.empty());
+        }
+    }
+}
+
+TEST_F(VoicePipelineDriverTest, TheRefusedResultCarriesTheExactDetailInItsKeyOrder)
+{
+    const QString detail = VoicePipelineDriver::finalTextUnverifiedDetail();
+    EXPECT_EQ(detail.size(), 194);
+    EXPECT_EQ(detail,
+        QStringLiteral("{\"error_code\":\"final_inserted_text_unverified\",\"pipeline\":{\"transcription_status\":\"succeeded\","
+                       "\"polish_status\":\"failed\",\"response_status\":\"rejected\",\"failure_stage\":\"client_final_delivery_gate\"}}"));
+}
+
+TEST_F(VoicePipelineDriverTest, AFailureIsShownOnlyWhileCurrentAndAlwaysRecorded)
+{
+    const VoiceRouteError serverDown = VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
+        FirebaseBuiltinAgentServiceKind::expressionPolish, 503, QStringLiteral("unavailable"), std::nullopt));
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedVoicePipelineHost&)> during;
+        bool presented;
+    };
+    const Case cases[] = {
+        { "current", [](ScriptedVoicePipelineHost&) { }, true },
+        { "after an account change", [](ScriptedVoicePipelineHost& h) { h.accountGeneration = QUuid::createUuid(); }, false },
+        { "while a newer recording runs", [](ScriptedVoicePipelineHost& h) {
+             RecordingSession other;
+             other.id = QUuid::createUuid();
+             h.currentSession = other;
+         }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { serverDown });
+        host->duringProcessing = [h = host.get(), &c] { c.during(*h); };
+        run();
+        EXPECT_EQ(host->failureHUDs.size(), c.presented ? 1 : 0);
+        EXPECT_EQ(host->feedback.has_value(), c.presented);
+        ASSERT_EQ(host->errors.size(), 1u) << "the error center keeps every failure";
+        EXPECT_EQ(host->errors[0].area, QStringLiteral("voice_input"));
+        EXPECT_EQ(host->eventCount(QStringLiteral("voice_process_done")), 1);
+        EXPECT_EQ(host->eventCount(QStringLiteral("ai_flow_completed")), 1);
+        EXPECT_EQ(host->learningConsumed, 0) << "no result, nothing to learn from";
+    }
+}
+
+TEST_F(VoicePipelineDriverTest, ACancelDuringProcessingIsReportedAsACancellationAndNotShown)
+{
+    host->processed = result(QStringLiteral("Polished."));
+    host->duringProcessing = [this] {
+        host->cancellations.cancel(taskID, VoiceProcessingCancellationSource::user);
+        cancellation.cancel();
+    };
+    run();
+    const auto* canceled = host->event(QStringLiteral("voice_process_canceled"));
+    ASSERT_TRUE(canceled);
+    EXPECT_EQ(canceled->parameters.at(QStringLiteral("source"))->text, QStringLiteral("user"));
+    EXPECT_EQ(canceled->parameters.at(QStringLiteral("cancel_stage"))->text, QStringLiteral("delivering"));
+    EXPECT_TRUE(host->cancelledHUDs.isEmpty());
+    EXPECT_TRUE(host->errors.empty());
+    EXPECT_TRUE(host->manualCopies.empty());
+    EXPECT_EQ(host->learningConsumed, 1);
+}
+
+TEST_F(VoicePipelineDriverTest, AWritebackRefusedWhileTheRunIsCurrentStillOffersTheText)
+{
+    host->currentSession->deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+    host->currentSession->deliveryContext = VoiceDeliveryContext::ResultTimeExternal {};
+    host->processed = result(QStringLiteral("Polished."));
+    DeliveryReceipt canceled;
+    canceled.outcome = DeliveryOutcome::canceledIgnored();
+    host->writebackReceipt = canceled;
+    run();
+    EXPECT_EQ(host->canceledOffers.size(), 1u);
+    EXPECT_TRUE(host->successes.empty()) << "a canceled delivery is not accounted";
+    EXPECT_EQ(host->learningConsumed, 1);
+
+    // The user's own cancel during delivery offers nothing.
+    SetUp();
+    host->currentSession->deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+    host->currentSession->deliveryContext = VoiceDeliveryContext::ResultTimeExternal {};
+    host->processed = result(QStringLiteral("Polished."));
+    host->writebackReceipt = canceled;
+    host->duringProcessing = [this] { host->taskID = QUuid::createUuid(); };
+    run();
+    EXPECT_TRUE(host->canceledOffers.empty());
+}
+
+TEST_F(VoicePipelineDriverTest, TheOwnEditorRefusingFallsBackToTheCopyPanelAndIsStillAccounted)
+{
+    host->currentSession->deliveryContext = VoiceDeliveryContext::InternalEditor {};
+    host->processed = result(QStringLiteral("Polished."));
+    host->internalEditorAccepts = false;
+    run();
+    ASSERT_EQ(host->manualCopies.size(), 1u);
+    EXPECT_EQ(host->manualCopies[0].reason, ManualCopyReason::internalEditorChanged);
+    EXPECT_TRUE(host->completedSuccesses.isEmpty());
+    ASSERT_EQ(host->successes.size(), 1u);
+    EXPECT_FALSE(host->successes[0].confirmedInsertion);
+    EXPECT_FALSE(host->successes[0].savingsDeliveryEligible);
+}
+
+TEST_F(VoicePipelineDriverTest, KeptFailedRecordingsArePrivate)
+{
+    host->internalTestMode = true;
+    const QString kept = folder.filePath(QStringLiteral("logs/failed-audio"));
+    host->failedAudioFolder = kept;
+    QFile::setPermissions(recordingFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const std::optional<QString> copy = VoicePipelineDriver::preserveFailedAudio(
+        *host, recordingFile, VoicePipelineError::silentCapturedAudio(std::nullopt));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(QFileInfo(kept).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFileInfo(*copy).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(VoicePipelineDriver::preserveFailedAudio(*host, recordingFile, VoicePipelineError::emptyOutput()));
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,286 @@
+#include "dictation/pipeline/voice_result_delivery.h"
+#include "dictation/pipeline/voice_success_accounting.h"
+
+#include "account/signin/firebase_authenticated_user.h"
+#include "insertion/writeback/identity/expression_writeback_request.h"
+#include "scripted_voice_pipeline_host.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace venkal {
+namespace {
+
+using testing::ScriptedVoicePipelineHost;
+
+const QUuid kDeliveryDictationAgentID { QStringLiteral("A1E00001-4D2B-4A00-9000-000000000001") };
+
+// A coordinator that answers with a scripted receipt after a turn of the event loop.
+class ScriptedDeliveryCoordinator final : public ExpressionWritebackCoordinating {
+public:
+    std::function<DeliveryReceipt(const ExpressionWritebackRequest&)> answer;
+    std::vector<ExpressionWritebackRequest> requests;
+    QCoro::Task<DeliveryReceipt> deliver(ExpressionWritebackRequest request) override
+    {
+        requests.push_back(request);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        co_return answer(request);
+    }
+    void cancel(const QUuid&, quint64) override { }
+};
+
+class VoiceResultDeliveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host = std::make_shared<ScriptedVoicePipelineHost>();
+        session.id = QUuid::createUuid();
+        session.writebackGeneration = 7;
+        session.deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+        session.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+        session.agentID = kDeliveryDictationAgentID;
+        host->pending = session;
+    }
+
+    QCoro::Task<DeliveryReceipt> deliver(const QString& text = QStringLiteral("Hello there."))
+    {
+        return VoiceResultDelivery::deliverResultTimeExpressionWriteback(host, text, session, host->clock,
+            host->uptimeNanoseconds(), 0, {}, std::nullopt,
+            AnalyticsParameters { { QStringLiteral("duration_ms"), AnalyticsValue(qint64(812)) } });
+    }
+
+    std::set<QString> keys(const AnalyticsParameters& parameters)
+    {
+        std::set<QString> names;
+        for (const auto& [key, value] : parameters)
+            names.insert(key);
+        return names;
+    }
+
+    std::shared_ptr<ScriptedVoicePipelineHost> host;
+    RecordingSession session;
+};
+
+TEST_F(VoiceResultDeliveryTest, AnEmptyDeliveryPortOffersTheTextInTheFallbackPanel)
+{
+    const DeliveryReceipt receipt = testing::resultOf(deliver());
+    EXPECT_EQ(receipt.outcome, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::unifiedDeliveryDisabled));
+    EXPECT_EQ(receipt.writeState, DeliveryWriteState::notIssued);
+    EXPECT_EQ(receipt.transportState, DeliveryTransportState::rejectedBeforeEffect);
+    ASSERT_TRUE(host->fallback);
+    EXPECT_EQ(host->fallback->text, QStringLiteral("Hello there."));
+    EXPECT_EQ(host->fallback->reason, ManualCopyReason::deliveryTemporarilyUnavailable);
+    ASSERT_EQ(host->panels.size(), 1u);
+    EXPECT_EQ(host->panels[0].title, QStringLiteral("Couldn’t enter text"));
+    EXPECT_TRUE(bool(host->panels[0].onReinsert)) << "nothing was written: re-insert is offered";
+    const auto* completed = host->event(QStringLiteral("output_delivery_completed"));
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(keys(completed->parameters),
+        (std::set<QString> { "delivery_route", "status", "duration_ms", "output_len", "manual_copy_reason", "entry_source",
+            "surface", "delivery_block_reason", "focus_owner", "paste_receipt" }));
+    EXPECT_EQ(completed->parameters.at(QStringLiteral("delivery_route"))->text, QStringLiteral("fallback_panel"));
+    EXPECT_EQ(completed->parameters.at(QStringLiteral("duration_ms"))->integer, 812);
+    EXPECT_EQ(completed->parameters.at(QStringLiteral("delivery_block_reason"))->text, QStringLiteral("unified_delivery_disabled"));
+    EXPECT_TRUE(host->registry.isTerminal({ session.id, 7 }));
+}
+
+TEST_F(VoiceResultDeliveryTest, ConcurrentCallersShareOneDeliveryAndItsFeedback)
+{
+    auto coordinator = std::make_shared<ScriptedDeliveryCoordinator>();
+    coordinator->answer = [](const ExpressionWritebackRequest& request) {
+        DeliveryReceipt receipt = VoiceResultDelivery::canceledReceipt(request.effectKey(), request.invocationContext);
+        receipt.outcome = DeliveryOutcome::insertedStrong();
+        receipt.writeState = DeliveryWriteState::confirmed;
+        receipt.transportState = DeliveryTransportState::effectProvenConsumed;
+        return receipt;
+    };
+    host->coordinator = coordinator;
+    QCoro::Task<DeliveryReceipt> first = deliver();
+    QCoro::Task<DeliveryReceipt> second = deliver();
+    const DeliveryReceipt a = testing::resultOf(first);
+    const DeliveryReceipt b = testing::resultOf(second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(coordinator->requests.size(), 1u);
+    EXPECT_EQ(host->deliveryStatusHUDs, QStringList { QStringLiteral("Input complete") });
+    EXPECT_EQ(host->eventCount(QStringLiteral("voice_delivery")), 1);
+    ASSERT_EQ(coordinator->requests.size(), 1u);
+    const ExpressionWritebackRequest& request = coordinator->requests[0];
+    EXPECT_EQ(request.deliveryDeadline->deadlineUptimeNanoseconds - request.deliveryDeadline->startedAtUptimeNanoseconds,
+        740'000'000ull);
+
+    // The same key once ended is refused, and changes nothing.
+    const DeliveryReceipt again = testing::resultOf(deliver());
+    EXPECT_EQ(again.outcome, DeliveryOutcome::canceledIgnored());
+    EXPECT_EQ(coordinator->requests.size(), 1u);
+    EXPECT_EQ(host->deliveryStatusHUDs.size(), 1);
+}
+
+TEST_F(VoiceResultDeliveryTest, RefusalsBeforeTheCoordinatorGiveTheCanceledReceiptAndNoFeedback)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RecordingSession&, ScriptedVoicePipelineHost&)> change;
+    };
+    const Case cases[] = {
+        { "a voice workflow", [](RecordingSession& s, ScriptedVoicePipelineHost&) { s.operation = VoiceCaptureOperation::voiceWorkflow(); } },
+        { "no assistant", [](RecordingSession& s, ScriptedVoicePipelineHost&) { s.agentID.reset(); } },
+        { "a superseded recording", [](RecordingSession&, ScriptedVoicePipelineHost& h) { h.pending.reset(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.change(session, *host);
+        const DeliveryReceipt receipt = testing::resultOf(deliver());
+        EXPECT_EQ(receipt.outcome, DeliveryOutcome::canceledIgnored());
+        EXPECT_EQ(receipt.transportState, DeliveryTransportState::notStarted);
+        EXPECT_TRUE(host->events.empty());
+        EXPECT_TRUE(host->panels.empty());
+        EXPECT_FALSE(host->feedback);
+    }
+}
+
+TEST_F(VoiceResultDeliveryTest, ReceiptOutcomesMapToTheirPanelsAndReasons)
+{
+    struct Case {
+        const char* name;
+        DeliveryOutcome outcome;
+        DeliveryWriteState writeState;
+        DeliveryTransportState transport;
+        std::optional<QString> panelTitle;
+        bool reinsert;
+        std::optional<QString> errorCode;
+    };
+    const Case cases[] = {
+        { "protected input", DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::protectedInput), DeliveryWriteState::notIssued,
+            DeliveryTransportState::rejectedBeforeEffect, QStringLiteral("Couldn’t enter text"), true, QStringLiteral("secure_input") },
+        { "unproven write", DeliveryOutcome::writeUnverified(), DeliveryWriteState::issued,
+            DeliveryTransportState::effectCommitProvenanceUnknown, QStringLiteral("Insertion not confirmed"), false, std::nullopt },
+        { "committed, unconfirmed", DeliveryOutcome::writeUnverified(), DeliveryWriteState::issued,
+            DeliveryTransportState::effectCommitted, std::nullopt, false, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        DeliveryReceipt receipt = VoiceResultDelivery::canceledReceipt({ session.id, 7 }, std::nullopt);
+        receipt.outcome = c.outcome;
+        receipt.writeState = c.writeState;
+        receipt.transportState = c.transport;
+        VoiceResultDelivery::applyOwnedUnifiedDeliveryReceipt(host, receipt, QStringLiteral("Text."), session, {});
+        EXPECT_EQ(host->panels.empty(), !c.panelTitle.has_value());
+        if (c.panelTitle) {
+            EXPECT_EQ(host->panels[0].title, *c.panelTitle);
+            EXPECT_EQ(bool(host->panels[0].onReinsert), c.reinsert);
+            EXPECT_EQ(host->panels[0].showsExpandedPreview, !c.reinsert);
+        }
+        const auto* delivery = host->event(QStringLiteral("voice_delivery"));
+        ASSERT_TRUE(delivery);
+        const auto error = delivery->parameters.find(QStringLiteral("error_code"));
+        EXPECT_EQ(error != delivery->parameters.end(), c.errorCode.has_value());
+        if (c.errorCode)
+            EXPECT_EQ(error->second->text, *c.errorCode);
+    }
+}
+
+TEST_F(VoiceResultDeliveryTest, CopyWritesOnlyForTheCurrentOfferAndReinsertOffersAgainWithoutTyping)
+{
+    VoiceResultDelivery::deliverVoiceResultViaManualCopy(host, QStringLiteral("Offered."), session,
+        ManualCopyReason::noFocusedEditableElement, nullptr);
+    ASSERT_TRUE(host->fallback);
+    testing::resultOf(VoiceResultDelivery::copyVoiceInsertFallbackResult(host));
+    EXPECT_EQ(host->copied, QStringList { QStringLiteral("Offered.") });
+    EXPECT_FALSE(host->fallback);
+    EXPECT_EQ(host->deliveryStatusHUDs, QStringList { QStringLiteral("Copied") });
+
+    // A failed copy keeps the offer.
+    host->clipboardWorks = false;
+    VoiceResultDelivery::deliverVoiceResultViaManualCopy(host, QStringLiteral("Again."), session,
+        ManualCopyReason::noFocusedEditableElement, nullptr);
+    testing::resultOf(VoiceResultDelivery::copyVoiceInsertFallbackResult(host));
+    ASSERT_TRUE(host->fallback);
+    EXPECT_EQ(host->statusMessages.last(), QStringLiteral("Copy failed"));
+
+    // Re-insert without anything to type into: the same text is offered again, with re-insert.
+    const QUuid before = host->fallback->id;
+    testing::resultOf(VoiceResultDelivery::reinsertVoiceInsertFallbackResult(host));
+    ASSERT_TRUE(host->fallback);
+    EXPECT_NE(host->fallback->id, before);
+    EXPECT_EQ(host->fallback->text, QStringLiteral("Again."));
+    EXPECT_TRUE(bool(host->panels.back().onReinsert));
+}
+
+TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
+{
+    int usage = 0;
+    int pipelineStats = 0;
+    int savings = 0;
+    QList<ExpressionHistoryEntry> history;
+    std::optional<QString> dataNamespace = QStringLiteral("user-a");
+    std::optional<FirebaseAuthenticatedUser> user;
+    VoiceSuccessSinks sinks;
+    sinks.currentDataNamespace = [&] { return dataNamespace; };
+    sinks.currentUser = [&] { return user; };
+    sinks.expressionAgent = [](const std::optional<QUuid>& id) -> std::optional<ExpressionAgent> {
+        ExpressionAgent agent;
+        agent.id = *id;
+        agent.isBuiltIn = true;
+        agent.name = QStringLiteral("AI Dictation");
+        return agent;
+    };
+    sinks.recordUsageStats = [&](const QString&, double) { ++usage; };
+    sinks.recordPipelineStats = [&](const std::optional<QUuid>&, const PipelineTimingSnapshot&) { ++pipelineStats; };
+    sinks.recordDictationSavings = [&](const QUuid&, const QString&, const QString&, const QString&, std::optional<double>) { ++savings; };
+    sinks.historyEntries = [&] { return history; };
+    sinks.setHistoryEntries = [&](const QList<ExpressionHistoryEntry>& entries) { history = entries; };
+
+    VoiceSuccessRecord record;
+    record.completionID = QUuid::createUuid();
+    record.agentID = kDeliveryDictationAgentID;
+    record.insertedText = QStringLiteral("Done.");
+    record.recordingDuration = -1;
+    record.deliveryAppIdentifier = QStringLiteral("  Org.Example.Editor\n");
+    record.pipelineTiming = PipelineTimingSnapshot {};
+    record.accountingScope.firebaseDataNamespace = QStringLiteral("user-a");
+
+    VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks);
+    VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks);
+    EXPECT_EQ(usage, 1);
+    EXPECT_EQ(pipelineStats, 1);
+    EXPECT_EQ(savings, 1);
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].otherFields.value(QStringLiteral("deliveryAppIdentifier")).toString(), QStringLiteral("org.example.editor"));
+    EXPECT_EQ(history[0].otherFields.value(QStringLiteral("recordingDurationSeconds")).toDouble(), 0.0);
+
+    // Another account by now: nothing at all.
+    record.completionID = QUuid::createUuid();
+    dataNamespace = QStringLiteral("user-b");
+    VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks);
+    EXPECT_EQ(usage, 1);
+    EXPECT_EQ(history.size(), 1);
+
+    // Recorded before any account, counted for a guest signed in since, not for a named account.
+    record.accountingScope.firebaseDataNamespace.reset();
+    user = FirebaseAuthenticatedUser { QStringLiteral("uid"), std::nullopt, std::nullopt, true };
+    EXPECT_TRUE(VoiceSuccessAccounting::accountingScopePasses(record.accountingScope, dataNamespace, user));
+    user->isAnonymous = false;
+    EXPECT_FALSE(VoiceSuccessAccounting::accountingScopePasses(record.accountingScope, dataNamespace, user));
+}
+
+TEST(VoiceSuccessAccountingTest, SuccessDetailsJoinTheirPiecesExactly)
+{
+    ExpressionAgent reply;
+    reply.name = QStringLiteral("Ria");
+    reply.mode = ExpressionAgentMode::reply;
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), reply, InterfaceLanguage::english, 42),
+        QStringLiteral("Ria drafted a reply and inserted 42 characters."));
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), reply, InterfaceLanguage::chinese, 42),
+        QStringLiteral("Ria 已生成回复并写回 42 个字符。"));
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), std::nullopt, InterfaceLanguage::german, 3),
+        QStringLiteral("Sprachbefehle complete."));
+    EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::automatic), std::nullopt);
+    EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::korean), TranslationTargetLanguage::korean);
+}
+
+} // namespace
+} // namespace venkal

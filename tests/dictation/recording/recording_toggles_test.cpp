@@ -1,0 +1,213 @@
+// The toggles' refusals and restorations, the connected-app rules behind them, and a
+// recording the system ends by itself.
+
+#include "tests/dictation/recording/recording_control_fixture.h"
+
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/errors/error_center_log.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/recording/recording_session.h"
+#include "app/shell/tarvo_page.h"
+#include "dictation/recording/voice_connector_availability.h"
+
+#include <QJsonArray>
+
+namespace venkal::testing {
+namespace {
+
+using Kind = StatusHUDController::Kind;
+namespace availability = voice_connector_availability;
+
+VoiceWorkflowConnectorConfig connectorOf(VoiceWorkflowConnectorKind kind, bool enabled = true)
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::createUuid();
+    connector.kind = kind;
+    connector.isEnabled = enabled;
+    return connector;
+}
+
+ExpressionAgent customWorkflowAgent(bool appsEnabled, const QStringList& allowedKinds)
+{
+    ExpressionAgent agent;
+    agent.id = QUuid::createUuid();
+    agent.name = QStringLiteral("Notes flow");
+    agent.mode = ExpressionAgentMode::workflow;
+    agent.origin = ExpressionAgentOrigin::custom;
+    agent.otherFields.insert(QStringLiteral("workflowAppsEnabled"), appsEnabled);
+    agent.otherFields.insert(QStringLiteral("workflowAllowedConnectorKinds"), QJsonArray::fromStringList(allowedKinds));
+    return agent;
+}
+
+TEST(VoiceConnectorAvailability, BlockAndListsFollowTheAssistantsAccess)
+{
+    const ExpressionAgent appsOff = customWorkflowAgent(false, { QStringLiteral("flomoMCP") });
+    const ExpressionAgent flomoOnly = customWorkflowAgent(true, { QStringLiteral("flomoMCP"), QStringLiteral("bogus") });
+    ExpressionAgent builtInWorkflow = customWorkflowAgent(false, {});
+    builtInWorkflow.isBuiltIn = true;
+    builtInWorkflow.origin = ExpressionAgentOrigin::coreBuiltin;
+    const QList<VoiceWorkflowConnectorConfig> notionOn { connectorOf(VoiceWorkflowConnectorKind::notionAPI) };
+    const QList<VoiceWorkflowConnectorConfig> allOff { connectorOf(VoiceWorkflowConnectorKind::flomoMCP, false) };
+
+    const struct {
+        const char* name;
+        ExpressionAgent agent;
+        QList<VoiceWorkflowConnectorConfig> saved;
+        QString title;
+        bool opensSettings;
+    } blocks[] = {
+        // App access switched off wins even with usable connectors, and opens nothing.
+        { "apps off", appsOff, notionOn, QStringLiteral("Apps are off for this assistant"), false },
+        // A built-in never gets the custom editor's block.
+        { "built-in with connectors", builtInWorkflow, notionOn, QStringLiteral("No available app"), true },
+        { "custom narrowed to none", flomoOnly, notionOn, QStringLiteral("No available app"), true },
+        { "nothing enabled", flomoOnly, allOff, QStringLiteral("Connect an app first"), true },
+    };
+    for (const auto& row : blocks) {
+        const auto block = availability::voiceWorkflowConnectorBlock(row.agent, row.saved, InterfaceLanguage::english);
+        EXPECT_EQ(block.title, row.title) << row.name;
+        EXPECT_EQ(block.shouldOpenSettings, row.opensSettings) << row.name;
+    }
+    EXPECT_EQ(availability::voiceWorkflowConnectorBlock(flomoOnly, allOff, InterfaceLanguage::english).detail,
+        QStringLiteral("Connect Flomo or another app in Basic Settings first."));
+
+    // Account connectors never reach a workflow; content actions keep only their own kinds.
+    const QList<VoiceWorkflowConnectorConfig> saved { connectorOf(VoiceWorkflowConnectorKind::gmailAPI),
+        connectorOf(VoiceWorkflowConnectorKind::appleReminders), connectorOf(VoiceWorkflowConnectorKind::flomoMCP),
+        connectorOf(VoiceWorkflowConnectorKind::remoteMCP), connectorOf(VoiceWorkflowConnectorKind::notionAPI),
+        connectorOf(VoiceWorkflowConnectorKind::appleNotes, false) };
+    const auto kindsOf = [](const QList<VoiceWorkflowConnectorConfig>& list) {
+        QList<VoiceWorkflowConnectorKind> kinds;
+        for (const auto& connector : list)
+            kinds << connector.kind;
+        return kinds;
+    };
+    using K = VoiceWorkflowConnectorKind;
+    EXPECT_EQ(kindsOf(availability::enabledVoiceWorkflowConnectors(saved, false, std::nullopt)),
+        (QList<K> { K::appleReminders, K::flomoMCP, K::remoteMCP, K::notionAPI }));
+    EXPECT_EQ(kindsOf(availability::enabledContentActionVoiceConnectors(saved, false, std::nullopt)),
+        (QList<K> { K::flomoMCP, K::notionAPI }));
+    EXPECT_EQ(kindsOf(availability::enabledVoiceWorkflowConnectors(saved, true, flomoOnly)), (QList<K> { K::flomoMCP }));
+    EXPECT_TRUE(availability::enabledVoiceWorkflowConnectors(saved, true, appsOff).isEmpty());
+    EXPECT_TRUE(availability::enabledVoiceWorkflowConnectors(saved, true, std::nullopt).isEmpty())
+        << "an unknown assistant may use nothing";
+}
+
+class RecordingTogglesTest : public RecordingControlFixture {
+protected:
+    void addAgent(const ExpressionAgent& agent)
+    {
+        ExpressionWorkspace workspace = hub->userData().workspace();
+        workspace.agents.append(agent);
+        hub->userData().setWorkspace(workspace);
+        ASSERT_TRUE(hub->expressionAgent(agent.id)) << "the workspace dropped the test's assistant";
+    }
+    void press(const QUuid& agentID)
+    {
+        control->toggleAgentRecording(agentID, QStringLiteral("hotkey"), QStringLiteral("global_hotkey"),
+            VoiceCaptureInvocation::other);
+        ManualRecordingClock::settle();
+    }
+};
+
+TEST_F(RecordingTogglesTest, AnUnknownAssistantDoesNothing)
+{
+    press(QUuid::createUuid());
+    EXPECT_EQ(driver->starts, 0);
+    EXPECT_TRUE(statusHistory.isEmpty());
+    EXPECT_TRUE(analytics->events.isEmpty());
+    EXPECT_FALSE(hud().isVisible());
+}
+
+TEST_F(RecordingTogglesTest, AWorkflowAssistantWithoutAConnectorIsBlockedTheBuiltInOneRecords)
+{
+    const ExpressionAgent custom = customWorkflowAgent(true, { QStringLiteral("flomoMCP") });
+    addAgent(custom);
+    press(custom.id);
+    EXPECT_EQ(driver->starts, 0);
+    EXPECT_EQ(hub->voiceWorkflowStatusMessage(), QStringLiteral("Connect Flomo or another app in Basic Settings first."));
+    EXPECT_EQ(hub->userData().selectedTarvoPage(), TarvoPage::input);
+    EXPECT_TRUE(hub->panels().voiceWorkflowConnectorSetupRequestID());
+    ASSERT_FALSE(hub->errorCenter().appErrorLogEntries().isEmpty());
+    EXPECT_EQ(hub->errorCenter().appErrorLogEntries().first().area, QStringLiteral("voice_workflow"));
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->kind, Kind::error);
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Connect an app first"));
+    EXPECT_EQ(eventCount(QStringLiteral("agent_invoked")), 1);
+    ASSERT_TRUE(hub->hudPlacementContext()) << "the press began no HUD operation";
+    EXPECT_EQ(hud().placementContext(), hub->hudPlacementContext()) << "the status HUD is not pinned to the operation";
+
+    // The built-in voice-command assistant records even with no connector at all.
+    press(built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::voiceWorkflow));
+    ASSERT_TRUE(waitUntil([&] { return hub->isRecording(); }, "the voice-command recording to start"));
+    EXPECT_EQ(recording().session()->operation.kind(), VoiceCaptureOperation::Kind::voiceWorkflow);
+}
+
+TEST_F(RecordingTogglesTest, AnOfficialAssistantToAddAgainIsRefusedWhenIdleButItsPressStillStops)
+{
+    ExpressionAgent official;
+    official.id = QUuid::createUuid();
+    official.name = QStringLiteral("Press release");
+    official.mode = ExpressionAgentMode::write;
+    official.origin = ExpressionAgentOrigin::officialAgent;
+    official.sourceOfficialAgentID = QStringLiteral("official-7");
+    ExpressionWorkspace workspace = hub->userData().workspace();
+    workspace.discover.stored.insert(QStringLiteral("added"),
+        QJsonObject { { QStringLiteral("official-7"), QJsonObject { { QStringLiteral("needsReAdd"), true } } } });
+    hub->userData().setWorkspace(workspace);
+    addAgent(official);
+
+    press(official.id);
+    EXPECT_EQ(status(), QStringLiteral("Needs to be added again"));
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->detail, QStringLiteral("Add it again in Studio, under Mine, to use it."));
+    EXPECT_EQ(eventCount(QStringLiteral("agent_invoked")), 0);
+    EXPECT_EQ(driver->starts, 0);
+
+    startRecording();
+    press(official.id);
+    ASSERT_TRUE(waitUntil([&] { return !hub->isRecording() && !recording().voiceProcessingTask(); },
+        "the press to stop the recording"));
+    EXPECT_EQ(takenFiles.size(), 1);
+}
+
+TEST_F(RecordingTogglesTest, ADeletedBuiltInIsRestoredAndRecords)
+{
+    const QUuid dictation = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::messagePolish);
+    ExpressionWorkspace workspace = hub->userData().workspace();
+    workspace.agents.removeIf([&](const ExpressionAgent& agent) { return agent.id == dictation; });
+    hub->userData().setWorkspace(workspace);
+
+    startRecording();
+    EXPECT_EQ(recording().session()->agentID, dictation);
+    EXPECT_TRUE(hub->expressionAgent(dictation));
+}
+
+TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingCancelsItAndDiscardsItsFile)
+{
+    startRecording();
+    const QString file = *driver->currentFile();
+    recording().setLastTranscript(QStringLiteral("earlier words"));
+    driver->interrupt();
+    ASSERT_TRUE(waitUntil([&] { return !hub->isRecording(); }, "the interruption to reach the hub"));
+    EXPECT_FALSE(QFile::exists(file)) << "a recording cut off by the system must not stay on disk";
+    EXPECT_TRUE(takenFiles.isEmpty());
+    EXPECT_FALSE(recording().session());
+    EXPECT_FALSE(recording().recordingAutoStopTask());
+    EXPECT_FALSE(recording().recordingSilenceMonitorTask());
+    EXPECT_FALSE(recording().voiceCancellationHotkeyID()) << "the Escape grab outlived the recording";
+    EXPECT_TRUE(recording().lastTranscript().isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Recording was interrupted by the system and has been canceled."));
+    EXPECT_FALSE(hud().isVisible());
+    EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), 1);
+
+    // A late second report of the same ending changes nothing.
+    driver->interrupt();
+    ManualRecordingClock::settle();
+    EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), 1);
+}
+
+} // namespace
+} // namespace venkal::testing

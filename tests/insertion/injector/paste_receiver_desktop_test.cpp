@@ -1,0 +1,130 @@
+#include "insertion/focus/desktop_focus_workspace.h"
+#include "insertion/injector/current_frontmost_paste_receiver_safety.h"
+#include "insertion/injector/default_input_capability_classifier.h"
+#include "insertion/injector/system_paste_focus_capture_coordinator.h"
+#include "insertion/injector/text_injector.h"
+#include "insertion/writeback/target/delivery_target_resolver.h"
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+
+#include "tests/support/accessibility_desktop_client.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// The target application on a test desktop of its own, read through the real bus, the real
+// frontmost-application lookup and the X input focus.
+struct ReceiverDesktop {
+    testing::TestDesktop desktop;
+    std::unique_ptr<testing::TargetApp> app;
+    TextInjectorDependencies dependencies;
+    QString error;
+
+    bool start()
+    {
+        if (!desktop.isRunning()) {
+            error = desktop.errorText();
+            return false;
+        }
+        app = std::make_unique<testing::TargetApp>(desktop);
+        if (!app->start()) {
+            error = app->errorText();
+            return false;
+        }
+        dependencies.accessibilityClient = testing::connectAccessibilityClient(desktop, &error);
+        if (!dependencies.accessibilityClient)
+            return false;
+        dependencies.workspace = std::make_shared<DesktopFocusWorkspace>(
+            DesktopFocusWorkspace::Options { desktop.displayName(), [] { return true; }, [] { return false; } });
+        return true;
+    }
+
+    // The accessible name of what the bus reports focused.
+    std::optional<QString> focusedName(TextInjector& injector)
+    {
+        AccessibilityReader& reader = injector.reader();
+        return reader.withAccessibilityReadBudget([&]() -> std::optional<QString> {
+            const auto focused = reader.uiElementAttribute(QStringLiteral("AXFocusedUIElement"), AccessibilityElement::systemWide());
+            return focused ? reader.stringAttribute(QStringLiteral("AXTitle"), *focused) : std::nullopt;
+        });
+    }
+};
+
+TEST(PasteReceiverOnDesktop, GuardObservationAndRevalidationOfTheTargetApp)
+{
+    ReceiverDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    TextInjector injector(session.dependencies);
+    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
+
+    const auto coordinator = SystemPasteFocusCaptureCoordinator::withOwnInjector(session.dependencies);
+    const QUuid requestID = QUuid::createUuid();
+    injector.beginExpressionWriteback(requestID, std::nullopt);
+    const auto request = injector.prepareSystemPasteFocusGuard(requestID, std::nullopt);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->processIdentity.pid, qint32(session.app->pid()));
+    const SystemPasteFocusCaptureReport report = testing::resultOf(coordinator->captureReportingOutcome(*request));
+    EXPECT_EQ(writebackRawValue(report.outcome), QStringLiteral("captured"));
+    ASSERT_TRUE(injector.applySystemPasteFocusGuard(report.observation, *request, std::nullopt, false));
+
+    // Delivery: the receiver is the focused field of the same process, and its token revalidates.
+    ExpressionWritebackRequest writeback;
+    writeback.sessionID = requestID;
+    const auto observation = testing::resultOf(injector.observeCurrentExternalFocus(writeback, 500));
+    ASSERT_TRUE(observation);
+    ASSERT_FALSE(observation->rejection) << writebackRawValue(*observation->rejection).toStdString();
+    EXPECT_EQ(injector.requestRecords().systemPasteFocusOwners.value(requestID), SystemPasteFocusOwner::frontmostProcess);
+    EXPECT_EQ(injector.requestRecords().systemPasteReceiverRoles.value(requestID), NativePasteReceiverRole::textField);
+    const TargetResolution resolution = DefaultDeliveryTargetResolver().resolve(*observation, requestID);
+    ASSERT_TRUE(resolution.resolved);
+    const CapabilityDescriptor capability = DefaultInputCapabilityClassifier().classify(*resolution.resolved);
+    EXPECT_EQ(capability.capabilityClass, InputCapabilityClass::pasteOpaque);
+    EXPECT_EQ(injector.revalidate(resolution.resolved->targetToken, capability.requiredCommitEvidence, writeback), CommitValidation::valid());
+
+    // The source context of an ordinary field, none for the password field.
+    const auto source = injector.expressionPolishSourceApplication();
+    ASSERT_TRUE(source);
+    auto contextInjector = session.dependencies;
+    contextInjector.accessibilityMessagingTimeout = TextInjector::sourceContextCaptureMessagingTimeoutSeconds;
+    TextInjector context(contextInjector);
+    EXPECT_TRUE(context.captureExpressionPolishSourceContext(*source));
+    ASSERT_TRUE(session.app->focus(QStringLiteral("password")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Password"); }));
+    EXPECT_FALSE(context.captureExpressionPolishSourceContext(*source));
+}
+
+TEST(PasteReceiverOnDesktop, ADialogVetoesWhereTheMainWindowIsClear)
+{
+    ReceiverDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    TextInjector injector(session.dependencies);
+    AccessibilityReader& reader = injector.reader();
+    auto lineageOfFocus = [&]() -> std::optional<CurrentFrontmostPasteReceiverSafetyFact> {
+        return reader.withAccessibilityReadBudget([&]() -> std::optional<CurrentFrontmostPasteReceiverSafetyFact> {
+            const auto focused = reader.uiElementAttribute(QStringLiteral("AXFocusedUIElement"), AccessibilityElement::systemWide());
+            const auto running = session.dependencies.workspace->frontmostApplication();
+            if (!focused || !running)
+                return std::nullopt;
+            const auto application = injector.search().applicationElement(*running);
+            const auto window = application ? injector.search().focusedWindowElement(*application) : std::nullopt;
+            if (!window)
+                return std::nullopt;
+            return currentFrontmostPasteReceiverFocusedLineage(reader, *focused, *window, CurrentFrontmostPasteReceiverLineageProfile::standard).fact;
+        });
+    };
+    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return lineageOfFocus() == CurrentFrontmostPasteReceiverSafetyFact::clear; }));
+
+    ASSERT_TRUE(session.app->command({ { "command", "openDialog" } }));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Dialog field"); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return lineageOfFocus() == CurrentFrontmostPasteReceiverSafetyFact::veto; }));
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,208 @@
+#include "app/delivery/voice_writeback_delivery_route.h"
+#include "dictation/pipeline/voice_pipeline_measures.h"
+#include "insertion/focus/manual_copy_reason.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
+#include "insertion/writeback/outcome/recovery_action_receipt.h"
+#include "insertion/writeback/outcome/voice_delivery_completion_accounting_policy.h"
+#include "insertion/writeback/outcome/voice_delivery_feedback.h"
+#include "insertion/writeback/outcome/voice_delivery_outcome_disposition.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace venkal;
+
+namespace {
+
+using Route = VoiceDeliveryTerminalHUDRoute;
+
+// The interface languages by position: english 0, spanish 1, german 2, french 3,
+// portuguese 4, chinese 5, japanese 6, korean 7.
+InterfaceLanguage dispositionLanguage(int index)
+{
+    return static_cast<InterfaceLanguage>(index);
+}
+
+std::vector<DeliveryOutcome> dispositionAllOutcomes()
+{
+    return { DeliveryOutcome::insertedStrong(), DeliveryOutcome::insertedSoft(QStringLiteral("q-1")),
+        DeliveryOutcome::writeUnverified(), DeliveryOutcome::outcomeUnknown(), DeliveryOutcome::manualCopyReady(),
+        DeliveryOutcome::canceledIgnored() };
+}
+
+} // namespace
+
+TEST(VoiceDeliveryDispositionTest, OutcomeTableGivesRouteAnalyticsAndFlags)
+{
+    struct Row {
+        DeliveryOutcome outcome;
+        Route route;
+        std::optional<VoiceDeliveryAnalyticsProjection> projection;
+        bool writeIssued;
+    };
+    const auto projection = [](const char* method, bool success, std::optional<QString> confidence,
+                                std::optional<QString> backup, const char* route, const char* status) {
+        return VoiceDeliveryAnalyticsProjection { QString::fromLatin1(method), success, confidence, backup,
+            QString::fromLatin1(route), QString::fromLatin1(status) };
+    };
+    const std::vector<Row> rows {
+        { DeliveryOutcome::insertedStrong(), Route::inputComplete,
+            projection("auto_insert", true, QStringLiteral("strong"), std::nullopt, "insert", "succeeded"), true },
+        { DeliveryOutcome::insertedSoft(QStringLiteral("a")), Route::inputComplete,
+            projection("likely_insert", true, QStringLiteral("soft"), std::nullopt, "insert", "succeeded"), true },
+        { DeliveryOutcome::writeUnverified(), Route::silentDismiss,
+            projection("insert_attempt", false, QStringLiteral("unverified"), std::nullopt, "insert_attempt",
+                "unverified"),
+            true },
+        { DeliveryOutcome::outcomeUnknown(), Route::recoveryPanel,
+            projection("insert_attempt", false, QStringLiteral("unverified"), std::nullopt, "insert_attempt",
+                "unverified"),
+            true },
+        { DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::writerRejected), Route::recoveryPanel,
+            projection("manual_copy_hud", false, std::nullopt, QStringLiteral("user_initiated_copy"), "fallback_panel",
+                "ready"),
+            false },
+        { DeliveryOutcome::canceledIgnored(), Route::none, std::nullopt, false },
+    };
+    for (const Row& row : rows) {
+        const auto disposition = VoiceDeliveryOutcomeDisposition::expressionWriteback(row.outcome);
+        SCOPED_TRACE(static_cast<int>(row.outcome.kind));
+        EXPECT_EQ(disposition.hudRoute, row.route);
+        EXPECT_EQ(disposition.analyticsProjection(), row.projection);
+        EXPECT_EQ(disposition.writeIssued, row.writeIssued);
+        EXPECT_EQ(disposition.shouldEmitDeliveryCompletion, row.projection.has_value());
+    }
+    // The qualification and the rejection do not change the disposition.
+    EXPECT_EQ(VoiceDeliveryOutcomeDisposition::expressionWriteback(DeliveryOutcome::insertedSoft(QStringLiteral("x"))),
+        VoiceDeliveryOutcomeDisposition::expressionWriteback(DeliveryOutcome::insertedSoft(QStringLiteral("y"))));
+    EXPECT_EQ(VoiceDeliveryOutcomeDisposition::expressionWriteback(DeliveryOutcome::manualCopyReady()),
+        VoiceDeliveryOutcomeDisposition::expressionWriteback(
+            DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::protectedInput)));
+}
+
+TEST(VoiceDeliveryDispositionTest, ReceiptRouteAgreesWithOutcomeForEveryCanonicalPairButUnknownCommitted)
+{
+    const std::vector<DeliveryTransportState> transports { DeliveryTransportState::notStarted,
+        DeliveryTransportState::rejectedBeforeEffect, DeliveryTransportState::effectCommitted,
+        DeliveryTransportState::effectProvenConsumed, DeliveryTransportState::effectCommitProvenanceUnknown };
+    int exceptions = 0;
+    for (const DeliveryOutcome& outcome : dispositionAllOutcomes()) {
+        for (const DeliveryTransportState transport : transports) {
+            const auto [canonicalOutcome, canonicalTransport] = DeliveryReceipt::canonicalTruth(outcome, transport);
+            DeliveryReceipt receipt;
+            receipt.outcome = canonicalOutcome;
+            receipt.transportState = canonicalTransport;
+            const auto unified = VoiceDeliveryOutcomeDisposition::unifiedDelivery(receipt);
+            auto fromOutcome = VoiceDeliveryOutcomeDisposition::expressionWriteback(canonicalOutcome);
+            SCOPED_TRACE(testing::Message() << static_cast<int>(canonicalOutcome.kind) << "/"
+                                            << static_cast<int>(canonicalTransport));
+            if (canonicalOutcome.kind == DeliveryOutcome::Kind::outcomeUnknown
+                && canonicalTransport == DeliveryTransportState::effectCommitted) {
+                ++exceptions;
+                EXPECT_EQ(unified.hudRoute, Route::silentDismiss);
+                fromOutcome.hudRoute = Route::silentDismiss;
+            }
+            EXPECT_EQ(unified, fromOutcome);
+        }
+    }
+    EXPECT_GT(exceptions, 0);
+}
+
+TEST(VoiceDeliveryDispositionTest, NonCanonicalReceiptsRouteByTransportAndKeepOutcomeAnalytics)
+{
+    DeliveryReceipt receipt;
+    receipt.outcome = DeliveryOutcome::insertedStrong();
+    receipt.transportState = DeliveryTransportState::notStarted;
+    const auto notStarted = VoiceDeliveryOutcomeDisposition::unifiedDelivery(receipt);
+    EXPECT_EQ(notStarted.hudRoute, Route::none);
+    EXPECT_EQ(notStarted.analyticsDeliveryMethod, QStringLiteral("auto_insert"));
+
+    receipt.outcome = DeliveryOutcome::outcomeUnknown();
+    receipt.transportState = DeliveryTransportState::effectCommitProvenanceUnknown;
+    EXPECT_EQ(VoiceDeliveryOutcomeDisposition::unifiedDelivery(receipt).hudRoute, Route::recoveryPanel);
+
+    // A cancellation shows nothing whatever the transport says.
+    receipt.outcome = DeliveryOutcome::canceledIgnored();
+    receipt.transportState = DeliveryTransportState::effectProvenConsumed;
+    EXPECT_EQ(VoiceDeliveryOutcomeDisposition::unifiedDelivery(receipt).hudRoute, Route::none);
+}
+
+TEST(VoiceDeliveryDispositionTest, FeedbackTextsInEveryLanguage)
+{
+    struct Row {
+        int language;
+        const char* inputComplete;
+        const char* notConfirmed;
+        const char* checkField;
+        const char* rawTranscript;
+        const char* reviewTranscript;
+    };
+    const std::vector<Row> rows {
+        { 0, "Input complete", "Insertion not confirmed",
+            "Check the input field first. If the text is missing, copy the result below.", "Raw transcript",
+            "Review transcript" },
+        { 5, "输入完成", "未能确认是否已插入", "请先检查输入框。如未插入，可复制下方结果。", "未润色原文", "转写待确认" },
+        { 3, "Saisie terminée", "Insertion non confirmée",
+            "Vérifiez d’abord le champ de saisie. Si le texte est absent, copiez le résultat ci-dessous.",
+            "Transcription brute", "Vérifier la transcription" },
+        { 6, "入力完了", "挿入を確認できませんでした",
+            "まず入力欄を確認してください。テキストがない場合は、下の結果をコピーしてください。", "未加工の文字起こし",
+            "文字起こしを確認" },
+        { 4, "Entrada concluída", "Inserção não confirmada",
+            "Verifique primeiro o campo de entrada. Se o texto não estiver lá, copie o resultado abaixo.",
+            "Transcrição bruta", "Revisar transcrição" },
+    };
+    for (const Row& row : rows) {
+        const InterfaceLanguage language = dispositionLanguage(row.language);
+        SCOPED_TRACE(row.language);
+        const auto inserted = VoiceDeliveryFeedback::autoInserted(language);
+        EXPECT_EQ(inserted, (VoiceDeliveryFeedbackPresentation { QString::fromUtf8(row.inputComplete), QString(),
+                                QString::fromUtf8(row.inputComplete), std::nullopt }));
+        const auto unconfirmed = VoiceDeliveryFeedback::unconfirmed(language);
+        const QString title = QString::fromUtf8(row.notConfirmed);
+        EXPECT_EQ(unconfirmed,
+            (VoiceDeliveryFeedbackPresentation { title, QString::fromUtf8(row.checkField), title, title }));
+        EXPECT_EQ(VoiceDeliveryFeedback::failureDetail(ManualCopyReason::serviceUnavailableRawTranscript, language),
+            QString::fromUtf8(row.rawTranscript));
+        EXPECT_EQ(VoiceDeliveryFeedback::failureDetail(ManualCopyReason::canceledAfterLongWaitRawTranscript, language),
+            QString::fromUtf8(row.rawTranscript));
+        EXPECT_EQ(VoiceDeliveryFeedback::failureDetail(ManualCopyReason::transcriptionConflict, language),
+            QString::fromUtf8(row.reviewTranscript));
+        EXPECT_EQ(VoiceDeliveryFeedback::failureDetail(ManualCopyReason::insertionNotConfirmed, language), QString());
+        EXPECT_EQ(VoiceDeliveryFeedback::failureDetail(ManualCopyReason::secureInput, language), QString());
+    }
+}
+
+TEST(VoiceDeliveryDispositionTest, RecoveryCopyOutcomeRawValues)
+{
+    EXPECT_EQ(writebackRawValue(RecoveryCopyOutcome::copySucceeded), QStringLiteral("copy_succeeded"));
+    EXPECT_EQ(writebackFromRawValue<RecoveryCopyOutcome>(u"copy_failed"), RecoveryCopyOutcome::copyFailed);
+    EXPECT_EQ(writebackFromRawValue<RecoveryCopyOutcome>(u"Copy_Failed"), std::nullopt);
+}
+
+TEST(VoiceDeliveryDispositionTest, CompletionAccounting)
+{
+    using Policy = VoiceDeliveryCompletionAccountingPolicy;
+    DeliveryReceipt receipt;
+    for (const DeliveryOutcome& outcome : dispositionAllOutcomes()) {
+        receipt.outcome = outcome;
+        EXPECT_EQ(Policy::shouldRecordSuccessfulInput(receipt, VoiceWritebackDeliveryRoute::unifiedResultTime),
+            outcome.kind != DeliveryOutcome::Kind::canceledIgnored);
+    }
+    EXPECT_FALSE(Policy::shouldRecordSuccessfulInput(std::nullopt, VoiceWritebackDeliveryRoute::unifiedResultTime));
+    EXPECT_TRUE(Policy::shouldRecordSuccessfulInput(std::nullopt, VoiceWritebackDeliveryRoute::internalEditor));
+    EXPECT_TRUE(Policy::shouldRecordSuccessfulInput(std::nullopt, VoiceWritebackDeliveryRoute::manualCopyOnly));
+
+    const std::vector<std::pair<DeliveryTransportState, bool>> transports {
+        { DeliveryTransportState::notStarted, false }, { DeliveryTransportState::rejectedBeforeEffect, false },
+        { DeliveryTransportState::effectCommitted, true }, { DeliveryTransportState::effectProvenConsumed, true },
+        { DeliveryTransportState::effectCommitProvenanceUnknown, false } };
+    for (const auto& [transport, eligible] : transports) {
+        receipt.transportState = transport;
+        EXPECT_EQ(Policy::savingsDeliveryEligible(receipt, ExpressionPolishQualityDeliveryOutcome::canceled), eligible);
+    }
+    EXPECT_TRUE(Policy::savingsDeliveryEligible(std::nullopt, ExpressionPolishQualityDeliveryOutcome::confirmedInsert));
+    EXPECT_FALSE(Policy::savingsDeliveryEligible(std::nullopt, ExpressionPolishQualityDeliveryOutcome::manualCopyReady));
+    EXPECT_FALSE(Policy::savingsDeliveryEligible(std::nullopt, std::nullopt));
+}

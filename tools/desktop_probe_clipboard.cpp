@@ -9,6 +9,7 @@
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_desktop_session.h"
+#include "platform/linux/x_input_focus_process.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
@@ -183,6 +184,12 @@ int probeSelect(const QByteArray& display, const QStringList& arguments)
     options.pasteboard = std::make_shared<X11Pasteboard>(display);
     options.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
     options.helperRead = probeHelperRead();
+    // The helper is not beside this tool: the focus is asked in process, as the helper would.
+    auto focus = std::make_shared<XInputFocusProcess>(display);
+    options.focusedProcess = [focus]() -> std::optional<std::int32_t> {
+        const std::optional<qint64> pid = focus->processId();
+        return pid && *pid > 0 ? std::optional<std::int32_t>(std::int32_t(*pid)) : std::nullopt;
+    };
     const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(options));
     if (!arguments.contains(QStringLiteral("--source"))) {
         const std::optional<QString> text = probeAwait(readers.selectedText->readSelectedText(copy, prefer));

@@ -21,7 +21,16 @@ std::optional<QByteArray> sourceItemData(const ClipboardItemData& item, std::ini
 ContentActionSourceRepresentation ContentActionSourceRepresentation::fromText(const QString& text)
 {
     ContentActionSourceRepresentation source;
-    source.id = QUuid::createUuid();
+    source.rawText = text;
+    source.sourceKind = ContentActionSourceKind::selectedText;
+    return source;
+}
+
+std::optional<ContentActionSourceRepresentation> ContentActionSourceRepresentation::manualText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    ContentActionSourceRepresentation source;
     source.rawText = text;
     return source;
 }

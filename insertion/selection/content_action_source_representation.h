@@ -19,11 +19,11 @@ enum class ContentActionSourceKind { selectedText, manualText, textFile, pdfText
 // What a content action works on: the text, its formats when it came through the clipboard
 // as one plain item, and the lease of the field it was copied from.
 struct ContentActionSourceRepresentation {
-    QUuid id;
+    QUuid id = QUuid::createUuid();
     QString rawText;
     std::optional<QByteArray> html;
     std::optional<QByteArray> richText;
-    ContentActionSourceKind sourceKind = ContentActionSourceKind::selectedText;
+    ContentActionSourceKind sourceKind = ContentActionSourceKind::manualText;
     std::optional<ClipboardSelectionTargetLease> selectionAuthority;
     std::shared_ptr<WritingCheckNativeTarget> writingCheckTarget;
 
@@ -33,10 +33,13 @@ struct ContentActionSourceRepresentation {
     static std::optional<ContentActionSourceRepresentation> captured(const std::optional<QString>& text,
         const std::optional<PasteboardSnapshot>& snapshot, ContentActionSourceKind kind,
         const std::optional<ClipboardSelectionTargetLease>& selectionAuthority);
-    // Plain text only, a fresh id.
+    // A selected text, plain only, with a fresh id.
     static ContentActionSourceRepresentation fromText(const QString& text);
+    // Text the user typed or pasted into our own field: plain only; none when blank.
+    static std::optional<ContentActionSourceRepresentation> manualText(const QString& text);
 
-    bool carriesFormatting() const { return html.has_value() || richText.has_value(); }
+    // Whether HTML or rich text came with the plain text.
+    bool formatAvailability() const { return html.has_value() || richText.has_value(); }
 };
 
 } // namespace venkal

@@ -118,7 +118,7 @@ DesktopSelectionReaders DesktopSelectionReaders::make(Options options)
 
     SelectedTextReader::Dependencies selection;
     selection.transactions = InputTransportTransactionCoordinator::shared();
-    selection.accessibilityWorker = std::make_shared<AXSelectionReadWorker>(std::make_shared<SystemAXSelectionAccess>(client, trusted));
+    selection.accessibilityWorker = std::make_shared<AXSelectionReadWorker>(std::make_shared<SystemAXSelectionAccess>(client, trusted, options.focusedProcess));
     const std::shared_ptr<DesktopSession> session = options.session;
     selection.frontmostApplication = [session]() -> QCoro::Task<std::optional<RunningApplication>> {
         if (!session)

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
@@ -30,6 +32,9 @@ struct DesktopSelectionReaders {
         std::shared_ptr<SyntheticKeyboard> keyboard;
         // Empty: the helper program beside the executable.
         PasteboardSnapshot::ReadOperation helperRead;
+        // The process holding the keyboard focus, asked on the selection worker; empty: the
+        // helper program's answer.
+        std::function<std::optional<std::int32_t>()> focusedProcess;
     };
 
     std::shared_ptr<SelectedTextReader> selectedText;

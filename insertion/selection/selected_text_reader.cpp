@@ -245,7 +245,7 @@ QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader
         result->writingCheckTarget = attached;
 
     const bool keepsFormattedSource = !allowClipboardFallback && preserved
-        && preserved->sourceKind == ContentActionSourceKind::selectedText && preserved->carriesFormatting();
+        && preserved->sourceKind == ContentActionSourceKind::selectedText && preserved->formatAvailability();
     if (!keepsFormattedSource)
         co_return result;
     if (result && result->rawText == preserved->rawText && preserved->selectionAuthority) {
@@ -328,17 +328,6 @@ QCoro::Task<std::optional<QString>> SelectedTextReader::readUsingClipboardFallba
         co_return std::nullopt;
     co_return source->rawText.trimmed();
 }
-
-namespace {
-
-// The wait for the target's copy: the clipboard must move from the sentinel to exactly one
-// new payload, seen twice out of process, while the field stays the one copied from.
-struct CopiedSelection {
-    ContentActionSourceRepresentation source;
-    PasteboardOwnershipClaim claim;
-};
-
-} // namespace
 
 QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader::readSourceUsingClipboardFallback(
     std::int32_t expectedProcessID, CancellationToken token)
@@ -427,6 +416,8 @@ QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader
         QCoro::Task<bool> posting = reader.postCopyShortcut(held.targetLease.processID, t);
         co_return co_await posting;
     };
+    // The wait for the target's copy: the clipboard must move from the sentinel to exactly one
+    // new payload, seen twice out of process, while the field stays the one copied from.
     steps.settleEffectResult = [shared, pasteboard, current](ClipboardSelectionCaptureOwnership held)
         -> QCoro::Task<std::optional<std::pair<SelectionCopyOutput, ClipboardSelectionCaptureOwnership>>> {
         const PasteboardSnapshot::ReadOperation read = shared->d.helperRead;

@@ -326,14 +326,14 @@ TEST(SelectedTextReaderRead, APreservedFormattedSelectionSurvivesAReReadOnlyWhil
     const auto moved = testing::resultOf(desk.reader->readSourceRepresentation(false, false, first, false));
     ASSERT_TRUE(moved.has_value());
     EXPECT_NE(moved->id, first->id);
-    EXPECT_FALSE(moved->carriesFormatting());
+    EXPECT_FALSE(moved->formatAvailability());
     EXPECT_FALSE(moved->selectionAuthority.has_value());
 
     desk.access->set(std::nullopt, std::nullopt);
     const auto plain = testing::resultOf(desk.reader->readSourceRepresentation(false, false, first, false));
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(plain->rawText, first->rawText);
-    EXPECT_FALSE(plain->carriesFormatting());
+    EXPECT_FALSE(plain->formatAvailability());
     EXPECT_NE(plain->id, first->id);
 }
 

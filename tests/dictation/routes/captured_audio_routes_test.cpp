@@ -177,7 +177,7 @@ TEST_F(CapturedAudioRoutesTest, RefusalsAndEmptySlotsStartNothing)
 TEST_F(CapturedAudioRoutesTest, VoiceTranslationTimingWithoutServerMarks)
 {
     FirebaseCrossLanguageAudioResult answer;
-    answer.timingMilliseconds = QHash<QString, qint64> { { u"stt"_qs, 400 }, { u"translation"_qs, 250 } };
+    answer.timingMilliseconds = QHash<QString, qint64> { { u"stt"_qs, 400 }, { u"total"_qs, 650 } };
     CapturedAudioRoutes::VoiceTranslationTimingInputs inputs;
     inputs.sessionStartedAt = host.clockNow;
     inputs.requestStartedAt = host.clockNow.addSecs(1);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -65,20 +66,20 @@ RouteAgentFacts polishRouteAgent(bool builtIn, QUuid id = QUuid::createUuid())
     return agent;
 }
 
-// An analysis that never finishes on its own: the route must not wait for it, and must stop it.
+// An analysis that never finishes on its own: the route must not wait for it, and must stop it
+// (a task cancelled before its turn never runs it at all).
 struct EndlessPolishRouteAnalysis {
-    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
-
     AudioQualityEstimateTask::Analysis analysis() const
     {
-        return [stopped = stopped](const QString&, const CancellationToken& token)
+        return [](const QString&, const CancellationToken& token)
                    -> std::optional<FirebaseExpressionPolishAudioQualityEstimate> {
             while (!token.isCancelled())
                 QThread::msleep(2);
-            *stopped = true;
             return std::nullopt;
         };
     }
+    // Every analysis has ended: none is left running or waiting for its turn.
+    static bool allEnded() { return QThreadPool::globalInstance()->waitForDone(0); }
 };
 
 // A continuous clock that moves a little at every reading, so a loop that waits on it ends.
@@ -217,7 +218,7 @@ TEST_F(ExpressionPolishV2RouteTest, InlineDictationSendsAnAdmittedRequestWithout
     ASSERT_EQ(host.decisions.size(), 1);
     EXPECT_EQ(host.decisions.first().cloudOutcome, VoiceASRRouteDecision::CloudOutcome::succeeded);
     EXPECT_EQ(host.decisions.first().audioDurationMS, 1000);
-    EXPECT_TRUE(testing::waitUntil([&] { return endless.stopped->load(); }, "the estimate is cancelled"));
+    EXPECT_TRUE(testing::waitUntil(&EndlessPolishRouteAnalysis::allEnded, "the estimate is cancelled"));
 }
 
 TEST_F(ExpressionPolishV2RouteTest, AssistantWithATargetTakesThePreparedPermitAndKeepsLeadingTerms)
@@ -298,7 +299,7 @@ TEST_F(ExpressionPolishV2RouteTest, EveryFailureAfterTheWaitsBeganPublishesOneDe
         if (row.decisions) {
             EXPECT_EQ(fresh.host.decisions.first().audioDurationMS, 1000) << "the file's duration";
         }
-        EXPECT_TRUE(testing::waitUntil([&] { return fresh.endless.stopped->load(); }, "the estimate is cancelled"));
+        EXPECT_TRUE(testing::waitUntil(&EndlessPolishRouteAnalysis::allEnded, "the estimate is cancelled"));
     }
 }
 
@@ -449,8 +450,10 @@ TEST(ExpressionPolishV2RouteAgainstBackendTest, DictationsReachTheFunctionAndCom
             EXPECT_EQ(result->transcript, functions.transcript);
             EXPECT_EQ(bench.host.decisions.first().cloudOutcome, VoiceASRRouteDecision::CloudOutcome::succeeded);
         } else {
+            // Refused by the client's own contract check or by the route's: nothing is delivered.
             ASSERT_FALSE(result);
-            EXPECT_EQ(result.error().backendError(), languageContractRejection());
+            EXPECT_EQ(result.error().kind(), ErrorKind::backend);
+            EXPECT_EQ(bench.host.decisions.first().cloudOutcome, VoiceASRRouteDecision::CloudOutcome::failed);
         }
     }
 }

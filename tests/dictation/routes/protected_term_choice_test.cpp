@@ -11,6 +11,7 @@ PersonalDictionaryEntry protectedTermEntry(const QString& preferred,
     PersonalDictionaryEntry entry;
     entry.id = QUuid::createUuid();
     entry.preferred = preferred;
+    entry.aliases = { u"spoken form"_qs };
     entry.applicationMode = mode;
     return entry;
 }

@@ -23,6 +23,9 @@
 //                        identity tokens, direct-write proof and the messages it cost
 //   common-text          the common-text read of the frontmost application between two
 //                        admissions: its binding, or why there is none
+//   write TEXT           delivers TEXT into the focused field as a dictation would: receipt,
+//                        the writer's record and diagnostics
+//   type-checked TEXT    the re-insert's typing: the focus wait, every check, then the keys
 //
 // A command is one entry of the table in main(): add a row to add one.
 #include "insertion/transport/paste_shortcut_key_resolver.h"
@@ -36,6 +39,8 @@
 #include "tools/desktop_probe_accessibility.h"
 #include "tools/desktop_probe_focus.h"
 #include "tools/desktop_probe_clipboard.h"
+#include "tools/desktop_probe_writer.h"
+#include "tools/desktop_probe_receiver.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -260,6 +265,16 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probeCommonText(c.display, c.arguments); } },
         { "clipboard-read", "the helper program's reply for SELECTION (default CLIPBOARD)",
             [](const ProbeContext& c) { return probeClipboardRead(c.display, c.arguments); } },
+        { "guard", "the recording-start focus guard of the frontmost application: outcome, elapsed ms, window token",
+            [](const ProbeContext& c) { return probeGuard(c.display, c.arguments); } },
+        { "source-context", "the polish source application and the context of its focused input",
+            [](const ProbeContext& c) { return probeSourceContext(c.display, c.arguments); } },
+        { "observe", "begin and guard as at a recording start, then observation, evidence and classification",
+            [](const ProbeContext& c) { return probeObserve(c.display, c.arguments); } },
+        { "write", "delivers TEXT into the focused field as a dictation would: receipt, record, diagnostics",
+            [](const ProbeContext& c) { return probeWrite(c.display, c.arguments); } },
+        { "type-checked", "waits for another application's keyboard focus, then types TEXT with every check",
+            [](const ProbeContext& c) { return probeTypeChecked(c.display, c.arguments); } },
         { "promise-paste", "publish TEXT as a promise, paste it (--terminal: Ctrl+Shift), give the clipboard back",
             [](const ProbeContext& c) { return probePromisePaste(c.display, c.arguments); } },
     };

@@ -77,6 +77,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     m_expressionWritebackFinalizationRegistry = std::make_unique<ExpressionWritebackFinalizationRegistry>();
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
+    makeTextInjectors();
     makeHotkeyRegistrar();
     makeSignInServices();
     makeAccountServices();

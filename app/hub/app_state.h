@@ -91,6 +91,12 @@ class UserDefaults;
 struct AppSettings;
 struct ExpressionWorkspace;
 struct FirebaseLocalDataScope;
+// The paste receiver: the application's text injector and its recording-start captures.
+class AccessibilityClient;
+class FocusWorkspace;
+class TextInjector;
+class SystemPasteFocusCaptureCoordinator;
+class ExpressionPolishSourceContextCaptureCoordinator;
 enum class InterfaceLanguage;
 
 // The kinds of the connection settings' one-line result.
@@ -162,6 +168,10 @@ public:
         std::function<QString(RuntimeAdmissionEndpointScope)> admissionFunctionURL;
         // The screens the HUDs are placed on; the desktop's when none is given.
         ScreenEnvironment* screens = nullptr;
+        // What the text injector and the recording-start captures read other applications
+        // through; without both the hub makes no injector.
+        std::shared_ptr<AccessibilityClient> accessibilityClient;
+        std::shared_ptr<FocusWorkspace> focusWorkspace;
     };
 
     AppState(Environment environment, HubServices services, QObject* parent = nullptr);
@@ -190,6 +200,17 @@ public:
     const std::shared_ptr<FileWritebackEffectLedger>& expressionWritebackEffectLedger() const
     {
         return m_expressionWritebackEffectLedger;
+    }
+    // The application's text injector and the two recording-start capture coordinators, each
+    // with an injector of its own; null when the environment gave no accessibility client.
+    TextInjector* textInjector() const { return m_textInjector.get(); }
+    SystemPasteFocusCaptureCoordinator* systemPasteFocusCaptureCoordinator() const
+    {
+        return m_systemPasteFocusCaptureCoordinator.get();
+    }
+    ExpressionPolishSourceContextCaptureCoordinator* expressionPolishSourceContextCaptureCoordinator() const
+    {
+        return m_expressionPolishSourceContextCaptureCoordinator.get();
     }
     // Null while no shortcut service is part of this build.
     HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
@@ -504,6 +525,7 @@ private:
     // for it: recording earlier would write a one-entry log over the stored one.
     void wireStorageProblemReports();
     void makeExpressionWritebackEffectLedger();
+    void makeTextInjectors();
     void errorLogLoaded();
     // The dictionary, usage statistics and workflow activity, read by the hub itself while
     // no learning or Home feature of this build does it.
@@ -528,6 +550,9 @@ private:
     std::unique_ptr<ScopedFileDataStore> m_diagnosticsDocumentStore;
     std::unique_ptr<ErrorCenterLog> m_errorCenter;
     std::shared_ptr<FileWritebackEffectLedger> m_expressionWritebackEffectLedger;
+    std::shared_ptr<TextInjector> m_textInjector;
+    std::shared_ptr<SystemPasteFocusCaptureCoordinator> m_systemPasteFocusCaptureCoordinator;
+    std::shared_ptr<ExpressionPolishSourceContextCaptureCoordinator> m_expressionPolishSourceContextCaptureCoordinator;
     bool m_errorLogLoaded = false;
     std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;

@@ -366,12 +366,24 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
     Records loaded;
     const QByteArray native = QFile::encodeName(m_filePath);
     struct stat status {};
-    if (::lstat(native.constData(), &status) == 0) {
-        // A symlink or anything but a plain file in its place is never followed or replaced.
-        if (!S_ISREG(status.st_mode)) {
-            reportUnavailable(QStringLiteral("the ledger path is not a regular file"));
-            return std::nullopt;
-        }
+    const auto identityOf = [](const struct stat& st) {
+        return FileIdentity { quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_ctim.tv_sec),
+            qint64(st.st_ctim.tv_nsec), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec) };
+    };
+    const bool exists = ::lstat(native.constData(), &status) == 0;
+    const int statError = errno;
+    // A symlink or anything but a plain file in its place is never followed or replaced.
+    if (exists && !S_ISREG(status.st_mode)) {
+        m_knownFile.reset();
+        reportUnavailable(QStringLiteral("the ledger path is not a regular file"));
+        return std::nullopt;
+    }
+    if (exists && m_knownFile && *m_knownFile == identityOf(status)) {
+        // Unchanged since this ledger's last cycle: every writer replaces the file, so a change
+        // by anyone shows another inode or change time.
+        loaded = m_records;
+    } else if (exists) {
+        m_knownFile.reset();
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         QFile file;
         if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -380,15 +392,25 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
             reportUnavailable(QStringLiteral("the file cannot be read"));
             return std::nullopt;
         }
+        struct stat opened {};
+        const bool identified = ::fstat(fd, &opened) == 0;
         auto decoded = decodeStore(file.readAll());
         if (!decoded) {
             reportUnavailable(QStringLiteral("the file cannot be decoded: ") + decoded.error().description);
             return std::nullopt;
         }
         loaded = *decoded;
-    } else if (errno != ENOENT) {
+        // What the file holds now, whatever this cycle's write does.
+        m_records = loaded;
+        if (identified)
+            m_knownFile = identityOf(opened);
+    } else if (statError != ENOENT) {
+        m_knownFile.reset();
         reportUnavailable(QStringLiteral("the file cannot be read"));
         return std::nullopt;
+    } else {
+        m_knownFile.reset();
+        m_records.clear();
     }
 
     Records records = loaded;
@@ -409,6 +431,11 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
             return std::nullopt;
         }
         QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        struct stat written {};
+        if (::lstat(native.constData(), &written) == 0 && S_ISREG(written.st_mode))
+            m_knownFile = identityOf(written);
+        else
+            m_knownFile.reset();
     }
     m_records = records;
     return result;

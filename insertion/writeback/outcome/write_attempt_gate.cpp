@@ -70,6 +70,22 @@ bool WriteAttemptGate::markTerminal()
     return true;
 }
 
+bool WriteAttemptGate::issueExternally(WriteStrategy strategy, const QDateTime& at, quint64 issuedAtUptimeNanoseconds)
+{
+    std::lock_guard guard(m_lock);
+    if (m_stateStorage.kind != WriteAttemptState::Kind::notIssued || m_pendingExternalStrategyStorage)
+        return false;
+    m_stateStorage = { WriteAttemptState::Kind::issued, strategy, at };
+    m_issuedAtUptimeNanosecondsStorage = issuedAtUptimeNanoseconds;
+    return true;
+}
+
+void WriteAttemptGate::announceEffectPerformed(WriteStrategy strategy)
+{
+    if (m_effectPerformed)
+        m_effectPerformed(strategy);
+}
+
 WriteAttemptState WriteAttemptGate::state() const
 {
     std::lock_guard guard(m_lock);

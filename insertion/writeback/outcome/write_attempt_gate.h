@@ -52,6 +52,15 @@ public:
     // issued → terminal; false otherwise.
     bool markTerminal();
 
+    // For a writer whose effect runs outside the gate's call (typing, whose keys are posted
+    // from a worker): the two authorizations as the gate would ask them, the issue itself
+    // (notIssued with nothing pending → issued; false otherwise) and the announcement once
+    // the effect was performed.
+    bool preparationAuthorized() const { return !m_preparationAuthorization || m_preparationAuthorization(); }
+    bool issueAuthorized() const { return !m_issueAuthorization || m_issueAuthorization(); }
+    bool issueExternally(WriteStrategy strategy, const QDateTime& at, quint64 issuedAtUptimeNanoseconds);
+    void announceEffectPerformed(WriteStrategy strategy);
+
     WriteAttemptState state() const;
     std::optional<WriteStrategy> pendingExternalStrategy() const;
     std::optional<quint64> issuedAtUptimeNanoseconds() const;

@@ -117,6 +117,8 @@ constexpr StateAttributeRow kStateAttributes[] = {
     { "AXSelected", AtspiRoleTable::stateSelected },
     { "AXExpanded", AtspiRoleTable::stateExpanded },
     { "AXModal", AtspiRoleTable::stateModal },
+    // a minimized window is iconified on this desktop
+    { "AXMinimized", AtspiRoleTable::stateIconified },
     { "AXMain", AtspiRoleTable::stateActive },
 };
 
@@ -125,7 +127,8 @@ const QStringList kAccessibleAttributes { QStringLiteral("AXRole"), QStringLiter
     QStringLiteral("AXIdentifier"), QStringLiteral("AXParent"), QStringLiteral("AXChildren"), QStringLiteral("AXVisibleChildren"),
     QStringLiteral("AXWindow"), QStringLiteral("AXTopLevelUIElement"), QStringLiteral("AXPlaceholderValue"),
     QStringLiteral("AXFocused"), QStringLiteral("AXEnabled"), QStringLiteral("AXEditable"),
-    QStringLiteral("AXSelected"), QStringLiteral("AXExpanded"), QStringLiteral("AXModal"), QStringLiteral("AXMain") };
+    QStringLiteral("AXSelected"), QStringLiteral("AXExpanded"), QStringLiteral("AXModal"), QStringLiteral("AXMain"),
+    QStringLiteral("AXMinimized") };
 const QStringList kTextAttributes { QStringLiteral("AXValue"), QStringLiteral("AXNumberOfCharacters"),
     QStringLiteral("AXSelectedText"), QStringLiteral("AXSelectedTextRange"), QStringLiteral("AXSelectedTextRanges") };
 const QStringList kComponentAttributes { QStringLiteral("AXPosition"), QStringLiteral("AXSize") };

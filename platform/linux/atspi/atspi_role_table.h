@@ -46,6 +46,7 @@ public:
         stateExpanded = 10,
         stateFocusable = 11,
         stateFocused = 12,
+        stateIconified = 15,
         stateModal = 16,
         stateMultiLine = 17,
         stateSelected = 23,

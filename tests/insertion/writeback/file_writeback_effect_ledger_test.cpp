@@ -279,3 +279,27 @@ TEST(FileWritebackEffectLedgerTest, DefaultLocationNeverFallsBackToTheSharedTemp
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(QFileInfo(rig.path()).isSymLink());
 }
+
+namespace {
+
+// A ledger keeps the records of its own last cycle; whatever another writer did to the file
+// in between must still be seen.
+TEST(FileWritebackEffectLedgerTest, AnotherWritersChangeIsSeenBetweenCycles)
+{
+    LedgerRig rig;
+    auto first = rig.make();
+    auto second = rig.make();
+    const WritebackEffectKey key { ledgerSession, 7 };
+    ASSERT_EQ(first->beginEffect(key).kind, WritebackEffectStartResult::Kind::started);
+    ASSERT_TRUE(second->markTerminal(DeliveryOutcome::insertedStrong(), key));
+    EXPECT_EQ(first->lookup(key).kind, WritebackEffectLedgerLookup::Kind::terminal);
+    EXPECT_EQ(first->beginEffect(key).kind, WritebackEffectStartResult::Kind::alreadyTerminal);
+
+    // Damaged in place after a cycle: never answered from what the ledger remembered.
+    const QByteArray damaged = rig.bytes().left(rig.bytes().size() / 2);
+    rig.write(damaged);
+    EXPECT_EQ(first->lookup(key).kind, WritebackEffectLedgerLookup::Kind::unavailable);
+    EXPECT_EQ(rig.bytes(), damaged);
+}
+
+} // namespace

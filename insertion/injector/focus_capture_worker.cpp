@@ -1,0 +1,100 @@
+#include "insertion/injector/focus_capture_worker.h"
+
+#include <pthread.h>
+
+namespace venkal {
+
+struct FocusCaptureWorker::Thread {
+    std::mutex jobLock;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    bool running = false;
+    // Guards only `busy`; never held together with a completion's lock.
+    mutable std::mutex stateLock;
+    bool busy = false;
+    std::thread thread;
+
+    void loop()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock guard(jobLock);
+                wake.wait(guard, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                running = true;
+            }
+            job();
+            std::lock_guard guard(jobLock);
+            running = false;
+        }
+    }
+};
+
+FocusCaptureWorker::FocusCaptureWorker(const QString& label)
+    : m_label(label)
+    , m_thread(std::make_shared<Thread>())
+{
+    m_thread->thread = std::thread([thread = m_thread] { thread->loop(); });
+    const QByteArray name = label.toUtf8().left(15);
+    pthread_setname_np(m_thread->thread.native_handle(), name.constData());
+}
+
+FocusCaptureWorker::~FocusCaptureWorker()
+{
+    bool stalled = false;
+    {
+        std::lock_guard guard(m_thread->jobLock);
+        m_thread->stopping = true;
+        stalled = m_thread->running || !m_thread->jobs.empty();
+    }
+    m_thread->wake.notify_all();
+    if (stalled)
+        m_thread->thread.detach();
+    else
+        m_thread->thread.join();
+}
+
+bool FocusCaptureWorker::tryAdmit()
+{
+    std::lock_guard guard(m_thread->stateLock);
+    if (m_thread->busy)
+        return false;
+    m_thread->busy = true;
+    return true;
+}
+
+void FocusCaptureWorker::clearBusy()
+{
+    std::lock_guard guard(m_thread->stateLock);
+    m_thread->busy = false;
+}
+
+std::function<void()> FocusCaptureWorker::busyRelease() const
+{
+    return [thread = m_thread] {
+        std::lock_guard guard(thread->stateLock);
+        thread->busy = false;
+    };
+}
+
+bool FocusCaptureWorker::isBusy() const
+{
+    std::lock_guard guard(m_thread->stateLock);
+    return m_thread->busy;
+}
+
+void FocusCaptureWorker::submit(std::function<void()> job)
+{
+    {
+        std::lock_guard guard(m_thread->jobLock);
+        m_thread->jobs.push_back(std::move(job));
+    }
+    m_thread->wake.notify_one();
+}
+
+} // namespace venkal

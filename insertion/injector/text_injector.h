@@ -1,0 +1,187 @@
+#pragma once
+
+#include "insertion/focus/accessibility_reader.h"
+#include "insertion/focus/focus_target_search.h"
+#include "insertion/focus/manual_copy_reason.h"
+#include "insertion/focus/text_injector_configuration.h"
+#include "app/recording/voice_source_context_snapshot.h"
+#include "insertion/injector/system_paste_focus_capture.h"
+#include "insertion/injector/text_injector_request_records.h"
+#include "insertion/writeback/identity/commit_validation.h"
+#include "insertion/writeback/identity/expression_writeback_request.h"
+#include "insertion/writeback/outcome/write_plan.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace venkal {
+
+class AccessibilityClient;
+class FocusTargetSearch;
+class FocusWorkspace;
+class InputTransportTransactionCoordinator;
+class PasteShortcutKeyResolving;
+
+// What an injector is made with: the accessibility client and desktop it reads, the
+// process-wide input transport and a paste-key resolver of its own.
+class TextInjector;
+
+struct TextInjectorDependencies {
+    std::shared_ptr<AccessibilityClient> accessibilityClient;
+    std::shared_ptr<FocusWorkspace> workspace;
+    std::shared_ptr<InputTransportTransactionCoordinator> inputTransport;
+    std::shared_ptr<PasteShortcutKeyResolving> pasteShortcutKeyResolver;
+    // The application's injector: 0.25 s; the system-paste capture 0.08 s; the source
+    // context 0.12 s. Absent: reads take the reader's default.
+    std::optional<float> accessibilityMessagingTimeout = 0.25F;
+    // Monotonic uptime in nanoseconds; CLOCK_MONOTONIC when empty.
+    std::function<uint64_t()> uptime;
+    // The wall clock; the current date when empty.
+    std::function<QDateTime()> now;
+    // The write core's answers the observation needs: whether a selected-text write target can
+    // be built for the target and token within the running budget, and giving the keyboard
+    // focus back when one of our panels holds it. Empty: no, and nothing to give back.
+    std::function<bool(TextInjector&, const FocusedExternalTarget&, const TargetToken&)> selectedTextAXWriteTargetAvailable;
+    std::function<bool(TextInjector&)> releaseVenkalKeyFocusIfPossible;
+};
+
+// The writer into other applications, and the keeper of what one writeback request has
+// learned on its way: from the recording start (begin, the focus guard) through delivery
+// (prepare, the core's write) to its end (finish).
+//
+// The application's instance lives on the GUI thread. The two recording-start captures each
+// own an instance of their own, made with a shorter messaging time-out, used only on their
+// worker thread: they never touch the per-request records of the application's instance.
+class TextInjector {
+public:
+    using Dependencies = TextInjectorDependencies;
+
+    static constexpr float applicationMessagingTimeoutSeconds = 0.25F;
+    static constexpr float systemPasteCaptureMessagingTimeoutSeconds = 0.08F;
+    static constexpr float sourceContextCaptureMessagingTimeoutSeconds = 0.12F;
+    // The diagnostic maps outlive finish; a recording start empties one that holds this many.
+    static constexpr int diagnosticRecordLimit = 8;
+
+    explicit TextInjector(Dependencies dependencies);
+    ~TextInjector();
+    TextInjector(const TextInjector&) = delete;
+    TextInjector& operator=(const TextInjector&) = delete;
+
+    const Dependencies& dependencies() const { return m_dependencies; }
+    AccessibilityReader& reader() { return *m_reader; }
+    FocusTargetSearch& search() { return *m_search; }
+    FocusWorkspace& workspace() const { return *m_dependencies.workspace; }
+    const TextInjectorConfiguration& configuration() const { return m_configuration; }
+    std::optional<float> accessibilityMessagingTimeout() const { return m_reader->accessibilityMessagingTimeout; }
+    uint64_t uptimeNanoseconds() const { return m_reader->uptimeNanoseconds(); }
+    QDateTime currentDate() const;
+
+    // The budget every read of this instance honours while it is set.
+    std::optional<ExpressionFocusObservationBudget>& activeExpressionFocusObservationBudget()
+    {
+        return m_reader->activeExpressionFocusObservationBudget;
+    }
+
+    // The per-request records; the write core reads and writes them here, by request ID.
+    TextInjectorRequestRecords& requestRecords() { return m_records; }
+    const TextInjectorRequestRecords& requestRecords() const { return m_records; }
+
+    // Request lifecycle.
+    void beginExpressionWriteback(const QUuid& requestID, const std::optional<InteractionAnchorSnapshot>& interactionAnchor);
+    void prepareExpressionWriteback(const QUuid& requestID, const std::optional<InteractionAnchorSnapshot>& interactionAnchor);
+    void invalidateExpressionWritebackPrewarm(const QUuid& requestID, const QDateTime& interactionRecordedAt);
+    void finishExpressionWriteback(const QUuid& requestID);
+
+    // What the core recorded of the paste; still readable after finish.
+    std::optional<SystemPasteFocusOwner> systemPasteFocusOwner(const QUuid& requestID) const;
+    std::optional<PasteReceiptState> pasteReceiptState(const QUuid& requestID) const;
+
+    // Passive paste witnesses: each is ended at most once, removed before it is ended.
+    void discardPassivePasteWitness(const QUuid& requestID);
+    void revokePassivePasteWitness(const QUuid& requestID, quint64 authorizationGeneration);
+    void discardAllPassivePasteWitnesses();
+
+    // The system-paste focus guard of a recording start: prepare and apply on the GUI thread's
+    // injector, acquire on the capture worker's own injector.
+    static constexpr uint64_t systemPasteCaptureBudgetNanoseconds = 80'000'000;
+    std::optional<SystemPasteFocusCaptureRequest> prepareSystemPasteFocusGuard(
+        const QUuid& requestID, const std::optional<SystemPasteFocusCaptureEnvironment>& environment);
+    std::optional<SystemPasteFocusCaptureObservation> acquireSystemPasteFocusGuard(const SystemPasteFocusCaptureRequest& request);
+    bool applySystemPasteFocusGuard(const std::optional<SystemPasteFocusCaptureObservation>& observation,
+        const SystemPasteFocusCaptureRequest& request, const std::optional<SystemPasteFocusCaptureEnvironment>& environment,
+        bool isCancelled);
+
+    // The polish source context: the application on the GUI thread, the context on the
+    // source-context worker's own injector.
+    static constexpr uint64_t sourceContextDeadlineNanoseconds = 120'000'000;
+    std::optional<VoiceSourceApplicationIdentity> expressionPolishSourceApplication();
+    std::optional<VoiceSourceContextSnapshot> captureExpressionPolishSourceContext(const VoiceSourceApplicationIdentity& source);
+
+    // "ax:" and the element's hash in decimal: the identity of a window within this run.
+    static WritebackWindowToken windowTokenOf(const AccessibilityElement& window);
+
+    // Target evidence: how a found target is described to the writeback resolver.
+    TargetSurfaceKind expressionSurfaceKind(const FocusedExternalTarget& target);
+    ExpectedDeltaCapability expressionExpectedDeltaCapability(const FocusedExternalTarget& target, TargetSurfaceKind kind);
+    QSet<WriteChannel> expressionAcceptedWriteChannels(
+        const FocusedExternalTarget& target, TargetSurfaceKind kind, const std::optional<TargetToken>& token);
+    TargetEvidence expressionTargetEvidence(const FocusedExternalTarget& target,
+        std::optional<TargetEvidenceSource> source = std::nullopt, const std::optional<TargetToken>& token = std::nullopt);
+    struct QualifiedObservation {
+        FocusObservation observation;
+        QHash<WritebackSurfaceToken, FocusedExternalTarget> targets;
+    };
+    std::optional<QualifiedObservation> qualifiedNativeObservation(
+        const ExpressionWritebackRequest& request, quint64 generation, const FocusedExternalTarget& matching);
+    // The focus guard of the recording start still vouches for a write into this target.
+    bool recordedWriteAuthorityPermits(const QUuid& requestID, const FocusedExternalTarget& target);
+
+    // Focus observation and revalidation: the coordinator's focus observer.
+    QCoro::Task<std::optional<FocusObservation>> observeCurrentExternalFocus(
+        ExpressionWritebackRequest request, qint64 maximumDurationMilliseconds);
+    std::optional<FocusObservation> observeCurrentExternalFocusNow(const ExpressionWritebackRequest& request,
+        qint64 maximumDurationMilliseconds);
+    CommitValidation revalidate(const TargetToken& token, const QSet<CommitEvidenceRequirement>& requiredEvidence,
+        const ExpressionWritebackRequest& request);
+    CommitValidation revalidateWithoutDeadline(const TargetToken& token, const QSet<CommitEvidenceRequirement>& requiredEvidence,
+        const ExpressionWritebackRequest& request);
+    QualifiedObservation expressionFocusObservation(const ExpressionWritebackRequest& request, quint64 generation);
+    std::variant<FocusedExternalTarget, DeliveryTargetRejection> systemPasteReceiver(const QUuid& requestID);
+    std::optional<std::pair<FocusedExternalTarget, TargetToken>> resolveCurrentExpressionWritebackTargetAndToken(
+        const TargetToken& token, const ExpressionWritebackRequest& request, bool allowingExpectedContentChange);
+    quint64 expressionWritebackObservationGeneration() const { return m_observationGeneration; }
+
+    // Commit target: the field a planned write would land in right now.
+    std::variant<FocusedExternalTarget, DeliveryTargetRejection> resolveExpressionCommitTargetResult(
+        const WritePlan& plan, bool allowingExpectedContentChange);
+    std::optional<FocusedExternalTarget> resolveNonPasteExpressionCommitTarget(const WritePlan& plan, bool allowingExpectedContentChange);
+
+    // Result-time capture and the reads it shares.
+    std::variant<FocusedExternalTarget, ManualCopyReason> captureExpressionFocusedExternalTarget(ExpressionWritebackFocusReadPolicy policy);
+    bool currentTargetPassesCommonOrdinarySafetyScan(
+        const FocusedExternalTarget& target, const VoiceSelectionReplacementIntent* replacementIntent);
+    bool hasBoundedRangeReadCapability(const AccessibilityElement& element, ExpressionFocusObservationBudget budget);
+    std::optional<QString> boundedCorrectionObservationText(const AccessibilityElement& element, AccessibilityRange requested);
+    std::optional<QString> parameterizedString(const QString& attribute, AccessibilityRange range, const AccessibilityElement& element);
+    std::optional<SpreadsheetCellSafetyEvidence> spreadsheetCellSafetyEvidence(const FocusedExternalTarget& target);
+
+private:
+    SystemPasteFocusCaptureEnvironment captureEnvironment(const std::optional<SystemPasteFocusCaptureEnvironment>& given);
+
+    Dependencies m_dependencies;
+    TextInjectorConfiguration m_configuration;
+    std::unique_ptr<AccessibilityReader> m_reader;
+    std::unique_ptr<FocusTargetSearch> m_search;
+    TextInjectorRequestRecords m_records;
+    quint64 m_observationGeneration = 0;
+};
+
+} // namespace venkal

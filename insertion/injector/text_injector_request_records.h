@@ -1,0 +1,108 @@
+#pragma once
+
+#include "insertion/focus/focused_external_target.h"
+#include "insertion/focus/interaction_anchor_snapshot.h"
+#include "insertion/injector/native_paste_writer_diagnostics.h"
+#include "insertion/transport/pasteboard_promise_transport.h"
+#include "insertion/writeback/identity/delivery_target_rejection.h"
+#include "insertion/writeback/identity/expression_writeback_destination_intent.h"
+#include "insertion/writeback/identity/writeback_process_identity.h"
+#include "insertion/writeback/identity/writeback_target_tokens.h"
+#include "insertion/writeback/outcome/confirmation_evidence.h"
+#include "insertion/writeback/target/focus_observation.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+// Defined by the write core, which alone writes and reads them; the injector only keeps and
+// drops them per request.
+struct ExpressionWritebackExecutionRecord;
+struct PendingExpressionNativePasteSettlement;
+
+// The process (and, once the capture found it, the window) that had the focus when a
+// recording started: a later paste must land in that process, and a direct write in that window.
+struct ExpressionSystemPasteFocusGuard {
+    WritebackProcessIdentity processIdentity;
+    std::optional<WritebackWindowToken> windowToken;
+    std::optional<AccessibilityElement> windowElement;
+
+    bool operator==(const ExpressionSystemPasteFocusGuard&) const = default;
+};
+
+// What a recording start found out about its destination before the result exists. Nothing
+// records one yet; the core reads it when it resolves a direct-write target.
+struct ExpressionWritebackPrewarmCandidate {
+    std::optional<ExpressionWritebackDestinationIntent> destinationIntent;
+
+    bool operator==(const ExpressionWritebackPrewarmCandidate&) const = default;
+};
+
+// The selection seen when a recording started, for a later replacement of it.
+struct ExpressionWritebackStartSelectionState {
+    WritebackEffectKey requestKey;
+    std::optional<ExternalFocusSnapshot> selectionSnapshot;
+
+    bool operator==(const ExpressionWritebackStartSelectionState&) const = default;
+};
+
+// The input tap that watches a pasted write for the user's later corrections. Ending it must
+// be safe from any thread and more than once: the implementation guards it with its own lock.
+class PassivePasteWitnessTap {
+public:
+    virtual ~PassivePasteWitnessTap();
+    virtual void invalidate() = 0;
+};
+
+// The observer of one pasted write: its tap and the lease of the correction learning it feeds.
+struct TextInjectorPassivePasteWitness {
+    quint64 authorizationGeneration = 0;
+    std::shared_ptr<PassivePasteWitnessTap> tap;
+    // Invalidates the correction-learning lease the witness holds; may be empty.
+    std::function<void()> invalidateLease;
+};
+
+// A confirmed write range that correction learning may read later. Removing it from the store
+// always invalidates it (its prepared lease, or its read capability when it has none).
+struct ConfirmedWritebackRangeSeed {
+    std::function<void()> invalidate;
+};
+
+struct ConfirmedWritebackRangeSeedStore {
+    QHash<QUuid, ConfirmedWritebackRangeSeed> seeds;
+
+    // Removes the request's seed and invalidates it.
+    void removeAndInvalidate(const QUuid& requestID);
+};
+
+// Everything the injector keeps per writeback request, keyed by the request ID (the
+// recording's identifier). Lifecycle: begin clears, prepare seeds, finish releases; the four
+// diagnostic maps outlive finish and are bounded at begin instead. The write core reads and
+// writes these directly through `TextInjector::requestRecords()`.
+struct TextInjectorRequestRecords {
+    QHash<QUuid, InteractionAnchorSnapshot> expressionWritebackAnchors;
+    QHash<QUuid, QHash<WritebackSurfaceToken, FocusedExternalTarget>> expressionWritebackTargets;
+    QHash<QUuid, std::shared_ptr<const ExpressionWritebackExecutionRecord>> expressionWritebackExecutionRecords;
+    ConfirmedWritebackRangeSeedStore confirmedWritebackRangeSeedStore;
+    QHash<QUuid, TextInjectorPassivePasteWitness> passivePasteWitnesses;
+    QHash<QUuid, ExpressionNativePasteDispatchMode> expressionNativePasteDispatchModes;
+    QHash<QUuid, std::shared_ptr<PendingExpressionNativePasteSettlement>> pendingExpressionNativePasteSettlements;
+    QHash<QUuid, ExpressionWritebackPrewarmCandidate> expressionWritebackPrewarmCandidates;
+    QHash<QUuid, ExpressionWritebackStartSelectionState> expressionWritebackStartSelectionStates;
+    QHash<QUuid, ExpressionSystemPasteFocusGuard> expressionSystemPasteFocusGuards;
+    QHash<QUuid, DeliveryTargetRejection> expressionSystemPasteCaptureFailures;
+    QHash<QUuid, SystemPasteFocusOwner> systemPasteFocusOwners;
+    QHash<QUuid, NativePasteReceiverRole> systemPasteReceiverRoles;
+    QHash<QUuid, PasteReceiptState> pasteReceiptStates;
+    QHash<QUuid, NativePasteWriterDiagnostics> nativePasteWriterDiagnostics;
+    QHash<QUuid, QUuid> pendingSystemPasteCaptureTokens;
+    QHash<QUuid, QDateTime> expressionWritebackPrewarmInvalidatedAt;
+};
+
+} // namespace venkal

@@ -1,0 +1,453 @@
+#include "insertion/writer/text_write_core.h"
+
+#include "insertion/focus/expression_protection_assessor.h"
+#include "insertion/focus/focus_target_search.h"
+#include "insertion/focus/focus_workspace.h"
+#include "insertion/focus/target_identity_tokens.h"
+#include "insertion/focus/voice_selection_replacement_intent.h"
+#include "insertion/focus/write_policies.h"
+#include "insertion/injector/text_injector.h"
+#include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writer/unicode_typing.h"
+#include "platform/input/synthetic_keyboard.h"
+
+#include <QThread>
+#include <qcoro/qcorothread.h>
+
+namespace venkal {
+
+namespace {
+
+constexpr quint64 kWriteCoreMillisecond = 1'000'000ULL;
+constexpr quint64 kConfirmationWindowNanoseconds = 260'000'000ULL;
+
+const QString kWriteCoreSelectedText = QStringLiteral("AXSelectedText");
+
+// The writer phase: start + 340 ms, never after the hard deadline.
+quint64 writerPhaseLimit(const WritePlan& plan)
+{
+    return plan.deliveryDeadline.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue);
+}
+
+ExpressionWritebackExecutionRecord refusalRecord(std::optional<ExpressionNativePasteDispatchMode> mode,
+    DeliveryClipboardDisposition clipboard = DeliveryClipboardDisposition::notApplicable)
+{
+    ExpressionWritebackExecutionRecord record;
+    record.writerResult = WriterResult::of(WriterResult::Kind::rejected);
+    record.expectedDeltaObserved = false;
+    record.sameTarget = false;
+    record.targetIdentityResult = ConfirmationTargetIdentityResult::mismatched;
+    record.negativeSignals = { ConfirmationNegativeSignal::targetChanged };
+    record.clipboardDisposition = clipboard;
+    record.nativePasteDispatchMode = mode;
+    return record;
+}
+
+// A selection the direct write may replace: a plain insertion point, or exactly the range the
+// user selected for replacement.
+bool selectionRulePermits(const AccessibilityRange& range, const WritePlan& plan)
+{
+    if (range.location < 0 || range.length < 0 || range.location == std::numeric_limits<qint64>::max())
+        return false;
+    if (!plan.selectionReplacementIntent)
+        return range.length == 0;
+    const auto* numeric = std::get_if<AccessibilityRange>(&plan.selectionReplacementIntent->lease);
+    return numeric && *numeric == range;
+}
+
+} // namespace
+
+TextWriteCore::TextWriteCore(Dependencies dependencies) : m_dependencies(std::move(dependencies))
+{
+    if (!m_dependencies.protection)
+        m_dependencies.protection = std::make_shared<RoleProtectionAssessor>();
+    if (!m_dependencies.recordedWriteAuthorityPermits) {
+        TextInjector* injector = m_dependencies.injector;
+        m_dependencies.recordedWriteAuthorityPermits = [injector](const QUuid& requestID, const FocusedExternalTarget& target) {
+            return injector->recordedWriteAuthorityPermits(requestID, target);
+        };
+    }
+    if (!m_dependencies.type) {
+        std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
+        m_dependencies.type = [keyboard](QString text) -> QCoro::Task<bool> {
+            if (!keyboard)
+                co_return false;
+            auto typed = std::make_shared<bool>(false);
+            std::unique_ptr<QThread> worker(QThread::create([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); }));
+            worker->start();
+            auto finishing = qCoro(worker.get()).waitForFinished(std::chrono::milliseconds(-1));
+            co_await finishing;
+            worker->wait();
+            co_return *typed;
+        };
+    }
+}
+
+std::shared_ptr<const ExpressionWritebackExecutionRecord> TextWriteCore::executionRecord(const QUuid& requestID) const
+{
+    return m_dependencies.injector->requestRecords().expressionWritebackExecutionRecords.value(requestID);
+}
+
+void TextWriteCore::storeRecord(const QUuid& requestID, ExpressionWritebackExecutionRecord record)
+{
+    m_dependencies.injector->requestRecords().expressionWritebackExecutionRecords.insert(
+        requestID, std::make_shared<const ExpressionWritebackExecutionRecord>(std::move(record)));
+}
+
+WriteEffectCommitState TextWriteCore::effectCommitStateOf(const WriteAttemptGate& gate)
+{
+    if (gate.pendingExternalStrategy())
+        return WriteEffectCommitState::provenanceUnknown;
+    if (gate.state().kind != WriteAttemptState::Kind::notIssued)
+        return WriteEffectCommitState::committed;
+    return WriteEffectCommitState::notCommitted;
+}
+
+bool TextWriteCore::frontmostMatches(const FocusedExternalTarget& target)
+{
+    return expressionFrontmostApplicationMatches(target, m_dependencies.injector->workspace());
+}
+
+ExpressionCommitTargetResult TextWriteCore::resolveExpressionCommitTargetResult(const WritePlan& plan, bool allowingExpectedContentChange)
+{
+    if (m_dependencies.resolveCommitTarget)
+        return m_dependencies.resolveCommitTarget(plan, allowingExpectedContentChange);
+    return m_dependencies.injector->resolveExpressionCommitTargetResult(plan, allowingExpectedContentChange);
+}
+
+WriterResult TextWriteCore::nativePasteRejection(
+    const WritePlan& plan, NativePasteWriterRejectionPoint point, std::optional<DeliveryTargetRejection> receiverRejection)
+{
+    if (plan.strategy != WriteStrategy::nativePaste)
+        return WriterResult::of(WriterResult::Kind::rejected);
+    auto& diagnostics = m_dependencies.injector->requestRecords().nativePasteWriterDiagnostics;
+    NativePasteWriterDiagnostics record = diagnostics.value(plan.requestID);
+    record.rejectionPoint = point;
+    diagnostics.insert(plan.requestID, record);
+    const quint64 now = m_dependencies.injector->uptimeNanoseconds();
+    const quint64 limit = writerPhaseLimit(plan);
+    if (now >= limit || limit - now < kWriteCoreMillisecond)
+        return WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writebackDeadlineExceeded);
+    return WriterResult::rejectedBeforeEffect(receiverRejection.value_or(DeliveryTargetRejection::writerRejected));
+}
+
+QCoro::Task<WriteExecutionReceipt> TextWriteCore::execute(const WritePlan& plan, const std::shared_ptr<WriteAttemptGate>& gate,
+    const std::shared_ptr<CorrectionObservationAuthorizationToken>& correctionObservationAuthorization)
+{
+    const WritePlan planCopy = plan;
+    const std::shared_ptr<WriteAttemptGate> gateCopy = gate;
+    const std::shared_ptr<CorrectionObservationAuthorizationToken> authorization = correctionObservationAuthorization;
+    auto answer = [&](WriterResult result) {
+        return WriteExecutionReceipt { result, effectCommitStateOf(*gateCopy), planCopy.capability,
+            WriteObserverActivationState {}, std::nullopt };
+    };
+    if (planCopy.strategy != WriteStrategy::axSelectedText && planCopy.strategy != WriteStrategy::nativePaste)
+        co_return answer(WriterResult::of(WriterResult::Kind::rejected));
+    if (planCopy.operation != TextInsertionOperation::insertAtCaretOrReplaceSelection)
+        co_return answer(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::unsupportedOperation, std::nullopt));
+
+    std::shared_ptr<InputTransportTransactionCoordinator> transport = m_dependencies.injector->dependencies().inputTransport;
+    if (!transport)
+        transport = InputTransportTransactionCoordinator::shared();
+    auto acquiring = transport->acquire(
+        planCopy.requestID, InputTransportTransactionPurpose::deliveryWrite, writerPhaseLimit(planCopy), CancellationToken {});
+    const std::optional<InputTransportTransactionCoordinator::Lease> lease = co_await acquiring;
+    if (!lease)
+        co_return answer(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::transportLease, std::nullopt));
+    InputTransportLeaseGuard guard(transport, *lease);
+
+    if (planCopy.strategy == WriteStrategy::axSelectedText) {
+        auto writing = executeExpressionSelectedTextAXWrite(planCopy, gateCopy, authorization);
+        const WriterResult result = co_await writing;
+        guard.release();
+        co_return answer(result);
+    }
+    // The paste road: without a clipboard paste in this writer, the text is typed.
+    auto& diagnostics = m_dependencies.injector->requestRecords().nativePasteWriterDiagnostics;
+    NativePasteWriterDiagnostics record = diagnostics.value(planCopy.requestID);
+    record.typingFallbackReason = NativePasteTypingFallbackReason::pasteChordUnavailable;
+    diagnostics.insert(planCopy.requestID, record);
+    auto typing = executeExpressionTypingFallbackReceipt(planCopy, gateCopy, WriteObserverActivationState {});
+    const WriteExecutionReceipt receipt = co_await typing;
+    guard.release();
+    co_return receipt;
+}
+
+QCoro::Task<WriterResult> TextWriteCore::executeExpressionSelectedTextAXWrite(const WritePlan& plan,
+    std::shared_ptr<WriteAttemptGate> gate, std::shared_ptr<CorrectionObservationAuthorizationToken>)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    TextInjector& injector = *m_dependencies.injector;
+    const auto dispatchMode = [&]() -> std::optional<ExpressionNativePasteDispatchMode> {
+        const auto& modes = injector.requestRecords().expressionNativePasteDispatchModes;
+        const auto found = modes.constFind(plan.requestID);
+        return found == modes.cend() ? std::nullopt : std::optional(*found);
+    };
+    if (plan.resultText.isEmpty())
+        co_return WriterResult::of(WriterResult::Kind::rejected);
+    const quint64 start = injector.uptimeNanoseconds();
+    const ExpressionFocusObservationBudget focusBudget { saturatingUptimeSum(start, axFocusBudgetNanoseconds) };
+    const quint64 limit = writerPhaseLimit(plan);
+    if (start >= limit) {
+        storeRecord(plan.requestID, refusalRecord(dispatchMode()));
+        co_return WriterResult::of(WriterResult::Kind::rejected);
+    }
+
+    AccessibilityReader& reader = injector.reader();
+    const std::optional<ExpressionFocusObservationBudget> savedBudget = reader.activeExpressionFocusObservationBudget;
+    reader.activeExpressionFocusObservationBudget = ExpressionFocusObservationBudget { limit };
+    const SelectedTextAXWriteTargetSources sources { &reader, &injector.search(), m_dependencies.protection.get(),
+        &injector.configuration(), {} };
+
+    std::optional<FocusedExternalTarget> captured;
+    std::optional<SelectedTextAXWriteTarget> prepared;
+    bool attempted = false;
+    std::optional<WriteEffectCommitState> answer;
+    const QDateTime issueTime = injector.currentDate();
+    if (gate->preparationAuthorized()) {
+        const ExpressionCommitTargetResult resolved = resolveExpressionCommitTargetResult(plan, false);
+        const auto* target = std::get_if<FocusedExternalTarget>(&resolved);
+        if (target && frontmostMatches(*target)) {
+            const std::optional<SelectedTextAXWriteTarget> writeTarget
+                = selectedTextAXWriteTarget(sources, *target, plan.targetToken, focusBudget);
+            if (writeTarget && selectionRulePermits(writeTarget->selectedRange, plan)) {
+                captured = *target;
+                prepared = *writeTarget;
+                attempted = true;
+                // Run by the gate right before the effect: the field must be exactly the one
+                // prepared, with the same caret and length, or nothing is written.
+                const auto precondition = [&]() -> bool {
+                    if (!captured || !prepared)
+                        return false;
+                    const ExpressionCommitTargetResult again = resolveExpressionCommitTargetResult(plan, false);
+                    const auto* current = std::get_if<FocusedExternalTarget>(&again);
+                    if (!current)
+                        return false;
+                    if (!expressionPreparedCommitTarget(*captured, *current, plan.selectionReplacementIntent != nullptr)
+                        || !frontmostMatches(*current))
+                        return false;
+                    const std::optional<SelectedTextAXWriteTarget> fresh
+                        = selectedTextAXWriteTarget(sources, *current, plan.targetToken, focusBudget);
+                    if (!fresh || fresh->element != prepared->element || fresh->selectedRange != prepared->selectedRange
+                        || fresh->characterCount != prepared->characterCount)
+                        return false;
+                    if (!selectionRulePermits(fresh->selectedRange, plan))
+                        return false;
+                    captured = *current;
+                    prepared = *fresh;
+                    return true;
+                };
+                const auto effect = [&]() -> std::optional<WriteEffectCommitState> {
+                    if (!prepared)
+                        return WriteEffectCommitState::provenanceUnknown;
+                    if (!captured || !m_dependencies.recordedWriteAuthorityPermits(plan.requestID, *captured))
+                        return WriteEffectCommitState::notCommitted;
+                    const float configured = reader.accessibilityMessagingTimeout.value_or(AccessibilityReader::defaultMessagingTimeoutSeconds);
+                    const AccessibilityStatus status = reader.client().setAttributeValue(prepared->element, kWriteCoreSelectedText,
+                        AccessibilityValue(plan.resultText), std::chrono::milliseconds(qint64(double(configured) * 1000)));
+                    switch (status) {
+                    case AccessibilityStatus::success:
+                        return WriteEffectCommitState::committed;
+                    case AccessibilityStatus::attributeUnsupported:
+                        // No editable-text interface, or the element refused before anything changed.
+                        return WriteEffectCommitState::notCommitted;
+                    case AccessibilityStatus::noValue:
+                    case AccessibilityStatus::failure:
+                        // A time-out or a failure part-way (after the delete) may have changed the text.
+                        return WriteEffectCommitState::provenanceUnknown;
+                    }
+                    return WriteEffectCommitState::provenanceUnknown;
+                };
+                answer = gate->issueAndPerformClassified(WriteStrategy::axSelectedText, issueTime, precondition, effect);
+            }
+        }
+    }
+    reader.activeExpressionFocusObservationBudget = savedBudget;
+
+    if (injector.uptimeNanoseconds() >= limit || !attempted || !answer || !captured) {
+        storeRecord(plan.requestID, refusalRecord(dispatchMode()));
+        co_return WriterResult::of(WriterResult::Kind::rejected);
+    }
+    ExpressionWritebackExecutionRecord record;
+    record.expectedDeltaObserved = false;
+    record.clipboardDisposition = DeliveryClipboardDisposition::notApplicable;
+    record.nativePasteDispatchMode = dispatchMode();
+    WriterResult result = WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed);
+    if (*answer == WriteEffectCommitState::provenanceUnknown
+        || (*answer == WriteEffectCommitState::committed && !gate->issuedAtUptimeNanoseconds())) {
+        record.sameTarget = false;
+        record.targetIdentityResult = ConfirmationTargetIdentityResult::mismatched;
+        record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
+    } else if (*answer == WriteEffectCommitState::notCommitted) {
+        result = WriterResult::of(WriterResult::Kind::rejected);
+        record.sameTarget = true;
+        record.targetIdentityResult = ConfirmationTargetIdentityResult::matched;
+        record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
+    } else {
+        // Committed; correction learning's read capability is not part of this writer, so no
+        // read-back observer is armed.
+        record.sameTarget = true;
+        record.targetIdentityResult = ConfirmationTargetIdentityResult::matched;
+        record.negativeSignals = { ConfirmationNegativeSignal::observerUnavailable };
+    }
+    record.writerResult = result;
+    if (*alive)
+        storeRecord(plan.requestID, record);
+    co_return result;
+}
+
+QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionTypingFallbackReceipt(
+    const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation)
+{
+    m_dependencies.injector->discardPassivePasteWitness(plan.requestID);
+    auto windowToken = std::make_shared<std::optional<WritebackWindowToken>>();
+    auto typing = executeExpressionTypingFallback(plan, gate, [windowToken](const FocusedExternalTarget& target) {
+        if (target.windowElement)
+            *windowToken = WritebackWindowToken { QStringLiteral("ax:") + QString::number(qHash(*target.windowElement)) };
+        else
+            windowToken->reset();
+    });
+    const WriterResult result = co_await typing;
+    WriteExecutionReceipt receipt;
+    receipt.writerResult = result;
+    receipt.effectCommitState = effectCommitStateOf(*gate);
+    receipt.effectiveCapability = plan.capability;
+    // Typing is never confirmed passively.
+    if (activation.kind == WriteObserverActivationState::Kind::prepared || activation.kind == WriteObserverActivationState::Kind::bound)
+        activation = WriteObserverActivationState::unavailable(WriteObserverLossReason::revoked);
+    receipt.observerActivation = activation;
+    receipt.effectWindowToken = *windowToken;
+    co_return receipt;
+}
+
+QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
+    const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate, std::function<void(const FocusedExternalTarget&)> onEffectTarget)
+{
+    TextInjector& injector = *m_dependencies.injector;
+    if (plan.resultText.isEmpty())
+        co_return nativePasteRejection(plan, NativePasteWriterRejectionPoint::cancelled, std::nullopt);
+    const quint64 budget = writerPhaseLimit(plan);
+    AccessibilityReader& reader = injector.reader();
+    const std::optional<ExpressionFocusObservationBudget> savedBudget = reader.activeExpressionFocusObservationBudget;
+
+    struct Failure {
+        NativePasteWriterRejectionPoint point;
+        std::optional<DeliveryTargetRejection> rejection;
+    };
+    std::optional<Failure> failure;
+    bool issued = false;
+    bool typed = false;
+    if (injector.uptimeNanoseconds() >= budget) {
+        failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
+    } else {
+        reader.activeExpressionFocusObservationBudget = ExpressionFocusObservationBudget { budget };
+        const QDateTime attemptDate = injector.currentDate();
+        [&] {
+            if (!gate->preparationAuthorized()) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
+                return;
+            }
+            const ExpressionCommitTargetResult first = resolveExpressionCommitTargetResult(plan, true);
+            if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&first)) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, *rejection };
+                return;
+            }
+            const FocusedExternalTarget firstTarget = std::get<FocusedExternalTarget>(first);
+            if (!frontmostMatches(firstTarget)) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::targetChangedBeforeCommit };
+                return;
+            }
+            if (!gate->preparationAuthorized()) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
+                return;
+            }
+            const ExpressionCommitTargetResult second = resolveExpressionCommitTargetResult(plan, true);
+            if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&second)) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, *rejection };
+                return;
+            }
+            const FocusedExternalTarget secondTarget = std::get<FocusedExternalTarget>(second);
+            if (!expressionPreparedCommitTarget(firstTarget, secondTarget, false) || !frontmostMatches(secondTarget)) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, DeliveryTargetRejection::targetChangedBeforeCommit };
+                return;
+            }
+            if (onEffectTarget)
+                onEffectTarget(secondTarget);
+            if (!gate->issueAuthorized()
+                || !gate->issueExternally(WriteStrategy::keyboardTyping, attemptDate, injector.uptimeNanoseconds())) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, std::nullopt };
+                return;
+            }
+            issued = true;
+        }();
+        reader.activeExpressionFocusObservationBudget = savedBudget;
+    }
+    if (issued) {
+        auto typing = m_dependencies.type(plan.resultText);
+        typed = co_await typing;
+        gate->announceEffectPerformed(WriteStrategy::keyboardTyping);
+        // Typed keys landed even when late: the gate says committed, the answer says too late.
+        if (injector.uptimeNanoseconds() >= budget)
+            failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, std::nullopt };
+    }
+
+    injector.requestRecords().expressionNativePasteDispatchModes.remove(plan.requestID);
+    if (failure) {
+        storeRecord(plan.requestID, refusalRecord(std::nullopt, DeliveryClipboardDisposition::unchanged));
+        co_return nativePasteRejection(plan, failure->point, failure->rejection);
+    }
+    ExpressionWritebackExecutionRecord record;
+    record.writerResult = WriterResult::of(typed ? WriterResult::Kind::accepted : WriterResult::Kind::effectAcceptedUnconfirmed);
+    record.sameTarget = true;
+    record.targetIdentityResult = ConfirmationTargetIdentityResult::matched;
+    if (!typed)
+        record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
+    record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
+    storeRecord(plan.requestID, record);
+    co_return record.writerResult;
+}
+
+QCoro::Task<ConfirmationEvidence> TextWriteCore::confirmation(
+    const WritePlan& plan, const WriterResult& writerResult, const std::shared_ptr<WriteAttemptGate>& gate)
+{
+    const std::shared_ptr<const ExpressionWritebackExecutionRecord> record = executionRecord(plan.requestID);
+    ConfirmationEvidence evidence;
+    evidence.policy = plan.capability.confirmationPolicy;
+    evidence.negativeSignals = record ? record->negativeSignals : QSet<ConfirmationNegativeSignal> { ConfirmationNegativeSignal::observerUnavailable };
+    if (writerResult.kind != WriterResult::Kind::accepted && writerResult.kind != WriterResult::Kind::effectAcceptedUnconfirmed)
+        evidence.negativeSignals.insert(ConfirmationNegativeSignal::writerRejected);
+    evidence.writeIssuedOnce = gate && gate->state().kind != WriteAttemptState::Kind::notIssued;
+    if (plan.capability.weakQualification.isEnabled)
+        evidence.qualificationID = plan.capability.weakQualification.qualificationID;
+    evidence.boundedAt = m_dependencies.injector->currentDate();
+    if (record) {
+        evidence.sameTargetAtConfirmation = record->sameTarget;
+        evidence.expectedDeltaObserved = record->expectedDeltaObserved;
+        evidence.targetScopedMutationObserved = record->targetScopedMutationObserved;
+        evidence.positiveEvidenceObservedAtUptimeNanoseconds = record->positiveEvidenceObservedAtUptimeNanoseconds;
+        evidence.positiveEvidenceLatencyMilliseconds = record->positiveEvidenceLatencyMilliseconds;
+        evidence.clipboardDisposition = record->clipboardDisposition;
+        evidence.nativePasteDispatchMode = record->nativePasteDispatchMode;
+        evidence.targetIdentityResult = record->targetIdentityResult;
+    } else {
+        evidence.sameTargetAtConfirmation = false;
+        evidence.clipboardDisposition = DeliveryClipboardDisposition::notApplicable;
+        evidence.targetIdentityResult = ConfirmationTargetIdentityResult::mismatched;
+    }
+    co_return evidence;
+}
+
+QCoro::Task<void> TextWriteCore::awaitSettlementFloor(const WritePlan&)
+{
+    // Only a clipboard paste leaves anything to settle.
+    co_return;
+}
+
+QCoro::Task<DeliveryClipboardDisposition> TextWriteCore::finalizeSettlement(const WritePlan& plan, const DeliveryOutcome&)
+{
+    const std::shared_ptr<const ExpressionWritebackExecutionRecord> record = executionRecord(plan.requestID);
+    co_return record ? record->clipboardDisposition : DeliveryClipboardDisposition::notApplicable;
+}
+
+} // namespace venkal

@@ -1,0 +1,179 @@
+#include "insertion/writer/unicode_typing.h"
+
+#include "insertion/focus/focus_target_search.h"
+#include "insertion/focus/focus_workspace.h"
+#include "insertion/writer/venkal_key_focus_release.h"
+#include "platform/input/synthetic_keyboard.h"
+
+#include <QThread>
+#include <QTimer>
+#include <qcoro/qcorothread.h>
+#include <qcoro/qcorotimer.h>
+
+#include <thread>
+
+namespace venkal {
+
+namespace {
+
+constexpr qsizetype kTypingSegmentUnits = 20;
+constexpr auto kTypingSegmentPause = std::chrono::milliseconds(3);
+
+QCoro::Task<void> typingTimerSleep(int milliseconds)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(std::max(0, milliseconds));
+    co_await timer;
+}
+
+bool isSystemAuthorizationApplication(const std::optional<QString>& bundle)
+{
+    static const QStringList agents { QStringLiteral("com.apple.SecurityAgent"),
+        QStringLiteral("com.apple.LocalAuthentication.UIAgent"), QStringLiteral("com.apple.CoreServicesUIAgent"),
+        QStringLiteral("polkit-gnome-authentication-agent-1"), QStringLiteral("org.kde.polkit-kde-authentication-agent-1") };
+    return bundle && agents.contains(*bundle);
+}
+
+} // namespace
+
+std::vector<QString> unicodeTypingSegments(const QString& text)
+{
+    std::vector<QString> segments;
+    QString buffer;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        buffer.append(text.at(i));
+        // Keep a pair together: the low half joins its high half before the length check.
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            buffer.append(text.at(++i));
+        if (buffer.size() >= kTypingSegmentUnits) {
+            segments.push_back(buffer);
+            buffer.clear();
+        }
+    }
+    if (!buffer.isEmpty())
+        segments.push_back(buffer);
+    return segments;
+}
+
+bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::function<void(std::chrono::milliseconds)>& pause)
+{
+    const std::vector<QString> segments = unicodeTypingSegments(text);
+    if (segments.empty())
+        return false;
+    bool failed = false;
+    for (const QString& segment : segments) {
+        if (!keyboard.typeText(segment))
+            failed = true;
+        if (pause)
+            pause(kTypingSegmentPause);
+        else
+            std::this_thread::sleep_for(kTypingSegmentPause);
+    }
+    return !failed;
+}
+
+QString rawText(TextInjectorError error)
+{
+    switch (error) {
+    case TextInjectorError::accessibilityDenied:
+        return QStringLiteral("accessibilityDenied");
+    case TextInjectorError::pasteboardWriteFailed:
+        return QStringLiteral("pasteboardWriteFailed");
+    case TextInjectorError::keyboardEventUnavailable:
+        return QStringLiteral("keyboardEventUnavailable");
+    }
+    return {};
+}
+
+UnicodeTypingWriter::UnicodeTypingWriter(Dependencies dependencies) : m_dependencies(std::move(dependencies))
+{
+    if (!m_dependencies.sleep)
+        m_dependencies.sleep = typingTimerSleep;
+    if (!m_dependencies.releaseKeyFocus)
+        m_dependencies.releaseKeyFocus = releaseVenkalKeyFocusIfPossible;
+}
+
+uint64_t UnicodeTypingWriter::now() const
+{
+    return m_dependencies.uptime ? m_dependencies.uptime() : InputTransportTransactionCoordinator::uptimeNanoseconds();
+}
+
+QCoro::Task<bool> UnicodeTypingWriter::awaitExternalKeyboardFocus(int timeoutMilliseconds, CancellationToken cancellation)
+{
+    const uint64_t deadline = now() + uint64_t(std::max(0, timeoutMilliseconds)) * 1'000'000ULL;
+    bool released = false;
+    for (;;) {
+        if (cancellation.isCancelled())
+            co_return false;
+        const std::optional<RunningApplication> frontmost = m_dependencies.workspace->frontmostApplication();
+        if (frontmost && frontmost->processIdentifier > 0
+            && frontmost->processIdentifier != m_dependencies.workspace->ownProcessIdentifier()) {
+            const SystemPasteFocusOwner owner = m_dependencies.search->systemPasteFocusRead(frontmost->processIdentifier).owner;
+            if (owner == SystemPasteFocusOwner::frontmostProcess || owner == SystemPasteFocusOwner::unreadable)
+                co_return true;
+            if (!released)
+                released = m_dependencies.releaseKeyFocus();
+        }
+        if (now() >= deadline)
+            co_return false;
+        co_await m_dependencies.sleep(20);
+    }
+}
+
+QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping(QString text)
+{
+    using Answer = Result<Done, TextInjectorError>;
+    if (text.isEmpty())
+        co_return Answer(Done {});
+    FocusWorkspace& workspace = *m_dependencies.workspace;
+    if (!workspace.isAccessibilityTrusted() || workspace.isSecureEventInputEnabled())
+        co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
+    const std::optional<RunningApplication> frontmost = workspace.frontmostApplication();
+    if (!frontmost || frontmost->processIdentifier <= 0 || frontmost->processIdentifier == workspace.ownProcessIdentifier())
+        co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
+    if (isSystemAuthorizationApplication(frontmost->bundleIdentifier))
+        co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
+    FocusTargetSearch& search = *m_dependencies.search;
+    if (const std::optional<AccessibilityElement> focused = search.focusedElement(ExpressionWritebackFocusReadPolicy::resultTimeCompatible)) {
+        for (const char* attribute : { "AXRole", "AXSubrole" }) {
+            const QString value = search.reader().stringAttribute(QString::fromLatin1(attribute), *focused).value_or(QString()).toLower();
+            if (value.contains(QLatin1String("secure")) || value.contains(QLatin1String("password")))
+                co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
+        }
+    }
+    const SystemPasteFocusOwner owner = search.systemPasteFocusRead(frontmost->processIdentifier).owner;
+    if (owner != SystemPasteFocusOwner::frontmostProcess && owner != SystemPasteFocusOwner::unreadable)
+        co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
+    if (!m_dependencies.keyboard)
+        co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
+
+    // Another delivery may be holding Control for its paste: typing into that turns letters
+    // into shortcuts, so the keys wait for the transport, but not for ever.
+    std::optional<InputTransportTransactionCoordinator::Lease> lease;
+    if (m_dependencies.inputTransport) {
+        const uint64_t leaseDeadline = InputTransportTransactionCoordinator::uptimeNanoseconds()
+            + uint64_t(m_dependencies.leaseWait.count()) * 1'000'000ULL;
+        auto acquiring = m_dependencies.inputTransport->acquire(
+            QUuid::createUuid(), InputTransportTransactionPurpose::deliveryWrite, leaseDeadline, CancellationToken {});
+        lease = co_await acquiring;
+        if (!lease)
+            co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
+    }
+    InputTransportLeaseGuard guard = lease ? InputTransportLeaseGuard(m_dependencies.inputTransport, *lease) : InputTransportLeaseGuard();
+
+    auto typed = std::make_shared<bool>(false);
+    std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
+    std::unique_ptr<QThread> worker(QThread::create([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); }));
+    worker->start();
+    auto finishing = qCoro(worker.get()).waitForFinished(std::chrono::milliseconds(-1));
+    co_await finishing;
+    worker->wait();
+    guard.release();
+    if (!*typed)
+        co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
+    co_return Answer(Done {});
+}
+
+} // namespace venkal

@@ -1,0 +1,208 @@
+#include "tests/insertion/injector/injector_desk.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::InjectorDesk;
+
+// A recording start that captured the editor's window, then a request at delivery.
+struct ObservedDesk {
+    InjectorDesk desk;
+    QUuid request = QUuid::createUuid();
+    ExpressionWritebackRequest writeback;
+
+    ObservedDesk()
+    {
+        desk.injector->beginExpressionWriteback(request, std::nullopt);
+        const auto capture = desk.injector->prepareSystemPasteFocusGuard(request, std::nullopt);
+        const auto observation = desk.injector->acquireSystemPasteFocusGuard(*capture);
+        desk.injector->applySystemPasteFocusGuard(observation, *capture, std::nullopt, false);
+        writeback.sessionID = request;
+    }
+
+    std::optional<FocusObservation> observe(qint64 milliseconds = 200)
+    {
+        return venkal::testing::resultOf(desk.injector->observeCurrentExternalFocus(writeback, milliseconds));
+    }
+    const TextInjectorRequestRecords& records() const { return desk.injector->requestRecords(); }
+};
+
+TEST(FocusObservationTest, TheFrontmostPasteReceiverIsObservedAndStored)
+{
+    ObservedDesk d;
+    const auto observation = d.observe();
+    ASSERT_TRUE(observation);
+    EXPECT_FALSE(observation->rejection);
+    ASSERT_TRUE(observation->axFocusCandidate);
+    const TargetEvidence& evidence = *observation->axFocusCandidate;
+    EXPECT_TRUE(evidence.isCurrentFrontmostPasteReceiverCandidate());
+    EXPECT_EQ(evidence.processIdentity.pid, 812);
+    EXPECT_EQ(observation->observationGeneration, d.desk.injector->expressionWritebackObservationGeneration());
+    EXPECT_EQ(d.records().systemPasteFocusOwners.value(d.request), SystemPasteFocusOwner::frontmostProcess);
+    EXPECT_EQ(d.records().systemPasteReceiverRoles.value(d.request), NativePasteReceiverRole::textField);
+    EXPECT_TRUE(d.records().expressionWritebackTargets.value(d.request).contains(evidence.surfaceToken));
+    EXPECT_FALSE(d.desk.injector->activeExpressionFocusObservationBudget()) << "the budget is restored";
+
+    // The resolver takes it and the classifier's window-paste evidence revalidates it.
+    const TargetResolution resolution = DefaultDeliveryTargetResolver().resolve(*observation, d.request);
+    ASSERT_TRUE(resolution.resolved);
+    const QSet<CommitEvidenceRequirement> windowPaste { CommitEvidenceRequirement::sameProcess, CommitEvidenceRequirement::sameWindow,
+        CommitEvidenceRequirement::sameSurface, CommitEvidenceRequirement::noKnownProtectedSignal };
+    EXPECT_EQ(d.desk.injector->revalidate(resolution.resolved->targetToken, windowPaste, d.writeback), CommitValidation::valid());
+    d.writeback.deliveryDeadline = ExpressionWritebackDeadline::startingAt(d.desk.now() - 400'000'000);
+    EXPECT_EQ(d.desk.injector->revalidate(resolution.resolved->targetToken, windowPaste, d.writeback),
+        CommitValidation::rejectedWith(DeliveryTargetRejection::writebackDeadlineExceeded));
+}
+
+TEST(FocusObservationTest, RejectionsOfTheReceiver)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ObservedDesk&)> arrange;
+        DeliveryTargetRejection expected;
+    };
+    const Case cases[] = {
+        { "relaunched, same pid and bundle",
+            [](ObservedDesk& d) {
+                RunningApplication again = d.desk.editor;
+                again.launchDate = d.desk.launch.addSecs(2);
+                d.desk.workspace->setFrontmost(again);
+            },
+            DeliveryTargetRejection::targetChangedBeforeCommit },
+        { "secure subrole focused",
+            [](ObservedDesk& d) { d.desk.client->setValue(d.desk.field, QStringLiteral("AXSubrole"), QStringLiteral("AXSecureTextField")); },
+            DeliveryTargetRejection::protectedInput },
+        { "focus held by another process", [](ObservedDesk& d) { d.desk.client->setProcess(QStringLiteral(":1.30"), 31337); },
+            DeliveryTargetRejection::targetChangedBeforeCommit },
+        { "focus held by us, not released",
+            [](ObservedDesk& d) { d.desk.client->setProcess(QStringLiteral(":1.30"), d.desk.workspace->ownProcess); },
+            DeliveryTargetRejection::venkalOwnedFocus },
+        { "accessibility off", [](ObservedDesk& d) { d.desk.workspace->trusted = false; }, DeliveryTargetRejection::accessibilityUnavailable },
+        { "no guard recorded", [](ObservedDesk& d) { d.desk.injector->finishExpressionWriteback(d.request); },
+            DeliveryTargetRejection::recordingTargetUnavailable },
+    };
+    for (const Case& c : cases) {
+        ObservedDesk d;
+        c.arrange(d);
+        const auto observation = d.observe();
+        ASSERT_TRUE(observation) << c.name;
+        EXPECT_EQ(observation->rejection, c.expected) << c.name;
+        EXPECT_FALSE(observation->axFocusCandidate) << c.name;
+    }
+}
+
+TEST(FocusObservationTest, AnUnreadableOwnerStillGivesAReceiverAndOwnFocusIsReleasedFirst)
+{
+    ObservedDesk unreadable;
+    unreadable.desk.client->removeAttribute(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"));
+    unreadable.desk.client->removeAttribute(unreadable.desk.app, QStringLiteral("AXFocusedUIElement"));
+    unreadable.desk.client->setReply(unreadable.desk.window, QStringLiteral("AXRole"), AccessibilityReply::failed());
+    auto observation = unreadable.observe();
+    ASSERT_TRUE(observation && observation->axFocusCandidate);
+    EXPECT_EQ(unreadable.records().systemPasteFocusOwners.value(unreadable.request), SystemPasteFocusOwner::unreadable);
+    EXPECT_EQ(unreadable.records().systemPasteReceiverRoles.value(unreadable.request), NativePasteReceiverRole::unreadable);
+    const auto stored = unreadable.records().expressionWritebackTargets.value(unreadable.request);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.begin()->snapshot.role, QStringLiteral("AXWindow"));
+
+    int releases = 0;
+    ObservedDesk own;
+    own.desk.client->setProcess(QStringLiteral(":1.30"), own.desk.workspace->ownProcess);
+    TextInjectorDependencies ownDependencies = own.desk.injector->dependencies();
+    ownDependencies.releaseVenkalKeyFocusIfPossible = [&](TextInjector&) {
+        ++releases;
+        own.desk.client->setProcess(QStringLiteral(":1.30"), 812);
+        return true;
+    };
+    // Same records, new hooks: a fresh injector that takes the guard over.
+    auto released = std::make_unique<TextInjector>(ownDependencies);
+    released->requestRecords() = own.desk.injector->requestRecords();
+    const auto afterRelease = venkal::testing::resultOf(released->observeCurrentExternalFocus(own.writeback, 200));
+    ASSERT_TRUE(afterRelease);
+    EXPECT_FALSE(afterRelease->rejection);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(released->requestRecords().systemPasteFocusOwners.value(own.request), SystemPasteFocusOwner::frontmostProcess);
+}
+
+TEST(FocusObservationTest, AnObservationOverItsBudgetIsStrippedAndForgotten)
+{
+    ObservedDesk d;
+    ASSERT_TRUE(d.observe());
+    ASSERT_FALSE(d.records().expressionWritebackTargets.value(d.request).isEmpty());
+    const quint64 generation = d.desk.injector->expressionWritebackObservationGeneration();
+    EXPECT_FALSE(d.observe(0));
+    EXPECT_EQ(d.desk.injector->expressionWritebackObservationGeneration(), generation);
+
+    d.desk.client->onMessage = [&d](const ScriptedAccessibilityClient::SentMessage&) { d.desk.advanceMilliseconds(15); };
+    const auto late = d.observe(40);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->rejection, DeliveryTargetRejection::focusObservationTimedOut);
+    EXPECT_FALSE(late->axFocusCandidate);
+    EXPECT_FALSE(late->processIdentity);
+    EXPECT_FALSE(d.records().expressionWritebackTargets.contains(d.request));
+}
+
+TEST(CommitTargetResolutionTest, LeaseAndProcessChecks)
+{
+    ObservedDesk d;
+    const auto observation = d.observe();
+    ASSERT_TRUE(observation && observation->axFocusCandidate);
+    const TargetResolution resolution = DefaultDeliveryTargetResolver().resolve(*observation, d.request);
+    ASSERT_TRUE(resolution.resolved);
+    WritePlan plan;
+    plan.requestID = d.request;
+    plan.targetToken = resolution.resolved->targetToken;
+    plan.capability.capabilityClass = InputCapabilityClass::pasteOpaque;
+    EXPECT_TRUE(std::holds_alternative<FocusedExternalTarget>(d.desk.injector->resolveExpressionCommitTargetResult(plan, false)));
+    WritePlan foreign = plan;
+    foreign.targetToken.processIdentity.pid = 813;
+    EXPECT_EQ(std::get<DeliveryTargetRejection>(d.desk.injector->resolveExpressionCommitTargetResult(foreign, false)),
+        DeliveryTargetRejection::targetChangedBeforeCommit);
+
+    plan.capability.capabilityClass = InputCapabilityClass::pasteReadable;
+    ExpressionWritebackCommitLease lease;
+    lease.requestKey = WritebackEffectKey { d.request, 0 };
+    lease.targetToken = plan.targetToken;
+    lease.protection = ProtectionAssessment::ordinary;
+    lease.issuedAtUptimeNanoseconds = d.desk.now() - 10;
+    struct Case {
+        const char* name;
+        std::function<void(ExpressionWritebackCommitLease&)> change;
+        bool accepted;
+    };
+    const uint64_t now = d.desk.now();
+    const Case cases[] = {
+        { "one nanosecond before expiry", [now](ExpressionWritebackCommitLease& l) { l.expiresAtUptimeNanoseconds = now + 1; }, true },
+        { "at expiry", [now](ExpressionWritebackCommitLease& l) { l.expiresAtUptimeNanoseconds = now; }, false },
+        { "password protection",
+            [now](ExpressionWritebackCommitLease& l) {
+                l.expiresAtUptimeNanoseconds = now + 1;
+                l.protection = ProtectionAssessment::password;
+            },
+            false },
+        { "destination continuity",
+            [now](ExpressionWritebackCommitLease& l) {
+                l.expiresAtUptimeNanoseconds = now + 1;
+                l.requiresDestinationContinuity = true;
+            },
+            false },
+        { "another request",
+            [now](ExpressionWritebackCommitLease& l) {
+                l.expiresAtUptimeNanoseconds = now + 1;
+                l.requestKey.sessionID = QUuid::createUuid();
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        ExpressionWritebackCommitLease changed = lease;
+        c.change(changed);
+        plan.commitLease = changed;
+        EXPECT_EQ(d.desk.injector->resolveNonPasteExpressionCommitTarget(plan, false).has_value(), c.accepted) << c.name;
+    }
+}
+
+} // namespace
+} // namespace venkal

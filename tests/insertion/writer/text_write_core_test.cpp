@@ -1,0 +1,303 @@
+#include "insertion/writer/text_write_core.h"
+
+#include "insertion/injector/text_injector.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "platform/fake/scripted_accessibility_client.h"
+#include "tests/support/scripted_focus_workspace.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace venkal;
+
+namespace {
+
+constexpr quint64 kCoreMs = 1'000'000ULL;
+
+AccessibilityElement coreElement(const char* path)
+{
+    return AccessibilityElement { QStringLiteral(":1.77"), QString::fromLatin1(path) };
+}
+
+// The scripted tree, except that the selected-text write answers what the test chose.
+class CoreWriteClient final : public AccessibilityClient {
+public:
+    std::shared_ptr<ScriptedAccessibilityClient> tree = std::make_shared<ScriptedAccessibilityClient>();
+    std::optional<AccessibilityStatus> writeAnswer;
+    int writes = 0;
+
+    AccessibilityReply copyAttributeValue(const AccessibilityElement& e, const QString& a, Timeout t) override
+    {
+        return tree->copyAttributeValue(e, a, t);
+    }
+    AccessibilityReply attributeValueCount(const AccessibilityElement& e, const QString& a, Timeout t) override
+    {
+        return tree->attributeValueCount(e, a, t);
+    }
+    AccessibilityReply copyAttributeValues(const AccessibilityElement& e, const QString& a, qint64 i, qint64 m, Timeout t) override
+    {
+        return tree->copyAttributeValues(e, a, i, m, t);
+    }
+    AccessibilityReply isAttributeSettable(const AccessibilityElement& e, const QString& a, Timeout t) override
+    {
+        return tree->isAttributeSettable(e, a, t);
+    }
+    AccessibilityStatus setAttributeValue(const AccessibilityElement& e, const QString& a, const AccessibilityValue& v, Timeout t) override
+    {
+        ++writes;
+        if (writeAnswer)
+            return *writeAnswer;
+        return tree->setAttributeValue(e, a, v, t);
+    }
+    AccessibilityReply copyAttributeNames(const AccessibilityElement& e, Timeout t) override { return tree->copyAttributeNames(e, t); }
+    AccessibilityReply elementAtPosition(const AccessibilityElement& e, QPointF p, Timeout t) override
+    {
+        return tree->elementAtPosition(e, p, t);
+    }
+    AccessibilityReply applicationElement(qint64 pid, Timeout t) override { return tree->applicationElement(pid, t); }
+};
+
+// One editor frontmost with a proven text area; the commit target is scripted, the clock
+// moves only when the test says, and typing records its text.
+struct CoreDesk {
+    // Starts at the real monotonic time: the transport's lease deadlines are on that clock.
+    std::shared_ptr<std::atomic<quint64>> now
+        = std::make_shared<std::atomic<quint64>>(InputTransportTransactionCoordinator::uptimeNanoseconds());
+    std::shared_ptr<CoreWriteClient> client = std::make_shared<CoreWriteClient>();
+    std::shared_ptr<venkal::testing::ScriptedFocusWorkspace> workspace = std::make_shared<venkal::testing::ScriptedFocusWorkspace>();
+    std::shared_ptr<InputTransportTransactionCoordinator> transport = InputTransportTransactionCoordinator::create();
+    std::unique_ptr<TextInjector> injector;
+    AccessibilityElement window = coreElement("/window");
+    AccessibilityElement field = coreElement("/field");
+    FocusedExternalTarget target;
+    std::optional<DeliveryTargetRejection> targetRejection;
+    std::function<void()> beforeResolve;
+    QStringList typed;
+    quint64 typingTakes = 0;
+    std::unique_ptr<TextWriteCore> core;
+
+    CoreDesk()
+    {
+        workspace->setFrontmost(RunningApplication { 812, QStringLiteral("org.example.Editor"), {}, QStringLiteral("Editor") });
+        injector = std::make_unique<TextInjector>(TextInjector::Dependencies {
+            client, workspace, transport, nullptr, 0.25F, [now = now] { return now->load(); }, {} });
+        ScriptedAccessibilityClient& tree = *client->tree;
+        tree.setValue(field, QStringLiteral("AXRole"), QStringLiteral("AXTextArea"));
+        tree.setValue(field, QStringLiteral("AXSelectedTextRange"), AccessibilityRange { 5, 0 });
+        tree.setValue(field, QStringLiteral("AXNumberOfCharacters"), qint64(11));
+        tree.setValue(field, QStringLiteral("AXSelectedText"), QString());
+        tree.setSettable(field, QStringLiteral("AXSelectedText"), true);
+        target.appPID = 812;
+        target.appBundleIdentifier = QStringLiteral("org.example.Editor");
+        target.focusedElement = field;
+        target.windowElement = window;
+        target.editableElement = field;
+        target.verificationElement = field;
+        target.snapshot.appPID = 812;
+        target.snapshot.role = QStringLiteral("AXTextArea");
+        target.snapshot.appBundleIdentifier = target.appBundleIdentifier;
+        target.snapshot.identifier = QStringLiteral("body");
+        target.snapshot.childPath = QList<int> { 0, 2 };
+        target.snapshot.windowTitle = QStringLiteral("Draft");
+        target.snapshot.windowPosition = QPointF(10, 10);
+        target.snapshot.windowSize = QSizeF(800, 600);
+        target.snapshot.position = QPointF(20, 40);
+        target.snapshot.size = QSizeF(600, 300);
+        target.snapshot.selectedRange = AccessibilityRange { 5, 0 };
+
+        TextWriteCore::Dependencies dependencies;
+        dependencies.injector = injector.get();
+        dependencies.resolveCommitTarget = [this](const WritePlan&, bool) -> ExpressionCommitTargetResult {
+            if (beforeResolve)
+                beforeResolve();
+            if (targetRejection)
+                return *targetRejection;
+            return target;
+        };
+        dependencies.recordedWriteAuthorityPermits = [](const QUuid&, const FocusedExternalTarget&) { return true; };
+        dependencies.type = [this](QString text) -> QCoro::Task<bool> {
+            typed << text;
+            *now += typingTakes;
+            co_return true;
+        };
+        core = std::make_unique<TextWriteCore>(std::move(dependencies));
+    }
+
+    WritePlan plan(WriteStrategy strategy) const
+    {
+        WritePlan p;
+        p.requestID = QUuid::fromString(QStringLiteral("{0d1c2b3a-4f5e-4a6b-9c8d-7e6f5a4b3c2d}"));
+        p.resultText = QStringLiteral("Hi 🙂");
+        p.strategy = strategy;
+        p.capability.writeStrategy = strategy;
+        p.capability.confirmationPolicy = ConfirmationPolicy::strongExpectedDelta;
+        p.deliveryDeadline = ExpressionWritebackDeadline::startingAt(now->load());
+        return p;
+    }
+    std::shared_ptr<WriteAttemptGate> gate() const
+    {
+        return std::make_shared<WriteAttemptGate>(nullptr, nullptr, nullptr, nullptr, [now = now] { return now->load(); });
+    }
+    WriteExecutionReceipt execute(const WritePlan& p, const std::shared_ptr<WriteAttemptGate>& g)
+    {
+        return venkal::testing::resultOf(core->execute(p, g, nullptr));
+    }
+};
+
+TEST(TextWriteCore, ThePasteRoadTypesTheTextOnceThroughTheGate)
+{
+    CoreDesk desk;
+    const WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+    const auto gate = desk.gate();
+    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+    EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+    EXPECT_EQ(receipt.effectiveCapability, plan.capability);
+    ASSERT_TRUE(receipt.effectWindowToken);
+    EXPECT_TRUE(receipt.effectWindowToken->rawValue.startsWith(QStringLiteral("ax:")));
+    EXPECT_EQ(desk.typed, QStringList { plan.resultText });
+    EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::issued);
+    EXPECT_EQ(gate->state().strategy, WriteStrategy::keyboardTyping);
+    EXPECT_FALSE(desk.transport->state().activeRequestID);
+    EXPECT_EQ(desk.injector->requestRecords().nativePasteWriterDiagnostics.value(plan.requestID).typingFallbackReason,
+        NativePasteTypingFallbackReason::pasteChordUnavailable);
+
+    const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
+    EXPECT_TRUE(evidence.writeIssuedOnce);
+    EXPECT_TRUE(evidence.sameTargetAtConfirmation);
+    EXPECT_TRUE(evidence.negativeSignals.isEmpty());
+    EXPECT_EQ(evidence.clipboardDisposition, DeliveryClipboardDisposition::unchanged);
+    EXPECT_EQ(evidence.targetIdentityResult, ConfirmationTargetIdentityResult::matched);
+
+    // A second attempt on the same gate never types again.
+    desk.typed.clear();
+    const WriteExecutionReceipt again = desk.execute(plan, gate);
+    EXPECT_EQ(again.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected));
+    EXPECT_EQ(again.effectCommitState, WriteEffectCommitState::committed);
+    EXPECT_TRUE(desk.typed.isEmpty());
+}
+
+TEST(TextWriteCore, TypingThatEndsPastItsBudgetFailsButStaysCommitted)
+{
+    CoreDesk desk;
+    desk.typingTakes = 400 * kCoreMs;
+    const WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+    const auto gate = desk.gate();
+    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writebackDeadlineExceeded));
+    // Keys were posted: whatever the writer says, the commit state is the gate's.
+    EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+    EXPECT_EQ(desk.injector->requestRecords().nativePasteWriterDiagnostics.value(plan.requestID).rejectionPoint,
+        NativePasteWriterRejectionPoint::typingPrecondition);
+}
+
+TEST(TextWriteCore, RefusalsBeforeAnyEffectLeaveTheGateOpenAndTypeNothing)
+{
+    struct Case {
+        const char* name;
+        WriteStrategy strategy;
+        std::function<void(CoreDesk&, WritePlan&, WriteAttemptGate&)> change;
+        WriterResult expected;
+        std::optional<NativePasteWriterRejectionPoint> point;
+    };
+    const std::vector<Case> cases {
+        { "typing strategy is not this executor's", WriteStrategy::keyboardTyping, [](CoreDesk&, WritePlan&, WriteAttemptGate&) {},
+            WriterResult::of(WriterResult::Kind::rejected), std::nullopt },
+        { "spreadsheet cell", WriteStrategy::nativePaste,
+            [](CoreDesk&, WritePlan& p, WriteAttemptGate&) { p.operation = TextInsertionOperation::replaceEmptySpreadsheetCell; },
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::unsupportedOperation },
+        { "target changed", WriteStrategy::nativePaste,
+            [](CoreDesk& d, WritePlan&, WriteAttemptGate&) { d.targetRejection = DeliveryTargetRejection::targetChangedBeforeCommit; },
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit),
+            NativePasteWriterRejectionPoint::typingPreparation },
+        { "another application frontmost", WriteStrategy::nativePaste,
+            [](CoreDesk& d, WritePlan&, WriteAttemptGate&) {
+                d.workspace->setFrontmost(RunningApplication { 900, QStringLiteral("org.example.Other"), {}, QStringLiteral("Other") });
+            },
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit),
+            NativePasteWriterRejectionPoint::typingPreparation },
+        { "writer phase over", WriteStrategy::nativePaste,
+            [](CoreDesk& d, WritePlan&, WriteAttemptGate&) { *d.now += 341 * kCoreMs; },
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writebackDeadlineExceeded),
+            NativePasteWriterRejectionPoint::typingPreparation },
+        { "empty text", WriteStrategy::nativePaste, [](CoreDesk&, WritePlan& p, WriteAttemptGate&) { p.resultText.clear(); },
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::cancelled },
+    };
+    for (const Case& c : cases) {
+        CoreDesk desk;
+        WritePlan plan = desk.plan(c.strategy);
+        const auto gate = desk.gate();
+        c.change(desk, plan, *gate);
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, c.expected) << c.name;
+        EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::notCommitted) << c.name;
+        EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::notIssued) << c.name;
+        EXPECT_TRUE(desk.typed.isEmpty()) << c.name;
+        EXPECT_EQ(desk.injector->requestRecords().nativePasteWriterDiagnostics.value(plan.requestID).rejectionPoint, c.point) << c.name;
+        EXPECT_FALSE(desk.transport->state().activeRequestID) << c.name;
+    }
+}
+
+TEST(TextWriteCore, SelectedTextWriteClassifiesTheSetCall)
+{
+    struct Case {
+        const char* name;
+        std::optional<AccessibilityStatus> answer;
+        WriterResult result;
+        WriteEffectCommitState state;
+        QSet<ConfirmationNegativeSignal> negative;
+    };
+    const std::vector<Case> cases {
+        { "written", std::nullopt, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed), WriteEffectCommitState::committed,
+            { ConfirmationNegativeSignal::observerUnavailable } },
+        { "refused before any change", AccessibilityStatus::attributeUnsupported, WriterResult::of(WriterResult::Kind::rejected),
+            WriteEffectCommitState::notCommitted, { ConfirmationNegativeSignal::writerRejected } },
+        { "failed part-way", AccessibilityStatus::failure, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed),
+            WriteEffectCommitState::provenanceUnknown, { ConfirmationNegativeSignal::writerRejected } },
+    };
+    for (const Case& c : cases) {
+        CoreDesk desk;
+        desk.client->writeAnswer = c.answer;
+        const WritePlan plan = desk.plan(WriteStrategy::axSelectedText);
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, c.result) << c.name;
+        EXPECT_EQ(receipt.effectCommitState, c.state) << c.name;
+        EXPECT_EQ(desk.client->writes, 1) << c.name;
+        const auto record = desk.core->executionRecord(plan.requestID);
+        ASSERT_TRUE(record) << c.name;
+        EXPECT_EQ(record->negativeSignals, c.negative) << c.name;
+        EXPECT_FALSE(desk.transport->state().activeRequestID) << c.name;
+    }
+    CoreDesk written;
+    written.execute(written.plan(WriteStrategy::axSelectedText), written.gate());
+    EXPECT_EQ(written.client->tree->writes().front().second, AccessibilityValue(QStringLiteral("Hi 🙂")));
+}
+
+TEST(TextWriteCore, SelectedTextWriteNeverLandsWhenTheCaretMovedOrASelectionWouldBeLost)
+{
+    // The caret moves between the preparation and the effect: the gate's precondition fails.
+    CoreDesk moved;
+    int resolves = 0;
+    moved.beforeResolve = [&] {
+        if (++resolves == 2)
+            moved.client->tree->setValue(moved.field, QStringLiteral("AXSelectedTextRange"), AccessibilityRange { 6, 0 });
+    };
+    const auto gate = moved.gate();
+    const WriteExecutionReceipt receipt = moved.execute(moved.plan(WriteStrategy::axSelectedText), gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::rejected));
+    EXPECT_EQ(moved.client->writes, 0);
+    EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::notIssued);
+
+    // A selection without a replacement intent would be overwritten: refused.
+    CoreDesk selected;
+    selected.client->tree->setValue(selected.field, QStringLiteral("AXSelectedTextRange"), AccessibilityRange { 2, 3 });
+    selected.client->tree->setValue(selected.field, QStringLiteral("AXSelectedText"), QStringLiteral("llo"));
+    EXPECT_EQ(selected.execute(selected.plan(WriteStrategy::axSelectedText), selected.gate()).writerResult,
+        WriterResult::of(WriterResult::Kind::rejected));
+    EXPECT_EQ(selected.client->writes, 0);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "insertion/writer/unicode_typing.h"
+
+#include "insertion/focus/focus_target_search.h"
+#include "platform/fake/recording_synthetic_keyboard.h"
+#include "platform/fake/scripted_accessibility_client.h"
+#include "tests/support/scripted_focus_workspace.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace venkal;
+
+namespace {
+
+TEST(UnicodeTypingSegments, ClosesAtTwentyUnitsAndNeverSplitsAPair)
+{
+    const QString emoji = QStringLiteral("🙂");
+    struct Case {
+        QString text;
+        std::vector<qsizetype> sizes;
+    };
+    const std::vector<Case> cases {
+        { QString(45, QLatin1Char('a')), { 20, 20, 5 } },
+        { QString(19, QLatin1Char('a')) + emoji, { 21 } },
+        { QString(19, QLatin1Char('a')) + emoji + QStringLiteral("b"), { 21, 1 } },
+        { emoji.repeated(11), { 20, 2 } },
+        { QStringLiteral("line one\nline two"), { 17 } },
+        { QString(), {} },
+    };
+    for (const Case& c : cases) {
+        const std::vector<QString> segments = unicodeTypingSegments(c.text);
+        std::vector<qsizetype> sizes;
+        for (const QString& segment : segments)
+            sizes.push_back(segment.size());
+        EXPECT_EQ(sizes, c.sizes) << c.text.toStdString();
+        EXPECT_EQ(QStringList(segments.begin(), segments.end()).join(QString()), c.text);
+    }
+}
+
+AccessibilityElement typingElement(const char* path)
+{
+    return AccessibilityElement { QStringLiteral(":1.61"), QString::fromLatin1(path) };
+}
+
+// An editor frontmost whose text field has the focus; typing goes to a recording keyboard.
+struct TypingDesk {
+    std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();
+    AccessibilityReader reader { client, 0.25F };
+    TextInjectorConfiguration configuration = TextInjectorConfiguration::standard();
+    venkal::testing::ScriptedFocusWorkspace workspace;
+    FocusTargetSearch search { reader, configuration, workspace };
+    std::shared_ptr<RecordingSyntheticKeyboard> keyboard = std::make_shared<RecordingSyntheticKeyboard>();
+    std::shared_ptr<InputTransportTransactionCoordinator> transport = InputTransportTransactionCoordinator::create();
+    RunningApplication editor { 812, QStringLiteral("org.example.Editor"), {}, QStringLiteral("Editor") };
+    AccessibilityElement app = typingElement("/root");
+    AccessibilityElement field = typingElement("/field");
+    int releases = 0;
+    std::unique_ptr<UnicodeTypingWriter> writer;
+
+    TypingDesk()
+    {
+        workspace.setFrontmost(editor);
+        client->setApplication(812, app);
+        client->setProcess(QStringLiteral(":1.61"), 812);
+        client->setValue(field, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+        client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), field);
+        UnicodeTypingWriter::Dependencies dependencies;
+        dependencies.search = &search;
+        dependencies.workspace = &workspace;
+        dependencies.keyboard = keyboard;
+        dependencies.inputTransport = transport;
+        dependencies.leaseWait = std::chrono::milliseconds(60);
+        dependencies.releaseKeyFocus = [this] {
+            ++releases;
+            return true;
+        };
+        writer = std::make_unique<UnicodeTypingWriter>(std::move(dependencies));
+    }
+
+    Result<Done, TextInjectorError> type(const QString& text) { return venkal::testing::resultOf(writer->simulateTyping(text)); }
+};
+
+TEST(SimulateTyping, TypesEverySegmentIntoAnotherApplicationsField)
+{
+    TypingDesk desk;
+    const QString text = QString(25, QLatin1Char('x')) + QStringLiteral("\n🙂");
+    EXPECT_TRUE(desk.type(text));
+    EXPECT_EQ(desk.keyboard->typedTexts().join(QString()), text);
+    EXPECT_EQ(desk.keyboard->typedTexts().size(), 2);
+    // The transport is free again.
+    EXPECT_FALSE(desk.transport->state().activeRequestID);
+    // Nothing to type is no error and posts nothing.
+    TypingDesk empty;
+    EXPECT_TRUE(empty.type(QString()));
+    EXPECT_TRUE(empty.keyboard->typedTexts().isEmpty());
+}
+
+TEST(SimulateTyping, RefusesBeforeAnyKeyIsPosted)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TypingDesk&)> change;
+        TextInjectorError expected;
+    };
+    const std::vector<Case> cases {
+        { "not trusted", [](TypingDesk& d) { d.workspace.trusted = false; }, TextInjectorError::accessibilityDenied },
+        { "secure input", [](TypingDesk& d) { d.workspace.secureInput = true; }, TextInjectorError::accessibilityDenied },
+        { "no frontmost application", [](TypingDesk& d) { d.workspace.setFrontmost(std::nullopt); }, TextInjectorError::accessibilityDenied },
+        { "this application frontmost", [](TypingDesk& d) { d.workspace.ownProcess = 812; }, TextInjectorError::accessibilityDenied },
+        { "password field",
+            [](TypingDesk& d) { d.client->setValue(d.field, QStringLiteral("AXSubrole"), QStringLiteral("AXSecureTextField")); },
+            TextInjectorError::accessibilityDenied },
+        { "focus held by a third process", [](TypingDesk& d) { d.client->setProcess(QStringLiteral(":1.61"), 900); },
+            TextInjectorError::accessibilityDenied },
+        // Another delivery keeps the keyboard past the wait: typing now would mix with its keys.
+        { "keyboard busy",
+            [](TypingDesk& d) {
+                venkal::testing::resultOf(d.transport->acquire(
+                    QUuid::createUuid(), InputTransportTransactionPurpose::deliveryWrite, std::nullopt, CancellationToken {}));
+            },
+            TextInjectorError::keyboardEventUnavailable },
+    };
+    for (const Case& c : cases) {
+        TypingDesk desk;
+        c.change(desk);
+        const auto answer = desk.type(QStringLiteral("hello"));
+        ASSERT_FALSE(answer) << c.name;
+        EXPECT_EQ(answer.error(), c.expected) << c.name;
+        EXPECT_TRUE(desk.keyboard->typedTexts().isEmpty()) << c.name;
+    }
+}
+
+TEST(AwaitExternalKeyboardFocus, AnswersAtOnceForAnExternalFocusAndGivesBackOurPanelOnce)
+{
+    TypingDesk desk;
+    EXPECT_TRUE(venkal::testing::resultOf(desk.writer->awaitExternalKeyboardFocus(300)));
+
+    // Our own panel holds the keyboard: it is asked once to let go; a negative time-out checks once.
+    desk.client->setProcess(QStringLiteral(":1.61"), desk.workspace.ownProcess);
+    EXPECT_FALSE(venkal::testing::resultOf(desk.writer->awaitExternalKeyboardFocus(-5)));
+    EXPECT_EQ(desk.releases, 1);
+    EXPECT_FALSE(venkal::testing::resultOf(desk.writer->awaitExternalKeyboardFocus(70)));
+    EXPECT_EQ(desk.releases, 2);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "tools/desktop_probe_writer.h"
+
+#include "insertion/focus/desktop_focus_workspace.h"
+#include "insertion/injector/default_input_capability_classifier.h"
+#include "insertion/injector/text_injector.h"
+#include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
+#include "insertion/writeback/identity/expression_writeback_request.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writer/text_write_core.h"
+#include "insertion/writer/text_writer_roles.h"
+#include "insertion/writer/unicode_typing.h"
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x_input_focus_process.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace venkal {
+
+namespace {
+
+void writerProbePrint(const QJsonObject& object)
+{
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+struct WriterProbeDesk {
+    std::shared_ptr<AtspiAccessibilityClient> client;
+    std::shared_ptr<DesktopFocusWorkspace> workspace;
+    std::shared_ptr<XTestSyntheticKeyboard> keyboard;
+    std::shared_ptr<TextInjector> injector;
+};
+
+std::optional<WriterProbeDesk> writerProbeConnect(const QByteArray& display)
+{
+    auto focus = std::make_shared<XInputFocusProcess>(display);
+    AtspiAccessibilityClient::Options options;
+    options.focusedProcessId = [focus] { return focus->processId(); };
+    WriterProbeDesk desk;
+    desk.client = AtspiAccessibilityClient::connectToDesktop(options);
+    if (!desk.client) {
+        writerProbePrint({ { "error", "no accessibility bus on this desktop's session bus" } });
+        return std::nullopt;
+    }
+    desk.workspace = std::make_shared<DesktopFocusWorkspace>(
+        DesktopFocusWorkspace::Options { display, [] { return true; }, [] { return false; } });
+    desk.keyboard = std::make_shared<XTestSyntheticKeyboard>(
+        XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
+    TextInjector::Dependencies dependencies;
+    dependencies.accessibilityClient = desk.client;
+    dependencies.workspace = desk.workspace;
+    dependencies.inputTransport = InputTransportTransactionCoordinator::shared();
+    desk.injector = std::make_shared<TextInjector>(std::move(dependencies));
+    return desk;
+}
+
+// Runs a task on the event loop until it ends.
+template <class T> T writerProbeWait(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    auto run = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<void> {
+        *out = co_await t;
+        QCoreApplication::quit();
+    };
+    QTimer::singleShot(0, qApp, [&] { run(std::move(task), &value); });
+    QCoreApplication::exec();
+    return *value;
+}
+
+} // namespace
+
+int probeWrite(const QByteArray& display, const QStringList& arguments)
+{
+    const std::optional<WriterProbeDesk> desk = writerProbeConnect(display);
+    if (!desk)
+        return 1;
+    QTemporaryDir ledgerFolder;
+    const TextWriterRoles roles = makeTextWriterRoles(desk->injector, desk->keyboard);
+    ExpressionWritebackCoordinatorDependencies dependencies;
+    dependencies.clock = std::make_shared<SystemExpressionWritebackClock>();
+    dependencies.lifecycle = std::make_shared<ClosureExpressionWritebackLifecycleValidator>(
+        [](const WritebackEffectKey&) { return ExpressionWritebackLifecycleStatus::active; });
+    dependencies.resolver = std::make_shared<DefaultDeliveryTargetResolverRole>();
+    dependencies.classifier = std::make_shared<DefaultInputCapabilityClassifier>();
+    dependencies.effectLedger = std::make_shared<FileWritebackEffectLedger>(
+        ledgerFolder.filePath(QStringLiteral("Venkal/writeback-effect-ledger-v1.json")));
+    dependencies.emergencyStopIsActive = [] { return false; };
+    roles.fill(dependencies);
+    auto coordinator = ExpressionWritebackCoordinator::create(std::move(dependencies));
+
+    ExpressionWritebackRequest request;
+    request.sessionID = QUuid::createUuid();
+    request.resultText = arguments.join(QLatin1Char(' '));
+    desk->injector->beginExpressionWriteback(request.sessionID, std::nullopt);
+    if (const auto guard = desk->injector->prepareSystemPasteFocusGuard(request.sessionID, std::nullopt))
+        desk->injector->applySystemPasteFocusGuard(desk->injector->acquireSystemPasteFocusGuard(*guard), *guard, std::nullopt, false);
+    desk->injector->prepareExpressionWriteback(request.sessionID, std::nullopt);
+    request.resultReadyAt = QDateTime::currentDateTimeUtc();
+    request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(writebackMonotonicUptimeNanoseconds());
+    const DeliveryReceipt receipt = writerProbeWait(coordinator->deliver(request));
+
+    QJsonArray negative;
+    for (ConfirmationNegativeSignal signal : receipt.confirmationNegativeSignals)
+        negative.append(writebackRawValue(signal));
+    QJsonObject json { { "outcome", receipt.outcome.toJson() }, { "writeState", writebackRawValue(receipt.writeState) },
+        { "writeCount", receipt.writeCount ? QJsonValue(*receipt.writeCount) : QJsonValue() },
+        { "confirmation", writebackRawValue(receipt.confirmation) },
+        { "transportState", writebackRawValue(receipt.transportState) },
+        { "clipboardDisposition", writebackRawValue(receipt.clipboardDisposition) }, { "negativeSignals", negative },
+        { "durationMilliseconds", receipt.durationMilliseconds } };
+    if (const auto record = roles.core->executionRecord(request.sessionID))
+        json.insert(QStringLiteral("record"),
+            QJsonObject { { "sameTarget", record->sameTarget }, { "identity", writebackRawValue(record->targetIdentityResult) } });
+    const NativePasteWriterDiagnostics diagnostics
+        = desk->injector->requestRecords().nativePasteWriterDiagnostics.value(request.sessionID);
+    json.insert(QStringLiteral("diagnostics"),
+        QJsonObject { { "rejectionPoint", diagnostics.rejectionPoint ? QJsonValue(writebackRawValue(*diagnostics.rejectionPoint)) : QJsonValue() },
+            { "typingFallbackReason",
+                diagnostics.typingFallbackReason ? QJsonValue(writebackRawValue(*diagnostics.typingFallbackReason)) : QJsonValue() } });
+    desk->injector->finishExpressionWriteback(request.sessionID);
+    writerProbePrint(json);
+    return receipt.writeCount == 1 ? 0 : 1;
+}
+
+int probeTypeChecked(const QByteArray& display, const QStringList& arguments)
+{
+    const std::optional<WriterProbeDesk> desk = writerProbeConnect(display);
+    if (!desk)
+        return 1;
+    UnicodeTypingWriter::Dependencies dependencies;
+    dependencies.search = &desk->injector->search();
+    dependencies.workspace = desk->workspace.get();
+    dependencies.keyboard = desk->keyboard;
+    dependencies.inputTransport = InputTransportTransactionCoordinator::shared();
+    dependencies.releaseKeyFocus = [] { return false; };
+    UnicodeTypingWriter writer(std::move(dependencies));
+    const QString text = arguments.join(QLatin1Char(' '));
+    const bool external = writerProbeWait(writer.awaitExternalKeyboardFocus(300));
+    const Result<Done, TextInjectorError> typed = writerProbeWait(writer.simulateTyping(text));
+    writerProbePrint({ { "externalFocus", external }, { "typed", bool(typed) },
+        { "pieces", qint64(unicodeTypingSegments(text).size()) },
+        { "error", typed ? QJsonValue() : QJsonValue(rawText(typed.error())) } });
+    return typed ? 0 : 1;
+}
+
+} // namespace venkal

@@ -217,6 +217,8 @@ public:
     // The application's text injector and the two recording-start capture coordinators, each
     // with an injector of its own; null when the environment gave no accessibility client.
     TextInjector* textInjector() const { return m_textInjector.get(); }
+    // The same injector, shared with the roles of result-time writeback that keep it alive.
+    const std::shared_ptr<TextInjector>& sharedTextInjector() const { return m_textInjector; }
     SystemPasteFocusCaptureCoordinator* systemPasteFocusCaptureCoordinator() const
     {
         return m_systemPasteFocusCaptureCoordinator.get();

@@ -6,6 +6,10 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "insertion/injector/default_input_capability_classifier.h"
+#include "insertion/injector/text_injector.h"
+#include "insertion/writer/text_writer_roles.h"
+#include "platform/input/synthetic_keyboard.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/expression_writeback_lifecycle.h"
 #include "platform/session/desktop_session.h"
@@ -36,12 +40,20 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
                 return ExpressionWritebackLifecycleStatus::superseded;
             return ExpressionWritebackLifecycle::status(weakHub->recording().pendingVoiceDeliverySession(), key, false);
         });
-    dependencies.focusObserver = std::move(roles.focusObserver);
+    // The text writer over the hub's injector, unless the caller brings its own writer.
+    std::optional<TextWriterRoles> hubWriter;
+    if (!roles.writer && hub.sharedTextInjector() && roles.keyboard)
+        hubWriter = makeTextWriterRoles(hub.sharedTextInjector(), roles.keyboard);
+    dependencies.focusObserver = roles.focusObserver ? std::move(roles.focusObserver)
+        : hubWriter                                  ? hubWriter->focusObserver
+                                                     : nullptr;
     dependencies.resolver = std::make_shared<DefaultDeliveryTargetResolverRole>();
-    dependencies.classifier = std::move(roles.classifier);
-    dependencies.writer = std::move(roles.writer);
-    dependencies.confirmationObserver = std::move(roles.confirmationObserver);
-    dependencies.settlementFinalizer = std::move(roles.settlementFinalizer);
+    // Selected-text writes over accessibility ship switched off.
+    dependencies.classifier = roles.classifier ? std::move(roles.classifier)
+                                               : std::make_shared<DefaultInputCapabilityClassifier>();
+    dependencies.writer = hubWriter ? hubWriter->writer : std::move(roles.writer);
+    dependencies.confirmationObserver = hubWriter ? hubWriter->confirmationObserver : std::move(roles.confirmationObserver);
+    dependencies.settlementFinalizer = hubWriter ? hubWriter->settlementFinalizer : std::move(roles.settlementFinalizer);
     dependencies.effectLedger = roles.effectLedger ? std::move(roles.effectLedger) : hub.expressionWritebackEffectLedger();
     dependencies.emergencyStopIsActive = [] {
         return VenkalRuntimeFeatures::boolOverride(QStringLiteral("VenkalUnifiedVoiceWritebackEmergencyStop"),
@@ -79,7 +91,10 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
             [](const QUuid&, const WeakShadowConfirmationEvaluation&) { });
     dependencies.correctionObservationStarter = std::move(roles.correctionObservationStarter);
     dependencies.correctionObservationAuthorizationRegistry = std::move(roles.correctionObservationAuthorizationRegistry);
-    dependencies.correctionObservationWitnessPreparer = std::move(roles.correctionObservationWitnessPreparer);
+    dependencies.correctionObservationWitnessPreparer = roles.correctionObservationWitnessPreparer
+        ? std::move(roles.correctionObservationWitnessPreparer)
+        : hubWriter ? hubWriter->witnessPreparer
+                    : nullptr;
     return dependencies;
 }
 

@@ -8,12 +8,15 @@ namespace venkal {
 
 class AppState;
 class ExpressionWritebackInteractionRevisionTracker;
+class SyntheticKeyboard;
 struct ExpressionWorkspace;
 
 // The roles of the result-time writeback that come from features of their own: the text
 // writer (focus observation, write, confirmation, settlement, passive paste witness), the
-// capability classifier, the effect ledger and correction learning. A build without one
-// leaves its role empty; without an effect ledger of its own the hub's is used.
+// capability classifier, the effect ledger and correction learning. A role left empty is
+// filled from the hub where it has one: the text writer over the hub's injector typing with
+// `keyboard`, the classifier with selected-text writes switched off, the hub's effect
+// ledger. Correction learning stays empty in a build without it.
 struct ExpressionWritebackFeatureRoles {
     std::shared_ptr<CurrentFocusObserving> focusObserver;
     std::shared_ptr<InputCapabilityClassifying> classifier;
@@ -24,6 +27,9 @@ struct ExpressionWritebackFeatureRoles {
     std::shared_ptr<PostWritebackCorrectionObservationStarting> correctionObservationStarter;
     std::shared_ptr<CorrectionObservationAuthorizationRegistry> correctionObservationAuthorizationRegistry;
     std::shared_ptr<CorrectionObservationWitnessPreparing> correctionObservationWitnessPreparer;
+    // What the hub's text writer types with (the session's keyboard); without it, and
+    // without a writer of the caller's, no writer role is filled.
+    std::shared_ptr<SyntheticKeyboard> keyboard;
 };
 
 // The coordinator's dependency record, filled role by role from the hub. The hub's roles

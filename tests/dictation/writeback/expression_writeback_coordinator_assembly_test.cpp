@@ -1,6 +1,8 @@
 #include "dictation/writeback/expression_writeback_coordinator_assembly.h"
 
 #include "app/hub/app_state.h"
+#include "insertion/injector/default_input_capability_classifier.h"
+#include "insertion/injector/text_injector.h"
 #include "app/assistants/expression_workspace.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "app/hub/hub_recording_state.h"
@@ -112,9 +114,15 @@ TEST_F(ExpressionWritebackCoordinatorAssemblyTest, APerformedEffectIsAcknowledge
     EXPECT_EQ(hub->recording().voiceDeliveryForegroundAuthority().acknowledgedKey, owner);
 }
 
-TEST_F(ExpressionWritebackCoordinatorAssemblyTest, WithoutALedgerOfItsOwnTheHubsIsUsed)
+TEST_F(ExpressionWritebackCoordinatorAssemblyTest, EmptyRolesAreFilledFromTheHub)
 {
-    EXPECT_EQ(makeExpressionWritebackCoordinator(*hub, &revisions).effectLedger, hub->expressionWritebackEffectLedger());
+    const ExpressionWritebackCoordinatorDependencies dependencies = makeExpressionWritebackCoordinator(*hub, &revisions);
+    EXPECT_EQ(dependencies.effectLedger, hub->expressionWritebackEffectLedger());
+    EXPECT_NE(std::dynamic_pointer_cast<DefaultInputCapabilityClassifier>(dependencies.classifier), nullptr);
+    // This hub was given no accessibility client, so it has no injector to write through.
+    ASSERT_EQ(hub->sharedTextInjector(), nullptr);
+    EXPECT_EQ(dependencies.writer, nullptr);
+    EXPECT_EQ(dependencies.focusObserver, nullptr);
 }
 
 TEST(CorrectionLearningConsentTest, OnlyAnUnansweredConsentIsNotAsked)

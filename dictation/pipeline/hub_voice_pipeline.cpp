@@ -247,6 +247,10 @@ public:
     }
 
     // --- Dictionary and learning ------------------------------------------------------------------
+    void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections) override
+    {
+        m_hub.recordAppliedDictionaryCorrections(corrections);
+    }
     std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override { return std::nullopt; }
     std::optional<TranslationTargetLanguage> resolvedOutputLanguage(
         const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, const QString& transcript) const override

@@ -2,6 +2,7 @@
 
 #include "app/analytics/analytics_service.h"
 #include "app/delivery/voice_delivery_context.h"
+#include "app/learning/applied_dictionary_correction.h"
 #include "app/localization/interface_language.h"
 #include "app/recording/recording_session.h"
 #include "app/settings/translation_target_language.h"
@@ -32,15 +33,6 @@ namespace venkal {
 
 struct ExpressionAgent;
 class VoiceProcessingCancellationOwner;
-
-// One correction the personal dictionary made: an alias replaced by its preferred form.
-struct AppliedDictionaryCorrection {
-    QString alias;
-    QString preferred;
-    int replacements = 0;
-
-    bool operator==(const AppliedDictionaryCorrection&) const = default;
-};
 
 struct DictionaryCorrectionResult {
     QString text;

@@ -395,7 +395,11 @@ public:
     QString lastCorrectedTranscript() const override { return m_hub.recording().lastCorrectedTranscript(); }
     QString lastOutput() const override { return m_hub.recording().lastOutput(); }
     void clearLastDictationTexts() override { m_hub.recording().clearLastDictationTexts(); }
-    ExpressionWritebackFinalizationRegistry& expressionWritebackFinalizationRegistry() override { return m_registry; }
+    // One registry per hub: every caller of a recording's key joins the same delivery.
+    ExpressionWritebackFinalizationRegistry& expressionWritebackFinalizationRegistry() override
+    {
+        return m_hub.expressionWritebackFinalizationRegistry();
+    }
     void cancelExpressionWritebackPrewarm(const QUuid& recordingID) override
     {
         m_hub.recording().modifyRecordingExpressionWritebackPrewarmTasks([&](HubRecordingState::TaskMap& tasks) {
@@ -476,7 +480,6 @@ private:
     QPointer<RecordingControlService> m_control;
     VoiceProcessingCancellationOwner& m_cancellations;
     InteractionAnchorRecordingService* m_anchors = nullptr;
-    ExpressionWritebackFinalizationRegistry m_registry;
     std::shared_ptr<ExpressionWritebackCoordinating> m_coordinator;
     std::optional<VoiceCaptureFeedbackEvent> m_lastFeedback;
 };

@@ -5,7 +5,7 @@
 // upload itself is a scripted answer; each part is timed from inside the route.
 #include "account/admission/broker/admission_clock.h"
 #include "app/recording/recording_request_context.h"
-#include "app/recording/voice_source_context_snapshot.h"
+#include "insertion/injector/voice_source_context_snapshot.h"
 #include "audio/wav_file_writer.h"
 #include "diagnostics/voice_asr_route_decision.h"
 #include "dictation/polish/expression_polish_context_policy.h"

@@ -2,7 +2,7 @@
 
 #include "insertion/writeback/identity/delivery_target_rejection.h"
 #include "app/delivery/manual_copy_reason.h"
-#include "app/recording/voice_source_context_snapshot.h"
+#include "insertion/injector/voice_source_context_snapshot.h"
 #include "app/delivery/voice_writeback_delivery_route.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include "app/hub/hub_task_handle.h"
 #include "app/recording/interaction_anchor_snapshot.h"
 #include "app/hub/observed.h"
-#include "app/recording/pending_expression_mouse_anchor_recapture.h"
+#include "insertion/injector/pending_expression_mouse_anchor_recapture.h"
 #include "app/account/recording_id_token_preparation.h"
 #include "app/recording/recording_session.h"
 #include "insertion/hud/status_hud_lifecycle_gate.h"

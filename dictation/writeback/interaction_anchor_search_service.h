@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/recording/interaction_anchor_snapshot.h"
-#include "app/recording/pending_expression_mouse_anchor_recapture.h"
+#include "insertion/injector/pending_expression_mouse_anchor_recapture.h"
 
 #include <QDateTime>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/recording/voice_source_context_snapshot.h"
+#include "insertion/injector/voice_source_context_snapshot.h"
 #include "platform/system/cancellation_token.h"
 
 #include <qcoro/qcorotask.h>

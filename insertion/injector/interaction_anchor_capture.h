@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/recording/pending_expression_mouse_anchor_recapture.h"
+#include "insertion/injector/pending_expression_mouse_anchor_recapture.h"
 #include "insertion/focus/interaction_anchor_snapshot.h"
 #include "insertion/writeback/identity/writeback_process_identity.h"
 #include "platform/access/accessibility_element.h"

@@ -4,7 +4,7 @@
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/manual_copy_reason.h"
 #include "insertion/focus/text_injector_configuration.h"
-#include "app/recording/voice_source_context_snapshot.h"
+#include "insertion/injector/voice_source_context_snapshot.h"
 #include "insertion/injector/system_paste_focus_capture.h"
 #include "insertion/injector/text_injector_request_records.h"
 #include "insertion/writeback/identity/commit_validation.h"

@@ -25,7 +25,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcVoicePipeline, "venkal.pipeline")
 
@@ -442,7 +444,7 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         QList<ExpressionPolishLocalEditEvidence> evidence;
         for (const AppliedDictionaryCorrection& correction : outputCorrection.corrections) {
             evidence.append({ ExpressionPolishLocalEditSource::personalDictionary, correction.alias, correction.preferred,
-                correction.replacements });
+                int(std::min<qint64>(correction.replacements, std::numeric_limits<int>::max())) });
         }
         const bool validated = host->validatesCorrectionResult(result.output, outputCorrection);
         const ExpressionPolishDeliveryFacts facts { result.expressionPolishResponse->result,

@@ -2,6 +2,7 @@
 
 #include "dictation/writeback/expression_writeback_finalization_registry.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
+#include "insertion/writeback/outcome/voice_delivery_outcome_disposition.h"
 
 #include <functional>
 
@@ -9,9 +10,6 @@ namespace venkal {
 
 using ExpressionWritebackFinalizationRegistry = BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>;
 using ExpressionWritebackOwnerResult = ExpressionWritebackFinalizationRegistry::OwnerResult;
-
-// What the status HUD shows when a delivery ended.
-enum class VoiceDeliveryTerminalHUDRoute { inputComplete, silentDismiss, recoveryPanel, none };
 
 // The user-visible end of one finished delivery, in a fixed order: the terminal HUD (only for
 // the owner that consumed the foreground authority), the diagnostic record (always), and the

@@ -548,9 +548,10 @@ TEST_F(AppStateWiringTest, RecordingAdmissionIsNotPreparedWithoutImplementationO
     EXPECT_TRUE(!scripted.lifecycle || scripted.lifecycle->begun.empty());
 }
 
-// Each client is made on its first read with the shared session and the broker made at that
-// moment, kept across an account change; only the smart-actions client may ask for a fresh
-// token, and never once the hub is gone.
+// The dictation polish clients are made at launch, and the broker with them; every other
+// client is made on its first read with the shared session and that broker, kept across an
+// account change; only the smart-actions client may ask for a fresh token, and never once the
+// hub is gone.
 TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
 {
     testing::AuthServiceFixture auth;
@@ -564,11 +565,11 @@ TEST_F(AppStateWiringTest, BackendClientsAreMadeOnceOnFirstRead)
     auto env = environment();
     env.auth = &service;
     auto state = std::make_unique<AppState>(std::move(env), std::move(services));
-    EXPECT_FALSE(state->account().hasAgentRuntimeAdmission());
+    EXPECT_TRUE(state->account().hasAgentRuntimeAdmission());
+    EXPECT_TRUE(recorded.makes.isEmpty());
 
     const auto smartReply = state->firebaseSmartReplyService();
     ASSERT_TRUE(smartReply);
-    EXPECT_TRUE(state->account().hasAgentRuntimeAdmission());
     const auto smartTranslate = state->firebaseSmartTranslateService();
     ASSERT_TRUE(state->firebaseCrossLanguageAudioService());
     ASSERT_TRUE(state->firebaseProAssistantQueryService());

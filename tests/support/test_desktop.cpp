@@ -133,6 +133,16 @@ TestDesktop::~TestDesktop()
     stopChild(m_server);
 }
 
+std::vector<pid_t> TestDesktop::processIDs() const
+{
+    std::vector<pid_t> ids;
+    for (pid_t pid : { m_server, m_windowManager, m_launcher }) {
+        if (pid > 0)
+            ids.push_back(pid);
+    }
+    return ids;
+}
+
 QString TestDesktop::dbusAddress() const
 {
     return m_bus ? m_bus->address() : QString();

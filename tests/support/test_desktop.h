@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 #include <sys/types.h>
 
 namespace venkal::testing {
@@ -58,6 +59,9 @@ public:
 
     // ":N"
     QByteArray displayName() const { return m_displayName; }
+    // The processes the desktop started (server, window manager, bus launcher), for a check
+    // that they are gone once it stops.
+    std::vector<pid_t> processIDs() const;
     QString dbusAddress() const;
     // The environment for a program started on this desktop: DISPLAY, the session bus, its
     // own XDG folders, the xcb platform for Qt programs.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace venkal {
@@ -77,21 +78,22 @@ TEST(TestDesktopTest, TheTargetApplicationReachesTheAccessibilityRegistryOnlyWhe
 
 TEST(TestDesktopTest, EverythingItStartedStopsWithIt)
 {
-    QByteArray display;
+    // The processes, not the display number: a desktop of another suite running in parallel
+    // may take the freed number at once.
+    std::vector<pid_t> started;
     {
         TestDesktop desktop;
         ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
-        display = desktop.displayName();
+        started = desktop.processIDs();
+        ASSERT_GE(started.size(), 2U) << "a server and a window manager at least";
         const auto run = desktop.xdotool({ QStringLiteral("getactivewindow") });
         EXPECT_EQ(run.exitCode, 1) << "nothing is active on a new desktop: " << run.description.toStdString();
     }
-    QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    probe.setProcessEnvironment(environment);
-    probe.start(QStringLiteral("xdotool"), { QStringLiteral("getmouselocation") });
-    ASSERT_TRUE(probe.waitForFinished(10000));
-    EXPECT_NE(probe.exitCode(), 0) << "the display " << display.toStdString() << " still answers";
+    for (pid_t pid : started) {
+        errno = 0;
+        EXPECT_EQ(::kill(pid, 0), -1) << "process " << pid << " still runs";
+        EXPECT_EQ(errno, ESRCH) << "process " << pid;
+    }
 }
 
 } // namespace

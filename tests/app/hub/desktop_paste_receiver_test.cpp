@@ -232,9 +232,11 @@ TEST(DesktopPasteReceiverOnDesktop, OneDeliveryThroughTheFilledSlotWritesTheText
     EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Dear ") + text))
         << desk.app->transcript().toStdString();
 
-    // The same dictation delivered again writes nothing more.
+    // The same dictation delivered again answers the first delivery's receipt and writes
+    // nothing more.
     const DeliveryReceipt again = desk.deliver(*coordinator, text, session);
-    EXPECT_NE(again.writeCount.value_or(-1), 1);
+    EXPECT_EQ(again.requestKey, receipt.requestKey);
+    EXPECT_EQ(again.writeCount, receipt.writeCount);
     EXPECT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QStringLiteral("Dear ") + text);
 }
 

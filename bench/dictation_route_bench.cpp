@@ -103,8 +103,7 @@ public:
         sources.applyingUsage = [](const QList<PersonalDictionaryEntry>& entries) { return entries; };
         sources.select = &ProtectedTermChoice::inDictionaryOrder;
         sources.logSelected = [this](const QStringList& terms, ExpressionInputLanguage inputLanguage, const QDateTime& at) {
-            benchmark::DoNotOptimize(PersonalTermsSelectedEvent::parameters(
-                terms, ProtectedTermChoice::selectionEntries(dictionary), inputLanguage, at));
+            benchmark::DoNotOptimize(PersonalTermsSelectedEvent::undatedParameters(terms, dictionary, inputLanguage, at));
         };
         return RecordingRequestContext::expressionPolishV2ProtectedTerms(sources, language, std::nullopt, limit);
     }

@@ -74,6 +74,7 @@ struct RecordingSession;
 class UrlOpener;
 class VenkalUpdateController;
 class VenkalHUDScreenContext;
+class VoiceASRRouteDiagnosticsStore;
 class ExpressionHistoryStore;
 class ExpressionWorkspaceStore;
 class HotkeyRegistrar;
@@ -307,6 +308,8 @@ public:
     std::shared_ptr<FirebaseCrossLanguageAudioService> firebaseCrossLanguageAudioService();
     std::shared_ptr<FirebaseSmartTranslateService> firebaseSmartTranslateService();
     std::shared_ptr<FirebaseProAssistantQueryService> firebaseProAssistantQueryService();
+    // The local speech-route log ("voice-asr-routes.json"), made on first use.
+    VoiceASRRouteDiagnosticsStore& voiceASRRouteDiagnosticsStore();
     std::shared_ptr<FirebaseVoiceWorkflowService> firebaseVoiceWorkflowService();
     // The dictation polish clients, made at launch.
     std::shared_ptr<FirebaseExpressionPolishV2Service> firebaseExpressionPolishV2Service();
@@ -628,12 +631,14 @@ private:
     std::unique_ptr<HubAccountChange> m_accountChange;
     std::unique_ptr<QNetworkAccessManager> m_networkSession;
     BackendClientsHubService::Ingredients backendClientIngredients(bool withIDTokenRefresher);
-    template <class Client, class Make>
-    std::shared_ptr<Client> lazyBackendClient(std::shared_ptr<Client>& slot, Make make, bool withIDTokenRefresher);
+    template <class Client, class Make, class Live>
+    std::shared_ptr<Client> lazyBackendClient(
+        std::shared_ptr<Client>& slot, Make make, Live live, bool withIDTokenRefresher);
     std::shared_ptr<FirebaseSmartReplyService> m_firebaseSmartReplyService;
     std::shared_ptr<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
     std::shared_ptr<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
     std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
+    std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
     std::shared_ptr<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
     std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;

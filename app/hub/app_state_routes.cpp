@@ -7,6 +7,7 @@
 #include "app/hub/app_state.h"
 
 #include "account/admission/broker/admission_clock.h"
+#include "account/backend/backend_request_address.h"
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/analytics/analytics_service.h"
@@ -20,9 +21,11 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
+#include "diagnostics/voice_asr_route_diagnostics_store.h"
 #include "dictation/polish/expression_polish_context_policy.h"
 #include "dictation/polish/personal_terms_selected_event.h"
 #include "dictation/polish/speech_route_records.h"
+#include "dictation/routes/agent_prompt_payloads.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/protected_term_choice.h"
@@ -37,9 +40,15 @@ namespace venkal {
 
 namespace {
 
-QJsonObject hubRoutesInputPreferences(const ExpressionWorkspace& workspace)
+std::optional<QString> hubRoutesRawText(const QJsonObject& object, const QString& key)
 {
-    return workspace.otherFields.value(QStringLiteral("inputPreferences")).toObject();
+    const QJsonValue value = object.value(key);
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+std::optional<QString> hubRoutesNonEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 template <class E>
@@ -51,19 +60,66 @@ std::optional<E> hubRoutesRawField(const QJsonObject& object, const QString& key
     return fromRawValue<E>(value.toString());
 }
 
-// The sections of an assistant's own prompt, blank ones left out, cut to the limit.
-std::optional<QString> hubRoutesPromptPayload(const ExpressionAgent& agent, int maxCharacters)
+// The workspace's input preferences as the routes read them. Each key may be missing or null
+// (its default then); a value of the wrong type or an unknown language name makes the whole
+// record unreadable, and the defaults stand for all of it.
+struct HubRoutesInputPreferences {
+    bool contextSharingEnabled = true;
+    ExpressionInputLanguage inputLanguage = ExpressionInputLanguage::automatic;
+    TranslationTargetLanguage translationTargetLanguage = TranslationTargetLanguage::english;
+
+    static HubRoutesInputPreferences of(const ExpressionWorkspace& workspace)
+    {
+        const HubRoutesInputPreferences defaults;
+        const QJsonValue stored = workspace.otherFields.value(QStringLiteral("inputPreferences"));
+        if (!stored.isObject())
+            return defaults;
+        const QJsonObject object = stored.toObject();
+        HubRoutesInputPreferences read;
+        const QJsonValue sharing = object.value(QStringLiteral("contextSharingEnabled"));
+        if (sharing.isBool())
+            read.contextSharingEnabled = sharing.toBool();
+        else if (!sharing.isUndefined() && !sharing.isNull())
+            return defaults;
+        if (!readLanguage(object, QStringLiteral("inputLanguage"), read.inputLanguage)
+            || !readLanguage(object, QStringLiteral("translationTargetLanguage"), read.translationTargetLanguage))
+            return defaults;
+        return read;
+    }
+
+private:
+    template <class E> static bool readLanguage(const QJsonObject& object, const QString& key, E& into)
+    {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return true;
+        const auto parsed = hubRoutesRawField<E>(object, key);
+        if (!parsed)
+            return false;
+        into = *parsed;
+        return true;
+    }
+};
+
+// The values of the added official item's saved parameters, by name; empty when the item is
+// not added (or its stored record cannot be read). Parameters that are neither text nor a
+// switch are dropped as unreadable; a switch cannot be sent as a text parameter.
+Result<QJsonObject, VoiceRouteError> hubRoutesOfficialParameters(const DiscoverState& discover, const QString& officialID)
 {
-    QStringList sections;
-    const QString instructions = agent.otherFields.value(QStringLiteral("instructions")).toString().trimmed();
-    const QString summary = agent.otherFields.value(QStringLiteral("summary")).toString().trimmed();
-    if (!instructions.isEmpty())
-        sections << QStringLiteral("Agent Instructions:\n") + instructions;
-    if (!summary.isEmpty())
-        sections << QStringLiteral("Agent Summary:\n") + summary;
-    if (sections.isEmpty())
-        return std::nullopt;
-    return sections.join(QStringLiteral("\n\n")).left(std::max(0, maxCharacters));
+    const QJsonObject item = discover.stored.value(QStringLiteral("added")).toObject().value(officialID).toObject();
+    const QJsonValue parameters = item.value(QStringLiteral("parameters"));
+    if (!item.value(QStringLiteral("officialID")).isString() || !parameters.isObject())
+        return QJsonObject();
+    QJsonObject values;
+    const QJsonObject saved = parameters.toObject();
+    for (auto it = saved.begin(); it != saved.end(); ++it) {
+        if (it->isBool())
+            return Unexpected { VoiceRouteError::officialParameters(
+                QStringLiteral("The saved value of \"%1\" is not a text.").arg(it.key())) };
+        if (it->isString())
+            values.insert(it.key(), *it);
+    }
+    return values;
 }
 
 class HubDictationRoutesHost final : public DictationRoutesHost {
@@ -90,7 +146,9 @@ public:
         facts.translateStyle
             = hubRoutesRawField<SmartTranslateStyle>(agent->otherFields, QStringLiteral("translateStyle"));
         facts.replyStyle = hubRoutesRawField<SmartReplyStyle>(agent->otherFields, QStringLiteral("replyStyle"));
-        facts.officialAgentID = agent->sourceOfficialAgentID;
+        // The catalog agent it runs as; the template it was made from is another field.
+        facts.officialAgentID
+            = firebaseTrimmedNonEmpty(hubRoutesRawText(agent->otherFields, QStringLiteral("officialAgentID")));
         return facts;
     }
     std::optional<TranslationTargetLanguage> preferredAgentOutputLanguage() const override
@@ -99,9 +157,7 @@ public:
     }
     TranslationTargetLanguage workspaceTranslationTargetLanguage() const override
     {
-        return hubRoutesRawField<TranslationTargetLanguage>(
-            hubRoutesInputPreferences(m_hub.userData().workspace()), QStringLiteral("translationTargetLanguage"))
-            .value_or(TranslationTargetLanguage::english);
+        return HubRoutesInputPreferences::of(m_hub.userData().workspace()).translationTargetLanguage;
     }
     TranslationTargetLanguage crossLanguageTargetLanguage(const RouteAgentFacts& agent) const override
     {
@@ -143,10 +199,15 @@ public:
         return std::nullopt;
     }
     Result<std::optional<QJsonObject>, VoiceRouteError> officialParameters(
-        const QUuid&, const std::optional<QString>&) override
+        const QUuid&, const std::optional<QString>& officialAgentID) override
     {
-        // No official catalog parameters are stored by this build.
-        return std::optional<QJsonObject>();
+        const auto official = firebaseTrimmedNonEmpty(officialAgentID);
+        if (!official)
+            return std::optional<QJsonObject>();
+        auto values = hubRoutesOfficialParameters(m_hub.userData().workspace().discover, *official);
+        if (!values)
+            return Unexpected { values.error() };
+        return std::optional<QJsonObject>(*values);
     }
     QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& transcript,
         std::optional<TranslationTargetLanguage> targetLanguage) const override
@@ -156,15 +217,17 @@ public:
     std::optional<QString> customReplyPrompt(const RouteAgentFacts& agent, int maxCharacters) const override
     {
         const auto record = agentRecord(agent.id);
-        return record ? hubRoutesPromptPayload(*record, maxCharacters) : std::nullopt;
+        return hubRoutesNonEmpty(record ? AgentPromptPayloads::reply(record->otherFields, maxCharacters) : QString());
     }
     std::optional<QString> customTranslatePrompt(const RouteAgentFacts& agent, int maxCharacters) const override
     {
-        return customReplyPrompt(agent, maxCharacters);
+        const auto record = agentRecord(agent.id);
+        return hubRoutesNonEmpty(record ? AgentPromptPayloads::translate(record->otherFields, maxCharacters) : QString());
     }
     std::optional<QString> customVoiceTranslationPrompt(const RouteAgentFacts& agent) const override
     {
-        return customReplyPrompt(agent, 800);
+        const auto record = agentRecord(agent.id);
+        return AgentPromptPayloads::voiceTranslation(record ? record->otherFields : QJsonObject());
     }
     std::shared_ptr<FirebaseSmartReplyService> smartReplyService() override { return m_hub.firebaseSmartReplyService(); }
     std::shared_ptr<FirebaseSmartTranslateService> smartTranslateService() override
@@ -183,9 +246,7 @@ public:
     }
     ExpressionInputLanguage workspaceInputLanguage() const override
     {
-        return hubRoutesRawField<ExpressionInputLanguage>(
-            hubRoutesInputPreferences(m_hub.userData().workspace()), QStringLiteral("inputLanguage"))
-            .value_or(ExpressionInputLanguage::automatic);
+        return HubRoutesInputPreferences::of(m_hub.userData().workspace()).inputLanguage;
     }
     std::optional<QString> profileContextJSON() const override
     {
@@ -208,8 +269,7 @@ public:
         const auto& workspace = m_hub.userData().workspace();
         ExpressionPolishContextInputs inputs;
         inputs.profileIdentity = workspace.profile.otherFields.value(QStringLiteral("identity")).toString();
-        inputs.contextSharingEnabled
-            = hubRoutesInputPreferences(workspace).value(QStringLiteral("contextSharingEnabled")).toBool(false);
+        inputs.contextSharingEnabled = HubRoutesInputPreferences::of(workspace).contextSharingEnabled;
         for (const auto& entry : m_hub.recentExpressions())
             inputs.history.append(ExpressionPolishHistoryItem::from(entry));
         inputs.now = now();
@@ -229,7 +289,7 @@ public:
         sources.select = &ProtectedTermChoice::inDictionaryOrder;
         sources.logSelected = [this, entries = sources.entries](
                                   const QStringList& terms, ExpressionInputLanguage language, const QDateTime& at) {
-            PersonalTermsSelectedEvent::log(m_hub.analytics(), terms, ProtectedTermChoice::selectionEntries(entries), language, at);
+            PersonalTermsSelectedEvent::logUndated(m_hub.analytics(), terms, entries, language, at);
         };
         return RecordingRequestContext::expressionPolishV2ProtectedTerms(
             sources, preferredInputLanguage, std::nullopt, limit);
@@ -282,13 +342,15 @@ public:
         auto polishing = service->polishAudio(std::move(request));
         co_return co_await polishing;
     }
-    std::optional<VoiceProcessingCancellationSource> cancellationSource(const QUuid&) const override
+    std::optional<VoiceProcessingCancellationSource> cancellationSource(const QUuid& recordingID) const override
     {
-        return std::nullopt;
+        RecordingControlHubService* control = m_hub.services().recordingControl.get();
+        return control ? control->voiceProcessingCancellationSource(recordingID) : std::nullopt;
     }
     void publishRouteDecision(const VoiceASRRouteDecision& decision) override
     {
-        SpeechRouteRecords::publish(decision, &m_hub.analytics(), isInternalTestMode(), nullptr);
+        SpeechRouteRecords::publish(
+            decision, &m_hub.analytics(), isInternalTestMode(), &m_hub.voiceASRRouteDiagnosticsStore());
     }
     bool localLivePreviewEnabled() const override
     {
@@ -347,6 +409,18 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<DictationRoutesHost> makeHubDictationRoutesHost(AppState& hub)
+{
+    return std::make_unique<HubDictationRoutesHost>(hub);
+}
+
+VoiceASRRouteDiagnosticsStore& AppState::voiceASRRouteDiagnosticsStore()
+{
+    if (!m_voiceASRRouteDiagnosticsStore)
+        m_voiceASRRouteDiagnosticsStore = std::make_shared<VoiceASRRouteDiagnosticsStore>();
+    return *m_voiceASRRouteDiagnosticsStore;
+}
 
 QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(
     AppState& hub, CapturedAudioInput input)

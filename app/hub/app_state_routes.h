@@ -6,14 +6,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace venkal {
 
 class AppState;
+class DictationRoutesHost;
 
 // Turns a finished recording into text by its operation and assistant, over the hub's
 // workspace, history, dictionary, token front and admission; route errors come back
 // unchanged. GUI thread, inside the processing task; `hub` must outlive the call.
 QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCapturedAudio(
     AppState& hub, CapturedAudioInput input);
+
+// The hub as the routes read it; `hub` must outlive it.
+std::unique_ptr<DictationRoutesHost> makeHubDictationRoutesHost(AppState& hub);
 
 } // namespace venkal

@@ -217,6 +217,13 @@ public:
         Q_UNUSED(taskID);
         Q_UNUSED(source);
     }
+    // Why the processing of a recording was cancelled; none while it was not.
+    virtual std::optional<VoiceProcessingCancellationSource> voiceProcessingCancellationSource(
+        const QUuid& recordingID) const
+    {
+        Q_UNUSED(recordingID);
+        return std::nullopt;
+    }
     virtual void cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation)
     {
         Q_UNUSED(sessionID);
@@ -303,6 +310,11 @@ public:
     }
     static std::shared_ptr<FirebaseExpressionPolishV2Service> liveExpressionPolishV2Service(const Ingredients& ingredients);
     static std::shared_ptr<ExpressionPolishAudioService> liveExpressionPolishAudioService(const Ingredients& ingredients);
+    // The live AI function clients; the hub makes these itself when it has no backend-clients service.
+    static std::shared_ptr<FirebaseSmartReplyService> liveSmartReplyService(const Ingredients& ingredients);
+    static std::shared_ptr<FirebaseCrossLanguageAudioService> liveCrossLanguageAudioService(const Ingredients& ingredients);
+    static std::shared_ptr<FirebaseSmartTranslateService> liveSmartTranslateService(const Ingredients& ingredients);
+    static std::shared_ptr<FirebaseProAssistantQueryService> liveProAssistantQueryService(const Ingredients& ingredients);
 };
 
 // The official catalog.

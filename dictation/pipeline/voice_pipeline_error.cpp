@@ -103,6 +103,7 @@ QString VoicePipelineError::analyticsCode() const
     case VoiceRouteError::Kind::voiceWorkflowNoCandidates: return QStringLiteral("voice_workflow_no_candidates");
     case VoiceRouteError::Kind::officialParameters: return QStringLiteral("official_parameters");
     case VoiceRouteError::Kind::admission: return QStringLiteral("runtime_admission_failed");
+    case VoiceRouteError::Kind::assistantService: return QStringLiteral("pro_assistant_query_failed");
     case VoiceRouteError::Kind::transcriptService:
         return transcriptServiceAnalyticsCode(*m_route->transcriptServiceError());
     }

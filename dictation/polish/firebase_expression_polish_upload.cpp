@@ -56,7 +56,9 @@ QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> Fireba
     request.setTransferTimeout(0);
 
     std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
-    if (verb == "POST") {
+    if (verb == "POST" && upload.bodyPath.isEmpty()) {
+        reply.reset(network->post(request, upload.body));
+    } else if (verb == "POST") {
         auto* file = new QFile(upload.bodyPath);
         if (!file->open(QIODevice::ReadOnly)) {
             delete file;

@@ -11,7 +11,8 @@ namespace venkal {
 // timer, restarted by upload and download progress, so a slow but moving upload is never cut
 // off and a stalled one is reported as a time-out, never as a cancellation.
 namespace FirebaseExpressionPolishNetworkUpload {
-// `verb` "POST" streams the body file; any other verb sends no body.
+// `verb` "POST" streams the body file, or sends `body` when there is none; any other verb
+// sends no body.
 QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> send(
     QPointer<QNetworkAccessManager> network, FirebaseExpressionPolishUpload upload, QByteArray verb);
 // Answers larger than this are abandoned.

@@ -37,9 +37,10 @@ FirebaseExpressionPolishUserProfile::FirebaseExpressionPolishUserProfile(
     for (const PersonalDictionaryEntry& entry : dictionaryEntries) {
         if (kept >= maximumReplacements)
             break;
-        if (!PersonalTermKey::isValidEntry(entry.preferred, entry.aliases)
-            || entry.applicationMode != PersonalDictionaryApplicationMode::protectedTerm || selected.isEmpty()
-            || !selected.contains(entry.preferred) || profileScalarCount(entry.preferred) > maximumScalars)
+        // The cheap tests first: only the few selected entries pay for the validity check.
+        if (selected.isEmpty() || entry.applicationMode != PersonalDictionaryApplicationMode::protectedTerm
+            || !selected.contains(entry.preferred) || !PersonalTermKey::isValidEntry(entry.preferred, entry.aliases)
+            || profileScalarCount(entry.preferred) > maximumScalars)
             continue;
         // A kept entry holds its place among the twenty even when none of its aliases is sent.
         ++kept;

@@ -75,6 +75,8 @@ struct FirebaseExpressionPolishUpload {
     // this long. Zero: none.
     std::chrono::milliseconds idleTimeout { 0 };
     CancellationToken cancellation;
+    // Sent when there is no body file (the JSON requests of the text clients).
+    QByteArray body;
 };
 using FirebaseExpressionPolishUploadTransport
     = std::function<QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>>(

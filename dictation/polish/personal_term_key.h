@@ -10,6 +10,8 @@ namespace PersonalTermKey {
 QString of(const QString& text);
 // At least one scalar of the Hangul, kana, CJK or CJK compatibility blocks.
 bool containsEastAsianScript(const QString& text);
+// Whether the key of the text is empty, without building it where that can be avoided.
+bool isEmptyKey(const QString& text);
 // A dictionary entry the server can use: a non-empty preferred key, at least one alias, and
 // every alias with a non-empty key.
 bool isValidEntry(const QString& preferred, const QStringList& aliases);

@@ -31,10 +31,17 @@ namespace PersonalTermsSelectedEvent {
 // Valid, a preferred term of 1 to 80 characters, no East Asian script for a Western input
 // language, and a learned entry used or confirmed within 180 days (or never dated).
 bool isEligible(const PersonalTermsSelectionEntry& entry, ExpressionInputLanguage language, const QDateTime& now);
+bool isEligible(const PersonalDictionaryEntry& entry, const std::optional<QDateTime>& lastUsedAt,
+    const std::optional<QDateTime>& lastConfirmedAt, ExpressionInputLanguage language, const QDateTime& now);
 AnalyticsParameters parameters(const QStringList& terms, const QList<PersonalTermsSelectionEntry>& entries,
+    ExpressionInputLanguage language, const QDateTime& now);
+// The same for entries seen without any use or confirmation date, without copying them.
+AnalyticsParameters undatedParameters(const QStringList& terms, const QList<PersonalDictionaryEntry>& undatedEntries,
     ExpressionInputLanguage language, const QDateTime& now);
 void log(AnalyticsService& analytics, const QStringList& terms, const QList<PersonalTermsSelectionEntry>& entries,
     ExpressionInputLanguage language, const QDateTime& now);
+void logUndated(AnalyticsService& analytics, const QStringList& terms,
+    const QList<PersonalDictionaryEntry>& undatedEntries, ExpressionInputLanguage language, const QDateTime& now);
 } // namespace PersonalTermsSelectedEvent
 
 } // namespace venkal

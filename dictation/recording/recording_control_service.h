@@ -111,6 +111,11 @@ public:
     void cancelRecording() override;
     bool cancelHUDProcessingCancellationScopeIfNeeded() override;
     void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source) override;
+    std::optional<VoiceProcessingCancellationSource> voiceProcessingCancellationSource(
+        const QUuid& recordingID) const override
+    {
+        return m_cancellations.sourceForRecording(recordingID);
+    }
     void cancelResultTimeWritebackIfNeeded(const std::optional<QUuid>& sessionID, quint64 generation) override;
 
     // The built-in assistant of the kind; a deleted one is restored with the built-ins

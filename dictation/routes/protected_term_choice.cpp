@@ -25,8 +25,8 @@ QStringList inDictionaryOrder(
             break;
         if (entry.applicationMode != PersonalDictionaryApplicationMode::protectedTerm)
             continue;
-        if (!PersonalTermsSelectedEvent::isEligible({ entry, std::nullopt, std::nullopt },
-                context.preferredInputLanguage, context.now))
+        if (!PersonalTermsSelectedEvent::isEligible(
+                entry, std::nullopt, std::nullopt, context.preferredInputLanguage, context.now))
             continue;
         const QString term = entry.preferred.trimmed();
         const QString key = PersonalTermKey::of(term);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/backend/firebase_agent_prompt_configuration.h"
+#include "account/backend/firebase_backend_model.h"
 #include "account/backend/firebase_backend_timing.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/smart_reply_style.h"
@@ -23,14 +24,13 @@
 namespace venkal {
 
 // The text clients of the smart reply, smart translate and professional assistant functions,
-// as the dictation routes call them. Their network side belongs to the smart-actions clients;
-// the hub hands the routes whatever clients it made (none yet: a route then fails with its
-// service's missing address).
+// as the dictation routes call them (the backend clients are in dictation/polish/). A hub
+// without a client fails the route with its service's missing address.
 
 struct FirebaseSmartReplyResult {
     QStringList replies; // the candidates, in order
     std::optional<FirebaseBackendTiming> timingMilliseconds;
-    std::optional<QString> model;
+    std::optional<FirebaseBackendModel> model;
 };
 
 class FirebaseSmartReplyService {
@@ -43,6 +43,8 @@ public:
         QString idToken;
         std::optional<QString> counterpartRole;
         FirebaseAgentPromptConfiguration promptConfiguration = FirebaseAgentPromptConfiguration::builtIn();
+        // The panel task's token; the dictation routes pass none.
+        CancellationToken cancellation;
     };
 
     virtual ~FirebaseSmartReplyService() = default;
@@ -52,7 +54,7 @@ public:
 struct FirebaseSmartTranslateResult {
     QString content;
     std::optional<FirebaseBackendTiming> timingMilliseconds;
-    std::optional<QString> model;
+    std::optional<FirebaseBackendModel> model;
     bool preservesVerifiedContent = false;
 };
 
@@ -86,8 +88,12 @@ struct FirebaseProAssistantQueryResult {
     QString result; // the answer
     std::optional<QString> targetLanguage;
     std::optional<FirebaseBackendTiming> timingMilliseconds;
-    std::optional<QString> model;
+    std::optional<FirebaseBackendModel> model;
     std::optional<FirebaseExpressionPolishCloudSTT> cloudSTT;
+    std::optional<bool> transcriptionRequiresConfirmation;
+    std::optional<QString> reviewAlternativeTranscript;
+    QString agentID; // as the backend reports it; empty for an official assistant that names none
+    std::optional<QString> officialID;
 };
 
 class FirebaseProAssistantQueryService {
@@ -101,6 +107,8 @@ public:
         std::optional<QString> officialAgentID;
         std::optional<QJsonObject> officialParameters;
         InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
+        // The asking task's token, checked before the request is sent.
+        CancellationToken cancellation;
     };
 
     // A recording as the question.

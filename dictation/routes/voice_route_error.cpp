@@ -71,6 +71,13 @@ VoiceRouteError VoiceRouteError::transcriptService(const ExpressionPolishAudioFa
     return network(QString());
 }
 
+VoiceRouteError VoiceRouteError::assistantService(FirebaseAuthenticatedServiceError error)
+{
+    VoiceRouteError routeError(Kind::assistantService);
+    routeError.m_assistant = std::move(error);
+    return routeError;
+}
+
 QString VoiceRouteError::message(InterfaceLanguage language) const
 {
     const bool chinese = language == InterfaceLanguage::chinese;
@@ -83,6 +90,8 @@ QString VoiceRouteError::message(InterfaceLanguage language) const
         return m_admission->message(language);
     case Kind::transcriptService:
         return m_transcript->message(language);
+    case Kind::assistantService:
+        return m_assistant->message(language);
     case Kind::voiceWorkflowNoCandidates:
         return chinese ? QStringLiteral("这段语音没有匹配到合适的写入目标。")
                        : QStringLiteral("No suitable destination matched this voice input.");
@@ -106,7 +115,7 @@ bool VoiceRouteError::operator==(const VoiceRouteError& other) const
     if (m_admission.has_value() != other.m_admission.has_value()
         || (m_admission && m_admission->kind() != other.m_admission->kind()))
         return false;
-    if (m_transcript != other.m_transcript)
+    if (m_transcript != other.m_transcript || m_assistant != other.m_assistant)
         return false;
     if (m_identity.has_value() != other.m_identity.has_value())
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/admission/values/runtime_admission_service_error.h"
+#include "account/backend/firebase_authenticated_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "account/signin/identity_operation_error.h"
@@ -30,6 +31,7 @@ public:
         officialParameters, // the official assistant's parameters could not be formed
         admission, // the runtime admission failed: see admissionError()
         transcriptService, // the first-generation polish function failed: see transcriptServiceError()
+        assistantService, // the professional assistant function failed: see assistantServiceError()
     };
 
     static VoiceRouteError cancelled() { return VoiceRouteError(Kind::cancelled); }
@@ -46,12 +48,14 @@ public:
     static VoiceRouteError admission(RuntimeAdmissionServiceError error);
     // The transcript request's failure: its service error unchanged, else its transport's.
     static VoiceRouteError transcriptService(const ExpressionPolishAudioFailure& failure);
+    static VoiceRouteError assistantService(FirebaseAuthenticatedServiceError error);
 
     Kind kind() const { return m_kind; }
     const std::optional<FirebaseBuiltinAgentServiceError>& backendError() const { return m_backend; }
     const std::optional<IdentityOperationError>& identityError() const { return m_identity; }
     const std::optional<RuntimeAdmissionServiceError>& admissionError() const { return m_admission; }
     const std::optional<ExpressionPolishAudioServiceError>& transcriptServiceError() const { return m_transcript; }
+    const std::optional<FirebaseAuthenticatedServiceError>& assistantServiceError() const { return m_assistant; }
     bool isCancellation() const { return m_kind == Kind::cancelled; }
     // The assistant's name for the two assistant cases; the detail of the network and
     // parameter cases.
@@ -71,6 +75,7 @@ private:
     std::optional<IdentityOperationError> m_identity;
     std::optional<RuntimeAdmissionServiceError> m_admission;
     std::optional<ExpressionPolishAudioServiceError> m_transcript;
+    std::optional<FirebaseAuthenticatedServiceError> m_assistant;
     QString m_text;
 };
 

@@ -211,6 +211,24 @@ TEST(PolishUserProfile, TermKeyFoldsCaseAccentsAndSeparators)
     EXPECT_FALSE(PersonalTermKey::containsEastAsianScript(QStringLiteral("Ærø")));
 }
 
+TEST(PolishUserProfile, PlainAndAccentedTextsShareTheirKeys)
+{
+    // Plain ASCII takes a shorter road to its key; both roads must meet.
+    const std::pair<QString, QString> sameKey[] = {
+        { QStringLiteral("Cafe-Bar"), QStringLiteral("Café bar") },
+        { QStringLiteral(" sao/paulo\t"), QStringLiteral("São\u00A0Paulo") },
+        { QStringLiteral("A\x1f B"), QStringLiteral("á\x1f\u3000b") },
+        { QStringLiteral("X.Y_Z"), QStringLiteral("x\u2003y\u0301z") },
+    };
+    for (const auto& [plain, accented] : sameKey) {
+        EXPECT_EQ(PersonalTermKey::of(plain), PersonalTermKey::of(accented)) << plain.toStdString();
+        EXPECT_FALSE(PersonalTermKey::of(plain).isEmpty());
+    }
+    for (const QString& text : { QString(), QStringLiteral(" \t_-./\r\n"), QStringLiteral("\u00A0\u0301"),
+             QStringLiteral("a"), QStringLiteral("\x1f"), QStringLiteral("\u00E9") })
+        EXPECT_EQ(PersonalTermKey::isEmptyKey(text), PersonalTermKey::of(text).isEmpty()) << text.toStdString();
+}
+
 } // namespace
 } // namespace venkal
 
@@ -251,6 +269,14 @@ TEST(PersonalTermsSelected, BucketsAndEligibility)
         selectionEntry(QStringLiteral("undated"), Source::correctionMemory), ExpressionInputLanguage::english, now));
     EXPECT_FALSE(PersonalTermsSelectedEvent::isEligible(selectionEntry(QStringLiteral("北京")), ExpressionInputLanguage::english, now));
     EXPECT_TRUE(PersonalTermsSelectedEvent::isEligible(selectionEntry(QStringLiteral("北京")), ExpressionInputLanguage::automatic, now));
+    // The 80-character bound counts graphemes: 50 accented letters written decomposed are 100
+    // UTF-16 units and still fit; 81 plain letters do not.
+    EXPECT_TRUE(PersonalTermsSelectedEvent::isEligible(
+        selectionEntry(QStringLiteral("e\u0301").repeated(50)), ExpressionInputLanguage::automatic, now));
+    EXPECT_TRUE(PersonalTermsSelectedEvent::isEligible(
+        selectionEntry(QStringLiteral("a").repeated(80)), ExpressionInputLanguage::english, now));
+    EXPECT_FALSE(PersonalTermsSelectedEvent::isEligible(
+        selectionEntry(QStringLiteral("a").repeated(81)), ExpressionInputLanguage::english, now));
 
     // Twenty terms and twenty eligible entries: the two scales differ. Selection compares term
     // keys, so a term differing only in case and accents still counts.
@@ -273,6 +299,31 @@ TEST(PersonalTermsSelected, BucketsAndEligibility)
         { selectionEntry(QStringLiteral("cafe"), Source::correctionMemory) }, ExpressionInputLanguage::english, now);
     EXPECT_EQ(selectionBucket(learnedOnly, "ranking_source_mix"), QStringLiteral("correction_only"));
     EXPECT_EQ(selectionBucket(learnedOnly, "selected_count_bucket"), QStringLiteral("one_five"));
+}
+
+TEST(PersonalTermsSelected, LateSelectedEntriesCountPastTwentyEligible)
+{
+    using Source = PersonalDictionaryEntrySource;
+    // Thirty eligible entries; the two selected terms are the first (manual) and the last
+    // (learned): the mix must still see the last one.
+    QList<PersonalTermsSelectionEntry> dated;
+    QList<PersonalDictionaryEntry> undated;
+    for (int i = 0; i < 30; ++i) {
+        dated << selectionEntry(QStringLiteral("word%1").arg(i), i == 29 ? Source::correctionMemory : Source::manual);
+        undated << dated.last().entry;
+    }
+    const QStringList terms { QStringLiteral("Word0"), QStringLiteral("word-29") };
+    const auto fromDated = PersonalTermsSelectedEvent::parameters(terms, dated, ExpressionInputLanguage::english, contextNow);
+    EXPECT_EQ(selectionBucket(fromDated, "eligible_count_bucket"), QStringLiteral("more_than_twenty"));
+    EXPECT_EQ(selectionBucket(fromDated, "ranking_source_mix"), QStringLiteral("mixed"));
+    EXPECT_EQ(PersonalTermsSelectedEvent::undatedParameters(terms, undated, ExpressionInputLanguage::english, contextNow),
+        fromDated);
+    // An old learned entry with no dates stays eligible when seen undated.
+    const QList<PersonalDictionaryEntry> one { selectionEntry(QStringLiteral("solo"), Source::correctionMemory).entry };
+    EXPECT_EQ(selectionBucket(PersonalTermsSelectedEvent::undatedParameters(
+                                  { QStringLiteral("solo") }, one, ExpressionInputLanguage::english, contextNow),
+                  "ranking_source_mix"),
+        QStringLiteral("correction_only"));
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "account/backend/backend_http_response.h"
+#include "app/settings/builtin_model_secrets.h"
+#include "dictation/routes/voice_route_error.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace venkal {
+
+class AgentRuntimeAdmission;
+
+// How an AI function client reaches its function; every member has a working default.
+struct BackendFunctionClientOptions {
+    BackendOrigins origins = BackendOrigins::compiledIn();
+    // Decides whether the test endpoint can be used; without one it cannot.
+    std::optional<QVariantMap> infoDictionary;
+    // Read at every call: the test endpoint is used while it answers true.
+    std::function<bool()> internalTestMode;
+    // The installation identifier of the device identity headers, asked per request.
+    std::function<QString()> installationIdentifier;
+    // Seconds of system uptime, for the client timing marks.
+    std::function<double()> uptime;
+    // Where body files are written; the system's temporary folder by default.
+    QString temporaryDirectory;
+};
+
+// The part the smart reply, smart translate, professional assistant and voice translation
+// clients share: the function's endpoint for the current mode, the bearer and device identity
+// headers, and one exchange, through the admission broker when the hub has one and directly
+// otherwise. Redirects are never followed (every request carries the ID token) and answers are
+// capped, as for the polish clients.
+class BackendFunctionClient {
+public:
+    using Options = BackendFunctionClientOptions;
+
+    // `session` and `admission` (may be null) must outlive the client.
+    BackendFunctionClient(
+        QNetworkAccessManager* session, AgentRuntimeAdmission* admission, QString functionName, Options options);
+
+    // The function's endpoint text in the current mode; empty when this build names none.
+    QString endpointText() const;
+    AgentRuntimeAdmission* admission() const { return m_admission; }
+    const Options& options() const { return m_options; }
+    double uptime() const { return m_options.uptime(); }
+    // The generation the broker must still have when the request goes out; none without one.
+    std::optional<QUuid> expectedGeneration() const;
+
+    // "Authorization: Bearer <token>" (the token already trimmed) and the device identity headers.
+    void applyCredentials(QNetworkRequest& request, const QString& trimmedToken) const;
+
+    struct Exchange {
+        QNetworkRequest request;
+        QByteArray body; // JSON requests
+        QString bodyFile; // multipart requests: the body is streamed from this file
+        std::chrono::milliseconds timeout { 0 };
+        std::optional<QUuid> expectedGeneration;
+        CancellationToken cancellation;
+        // The recording uploads go through the broker only when it holds a task authority
+        // that covers the function; the text requests whenever there is a broker.
+        bool brokerNeedsTaskAuthority = false;
+    };
+    // The answer whatever its status; transport, admission and cancellation failures as the
+    // routes report them.
+    QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> send(Exchange exchange) const;
+
+    // A bodiless OPTIONS request with an 8-second limit that opens the connection early; the
+    // bearer only when a token is given. Nothing is reported.
+    QCoro::Task<void> prewarm(std::optional<QString> idToken) const;
+
+    // The hosts whose answers may contribute runtime diagnostics.
+    QStringList backendHosts() const;
+
+    // The body as UTF-8 text; absent when it is not valid UTF-8.
+    static std::optional<QString> utf8Text(const QByteArray& bytes);
+
+private:
+    QPointer<QNetworkAccessManager> m_session;
+    AgentRuntimeAdmission* m_admission = nullptr;
+    QString m_functionName;
+    Options m_options;
+};
+
+} // namespace venkal

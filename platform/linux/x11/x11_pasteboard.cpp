@@ -6,7 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHash>
+#include <QMimeData>
 
 #include <algorithm>
 #include <QLoggingCategory>
@@ -32,7 +32,28 @@ X11Pasteboard::X11Pasteboard(const QByteArray& displayName)
     });
 }
 
-X11Pasteboard::~X11Pasteboard() = default;
+X11Pasteboard::~X11Pasteboard()
+{
+    // What our own owner holds (a restored clipboard) would end with its connection: Qt takes
+    // it over instead, and hands what it owns to a clipboard manager when the program ends.
+    QClipboard* clipboard = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard || !m_currentWrite || !m_owner->ownsSelection())
+        return;
+    // Qt answers X's text targets from its own text: they become that text, the rest stays.
+    auto* kept = new QMimeData;
+    std::optional<QString> text;
+    for (const auto& [type, data] : *m_currentWrite) {
+        if (type == QLatin1String("UTF8_STRING"))
+            text = QString::fromUtf8(data);
+        else if (type == QLatin1String("STRING") && !text)
+            text = QString::fromLatin1(data);
+        else if (type != QLatin1String("TEXT") && type != QLatin1String("STRING"))
+            kept->setData(type, data);
+    }
+    if (text)
+        kept->setText(*text);
+    clipboard->setMimeData(kept, QClipboard::Clipboard);
+}
 
 std::int64_t X11Pasteboard::changeCount()
 {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace venkal {
@@ -248,6 +249,36 @@ TEST_F(X11PasteboardTest, AnExactWriteReadsBackByteForByteInAndOutOfProcess)
     // Names the selection cannot carry are refused before anything is taken.
     EXPECT_EQ(pasteboard.writeExactItem({{QStringLiteral("text/\u4e2d"), QByteArray("x")}}), std::nullopt);
     EXPECT_EQ(pasteboard.changeCount(), before + 1);
+}
+
+// A written item outlives the pasteboard object: Qt takes it over (and hands it on to a
+// clipboard manager at exit) instead of it ending with our owner's connection.
+TEST_F(X11PasteboardTest, WrittenContentsStayWhenThePasteboardGoesAway)
+{
+    PASTEBOARD_RUN_IN_XCB_CHILD();
+    std::int64_t written = 0;
+    {
+        X11Pasteboard pasteboard;
+        written = pasteboard.writeExactItem({{QStringLiteral("UTF8_STRING"), QByteArray("kept \xc3\xa9")},
+                                                {QStringLiteral("text/html"), QByteArray("<b>kept</b>")}})
+                      .value_or(-1);
+        ASSERT_GE(written, 0);
+    }
+    EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("UTF8_STRING")), QByteArray("kept \xc3\xa9"));
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("text/html")), QByteArray("<b>kept</b>"));
+    // A write that another owner replaced takes nothing back when its pasteboard goes.
+    std::unique_ptr<testing::ClipboardOwnerProcess> taking;
+    {
+        X11Pasteboard pasteboard;
+        ASSERT_TRUE(pasteboard.writeExactItem({{QStringLiteral("UTF8_STRING"), QByteArray("short-lived")}}));
+        taking = std::make_unique<testing::ClipboardOwnerProcess>(
+            QStringList {QStringLiteral("--text"), QStringLiteral("theirs")}, QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(taking->waitForEvent(QStringLiteral("owned"))) << taking->transcript().toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return !pasteboard.ownsContents(); }, "the other owner taking over"));
+    }
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("UTF8_STRING")), QByteArray("theirs"));
+    EXPECT_TRUE(taking->events(QStringLiteral("lost")).isEmpty());
 }
 
 // The plain-text convenience of writeItem adds the X text targets only where the item gives none.

@@ -4,7 +4,9 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -23,6 +25,9 @@ constexpr char kReplyStartKey[] = "start";
 constexpr char kReplyEndKey[] = "end";
 constexpr char kReplyStringKey[] = "string";
 constexpr char kReplyProcessIdKey[] = "processID";
+
+// Values from this size on share the reply's buffer (see ReplyPlistWalker::bytes).
+constexpr std::uint64_t kReplySharedValueBytes = 64 * 1024;
 
 // The largest input the decoder takes: libplist counts in 32 bits.
 constexpr qsizetype kReplyDecodeLimit = std::numeric_limits<std::uint32_t>::max() / 2;
@@ -61,46 +66,174 @@ std::optional<std::int64_t> replyInteger(plist_t node)
     return std::int64_t(value);
 }
 
-std::optional<bool> replyBoolean(plist_t node)
-{
-    if (!node || plist_get_node_type(node) != PLIST_BOOLEAN)
-        return std::nullopt;
-    std::uint8_t value = 0;
-    plist_get_bool_val(node, &value);
-    return value != 0;
-}
+// A strict walk of the binary property list of a reply, straight over the reply's bytes: the
+// data of a 64 MiB clipboard is copied once, into the decoded items, and never into a tree.
+// Every offset, reference and length is checked against the input before it is followed; the
+// walk follows the reply's fixed shape only, so references cannot lead it round in circles.
+class ReplyPlistWalker {
+public:
+    enum class Kind { other, boolean, integer, data, asciiString, utf16String, array, dict };
+    struct Object {
+        Kind kind = Kind::other;
+        bool boolean = false;
+        std::int64_t integer = 0;
+        // For data and strings: the payload; for arrays and dicts: the references.
+        std::uint64_t payload = 0;
+        std::uint64_t count = 0;
+    };
 
-// One item: a dictionary whose values are all data. Each value is taken out (and freed in the
-// tree) as it is copied, so a large reply is held about twice, not three times.
-std::optional<ClipboardItemData> decodeReplyItem(plist_t dict)
-{
-    if (!dict || plist_get_node_type(dict) != PLIST_DICT)
-        return std::nullopt;
-    std::vector<std::string> keys;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(dict, &iter);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, iter, &key, &value);
-        if (!key)
-            break;
-        keys.emplace_back(key);
-        std::free(key);
-        if (!value || plist_get_node_type(value) != PLIST_DATA) {
-            std::free(iter);
-            return std::nullopt;
-        }
+    explicit ReplyPlistWalker(const QByteArray& bytes)
+        : m_bytes(bytes)
+        , m_data(reinterpret_cast<const unsigned char*>(bytes.constData()))
+        , m_size(std::uint64_t(bytes.size()))
+    {
+        if (m_size < 8 + 32 || std::memcmp(m_data, "bplist00", 8) != 0)
+            return;
+        const unsigned char* trailer = m_data + m_size - 32;
+        m_offsetSize = trailer[6];
+        m_refSize = trailer[7];
+        m_objectCount = bigEndian(trailer + 8, 8);
+        m_top = bigEndian(trailer + 16, 8);
+        m_tableOffset = bigEndian(trailer + 24, 8);
+        const bool sizesValid = m_offsetSize >= 1 && m_offsetSize <= 8 && m_refSize >= 1 && m_refSize <= 8;
+        const std::uint64_t tableEnd = m_size - 32;
+        m_valid = sizesValid && m_objectCount > 0 && m_top < m_objectCount && m_tableOffset >= 8 && m_tableOffset <= tableEnd
+            && m_objectCount <= (tableEnd - m_tableOffset) / m_offsetSize;
     }
-    std::free(iter);
+
+    bool isValid() const { return m_valid; }
+    std::uint64_t top() const { return m_top; }
+
+    std::optional<Object> object(std::uint64_t reference) const
+    {
+        if (!m_valid || reference >= m_objectCount)
+            return std::nullopt;
+        const std::uint64_t offset = bigEndian(m_data + m_tableOffset + reference * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= m_tableOffset)
+            return std::nullopt;
+        const unsigned char marker = m_data[offset];
+        const unsigned kind = marker >> 4;
+        const unsigned low = marker & 0x0F;
+        Object found;
+        if (marker == 0x08 || marker == 0x09) {
+            found.kind = Kind::boolean;
+            found.boolean = marker == 0x09;
+            return found;
+        }
+        if (kind == 0x1) {
+            const std::uint64_t width = std::uint64_t(1) << low;
+            if (width > 16 || offset + 1 + width > m_tableOffset)
+                return std::nullopt;
+            // A sixteen-byte integer carries the value in its low eight bytes.
+            const unsigned char* digits = m_data + offset + 1;
+            const std::uint64_t valueWidth = std::min<std::uint64_t>(width, 8);
+            found.kind = Kind::integer;
+            found.integer = std::int64_t(bigEndian(digits + (width - valueWidth), int(valueWidth)));
+            return found;
+        }
+        if (kind != 0x4 && kind != 0x5 && kind != 0x6 && kind != 0xA && kind != 0xD)
+            return found;
+        std::uint64_t cursor = offset + 1;
+        std::uint64_t count = low;
+        if (low == 0x0F) {
+            if (cursor >= m_tableOffset || (m_data[cursor] >> 4) != 0x1)
+                return std::nullopt;
+            const std::uint64_t width = std::uint64_t(1) << (m_data[cursor] & 0x0F);
+            if (width > 8 || cursor + 1 + width > m_tableOffset)
+                return std::nullopt;
+            count = bigEndian(m_data + cursor + 1, int(width));
+            cursor += 1 + width;
+        }
+        const std::uint64_t room = m_tableOffset - cursor;
+        std::uint64_t unit = 1;
+        if (kind == 0x6)
+            unit = 2;
+        else if (kind == 0xA)
+            unit = m_refSize;
+        else if (kind == 0xD)
+            unit = 2 * std::uint64_t(m_refSize);
+        if (count > room / unit)
+            return std::nullopt;
+        found.kind = kind == 0x4 ? Kind::data
+            : kind == 0x5        ? Kind::asciiString
+            : kind == 0x6        ? Kind::utf16String
+            : kind == 0xA        ? Kind::array
+                                 : Kind::dict;
+        found.payload = cursor;
+        found.count = count;
+        return found;
+    }
+
+    // The `index`th reference of an array, or of a dict's keys (values follow the keys).
+    std::uint64_t reference(const Object& container, std::uint64_t index) const
+    {
+        return bigEndian(m_data + container.payload + index * m_refSize, m_refSize);
+    }
+
+    std::optional<QString> string(std::uint64_t reference) const
+    {
+        const std::optional<Object> found = object(reference);
+        if (!found)
+            return std::nullopt;
+        const char* start = reinterpret_cast<const char*>(m_data + found->payload);
+        if (found->kind == Kind::asciiString)
+            return QString::fromLatin1(start, qsizetype(found->count));
+        if (found->kind != Kind::utf16String)
+            return std::nullopt;
+        QString text(qsizetype(found->count), Qt::Uninitialized);
+        for (std::uint64_t i = 0; i < found->count; ++i)
+            text[qsizetype(i)] = QChar(char16_t(bigEndian(m_data + found->payload + 2 * i, 2)));
+        return text;
+    }
+
+    // Large values share the reply's buffer instead of being copied: on a machine where every
+    // fresh page costs, a 64 MiB clipboard would otherwise be paid for twice. A shared value is
+    // copied (just its own bytes) if it is ever changed, and keeps the reply's buffer alive.
+    QByteArray bytes(const Object& data) const
+    {
+        const char* start = reinterpret_cast<const char*>(m_data + data.payload);
+        QByteArray::DataPointer shared = const_cast<QByteArray&>(m_bytes).data_ptr();
+        if (data.count < kReplySharedValueBytes || !shared.d_ptr())
+            return QByteArray(start, qsizetype(data.count));
+        shared.setBegin(const_cast<char*>(start));
+        shared.size = qsizetype(data.count);
+        return QByteArray(std::move(shared));
+    }
+
+private:
+    static std::uint64_t bigEndian(const unsigned char* at, int width)
+    {
+        std::uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | at[i];
+        return value;
+    }
+
+    const QByteArray& m_bytes;
+    const unsigned char* m_data = nullptr;
+    std::uint64_t m_size = 0;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    std::uint64_t m_objectCount = 0;
+    std::uint64_t m_top = 0;
+    std::uint64_t m_tableOffset = 0;
+    bool m_valid = false;
+};
+
+// One item: a dictionary whose values are all data.
+std::optional<ClipboardItemData> decodeReplyItem(const ReplyPlistWalker& walker, std::uint64_t reference)
+{
+    const std::optional<ReplyPlistWalker::Object> dict = walker.object(reference);
+    if (!dict || dict->kind != ReplyPlistWalker::Kind::dict)
+        return std::nullopt;
     ClipboardItemData item;
-    for (const std::string& key : keys) {
-        plist_t value = plist_dict_get_item(dict, key.c_str());
-        std::uint64_t length = 0;
-        const char* data = plist_get_data_ptr(value, &length);
-        setClipboardItemData(item, QString::fromUtf8(key.data(), qsizetype(key.size())),
-            QByteArray(data ? data : "", qsizetype(data ? length : 0)));
-        plist_dict_remove_item(dict, key.c_str());
+    item.reserve(qsizetype(dict->count));
+    for (std::uint64_t i = 0; i < dict->count; ++i) {
+        const std::optional<QString> type = walker.string(walker.reference(*dict, i));
+        const std::optional<ReplyPlistWalker::Object> value = walker.object(walker.reference(*dict, dict->count + i));
+        if (!type || !value || value->kind != ReplyPlistWalker::Kind::data)
+            return std::nullopt;
+        setClipboardItemData(item, *type, walker.bytes(*value));
     }
     return item;
 }
@@ -183,30 +316,51 @@ std::optional<QByteArray> ClipboardReadReply::encoded() const
 
 std::optional<ClipboardReadReply> ClipboardReadReply::decode(const QByteArray& bytes)
 {
-    PlistNode root = decodePlist(bytes);
-    if (!root)
+    const ReplyPlistWalker walker(bytes);
+    if (!walker.isValid())
+        return std::nullopt;
+    const std::optional<ReplyPlistWalker::Object> root = walker.object(walker.top());
+    if (!root || root->kind != ReplyPlistWalker::Kind::dict)
+        return std::nullopt;
+    std::optional<bool> complete;
+    std::optional<std::int64_t> start;
+    std::optional<std::int64_t> end;
+    std::optional<ReplyPlistWalker::Object> itemArray;
+    std::optional<QString> string;
+    for (std::uint64_t i = 0; i < root->count; ++i) {
+        const std::optional<QString> key = walker.string(walker.reference(*root, i));
+        const std::optional<ReplyPlistWalker::Object> value = walker.object(walker.reference(*root, root->count + i));
+        if (!key || !value)
+            return std::nullopt;
+        // Keys of no meaning here are passed over, whatever they hold.
+        if (*key == QLatin1String(kReplyCompleteKey)) {
+            if (value->kind != ReplyPlistWalker::Kind::boolean)
+                return std::nullopt;
+            complete = value->boolean;
+        } else if (*key == QLatin1String(kReplyStartKey) || *key == QLatin1String(kReplyEndKey)) {
+            if (value->kind != ReplyPlistWalker::Kind::integer)
+                return std::nullopt;
+            (*key == QLatin1String(kReplyStartKey) ? start : end) = value->integer;
+        } else if (*key == QLatin1String(kReplyItemsKey)) {
+            if (value->kind != ReplyPlistWalker::Kind::array)
+                return std::nullopt;
+            itemArray = value;
+        } else if (*key == QLatin1String(kReplyStringKey)) {
+            string = walker.string(walker.reference(*root, root->count + i));
+            if (!string)
+                return std::nullopt;
+        }
+    }
+    if (!complete || !start || !end || !itemArray)
         return std::nullopt;
     ClipboardReadReply reply;
-    const std::optional<bool> complete = replyBoolean(plist_dict_get_item(root.get(), kReplyCompleteKey));
-    const std::optional<std::int64_t> start = replyInteger(plist_dict_get_item(root.get(), kReplyStartKey));
-    const std::optional<std::int64_t> end = replyInteger(plist_dict_get_item(root.get(), kReplyEndKey));
-    plist_t itemArray = plist_dict_get_item(root.get(), kReplyItemsKey);
-    if (!complete || !start || !end || !itemArray || plist_get_node_type(itemArray) != PLIST_ARRAY)
-        return std::nullopt;
     reply.complete = *complete;
     reply.start = *start;
     reply.end = *end;
-    if (plist_t string = plist_dict_get_item(root.get(), kReplyStringKey)) {
-        if (plist_get_node_type(string) != PLIST_STRING)
-            return std::nullopt;
-        std::uint64_t length = 0;
-        const char* text = plist_get_string_ptr(string, &length);
-        reply.string = QString::fromUtf8(text ? text : "", qsizetype(text ? length : 0));
-    }
-    const std::uint32_t count = plist_array_get_size(itemArray);
-    reply.items.reserve(qsizetype(count));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::optional<ClipboardItemData> item = decodeReplyItem(plist_array_get_item(itemArray, i));
+    reply.string = std::move(string);
+    reply.items.reserve(qsizetype(itemArray->count));
+    for (std::uint64_t i = 0; i < itemArray->count; ++i) {
+        std::optional<ClipboardItemData> item = decodeReplyItem(walker, walker.reference(*itemArray, i));
         if (!item)
             return std::nullopt;
         reply.items.append(std::move(*item));

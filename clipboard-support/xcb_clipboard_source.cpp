@@ -8,9 +8,11 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -74,12 +76,28 @@ XcbClipboardSource::XcbClipboardSource(const QByteArray& selectionName, const QB
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-    m_selection = atomNamed(selectionName, true);
-    m_atoms->property = atomNamed("VENKAL_CLIPBOARD_READ", false);
-    m_atoms->targets = atomNamed("TARGETS", false);
-    m_atoms->incr = atomNamed("INCR", false);
+    // Every atom in one batch of requests: each lone round trip is paid again while the
+    // application waits for the reply.
+    const auto ask = [this](const QByteArray& name, bool onlyIfExists) {
+        return xcb_intern_atom(m_connection, onlyIfExists ? 1 : 0, std::uint16_t(name.size()), name.constData());
+    };
+    const auto answer = [this](xcb_intern_atom_cookie_t cookie) {
+        XcbReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+        return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    };
+    const xcb_intern_atom_cookie_t selectionCookie = ask(selectionName, true);
+    const xcb_intern_atom_cookie_t propertyCookie = ask("VENKAL_CLIPBOARD_READ", false);
+    const xcb_intern_atom_cookie_t targetsCookie = ask("TARGETS", false);
+    const xcb_intern_atom_cookie_t incrCookie = ask("INCR", false);
+    std::vector<xcb_intern_atom_cookie_t> excludedCookies;
     for (const char* name : kSelectionProtocolTargets)
-        m_atoms->excluded.append(atomNamed(name, false));
+        excludedCookies.push_back(ask(QByteArray(name), false));
+    m_selection = answer(selectionCookie);
+    m_atoms->property = answer(propertyCookie);
+    m_atoms->targets = answer(targetsCookie);
+    m_atoms->incr = answer(incrCookie);
+    for (const xcb_intern_atom_cookie_t cookie : excludedCookies)
+        m_atoms->excluded.append(answer(cookie));
     if (m_selection != XCB_ATOM_NONE) {
         xcb_xfixes_select_selection_input(m_connection, m_window, m_selection,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
@@ -116,11 +134,16 @@ std::int64_t XcbClipboardSource::changeCount()
 {
     if (!m_usable || xcb_connection_has_error(m_connection) != 0)
         return -1 - m_unknownCount++;
-    // The round trip brings in every owner change the server made before it.
-    XcbReplyPtr<xcb_get_input_focus_reply_t> sync(
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    if (!sync)
-        return -1 - m_unknownCount++;
+    // The server sends events and replies in order: after a reply, every owner change made
+    // before it is queued already. A count with no reply since the previous one makes a round
+    // trip of its own, so two counts in a row (the end of a read) always see the server's now.
+    if (!m_repliedSinceCount) {
+        XcbReplyPtr<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        if (!sync)
+            return -1 - m_unknownCount++;
+    }
+    m_repliedSinceCount = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         countIfOwnerEvent(event);
         std::free(event);
@@ -150,29 +173,28 @@ void* XcbClipboardSource::waitForEvent(double deadline, std::uint8_t responseTyp
 std::optional<QByteArray> XcbClipboardSource::readProperty(std::int64_t byteLimit, bool* isIncr, std::uint32_t* incrSizeHint)
 {
     *isIncr = false;
-    XcbReplyPtr<xcb_get_property_reply_t> head(xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 0, m_window, m_atoms->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
-    if (!head || head->type == XCB_ATOM_NONE)
+    // One request reads the whole value; a value past the limit comes back cut, with bytes
+    // after it. Nothing is deleted here: deleting an INCR property asks its owner for the first
+    // chunk, which must not happen before the size hint was checked.
+    const std::uint32_t words = std::uint32_t(std::min<std::int64_t>(byteLimit / 4 + 1, 0x3fffffff));
+    XcbReplyPtr<xcb_get_property_reply_t> whole(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, m_window, m_atoms->property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+    if (!whole)
         return std::nullopt;
-    if (head->type == m_atoms->incr) {
+    m_repliedSinceCount = true;
+    if (whole->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    if (whole->type == m_atoms->incr) {
         *isIncr = true;
-        *incrSizeHint = xcb_get_property_value_length(head.get()) >= 4
-            ? *static_cast<const std::uint32_t*>(xcb_get_property_value(head.get()))
+        *incrSizeHint = xcb_get_property_value_length(whole.get()) >= 4
+            ? *static_cast<const std::uint32_t*>(xcb_get_property_value(whole.get()))
             : 0;
         return QByteArray();
     }
-    const std::int64_t size = std::int64_t(xcb_get_property_value_length(head.get())) + std::int64_t(head->bytes_after);
-    if (size > byteLimit) {
-        xcb_delete_property(m_connection, m_window, m_atoms->property);
-        xcb_flush(m_connection);
+    const std::int64_t length = xcb_get_property_value_length(whole.get());
+    if (whole->bytes_after != 0 || length > byteLimit)
         return std::nullopt;
-    }
-    XcbReplyPtr<xcb_get_property_reply_t> whole(xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 1, m_window, m_atoms->property, XCB_GET_PROPERTY_TYPE_ANY, 0, std::uint32_t(size / 4 + 1)),
-        nullptr));
-    if (!whole || whole->bytes_after != 0)
-        return std::nullopt;
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(whole.get())), xcb_get_property_value_length(whole.get()));
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(whole.get())), qsizetype(length));
 }
 
 std::optional<QByteArray> XcbClipboardSource::convert(std::uint32_t target, std::int64_t byteLimit)
@@ -203,6 +225,7 @@ std::optional<QByteArray> XcbClipboardSource::convert(std::uint32_t target, std:
     if (std::int64_t(sizeHint) > byteLimit)
         return std::nullopt;
     QByteArray collected;
+    collected.reserve(qsizetype(std::min<std::int64_t>(sizeHint, byteLimit)));
     xcb_delete_property(m_connection, m_window, m_atoms->property);
     xcb_flush(m_connection);
     for (;;) {
@@ -219,6 +242,7 @@ std::optional<QByteArray> XcbClipboardSource::convert(std::uint32_t target, std:
             nullptr));
         if (!chunk)
             return std::nullopt;
+        m_repliedSinceCount = true;
         const int length = xcb_get_property_value_length(chunk.get());
         if (chunk->bytes_after != 0 || length > left)
             return std::nullopt;
@@ -233,6 +257,7 @@ std::optional<QByteArray> XcbClipboardSource::convert(std::uint32_t target, std:
 std::optional<QList<QStringList>> XcbClipboardSource::itemTypes()
 {
     m_targets.reset();
+    m_readData.clear();
     if (!m_usable)
         return std::nullopt;
     if (m_selection == XCB_ATOM_NONE)
@@ -284,7 +309,10 @@ std::optional<QByteArray> XcbClipboardSource::data(int item, const QString& type
     const qsizetype index = m_targetNames.indexOf(type);
     if (index < 0)
         return std::nullopt;
-    return convert(m_targets->at(index), byteLimit);
+    std::optional<QByteArray> bytes = convert(m_targets->at(index), byteLimit);
+    if (bytes)
+        m_readData.append({m_targets->at(index), *bytes});
+    return bytes;
 }
 
 std::optional<QString> XcbClipboardSource::plainTextString()
@@ -295,7 +323,12 @@ std::optional<QString> XcbClipboardSource::plainTextString()
         const qsizetype index = m_targetNames.indexOf(QLatin1String(name));
         if (index < 0)
             continue;
-        const std::optional<QByteArray> bytes = convert(m_targets->at(index), ClipboardReadReply::maximumSnapshotBytes);
+        // The items were read a moment ago at the same change count: no second conversion.
+        const auto read = std::find_if(m_readData.begin(), m_readData.end(),
+            [atom = m_targets->at(index)](const auto& entry) { return entry.first == atom; });
+        const std::optional<QByteArray> bytes = read != m_readData.end()
+            ? std::optional<QByteArray>(read->second)
+            : convert(m_targets->at(index), ClipboardReadReply::maximumSnapshotBytes);
         if (!bytes)
             return std::nullopt;
         return std::strcmp(name, "STRING") == 0 ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes);

@@ -52,9 +52,13 @@ private:
     std::uint8_t m_fixesFirstEvent = 0;
     std::int64_t m_ownerChanges = 0;
     std::int64_t m_unknownCount = 0;
+    // A reply came since the last change count: the events before it are queued already.
+    bool m_repliedSinceCount = false;
     std::unique_ptr<Atoms> m_atoms;
     std::optional<QList<std::uint32_t>> m_targets;
     QStringList m_targetNames;
+    // What this listing's targets gave (the data is shared, not copied).
+    QList<QPair<std::uint32_t, QByteArray>> m_readData;
 };
 
 // The process of the X client holding the keyboard focus: the focus window's client (the

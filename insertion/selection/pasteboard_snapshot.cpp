@@ -179,7 +179,7 @@ PasteboardRestorationResult PasteboardSnapshot::restore(SystemPasteboard& pasteb
     if (claim.changeCount == std::numeric_limits<std::int64_t>::max())
         return PasteboardRestorationResult::failed;
     // One write replaces the contents (an empty item leaves nothing to read): one change.
-    if (!pasteboard.writeItem(items.value(0)))
+    if (!pasteboard.writeExactItem(items.value(0)))
         return PasteboardRestorationResult::failed;
     if (pasteboard.changeCount() != claim.changeCount + 1)
         return PasteboardRestorationResult::failed;

@@ -177,7 +177,7 @@ PasteboardRestorationResult PasteboardPromiseTransport::restore(
     if (ownership.changeCount == std::numeric_limits<std::int64_t>::max())
         return PasteboardRestorationResult::failed;
     // One write replaces the promise (its provider hears of it and leaves): one change.
-    const std::optional<std::int64_t> written = pasteboard.writeItem(snapshot.items.value(0));
+    const std::optional<std::int64_t> written = pasteboard.writeExactItem(snapshot.items.value(0));
     ownership.provider->release();
     if (!written)
         return PasteboardRestorationResult::failed;

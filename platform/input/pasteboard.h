@@ -57,7 +57,13 @@ public:
 
     // Takes the clipboard with the given (type, data) pairs, in that order, as one item.
     // Returns the change count right after, or none when the clipboard could not be taken.
+    // "text/plain" stands for plain text in every form the desktop knows (on X, also
+    // UTF8_STRING, STRING and TEXT where the item gives none of them).
     virtual std::optional<std::int64_t> writeItem(const QList<QPair<QString, QByteArray>>& item) = 0;
+
+    // Like writeItem, but a reader finds exactly the given types with their bytes and nothing
+    // made from them: what a restore of another owner's contents needs to read back equal.
+    virtual std::optional<std::int64_t> writeExactItem(const QList<QPair<QString, QByteArray>>& item) { return writeItem(item); }
 
     // Gives up the clipboard while it is ours, so that it holds nothing. Returns the change
     // count right after, or none when it was not ours or did not happen.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <functional>
+#include <limits>
 
 namespace venkal {
 namespace {
@@ -147,6 +150,69 @@ TEST(ClipboardReplyPlist, AnythingButAReplyIsRefused)
         plist_dict_set_item(root, "processID", plist_new_string("12"));
     })),
         std::nullopt);
+}
+
+// Counts at both ends of their range come back as they went, and a reply whose offsets,
+// references or lengths point outside it is refused without being followed.
+TEST(ClipboardReplyPlist, CountsKeepTheirSignAndBrokenStructureIsRefused)
+{
+    ClipboardReadReply extremes;
+    extremes.complete = true;
+    extremes.start = -1;
+    extremes.end = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(ClipboardReadReply::decode(*extremes.encoded()), std::optional<ClipboardReadReply>(extremes));
+
+    // Large values outlive the reply's bytes and change alone.
+    QByteArray large(100 * 1024, 'q');
+    large[0] = 's';
+    ClipboardReadReply largeReply;
+    largeReply.items = {{{QStringLiteral("a"), large}, {QStringLiteral("b"), large + "x"}}};
+    largeReply.complete = true;
+    std::optional<ClipboardReadReply> decodedLarge;
+    {
+        const QByteArray wire = *largeReply.encoded();
+        decodedLarge = ClipboardReadReply::decode(wire);
+    }
+    ASSERT_EQ(decodedLarge, std::optional<ClipboardReadReply>(largeReply));
+    QByteArray changed = decodedLarge->items[0][0].second;
+    changed[1] = 'z';
+    changed.append("tail");
+    EXPECT_EQ(decodedLarge->items[0][0].second, large);
+    EXPECT_EQ(decodedLarge->items[0][1].second, large + "x");
+    EXPECT_EQ(changed.size(), large.size() + 4);
+
+    ClipboardReadReply reply;
+    reply.items = {{{QStringLiteral("application/octet-stream"), QByteArray(300, '\x5a')}}};
+    reply.complete = true;
+    const QByteArray valid = *reply.encoded();
+    ASSERT_EQ(ClipboardReadReply::decode(valid), std::optional<ClipboardReadReply>(reply));
+    const qsizetype trailer = valid.size() - 32;
+    const auto patched = [&valid](qsizetype at, const QByteArray& bytes) {
+        QByteArray out = valid;
+        out.replace(at, bytes.size(), bytes);
+        return out;
+    };
+    const qsizetype dataLength = valid.indexOf(QByteArray("\x4f\x11\x01\x2c", 4));
+    ASSERT_GE(dataLength, 0);
+    const int offsetSize = valid[trailer + 6];
+    const qsizetype tableOffset = qsizetype(qFromBigEndian<quint64>(valid.constData() + trailer + 24));
+    struct BrokenCase {
+        const char* name;
+        QByteArray bytes;
+    };
+    const BrokenCase cases[] = {
+        {"no objects", patched(trailer + 8, QByteArray(8, '\0'))},
+        {"top object past the last", patched(trailer + 16, QByteArray("\x7f\xff\xff\xff\xff\xff\xff\xff", 8))},
+        {"offset table inside the trailer", patched(trailer + 24, QByteArray("\x00\x00\x00\x00\x7f\xff\xff\xff", 8))},
+        {"offsets of no width", patched(trailer + 6, QByteArray(1, '\0'))},
+        {"references wider than eight bytes", patched(trailer + 7, QByteArray(1, '\x09'))},
+        {"every object inside the offset table", patched(tableOffset, QByteArray(offsetSize * 8, '\xff'))},
+        {"data longer than the reply", patched(dataLength, QByteArray("\x4f\x11\xff\xff", 4))},
+    };
+    for (const BrokenCase& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        EXPECT_EQ(ClipboardReadReply::decode(broken.bytes), std::nullopt);
+    }
 }
 
 } // namespace

@@ -24,9 +24,12 @@ OwnerBackedMimeData::OwnerBackedMimeData(QStringList mimeTypes, std::shared_ptr<
 
 OwnerBackedMimeData::~OwnerBackedMimeData()
 {
-    if (m_log)
+    const bool told = m_log && m_log->ownerTold;
+    if (m_log) {
         m_log->replaced = true;
-    if (m_owner)
+        m_log->ownerTold = true;
+    }
+    if (m_owner && !told)
         m_owner->pasteboardChangedOwner();
 }
 
@@ -37,7 +40,7 @@ QStringList OwnerBackedMimeData::formats() const
 
 bool OwnerBackedMimeData::hasFormat(const QString& mimeType) const
 {
-    return m_mimeTypes.contains(mimeType) || (!m_plainTextAlias.isEmpty() && mimeType == QLatin1String("text/plain"));
+    return m_mimeTypes.contains(mimeType);
 }
 
 void OwnerBackedMimeData::disown()
@@ -50,14 +53,13 @@ QVariant OwnerBackedMimeData::retrieveData(const QString& mimeType, QMetaType ty
     Q_UNUSED(type);
     // Qt also tries types it prefers (text/plain;charset=utf-8 before text/plain): those
     // were not declared, are not reads of ours, and must not reach the owner.
-    const QString declared = !m_mimeTypes.contains(mimeType) && !m_plainTextAlias.isEmpty() && mimeType == QLatin1String("text/plain")
-        ? m_plainTextAlias
-        : mimeType;
-    if (!m_owner || !m_mimeTypes.contains(declared))
+    // A declaration that already left the clipboard answers nothing, even while Qt still
+    // believes it owns it.
+    if (!m_owner || !m_mimeTypes.contains(mimeType) || (m_log && m_log->replaced))
         return {};
     if (m_log)
-        m_log->reads.append(PasteboardRead{declared, mimeReadUptimeNanoseconds()});
-    return m_owner->dataForType(declared);
+        m_log->reads.append(PasteboardRead{mimeType, mimeReadUptimeNanoseconds()});
+    return m_owner->dataForType(mimeType);
 }
 
 } // namespace venkal

@@ -14,6 +14,8 @@ namespace venkal {
 struct PasteboardDeclarationLog {
     QList<PasteboardRead> reads;
     bool replaced = false;
+    // The owner heard that it left: it is never told twice.
+    bool ownerTold = false;
 };
 
 // The clipboard contents Qt hands out for us: it lists the declared types and asks the owner
@@ -32,17 +34,11 @@ public:
     // Drops the owner without telling it anything: the declaration never took effect.
     void disown();
 
-    // Answers Qt's "text/plain" (which it converts UTF8_STRING, STRING and TEXT requests to)
-    // from `declaredType` without listing it: a written item that carries X's own text targets
-    // but no "text/plain" still pastes as text.
-    void setPlainTextAlias(const QString& declaredType) { m_plainTextAlias = declaredType; }
-
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
     QStringList m_mimeTypes;
-    QString m_plainTextAlias;
     std::shared_ptr<PasteboardOwner> m_owner;
     std::shared_ptr<PasteboardDeclarationLog> m_log;
 };

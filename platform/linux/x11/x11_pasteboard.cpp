@@ -2,10 +2,11 @@
 
 #include "platform/linux/x11/owner_backed_mime_data.h"
 #include "platform/linux/x11/x_fixes_clipboard_counter.h"
+#include "platform/linux/x11/x_selection_owner.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHash>
+#include <QMimeData>
 
 #include <algorithm>
 #include <QLoggingCategory>
@@ -15,27 +16,9 @@ namespace venkal {
 
 Q_LOGGING_CATEGORY(lcPasteboard, "venkal.pasteboard")
 
-namespace {
-
-// The data of a write: fixed bytes per type, handed out on each read like a declaration's.
-class FixedPasteboardItem final : public PasteboardOwner {
-public:
-    explicit FixedPasteboardItem(const QList<QPair<QString, QByteArray>>& item)
-    {
-        for (const auto& [type, data] : item)
-            m_data.insert(type, data);
-    }
-    QByteArray dataForType(const QString& mimeType) override { return m_data.value(mimeType); }
-    void pasteboardChangedOwner() override { }
-
-private:
-    QHash<QString, QByteArray> m_data;
-};
-
-} // namespace
-
 X11Pasteboard::X11Pasteboard(const QByteArray& displayName)
     : m_counter(std::make_unique<XFixesClipboardCounter>(displayName))
+    , m_owner(std::make_unique<XSelectionOwner>(QByteArrayLiteral("CLIPBOARD"), displayName))
 {
     if (!m_counter->isAvailable()) {
         qCWarning(lcPasteboard) << "No XFixes selection events on this display: clipboard changes cannot be counted";
@@ -49,7 +32,28 @@ X11Pasteboard::X11Pasteboard(const QByteArray& displayName)
     });
 }
 
-X11Pasteboard::~X11Pasteboard() = default;
+X11Pasteboard::~X11Pasteboard()
+{
+    // What our own owner holds (a restored clipboard) would end with its connection: Qt takes
+    // it over instead, and hands what it owns to a clipboard manager when the program ends.
+    QClipboard* clipboard = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard || !m_currentWrite || !m_owner->ownsSelection())
+        return;
+    // Qt answers X's text targets from its own text: they become that text, the rest stays.
+    auto* kept = new QMimeData;
+    std::optional<QString> text;
+    for (const auto& [type, data] : *m_currentWrite) {
+        if (type == QLatin1String("UTF8_STRING"))
+            text = QString::fromUtf8(data);
+        else if (type == QLatin1String("STRING") && !text)
+            text = QString::fromLatin1(data);
+        else if (type != QLatin1String("TEXT") && type != QLatin1String("STRING"))
+            kept->setData(type, data);
+    }
+    if (text)
+        kept->setText(*text);
+    clipboard->setMimeData(kept, QClipboard::Clipboard);
+}
 
 std::int64_t X11Pasteboard::changeCount()
 {
@@ -66,63 +70,55 @@ std::optional<std::int64_t> X11Pasteboard::declareTypes(const QStringList& mimeT
 
 std::optional<std::int64_t> X11Pasteboard::writeItem(const QList<QPair<QString, QByteArray>>& item)
 {
-    QStringList types;
-    for (const auto& entry : item) {
-        if (!types.contains(entry.first))
-            types.append(entry.first);
-    }
-    const std::optional<std::int64_t> count = take(types, std::make_shared<FixedPasteboardItem>(item), plainTextAliasOf(item));
-    if (count)
-        m_currentWrite = outsideViewOfWrite(item);
-    return count;
+    return write(outsideViewOfWrite(item));
 }
 
-QString X11Pasteboard::plainTextAliasOf(const QList<QPair<QString, QByteArray>>& item)
+std::optional<std::int64_t> X11Pasteboard::writeExactItem(const QList<QPair<QString, QByteArray>>& item)
 {
-    const auto has = [&item](const char* type) {
-        return std::any_of(item.begin(), item.end(), [type](const auto& entry) { return entry.first == QLatin1String(type); });
-    };
-    if (has("text/plain"))
-        return {};
-    for (const char* type : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"}) {
-        if (has(type))
-            return QString::fromLatin1(type);
+    return write(XSelectionOwner::targetsOf(item));
+}
+
+std::optional<std::int64_t> X11Pasteboard::write(const QList<QPair<QString, QByteArray>>& targets)
+{
+    m_currentWrite.reset();
+    if (!m_owner->take(targets)) {
+        qCWarning(lcPasteboard) << "The clipboard could not be taken";
+        return std::nullopt;
     }
-    return {};
+    retireDeclaration();
+    m_currentWrite = targets;
+    return changeCount();
+}
+
+void X11Pasteboard::retireDeclaration()
+{
+    if (m_current && !m_current->replaced) {
+        m_current->replaced = true;
+        if (!m_current->ownerTold) {
+            m_current->ownerTold = true;
+            if (m_currentOwner)
+                m_currentOwner->pasteboardChangedOwner();
+        }
+    }
+    m_current.reset();
+    m_currentOwner.reset();
 }
 
 QList<QPair<QString, QByteArray>> X11Pasteboard::outsideViewOfWrite(const QList<QPair<QString, QByteArray>>& item)
 {
-    QHash<QString, QByteArray> data;
-    QStringList types;
-    for (const auto& [type, bytes] : item) {
-        data.insert(type, bytes);
-        if (!types.contains(type))
-            types.append(type);
-    }
-    QStringList targets;
-    for (const QString& type : types) {
-        QStringList expanded {type};
-        if (type == QLatin1String("text/plain"))
-            expanded << QStringLiteral("UTF8_STRING") << QStringLiteral("STRING") << QStringLiteral("TEXT");
-        for (const QString& target : expanded) {
-            if (!targets.contains(target))
-                targets.append(target);
-        }
-    }
-    const QString alias = plainTextAliasOf(item);
-    const QString plainSource = data.contains(QStringLiteral("text/plain")) ? QStringLiteral("text/plain") : alias;
-    QList<QPair<QString, QByteArray>> view;
-    for (const QString& target : targets) {
-        const bool latinTarget = target == QLatin1String("STRING") || target == QLatin1String("TEXT");
-        const bool plainTarget = latinTarget || target == QLatin1String("UTF8_STRING");
-        if (!plainTarget || plainSource.isEmpty())
-            view.append({target, data.value(target)});
-        else if (latinTarget)
-            view.append({target, QString::fromUtf8(data.value(plainSource)).toLatin1()});
-        else
-            view.append({target, data.value(plainSource)});
-    }
+    QList<QPair<QString, QByteArray>> view = XSelectionOwner::targetsOf(item);
+    const auto has = [&view](const char* target) {
+        return std::any_of(view.begin(), view.end(), [target](const auto& entry) { return entry.first == QLatin1String(target); });
+    };
+    const auto plain = std::find_if(view.begin(), view.end(), [](const auto& entry) { return entry.first == QLatin1String("text/plain"); });
+    if (plain == view.end() || has("UTF8_STRING") || has("STRING") || has("TEXT"))
+        return view;
+    const QByteArray utf8 = plain->second;
+    const QByteArray latin1 = QString::fromUtf8(utf8).toLatin1();
+    const qsizetype after = plain - view.begin() + 1;
+    view.insert(after, {QStringLiteral("TEXT"), latin1});
+    view.insert(after, {QStringLiteral("STRING"), latin1});
+    view.insert(after, {QStringLiteral("UTF8_STRING"), utf8});
     return view;
 }
 
@@ -133,16 +129,17 @@ std::optional<QList<QPair<QString, QByteArray>>> X11Pasteboard::ownWrittenItem()
     return m_currentWrite;
 }
 
-std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner, const QString& plainTextAlias)
+std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner)
 {
     m_currentWrite.reset();
+    // A write of ours that the declaration replaces answers nothing more.
+    m_owner->forget();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return std::nullopt;
+    retireDeclaration();
     auto log = std::make_shared<PasteboardDeclarationLog>();
-    auto* data = new OwnerBackedMimeData(mimeTypes, std::move(owner), log);
-    if (!plainTextAlias.isEmpty())
-        data->setPlainTextAlias(plainTextAlias);
+    auto* data = new OwnerBackedMimeData(mimeTypes, owner, log);
     // Qt sets the owner and reads it back before it returns, so the change has reached the
     // server when the count below makes its round trip.
     clipboard->setMimeData(data, QClipboard::Clipboard);
@@ -155,19 +152,24 @@ std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, st
         return std::nullopt;
     }
     m_current = std::move(log);
+    m_currentOwner = std::move(owner);
     return changeCount();
 }
 
 std::optional<std::int64_t> X11Pasteboard::clear()
 {
+    if (m_currentWrite) {
+        m_currentWrite.reset();
+        if (!m_owner->release())
+            return std::nullopt;
+        return changeCount();
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return std::nullopt;
-    if (!clipboard->ownsClipboard())
+    if (!clipboard || !m_current || m_current->replaced || !clipboard->ownsClipboard())
         return std::nullopt;
     clipboard->clear(QClipboard::Clipboard);
     m_current.reset();
-    m_currentWrite.reset();
+    m_currentOwner.reset();
     if (clipboard->ownsClipboard())
         return std::nullopt;
     return changeCount();
@@ -175,12 +177,16 @@ std::optional<std::int64_t> X11Pasteboard::clear()
 
 bool X11Pasteboard::ownsContents()
 {
+    if (m_currentWrite)
+        return m_owner->ownsSelection();
     QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard && m_current && !m_current->replaced && clipboard->ownsClipboard();
 }
 
 QList<PasteboardRead> X11Pasteboard::readsOfOwnContents() const
 {
+    if (m_currentWrite)
+        return m_owner->reads();
     if (!m_current || m_current->replaced)
         return {};
     return m_current->reads;

@@ -11,10 +11,13 @@ class QSocketNotifier;
 namespace venkal {
 
 class XFixesClipboardCounter;
+class XSelectionOwner;
 struct PasteboardDeclarationLog;
 
-// CLIPBOARD through Qt's X11 clipboard, counted by XFixes owner events on a connection of its
-// own. Needs the xcb platform; made and written on the GUI thread.
+// CLIPBOARD, counted by XFixes owner events on a connection of its own. Declarations go
+// through Qt's X11 clipboard (their owner is asked on the GUI thread); written items through
+// a selection owner of ours that answers every target with exactly the written bytes on a
+// thread of its own. Needs the xcb platform; made and written on the GUI thread.
 class X11Pasteboard final : public SystemPasteboard {
 public:
     // `displayName` empty: $DISPLAY, the display Qt uses.
@@ -24,24 +27,28 @@ public:
     std::int64_t changeCount() override;
     std::optional<std::int64_t> declareTypes(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner) override;
     std::optional<std::int64_t> writeItem(const QList<QPair<QString, QByteArray>>& item) override;
+    std::optional<std::int64_t> writeExactItem(const QList<QPair<QString, QByteArray>>& item) override;
     std::optional<std::int64_t> clear() override;
     bool ownsContents() override;
     QList<PasteboardRead> readsOfOwnContents() const override;
     std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() override;
 
-    // What another X client finds for a write of `item` through Qt: Qt lists "text/plain" with
-    // UTF8_STRING, STRING and TEXT after it, and answers those three from "text/plain" (or, for
-    // an item without it, from the plain-text alias of OwnerBackedMimeData).
+    // What another X client finds for writeItem(item): the item's targets in order, each once
+    // with its first bytes; "text/plain" brings UTF8_STRING (its bytes), STRING and TEXT (its
+    // text in Latin-1) after it unless the item gives one of those three itself.
     static QList<QPair<QString, QByteArray>> outsideViewOfWrite(const QList<QPair<QString, QByteArray>>& item);
-    // The declared type that answers for "text/plain" in a write of `item`; empty for none.
-    static QString plainTextAliasOf(const QList<QPair<QString, QByteArray>>& item);
 
 private:
-    std::optional<std::int64_t> take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner, const QString& plainTextAlias = {});
+    std::optional<std::int64_t> take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner);
+    std::optional<std::int64_t> write(const QList<QPair<QString, QByteArray>>& targets);
+    // The last declaration leaves the clipboard (its owner hears of it now, not when Qt does).
+    void retireDeclaration();
 
     std::unique_ptr<XFixesClipboardCounter> m_counter;
     std::unique_ptr<QSocketNotifier> m_arrivals;
+    std::unique_ptr<XSelectionOwner> m_owner;
     std::shared_ptr<PasteboardDeclarationLog> m_current;
+    std::shared_ptr<PasteboardOwner> m_currentOwner;
     std::optional<QList<QPair<QString, QByteArray>>> m_currentWrite;
 };
 

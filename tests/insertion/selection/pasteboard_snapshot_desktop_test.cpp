@@ -8,10 +8,12 @@
 #include "tests/support/xcb_child_test.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace venkal {
 namespace {
@@ -118,6 +120,71 @@ TEST_F(PasteboardSnapshotDesktopTest, AnotherOwnersClipboardComesBackWhole)
     ASSERT_EQ(after->items.size(), 1);
     EXPECT_EQ(sortedSnapshotItem(after->items[0]), sortedSnapshotItem(snapshot.items[0]));
     EXPECT_EQ(after->string, std::optional<QString>(QStringLiteral("user's text")));
+}
+
+// Owners the snapshot must give back exactly: Latin-1 text, a plain-text target alone, a
+// non-ASCII target name, many targets with binary data, and text large enough for INCR.
+TEST_F(PasteboardSnapshotDesktopTest, EveryKindOfClipboardIsRestoredByteForByte)
+{
+    SNAPSHOT_RUN_IN_XCB_CHILD();
+    ASSERT_TRUE(testing::TestDesktop::missingProgram({QStringLiteral("xclip")}).isEmpty());
+    struct OwnerCase {
+        const char* name;
+        QStringList xclipArguments; // empty: the owner tool
+        QByteArray xclipInput;
+        QStringList ownerArguments;
+    };
+    const OwnerCase cases[] = {
+        {"Latin-1 STRING", {QStringLiteral("-t"), QStringLiteral("STRING")}, QByteArray("caf\xe9 cr\xe8me"), {}},
+        {"plain text alone", {QStringLiteral("-t"), QStringLiteral("text/plain")}, QByteArray("only text/plain"), {}},
+        {"non-ASCII target name", {QStringLiteral("-t"), QStringLiteral("application/x-caf\u00e9")}, QByteArray("named"), {}},
+        {"many targets", {}, {},
+            {QStringLiteral("--text"), QStringLiteral("d\u00e9j\u00e0"), QStringLiteral("--html"), QStringLiteral("<i>x</i>"),
+                QStringLiteral("--image"), QStringLiteral("--targets"), QStringLiteral("6")}},
+        {"INCR text", {}, {}, {QStringLiteral("--incr"), QStringLiteral("600000")}},
+    };
+    X11Pasteboard pasteboard;
+    for (const OwnerCase& ownerCase : cases) {
+        SCOPED_TRACE(ownerCase.name);
+        const std::int64_t start = pasteboard.changeCount();
+        QProcess xclip;
+        std::unique_ptr<testing::ClipboardOwnerProcess> tool;
+        if (!ownerCase.xclipArguments.isEmpty()) {
+            xclip.start(QStringLiteral("xclip"),
+                QStringList {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}
+                    + ownerCase.xclipArguments);
+            ASSERT_TRUE(xclip.waitForStarted());
+            xclip.write(ownerCase.xclipInput);
+            xclip.closeWriteChannel();
+        } else {
+            tool = std::make_unique<testing::ClipboardOwnerProcess>(ownerCase.ownerArguments, QProcessEnvironment::systemEnvironment());
+            ASSERT_TRUE(tool->waitForEvent(QStringLiteral("owned"))) << tool->transcript().toStdString();
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return pasteboard.changeCount() > start; }, "the owner taking the clipboard"));
+
+        const std::optional<ClipboardReadReply> before = testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 3.0, builtHelperRead()));
+        ASSERT_TRUE(before);
+        const PasteboardSnapshot snapshot = PasteboardSnapshot::fromReply(*before);
+        ASSERT_TRUE(snapshot.isRestorable());
+        ASSERT_EQ(snapshot.items.size(), 1);
+        ASSERT_FALSE(snapshot.items[0].isEmpty());
+
+        const std::optional<std::int64_t> sentinelCount = pasteboard.writeItem({{QStringLiteral("text/plain"), QByteArray("SENTINEL")}});
+        ASSERT_EQ(sentinelCount, std::optional<std::int64_t>(snapshot.captureStartChangeCount + 1));
+        const PasteboardOwnershipClaim claim {*sentinelCount, PasteboardStringObservation::capture(pasteboard).fingerprint};
+        EXPECT_EQ(testing::resultOf(snapshot.restoreBounded(pasteboard, claim, builtHelperRead())), PasteboardRestorationResult::restored);
+
+        const std::optional<ClipboardReadReply> after = testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 3.0, builtHelperRead()));
+        ASSERT_TRUE(after);
+        EXPECT_TRUE(after->complete);
+        ASSERT_EQ(after->items.size(), 1);
+        EXPECT_EQ(sortedSnapshotItem(after->items[0]), sortedSnapshotItem(snapshot.items[0]));
+        EXPECT_EQ(after->string, before->string);
+        if (xclip.state() != QProcess::NotRunning) {
+            xclip.kill();
+            xclip.waitForFinished();
+        }
+    }
 }
 
 } // namespace

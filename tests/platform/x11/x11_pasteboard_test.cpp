@@ -8,11 +8,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace venkal {
@@ -204,6 +206,101 @@ TEST_F(X11PasteboardTest, AnEagerReaderReadsADeclarationAsSoonAsItIsMade)
     EXPECT_EQ(reader.events(QStringLiteral("read")).first().value(QStringLiteral("text")).toString(), QStringLiteral("read at once"));
     ASSERT_EQ(pasteboard.readsOfOwnContents().size(), 1);
     EXPECT_EQ(owner->asked, QStringList{QStringLiteral("text/plain")});
+}
+
+// An exact write is what every reader gets, byte for byte: Latin-1 STRING, bytes that are
+// not UTF-8 under UTF8_STRING, an empty target and data too large for one request (INCR). The reader in this process is answered while the GUI thread waits.
+TEST_F(X11PasteboardTest, AnExactWriteReadsBackByteForByteInAndOutOfProcess)
+{
+    PASTEBOARD_RUN_IN_XCB_CHILD();
+    X11Pasteboard pasteboard;
+    QByteArray large(6 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char('a' + i % 23);
+    const QList<QPair<QString, QByteArray>> item {
+        {QStringLiteral("STRING"), QByteArray("caf\xe9")},
+        {QStringLiteral("UTF8_STRING"), QByteArray("caf\xe9 raw")},
+        {QStringLiteral("text/x-empty"), QByteArray()},
+        {QStringLiteral("application/x-large"), large},
+    };
+    const std::int64_t before = pasteboard.changeCount();
+    EXPECT_EQ(pasteboard.writeExactItem(item), std::optional<std::int64_t>(before + 1));
+    EXPECT_TRUE(pasteboard.ownsContents());
+    EXPECT_EQ(pasteboard.ownWrittenItem(), std::make_optional(item));
+
+    const QString targets = QString::fromLatin1(readClipboardAsOtherClient(QStringLiteral("TARGETS")));
+    QStringList listed = targets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    listed.sort();
+    QStringList expected {QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP")};
+    for (const auto& entry : item)
+        expected.append(entry.first);
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    for (const auto& [target, bytes] : item) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(readClipboardAsOtherClient(target), bytes);
+    }
+    const QMimeData* inProcess = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    ASSERT_NE(inProcess, nullptr);
+    EXPECT_EQ(inProcess->data(QStringLiteral("application/x-large")), large);
+    EXPECT_GE(pasteboard.readsOfOwnContents().size(), item.size());
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+
+    // Names the selection cannot carry are refused before anything is taken.
+    EXPECT_EQ(pasteboard.writeExactItem({{QStringLiteral("text/\u4e2d"), QByteArray("x")}}), std::nullopt);
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+}
+
+// A written item outlives the pasteboard object: Qt takes it over (and hands it on to a
+// clipboard manager at exit) instead of it ending with our owner's connection.
+TEST_F(X11PasteboardTest, WrittenContentsStayWhenThePasteboardGoesAway)
+{
+    PASTEBOARD_RUN_IN_XCB_CHILD();
+    std::int64_t written = 0;
+    {
+        X11Pasteboard pasteboard;
+        written = pasteboard.writeExactItem({{QStringLiteral("UTF8_STRING"), QByteArray("kept \xc3\xa9")},
+                                                {QStringLiteral("text/html"), QByteArray("<b>kept</b>")}})
+                      .value_or(-1);
+        ASSERT_GE(written, 0);
+    }
+    EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard());
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("UTF8_STRING")), QByteArray("kept \xc3\xa9"));
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("text/html")), QByteArray("<b>kept</b>"));
+    // A write that another owner replaced takes nothing back when its pasteboard goes.
+    std::unique_ptr<testing::ClipboardOwnerProcess> taking;
+    {
+        X11Pasteboard pasteboard;
+        ASSERT_TRUE(pasteboard.writeExactItem({{QStringLiteral("UTF8_STRING"), QByteArray("short-lived")}}));
+        taking = std::make_unique<testing::ClipboardOwnerProcess>(
+            QStringList {QStringLiteral("--text"), QStringLiteral("theirs")}, QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(taking->waitForEvent(QStringLiteral("owned"))) << taking->transcript().toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return !pasteboard.ownsContents(); }, "the other owner taking over"));
+    }
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("UTF8_STRING")), QByteArray("theirs"));
+    EXPECT_TRUE(taking->events(QStringLiteral("lost")).isEmpty());
+}
+
+// The plain-text convenience of writeItem adds the X text targets only where the item gives none.
+TEST(X11Pasteboard, PlainTextStandsForTheXTextTargetsOnlyWhenNoneIsGiven)
+{
+    using Item = QList<QPair<QString, QByteArray>>;
+    const struct {
+        Item item;
+        Item view;
+    } cases[] = {
+        {{{QStringLiteral("text/plain"), QByteArray("h\xc3\xa9")}, {QStringLiteral("text/html"), QByteArray("<b/>")}},
+            {{QStringLiteral("text/plain"), QByteArray("h\xc3\xa9")}, {QStringLiteral("UTF8_STRING"), QByteArray("h\xc3\xa9")},
+                {QStringLiteral("STRING"), QByteArray("h\xe9")}, {QStringLiteral("TEXT"), QByteArray("h\xe9")},
+                {QStringLiteral("text/html"), QByteArray("<b/>")}}},
+        {{{QStringLiteral("text/plain"), QByteArray("a")}, {QStringLiteral("STRING"), QByteArray("b\xe9")}},
+            {{QStringLiteral("text/plain"), QByteArray("a")}, {QStringLiteral("STRING"), QByteArray("b\xe9")}}},
+        {{{QStringLiteral("TARGETS"), QByteArray("x")}, {QStringLiteral("image/png"), QByteArray("1")},
+             {QStringLiteral("image/png"), QByteArray("2")}},
+            {{QStringLiteral("image/png"), QByteArray("1")}}},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(X11Pasteboard::outsideViewOfWrite(testCase.item), testCase.view);
 }
 
 TEST(X11Pasteboard, WithoutADisplayTheCountIsUnavailable)

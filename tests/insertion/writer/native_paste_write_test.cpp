@@ -1,0 +1,468 @@
+#include "insertion/writer/text_write_core.h"
+
+#include "insertion/injector/text_injector.h"
+#include "insertion/transport/paste_shortcut_key_resolver.h"
+#include "insertion/transport/pasteboard_promise_transport.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writer/passive_paste_input_tap.h"
+#include "platform/fake/in_memory_pasteboard.h"
+#include "platform/fake/scripted_accessibility_client.h"
+#include "platform/input/synthetic_keyboard.h"
+#include "tests/support/scripted_focus_workspace.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+#include <atomic>
+
+using namespace venkal;
+
+namespace {
+
+constexpr quint64 kPasteTestMs = 1'000'000ULL;
+constexpr std::uint16_t kPasteTestControl = 37;
+constexpr std::uint16_t kPasteTestV = 55;
+
+const QList<QPair<QString, QByteArray>> kUsersClipboard { { QStringLiteral("text/plain"), QByteArrayLiteral("keep-me") } };
+
+class PasteTestKeyResolver final : public PasteShortcutKeyResolving {
+public:
+    std::optional<std::uint16_t> resolvePasteKeyCode() override { return kPasteTestV; }
+};
+
+// Posts nothing; records the keys and lets the "target" read the clipboard when the paste key
+// goes down, as an application reading on Ctrl+V does.
+class PasteTestKeyboard final : public SyntheticKeyboard {
+public:
+    struct Event {
+        std::uint16_t keyCode;
+        bool press;
+        bool operator==(const Event&) const = default;
+    };
+    std::function<void()> onPasteKeyDown;
+    std::vector<Event> events;
+    std::mutex lock;
+
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override
+    {
+        return modifier == SyntheticModifier::control ? std::optional<std::uint16_t>(kPasteTestControl) : std::nullopt;
+    }
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override
+    {
+        {
+            std::lock_guard guard(lock);
+            events.push_back({ keyCode, press });
+        }
+        if (keyCode == kPasteTestV && press && onPasteKeyDown)
+            onPasteKeyDown();
+        return Done {};
+    }
+    Result<Done, SyntheticKeyError> typeText(const QString&) override { return Done {}; }
+};
+
+// Short waits (polls) move the clock themselves; long ones wait for the test to move it. A
+// free function: its frame owns the clock and the flag, whatever happens to the writer.
+QCoro::Task<void> pasteTestWait(std::shared_ptr<std::atomic<quint64>> now, std::shared_ptr<bool> living, quint64 at)
+{
+    if (at <= now->load() + 100 * kPasteTestMs) {
+        if (now->load() < at)
+            now->store(at);
+        co_return;
+    }
+    while (*living && now->load() < at) {
+        auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await sleeping;
+    }
+}
+
+// One editor frontmost; the user copied "keep-me" elsewhere; the clock moves only when the
+// test (or a short wait of the writer) moves it.
+struct PasteDesk {
+    std::shared_ptr<std::atomic<quint64>> now
+        = std::make_shared<std::atomic<quint64>>(InputTransportTransactionCoordinator::uptimeNanoseconds());
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();
+    std::shared_ptr<venkal::testing::ScriptedFocusWorkspace> workspace = std::make_shared<venkal::testing::ScriptedFocusWorkspace>();
+    std::shared_ptr<InputTransportTransactionCoordinator> transport = InputTransportTransactionCoordinator::create();
+    std::shared_ptr<InMemoryPasteboard> pasteboard = std::make_shared<InMemoryPasteboard>();
+    std::shared_ptr<PasteTestKeyboard> keyboard = std::make_shared<PasteTestKeyboard>();
+    std::unique_ptr<TextInjector> injector;
+    FocusedExternalTarget target;
+    // The n-th commit-target resolution (1-based) answers this rejection.
+    std::map<int, DeliveryTargetRejection> rejectAt;
+    int resolves = 0;
+    bool clipboardReadable = true;
+    bool targetStillThere = true;
+    QString readByTarget;
+    quint64 pauseAdvances = 0;
+    std::unique_ptr<TextWriteCore> core;
+
+    PasteDesk()
+    {
+        workspace->setFrontmost(RunningApplication { 812, QStringLiteral("org.example.Editor"), {}, QStringLiteral("Editor") });
+        injector = std::make_unique<TextInjector>(TextInjector::Dependencies {
+            client, workspace, transport, std::make_shared<PasteTestKeyResolver>(), 0.25F, [n = now] { return n->load(); }, {} });
+        target.appPID = 812;
+        target.appBundleIdentifier = QStringLiteral("org.example.Editor");
+        target.focusedElement = AccessibilityElement { QStringLiteral(":1.9"), QStringLiteral("/field") };
+        target.editableElement = target.focusedElement;
+        target.verificationElement = target.focusedElement;
+        target.windowElement = AccessibilityElement { QStringLiteral(":1.9"), QStringLiteral("/window") };
+        target.snapshot.appPID = 812;
+        target.snapshot.role = QStringLiteral("AXTextField");
+        target.snapshot.appBundleIdentifier = target.appBundleIdentifier;
+        target.snapshot.identifier = QStringLiteral("subject");
+        target.snapshot.childPath = QList<int> { 0, 1 };
+        target.snapshot.windowTitle = QStringLiteral("Draft");
+        target.snapshot.windowPosition = QPointF(10, 10);
+        target.snapshot.windowSize = QSizeF(800, 600);
+        target.snapshot.position = QPointF(20, 40);
+        target.snapshot.size = QSizeF(600, 30);
+        target.snapshot.selectedRange = AccessibilityRange { 0, 0 };
+        pasteboard->copyAsOtherApplication(kUsersClipboard);
+        keyboard->onPasteKeyDown = [this] {
+            readByTarget = QString::fromUtf8(pasteboard->readAsOtherApplication(QStringLiteral("text/plain")));
+        };
+
+        TextWriteCore::Dependencies dependencies;
+        dependencies.injector = injector.get();
+        dependencies.keyboard = keyboard;
+        dependencies.pasteboard = pasteboard;
+        dependencies.resolveCommitTarget = [this](const WritePlan&, bool) -> ExpressionCommitTargetResult {
+            ++resolves;
+            if (const auto found = rejectAt.find(resolves); found != rejectAt.end())
+                return found->second;
+            return target;
+        };
+        dependencies.recordedWriteAuthorityPermits = [](const QUuid&, const FocusedExternalTarget&) { return true; };
+        dependencies.clipboardRead = [this](const QString&, const QString&, double) -> std::optional<ClipboardReadReply> {
+            if (!clipboardReadable)
+                return std::nullopt;
+            ClipboardReadReply reply;
+            reply.items = { pasteboard->itemAsOtherApplication() };
+            reply.complete = true;
+            reply.start = reply.end = pasteboard->changeCount();
+            return reply;
+        };
+        dependencies.chordPause = [this](std::chrono::milliseconds) { *now += pauseAdvances; };
+        dependencies.targetStillMatches = [this](const WritePlan&, bool) { return targetStillThere; };
+        dependencies.postEffectTargetMatches = [this](const WritePlan&, const FocusedExternalTarget&) -> std::optional<bool> {
+            return targetStillThere;
+        };
+        dependencies.waitUntilUptime = [n = now, living = alive](quint64 at) { return pasteTestWait(n, living, at); };
+        core = std::make_unique<TextWriteCore>(std::move(dependencies));
+    }
+    ~PasteDesk()
+    {
+        *alive = false;
+        // The writer's long waits end on their next tick: let them, before the test ends.
+        QTest::qWait(10);
+    }
+
+    WritePlan plan(ConfirmationPolicy policy = ConfirmationPolicy::none) const
+    {
+        WritePlan p;
+        p.requestID = QUuid::fromString(QStringLiteral("{5b1c2b3a-4f5e-4a6b-9c8d-7e6f5a4b3c2d}"));
+        p.resultText = QStringLiteral("Hello 🙂");
+        p.strategy = WriteStrategy::nativePaste;
+        p.capability.writeStrategy = WriteStrategy::nativePaste;
+        p.capability.confirmationPolicy = policy;
+        p.deliveryDeadline = ExpressionWritebackDeadline::startingAt(now->load());
+        return p;
+    }
+    std::shared_ptr<WriteAttemptGate> gate(WriteAttemptGate::Authorization issue = {}, WriteAttemptGate::Authorization preparation = {}) const
+    {
+        return std::make_shared<WriteAttemptGate>(std::move(issue), std::move(preparation), nullptr, nullptr, [n = now] { return n->load(); });
+    }
+    WriteExecutionReceipt execute(const WritePlan& p, const std::shared_ptr<WriteAttemptGate>& g)
+    {
+        return venkal::testing::resultOf(core->execute(p, g, nullptr));
+    }
+    std::shared_ptr<PendingExpressionNativePasteSettlement> pending(const QUuid& id) const
+    {
+        return injector->requestRecords().pendingExpressionNativePasteSettlements.value(id);
+    }
+    QByteArray clipboardText() { return pasteboard->readAsOtherApplication(QStringLiteral("text/plain")); }
+    NativePasteWriterDiagnostics diagnostics(const QUuid& id) const
+    {
+        return injector->requestRecords().nativePasteWriterDiagnostics.value(id);
+    }
+};
+
+TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipboardIsBack)
+{
+    struct Case {
+        ConfirmationPolicy policy;
+        WriterResult result;
+    };
+    for (const Case& c : { Case { ConfirmationPolicy::none, WriterResult::of(WriterResult::Kind::accepted) },
+             Case { ConfirmationPolicy::strongExpectedDelta, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed) } }) {
+        PasteDesk desk;
+        const WritePlan plan = desk.plan(c.policy);
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, c.result);
+        EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+        EXPECT_EQ(gate->state().strategy, WriteStrategy::nativePaste);
+        ASSERT_TRUE(receipt.effectWindowToken);
+        const std::vector<PasteTestKeyboard::Event> chord { { kPasteTestControl, true }, { kPasteTestV, true }, { kPasteTestV, false },
+            { kPasteTestControl, false } };
+        EXPECT_EQ(desk.keyboard->events, chord);
+        EXPECT_EQ(desk.readByTarget, plan.resultText);
+        const auto record = desk.core->executionRecord(plan.requestID);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->nativePasteDispatchMode, ExpressionNativePasteDispatchMode::cghidEventTap);
+        EXPECT_EQ(record->clipboardDisposition, DeliveryClipboardDisposition::unknown);
+        EXPECT_TRUE(record->sameTarget);
+
+        // The promise stays, and the transport with it, until the settlement.
+        const auto pending = desk.pending(plan.requestID);
+        ASSERT_TRUE(pending);
+        EXPECT_TRUE(pending->receiptsAvailable);
+        EXPECT_EQ(desk.transport->state().activeRequestID, plan.requestID);
+        EXPECT_EQ(desk.clipboardText(), plan.resultText.toUtf8());
+
+        venkal::testing::resultOf(desk.core->awaitSettlementFloor(plan));
+        EXPECT_EQ(desk.injector->pasteReceiptState(plan.requestID), PasteReceiptState::received);
+        const DeliveryClipboardDisposition disposition
+            = venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
+        EXPECT_EQ(disposition, DeliveryClipboardDisposition::temporaryRestored);
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+        EXPECT_FALSE(desk.transport->state().activeRequestID);
+        EXPECT_FALSE(desk.pending(plan.requestID));
+    }
+}
+
+TEST(NativePasteWrite, RefusalsBeforeTheChordPostNothingAndGiveTheClipboardBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PasteDesk&)> arrange;
+        WriteAttemptGate::Authorization issue;
+        WriteAttemptGate::Authorization preparation;
+        WriterResult expected;
+        NativePasteWriterRejectionPoint point;
+    };
+    const std::vector<Case> cases {
+        { "the field changed at the final check",
+            [](PasteDesk& d) { d.rejectAt[2] = DeliveryTargetRejection::targetChangedBeforeCommit; }, {}, {},
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit),
+            NativePasteWriterRejectionPoint::effectPreparation },
+        { "the field changed at the precondition",
+            [](PasteDesk& d) { d.rejectAt[3] = DeliveryTargetRejection::targetConflict; }, {}, {},
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetConflict),
+            NativePasteWriterRejectionPoint::effectPrecondition },
+        { "the writeback withdrew its preparation", [](PasteDesk&) {}, {}, [] { return false; },
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::effectPreparation },
+        { "the commit lease ran out before the issue", [](PasteDesk&) {}, [] { return false; }, {},
+            WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::effectPrecondition },
+    };
+    for (const Case& c : cases) {
+        PasteDesk desk;
+        c.arrange(desk);
+        const WritePlan plan = desk.plan();
+        const auto gate = desk.gate(c.issue, c.preparation);
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.writerResult, c.expected) << c.name;
+        EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::notCommitted) << c.name;
+        EXPECT_TRUE(desk.keyboard->events.empty()) << c.name;
+        EXPECT_EQ(desk.diagnostics(plan.requestID).rejectionPoint, c.point) << c.name;
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me")) << c.name;
+        EXPECT_FALSE(desk.pending(plan.requestID)) << c.name;
+        EXPECT_FALSE(desk.transport->state().activeRequestID) << c.name;
+        const auto record = desk.core->executionRecord(plan.requestID);
+        ASSERT_TRUE(record) << c.name;
+        EXPECT_EQ(record->clipboardDisposition, DeliveryClipboardDisposition::temporaryRestored) << c.name;
+    }
+
+    // A clipboard that cannot be read is never replaced: the text is typed instead.
+    PasteDesk unreadable;
+    unreadable.clipboardReadable = false;
+    const std::int64_t count = unreadable.pasteboard->changeCount();
+    const WritePlan plan = unreadable.plan();
+    unreadable.execute(plan, unreadable.gate());
+    EXPECT_EQ(unreadable.pasteboard->changeCount(), count);
+    EXPECT_EQ(unreadable.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
+    EXPECT_EQ(unreadable.diagnostics(plan.requestID).clipboardSnapshot, NativePasteClipboardSnapshotOutcome::unavailable);
+}
+
+// Once a chord key went down the target may already be reading the promise: a refusal after
+// that (the press ran past the writer phase) keeps the promise for the settlement's floor
+// instead of giving the user's clipboard back under the target's paste.
+TEST(NativePasteWrite, ALateRefusalAfterTheChordKeepsThePromiseUntilTheSettlement)
+{
+    PasteDesk desk;
+    desk.pauseAdvances = 400 * kPasteTestMs;
+    const WritePlan plan = desk.plan();
+    const auto gate = desk.gate();
+    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writebackDeadlineExceeded));
+    EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+    EXPECT_EQ(desk.diagnostics(plan.requestID).rejectionPoint, NativePasteWriterRejectionPoint::effectPrecondition);
+    ASSERT_TRUE(desk.pending(plan.requestID));
+    EXPECT_EQ(desk.transport->state().activeRequestID, plan.requestID);
+    EXPECT_EQ(desk.clipboardText(), plan.resultText.toUtf8());
+    EXPECT_EQ(venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::outcomeUnknown())),
+        DeliveryClipboardDisposition::temporaryRestored);
+    EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+    EXPECT_FALSE(desk.transport->state().activeRequestID);
+}
+
+// The floor from the chord's last event: at least 400 ms, 200 ms quiet after the first read,
+// 1.2 s without any, never past 2 s; polls every 15 ms.
+TEST(NativePasteWrite, TheSettlementFloorWaitsForTheReceiversRead)
+{
+    struct Case {
+        const char* name;
+        bool receiptsAvailable;
+        std::optional<quint64> readAtMs;
+        quint64 endsFromMs;
+        PasteReceiptState state;
+    };
+    const std::vector<Case> cases {
+        { "read early", true, 50, 400, PasteReceiptState::received },
+        { "read late", true, 380, 580, PasteReceiptState::received },
+        { "never read", true, std::nullopt, 1200, PasteReceiptState::notObserved },
+        { "read just before the cap", true, 1900, 2000, PasteReceiptState::received },
+        { "receipts mean nothing", false, 50, 400, PasteReceiptState::unavailable },
+    };
+    for (const Case& c : cases) {
+        PasteDesk desk;
+        const WritePlan plan = desk.plan();
+        PasteboardSnapshot users;
+        users.representationsAreComplete = true;
+        users.captureStartChangeCount = users.captureEndChangeCount = desk.pasteboard->changeCount();
+        const PasteboardPromisePublication publication = PasteboardPromiseTransport::publish(plan.resultText, *desk.pasteboard, users);
+        ASSERT_TRUE(publication.ownership) << c.name;
+        auto pending = std::make_shared<PendingExpressionNativePasteSettlement>();
+        pending->ownership = *publication.ownership;
+        pending->receiptsAvailable = c.receiptsAvailable;
+        pending->postCompletedAtUptimeNanoseconds = desk.now->load();
+        if (c.readAtMs)
+            pending->ownership.provider->receiptUptimes.append(desk.now->load() + *c.readAtMs * kPasteTestMs);
+        desk.injector->requestRecords().pendingExpressionNativePasteSettlements.insert(plan.requestID, pending);
+        const quint64 start = desk.now->load();
+        venkal::testing::resultOf(desk.core->awaitSettlementFloor(plan));
+        const quint64 waited = (desk.now->load() - start) / kPasteTestMs;
+        EXPECT_GE(waited, c.endsFromMs) << c.name;
+        EXPECT_LT(waited, c.endsFromMs + 15) << c.name;
+        EXPECT_EQ(desk.injector->pasteReceiptState(plan.requestID), c.state) << c.name;
+        EXPECT_EQ(desk.diagnostics(plan.requestID).pasteReceiptLatencyMilliseconds, c.readAtMs ? std::optional<qint64>(*c.readAtMs) : std::nullopt)
+            << c.name;
+    }
+}
+
+TEST(NativePasteWrite, FinalizingGivesBackOrKeepsTheClipboardAsTheOutcomeAsks)
+{
+    struct Case {
+        const char* name;
+        DeliveryOutcome outcome;
+        bool userCopiesAfter;
+        DeliveryClipboardDisposition disposition;
+        QByteArray clipboard;
+    };
+    const std::vector<Case> cases {
+        { "written", DeliveryOutcome::writeUnverified(), false, DeliveryClipboardDisposition::temporaryRestored, "keep-me" },
+        { "to be pasted by hand", DeliveryOutcome::manualCopyReady(std::nullopt), false, DeliveryClipboardDisposition::unknown,
+            "Hello 🙂" },
+        { "the user copied since", DeliveryOutcome::writeUnverified(), true, DeliveryClipboardDisposition::ownershipLost, "newer" },
+    };
+    for (const Case& c : cases) {
+        PasteDesk desk;
+        const WritePlan plan = desk.plan();
+        desk.execute(plan, desk.gate());
+        ASSERT_TRUE(desk.pending(plan.requestID)) << c.name;
+        if (c.userCopiesAfter)
+            desk.pasteboard->copyAsOtherApplication({ { QStringLiteral("text/plain"), QByteArrayLiteral("newer") } });
+        EXPECT_EQ(venkal::testing::resultOf(desk.core->finalizeSettlement(plan, c.outcome)), c.disposition) << c.name;
+        EXPECT_EQ(desk.clipboardText(), c.clipboard) << c.name;
+        EXPECT_FALSE(desk.transport->state().activeRequestID) << c.name;
+    }
+    // Nothing pending: a paste plan cannot tell, another road has no clipboard to speak of.
+    PasteDesk idle;
+    WritePlan plan = idle.plan();
+    EXPECT_EQ(venkal::testing::resultOf(idle.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified())),
+        DeliveryClipboardDisposition::unknown);
+    plan.strategy = WriteStrategy::axSelectedText;
+    EXPECT_EQ(venkal::testing::resultOf(idle.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified())),
+        DeliveryClipboardDisposition::notApplicable);
+}
+
+// A road that forgets to finalize must not hold the clipboard and every later paste or copy.
+TEST(NativePasteWrite, AnUnfinalizedSettlementEndsFiveSecondsAfterItsChord)
+{
+    PasteDesk desk;
+    const WritePlan plan = desk.plan();
+    desk.execute(plan, desk.gate());
+    ASSERT_TRUE(desk.pending(plan.requestID));
+    *desk.now += 4'900 * kPasteTestMs;
+    QTest::qWait(20);
+    EXPECT_TRUE(desk.pending(plan.requestID));
+    *desk.now += 200 * kPasteTestMs;
+    venkal::testing::waitUntil([&] { return !desk.pending(plan.requestID); }, "the orphaned settlement's end");
+    EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+    EXPECT_FALSE(desk.transport->state().activeRequestID);
+}
+
+// At quit no promise of ours may be left for a clipboard manager to keep.
+TEST(NativePasteWrite, QuittingWithdrawsEveryPromiseStillOut)
+{
+    PasteDesk pending;
+    const WritePlan plan = pending.plan();
+    pending.execute(plan, pending.gate());
+    EXPECT_EQ(pending.core->withdrawPendingSettlements(), 1);
+    EXPECT_EQ(pending.clipboardText(), QByteArrayLiteral("keep-me"));
+    EXPECT_FALSE(pending.transport->state().activeRequestID);
+
+    PasteDesk kept;
+    kept.execute(plan, kept.gate());
+    venkal::testing::resultOf(kept.core->finalizeSettlement(plan, DeliveryOutcome::manualCopyReady(std::nullopt)));
+    EXPECT_EQ(kept.clipboardText(), plan.resultText.toUtf8());
+    EXPECT_EQ(kept.core->withdrawPendingSettlements(), 1);
+    EXPECT_TRUE(kept.clipboardText().isEmpty());
+}
+
+// The passive witness's fence over raw X events: own events are the ones our keyboard
+// registered; modifiers never count; anything else spoils the pair for good.
+TEST(PassivePasteInputTap, OnlyOurOwnPasteKeyPairKeepsTheFenceWhole)
+{
+    using Kind = PassivePasteInputTap::EventKind;
+    using Event = PassivePasteInputTap::Event;
+    const Event ownDown { Kind::keyDown, kPasteTestV, true, false };
+    const Event ownUp { Kind::keyUp, kPasteTestV, true, false };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        bool permits;
+    };
+    const std::vector<Case> cases {
+        { "our chord alone", { ownDown, ownUp }, true },
+        { "our Control and the user's Shift around it",
+            { { Kind::keyDown, kPasteTestControl, true, true }, ownDown, ownUp, { Kind::keyUp, 50, false, true } }, true },
+        { "a user key between down and up", { ownDown, { Kind::keyDown, 38, false, false }, ownUp }, false },
+        { "a click after the chord", { ownDown, ownUp, { Kind::buttonDown, 1, false, false } }, false },
+        { "the same key from another client", { { Kind::keyDown, kPasteTestV, false, false }, ownUp }, false },
+        { "up before down", { ownUp, ownDown }, false },
+        { "only half the chord", { ownDown }, false },
+    };
+    for (const Case& c : cases) {
+        PassivePasteInputTap tap(WritebackEffectKey { QUuid::createUuid(), 1 }, 42, kPasteTestV);
+        for (const Event& event : c.events)
+            tap.record(event);
+        EXPECT_EQ(tap.permitsConfirmation(), c.permits) << c.name;
+    }
+    // A lost stream may have hidden input: never a confirmation after it.
+    PassivePasteInputTap lost(WritebackEffectKey { QUuid::createUuid(), 1 }, 42, kPasteTestV);
+    lost.record(ownDown);
+    lost.record(ownUp);
+    lost.streamLost();
+    EXPECT_FALSE(lost.permitsConfirmation());
+    PassivePasteInputTap ended(WritebackEffectKey { QUuid::createUuid(), 1 }, 42, kPasteTestV);
+    ended.record(ownDown);
+    ended.record(ownUp);
+    ended.invalidate();
+    EXPECT_FALSE(ended.permitsConfirmation());
+}
+
+} // namespace

@@ -2,6 +2,9 @@
 
 #include "app/design/hud/hud_paint.h"
 #include "app/shell/tarvo_palette.h"
+#include "insertion/hud/hud_input_field_format_read.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
+#include "platform/linux/x11/x11_pasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,6 +13,22 @@
 #include <QTimer>
 
 namespace venkal {
+
+namespace {
+
+// The clipboard of the rich-format reads of every HUD field without a reader of its own: one
+// for the process, made on the first paste that needs it and kept to the end (X only).
+const HUDInputFieldFormatReader& hudFieldDefaultFormatReader()
+{
+    static const HUDInputFieldFormatReader reader = [] {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return HUDInputFieldFormatReader();
+        return hudInputFieldFormatReader(std::make_shared<X11Pasteboard>());
+    }();
+    return reader;
+}
+
+} // namespace
 
 HUDInputFieldWidget::HUDInputFieldWidget(HUDInputFieldConfiguration configuration, QWidget* parent) : QLineEdit(parent)
 {
@@ -24,6 +43,7 @@ HUDInputFieldWidget::HUDInputFieldWidget(HUDInputFieldConfiguration configuratio
             return;
         if (m_configuration.onTextChange)
             m_configuration.onTextChange(text);
+        registerEditor();
     });
     apply(std::move(configuration));
 }
@@ -68,6 +88,15 @@ void HUDInputFieldWidget::focusInEvent(QFocusEvent* event)
 {
     m_isEditing = true;
     QLineEdit::focusInEvent(event);
+    registerEditor();
+}
+
+void HUDInputFieldWidget::registerEditor()
+{
+    // Text the application writes while it is itself in front goes into this field.
+    InternalEditorInsertionManager& editors = InternalEditorInsertionManager::shared();
+    editors.registerEditor(this, this);
+    editors.activate(this);
 }
 
 void HUDInputFieldWidget::focusOutEvent(QFocusEvent* event)
@@ -140,7 +169,7 @@ bool HUDInputFieldWidget::pasteSource(const QString& plainText, bool includeForm
     }
     const QUuid sourceID = source.id;
     configuration.onPasteSource(source);
-    if (includeFormats && complete && configuration.readFormats)
+    if (includeFormats && complete && (configuration.readFormats || hudFieldDefaultFormatReader()))
         startFormatRead(plainText, sourceID);
     return true;
 }
@@ -150,7 +179,9 @@ void HUDInputFieldWidget::startFormatRead(const QString& pasted, const QUuid& so
     const QUuid token = m_formatRead.begin();
     QPointer<HUDInputFieldWidget> weak(this);
     const QString clipboardText = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
-    m_configuration.readFormats([weak, token, pasted, sourceID, clipboardText](
+    const HUDInputFieldFormatReader& reader
+        = m_configuration.readFormats ? m_configuration.readFormats : hudFieldDefaultFormatReader();
+    reader([weak, token, pasted, sourceID, clipboardText](
                                     std::optional<ContentActionSourceRepresentation> read) {
         if (!weak || !read || !weak->m_formatRead.isCurrent(token))
             return;

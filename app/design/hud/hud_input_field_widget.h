@@ -31,7 +31,7 @@ struct HUDInputFieldConfiguration {
     std::function<void(int)> onMoveActionSelection;
     bool usesHorizontalSelectionNavigation = false;
     // Reads the pasteboard's rich formats off the GUI thread and answers once (with none on
-    // failure); without it a paste hands over plain text only.
+    // failure); without it the clipboard helper's bounded read (on X; elsewhere none).
     std::function<void(std::function<void(std::optional<ContentActionSourceRepresentation>)>)> readFormats;
 };
 
@@ -60,6 +60,8 @@ protected:
 
 private:
     void applyColours();
+    // Makes this field the own-editor registry's active editor.
+    void registerEditor();
     void startFormatRead(const QString& pasted, const QUuid& sourceID);
 
     HUDInputFieldConfiguration m_configuration;

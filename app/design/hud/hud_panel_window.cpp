@@ -2,6 +2,7 @@
 
 #include "app/design/hud/venkal_hud_panel.h"
 #include "insertion/hud/hud_panel_surface.h"
+#include "platform/linux/x11/x11_window_states.h"
 
 #include <QKeyEvent>
 #include <QWindow>
@@ -67,6 +68,15 @@ void HUDPanelWindow::makeKeyAndOrderFront()
     setAcceptsFocus(true);
     orderFront();
     activateWindow();
+}
+
+void HUDPanelWindow::showEvent(QShowEvent* event)
+{
+    // A HUD follows the user to whichever desktop they work on. Qt sends the show event before
+    // it maps the window, and the window manager drops the states on every hide.
+    if (QWindow* window = windowHandle())
+        X11WindowStates::keepOnAllDesktopsBeforeMap(*window);
+    QWidget::showEvent(event);
 }
 
 void HUDPanelWindow::keyPressEvent(QKeyEvent* event)

@@ -32,6 +32,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Before the native window is mapped: on every virtual desktop.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* m_content = nullptr;

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcWritebackLedger, "venkal.writeback.ledger")
 
@@ -83,6 +86,17 @@ WritebackDecoded<double> ledgerReadDate(const QJsonObject& object, const QString
 // A JSON string literal of any text.
 void ledgerAppendString(QByteArray& text, const QString& value)
 {
+    // Keys, identifiers and raw values need no escapes: straight into the text.
+    const bool plain = std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u != u'"' && u != u'\\';
+    });
+    if (plain) {
+        text += '"';
+        text += value.toUtf8();
+        text += '"';
+        return;
+    }
     QString escaped;
     escaped.reserve(value.size() + 2);
     escaped += QLatin1Char('"');
@@ -241,6 +255,16 @@ QByteArray FileWritebackEffectLedger::encodeStore(const Records& records)
     QByteArray text;
     text.reserve(64 + records.size() * 260);
     text += "{\"schemaVersion\":1,\"records\":{";
+    // The few distinct outcomes recur across the records: each is serialised once per store.
+    std::vector<std::pair<PersistedDeliveryOutcome, QByteArray>> outcomeTexts;
+    const auto outcomeText = [&outcomeTexts](const PersistedDeliveryOutcome& outcome) -> const QByteArray& {
+        for (const auto& [known, encoded] : outcomeTexts) {
+            if (known == outcome)
+                return encoded;
+        }
+        outcomeTexts.emplace_back(outcome, QJsonDocument(outcome.toJson()).toJson(QJsonDocument::Compact));
+        return outcomeTexts.back().second;
+    };
     bool first = true;
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (!first)
@@ -255,7 +279,7 @@ QByteArray FileWritebackEffectLedger::encodeStore(const Records& records)
         text += it->terminal ? "\"terminal\"" : "\"effect_started\"";
         if (it->terminalOutcome) {
             text += ",\"terminalOutcome\":";
-            text += QJsonDocument(it->terminalOutcome->toJson()).toJson(QJsonDocument::Compact);
+            text += outcomeText(*it->terminalOutcome);
         }
         text += ",\"createdAt\":";
         text += QByteArray::number(it->createdAt, 'g', QLocale::FloatingPointShortest);
@@ -416,11 +440,16 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
     Records records = loaded;
     const double now = ledgerSecondsOf(m_now());
     // Only finished attempts expire: a started effect keeps its protection until it ends.
-    for (auto it = records.begin(); it != records.end();) {
-        if (it->terminal && it->updatedAt < now - terminalRetentionSeconds)
-            it = records.erase(it);
-        else
-            ++it;
+    // Looked for without touching the map first: a cycle that prunes and changes nothing
+    // copies no records and compares them in constant time.
+    const auto expired = [now](const Record& record) { return record.terminal && record.updatedAt < now - terminalRetentionSeconds; };
+    if (std::any_of(records.cbegin(), records.cend(), expired)) {
+        for (auto it = records.begin(); it != records.end();) {
+            if (expired(*it))
+                it = records.erase(it);
+            else
+                ++it;
+        }
     }
     auto result = body(records, now);
     if (records != loaded) {

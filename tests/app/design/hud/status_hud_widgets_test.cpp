@@ -4,8 +4,10 @@
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QWindow>
@@ -156,6 +158,36 @@ TEST(StatusHUDWidgetsTest, ProcessingCancelButtonDrawsAboveTheBar)
     const QImage without = hudWidgetImage(plain).copy(button);
     const QImage with = hudWidgetImage(cancellable).copy(button);
     EXPECT_NE(without, with);
+}
+
+} // namespace venkal
+
+namespace venkal {
+
+// Text the application writes while it is in front goes into the HUD field the user was in,
+// found through the own-editor registry with the field as its owner.
+TEST(StatusHUDWidgetsTest, FocusedFieldBecomesTheOwnEditorThatDictationWritesInto)
+{
+    InternalEditorInsertionManager& editors = InternalEditorInsertionManager::shared();
+    editors.resetForTesting();
+    editors.applicationIsActive = [] { return true; };
+    HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
+    HUDInputFieldConfiguration configuration;
+    configuration.text = QStringLiteral("say ");
+    auto* field = new HUDInputFieldWidget(configuration);
+    panel.setContent(field, QSize(300, 40));
+    panel.show();
+    field->setCursorPosition(4);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(field, &focusIn);
+
+    const std::optional<InternalEditorContextSnapshot> snapshot = editors.captureActiveContext();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->editorID, reinterpret_cast<quintptr>(field));
+    EXPECT_EQ(snapshot->ownerID, std::optional<quintptr>(reinterpret_cast<quintptr>(field)));
+    EXPECT_TRUE(editors.insert(QStringLiteral("hello"), *snapshot));
+    EXPECT_EQ(field->text(), QStringLiteral("say hello"));
+    editors.resetForTesting();
 }
 
 } // namespace venkal

@@ -1,0 +1,315 @@
+// The HUD panels on a real X server with openbox, beside the target test application: the
+// window manager decides where the focus goes when a panel maps, which window a click lands
+// in and what becomes of the panel's desktop states, none of which the offscreen platform
+// shows. The panels run on xcb in a child of the test program; the parent owns the desktop and
+// the target application and checks afterwards what the target saw.
+
+#include "app/design/hud/hud_input_field_widget.h"
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/status_hud_panel.h"
+#include "app/design/hud/voice_insert_fallback_hud_panel.h"
+#include "insertion/hud/hud_input_field_format_read.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/selection/clipboard_read_process.h"
+#include "platform/linux/qt_screen_environment.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "tests/support/clipboard_owner_process.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+#include "tests/support/xcb_child_test.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+namespace {
+
+constexpr char kHudDesktopTargetVariable[] = "VENKAL_HUD_DESKTOP_TARGET_WINDOW";
+
+testing::TestDesktop* hudDesktop = nullptr;
+
+// Runs a desktop tool from the child with the event loop turning, so that Qt keeps answering
+// the X server (and the clipboard) while the tool works; its standard output on success.
+std::optional<QByteArray> hudDesktopTool(const QString& program, const QStringList& arguments, QString* error = nullptr)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    const QString command = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    if (!tool.waitForStarted(10000)) {
+        if (error)
+            *error = command + QStringLiteral(": ") + tool.errorString();
+        return std::nullopt;
+    }
+    if (!testing::waitUntil([&] { return tool.state() == QProcess::NotRunning; }, "a desktop tool")) {
+        if (error)
+            *error = command + QStringLiteral(": did not finish");
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        if (error)
+            *error = command + QStringLiteral(": exit %1: ").arg(tool.exitCode()) + QString::fromUtf8(tool.readAllStandardError());
+        return std::nullopt;
+    }
+    return tool.readAllStandardOutput();
+}
+
+::testing::AssertionResult hudXdotool(const QStringList& arguments)
+{
+    QString error;
+    if (!hudDesktopTool(QStringLiteral("xdotool"), arguments, &error))
+        return ::testing::AssertionFailure() << error.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// The window that has the X input focus now (XGetInputFocus, no walking up to a client).
+quint64 hudInputFocus()
+{
+    const std::optional<QByteArray> out = hudDesktopTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+    return out ? out->trimmed().toULongLong() : 0;
+}
+
+QString hudWindowProperties(quint64 window, const QStringList& names)
+{
+    const std::optional<QByteArray> out
+        = hudDesktopTool(QStringLiteral("xprop"), QStringList {QStringLiteral("-id"), QString::number(window)} + names);
+    return out ? QString::fromUtf8(*out) : QString();
+}
+
+// openbox sets the allowed actions once it manages a window: after that it has also decided
+// whether the window gets the focus.
+::testing::AssertionResult hudManagedByWindowManager(const QWidget& panel)
+{
+    const quint64 window = panel.winId();
+    return testing::waitUntil([&] {
+        return hudWindowProperties(window, {QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}).contains(QLatin1String("_NET_WM_ACTION"));
+    }, "the window manager to take the panel on");
+}
+
+quint64 hudTargetWindow()
+{
+    return qEnvironmentVariable(kHudDesktopTargetVariable).toULongLong();
+}
+
+class HUDPanelDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!testing::isXcbTestChild())
+            hudDesktop = new testing::TestDesktop(testing::TestDesktop::Options {.windowManager = true, .accessibility = false});
+    }
+    static void TearDownTestSuite()
+    {
+        delete hudDesktop;
+        hudDesktop = nullptr;
+    }
+
+    // Parent: starts the target application, active, and runs the test again in an xcb child
+    // that knows its window. Afterwards the target's own lines are in `target`.
+    void runBesideTarget()
+    {
+        const QString missing = testing::TestDesktop::missingProgram({QStringLiteral("xdotool"), QStringLiteral("xprop")});
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        ASSERT_TRUE(hudDesktop->isRunning()) << hudDesktop->errorText().toStdString();
+        target = std::make_unique<testing::TargetApp>(*hudDesktop, testing::TargetApp::Options {.accessibility = false, .extraArguments = {}});
+        ASSERT_TRUE(target->start()) << target->errorText().toStdString();
+        ASSERT_TRUE(hudDesktop->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target->windowId())})
+                        .succeeded());
+        target->mark();
+        QProcessEnvironment environment = hudDesktop->environment();
+        environment.insert(QString::fromLatin1(kHudDesktopTargetVariable), QString::number(target->windowId()));
+        testing::runCurrentTestInXcbChild(environment);
+        // A round trip, so that every line the target printed meanwhile has been read.
+        ASSERT_TRUE(target->focus(QStringLiteral("singleLine"))) << target->errorText().toStdString();
+    }
+
+    // Child: the target application has the focus.
+    ::testing::AssertionResult targetIsFocused()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return ::testing::AssertionFailure() << "not on xcb";
+        if (hudTargetWindow() == 0)
+            return ::testing::AssertionFailure() << "no target window";
+        return testing::waitUntil([] { return hudInputFocus() == hudTargetWindow(); }, "the target to have the focus");
+    }
+
+    std::unique_ptr<testing::TargetApp> target;
+};
+
+TEST_F(HUDPanelDesktop, PanelsStayOnEveryDesktopAcrossShowsAndLeaveTheFocusOnTheTarget)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    ASSERT_TRUE(targetIsFocused());
+    QtScreenEnvironment screens;
+
+    StatusHUDController status;
+    status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
+    VoiceInsertFallbackHUDController fallback;
+    fallback.setPanelHost(std::make_unique<VoiceInsertFallbackHUDPanel>(&screens));
+    auto* fallbackPanel = static_cast<VoiceInsertFallbackHUDPanel*>(fallback.panelHost());
+    auto* statusPanel = static_cast<StatusHUDPanel*>(status.panelHost());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first show" : "shown again after a hide");
+        StatusHUDController::Presentation recording;
+        recording.kind = StatusHUDController::Kind::recording;
+        recording.title = QStringLiteral("Listening");
+        status.show(recording);
+        VoiceInsertFallbackHUDController::Presentation failed;
+        failed.title = QStringLiteral("Couldn’t enter text");
+        failed.text = QStringLiteral("the dictated text");
+        failed.onReinsert = [] { };
+        failed.onCopy = [] { };
+        fallback.show(failed);
+        ASSERT_NE(statusPanel->panel(), nullptr);
+        ASSERT_NE(fallbackPanel->panel(), nullptr);
+
+        for (HUDPanelWindow* panel : {statusPanel->panel(), fallbackPanel->panel()}) {
+            SCOPED_TRACE(panel->objectName().toStdString());
+            ASSERT_TRUE(hudManagedByWindowManager(*panel));
+            // openbox keeps no sticky state of its own: "all desktops" is what it honours.
+            const QString properties = hudWindowProperties(panel->winId(), {QStringLiteral("_NET_WM_DESKTOP")});
+            EXPECT_TRUE(properties.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295"))) << properties.toStdString();
+        }
+        EXPECT_EQ(hudInputFocus(), hudTargetWindow()) << "a panel took the focus from the target";
+        EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+
+        status.hide(StatusHUDController::DismissReason::manual);
+        fallback.hide();
+        ASSERT_TRUE(testing::waitUntil([&] { return !statusPanel->isPanelVisible() && !fallbackPanel->isPanelVisible(); }, "the panels to hide"));
+    }
+}
+
+// Without a window manager nothing rewrites the states, so the server shows what the panel asked
+// for when it mapped: sticky beside Qt's own "above", again after the states were withdrawn.
+TEST(HUDPanelStates, PanelAsksToBeStickyBeforeEveryMap)
+{
+    if (!testing::isXcbTestChild()) {
+        const QString missing = testing::TestDesktop::missingProgram({QStringLiteral("xprop")});
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        testing::TestDesktop desktop(testing::TestDesktop::Options {.windowManager = false, .accessibility = false});
+        ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+        testing::runCurrentTestInXcbChild(desktop.environment());
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
+    panel.setContent(new QWidget, QSize(200, 60));
+    panel.setIgnoresMouseEvents(true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first show" : "shown again after the states were withdrawn");
+        panel.orderFront();
+        ASSERT_TRUE(testing::waitUntil([&] { return panel.windowHandle()->isExposed(); }, "the panel to map"));
+        const QString properties
+            = hudWindowProperties(panel.winId(), {QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")});
+        EXPECT_TRUE(properties.contains(QLatin1String("_NET_WM_STATE_STICKY"))) << properties.toStdString();
+        EXPECT_TRUE(properties.contains(QLatin1String("_NET_WM_STATE_ABOVE"))) << properties.toStdString();
+        EXPECT_TRUE(properties.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295"))) << properties.toStdString();
+        panel.hide();
+        ASSERT_TRUE(testing::waitUntil([&] { return !panel.windowHandle()->isExposed(); }, "the panel to unmap"));
+        // What a window manager does on a withdraw.
+        ASSERT_TRUE(hudDesktopTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel.winId()),
+            QStringLiteral("-remove"), QStringLiteral("_NET_WM_STATE")}));
+        ASSERT_TRUE(hudDesktopTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel.winId()),
+            QStringLiteral("-remove"), QStringLiteral("_NET_WM_DESKTOP")}));
+    }
+}
+
+TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        if (target) {
+            EXPECT_TRUE(target->keyLinesSinceMark().isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
+        }
+        return;
+    }
+    ASSERT_TRUE(targetIsFocused());
+    QtScreenEnvironment screens;
+    StatusHUDController status;
+    status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
+    auto* host = static_cast<StatusHUDPanel*>(status.panelHost());
+
+    QString typed;
+    QStringList submitted;
+    StatusHUDController::Presentation asking;
+    asking.kind = StatusHUDController::Kind::error;
+    asking.title = QStringLiteral("Rename");
+    StatusHUDController::TextInput input;
+    input.placeholder = QStringLiteral("Name");
+    input.autoFocus = true;
+    input.onTextChange = [&](const QString& text) { typed = text; };
+    input.onSubmit = [&] { submitted << typed; };
+    asking.textInput = input;
+    asking.requestsKeyWindow = true;
+    status.show(asking);
+    ASSERT_NE(host->panel(), nullptr);
+    const quint64 panelWindow = host->panel()->winId();
+    ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "the panel to take the X focus"));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return qobject_cast<HUDInputFieldWidget*>(QApplication::focusWidget()) != nullptr;
+    }, "the field to take the focus"));
+
+    ASSERT_TRUE(hudXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("hud words")}));
+    ASSERT_TRUE(hudXdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(testing::waitUntil([&] { return !submitted.isEmpty(); }, "the submit"));
+    EXPECT_EQ(submitted, QStringList {QStringLiteral("hud words")});
+}
+
+// Ctrl+V in a HUD field takes the text from the real CLIPBOARD of another program, and the
+// clipboard helper's read hands the same source over again with its HTML.
+TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    const QString text = QStringLiteral("h\u00e9llo from the clipboard");
+    const QByteArray html = QStringLiteral("<b>h\u00e9llo</b> from the clipboard").toUtf8();
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), text, QStringLiteral("--html"), QString::fromUtf8(html)},
+        QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+
+    std::vector<ContentActionSourceRepresentation> sources;
+    std::vector<std::pair<ContentActionSourceRepresentation, QUuid>> enriched;
+    HUDInputFieldConfiguration configuration;
+    configuration.sourceCaptureOwnerID = QUuid::createUuid();
+    configuration.onPasteSource = [&](const ContentActionSourceRepresentation& source) { sources.push_back(source); };
+    configuration.onPasteSourceFormats
+        = [&](const ContentActionSourceRepresentation& source, const QUuid& id) { enriched.emplace_back(source, id); };
+    configuration.readFormats = hudInputFieldFormatReader(std::make_shared<X11Pasteboard>(), [](const QString& name, const QString&, double timeout) {
+        return ClipboardReadProcess::read<ClipboardReadReply>({QLatin1String(ClipboardReadReply::argument), name},
+            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit);
+    });
+    HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
+    auto* field = new HUDInputFieldWidget(configuration);
+    panel.setContent(field, QSize(320, 40));
+    panel.makeKeyAndOrderFront();
+    field->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panel.winId() && field->hasFocus(); }, "the field to take the keys"));
+
+    ASSERT_TRUE(hudXdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+    ASSERT_TRUE(testing::waitUntil([&] { return !sources.empty(); }, "the paste"));
+    EXPECT_EQ(field->text(), text);
+    EXPECT_EQ(sources[0].rawText, text);
+    EXPECT_FALSE(sources[0].formatAvailability()) << "the first hand-over is plain";
+    ASSERT_TRUE(testing::waitUntil([&] { return !enriched.empty(); }, "the formats of the paste"));
+    EXPECT_EQ(enriched[0].second, sources[0].id);
+    EXPECT_EQ(enriched[0].first.rawText, text);
+    EXPECT_EQ(enriched[0].first.html, std::optional<QByteArray>(html));
+    EXPECT_TRUE(owner.events(QStringLiteral("request")).size() > 0);
+}
+
+} // namespace
+} // namespace venkal

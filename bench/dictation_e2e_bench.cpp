@@ -78,18 +78,18 @@ int main(int argc, char** argv)
         const qsizetype requestsBefore = session.polishRequests().size();
         session.doubleTapControl();
         if (!QTest::qWaitFor([&] { return e2eBenchHudShown(session); }, 20000)) {
-            std::fprintf(stderr, "run %d: no recording HUD (logs in %s)\n", run + 1, qPrintable(session.logDirectory()));
-            session.keepLogs();
+            std::fprintf(stderr, "run %d: no recording HUD (logs in %s)\n", run + 1, qPrintable(session.keepLogs()));
             break;
         }
         session.microphone().play(clip.samples);
         (void)QTest::qWaitFor([&] { return session.microphone().idle(); }, 20000);
         QTest::qWait(300);
         const qint64 stopAt = session.tapControl();
+        QTest::qWait(200);
+        session.microphone().release();
         const auto arrived = target.waitForFieldText(QStringLiteral("singleLine"), expected);
         if (!arrived) {
-            std::fprintf(stderr, "run %d: the text never arrived (logs in %s)\n", run + 1, qPrintable(session.logDirectory()));
-            session.keepLogs();
+            std::fprintf(stderr, "run %d: the text never arrived (logs in %s)\n", run + 1, qPrintable(session.keepLogs()));
             break;
         }
         const qint64 arrivedAt = arrived->value("monotonicMicroseconds").toInteger();

@@ -143,10 +143,8 @@ class DictationEndToEnd : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (HasFailure() && session) {
-            session->keepLogs();
-            e2eSay(QStringLiteral("FAILED; every log is kept in ") + session->logDirectory());
-        }
+        if (HasFailure() && session)
+            e2eSay(QStringLiteral("FAILED; every log is kept in ") + session->keepLogs());
     }
 
     std::unique_ptr<DictationSession> session;
@@ -160,7 +158,6 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     e2eSay(QStringLiteral("logs in ") + session->logDirectory());
     const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->microphone().connected(); }, "the virtual microphone's pipe opens"));
 
     TargetApp& target = session->target();
     target.mark();
@@ -191,11 +188,14 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     EXPECT_NEAR(hud->frame.y() + hud->frame.height(), screen.height() - 80, 2) << "the HUD's bottom edge";
 
     session->microphone().play(clip.samples);
-    ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"));
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
+        << session->microphone().status().toStdString();
     QTest::qWait(300);
     session->pause();
     const qint64 stopPressedAt = session->tapControl();
     ASSERT_GE(stopPressedAt, 0) << "xdotool could not tap Control";
+    QTest::qWait(200);
+    session->microphone().release();
 
     const QString expected = kE2eFieldBefore + kE2eTranscript;
     const std::optional<QJsonObject> arrived = target.waitForFieldText(QStringLiteral("singleLine"), expected);
@@ -306,6 +306,7 @@ TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallb
     QTest::qWait(300);
     ASSERT_GE(session->tapControl(), 0);
     ASSERT_TRUE(target.focus(QStringLiteral("password"))) << target.errorText().toStdString();
+    session->microphone().release();
     target.mark();
     InputFocusSampler focus(session->desktop().displayName(), target.windowId());
     const int clipboardEventsBefore = int(session->clipboardOwner().events(QStringLiteral("lost")).size()
@@ -385,6 +386,7 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     ASSERT_TRUE(waitUntil([&] { return !hudShown(); }, "the HUD goes after Escape"))
         << session->venkal().output().right(3000).toStdString();
+    session->microphone().release();
     // Give a leaked key event the time to arrive before counting.
     QTest::qWait(300);
     EXPECT_EQ(escapes(), 0) << "the focused application saw the Escape that cancelled the recording";

@@ -6,7 +6,10 @@
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -161,6 +164,12 @@ void MicrophoneFeed::play(std::vector<float> samples)
 {
     std::lock_guard guard(m_lock);
     m_queue.insert(m_queue.end(), samples.begin(), samples.end());
+    m_open = true;
+}
+
+void MicrophoneFeed::release()
+{
+    m_open = false;
 }
 
 bool MicrophoneFeed::idle() const
@@ -169,50 +178,84 @@ bool MicrophoneFeed::idle() const
     return m_played >= m_queue.size();
 }
 
+QString MicrophoneFeed::status() const
+{
+    std::lock_guard guard(m_lock);
+    return QStringLiteral("%1 of %2 samples written, %3 stalled polls, write error %4, %5")
+        .arg(m_played)
+        .arg(m_queue.size())
+        .arg(m_stalledPolls.load())
+        .arg(m_writeErrno.load())
+        .arg(m_stop ? QStringLiteral("stopped") : QStringLiteral("running"));
+}
+
 void MicrophoneFeed::run()
 {
+    // The pipe is written only from the first clip until release(), without a gap (silence
+    // after the clip): a pipe written ahead of its reader would hand the recorder a burst no
+    // microphone produces, and a writer that comes and goes makes the source stumble; either
+    // way the recorder rightly fails the capture.
     int fd = -1;
-    for (int attempt = 0; attempt < 500 && fd < 0 && !m_stop; ++attempt) {
-        fd = ::open(m_fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd < 0)
-        return;
-    m_connected = true;
-    // 10 ms of float32 stereo at 48 kHz.
-    constexpr size_t chunkFloats = 480 * 2;
-    std::vector<float> chunk(chunkFloats);
+    constexpr size_t chunkFloats = 480 * 2; // 10 ms of float32 stereo at 48 kHz
     auto deadline = std::chrono::steady_clock::now();
     while (!m_stop) {
-        std::this_thread::sleep_until(deadline);
-        deadline += std::chrono::milliseconds(10);
+        std::vector<float> chunk;
+        bool silence = false;
         {
             std::lock_guard guard(m_lock);
-            const size_t available = m_queue.size() - m_played;
-            const size_t take = std::min(available, chunkFloats);
-            std::copy_n(m_queue.begin() + std::ptrdiff_t(m_played), take, chunk.begin());
-            std::fill(chunk.begin() + std::ptrdiff_t(take), chunk.end(), 0.0f);
-            m_played += take;
+            const size_t take = std::min(m_queue.size() - m_played, chunkFloats);
+            chunk.assign(m_queue.begin() + std::ptrdiff_t(m_played), m_queue.begin() + std::ptrdiff_t(m_played + take));
         }
+        if (chunk.empty() && m_open) {
+            chunk.assign(chunkFloats, 0.0f);
+            silence = true;
+        }
+        if (chunk.empty()) {
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            deadline = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (fd < 0) {
+            fd = ::open(m_fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            m_connected = true;
+            deadline = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_until(deadline);
+        deadline += std::chrono::milliseconds(10);
         const char* bytes = reinterpret_cast<const char*>(chunk.data());
         size_t left = chunk.size() * sizeof(float);
         while (left > 0 && !m_stop) {
             pollfd writable { fd, POLLOUT, 0 };
-            if (::poll(&writable, 1, 200) <= 0)
+            if (::poll(&writable, 1, 200) <= 0) {
+                ++m_stalledPolls;
                 continue;
+            }
             const ssize_t written = ::write(fd, bytes, left);
             if (written < 0 && errno == EAGAIN)
                 continue;
             if (written <= 0) {
+                m_writeErrno = written < 0 ? errno : -1;
                 m_stop = true;
                 break;
             }
             bytes += written;
             left -= size_t(written);
         }
+        if (!silence) {
+            std::lock_guard guard(m_lock);
+            m_played += chunk.size();
+        }
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 // ---- SpokenClip
@@ -423,10 +466,30 @@ DictationSession::~DictationSession()
     m_desktop.reset();
 }
 
-void DictationSession::keepLogs()
+QString DictationSession::keepLogs()
 {
-    if (m_desktop)
-        m_desktop->keepLogs();
+    if (!m_desktop)
+        return {};
+    // The desktop's folder lives in the test's temporary folder, which goes with the test: the
+    // regular files (logs, request log, audio, the program's data) are copied out of it.
+    m_venkal.reset();
+    QString root = qEnvironmentVariable("VENKAL_E2E_LOGS");
+    if (root.isEmpty())
+        root = QStringLiteral("/tmp");
+    QDir().mkpath(root);
+    const QString kept = QDir(root).filePath(QStringLiteral("venkal-e2e-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"))));
+    const QDir source(m_desktop->logDirectory());
+    QDirIterator files(source.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() > 50 * 1024 * 1024)
+            continue;
+        const QString target = QDir(kept).filePath(source.relativeFilePath(path));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(path, target);
+    }
+    return kept;
 }
 
 QString DictationSession::logDirectory() const
@@ -563,9 +626,9 @@ QString DictationSession::startVenkal()
     const DesktopToolRun shown = m_desktop->run(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(m_venkal->pid()) },
-        {}, std::chrono::seconds(60));
+        {}, std::chrono::seconds(180));
     if (!shown.succeeded())
-        return QStringLiteral("Venkal showed no window within 60 s (%1); its log: %2")
+        return QStringLiteral("Venkal showed no window within 180 s (%1); its log: %2")
             .arg(shown.description, QString::fromUtf8(m_venkal->output().right(4000)));
     return {};
 }

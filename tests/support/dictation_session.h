@@ -58,9 +58,9 @@ private:
     QString m_error;
 };
 
-// The virtual microphone of a PrivatePulseServer, fed without a gap at the pace of a device:
-// silence, or a clip once when asked. A pipe source that nobody writes delivers nothing, and a
-// recorder that gets nothing is a stalled device, not a quiet room.
+// The virtual microphone of a PrivatePulseServer, fed at the pace of a device: from the first
+// clip on, the clips and silence between them, until release() closes the pipe. Start it once
+// the recording runs and release it once the recording ended.
 class MicrophoneFeed {
 public:
     explicit MicrophoneFeed(QString fifo);
@@ -70,10 +70,14 @@ public:
 
     // float32 stereo 48 kHz samples, played next after what is playing.
     void play(std::vector<float> samples);
+    // Silence no more: the pipe is closed once the clips went in.
+    void release();
     // True once every clip handed to play() went into the pipe.
     bool idle() const;
-    // Whether the pipe could be opened; false means the server has no pipe source.
+    // Whether the pipe could be opened, once a clip played.
     bool connected() const { return m_connected; }
+    // "N of M samples written, ..." for a failure message.
+    QString status() const;
 
 private:
     void run();
@@ -84,6 +88,9 @@ private:
     size_t m_played = 0;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_open { false };
+    std::atomic<int> m_writeErrno { 0 };
+    std::atomic<qint64> m_stalledPolls { 0 };
     std::thread m_thread;
 };
 
@@ -184,8 +191,10 @@ public:
     // Starts everything, up to Venkal running with the target in front. Empty on success,
     // else which step failed and why.
     QString start();
-    // The logs stay (called by a test that failed).
-    void keepLogs();
+    // Copies every log and the program's data to a folder that outlives the test (under
+    // VENKAL_E2E_LOGS, else /tmp) and returns it; called by a test that failed. Ends Venkal first,
+    // so that its last lines are in.
+    QString keepLogs();
     QString logDirectory() const;
 
     TestDesktop& desktop() { return *m_desktop; }

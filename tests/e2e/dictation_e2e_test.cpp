@@ -116,13 +116,21 @@ QStringList e2eHistoryFilesHolding(const QStringList& folders, const QString& te
     return holding;
 }
 
-double e2eAudioSeconds(const QString& path)
+// The length of the sound in a file, silence at both ends cut off (sox, 1% threshold): the
+// uploaded recording holds the silence before and after the words that the test's own pauses
+// put there, the spoken clip espeak-ng's padding; the words must be as long in both.
+double e2eSpeechSeconds(const QString& path)
 {
-    QProcess soxi;
-    soxi.start(QStringLiteral("soxi"), { QStringLiteral("-D"), path });
-    if (!soxi.waitForFinished(10000) || soxi.exitCode() != 0)
+    QProcess sox;
+    sox.start(QStringLiteral("sox"),
+        { path, QStringLiteral("-n"), QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.05"), QStringLiteral("1%"),
+            QStringLiteral("reverse"), QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.05"), QStringLiteral("1%"),
+            QStringLiteral("reverse"), QStringLiteral("stat") });
+    if (!sox.waitForFinished(10000) || sox.exitCode() != 0)
         return -1;
-    return soxi.readAllStandardOutput().trimmed().toDouble();
+    static const QRegularExpression length(QStringLiteral("Length \\(seconds\\):\\s*([0-9.]+)"));
+    const QRegularExpressionMatch match = length.match(QString::fromLocal8Bit(sox.readAllStandardError()));
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
 // No key line may carry a printable character: the text must come as one paste, never typed.
@@ -190,7 +198,7 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     session->microphone().play(clip.samples);
     ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
         << session->microphone().status().toStdString();
-    QTest::qWait(300);
+    QTest::qWait(100);
     session->pause();
     const qint64 stopPressedAt = session->tapControl();
     ASSERT_GE(stopPressedAt, 0) << "xdotool could not tap Control";
@@ -265,15 +273,18 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     ASSERT_EQ(polish.size(), 1) << "polish requests";
     EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty())
         << QJsonDocument(polish.first()).toJson().toStdString();
-    const double uploaded = e2eAudioSeconds(polish.first().value("audio_path").toString());
-    e2eSay(QStringLiteral("spoken %1 s, uploaded %2 s").arg(clip.seconds, 0, 'f', 2).arg(uploaded, 0, 'f', 2));
-    EXPECT_NEAR(uploaded, clip.seconds, 0.3) << "the uploaded audio is not as long as the spoken clip";
+    const double uploaded = e2eSpeechSeconds(polish.first().value("audio_path").toString());
+    const double spoken = e2eSpeechSeconds(clip.wavPath);
+    e2eSay(QStringLiteral("words spoken %1 s, words uploaded %2 s").arg(spoken, 0, 'f', 2).arg(uploaded, 0, 'f', 2));
+    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
+    EXPECT_NEAR(uploaded, spoken, 0.3) << "the uploaded audio does not hold the whole utterance";
 
     // After SIGTERM, which flushes, the history holds the entry.
     EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
     const QStringList history = e2eHistoryFilesHolding(dataFolders, kE2eTranscript);
     EXPECT_FALSE(history.isEmpty()) << "no history document holds the entry";
-    e2eSay(QStringLiteral("PASSED one dictation"));
+    if (!HasFailure())
+        e2eSay(QStringLiteral("PASSED one dictation"));
 }
 
 // The result arrives while a password field has the focus: nothing is typed, the clipboard is

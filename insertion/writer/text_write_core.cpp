@@ -12,6 +12,7 @@
 #include "insertion/writer/unicode_typing.h"
 #include "platform/input/synthetic_keyboard.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <qcoro/qcorothread.h>
 
@@ -82,6 +83,21 @@ TextWriteCore::TextWriteCore(Dependencies dependencies) : m_dependencies(std::mo
             co_return *typed;
         };
     }
+    // At quit Qt offers the clipboard to a clipboard manager when the application object
+    // goes: a promise of ours must be gone before that.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        const std::weak_ptr<bool> alive = m_alive;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, [this, alive] {
+            if (const auto living = alive.lock(); living && *living)
+                withdrawPendingSettlements();
+        });
+    }
+}
+
+TextWriteCore::~TextWriteCore()
+{
+    *m_alive = false;
+    withdrawPendingSettlements();
 }
 
 std::shared_ptr<const ExpressionWritebackExecutionRecord> TextWriteCore::executionRecord(const QUuid& requestID) const
@@ -163,14 +179,15 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::execute(const WritePlan& plan,
         guard.release();
         co_return answer(result);
     }
-    // The paste road: without a clipboard paste in this writer, the text is typed.
-    auto& diagnostics = m_dependencies.injector->requestRecords().nativePasteWriterDiagnostics;
-    NativePasteWriterDiagnostics record = diagnostics.value(planCopy.requestID);
-    record.typingFallbackReason = NativePasteTypingFallbackReason::pasteChordUnavailable;
-    diagnostics.insert(planCopy.requestID, record);
-    auto typing = executeExpressionTypingFallbackReceipt(planCopy, gateCopy, WriteObserverActivationState {});
-    const WriteExecutionReceipt receipt = co_await typing;
-    guard.release();
+    auto pasting = executeExpressionNativePaste(planCopy, gateCopy, authorization, *lease);
+    const WriteExecutionReceipt receipt = co_await pasting;
+    // A settlement left pending owns the lease now and releases it when it is finalized.
+    const std::shared_ptr<PendingExpressionNativePasteSettlement> pending
+        = m_dependencies.injector->requestRecords().pendingExpressionNativePasteSettlements.value(planCopy.requestID);
+    if (pending && pending->transportLease == *lease)
+        guard.take();
+    else
+        guard.release();
     co_return receipt;
 }
 
@@ -436,18 +453,6 @@ QCoro::Task<ConfirmationEvidence> TextWriteCore::confirmation(
         evidence.targetIdentityResult = ConfirmationTargetIdentityResult::mismatched;
     }
     co_return evidence;
-}
-
-QCoro::Task<void> TextWriteCore::awaitSettlementFloor(const WritePlan&)
-{
-    // Only a clipboard paste leaves anything to settle.
-    co_return;
-}
-
-QCoro::Task<DeliveryClipboardDisposition> TextWriteCore::finalizeSettlement(const WritePlan& plan, const DeliveryOutcome&)
-{
-    const std::shared_ptr<const ExpressionWritebackExecutionRecord> record = executionRecord(plan.requestID);
-    co_return record ? record->clipboardDisposition : DeliveryClipboardDisposition::notApplicable;
 }
 
 } // namespace venkal

@@ -2,6 +2,7 @@
 
 #include "insertion/focus/focused_external_target.h"
 #include "insertion/injector/native_paste_writer_diagnostics.h"
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writer/expression_writeback_execution_record.h"
 #include "insertion/writer/selected_text_ax_write_target.h"
@@ -14,19 +15,38 @@
 namespace venkal {
 
 class ExpressionProtectionAssessor;
+class PasteShortcutKeyResolving;
+class PassivePasteInputTap;
 class SyntheticKeyboard;
+class SystemPasteboard;
 class TextInjector;
+struct TextInjectorPassivePasteWitness;
+struct WritebackEffectKey;
+
+// The confirmation window of one observation on the monotonic uptime clock; past it means the
+// uptime is greater than the deadline.
+struct MonotonicConfirmationBudget {
+    quint64 startedAtUptimeNanoseconds = 0;
+    quint64 deadlineUptimeNanoseconds = 0;
+};
+
+// What an observer saw: the inserted text (or, for the identity-only observer, a mutation
+// of the target), when, and whether the field was still the one written to.
+struct WriteConfirmationObservation {
+    bool observed = false;
+    std::optional<quint64> positiveEvidenceObservedAtUptimeNanoseconds;
+    ConfirmationTargetIdentityResult targetIdentityResult = ConfirmationTargetIdentityResult::matched;
+    bool operator==(const WriteConfirmationObservation&) const = default;
+};
 
 // The current target of a write, or why there is none to write into.
 using ExpressionCommitTargetResult = std::variant<FocusedExternalTarget, DeliveryTargetRejection>;
 
 // The writer of result-time writeback: carries out one planned attempt through the attempt's
-// single-issue gate (a direct selected-text write, or typing), stores what it saw for the
-// confirmation, and settles afterwards. Keeps its per-request records in the injector's
-// records. GUI thread; typed keys are posted from a worker thread.
-//
-// The paste road types: a clipboard paste with its settlement is not part of this writer, so
-// a plan for it takes the typing fallback at once, recorded as such in the diagnostics.
+// single-issue gate (a direct selected-text write, or a paste of a promised clipboard text
+// that falls back to typing), stores what it saw for the confirmation, and settles the
+// clipboard afterwards. Keeps its per-request records in the injector's records. GUI thread;
+// typed keys and the paste chord's last two events are posted from a worker thread.
 class TextWriteCore final : public WriteExecuting, public WriteConfirmationObserving, public WriteSettlementFinalizing {
 public:
     struct Dependencies {
@@ -41,11 +61,45 @@ public:
         std::function<bool(const QUuid& requestID, const FocusedExternalTarget&)> recordedWriteAuthorityPermits;
         // Posts the pieces of a typed text; by default typeUnicode on a worker thread.
         std::function<QCoro::Task<bool>(QString text)> type;
+
+        // The paste road. Without a clipboard a paste plan types, recorded as a snapshot that
+        // could not be taken.
+        std::shared_ptr<SystemPasteboard> pasteboard;
+        // The layout's paste key; by default the injector's resolver.
+        std::shared_ptr<PasteShortcutKeyResolving> pasteKeyResolver;
+        // The out-of-process read of the user's clipboard; empty: the helper beside the program.
+        PasteboardSnapshot::ReadOperation clipboardRead;
+        // The user's held modifiers in the stored masks; empty: nothing held.
+        std::function<quint64()> heldModifierFlags;
+        // The pause between the chord's events, on the calling thread; empty: a real sleep.
+        std::function<void(std::chrono::milliseconds)> chordPause;
+        // Resumes on the GUI thread once the injector's uptime reached the value; empty: a
+        // timer on the monotonic clock.
+        std::function<QCoro::Task<void>(quint64 uptimeNanoseconds)> waitUntilUptime;
+        // The input tap a passive witness binds before the chord; empty or none: no tap.
+        std::function<std::shared_ptr<PassivePasteInputTap>(const WritebackEffectKey&, qint64 tag, quint16 keyCode)> makeInputTap;
+        // Whether the plan's field is still the one its token names; by default the injector's
+        // current-target resolution.
+        std::function<bool(const WritePlan&, bool allowingExpectedContentChange)> targetStillMatches;
+        // The field found again after the effect and whether it is the one written to; by
+        // default the commit-target resolution compared by its snapshot.
+        std::function<std::optional<bool>(const WritePlan&, const FocusedExternalTarget&)> postEffectTargetMatches;
     };
+
+    // The settlement's limits, from the chord's last event.
+    static constexpr quint64 settlementPollNanoseconds = 15'000'000ULL;
+    static constexpr qint64 settlementFloorMilliseconds = 400;
+    static constexpr quint64 settlementQuietNanoseconds = 200'000'000ULL;
+    static constexpr qint64 settlementGiveUpMilliseconds = 1'200;
+    static constexpr qint64 settlementCapMilliseconds = 2'000;
+    // A settlement nobody finalized is finalized by the writer this long after its chord, so a
+    // path that forgot it cannot hold the clipboard and the input transport for good.
+    static constexpr quint64 orphanedSettlementNanoseconds = 5'000'000'000ULL;
 
     static constexpr quint64 axFocusBudgetNanoseconds = 20'000'000'000ULL;
 
     explicit TextWriteCore(Dependencies dependencies);
+    ~TextWriteCore() override;
 
     QCoro::Task<WriteExecutionReceipt> execute(const WritePlan& plan, const std::shared_ptr<WriteAttemptGate>& gate,
         const std::shared_ptr<CorrectionObservationAuthorizationToken>& correctionObservationAuthorization) override;
@@ -64,6 +118,23 @@ public:
         const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate, WriteObserverActivationState activation);
     QCoro::Task<WriterResult> executeExpressionTypingFallback(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
         std::function<void(const FocusedExternalTarget&)> onEffectTarget);
+    QCoro::Task<WriteExecutionReceipt> executeExpressionNativePaste(const WritePlan& plan, std::shared_ptr<WriteAttemptGate> gate,
+        std::shared_ptr<CorrectionObservationAuthorizationToken> correctionObservationAuthorization, InputTransportTransactionCoordinator::Lease lease);
+
+    // The confirmation observers of a paste and their shared identity check.
+    QCoro::Task<WriteConfirmationObservation> observePassivePasteWitnessConfirmation(
+        WritePlan plan, FocusedExternalTarget target, MonotonicConfirmationBudget budget);
+    QCoro::Task<WriteConfirmationObservation> observeStrongExpressionNativePasteConfirmation(WritePlan plan,
+        FocusedExternalTarget target, std::function<std::optional<QString>()> readBack, MonotonicConfirmationBudget budget);
+    WriteConfirmationObservation observeNotificationBoundExpressionNativePasteConfirmation(
+        const WritePlan& plan, const FocusedExternalTarget& target, MonotonicConfirmationBudget budget);
+    ConfirmationTargetIdentityResult confirmationTargetStillMatches(
+        const WritePlan& plan, bool allowingExpectedContentChange, MonotonicConfirmationBudget budget);
+    bool expressionTargetStillMatches(const WritePlan& plan, bool allowingExpectedContentChange);
+
+    // Withdraws every promise still on the clipboard and releases its transport (the
+    // application is quitting: no clipboard manager may take a copy of a result).
+    int withdrawPendingSettlements();
 
     // The field the plan's token names, as the writer checks it before and right at the effect.
     ExpressionCommitTargetResult resolveExpressionCommitTargetResult(const WritePlan& plan, bool allowingExpectedContentChange);
@@ -75,9 +146,22 @@ private:
     void storeRecord(const QUuid& requestID, ExpressionWritebackExecutionRecord record);
     bool frontmostMatches(const FocusedExternalTarget& target);
     QCoro::Task<bool> typeOnWorker(QString text);
+    QCoro::Task<void> waitUntilUptime(quint64 uptimeNanoseconds);
+    DeliveryClipboardDisposition settlePending(const QUuid& requestID, const PendingExpressionNativePasteSettlement& pending, bool keepResult);
+    std::optional<ConfirmationTargetIdentityResult> postEffectIdentity(
+        const WritePlan& plan, const FocusedExternalTarget& target, MonotonicConfirmationBudget budget);
+    ConfirmationTargetIdentityResult finalObserverIdentity(
+        const WritePlan& plan, const FocusedExternalTarget& target, MonotonicConfirmationBudget budget);
+    QCoro::Task<void> observerPause(MonotonicConfirmationBudget budget, bool& keepPolling);
+    void armOrphanedSettlementTimer(const QUuid& requestID, quint64 postCompletedAtUptimeNanoseconds);
+    void storeNativePasteRecord(const WritePlan& plan, WriterResult result, std::optional<bool> expectedDelta, bool targetScopedMutation,
+        std::optional<quint64> positiveEvidenceAt, bool sameTarget, QSet<ConfirmationNegativeSignal> negatives,
+        DeliveryClipboardDisposition clipboard, std::optional<ConfirmationTargetIdentityResult> identity);
 
     Dependencies m_dependencies;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Results left on the clipboard for the user to paste by hand, withdrawn at quit.
+    std::vector<PasteboardPromiseOwnership> m_retainedPromises;
 };
 
 } // namespace venkal

@@ -69,10 +69,12 @@ struct XRawInputStream::Impl {
 
     // Only the stream thread reads these.
     std::set<std::uint16_t> xtestDevices;
+    std::set<std::uint32_t> modifierKeycodes;
 
     mutable std::mutex subscribersLock;
     std::map<std::uint64_t, Subscriber> subscribers;
     std::uint64_t nextSubscriberId = 1;
+    bool lostNotified = false;
     // Held while handlers run on the stream thread, so that unsubscribing from another thread
     // waits until a running call has returned.
     std::mutex dispatchLock;
@@ -99,6 +101,8 @@ struct XRawInputStream::Impl {
     void drainEvents();
     void roundTrip();
     void refreshXTestDevices();
+    void refreshModifierKeycodes();
+    void notifyLost();
     void handleRawEvent(std::uint16_t eventType, const xcb_input_raw_key_press_event_t* raw);
     bool matchesOwnRegistration(RawInputKind kind, std::uint32_t detail);
     void count(const RawInputEvent& event);
@@ -154,6 +158,7 @@ bool XRawInputStream::Impl::open()
         return false;
     }
     refreshXTestDevices();
+    refreshModifierKeycodes();
 
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
@@ -181,6 +186,41 @@ void XRawInputStream::Impl::refreshXTestDevices()
             xtestDevices.insert(info->deviceid);
     }
     std::free(reply);
+}
+
+// The keys of the modifier map; a MappingNotify (sent to every client) refreshes them.
+void XRawInputStream::Impl::refreshModifierKeycodes()
+{
+    modifierKeycodes.clear();
+    xcb_get_modifier_mapping_reply_t* reply
+        = xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    if (!reply)
+        return;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+    const int count = xcb_get_modifier_mapping_keycodes_length(reply);
+    for (int i = 0; i < count; ++i) {
+        if (codes[i] != 0)
+            modifierKeycodes.insert(codes[i]);
+    }
+    std::free(reply);
+}
+
+// Every subscriber hears once that events may have gone unseen from now on.
+void XRawInputStream::Impl::notifyLost()
+{
+    std::vector<std::function<void()>> listeners;
+    {
+        std::lock_guard guard(subscribersLock);
+        if (lostNotified)
+            return;
+        lostNotified = true;
+        for (const auto& [id, subscriber] : subscribers) {
+            if (subscriber.options.lost)
+                listeners.push_back(subscriber.options.lost);
+        }
+    }
+    for (const auto& listener : listeners)
+        listener();
 }
 
 void XRawInputStream::Impl::wake() const
@@ -222,6 +262,7 @@ void XRawInputStream::Impl::run()
             }
             available = false;
             finishSyncs(true);
+            notifyLost();
             break;
         }
         if (synced) {
@@ -242,6 +283,8 @@ void XRawInputStream::Impl::roundTrip()
 void XRawInputStream::Impl::drainEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY)
+            refreshModifierKeycodes();
         if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
             const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
@@ -278,6 +321,8 @@ void XRawInputStream::Impl::handleRawEvent(std::uint16_t eventType, const xcb_in
     event.detail = raw->detail;
     event.serverTime = raw->time;
     event.deviceIsXTest = xtestDevices.contains(raw->sourceid) || xtestDevices.contains(raw->deviceid);
+    event.isModifier = (event.kind == RawInputKind::keyPress || event.kind == RawInputKind::keyRelease)
+        && modifierKeycodes.contains(event.detail);
     if (event.deviceIsXTest) {
         event.isOwnSynthetic = matchesOwnRegistration(event.kind, event.detail);
         (event.isOwnSynthetic ? ownSynthetic : foreignSynthetic).fetch_add(1);
@@ -366,6 +411,7 @@ XRawInputStream::Impl::~Impl()
         thread.join();
     }
     finishSyncs(true);
+    notifyLost();
     if (wakeFd >= 0)
         ::close(wakeFd);
     if (connection)

@@ -28,6 +28,8 @@ struct RawInputEvent {
     std::uint32_t serverTime = 0;
     bool deviceIsXTest = false;
     bool isOwnSynthetic = false;
+    // A key of the server's modifier map (Shift, Control, Alt, Super and the locks).
+    bool isModifier = false;
 };
 
 // Counts of the user's physical presses since the stream started: keys down; left, right and
@@ -64,6 +66,9 @@ public:
         Delivery delivery = Delivery::queuedToContext;
         // Also deliver the events that matched a registration of ours (flagged isOwnSynthetic).
         bool includeOwnSynthetic = false;
+        // Called once, on the stream thread (or the thread that lets the stream go), when the
+        // stream loses its connection or stops: events after that are never seen.
+        std::function<void()> lost;
     };
 
     using Handler = std::function<void(const RawInputEvent&)>;
@@ -117,6 +122,7 @@ public:
     // unavailable or the server did not answer within the timeout.
     std::optional<RawInputCounters> syncedCounters(std::chrono::milliseconds timeout = defaultSyncTimeout);
     // Waits until every event the server generated before this call has been processed.
+    // False when the stream is unavailable, lost, or the server did not answer in time.
     bool sync(std::chrono::milliseconds timeout = defaultSyncTimeout);
 
     // Events that came from the core XTest device but matched no registration, so counted as

@@ -117,6 +117,7 @@ xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
     if (changed && m_keymap) {
         xkb_keymap_unref(m_keymap);
         m_keymap = nullptr;
+        m_modifierKeyCodes.clear();
     }
     if (!m_keymap)
         m_keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -131,21 +132,27 @@ std::optional<std::uint16_t> XTestSyntheticKeyboard::modifierKeyCode(SyntheticMo
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return std::nullopt;
-    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, syntheticModifierName(modifier));
-    if (index == XKB_MOD_INVALID)
-        return std::nullopt;
-    const xkb_mod_mask_t wanted = xkb_mod_mask_t(1) << index;
-    // The lowest key whose press alone holds the modifier.
-    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
-    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last && key <= 0xFFFF; ++key) {
-        std::unique_ptr<xkb_state, SyntheticKeyboardStateRelease> state(xkb_state_new(keymap));
-        if (!state)
+    if (const auto known = m_modifierKeyCodes.find(modifier); known != m_modifierKeyCodes.end())
+        return known->second;
+    const std::optional<std::uint16_t> found = [&]() -> std::optional<std::uint16_t> {
+        const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, syntheticModifierName(modifier));
+        if (index == XKB_MOD_INVALID)
             return std::nullopt;
-        xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
-        if (xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED) == wanted)
-            return std::uint16_t(key);
-    }
-    return std::nullopt;
+        const xkb_mod_mask_t wanted = xkb_mod_mask_t(1) << index;
+        // The lowest key whose press alone holds the modifier.
+        const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+        for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last && key <= 0xFFFF; ++key) {
+            std::unique_ptr<xkb_state, SyntheticKeyboardStateRelease> state(xkb_state_new(keymap));
+            if (!state)
+                return std::nullopt;
+            xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
+            if (xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED) == wanted)
+                return std::uint16_t(key);
+        }
+        return std::nullopt;
+    }();
+    m_modifierKeyCodes[modifier] = found;
+    return found;
 }
 
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKey(std::uint16_t keyCode, bool press)

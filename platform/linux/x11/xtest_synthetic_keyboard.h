@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 
 struct xcb_connection_t;
@@ -68,6 +69,8 @@ private:
     xcb_connection_t* m_connection = nullptr;
     xkb_context* m_context = nullptr;
     xkb_keymap* m_keymap = nullptr;
+    // The modifier keys of m_keymap, found once per keymap: the search builds a state per key.
+    std::map<SyntheticModifier, std::optional<std::uint16_t>> m_modifierKeyCodes;
     std::int32_t m_deviceId = -1;
     std::uint8_t m_xkbFirstEvent = 0;
     bool m_available = false;

@@ -161,8 +161,9 @@ TEST(TextWriteCore, ThePasteRoadTypesTheTextOnceThroughTheGate)
     EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::issued);
     EXPECT_EQ(gate->state().strategy, WriteStrategy::keyboardTyping);
     EXPECT_FALSE(desk.transport->state().activeRequestID);
+    // No layout to find the paste key in: the paste road types.
     EXPECT_EQ(desk.injector->requestRecords().nativePasteWriterDiagnostics.value(plan.requestID).typingFallbackReason,
-        NativePasteTypingFallbackReason::pasteChordUnavailable);
+        NativePasteTypingFallbackReason::keyboardLayoutUnavailable);
 
     const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
     EXPECT_TRUE(evidence.writeIssuedOnce);
@@ -211,17 +212,17 @@ TEST(TextWriteCore, RefusalsBeforeAnyEffectLeaveTheGateOpenAndTypeNothing)
         { "target changed", WriteStrategy::nativePaste,
             [](CoreDesk& d, WritePlan&, WriteAttemptGate&) { d.targetRejection = DeliveryTargetRejection::targetChangedBeforeCommit; },
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit),
-            NativePasteWriterRejectionPoint::typingPreparation },
+            NativePasteWriterRejectionPoint::initialTarget },
         { "another application frontmost", WriteStrategy::nativePaste,
             [](CoreDesk& d, WritePlan&, WriteAttemptGate&) {
                 d.workspace->setFrontmost(RunningApplication { 900, QStringLiteral("org.example.Other"), {}, QStringLiteral("Other") });
             },
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit),
-            NativePasteWriterRejectionPoint::typingPreparation },
+            NativePasteWriterRejectionPoint::initialTarget },
         { "writer phase over", WriteStrategy::nativePaste,
             [](CoreDesk& d, WritePlan&, WriteAttemptGate&) { *d.now += 341 * kCoreMs; },
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writebackDeadlineExceeded),
-            NativePasteWriterRejectionPoint::typingPreparation },
+            NativePasteWriterRejectionPoint::initialTarget },
         { "empty text", WriteStrategy::nativePaste, [](CoreDesk&, WritePlan& p, WriteAttemptGate&) { p.resultText.clear(); },
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::cancelled },
     };

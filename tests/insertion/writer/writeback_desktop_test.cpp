@@ -1,9 +1,12 @@
 #include "tests/support/accessibility_desktop_client.h"
+#include "tests/support/clipboard_owner_process.h"
 #include "tests/support/target_app.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -55,11 +58,13 @@ TEST(WritebackOnDesktop, OneResultLandsOnceInTheFocusedField)
     // nothing and says so; another request tries again.
     QUuid session;
     QJsonObject receipt;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         session = QUuid::createUuid();
         receipt = desk.deliver(text, session, 1);
         const QString reason = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
-        if (reason != QLatin1String("writeback_deadline_exceeded") && reason != QLatin1String("focus_observation_timed_out"))
+        // A refusal of the commit lease's 150 ms on a loaded desktop writes nothing either.
+        const bool unissued = receipt.value("writeState").toString() == QLatin1String("not_issued");
+        if (reason != QLatin1String("writeback_deadline_exceeded") && reason != QLatin1String("focus_observation_timed_out") && !unissued)
             break;
         ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QStringLiteral("Dear "));
     }
@@ -73,6 +78,58 @@ TEST(WritebackOnDesktop, OneResultLandsOnceInTheFocusedField)
     const QJsonObject again = desk.deliver(text, session, 1);
     EXPECT_NE(again.value("writeCount").toInt(-1), 1) << QJsonDocument(again).toJson().toStdString();
     EXPECT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QStringLiteral("Dear ") + text);
+}
+
+// The user copied "keep-me" in another application; a result is pasted into the Qt field.
+// The text arrives once, by the paste chord (no typed letters), and the user's clipboard,
+// read by xclip while the harness still owns it, is "keep-me" again afterwards.
+TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+
+    const QString text = QStringLiteral("pasted ünïcode 🙂 text");
+    QJsonObject receipt;
+    QString clipboardAfter;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // The other application copies anew: a restore of an earlier attempt went with its harness.
+        venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        desk.app->mark();
+        QProcess harness;
+        harness.setProcessEnvironment(desk.desktop.environment());
+        harness.start(QStringLiteral(VENKAL_WRITEBACK_HARNESS),
+            { text, QStringLiteral("--request"), QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("--ledger"),
+                desk.ledgerFolder.filePath(QStringLiteral("paste-ledger.json")), QStringLiteral("--linger"), QStringLiteral("4000") });
+        ASSERT_TRUE(venkal::testing::waitUntil([&] { return harness.canReadLine() || harness.state() == QProcess::NotRunning; }))
+            << harness.readAllStandardError().toStdString();
+        receipt = QJsonDocument::fromJson(harness.readLine().trimmed()).object();
+        // Read while the harness lingers: after a restore the clipboard is the harness's.
+        clipboardAfter = QString::fromUtf8(desk.desktop.xclip({ QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") })
+                                               .standardOutput);
+        harness.kill();
+        harness.waitForFinished();
+        // Nothing written (the commit lease or the writer phase ran out on a loaded desktop):
+        // the field is untouched and another request tries again.
+        if (receipt.value("writeState").toString() != QLatin1String("not_issued"))
+            break;
+        ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QString());
+        ASSERT_EQ(clipboardAfter, QStringLiteral("keep-me")) << QJsonDocument(receipt).toJson().toStdString();
+    }
+    const std::string shown = QJsonDocument(receipt).toJson().toStdString();
+    EXPECT_TRUE(receipt.value("outcome").toObject().contains(QStringLiteral("writeUnverified"))) << shown;
+    EXPECT_EQ(receipt.value("transportState").toString(), QStringLiteral("effect_committed")) << shown;
+    EXPECT_EQ(receipt.value("clipboardDisposition").toString(), QStringLiteral("temporary_restored")) << shown;
+    EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << shown;
+    EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), text)) << desk.app->transcript().toStdString();
+    EXPECT_EQ(clipboardAfter, QStringLiteral("keep-me"));
+    // A paste is one chord: the letters of the text were never typed.
+    int presses = 0;
+    for (const QJsonObject& key : desk.app->keyLinesSinceMark())
+        presses += key.value("type").toString() == QLatin1String("press") ? 1 : 0;
+    EXPECT_LE(presses, 2) << desk.app->transcript().toStdString();
 }
 
 } // namespace

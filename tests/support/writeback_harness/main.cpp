@@ -2,7 +2,10 @@
 // ($DISPLAY, the session bus's accessibility bus) with the real coordinator, injector, writer
 // and file ledger, and prints the receipt as one JSON line.
 //
-//   venkal-writeback-harness TEXT [--request UUID] [--generation N] [--ledger FILE]
+//   venkal-writeback-harness TEXT [--request UUID] [--generation N] [--ledger FILE] [--linger MS]
+//
+// --linger keeps the harness (and the clipboard it may own after a paste) for MS milliseconds
+// after the receipt, so a test can read the clipboard from outside.
 //
 // The same request and generation twice write at most once: the ledger remembers the key.
 // (Not "--session": Qt takes that argument for session management.)
@@ -68,6 +71,7 @@ int main(int argc, char** argv)
     request.sessionID = QUuid::createUuid();
     QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
     QStringList texts;
+    int lingerMilliseconds = 0;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QStringLiteral("--request") && i + 1 < arguments.size())
@@ -76,6 +80,8 @@ int main(int argc, char** argv)
             request.lifecycleGeneration = arguments.at(++i).toULongLong();
         else if (argument == QStringLiteral("--ledger") && i + 1 < arguments.size())
             ledgerPath = arguments.at(++i);
+        else if (argument == QStringLiteral("--linger") && i + 1 < arguments.size())
+            lingerMilliseconds = arguments.at(++i).toInt();
         else
             texts << argument;
     }
@@ -126,12 +132,12 @@ int main(int argc, char** argv)
         // The result is ready now: the delivery's window starts here, after the recording start.
         request.resultReadyAt = QDateTime::currentDateTimeUtc();
         request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(writebackMonotonicUptimeNanoseconds());
-        auto run = [](std::shared_ptr<ExpressionWritebackCoordinator> c, ExpressionWritebackRequest r, int* code) -> QCoro::Task<void> {
+        auto run = [](std::shared_ptr<ExpressionWritebackCoordinator> c, ExpressionWritebackRequest r, int* code, int linger) -> QCoro::Task<void> {
             auto delivering = harnessDeliver(std::move(c), std::move(r));
             *code = co_await delivering;
-            QCoreApplication::quit();
+            QTimer::singleShot(linger, qApp, &QCoreApplication::quit);
         };
-        run(coordinator, request, &exitCode);
+        run(coordinator, request, &exitCode, lingerMilliseconds);
     });
     application.exec();
     injector->finishExpressionWriteback(request.sessionID);

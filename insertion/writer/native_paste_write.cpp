@@ -1,0 +1,572 @@
+#include "insertion/writer/text_write_core.h"
+
+#include "insertion/focus/shortcut_modifier_settle_policy.h"
+#include "insertion/focus/target_identity_tokens.h"
+#include "insertion/focus/write_policies.h"
+#include "insertion/injector/text_injector.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "insertion/transport/paste_shortcut_key_resolver.h"
+#include "insertion/transport/pasteboard_promise_transport.h"
+#include "insertion/transport/promise_read_wait.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writer/passive_paste_input_tap.h"
+#include "platform/input/pasteboard.h"
+#include "platform/input/synthetic_keyboard.h"
+
+#include <QThread>
+#include <qcoro/qcorothread.h>
+#include <qcoro/qcorotimer.h>
+
+#include <limits>
+#include <random>
+#include <thread>
+
+namespace venkal {
+
+namespace {
+
+constexpr quint64 kPasteMillisecond = 1'000'000ULL;
+constexpr quint64 kPasteConfirmationWindowNanoseconds = 260'000'000ULL;
+constexpr auto kPasteChordSpacing = std::chrono::milliseconds(10);
+
+quint64 pasteWriterPhaseLimit(const WritePlan& plan)
+{
+    return plan.deliveryDeadline.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::effectIssue);
+}
+
+// A quarter of what is left before the limit, at most 150 ms: the user's modifiers get that
+// long to come up before the chord goes anyway.
+int pasteModifierSettleAllowance(quint64 limit, quint64 now)
+{
+    if (now >= limit)
+        return 0;
+    return int(std::min<quint64>(150, (limit - now) / 4'000'000ULL));
+}
+
+// What is left in whole milliseconds, as seconds, at most 0.75 s.
+double pasteClipboardReadTimeout(quint64 limit, quint64 now)
+{
+    if (now >= limit)
+        return 0;
+    const quint64 milliseconds = (limit - now) / kPasteMillisecond;
+    return std::min(double(milliseconds) / 1000.0, 0.75);
+}
+
+// The tag of a passive witness's fence: uniform over 1 ... the largest signed 64-bit value.
+qint64 pasteInputFenceTag()
+{
+    static thread_local std::mt19937_64 generator { std::random_device {}() };
+    std::uniform_int_distribution<qint64> draw(1, std::numeric_limits<qint64>::max());
+    return draw(generator);
+}
+
+std::optional<NativePasteReceiverRole> pasteReceiverRoleOf(const TextInjectorRequestRecords& records, const QUuid& requestID)
+{
+    const auto found = records.systemPasteReceiverRoles.constFind(requestID);
+    if (found == records.systemPasteReceiverRoles.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+PasteboardPublishOutcome pastePublishOutcomeOf(PasteboardPromisePublication::Kind kind)
+{
+    switch (kind) {
+    case PasteboardPromisePublication::Kind::published:
+        return PasteboardPublishOutcome::published;
+    case PasteboardPromisePublication::Kind::publishedCountSkipped:
+        return PasteboardPublishOutcome::publishedCountSkipped;
+    case PasteboardPromisePublication::Kind::snapshotStale:
+        return PasteboardPublishOutcome::snapshotStale;
+    case PasteboardPromisePublication::Kind::unavailable:
+        break;
+    }
+    return PasteboardPublishOutcome::unavailable;
+}
+
+DeliveryClipboardDisposition pasteDispositionOf(PasteboardRestorationResult result)
+{
+    switch (result) {
+    case PasteboardRestorationResult::restored:
+        return DeliveryClipboardDisposition::temporaryRestored;
+    case PasteboardRestorationResult::ownershipLost:
+        return DeliveryClipboardDisposition::ownershipLost;
+    case PasteboardRestorationResult::failed:
+        break;
+    }
+    return DeliveryClipboardDisposition::unknown;
+}
+
+} // namespace
+
+void TextWriteCore::storeNativePasteRecord(const WritePlan& plan, WriterResult result, std::optional<bool> expectedDelta,
+    bool targetScopedMutation, std::optional<quint64> positiveEvidenceAt, bool sameTarget, QSet<ConfirmationNegativeSignal> negatives,
+    DeliveryClipboardDisposition clipboard, std::optional<ConfirmationTargetIdentityResult> identity)
+{
+    ExpressionWritebackExecutionRecord record;
+    record.writerResult = result;
+    record.expectedDeltaObserved = expectedDelta;
+    record.targetScopedMutationObserved = targetScopedMutation;
+    record.positiveEvidenceObservedAtUptimeNanoseconds = positiveEvidenceAt;
+    record.sameTarget = sameTarget;
+    record.targetIdentityResult
+        = identity.value_or(sameTarget ? ConfirmationTargetIdentityResult::matched : ConfirmationTargetIdentityResult::mismatched);
+    record.negativeSignals = std::move(negatives);
+    record.clipboardDisposition = clipboard;
+    if (m_dependencies.injector->requestRecords().expressionNativePasteDispatchModes.contains(plan.requestID))
+        record.nativePasteDispatchMode = ExpressionNativePasteDispatchMode::cghidEventTap;
+    storeRecord(plan.requestID, std::move(record));
+}
+
+QCoro::Task<void> TextWriteCore::waitUntilUptime(quint64 uptimeNanoseconds)
+{
+    if (m_dependencies.waitUntilUptime) {
+        auto waiting = m_dependencies.waitUntilUptime(uptimeNanoseconds);
+        co_await waiting;
+        co_return;
+    }
+    const quint64 now = m_dependencies.injector->uptimeNanoseconds();
+    if (now >= uptimeNanoseconds)
+        co_return;
+    // Rounded up: never resume before the target.
+    const quint64 milliseconds = (uptimeNanoseconds - now + kPasteMillisecond - 1) / kPasteMillisecond;
+    auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(milliseconds));
+    co_await sleeping;
+}
+
+QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(const WritePlan& plan,
+    std::shared_ptr<WriteAttemptGate> gate, std::shared_ptr<CorrectionObservationAuthorizationToken>,
+    InputTransportTransactionCoordinator::Lease lease)
+{
+    const WritePlan planCopy = plan;
+    TextInjector& injector = *m_dependencies.injector;
+    TextInjectorRequestRecords& records = injector.requestRecords();
+    const QUuid requestID = planCopy.requestID;
+    const auto diagnose = [&](const std::function<void(NativePasteWriterDiagnostics&)>& change) {
+        NativePasteWriterDiagnostics diagnostics = records.nativePasteWriterDiagnostics.value(requestID);
+        change(diagnostics);
+        records.nativePasteWriterDiagnostics.insert(requestID, diagnostics);
+    };
+    const bool allowsContentChange = planCopy.selectionReplacementIntent == nullptr;
+
+    // Observer activation and the capability the receipt reports.
+    WriteObserverActivationState activation = records.passivePasteWitnesses.contains(requestID)
+        ? WriteObserverActivationState::prepared()
+        : planCopy.correctionObservationAuthorizedAtWriteStart
+        ? WriteObserverActivationState::unavailable(WriteObserverLossReason::preparationUnavailable)
+        : WriteObserverActivationState::notRequested();
+    CapabilityDescriptor capability = planCopy.capability;
+    std::optional<FocusedExternalTarget> finalTarget;
+    const auto receipt = [&](WriterResult result) {
+        std::optional<WritebackWindowToken> window;
+        if (finalTarget && finalTarget->windowElement)
+            window = TextInjector::windowTokenOf(*finalTarget->windowElement);
+        return WriteExecutionReceipt { result, effectCommitStateOf(*gate), capability, activation, window };
+    };
+    const auto typingFallback = [&](NativePasteTypingFallbackReason reason) {
+        diagnose([reason](NativePasteWriterDiagnostics& d) { d.typingFallbackReason = reason; });
+        return executeExpressionTypingFallbackReceipt(planCopy, gate, activation);
+    };
+    const auto withBudget = [&](quint64 deadline, const auto& read) {
+        std::optional<ExpressionFocusObservationBudget>& budget = injector.activeExpressionFocusObservationBudget();
+        const std::optional<ExpressionFocusObservationBudget> saved = budget;
+        budget = ExpressionFocusObservationBudget { deadline };
+        auto answer = read();
+        budget = saved;
+        return answer;
+    };
+
+    records.systemPasteReceiverRoles.remove(requestID);
+    const quint64 limit = pasteWriterPhaseLimit(planCopy);
+    const auto withinLimit = [&] { return injector.uptimeNanoseconds() < limit; };
+
+    // The field the paste is for, with its application frontmost.
+    std::optional<FocusedExternalTarget> initial;
+    std::optional<DeliveryTargetRejection> initialRejection;
+    if (withinLimit()) {
+        const ExpressionCommitTargetResult resolved
+            = withBudget(limit, [&] { return resolveExpressionCommitTargetResult(planCopy, allowsContentChange); });
+        if (withinLimit()) {
+            if (const auto* target = std::get_if<FocusedExternalTarget>(&resolved)) {
+                if (frontmostMatches(*target))
+                    initial = *target;
+                else
+                    initialRejection = DeliveryTargetRejection::targetChangedBeforeCommit;
+            } else {
+                initialRejection = std::get<DeliveryTargetRejection>(resolved);
+            }
+        }
+    }
+    if (!initial) {
+        storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::rejected), false, false, std::nullopt, false,
+            { ConfirmationNegativeSignal::targetChanged }, DeliveryClipboardDisposition::notApplicable, std::nullopt);
+        co_return receipt(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::initialTarget, initialRejection));
+    }
+    records.expressionNativePasteDispatchModes.insert(requestID, ExpressionNativePasteDispatchMode::cghidEventTap);
+
+    // The user's clipboard, read off the GUI thread, whole and at one change count. The read
+    // runs while the modifiers settle and the chord is prepared: the commit lease lasts only
+    // 150 ms, and those steps do not touch the clipboard.
+    const std::shared_ptr<SystemPasteboard> pasteboard = m_dependencies.pasteboard;
+    std::optional<QCoro::Task<std::optional<ClipboardReadReply>>> reading;
+    const double readTimeout = pasteClipboardReadTimeout(limit, injector.uptimeNanoseconds());
+    if (pasteboard && readTimeout > 0)
+        reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead));
+    // A road that types instead still lets the read finish first: nothing of it outlives the call.
+    const auto abandonRead = [&]() -> QCoro::Task<void> {
+        if (!reading)
+            co_return;
+        auto pending = std::move(*reading);
+        reading.reset();
+        co_await pending;
+    };
+
+    // The user's own modifiers first, or the target sees Shift+Ctrl+V.
+    {
+        std::function<quint64()> flags = m_dependencies.heldModifierFlags;
+        if (!flags)
+            flags = [] { return quint64(0); };
+        auto settling = ShortcutModifierSettlePolicy::waitForRelease(
+            pasteModifierSettleAllowance(limit, injector.uptimeNanoseconds()), flags);
+        co_await settling;
+    }
+
+    // The paste key of the user's layout.
+    std::shared_ptr<PasteShortcutKeyResolving> resolver = m_dependencies.pasteKeyResolver;
+    if (!resolver)
+        resolver = injector.dependencies().pasteShortcutKeyResolver;
+    const std::optional<std::uint16_t> pasteKey = resolver ? resolver->resolvePasteKeyCode() : std::nullopt;
+    if (!pasteKey) {
+        auto abandoning = abandonRead();
+        co_await abandoning;
+        auto typing = typingFallback(NativePasteTypingFallbackReason::keyboardLayoutUnavailable);
+        co_return co_await typing;
+    }
+
+    // A passive witness binds its input fence before the chord exists.
+    bool fenceBound = false;
+    if (records.passivePasteWitnesses.contains(requestID)) {
+        TextInjectorPassivePasteWitness& witness = records.passivePasteWitnesses[requestID];
+        const qint64 tag = pasteInputFenceTag();
+        const WritebackEffectKey effectKey { requestID, witness.authorizationGeneration };
+        std::shared_ptr<PassivePasteInputTap> tap
+            = m_dependencies.makeInputTap ? m_dependencies.makeInputTap(effectKey, tag, *pasteKey) : nullptr;
+        if (tap) {
+            witness.tap = tap;
+            fenceBound = true;
+            capability = CapabilityDescriptor { InputCapabilityClass::systemPasteObservable, WriteStrategy::nativePaste,
+                ConfirmationPolicy::strongExpectedDelta, planCopy.capability.requiredCommitEvidence, WeakQualificationMetadata {} };
+            capability.weakQualification.qualificationID.reset();
+            capability.weakQualification.isEnabled = false;
+            activation = WriteObserverActivationState::bound();
+        } else {
+            injector.discardPassivePasteWitness(requestID);
+            activation = WriteObserverActivationState::unavailable(WriteObserverLossReason::inputFenceBindingFailed);
+        }
+    }
+
+    const std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
+    const std::optional<PasteChord> chord = keyboard
+        ? PasteChord::make(*keyboard, *pasteKey, TerminalClipboardChordPolicy::usesShiftedShortcuts(initial->appBundleIdentifier))
+        : std::nullopt;
+    if (!chord) {
+        auto abandoning = abandonRead();
+        co_await abandoning;
+        auto typing = typingFallback(NativePasteTypingFallbackReason::pasteChordUnavailable);
+        co_return co_await typing;
+    }
+
+    std::optional<ClipboardReadReply> reply;
+    if (reading) {
+        auto pending = std::move(*reading);
+        reading.reset();
+        reply = co_await pending;
+    }
+    const bool captured = reply && reply->complete && reply->start == reply->end;
+    diagnose([&](NativePasteWriterDiagnostics& d) {
+        d.clipboardSnapshot = !reply ? NativePasteClipboardSnapshotOutcome::unavailable
+            : captured               ? NativePasteClipboardSnapshotOutcome::captured
+                                     : NativePasteClipboardSnapshotOutcome::incomplete;
+    });
+    if (!captured) {
+        auto typing = typingFallback(reply ? NativePasteTypingFallbackReason::clipboardSnapshotIncomplete
+                                           : NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
+        co_return co_await typing;
+    }
+    const PasteboardSnapshot snapshot = PasteboardSnapshot::fromReply(*reply);
+
+    // The run's clipboard state: the promise once published, and whether it was restored or
+    // handed to a settlement (at most one of the two, once).
+    std::optional<PasteboardPromiseOwnership> ownership;
+    bool transportFinalized = false;
+    const auto stillOwned = [&] {
+        return ownership && ownership->provider && !ownership->provider->ownershipLost
+            && ownership->changeCount == pasteboard->changeCount();
+    };
+    const auto finalizeClipboardTransport = [&]() -> DeliveryClipboardDisposition {
+        if (transportFinalized)
+            return DeliveryClipboardDisposition::unknown;
+        transportFinalized = true;
+        if (!ownership)
+            return DeliveryClipboardDisposition::unchanged;
+        return pasteDispositionOf(PasteboardPromiseTransport::restore(snapshot, *pasteboard, *ownership));
+    };
+    // Whatever way the run leaves, a promise of ours is restored or settled, never left out.
+    struct PasteExitGuard {
+        std::function<void()> onExit;
+        ~PasteExitGuard() { onExit(); }
+    } exitGuard { [&] {
+        if (!transportFinalized && ownership)
+            PasteboardPromiseTransport::restore(snapshot, *pasteboard, *ownership);
+    } };
+
+    const PasteboardPromisePublication publication = PasteboardPromiseTransport::publish(planCopy.resultText, *pasteboard, snapshot);
+    diagnose([&](NativePasteWriterDiagnostics& d) {
+        d.clipboardPublish = pasteboardPublishOutcomeRawValue(pastePublishOutcomeOf(publication.kind));
+        if (publication.ownership)
+            d.clipboardCountDelta = publication.countDelta;
+        else
+            d.clipboardCountDelta.reset();
+    });
+    if (!publication.ownership) {
+        finalizeClipboardTransport();
+        auto typing = typingFallback(NativePasteTypingFallbackReason::clipboardPublishFailed);
+        co_return co_await typing;
+    }
+    ownership = publication.ownership;
+    if (!stillOwned()) {
+        const DeliveryClipboardDisposition disposition = finalizeClipboardTransport();
+        diagnose([](NativePasteWriterDiagnostics& d) { d.clipboardPublish = pasteboardPublishOutcomeRawValue(PasteboardPublishOutcome::ownershipLostAfterPublish); });
+        storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::rejected), false, false, std::nullopt, true,
+            { ConfirmationNegativeSignal::writerRejected }, disposition, std::nullopt);
+        co_return receipt(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::clipboardOwnership, std::nullopt));
+    }
+
+    // The effect: one chord through the gate, right after the field is checked once more.
+    NativePasteWriterRejectionPoint rejectionPoint = NativePasteWriterRejectionPoint::effectPreparation;
+    std::optional<DeliveryTargetRejection> receiverRejection;
+    std::optional<NativePasteReceiverRole> receiverRole;
+    bool receiptsAvailable = false;
+    bool issued = false;
+    bool chordStarted = false;
+    bool pasteKeyPosted = false;
+    std::unique_ptr<QThread> postTask;
+    auto postCompletedAt = std::make_shared<std::atomic<quint64>>(0);
+    const std::function<void(std::chrono::milliseconds)> pause = m_dependencies.chordPause
+        ? m_dependencies.chordPause
+        : std::function<void(std::chrono::milliseconds)>([](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); });
+
+    const auto pressChord = [&] {
+        diagnose([&](NativePasteWriterDiagnostics& d) { d.receiverRole = receiverRole; });
+        std::vector<std::uint16_t> down;
+        bool failed = false;
+        for (std::size_t i = 0; i < chord->heldKeyCodes.size() && !failed; ++i) {
+            if (i > 0)
+                pause(kPasteChordSpacing);
+            chordStarted = true;
+            if (keyboard->postKey(chord->heldKeyCodes[i], true))
+                down.push_back(chord->heldKeyCodes[i]);
+            else
+                failed = true;
+        }
+        if (!failed) {
+            pause(kPasteChordSpacing);
+            // A clipboard manager that read the promise before the chord took its receipts:
+            // a fresh promise makes every later read the target's.
+            const std::shared_ptr<PasteboardPasteReceiptProvider> previous = ownership->provider;
+            diagnose([&](NativePasteWriterDiagnostics& d) { d.eagerReaderObserved = previous->preArmReadCount > 0; });
+            if (const auto fresh = PasteboardPromiseTransport::republishIfMaterialized(*ownership, planCopy.resultText, *pasteboard)) {
+                ownership = *fresh;
+                receiptsAvailable = fresh->provider->preArmReadCount == 0;
+                fresh->provider->armedAtUptimeNanoseconds = fresh->provider->clock();
+            } else {
+                receiptsAvailable = false;
+            }
+            if (keyboard->postKey(chord->pasteKeyCode, true)) {
+                pasteKeyPosted = true;
+                down.push_back(chord->pasteKeyCode);
+            }
+        }
+        // The rest comes up from a worker, 10 ms apart, on every path: a key left down would
+        // turn the user's next letters into shortcuts.
+        TextInjector* clockOwner = m_dependencies.injector;
+        postTask.reset(QThread::create([keyboard, down, pause, postCompletedAt, clockOwner] {
+            for (auto key = down.rbegin(); key != down.rend(); ++key) {
+                pause(kPasteChordSpacing);
+                keyboard->postKey(*key, false);
+            }
+            postCompletedAt->store(clockOwner->uptimeNanoseconds());
+        }));
+        postTask->start();
+    };
+
+    if (withinLimit()) {
+        withBudget(limit, [&] {
+            if (!gate->preparationAuthorized())
+                return 0;
+            const ExpressionCommitTargetResult resolved = resolveExpressionCommitTargetResult(planCopy, allowsContentChange);
+            if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&resolved)) {
+                receiverRejection = *rejection;
+                return 0;
+            }
+            const FocusedExternalTarget& first = std::get<FocusedExternalTarget>(resolved);
+            if (!frontmostMatches(first) || !first.appPID) {
+                receiverRejection = DeliveryTargetRejection::targetChangedBeforeCommit;
+                return 0;
+            }
+            if (!stillOwned())
+                return 0;
+            finalTarget = first;
+            if (!gate->preparationAuthorized())
+                return 0;
+            rejectionPoint = NativePasteWriterRejectionPoint::effectPrecondition;
+            // The correction read-back capability belongs to correction learning, which
+            // prepares none on this desktop: the precondition goes straight to its recheck.
+            const ExpressionCommitTargetResult again = resolveExpressionCommitTargetResult(planCopy, allowsContentChange);
+            if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&again)) {
+                receiverRejection = *rejection;
+                return 0;
+            }
+            const FocusedExternalTarget& current = std::get<FocusedExternalTarget>(again);
+            if (!expressionPreparedCommitTarget(*finalTarget, current, !allowsContentChange) || !frontmostMatches(current)
+                || !current.appPID) {
+                receiverRejection = DeliveryTargetRejection::targetChangedBeforeCommit;
+                return 0;
+            }
+            receiverRejection.reset();
+            receiverRole = pasteReceiverRoleOf(records, requestID);
+            if (!stillOwned())
+                return 0;
+            finalTarget = current;
+            if (!gate->issueAuthorized())
+                return 0;
+            if (!gate->issueExternally(WriteStrategy::nativePaste, injector.currentDate(), injector.uptimeNanoseconds()))
+                return 0;
+            issued = true;
+            pressChord();
+            gate->announceEffectPerformed(WriteStrategy::nativePaste);
+            return 0;
+        });
+    }
+    const quint64 sequenceEnded = injector.uptimeNanoseconds();
+    quint64 postCompleted = sequenceEnded;
+    if (postTask) {
+        auto finishing = qCoro(postTask.get()).waitForFinished(std::chrono::milliseconds(-1));
+        co_await finishing;
+        postTask->wait();
+        postCompleted = postCompletedAt->load();
+    }
+
+    const auto handOver = [&](quint64 postCompletedAtUptime) {
+        transportFinalized = true;
+        auto pending = std::make_shared<PendingExpressionNativePasteSettlement>();
+        pending->snapshot = snapshot;
+        pending->ownership = *ownership;
+        pending->receiptsAvailable = receiptsAvailable;
+        pending->postCompletedAtUptimeNanoseconds = postCompletedAtUptime;
+        pending->transportLease = lease;
+        records.pendingExpressionNativePasteSettlements.insert(requestID, pending);
+        armOrphanedSettlementTimer(requestID, postCompletedAtUptime);
+    };
+
+    if (!issued || sequenceEnded >= limit || !pasteKeyPosted) {
+        // Too late, refused, or the paste key never went down. Once a chord key went down the
+        // target may already be reading: the promise stays until the settlement's floor.
+        DeliveryClipboardDisposition disposition = DeliveryClipboardDisposition::unknown;
+        if (chordStarted && stillOwned())
+            handOver(postCompleted);
+        else
+            disposition = finalizeClipboardTransport();
+        bool sameTarget = false;
+        if (withinLimit()) {
+            sameTarget = withBudget(limit, [&] { return expressionTargetStillMatches(planCopy, false); }) && withinLimit();
+        }
+        storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::rejected), false, false, std::nullopt, sameTarget,
+            { sameTarget ? ConfirmationNegativeSignal::writerRejected : ConfirmationNegativeSignal::targetChanged }, disposition,
+            std::nullopt);
+        co_return receipt(nativePasteRejection(planCopy, rejectionPoint, receiverRejection));
+    }
+
+    // The settlement owns the promise and the transport from here.
+    const std::optional<quint64> issuedAt = gate->issuedAtUptimeNanoseconds();
+    handOver(postCompleted);
+    if (!issuedAt) {
+        storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed), false, false, std::nullopt,
+            false, { ConfirmationNegativeSignal::observerUnavailable }, DeliveryClipboardDisposition::unknown, std::nullopt);
+        co_return receipt(WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed));
+    }
+    if (!finalTarget || !finalTarget->appPID) {
+        storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed), false, false, std::nullopt,
+            false, { ConfirmationNegativeSignal::targetChanged }, DeliveryClipboardDisposition::unknown, std::nullopt);
+        co_return receipt(WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed));
+    }
+
+    // The confirmation window: 260 ms from the issue, never past the confirmation phase.
+    const quint64 phase = planCopy.deliveryDeadline.deadlineUptimeNanosecondsFor(WritebackBudgetPhase::confirmation);
+    const quint64 window = *issuedAt > std::numeric_limits<quint64>::max() - kPasteConfirmationWindowNanoseconds
+        ? phase
+        : std::min(*issuedAt + kPasteConfirmationWindowNanoseconds, phase);
+    const MonotonicConfirmationBudget budget { *issuedAt, window };
+    {
+        TextInjector* clockOwner = m_dependencies.injector;
+        auto reading = PromiseReadWait::awaitTargetReadBeforeConfirmation(
+            *ownership, receiptsAvailable, window, *pasteboard, [clockOwner] { return clockOwner->uptimeNanoseconds(); });
+        co_await reading;
+    }
+
+    const FocusedExternalTarget target = *finalTarget;
+    const auto identityAfter = [&](const WriteConfirmationObservation& observation) {
+        return observation.observed ? observation.targetIdentityResult : confirmationTargetStillMatches(planCopy, true, budget);
+    };
+    const auto negativesFor = [](ConfirmationTargetIdentityResult identity) {
+        return identity == ConfirmationTargetIdentityResult::mismatched
+            ? QSet<ConfirmationNegativeSignal> { ConfirmationNegativeSignal::targetChanged }
+            : QSet<ConfirmationNegativeSignal> {};
+    };
+    const WriterResult accepted = WriterResult::of(WriterResult::Kind::accepted);
+    if (fenceBound) {
+        auto observing = observePassivePasteWitnessConfirmation(planCopy, target, budget);
+        const WriteConfirmationObservation observation = co_await observing;
+        const ConfirmationTargetIdentityResult identity = identityAfter(observation);
+        storeNativePasteRecord(planCopy, accepted, observation.observed, false, observation.positiveEvidenceObservedAtUptimeNanoseconds,
+            identity == ConfirmationTargetIdentityResult::matched, negativesFor(identity), DeliveryClipboardDisposition::unknown, identity);
+        co_return receipt(accepted);
+    }
+    if (capability.confirmationPolicy == ConfirmationPolicy::qualifiedSoft) {
+        const WriteConfirmationObservation observation = observeNotificationBoundExpressionNativePasteConfirmation(planCopy, target, budget);
+        const ConfirmationTargetIdentityResult identity = identityAfter(observation);
+        storeNativePasteRecord(planCopy, accepted, std::nullopt, observation.observed,
+            observation.positiveEvidenceObservedAtUptimeNanoseconds, identity == ConfirmationTargetIdentityResult::matched,
+            negativesFor(identity), DeliveryClipboardDisposition::unknown, identity);
+        co_return receipt(accepted);
+    }
+    const ConfirmationTargetIdentityResult identity = confirmationTargetStillMatches(planCopy, true, budget);
+    if (capability.confirmationPolicy == ConfirmationPolicy::strongExpectedDelta) {
+        // No read-back capability: only the field's identity can be told.
+        storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed), std::nullopt, false,
+            std::nullopt, identity == ConfirmationTargetIdentityResult::matched,
+            { identity == ConfirmationTargetIdentityResult::mismatched ? ConfirmationNegativeSignal::targetChanged
+                                                                       : ConfirmationNegativeSignal::observerUnavailable },
+            DeliveryClipboardDisposition::unknown, identity);
+        co_return receipt(WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed));
+    }
+    storeNativePasteRecord(planCopy, accepted, std::nullopt, false, std::nullopt, identity == ConfirmationTargetIdentityResult::matched,
+        negativesFor(identity), DeliveryClipboardDisposition::unknown, identity);
+    co_return receipt(accepted);
+}
+
+bool TextWriteCore::expressionTargetStillMatches(const WritePlan& plan, bool allowingExpectedContentChange)
+{
+    if (m_dependencies.targetStillMatches)
+        return m_dependencies.targetStillMatches(plan, allowingExpectedContentChange);
+    ExpressionWritebackRequest request;
+    request.sessionID = plan.requestID;
+    request.resultReadyAt = m_dependencies.injector->currentDate();
+    request.invocationContext = plan.sourceFlow;
+    request.selectionReplacementIntent = plan.selectionReplacementIntent;
+    request.requiresDestinationIntent = plan.commitLease && plan.commitLease->requiresDestinationContinuity;
+    return m_dependencies.injector->resolveCurrentExpressionWritebackTargetAndToken(plan.targetToken, request, allowingExpectedContentChange)
+        .has_value();
+}
+
+} // namespace venkal

@@ -403,6 +403,10 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
     EXPECT_EQ(escapes(), 0) << "the focused application saw the Escape that cancelled the recording";
 
     session->pause();
+    ASSERT_TRUE(waitUntil([&] { return !hudShown(); }, "the input-cancelled notice goes"));
+    const quint32 focused = session->windows().inputFocus();
+    ASSERT_TRUE(session->windows().isWithin(focused, target.windowId()))
+        << "the target lost the input focus to window 0x" << std::hex << focused;
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     EXPECT_TRUE(waitUntil([&] { return escapes() == 1; }, "the next Escape reaches the focused application"))
         << "the Escape grab outlived the recording";

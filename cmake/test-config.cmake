@@ -11,3 +11,10 @@ set(VENKAL_BUILD_TESTS ON CACHE BOOL "" FORCE)
 set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
+# The end-to-end suite (tests/e2e) runs the real program against the test backend and identity
+# service on these loopback ports: a build reaches them only through its own configuration.
+# Internal test mode stays absent here, so that the environment switches it per process.
+set(VENKAL_BACKEND_TEST_ORIGIN "http://127.0.0.1:47831" CACHE STRING "" FORCE)
+set(VENKAL_BACKEND_TEST_PLATFORM "cloudflare" CACHE STRING "" FORCE)
+set(VENKAL_IDENTITY_TOOLKIT_BASE_URL "http://127.0.0.1:47832" CACHE STRING "" FORCE)
+set(VENKAL_SECURE_TOKEN_BASE_URL "http://127.0.0.1:47832" CACHE STRING "" FORCE)

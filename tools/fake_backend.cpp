@@ -3,7 +3,8 @@
 // 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
 // Prints the URLs, then one line per answered request, until interrupted. The polish functions
 // answer by scenario (--scenario, or POST /__scenario {"scenario": "..."} while it runs) and
-// each polish request is logged, credentials redacted, to --log as one JSON line.
+// each polish request is logged, credentials redacted, to --log as one JSON line; --audio-dir keeps
+// the uploaded audio.
 #include "tests/support/fake_identity_server.h"
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/venkal_fake_backend.h"
@@ -50,8 +51,10 @@ int main(int argc, char** argv)
     const QCommandLineOption logOption(QStringLiteral("log"),
         QStringLiteral("Append each polish request (headers redacted, parts, file, audio SHA-256) to this JSONL file."),
         QStringLiteral("path"));
+    const QCommandLineOption audioOption(QStringLiteral("audio-dir"),
+        QStringLiteral("Keep the audio of each polish request in this folder (request-N.<type>)."), QStringLiteral("path"));
     parser.addOptions({ portOption, identityOption, apiKeyOption, anyTokenOption, noAuthorityOption, noSessionsOption,
-        scenarioOption, transcriptOption, logOption });
+        scenarioOption, transcriptOption, logOption, audioOption });
     parser.process(application);
 
     QTextStream out(stdout);
@@ -73,6 +76,7 @@ int main(int argc, char** argv)
     }
     polish.transcript = parser.value(transcriptOption);
     polish.logPath = parser.value(logOption);
+    polish.audioFolder = parser.value(audioOption);
     backend.server().route("POST", "/__scenario", [&polish, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
         if (!polish.setScenario(name))

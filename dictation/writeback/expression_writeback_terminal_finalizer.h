@@ -6,7 +6,15 @@
 
 #include <functional>
 
+class QJsonObject;
+
 namespace venkal {
+
+// The camel-case name of a route, as the receipt line names it.
+QString terminalHUDRouteName(VoiceDeliveryTerminalHUDRoute route);
+// The receipt and the route its owner chose as one JSON object (no delivered text): what the
+// finalizer logs under "venkal.writeback.receipt" for every finished delivery.
+QJsonObject terminalReceiptSummary(const DeliveryReceipt& receipt, VoiceDeliveryTerminalHUDRoute route);
 
 using ExpressionWritebackFinalizationRegistry = BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>;
 using ExpressionWritebackOwnerResult = ExpressionWritebackFinalizationRegistry::OwnerResult;

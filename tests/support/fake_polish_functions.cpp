@@ -1,10 +1,16 @@
 #include "tests/support/fake_polish_functions.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+
+#include <algorithm>
+
+#include <time.h>
 
 namespace venkal::testing {
 namespace {
@@ -137,7 +143,9 @@ QJsonObject FakePolishFunctions::LoggedRequest::toJson() const
         { QStringLiteral("parts"), QJsonArray::fromStringList(partNames) },
         { QStringLiteral("file_name"), fileName }, { QStringLiteral("content_type"), contentType },
         { QStringLiteral("audio_sha256"), audioSHA256 }, { QStringLiteral("scenario"), scenario },
-        { QStringLiteral("problems"), QJsonArray::fromStringList(problems) } };
+        { QStringLiteral("problems"), QJsonArray::fromStringList(problems) },
+        { QStringLiteral("audio_path"), audioPath },
+        { QStringLiteral("received_monotonic_us"), receivedMonotonicMicroseconds } };
 }
 
 const QStringList& FakePolishFunctions::scenarios()
@@ -268,6 +276,9 @@ FakePolishFunctions::LoggedRequest FakePolishFunctions::logRequest(const QString
     const LoopbackHttpRequest& request, const FakeMultipartBody& body, const QStringList& requiredFields)
 {
     LoggedRequest logged;
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    logged.receivedMonotonicMicroseconds = qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     logged.function = function;
     logged.test = test;
     logged.method = request.method;
@@ -281,6 +292,16 @@ FakePolishFunctions::LoggedRequest FakePolishFunctions::logRequest(const QString
         logged.fileName = audio->fileName.value_or(QString());
         logged.contentType = audio->contentType.value_or(QString());
         logged.audioSHA256 = QString::fromLatin1(QCryptographicHash::hash(audio->data, QCryptographicHash::Sha256).toHex());
+        if (!audioFolder.isEmpty()) {
+            // Named by the request's number, never by the client's file name: that is outside input.
+            const QString suffix = QFileInfo(logged.fileName).suffix();
+            const bool plainSuffix = !suffix.isEmpty() && suffix.size() <= 8
+                && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+            QFile kept(QDir(audioFolder).filePath(
+                QStringLiteral("request-%1.%2").arg(m_requests.size() + 1).arg(plainSuffix ? suffix : QStringLiteral("bin"))));
+            if (kept.open(QIODevice::WriteOnly) && kept.write(audio->data) == audio->data.size())
+                logged.audioPath = kept.fileName();
+        }
         if (!audio->fileName || audio->fileName->isEmpty())
             logged.problems << QStringLiteral("the audio part has no file name");
     } else if (body.ok()) {

@@ -72,6 +72,8 @@ public:
         QString audioSHA256; // hex, empty without audio
         QString scenario;
         QStringList problems; // what a server would refuse or a correct client never sends
+        QString audioPath; // where the audio was kept, when audioFolder is set
+        qint64 receivedMonotonicMicroseconds = 0; // CLOCK_MONOTONIC when the whole request was in
 
         QJsonObject toJson() const;
     };
@@ -87,6 +89,8 @@ public:
     QString transcript = QStringLiteral("Hello from Venkal.");
     // Each logged request is also appended here as one JSON line, when set.
     QString logPath;
+    // Each request's audio is also kept in this folder (request-N.<type>), when set.
+    QString audioFolder;
 
     const QList<LoggedRequest>& requests() const { return m_requests; }
     // Every problem of every request; empty for a correct client.

@@ -37,6 +37,8 @@ QString desktopToolPackage(const QString& program)
 {
     static const QHash<QString, QString> packages {
         { QStringLiteral("Xvfb"), QStringLiteral("xvfb") },
+        { QStringLiteral("Xephyr"), QStringLiteral("xserver-xephyr") },
+        { QStringLiteral("gnome-keyring-daemon"), QStringLiteral("gnome-keyring") },
         { QStringLiteral("openbox"), QStringLiteral("openbox") },
         { QStringLiteral("at-spi-bus-launcher"), QStringLiteral("at-spi2-core") },
         { QStringLiteral("xdotool"), QStringLiteral("xdotool") },
@@ -123,10 +125,13 @@ TestDesktop::TestDesktop(Options options)
     m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
     if (options.accessibility && !startAccessibility())
         return;
+    if (options.keyring && !startKeyring())
+        return;
 }
 
 TestDesktop::~TestDesktop()
 {
+    stopChild(m_keyring);
     stopChild(m_launcher);
     stopChild(m_windowManager);
     m_bus.reset();
@@ -136,7 +141,7 @@ TestDesktop::~TestDesktop()
 std::vector<pid_t> TestDesktop::processIDs() const
 {
     std::vector<pid_t> ids;
-    for (pid_t pid : { m_server, m_windowManager, m_launcher }) {
+    for (pid_t pid : { m_server, m_windowManager, m_launcher, m_keyring }) {
         if (pid > 0)
             ids.push_back(pid);
     }
@@ -246,11 +251,15 @@ bool TestDesktop::startServer(const Options& options)
     const int writeEnd = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
     ::close(fds[0]);
     ::close(fds[1]);
-    m_server = spawn(QStringLiteral("Xvfb"),
-        { QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("%1x%2x24").arg(options.width).arg(options.height), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp"), QStringLiteral("-noreset") },
-        writeEnd);
+    const QString screen = QStringLiteral("%1x%2x24").arg(options.width).arg(options.height);
+    const QString serverProgram = options.nested ? QStringLiteral("Xephyr") : QStringLiteral("Xvfb");
+    QStringList serverArguments { QStringLiteral("-displayfd"), QStringLiteral("3") };
+    if (options.nested)
+        serverArguments << QStringLiteral("-screen") << screen << QStringLiteral("-title") << QStringLiteral("Venkal test desktop");
+    else
+        serverArguments << QStringLiteral("-screen") << QStringLiteral("0") << screen;
+    serverArguments << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset");
+    m_server = spawn(serverProgram, serverArguments, writeEnd);
     ::close(writeEnd);
     if (m_server < 0) {
         ::close(readEnd);
@@ -271,9 +280,9 @@ bool TestDesktop::startServer(const Options& options)
     }
     ::close(readEnd);
     if (!number.contains('\n')) {
-        QFile log(m_dir.filePath(QStringLiteral("Xvfb.log")));
+        QFile log(m_dir.filePath(serverProgram + QStringLiteral(".log")));
         log.open(QIODevice::ReadOnly);
-        m_error = QStringLiteral("Xvfb did not report its display: ") + QString::fromLocal8Bit(log.readAll().right(2000));
+        m_error = serverProgram + QStringLiteral(" did not report its display: ") + QString::fromLocal8Bit(log.readAll().right(2000));
         return false;
     }
     m_displayName = ':' + number.trimmed();
@@ -349,6 +358,31 @@ bool TestDesktop::startAccessibility()
         deleteRootProperty(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root, "AT_SPI_BUS");
     xcb_disconnect(connection);
     return true;
+}
+
+// The secret service a user's session has: gnome-keyring on the desktop's bus, the login
+// keyring made (or opened) with the empty password it reads from stdin, so it is unlocked.
+bool TestDesktop::startKeyring()
+{
+    m_keyring = spawn(QStringLiteral("gnome-keyring-daemon"),
+        { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+    if (m_keyring < 0)
+        return false;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-check"));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+            return true;
+        if (::waitpid(m_keyring, nullptr, WNOHANG) == m_keyring) {
+            m_keyring = -1;
+            break;
+        }
+        QThread::msleep(10);
+    }
+    m_error = QStringLiteral("gnome-keyring-daemon did not take org.freedesktop.secrets on the test session bus (see %1)")
+                  .arg(m_dir.filePath(QStringLiteral("gnome-keyring-daemon.log")));
+    return false;
 }
 
 DesktopToolRun TestDesktop::run(

@@ -46,6 +46,11 @@ public:
         bool accessibility = true;
         int width = 1280;
         int height = 1024;
+        // Xephyr instead of Xvfb: the desktop is a window on the outer display, for a person to
+        // watch. Needs DISPLAY in this process's environment.
+        bool nested = false;
+        // gnome-keyring's secret service on the desktop's bus, its login keyring unlocked.
+        bool keyring = false;
     };
 
     TestDesktop();
@@ -67,6 +72,12 @@ public:
     // own XDG folders, the xcb platform for Qt programs.
     QProcessEnvironment environment() const { return m_environment; }
 
+    // The folder with every log of the desktop's processes (<program>.log); tests may put the
+    // logs of their own children here.
+    QString logDirectory() const { return m_dir.path(); }
+    // The folder and its logs stay after the desktop goes, for a person to read.
+    void keepLogs() { m_dir.setAutoRemove(false); }
+
     // Runs a program against the desktop and waits for it (at most `timeout`).
     DesktopToolRun run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -85,6 +96,7 @@ private:
     bool startServer(const Options& options);
     bool startWindowManager();
     bool startAccessibility();
+    bool startKeyring();
     pid_t spawn(const QString& program, const QStringList& arguments, int passFd = -1);
     void stopChild(pid_t& pid);
 
@@ -95,6 +107,7 @@ private:
     pid_t m_server = -1;
     pid_t m_windowManager = -1;
     pid_t m_launcher = -1;
+    pid_t m_keyring = -1;
     std::unique_ptr<PrivateDbusBus> m_bus;
 };
 

@@ -3,6 +3,12 @@
 
 #include "app/recording/recording_session.h"
 
+#include "insertion/writeback/coordinator/delivery_transport_state.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -71,6 +77,56 @@ TEST(ExpressionWritebackTerminalFinalizer, EffectsInOrderAndTheConsentOnlyAtACle
         receipt.writeState = c.writeState;
         finalizer.finalize(receipt, c.owner, c.consentNotAsked);
         EXPECT_EQ(calls, c.calls);
+    }
+}
+
+QStringList& finalizerReceiptLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void finalizerReceiptHandler(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("venkal.writeback.receipt"))
+        finalizerReceiptLines().append(message);
+}
+
+// The receipt line is how a person or the end-to-end test sees what a delivery became: it must
+// carry the route the owner actually applied (none for a stale owner), whatever the disposition says.
+TEST(ExpressionWritebackTerminalFinalizer, LogsEachReceiptWithTheRouteItsOwnerApplied)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("venkal.writeback.receipt.info=true"));
+    finalizerReceiptLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(finalizerReceiptHandler);
+    DeliveryReceipt receipt;
+    receipt.requestKey = { QUuid::createUuid(), 4 };
+    receipt.outcome = DeliveryOutcome::writeUnverified();
+    receipt.transportState = DeliveryTransportState::effectCommitted;
+    receipt.writeState = DeliveryWriteState::issued;
+    receipt.writeCount = 1;
+    receipt.clipboardDisposition = DeliveryClipboardDisposition::temporaryRestored;
+    ExpressionWritebackTerminalFinalizer finalizer;
+    finalizer.unifiedDeliveryRoute = [](const DeliveryReceipt&) { return Route::silentDismiss; };
+    finalizer.finalize(receipt, Owner::consumed, false);
+    finalizer.finalize(receipt, Owner::staleOrSuperseded, false);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
+
+    ASSERT_EQ(finalizerReceiptLines().size(), 2) << finalizerReceiptLines().join(QLatin1Char('\n')).toStdString();
+    const struct {
+        const char* route;
+    } expected[] = { { "silentDismiss" }, { "none" } };
+    for (int i = 0; i < 2; ++i) {
+        const QString line = finalizerReceiptLines().at(i);
+        ASSERT_TRUE(line.startsWith(QLatin1String("delivery receipt "))) << line.toStdString();
+        const QJsonObject summary = QJsonDocument::fromJson(line.mid(17).toUtf8()).object();
+        EXPECT_EQ(summary.value("route").toString(), QLatin1String(expected[i].route));
+        EXPECT_TRUE(summary.value("outcome").toObject().contains("writeUnverified")) << line.toStdString();
+        EXPECT_EQ(summary.value("transportState").toString(), "effect_committed");
+        EXPECT_EQ(summary.value("writeCount").toInt(), 1);
+        EXPECT_EQ(summary.value("clipboardDisposition").toString(), "temporary_restored");
+        EXPECT_EQ(summary.value("generation").toInt(), 4);
     }
 }
 

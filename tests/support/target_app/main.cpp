@@ -14,6 +14,7 @@
 //   {"event":"active","active":bool}        (the application gained or lost activation)
 //   {"event":"button","name":NAME}  {"event":"menu","action":TEXT}  {"event":"dialog","open":bool}
 //   {"event":"done","command":NAME,"id":ID}  {"event":"error","message":S,"id":ID}
+//   Every line also has "monotonicMicroseconds": CLOCK_MONOTONIC when it was printed.
 // Reads one JSON command per line on stdin ("id" is echoed back in "done"):
 //   {"command":"focus","field":NAME}  {"command":"setText","field":NAME,"text":T}
 //   {"command":"select","field":NAME,"start":N,"length":N}  {"command":"activate"}
@@ -45,12 +46,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-void printLine(const QJsonObject& object)
+// Every line carries the CLOCK_MONOTONIC time it was printed at, in microseconds: the
+// end-to-end benchmark measures the program's share against it.
+void printLine(QJsonObject object)
 {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    object.insert("monotonicMicroseconds", qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);

@@ -1,0 +1,714 @@
+#include "tests/support/dictation_session.h"
+
+#include "tests/support/clipboard_owner_process.h"
+#include "tests/support/private_pulse_server.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace venkal::testing {
+
+namespace {
+
+// The API key the identity service and the program agree on; a test value, never a secret.
+constexpr const char* kSessionApiKey = "test-api-key";
+
+std::optional<quint16> sessionLoopbackPort(const QString& origin)
+{
+    const QUrl url(origin);
+    if (!url.isValid() || url.host() != QLatin1String("127.0.0.1") || url.port() <= 0)
+        return std::nullopt;
+    return quint16(url.port());
+}
+
+bool sessionPortIsFree(quint16 port)
+{
+    QProcess probe;
+    // A connect that succeeds means something already listens there.
+    probe.start(QStringLiteral("bash"), { QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1").arg(port) });
+    probe.waitForFinished(2000);
+    return probe.exitCode() != 0;
+}
+
+xcb_atom_t sessionAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+qint64 monotonicMicroseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// ---- LoggedChild
+
+LoggedChild::LoggedChild(QString name, QString logPath)
+    : m_name(std::move(name))
+    , m_logPath(std::move(logPath))
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { collect(); });
+}
+
+LoggedChild::~LoggedChild()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        terminate(std::chrono::seconds(5));
+}
+
+bool LoggedChild::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    if (!QFile::exists(program)) {
+        m_error = QStringLiteral("%1 is not built: %2").arg(m_name, program);
+        return false;
+    }
+    m_process.setProcessEnvironment(environment);
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(10000)) {
+        m_error = QStringLiteral("%1 did not start: %2").arg(m_name, m_process.errorString());
+        return false;
+    }
+    return true;
+}
+
+void LoggedChild::collect()
+{
+    const QByteArray more = m_process.readAllStandardOutput();
+    if (more.isEmpty())
+        return;
+    m_output += more;
+    QFile log(m_logPath);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(more);
+}
+
+QByteArray LoggedChild::output()
+{
+    collect();
+    return m_output;
+}
+
+bool LoggedChild::waitForOutput(const QByteArray& text)
+{
+    return static_cast<bool>(waitUntil(
+               [&] {
+                   collect();
+                   return m_output.contains(text) || m_process.state() == QProcess::NotRunning;
+               },
+               "a child program's output"))
+        && m_output.contains(text);
+}
+
+bool LoggedChild::terminate(std::chrono::milliseconds patience)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    m_process.terminate();
+    const bool ended = m_process.waitForFinished(int(patience.count()));
+    if (!ended) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    collect();
+    return ended;
+}
+
+// ---- MicrophoneFeed
+
+MicrophoneFeed::MicrophoneFeed(QString fifo)
+    : m_fifo(std::move(fifo))
+    , m_thread([this] { run(); })
+{
+}
+
+MicrophoneFeed::~MicrophoneFeed()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+void MicrophoneFeed::play(std::vector<float> samples)
+{
+    std::lock_guard guard(m_lock);
+    m_queue.insert(m_queue.end(), samples.begin(), samples.end());
+    m_open = true;
+}
+
+void MicrophoneFeed::release()
+{
+    m_open = false;
+}
+
+bool MicrophoneFeed::idle() const
+{
+    std::lock_guard guard(m_lock);
+    return m_played >= m_queue.size();
+}
+
+QString MicrophoneFeed::status() const
+{
+    std::lock_guard guard(m_lock);
+    return QStringLiteral("%1 of %2 samples written, %3 stalled polls, write error %4, %5")
+        .arg(m_played)
+        .arg(m_queue.size())
+        .arg(m_stalledPolls.load())
+        .arg(m_writeErrno.load())
+        .arg(m_stop ? QStringLiteral("stopped") : QStringLiteral("running"));
+}
+
+void MicrophoneFeed::run()
+{
+    // The pipe is written only from the first clip until release(), without a gap (silence
+    // after the clip): a pipe written ahead of its reader would hand the recorder a burst no
+    // microphone produces, and a writer that comes and goes makes the source stumble; either
+    // way the recorder rightly fails the capture.
+    int fd = -1;
+    constexpr size_t chunkFloats = 480 * 2; // 10 ms of float32 stereo at 48 kHz
+    auto deadline = std::chrono::steady_clock::now();
+    while (!m_stop) {
+        std::vector<float> chunk;
+        bool silence = false;
+        {
+            std::lock_guard guard(m_lock);
+            const size_t take = std::min(m_queue.size() - m_played, chunkFloats);
+            chunk.assign(m_queue.begin() + std::ptrdiff_t(m_played), m_queue.begin() + std::ptrdiff_t(m_played + take));
+        }
+        if (chunk.empty() && m_open) {
+            chunk.assign(chunkFloats, 0.0f);
+            silence = true;
+        }
+        if (chunk.empty()) {
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            deadline = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (fd < 0) {
+            fd = ::open(m_fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            m_connected = true;
+            deadline = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_until(deadline);
+        deadline += std::chrono::milliseconds(10);
+        const char* bytes = reinterpret_cast<const char*>(chunk.data());
+        size_t left = chunk.size() * sizeof(float);
+        while (left > 0 && !m_stop) {
+            pollfd writable { fd, POLLOUT, 0 };
+            if (::poll(&writable, 1, 200) <= 0) {
+                ++m_stalledPolls;
+                continue;
+            }
+            const ssize_t written = ::write(fd, bytes, left);
+            if (written < 0 && errno == EAGAIN)
+                continue;
+            if (written <= 0) {
+                m_writeErrno = written < 0 ? errno : -1;
+                m_stop = true;
+                break;
+            }
+            bytes += written;
+            left -= size_t(written);
+        }
+        if (!silence) {
+            std::lock_guard guard(m_lock);
+            m_played += chunk.size();
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// ---- SpokenClip
+
+SpokenClip SpokenClip::make(const QString& words, const QString& folder)
+{
+    SpokenClip clip;
+    for (const char* tool : { "espeak-ng", "sox", "soxi" }) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            clip.error = QStringLiteral("%1 is not installed (Debian package %2)")
+                             .arg(QLatin1String(tool), QLatin1String(std::strcmp(tool, "espeak-ng") == 0 ? "espeak-ng" : "sox"));
+            return clip;
+        }
+    }
+    clip.wavPath = QDir(folder).filePath(QStringLiteral("spoken.wav"));
+    const QString raw = QDir(folder).filePath(QStringLiteral("spoken.f32"));
+    QProcess speak;
+    speak.start(QStringLiteral("espeak-ng"), { QStringLiteral("-w"), clip.wavPath, words });
+    if (!speak.waitForFinished(20000) || speak.exitCode() != 0) {
+        clip.error = QStringLiteral("espeak-ng failed: ") + QString::fromLocal8Bit(speak.readAllStandardError());
+        return clip;
+    }
+    QProcess convert;
+    convert.start(QStringLiteral("sox"),
+        { clip.wavPath, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"), QStringLiteral("floating-point"),
+            QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-r"),
+            QStringLiteral("48000"), raw });
+    if (!convert.waitForFinished(20000) || convert.exitCode() != 0) {
+        clip.error = QStringLiteral("sox failed: ") + QString::fromLocal8Bit(convert.readAllStandardError());
+        return clip;
+    }
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly)) {
+        clip.error = QStringLiteral("cannot read ") + raw;
+        return clip;
+    }
+    const QByteArray bytes = file.readAll();
+    clip.samples.resize(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(clip.samples.data(), bytes.constData(), clip.samples.size() * sizeof(float));
+    clip.seconds = double(clip.samples.size()) / 2.0 / 48000.0;
+    return clip;
+}
+
+// ---- DesktopWindows
+
+struct DesktopWindows::Impl {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    QRect screen;
+    xcb_atom_t roleAtom = XCB_ATOM_NONE;
+};
+
+DesktopWindows::DesktopWindows(const QByteArray& displayName)
+    : d(std::make_unique<Impl>())
+{
+    d->connection = xcb_connect(displayName.constData(), nullptr);
+    if (xcb_connection_has_error(d->connection))
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(d->connection)).data;
+    d->root = screen->root;
+    d->screen = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    d->roleAtom = sessionAtom(d->connection, "WM_WINDOW_ROLE");
+}
+
+DesktopWindows::~DesktopWindows()
+{
+    if (d->connection)
+        xcb_disconnect(d->connection);
+}
+
+bool DesktopWindows::isConnected() const
+{
+    return d->connection && !xcb_connection_has_error(d->connection);
+}
+
+QRect DesktopWindows::screen() const
+{
+    return d->screen;
+}
+
+quint32 DesktopWindows::inputFocus()
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr);
+    const quint32 focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+}
+
+bool DesktopWindows::isWithin(quint32 window, quint32 ancestor)
+{
+    for (int depth = 0; window != XCB_WINDOW_NONE && depth < 32; ++depth) {
+        if (window == ancestor)
+            return true;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(d->connection, xcb_query_tree(d->connection, window), nullptr);
+        if (!tree)
+            return false;
+        window = tree->parent;
+        std::free(tree);
+    }
+    return false;
+}
+
+QList<DesktopWindows::Placement> DesktopWindows::windowsWithRole(const QByteArray& role)
+{
+    QList<Placement> found;
+    if (!isConnected())
+        return found;
+    std::vector<xcb_window_t> pending { d->root };
+    while (!pending.empty()) {
+        const xcb_window_t window = pending.back();
+        pending.pop_back();
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(d->connection, xcb_query_tree(d->connection, window), nullptr);
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        xcb_get_property_reply_t* property = xcb_get_property_reply(d->connection,
+            xcb_get_property(d->connection, 0, window, d->roleAtom, XCB_ATOM_STRING, 0, 64), nullptr);
+        const bool matches = property && property->type != XCB_ATOM_NONE
+            && QByteArray(static_cast<const char*>(xcb_get_property_value(property)), xcb_get_property_value_length(property))
+                == role;
+        std::free(property);
+        if (!matches)
+            continue;
+        Placement placement;
+        placement.window = window;
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            d->connection, xcb_get_window_attributes(d->connection, window), nullptr);
+        placement.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        xcb_get_geometry_reply_t* geometry
+            = xcb_get_geometry_reply(d->connection, xcb_get_geometry(d->connection, window), nullptr);
+        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+            d->connection, xcb_translate_coordinates(d->connection, window, d->root, 0, 0), nullptr);
+        if (geometry && origin)
+            placement.frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        found.append(placement);
+    }
+    return found;
+}
+
+// ---- InputFocusSampler
+
+InputFocusSampler::InputFocusSampler(const QByteArray& displayName, quint32 expected)
+    : m_expected(expected)
+    , m_thread([this, displayName] { run(displayName); })
+{
+}
+
+InputFocusSampler::~InputFocusSampler()
+{
+    stop();
+}
+
+void InputFocusSampler::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QStringList InputFocusSampler::strays() const
+{
+    std::lock_guard guard(m_lock);
+    return m_strays;
+}
+
+void InputFocusSampler::run(QByteArray displayName)
+{
+    DesktopWindows windows(displayName);
+    const qint64 started = monotonicMicroseconds();
+    auto next = std::chrono::steady_clock::now();
+    while (!m_stop) {
+        const quint32 focus = windows.inputFocus();
+        ++m_samples;
+        if (!windows.isWithin(focus, m_expected)) {
+            std::lock_guard guard(m_lock);
+            if (m_strays.size() < 50)
+                m_strays << QStringLiteral("window 0x%1 at +%2 ms")
+                                .arg(focus, 0, 16)
+                                .arg((monotonicMicroseconds() - started) / 1000);
+        }
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// ---- DictationSession
+
+DictationSession::DictationSession(Options options)
+    : m_options(std::move(options))
+{
+}
+
+DictationSession::~DictationSession()
+{
+    // Venkal first, so that it never sees its desktop, bus or backend vanish under it.
+    m_venkal.reset();
+    m_clipboardOwner.reset();
+    m_target.reset();
+    m_windows.reset();
+    m_backend.reset();
+    m_microphone.reset();
+    m_pulse.reset();
+    m_desktop.reset();
+}
+
+QString DictationSession::keepLogs()
+{
+    if (!m_desktop)
+        return {};
+    // The desktop's folder lives in the test's temporary folder, which goes with the test: the
+    // regular files (logs, request log, audio, the program's data) are copied out of it.
+    m_venkal.reset();
+    QString root = qEnvironmentVariable("VENKAL_E2E_LOGS");
+    if (root.isEmpty())
+        root = QStringLiteral("/tmp");
+    QDir().mkpath(root);
+    const QString kept = QDir(root).filePath(QStringLiteral("venkal-e2e-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"))));
+    const QDir source(m_desktop->logDirectory());
+    QDirIterator files(source.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() > 50 * 1024 * 1024)
+            continue;
+        const QString target = QDir(kept).filePath(source.relativeFilePath(path));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(path, target);
+    }
+    return kept;
+}
+
+QString DictationSession::logDirectory() const
+{
+    return m_desktop ? m_desktop->logDirectory() : QString();
+}
+
+void DictationSession::pause() const
+{
+    if (m_options.pace.count() > 0)
+        QTest::qWait(int(m_options.pace.count()));
+}
+
+QString DictationSession::venkalDataFolder() const
+{
+    return m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Venkal");
+}
+
+QString DictationSession::venkalConfigFolder() const
+{
+    return m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Venkal");
+}
+
+QString DictationSession::start()
+{
+    const QString missing = TestDesktop::missingProgram({ m_options.nested ? QStringLiteral("Xephyr") : QStringLiteral("Xvfb"),
+        QStringLiteral("openbox"), QStringLiteral("dbus-daemon"), QStringLiteral("at-spi-bus-launcher"),
+        QStringLiteral("gnome-keyring-daemon"), QStringLiteral("xdotool"), QStringLiteral("xclip") });
+    if (!missing.isEmpty())
+        return missing;
+
+    TestDesktop::Options desktopOptions;
+    desktopOptions.width = 1920;
+    desktopOptions.height = 1080;
+    desktopOptions.nested = m_options.nested;
+    desktopOptions.keyring = true;
+    m_desktop = std::make_unique<TestDesktop>(desktopOptions);
+    if (!m_desktop->isRunning())
+        return QStringLiteral("the desktop: ") + m_desktop->errorText();
+    m_windows = std::make_unique<DesktopWindows>(m_desktop->displayName());
+    m_home = m_desktop->logDirectory() + QStringLiteral("/home");
+    QDir().mkpath(m_home);
+
+    m_pulse = std::make_unique<PrivatePulseServer>();
+    if (const QString error = m_pulse->start(); !error.isEmpty())
+        return QStringLiteral("the sound server: ") + error;
+    m_microphone = std::make_unique<MicrophoneFeed>(m_pulse->fifo());
+
+    if (const QString error = startBackend(); !error.isEmpty())
+        return error;
+
+    m_target = std::make_unique<TargetApp>(*m_desktop);
+    if (!m_target->start())
+        return QStringLiteral("the target application: ") + m_target->errorText();
+    if (!m_target->setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")))
+        return QStringLiteral("the target's field: ") + m_target->errorText();
+
+    m_clipboardOwner = std::make_unique<ClipboardOwnerProcess>(
+        QStringList { QStringLiteral("--text"), QStringLiteral("keep-me") }, m_desktop->environment());
+    if (!m_clipboardOwner->waitForEvent(QStringLiteral("owned")))
+        return QStringLiteral("the clipboard owner did not take the clipboard: ") + m_clipboardOwner->transcript();
+
+    if (const QString error = startVenkal(); !error.isEmpty())
+        return error;
+    pause();
+    return focusTarget(QStringLiteral("singleLine"));
+}
+
+QString DictationSession::startBackend()
+{
+    const std::optional<quint16> backendPort = sessionLoopbackPort(m_options.backendOrigin);
+    const std::optional<quint16> identityPort = sessionLoopbackPort(m_options.identityOrigin);
+    if (!backendPort || !identityPort)
+        return QStringLiteral("this build names no loopback test backend (backend \"%1\", identity \"%2\"): configure it "
+                              "with -C cmake/test-config.cmake")
+            .arg(m_options.backendOrigin, m_options.identityOrigin);
+    for (quint16 port : { *backendPort, *identityPort }) {
+        if (!sessionPortIsFree(port))
+            return QStringLiteral("127.0.0.1:%1 is taken by another program; the test backend must listen there").arg(port);
+    }
+    const QString folder = m_desktop->logDirectory();
+    QDir(folder).mkpath(QStringLiteral("uploaded-audio"));
+    m_backend = std::make_unique<LoggedChild>(QStringLiteral("venkal-fake-backend"), folder + QStringLiteral("/backend.log"));
+    if (!m_backend->start(m_options.backendProgram,
+            { QStringLiteral("--port"), QString::number(*backendPort), QStringLiteral("--identity-port"),
+                QString::number(*identityPort), QStringLiteral("--api-key"), QLatin1String(kSessionApiKey),
+                QStringLiteral("--transcript"), m_options.transcript, QStringLiteral("--log"),
+                folder + QStringLiteral("/polish-requests.jsonl"), QStringLiteral("--audio-dir"),
+                folder + QStringLiteral("/uploaded-audio") },
+            QProcessEnvironment::systemEnvironment()))
+        return m_backend->errorText();
+    if (!m_backend->waitForOutput("identity: http"))
+        return QStringLiteral("the test backend did not come up: ") + QString::fromUtf8(m_backend->output());
+    return {};
+}
+
+QString DictationSession::seedSettings()
+{
+    // The identity service's client configuration, as a signed build ships it.
+    const QString plist = m_home + QStringLiteral("/GoogleService-Info.plist");
+    QFile file(plist);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write ") + plist;
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                              "<plist version=\"1.0\">\n<dict>\n"
+                              "  <key>API_KEY</key><string>%1</string>\n"
+                              "  <key>CLIENT_ID</key><string>fake-client.apps.invalid</string>\n"
+                              "</dict>\n</plist>\n")
+                   .arg(QLatin1String(kSessionApiKey))
+                   .toUtf8());
+    return {};
+}
+
+QString DictationSession::startVenkal()
+{
+    if (const QString error = seedSettings(); !error.isEmpty())
+        return error;
+    QProcessEnvironment environment = m_desktop->environment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), m_pulse->serverAddress());
+    environment.insert(QStringLiteral("HOME"), m_home);
+    environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("VENKAL_FIREBASE_CONFIG_PATH"), m_home + QStringLiteral("/GoogleService-Info.plist"));
+    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
+        QStringLiteral("%{time process} %{if-category}%{category} %{endif}%{type}: %{message}"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_venkal = std::make_unique<LoggedChild>(QStringLiteral("Venkal"), m_desktop->logDirectory() + QStringLiteral("/venkal.log"));
+    if (!m_venkal->start(m_options.venkalProgram, {}, environment))
+        return m_venkal->errorText();
+    // Its start-up ends with its main window on screen: by then the shortcuts are registered.
+    const DesktopToolRun shown = m_desktop->run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(m_venkal->pid()) },
+        {}, std::chrono::seconds(180));
+    if (!shown.succeeded())
+        return QStringLiteral("Venkal showed no window within 180 s (%1); its log: %2")
+            .arg(shown.description, QString::fromUtf8(m_venkal->output().right(4000)));
+    return {};
+}
+
+QString DictationSession::focusTarget(const QString& field)
+{
+    const DesktopToolRun activated = m_desktop->xdotool(
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_target->windowId()) });
+    if (!activated.succeeded())
+        return QStringLiteral("cannot bring the target to the front: ") + activated.description;
+    if (!m_target->focus(field))
+        return QStringLiteral("cannot focus the target's field: ") + m_target->errorText();
+    if (!field.isEmpty() && field == QLatin1String("singleLine")) {
+        // The caret at the end of "Note: ".
+        if (!m_target->command({ { "command", "select" }, { "field", field }, { "start", 6 }, { "length", 0 } }))
+            return QStringLiteral("cannot place the caret: ") + m_target->errorText();
+    }
+    const bool focused = static_cast<bool>(waitUntil(
+        [&] { return m_windows->isWithin(m_windows->inputFocus(), m_target->windowId()); }, "the target's window has the input focus"));
+    if (!focused)
+        return QStringLiteral("the target's window never got the input focus (it is 0x%1)").arg(m_windows->inputFocus(), 0, 16);
+    return {};
+}
+
+qint64 DictationSession::pressKey(const QString& key)
+{
+    const qint64 at = monotonicMicroseconds();
+    if (!m_desktop->xdotool({ QStringLiteral("key"), key }).succeeded())
+        return -1;
+    return at;
+}
+
+qint64 DictationSession::tapControl()
+{
+    return pressKey(QStringLiteral("Control_L"));
+}
+
+qint64 DictationSession::doubleTapControl()
+{
+    // Two taps well inside the double-tap window, as a quick hand makes them.
+    if (!m_desktop->xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Control_L"),
+                                QStringLiteral("Control_L") })
+            .succeeded())
+        return -1;
+    return monotonicMicroseconds();
+}
+
+bool DictationSession::setBackendScenario(const QString& scenario)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(m_options.backendOrigin + QStringLiteral("/__scenario")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(
+        network.post(request, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), scenario } }).toJson(QJsonDocument::Compact)));
+    if (!waitUntil([&] { return reply->isFinished(); }, "the test backend answers a scenario change"))
+        return false;
+    return reply->error() == QNetworkReply::NoError;
+}
+
+std::optional<QString> DictationSession::readClipboard()
+{
+    const DesktopToolRun read
+        = m_desktop->xclip({ QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") });
+    if (!read.succeeded())
+        return std::nullopt;
+    return QString::fromUtf8(read.standardOutput);
+}
+
+QList<QJsonObject> DictationSession::polishRequests() const
+{
+    QList<QJsonObject> requests;
+    QFile file(m_desktop->logDirectory() + QStringLiteral("/polish-requests.jsonl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return requests;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        if (document.isObject())
+            requests.append(document.object());
+    }
+    return requests;
+}
+
+} // namespace venkal::testing

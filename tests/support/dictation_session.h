@@ -1,0 +1,246 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace venkal::testing {
+
+class ClipboardOwnerProcess;
+class PrivatePulseServer;
+class TargetApp;
+class TestDesktop;
+
+// A child program whose output (stdout and stderr together) goes to a log file as it comes
+// and is kept for waits on its lines. SIGTERM, then SIGKILL, when the object goes.
+class LoggedChild {
+public:
+    LoggedChild(QString name, QString logPath);
+    ~LoggedChild();
+    LoggedChild(const LoggedChild&) = delete;
+    LoggedChild& operator=(const LoggedChild&) = delete;
+
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment);
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+    // Sends SIGTERM and waits for the exit; false when it had to be killed.
+    bool terminate(std::chrono::milliseconds patience);
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+
+    // Everything it wrote so far.
+    QByteArray output();
+    // Waits (running the event loop) until its output holds the text; false after the wait
+    // deadline or when the program ended.
+    bool waitForOutput(const QByteArray& text);
+    const QString& logPath() const { return m_logPath; }
+    QString errorText() const { return m_error; }
+
+private:
+    void collect();
+
+    QString m_name;
+    QString m_logPath;
+    QProcess m_process;
+    QByteArray m_output;
+    QString m_error;
+};
+
+// The virtual microphone of a PrivatePulseServer, fed at the pace of a device: from the first
+// clip on, the clips and silence between them, until release() closes the pipe. Start it once
+// the recording runs and release it once the recording ended.
+class MicrophoneFeed {
+public:
+    explicit MicrophoneFeed(QString fifo);
+    ~MicrophoneFeed();
+    MicrophoneFeed(const MicrophoneFeed&) = delete;
+    MicrophoneFeed& operator=(const MicrophoneFeed&) = delete;
+
+    // float32 stereo 48 kHz samples, played next after what is playing.
+    void play(std::vector<float> samples);
+    // Silence no more: the pipe is closed once the clips went in.
+    void release();
+    // True once every clip handed to play() went into the pipe.
+    bool idle() const;
+    // Whether the pipe could be opened, once a clip played.
+    bool connected() const { return m_connected; }
+    // "N of M samples written, ..." for a failure message.
+    QString status() const;
+
+private:
+    void run();
+
+    QString m_fifo;
+    mutable std::mutex m_lock;
+    std::vector<float> m_queue;
+    size_t m_played = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_open { false };
+    std::atomic<int> m_writeErrno { 0 };
+    std::atomic<qint64> m_stalledPolls { 0 };
+    std::thread m_thread;
+};
+
+// A spoken clip for the microphone: espeak-ng says the words, sox makes them float32 stereo
+// 48 kHz. Empty samples and an error text when either tool is missing or fails.
+struct SpokenClip {
+    std::vector<float> samples;
+    double seconds = 0;
+    QString wavPath;
+    QString error;
+
+    static SpokenClip make(const QString& words, const QString& folder);
+};
+
+// Windows of the test display, through a connection of the test's own.
+class DesktopWindows {
+public:
+    explicit DesktopWindows(const QByteArray& displayName);
+    ~DesktopWindows();
+    DesktopWindows(const DesktopWindows&) = delete;
+    DesktopWindows& operator=(const DesktopWindows&) = delete;
+
+    bool isConnected() const;
+    // XGetInputFocus.
+    quint32 inputFocus();
+    // The window's top-level frame as the window manager placed it, and whether the window is
+    // viewable.
+    struct Placement {
+        quint32 window = 0;
+        bool viewable = false;
+        QRect frame;
+    };
+    // Every window whose WM_WINDOW_ROLE is `role`, at any depth.
+    QList<Placement> windowsWithRole(const QByteArray& role);
+    // Whether `window` is `ancestor` or below it.
+    bool isWithin(quint32 window, quint32 ancestor);
+    QRect screen() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Samples XGetInputFocus every 20 ms on a thread with its own connection, and keeps every
+// sample that was not `expected` nor a window below it.
+class InputFocusSampler {
+public:
+    InputFocusSampler(const QByteArray& displayName, quint32 expected);
+    ~InputFocusSampler();
+    InputFocusSampler(const InputFocusSampler&) = delete;
+    InputFocusSampler& operator=(const InputFocusSampler&) = delete;
+
+    void stop();
+    int sampleCount() const { return m_samples; }
+    // "window 0x... at +123 ms" for every foreign sample.
+    QStringList strays() const;
+
+private:
+    void run(QByteArray displayName);
+
+    quint32 m_expected;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_samples { 0 };
+    mutable std::mutex m_lock;
+    QStringList m_strays;
+    std::thread m_thread;
+};
+
+// CLOCK_MONOTONIC in microseconds, the clock of the target application's lines.
+qint64 monotonicMicroseconds();
+
+// The whole private session of one dictation with the real program: a 1920x1080 desktop
+// (Xvfb, or Xephyr to watch) with openbox, the session bus, the accessibility bus and an
+// unlocked keyring; PulseAudio with the virtual microphone; the test backend and identity
+// service as a process of their own on the loopback ports the build was configured with; the
+// target application with its single-line field holding "Note: " and the focus; the clipboard
+// owner holding "keep-me"; then Venkal itself with fresh folders and settings as after
+// onboarding. Every process logs into logDirectory(), which stays when a step failed.
+class DictationSession {
+public:
+    struct Options {
+        QString venkalProgram;
+        QString backendProgram;
+        // The origins the build was configured with (http://127.0.0.1:<port>).
+        QString backendOrigin;
+        QString identityOrigin;
+        bool nested = false;
+        // A pause between the steps, for a person watching.
+        std::chrono::milliseconds pace { 0 };
+        QString transcript = QStringLiteral("Hello from Venkal.");
+    };
+
+    explicit DictationSession(Options options);
+    ~DictationSession();
+    DictationSession(const DictationSession&) = delete;
+    DictationSession& operator=(const DictationSession&) = delete;
+
+    // Starts everything, up to Venkal running with the target in front. Empty on success,
+    // else which step failed and why.
+    QString start();
+    // Copies every log and the program's data to a folder that outlives the test (under
+    // VENKAL_E2E_LOGS, else /tmp) and returns it; called by a test that failed. Ends Venkal first,
+    // so that its last lines are in.
+    QString keepLogs();
+    QString logDirectory() const;
+
+    TestDesktop& desktop() { return *m_desktop; }
+    TargetApp& target() { return *m_target; }
+    DesktopWindows& windows() { return *m_windows; }
+    MicrophoneFeed& microphone() { return *m_microphone; }
+    ClipboardOwnerProcess& clipboardOwner() { return *m_clipboardOwner; }
+    LoggedChild& venkal() { return *m_venkal; }
+    LoggedChild& backend() { return *m_backend; }
+    const Options& options() const { return m_options; }
+    // Venkal's data folder (XDG_DATA_HOME/Venkal), where the ledger and the history live.
+    QString venkalDataFolder() const;
+    QString venkalConfigFolder() const;
+    // The backend's polish request log, one JSON object per request.
+    QList<QJsonObject> polishRequests() const;
+
+    // Activates the target's window and focuses a field; false with the reason.
+    QString focusTarget(const QString& field);
+    // The keys, through XTest as a person presses them: the base shortcut (a double tap of
+    // Control) and one Control tap. Returns the CLOCK_MONOTONIC time of the last press, in
+    // microseconds, or -1 when xdotool failed.
+    qint64 doubleTapControl();
+    qint64 tapControl();
+    qint64 pressKey(const QString& key);
+    // How the test backend's polish functions answer from now on (FakePolishFunctions'
+    // scenarios: "ok", "slow", ...); false when it refused or did not answer.
+    bool setBackendScenario(const QString& scenario);
+    // The CLIPBOARD as an independent client reads it.
+    std::optional<QString> readClipboard();
+    void pause() const;
+
+private:
+    QString startBackend();
+    QString startVenkal();
+    QString seedSettings();
+
+    Options m_options;
+    std::unique_ptr<TestDesktop> m_desktop;
+    std::unique_ptr<PrivatePulseServer> m_pulse;
+    std::unique_ptr<MicrophoneFeed> m_microphone;
+    std::unique_ptr<LoggedChild> m_backend;
+    std::unique_ptr<TargetApp> m_target;
+    std::unique_ptr<ClipboardOwnerProcess> m_clipboardOwner;
+    std::unique_ptr<LoggedChild> m_venkal;
+    std::unique_ptr<DesktopWindows> m_windows;
+    QString m_home;
+};
+
+} // namespace venkal::testing

@@ -60,6 +60,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     reading.session = environment.desktopSession;
     reading.secureEventInput = [monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); };
     reading.pasteboard = std::make_shared<X11Pasteboard>();
+    environment.pasteboard = reading.pasteboard;
     reading.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
     const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(reading));
     environment.selectedTextReader = readers.selectedText;

@@ -4,6 +4,7 @@
 #include "app/account/live_admission_hub_service.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
+#include "app/hub/desktop_paste_receiver.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/settings_model.h"
@@ -21,6 +22,7 @@
 #include "insertion/selection/desktop_selection_readers.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
+#include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
@@ -46,22 +48,33 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
     m_lifecycle->installTerminationSignalHandlers();
+    // Global shortcuts and the interaction monitors on the X display. While a password field
+    // has the focus (secure input, followed on the accessibility bus) the gestures stay off,
+    // and the text injector types nothing.
+    m_secureInput = std::make_unique<AtspiSecureInputMonitor>();
+    const std::function<bool()> secureInput = [monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); };
     // The hub runs its whole start-up sequence here, before any window exists.
     AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
+    const std::shared_ptr<LazyDesktopAccessibilityClient> accessibility
+        = std::dynamic_pointer_cast<LazyDesktopAccessibilityClient>(environment.accessibilityClient);
+    if (accessibility)
+        environment.focusWorkspace = DesktopPasteReceiver::focusWorkspace(accessibility, {}, secureInput);
     HubServices services;
     services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
-    // Global shortcuts and the interaction monitors on the X display. While a password field
-    // has the focus (secure input, followed on the accessibility bus) the gestures stay off.
-    m_secureInput = std::make_unique<AtspiSecureInputMonitor>();
     m_input = std::make_unique<DesktopInputSession>();
     services.hotkeys = m_input->makeHotkeyCenter([monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); });
     // The selection reader and the common-text read, held by the hub for the features.
     DesktopSelectionReaders::Options reading;
     reading.session = environment.desktopSession;
-    reading.secureEventInput = [monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); };
+    reading.secureEventInput = secureInput;
     reading.pasteboard = std::make_shared<X11Pasteboard>();
     environment.pasteboard = reading.pasteboard;
-    reading.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
+    // One keyboard for the selection's copy and the result's typing.
+    const std::shared_ptr<XTestSyntheticKeyboard> keyboard
+        = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
+    reading.keyboard = keyboard;
+    // One client of the accessibility bus for the readers and the text injector.
+    reading.accessibility = accessibility;
     const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(reading));
     environment.selectedTextReader = readers.selectedText;
     environment.commonTextReader = readers.commonText;
@@ -82,6 +95,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     services.recording = std::move(anchorService);
     services.recordingControl = std::move(control);
     services.admission = std::make_unique<LiveAdmissionHubService>();
+    // Result-time delivery writes into the focused field through the hub's injector.
+    services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     controlService->attach(*m_appState);
     VenkalTypography::registerThemeFonts();

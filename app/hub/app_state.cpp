@@ -1,4 +1,5 @@
 #include "app/hub/app_state.h"
+#include "app/hub/desktop_paste_receiver.h"
 #include "insertion/hud/status_hud_controller.h"
 
 #include "app/storage/background_file_store.h"
@@ -33,6 +34,8 @@
 #include "platform/session/screen_environment.h"
 #include "platform/linux/atspi_accessibility_probe.h"
 #include "platform/linux/atspi/atspi_accessibility_switch.h"
+#include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
+#include "insertion/focus/focus_workspace.h"
 #include "platform/linux/desktop_settings_pane_opener.h"
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/session/url_opener.h"
@@ -141,6 +144,12 @@ AppState::Environment AppState::systemEnvironment(
     LifecycleNotices* lifecycle, MachineSleepNotices* sleep, FirebaseAuthService* auth)
 {
     Environment environment;
+    // The text injector's reads of this desktop; the application gives the workspace its
+    // password-field test (DesktopPasteReceiver::focusWorkspace) once it follows the bus's
+    // focus notices.
+    const DesktopPasteReceiver receiver = DesktopPasteReceiver::make({});
+    environment.accessibilityClient = receiver.accessibility;
+    environment.focusWorkspace = receiver.workspace;
     environment.sleep = sleep;
     environment.auth = auth;
     environment.analytics = std::make_shared<LoggingAnalyticsService>();

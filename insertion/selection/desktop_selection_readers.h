@@ -13,6 +13,7 @@ namespace venkal {
 
 class CommonTextReader;
 class DesktopSession;
+class LazyDesktopAccessibilityClient;
 class SelectedTextReader;
 class SystemPasteboard;
 class SyntheticKeyboard;
@@ -35,6 +36,8 @@ struct DesktopSelectionReaders {
         // The process holding the keyboard focus, asked on the selection worker; empty: the
         // helper program's answer.
         std::function<std::optional<std::int32_t>()> focusedProcess;
+        // The process's one client of the accessibility bus; none: one of the readers' own.
+        std::shared_ptr<LazyDesktopAccessibilityClient> accessibility;
     };
 
     std::shared_ptr<SelectedTextReader> selectedText;

@@ -68,6 +68,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     reading.session = environment.desktopSession;
     reading.secureEventInput = secureInput;
     reading.pasteboard = std::make_shared<X11Pasteboard>();
+    environment.pasteboard = reading.pasteboard;
     // One keyboard for the selection's copy and the result's typing.
     const std::shared_ptr<XTestSyntheticKeyboard> keyboard
         = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));

@@ -65,6 +65,7 @@ class PermissionProbe;
 class DesktopSession;
 class CommonTextReader;
 class SelectedTextReader;
+class SystemPasteboard;
 class PermissionRefresher;
 class PermissionsManager;
 class SettingsPaneOpener;
@@ -161,6 +162,8 @@ public:
         // would go into. The application makes them over the desktop; none reads nothing.
         std::shared_ptr<SelectedTextReader> selectedTextReader;
         std::shared_ptr<CommonTextReader> commonTextReader;
+        // The desktop's clipboard, written by the copy actions; none copies nothing.
+        std::shared_ptr<SystemPasteboard> pasteboard;
         // The prompt the permission refresh uses; the hub's permissions manager when none is
         // given.
         AccessibilityPrompter* accessibilityPrompter = nullptr;
@@ -238,6 +241,7 @@ public:
     // The one selection reader and common-text reader of the process; null when none was given.
     SelectedTextReader* selectedTextReader() const { return m_environment.selectedTextReader.get(); }
     CommonTextReader* commonTextReader() const { return m_environment.commonTextReader.get(); }
+    const std::shared_ptr<SystemPasteboard>& pasteboard() const { return m_environment.pasteboard; }
     InstallationIdentityStore& installationIdentityStore() const { return *m_installationIdentityStore; }
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }

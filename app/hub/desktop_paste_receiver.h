@@ -50,6 +50,7 @@ public:
     ~DesktopPipelineHubService() override;
 
     std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(AppState& hub) override;
+    std::shared_ptr<SyntheticKeyboard> typingKeyboard(AppState&) override { return m_keyboard; }
 
 private:
     const ExpressionWritebackInteractionRevisionTracker* m_revisions = nullptr;

@@ -44,6 +44,7 @@ class DictationRoutesHost;
 class ExpressionWritebackCoordinating;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
+class SyntheticKeyboard;
 class FirebaseRuntimeAdmissionService;
 struct AppSettings;
 struct OfficialActionLifetime;
@@ -339,6 +340,13 @@ public:
         return nullptr;
     }
     virtual DictationRoutesHost* dictationRoutesHost(AppState& hub)
+    {
+        Q_UNUSED(hub);
+        return nullptr;
+    }
+    // The keyboard the fallback panel's re-insert types with, beside the hub's text injector;
+    // without one a re-insert never finds a field to type into and offers the text again.
+    virtual std::shared_ptr<SyntheticKeyboard> typingKeyboard(AppState& hub)
     {
         Q_UNUSED(hub);
         return nullptr;

@@ -21,7 +21,9 @@
 #include "audio/audio_recorder.h"
 #include "audio/voice_input_audio_diagnostics_worker.h"
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
+#include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
+#include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/pipeline/voice_pipeline_driver.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_result_delivery.h"
@@ -33,11 +35,12 @@
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/injector/text_injector.h"
+#include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
+#include "insertion/writer/unicode_typing.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -452,16 +455,30 @@ public:
         return m_coordinator;
     }
     std::shared_ptr<ExpressionWritebackCoordinating> existingCoordinator() const { return m_coordinator; }
+    QCoro::Task<std::optional<VoiceReinsertFailure>> typeIntoFocusedApplication(QString text) override
+    {
+        // The injector is held for the whole typing: the hub may go while keys are posted.
+        const std::shared_ptr<TextInjector> injector = m_hub.sharedTextInjector();
+        PipelineHubService* pipeline = m_hub.services().pipeline.get();
+        std::shared_ptr<SyntheticKeyboard> keyboard = pipeline ? pipeline->typingKeyboard(m_hub) : nullptr;
+        if (!injector || !keyboard) {
+            QCoro::Task<std::optional<VoiceReinsertFailure>> refusing = VoiceResultDeliveryHost::typeIntoFocusedApplication(text);
+            co_return co_await std::move(refusing);
+        }
+        UnicodeTypingWriter::Dependencies typing;
+        typing.search = &injector->search();
+        typing.workspace = &injector->workspace();
+        typing.keyboard = std::move(keyboard);
+        typing.inputTransport = InputTransportTransactionCoordinator::shared();
+        auto writer = std::make_shared<UnicodeTypingWriter>(std::move(typing));
+        QCoro::Task<std::optional<VoiceReinsertFailure>> typed = VoiceReinsertTyping::type(*writer, std::move(text));
+        co_return co_await std::move(typed);
+    }
     QCoro::Task<bool> copyTextToClipboard(QString text) override
     {
-        // Without a reader of the clipboard's current content nothing can be restored: the
-        // text is written as the clipboard's only content and the write is checked.
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (text.isEmpty() || !clipboard)
-            co_return false;
-        clipboard->clear(QClipboard::Clipboard);
-        clipboard->setText(text, QClipboard::Clipboard);
-        co_return clipboard->text(QClipboard::Clipboard) == text;
+        // The hub's one clipboard, so that its change count sees every write of ours.
+        QCoro::Task<bool> copying = OpaqueTextPasteboardCopy::copy(m_hub.pasteboard(), std::move(text));
+        co_return co_await std::move(copying);
     }
 
 private:

@@ -4,9 +4,12 @@
 #include "app/assistants/expression_agent.h"
 #include "app/delivery/voice_writeback_route_decision.h"
 #include "dictation/pipeline/voice_pipeline_driver.h"
+#include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/writeback/expression_writeback_lifecycle.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
 #include "insertion/writeback/identity/writeback_raw_values.h"
+#include "insertion/writeback/outcome/voice_delivery_outcome_disposition.h"
+#include "insertion/writer/unicode_typing.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,39 +35,6 @@ QString deliveryCopiedTitle(InterfaceLanguage language)
 QString deliveryInputCompleteTitle(InterfaceLanguage language)
 {
     return localized(language, QStringLiteral("输入完成"), QStringLiteral("Input complete"));
-}
-
-// The analytics of a receipt's outcome.
-struct DeliveryOutcomeAnalytics {
-    std::optional<QString> method;
-    bool success = false;
-    std::optional<QString> confidence;
-    std::optional<QString> backup;
-    std::optional<QString> outputRoute;
-    std::optional<QString> outputStatus;
-    bool emitsCompletion = false;
-};
-
-DeliveryOutcomeAnalytics deliveryOutcomeAnalytics(const DeliveryOutcome& outcome)
-{
-    switch (outcome.kind) {
-    case DeliveryOutcome::Kind::insertedSoft:
-        return { QStringLiteral("likely_insert"), true, QStringLiteral("soft"), std::nullopt, QStringLiteral("insert"),
-            QStringLiteral("succeeded"), true };
-    case DeliveryOutcome::Kind::manualCopyReady:
-        return { QStringLiteral("manual_copy_hud"), false, std::nullopt, QStringLiteral("user_initiated_copy"),
-            QStringLiteral("fallback_panel"), QStringLiteral("ready"), true };
-    case DeliveryOutcome::Kind::insertedStrong:
-        return { QStringLiteral("auto_insert"), true, QStringLiteral("strong"), std::nullopt, QStringLiteral("insert"),
-            QStringLiteral("succeeded"), true };
-    case DeliveryOutcome::Kind::writeUnverified:
-    case DeliveryOutcome::Kind::outcomeUnknown:
-        return { QStringLiteral("insert_attempt"), false, QStringLiteral("unverified"), std::nullopt,
-            QStringLiteral("insert_attempt"), QStringLiteral("unverified"), true };
-    case DeliveryOutcome::Kind::canceledIgnored:
-        break;
-    }
-    return {};
 }
 
 void setOrErase(AnalyticsParameters& parameters, const QString& key, const std::optional<QString>& value)
@@ -191,45 +161,31 @@ ManualCopyReason manualCopyReason(const std::optional<DeliveryTargetRejection>& 
     return ManualCopyReason::insertionNotConfirmed;
 }
 
-VoiceDeliveryTerminalHUDRoute terminalHUDRoute(const DeliveryReceipt& receipt)
-{
-    if (receipt.outcome.kind == DeliveryOutcome::Kind::canceledIgnored)
-        return VoiceDeliveryTerminalHUDRoute::none;
-    switch (receipt.transportState) {
-    case DeliveryTransportState::notStarted: return VoiceDeliveryTerminalHUDRoute::none;
-    case DeliveryTransportState::rejectedBeforeEffect: return VoiceDeliveryTerminalHUDRoute::recoveryPanel;
-    case DeliveryTransportState::effectCommitted: return VoiceDeliveryTerminalHUDRoute::silentDismiss;
-    case DeliveryTransportState::effectProvenConsumed: return VoiceDeliveryTerminalHUDRoute::inputComplete;
-    case DeliveryTransportState::effectCommitProvenanceUnknown: return VoiceDeliveryTerminalHUDRoute::recoveryPanel;
-    }
-    return VoiceDeliveryTerminalHUDRoute::none;
-}
-
 void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& receipt, const QString& text,
     const RecordingSession& session, const AnalyticsParameters& successParameters)
 {
     const std::shared_ptr<VoiceResultDeliveryHost> host = weakHost.lock();
     if (!host)
         return;
-    const DeliveryOutcomeAnalytics disposition = deliveryOutcomeAnalytics(receipt.outcome);
-    const VoiceDeliveryTerminalHUDRoute route = terminalHUDRoute(receipt);
+    const VoiceDeliveryOutcomeDisposition disposition = VoiceDeliveryOutcomeDisposition::unifiedDelivery(receipt);
+    const VoiceDeliveryTerminalHUDRoute route = disposition.hudRoute;
     const std::optional<ManualCopyReason> reason = receipt.outcome.kind == DeliveryOutcome::Kind::manualCopyReady
         ? std::optional(manualCopyReason(receipt.outcome.reason))
         : std::nullopt;
     const std::optional<QString> entrySource = homeOnly(session.analyticsEntrySource, session.analyticsSurface);
     const std::optional<QString> surface = homeOnly(session.analyticsSurface, session.analyticsSurface);
 
-    if (disposition.emitsCompletion) {
+    if (const std::optional<VoiceDeliveryAnalyticsProjection> projection = disposition.analyticsProjection()) {
         AnalyticsParameters delivery = successParameters;
-        setOrErase(delivery, QStringLiteral("delivery_method"), disposition.method);
-        delivery.insert_or_assign(QStringLiteral("delivery_success"), AnalyticsValue(disposition.success));
-        setOrErase(delivery, QStringLiteral("delivery_confidence"), disposition.confidence);
-        setOrErase(delivery, QStringLiteral("delivery_backup"), disposition.backup);
+        delivery.insert_or_assign(QStringLiteral("delivery_method"), AnalyticsValue(projection->deliveryMethod));
+        delivery.insert_or_assign(QStringLiteral("delivery_success"), AnalyticsValue(projection->deliverySuccess));
+        setOrErase(delivery, QStringLiteral("delivery_confidence"), projection->deliveryConfidence);
+        setOrErase(delivery, QStringLiteral("delivery_backup"), projection->deliveryBackup);
         setOrErase(delivery, QStringLiteral("error_code"),
-            !disposition.success && reason ? std::optional(analyticsManualCopyReason(*reason)) : std::nullopt);
+            !projection->deliverySuccess && reason ? std::optional(analyticsManualCopyReason(*reason)) : std::nullopt);
         host->logEvent(QStringLiteral("voice_delivery"), delivery);
         host->logEvent(QStringLiteral("output_delivery_completed"),
-            outputDeliveryCompletedParameters(*disposition.outputRoute, *disposition.outputStatus,
+            outputDeliveryCompletedParameters(projection->outputRoute, projection->outputStatus,
                 outputDeliveryDurationMilliseconds(successParameters), analyticsCharacterCount(text),
                 reason ? std::optional(analyticsManualCopyReason(*reason)) : std::nullopt, entrySource, surface,
                 receipt.outcome.kind == DeliveryOutcome::Kind::manualCopyReady && receipt.outcome.reason
@@ -380,7 +336,7 @@ QCoro::Task<DeliveryReceipt> performAdmittedResultTimeExpressionWriteback(WeakHo
         registry.abandon(admission);
     } else {
         ExpressionWritebackTerminalFinalizer finalizer;
-        finalizer.unifiedDeliveryRoute = &terminalHUDRoute;
+        finalizer.unifiedDeliveryRoute = &VoiceDeliveryOutcomeDisposition::receiptRoute;
         finalizer.applyHUD = [&](VoiceDeliveryTerminalHUDRoute) {
             applyOwnedUnifiedDeliveryReceipt(weakHost, receipt, text, session, successParameters);
         };
@@ -623,15 +579,12 @@ void presentVoiceDeliveryStatusHUD(WeakHost weakHost, const QString& title)
 
 } // namespace VoiceResultDelivery
 
-// Until typing into other applications exists, no focus ever arrives: the offer comes back
-// with its re-insert action.
+// A host without a way to type into other applications never sees another application take
+// the keyboard: the offer comes back with its re-insert action.
 QCoro::Task<std::optional<VoiceReinsertFailure>> VoiceResultDeliveryHost::typeIntoFocusedApplication(QString text)
 {
     Q_UNUSED(text);
-    const QString description = localized(interfaceLanguage(),
-        QStringLiteral("Venkal 需要辅助功能权限才能输入文本。"),
-        QStringLiteral("Venkal needs accessibility access to enter text."));
-    co_return VoiceReinsertFailure { true, description };
+    co_return VoiceReinsertFailure { true, VoiceReinsertTyping::failureDescription(TextInjectorError::accessibilityDenied) };
 }
 
 } // namespace venkal

@@ -127,7 +127,6 @@ DeliveryReceipt canceledReceipt(const WritebackEffectKey& key, std::optional<Exp
 // The answer of an empty delivery port: nothing written, rejected before any effect.
 DeliveryReceipt unifiedDeliveryDisabledReceipt(const ExpressionWritebackRequest& request);
 ManualCopyReason manualCopyReason(const std::optional<DeliveryTargetRejection>& rejection);
-VoiceDeliveryTerminalHUDRoute terminalHUDRoute(const DeliveryReceipt& receipt);
 void applyOwnedUnifiedDeliveryReceipt(WeakHost host, const DeliveryReceipt& receipt, const QString& text,
     const RecordingSession& session, const AnalyticsParameters& successParameters);
 void acknowledgePerformedWritebackEffect(VoiceResultDeliveryHost& host, const WritebackEffectKey& key);

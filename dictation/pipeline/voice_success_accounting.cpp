@@ -5,6 +5,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_text_metrics.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QJsonObject>
@@ -101,7 +102,9 @@ ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDat
     fields.insert(QStringLiteral("agentName"), agentName.trimmed());
     fields.insert(QStringLiteral("flowKind"), record.workflowFlow ? QStringLiteral("workflow") : QStringLiteral("input"));
     fields.insert(QStringLiteral("recordingDurationSeconds"), record.recordingDuration > 0 ? record.recordingDuration : 0.0);
-    fields.insert(QStringLiteral("characterCount"), double(analyticsCharacterCount(record.insertedText)));
+    // The history counts a text's size as the savings do: CJK characters plus words.
+    const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(record.insertedText);
+    fields.insert(QStringLiteral("characterCount"), size.cjkUnitCount + size.wordCount);
     if (record.deliveryAppIdentifier)
         fields.insert(QStringLiteral("deliveryAppIdentifier"), record.deliveryAppIdentifier->trimmed().toLower());
     fields.insert(QStringLiteral("confirmedInsertion"), record.confirmedInsertion);

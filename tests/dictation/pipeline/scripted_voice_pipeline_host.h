@@ -3,6 +3,7 @@
 #include "app/assistants/expression_agent.h"
 #include "app/recording/voice_processing_cancellation_owner.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
+#include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/pipeline/voice_result_delivery.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,8 @@ public:
     int statusHUDHides = 0;
     bool clipboardWorks = true;
     QStringList copied;
+    // Re-insert types through it when set; without it no focus ever arrives.
+    UnicodeTypingWriter* typingWriter = nullptr;
     std::vector<std::optional<QString>> devicesUpdated;
 
     const LoggedEvent* event(const QString& name) const
@@ -306,6 +309,15 @@ public:
         if (clipboardWorks)
             copied << text;
         co_return clipboardWorks;
+    }
+    QCoro::Task<std::optional<VoiceReinsertFailure>> typeIntoFocusedApplication(QString text) override
+    {
+        if (!typingWriter) {
+            QCoro::Task<std::optional<VoiceReinsertFailure>> refusing = VoiceResultDeliveryHost::typeIntoFocusedApplication(text);
+            co_return co_await std::move(refusing);
+        }
+        QCoro::Task<std::optional<VoiceReinsertFailure>> typing = VoiceReinsertTyping::type(*typingWriter, text);
+        co_return co_await std::move(typing);
     }
 };
 

@@ -2,7 +2,12 @@
 #include "dictation/pipeline/voice_success_accounting.h"
 
 #include "account/signin/firebase_authenticated_user.h"
+#include "insertion/focus/focus_target_search.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
+#include "insertion/writer/unicode_typing.h"
+#include "platform/fake/recording_synthetic_keyboard.h"
+#include "platform/fake/scripted_accessibility_client.h"
+#include "tests/support/scripted_focus_workspace.h"
 #include "scripted_voice_pipeline_host.h"
 #include "tests/support/test_wait.h"
 
@@ -211,6 +216,95 @@ TEST_F(VoiceResultDeliveryTest, CopyWritesOnlyForTheCurrentOfferAndReinsertOffer
     EXPECT_TRUE(bool(host->panels.back().onReinsert));
 }
 
+// An editor frontmost with its text field focused; keys go to a recording keyboard.
+struct ReinsertTypingDesk {
+    std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();
+    AccessibilityReader reader { client, 0.25F };
+    TextInjectorConfiguration configuration = TextInjectorConfiguration::standard();
+    testing::ScriptedFocusWorkspace workspace;
+    FocusTargetSearch search { reader, configuration, workspace };
+    std::shared_ptr<RecordingSyntheticKeyboard> keyboard = std::make_shared<RecordingSyntheticKeyboard>();
+    std::shared_ptr<InputTransportTransactionCoordinator> transport = InputTransportTransactionCoordinator::create();
+    AccessibilityElement field { QStringLiteral(":1.61"), QStringLiteral("/field") };
+    std::unique_ptr<UnicodeTypingWriter> writer;
+
+    ReinsertTypingDesk()
+    {
+        workspace.setFrontmost(RunningApplication { 812, QStringLiteral("org.example.Editor"), {}, QStringLiteral("Editor") });
+        client->setApplication(812, AccessibilityElement { QStringLiteral(":1.61"), QStringLiteral("/root") });
+        client->setProcess(QStringLiteral(":1.61"), 812);
+        client->setValue(field, QStringLiteral("AXRole"), QStringLiteral("AXTextArea"));
+        client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), field);
+        UnicodeTypingWriter::Dependencies dependencies;
+        dependencies.search = &search;
+        dependencies.workspace = &workspace;
+        dependencies.keyboard = keyboard;
+        dependencies.inputTransport = transport;
+        dependencies.leaseWait = std::chrono::milliseconds(40);
+        dependencies.releaseKeyFocus = [] { return false; };
+        writer = std::make_unique<UnicodeTypingWriter>(std::move(dependencies));
+    }
+};
+
+TEST_F(VoiceResultDeliveryTest, ReinsertTypesIntoTheFocusedFieldOrOffersTheTextAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ReinsertTypingDesk&)> change;
+        bool typed;
+        // On failure: the status line, and whether the new offer may re-insert again.
+        QString status;
+        bool reinsertOffered;
+    };
+    const QString denied = QStringLiteral("Accessibility permission is required for text injection.");
+    const Case cases[] = {
+        { "another application's field", [](ReinsertTypingDesk&) { }, true, QString(), false },
+        { "the keyboard stays with this application",
+            [](ReinsertTypingDesk& d) { d.client->setProcess(QStringLiteral(":1.61"), d.workspace.ownProcess); }, false, denied, true },
+        { "a password field",
+            [](ReinsertTypingDesk& d) { d.client->setValue(d.field, QStringLiteral("AXSubrole"), QStringLiteral("AXSecureTextField")); },
+            false, denied, true },
+        { "the keyboard held by another delivery",
+            [](ReinsertTypingDesk& d) {
+                testing::resultOf(d.transport->acquire(
+                    QUuid::createUuid(), InputTransportTransactionPurpose::deliveryWrite, std::nullopt, CancellationToken {}));
+            },
+            false, QStringLiteral("Failed to create a keyboard event for text insertion."), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ReinsertTypingDesk desk;
+        c.change(desk);
+        host->typingWriter = desk.writer.get();
+        VoiceResultDelivery::deliverVoiceResultViaManualCopy(host, QStringLiteral("Typed again."), session,
+            ManualCopyReason::noFocusedEditableElement, nullptr);
+        const QUuid offered = host->fallback->id;
+        const size_t panelsBefore = host->panels.size();
+        testing::resultOf(VoiceResultDelivery::reinsertVoiceInsertFallbackResult(host));
+        const auto* completed = host->events.back().name == QStringLiteral("output_delivery_completed") ? &host->events.back() : nullptr;
+        if (c.typed) {
+            EXPECT_EQ(desk.keyboard->typedTexts().join(QString()), QStringLiteral("Typed again."));
+            EXPECT_FALSE(host->fallback) << "the offer is gone once typed";
+            EXPECT_EQ(host->panels.size(), panelsBefore);
+            EXPECT_EQ(host->lastOutputText, QStringLiteral("Typed again."));
+            ASSERT_TRUE(completed);
+            EXPECT_EQ(completed->parameters.at(QStringLiteral("delivery_route"))->text, QStringLiteral("simulated_typing"));
+            EXPECT_EQ(completed->parameters.at(QStringLiteral("status"))->text, QStringLiteral("unverified"));
+        } else {
+            EXPECT_TRUE(desk.keyboard->typedTexts().isEmpty());
+            ASSERT_TRUE(host->fallback) << "nothing is lost";
+            EXPECT_NE(host->fallback->id, offered);
+            EXPECT_EQ(host->fallback->text, QStringLiteral("Typed again."));
+            EXPECT_EQ(host->fallback->reason, ManualCopyReason::noFocusedEditableElement);
+            EXPECT_EQ(host->statusMessages.last(), c.status);
+            ASSERT_EQ(host->panels.size(), panelsBefore + 1);
+            EXPECT_EQ(host->panels.back().title, QStringLiteral("Couldn’t enter text"));
+            EXPECT_EQ(bool(host->panels.back().onReinsert), c.reinsertOffered);
+        }
+    }
+}
+
 TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
 {
     int usage = 0;
@@ -238,7 +332,7 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     VoiceSuccessRecord record;
     record.completionID = QUuid::createUuid();
     record.agentID = kDeliveryDictationAgentID;
-    record.insertedText = QStringLiteral("Done.");
+    record.insertedText = QStringLiteral("Done 你好.");
     record.recordingDuration = -1;
     record.deliveryAppIdentifier = QStringLiteral("  Org.Example.Editor\n");
     record.pipelineTiming = PipelineTimingSnapshot {};
@@ -252,6 +346,8 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].otherFields.value(QStringLiteral("deliveryAppIdentifier")).toString(), QStringLiteral("org.example.editor"));
     EXPECT_EQ(history[0].otherFields.value(QStringLiteral("recordingDurationSeconds")).toDouble(), 0.0);
+    // Its size as the savings count it: one word and two CJK characters, not eight characters.
+    EXPECT_EQ(history[0].otherFields.value(QStringLiteral("characterCount")).toInteger(), 3);
 
     // Another account by now: nothing at all.
     record.completionID = QUuid::createUuid();

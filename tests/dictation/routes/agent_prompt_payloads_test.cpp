@@ -9,16 +9,16 @@ TEST(AgentPromptPayloadsTest, SectionsAreCutToTheLimitInCharactersAsSeen)
 {
     const QJsonObject agent { { "instructions", "  Be very brief\n" }, { "summary", "Short note" } };
     const QString whole = QStringLiteral("Agent Instructions:\nBe very brief\n\nAgent Summary:\nShort note");
-    ASSERT_EQ(whole.size(), 61);
+    ASSERT_EQ(whole.size(), 60);
     struct Case {
         int maximum;
         QString expected;
     };
-    for (const Case& c : { Case { 200, whole }, Case { 61, whole },
+    for (const Case& c : { Case { 200, whole }, Case { 60, whole },
+             Case { 55, QStringLiteral("Agent Instructions:\nBe very brief\n\nAgent Summary:\nShort") },
+             // The room for the summary's sixth character is a space: trimmed away.
              Case { 56, QStringLiteral("Agent Instructions:\nBe very brief\n\nAgent Summary:\nShort") },
-             // The room for the summary's fifth character is a space: trimmed away.
-             Case { 57, QStringLiteral("Agent Instructions:\nBe very brief\n\nAgent Summary:\nShort") },
-             Case { 51, QStringLiteral("Agent Instructions:\nBe very brief") }, Case { 0, QString() } })
+             Case { 50, QStringLiteral("Agent Instructions:\nBe very brief") }, Case { 0, QString() } })
         EXPECT_EQ(AgentPromptPayloads::reply(agent, c.maximum), c.expected) << c.maximum;
 
     // Long instructions take all the room; the summary finds none.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace venkal {
 
@@ -59,6 +60,20 @@ public:
         if (!value.isObject())
             return fail(key), std::nullopt;
         return value.toObject();
+    }
+
+    // A nested record read by `decode` (one of the records' `decode(const QJsonObject&)`): absent
+    // with its key, and a record that does not decode fails the reading like a wrong type.
+    template <typename Decode>
+    auto decoded(const QString& key, Decode decode) -> std::optional<std::decay_t<decltype(*decode(QJsonObject()))>>
+    {
+        const std::optional<QJsonObject> nested = object(key);
+        if (!nested)
+            return std::nullopt;
+        auto result = decode(*nested);
+        if (!result)
+            return fail(key), std::nullopt;
+        return std::move(*result);
     }
 
     // A value of the right JSON type that the caller still refuses (an unknown enumeration

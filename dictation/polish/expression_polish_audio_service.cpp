@@ -54,12 +54,7 @@ std::optional<PolishV1Payload> polishV1Decode(const QByteArray& body)
         if (!inner.ok())
             reader.reject(QStringLiteral("transcription"));
     }
-    if (const auto cloud = reader.object(QStringLiteral("cloud_stt"))) {
-        if (auto decoded = FirebaseCloudSTTPayload::decode(*cloud))
-            p.cloudSTT = *decoded;
-        else
-            reader.reject(QStringLiteral("cloud_stt"));
-    }
+    p.cloudSTT = reader.decoded(QStringLiteral("cloud_stt"), FirebaseCloudSTTPayload::decode);
     p.targetLanguage = reader.text(QStringLiteral("target_language"));
     p.error = reader.text(QStringLiteral("error"));
     p.message = reader.text(QStringLiteral("message"));

@@ -98,12 +98,7 @@ std::optional<Payload> Payload::decode(const QByteArray& body)
     p.fastPathUsed = reader.boolean(QStringLiteral("fast_path_used"));
     p.fastPathReason = reader.text(QStringLiteral("fast_path_reason"));
     p.timingMS = polishPayloadTiming(reader);
-    if (const auto cloud = reader.object(QStringLiteral("cloud_stt"))) {
-        if (auto decoded = FirebaseCloudSTTPayload::decode(*cloud))
-            p.cloudSTT = *decoded;
-        else
-            reader.reject(QStringLiteral("cloud_stt"));
-    }
+    p.cloudSTT = reader.decoded(QStringLiteral("cloud_stt"), FirebaseCloudSTTPayload::decode);
     p.fallbackUsed = reader.boolean(QStringLiteral("fallback_used"));
     p.fallbackReason = reader.text(QStringLiteral("fallback_reason"));
     p.rewriteFallbackUsed = reader.boolean(QStringLiteral("rewrite_fallback_used"));

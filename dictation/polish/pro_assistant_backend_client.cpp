@@ -55,24 +55,9 @@ std::optional<ProAssistantPayload> proAssistantPayload(const QByteArray& body)
     payload.agentID = reader.text(QStringLiteral("agent_id"));
     payload.officialID = reader.text(QStringLiteral("official_id"));
     payload.targetLanguage = reader.text(QStringLiteral("target_language"));
-    if (const auto timing = reader.object(QStringLiteral("timing_ms"))) {
-        auto decoded = FirebaseBackendTiming::decode(*timing);
-        if (!decoded)
-            return std::nullopt;
-        payload.timing = *decoded;
-    }
-    if (const auto model = reader.object(QStringLiteral("model"))) {
-        auto decoded = FirebaseBackendModel::decode(*model);
-        if (!decoded)
-            return std::nullopt;
-        payload.model = *decoded;
-    }
-    if (const auto stt = reader.object(QStringLiteral("cloud_stt"))) {
-        auto decoded = FirebaseCloudSTTPayload::decode(*stt);
-        if (!decoded)
-            return std::nullopt;
-        payload.cloudSTT = *decoded;
-    }
+    payload.timing = reader.decoded(QStringLiteral("timing_ms"), FirebaseBackendTiming::decode);
+    payload.model = reader.decoded(QStringLiteral("model"), FirebaseBackendModel::decode);
+    payload.cloudSTT = reader.decoded(QStringLiteral("cloud_stt"), FirebaseCloudSTTPayload::decode);
     payload.error = reader.text(QStringLiteral("error"));
     if (!reader.ok())
         return std::nullopt;

@@ -29,18 +29,8 @@ std::optional<SmartTranslatePayload> smartTranslatePayload(const QByteArray& bod
     payload.content = reader.text(QStringLiteral("content"));
     payload.error = reader.text(QStringLiteral("error"));
     payload.message = reader.text(QStringLiteral("message"));
-    if (const auto timing = reader.object(QStringLiteral("timing_ms"))) {
-        auto decoded = FirebaseBackendTiming::decode(*timing);
-        if (!decoded)
-            return std::nullopt;
-        payload.timing = *decoded;
-    }
-    if (const auto model = reader.object(QStringLiteral("model"))) {
-        auto decoded = FirebaseBackendModel::decode(*model);
-        if (!decoded)
-            return std::nullopt;
-        payload.model = *decoded;
-    }
+    payload.timing = reader.decoded(QStringLiteral("timing_ms"), FirebaseBackendTiming::decode);
+    payload.model = reader.decoded(QStringLiteral("model"), FirebaseBackendModel::decode);
     if (!reader.ok())
         return std::nullopt;
     return payload;

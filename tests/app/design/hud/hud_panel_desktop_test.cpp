@@ -188,6 +188,14 @@ TEST_F(HUDPanelDesktop, PanelsStayOnEveryDesktopAcrossShowsAndLeaveTheFocusOnThe
         status.hide(StatusHUDController::DismissReason::manual);
         fallback.hide();
         ASSERT_TRUE(testing::waitUntil([&] { return !statusPanel->isPanelVisible() && !fallbackPanel->isPanelVisible(); }, "the panels to hide"));
+        // The next show must find the panels withdrawn by the window manager too: it erases the
+        // desktop when it lets a window go, and a show that overtakes that erasure loses it.
+        for (HUDPanelWindow* panel : {statusPanel->panel(), fallbackPanel->panel()}) {
+            const quint64 window = panel->winId();
+            ASSERT_TRUE(testing::waitUntil([&] {
+                return !hudWindowProperties(window, {QStringLiteral("_NET_WM_DESKTOP")}).contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL)"));
+            }, "the window manager to let the hidden panel go"));
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The focused-field capture of the target application on a test desktop of its own (time and
-// accessibility messages per capture, the "messages" counter), and the matching of two field
-// records, which needs no desktop. Needs Xvfb, openbox and the accessibility bus launcher for
-// the capture; says so and captures nothing without them.
+// accessibility messages per capture, the "messages" counter, and the bus messages they cost,
+// "bus"), and the matching of two field records, which needs no desktop. Needs Xvfb, openbox
+// and the accessibility bus launcher for the capture; says so and captures nothing without them.
 #include "insertion/focus/desktop_focus_workspace.h"
 #include "insertion/focus/focus_target_search.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
@@ -68,10 +68,13 @@ void BM_CaptureTargetAppField(benchmark::State& state)
         QThread::msleep(100);
     }
     int messages = 0;
+    quint64 busMessages = 0;
     for (auto _ : state) {
+        const quint64 sentBefore = session.client->busMessageCount();
         reader.activeAccessibilityReadBudget = venkal::AccessibilityReadBudget { 384, false, 384 };
         auto captured = search.captureFocusedExternalTarget(venkal::ExpressionWritebackFocusReadPolicy::readOnly);
         messages = 384 - reader.activeAccessibilityReadBudget->remaining;
+        busMessages = session.client->busMessageCount() - sentBefore;
         reader.activeAccessibilityReadBudget.reset();
         if (!std::holds_alternative<venkal::FocusedExternalTarget>(captured)) {
             state.SkipWithError("the capture found no field");
@@ -80,6 +83,8 @@ void BM_CaptureTargetAppField(benchmark::State& state)
         benchmark::DoNotOptimize(captured);
     }
     state.counters["messages"] = messages;
+    // What those reads cost on the bus: memo answers are not sent, batched ones are.
+    state.counters["bus"] = double(busMessages);
 }
 BENCHMARK(BM_CaptureTargetAppField)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -135,6 +135,8 @@ std::optional<CommonTextObservation> observeCommonText(
             reader.activeAccessibilityReadBudget.reset();
         }
     } clearing { reader };
+    // The capture and the direct-write read after it ask about the same field: once each.
+    const std::unique_ptr<AccessibilityReadMemo> memo = reader.client().openReadMemo();
 
     const FocusedExternalTargetResult captured = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
     const auto* target = std::get_if<FocusedExternalTarget>(&captured);

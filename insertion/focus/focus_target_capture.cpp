@@ -115,6 +115,9 @@ std::optional<AccessibilityElement> FocusTargetSearch::hitTestElement(
 
 FocusedExternalTargetResult FocusTargetSearch::captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy policy)
 {
+    // One capture asks about the same few elements many times (the field's role, text and
+    // selection above all): each fact crosses the bus once, and is forgotten when it ends.
+    const std::unique_ptr<AccessibilityReadMemo> memo = m_reader.client().openReadMemo();
     const auto savedDeadline = m_reader.activeExpressionFocusObservationBudget;
     const auto savedBudget = m_reader.activeAccessibilityReadBudget;
     if (!m_reader.activeExpressionFocusObservationBudget)

@@ -2,7 +2,14 @@
 
 namespace venkal {
 
+AccessibilityReadMemo::~AccessibilityReadMemo() = default;
+
 AccessibilityClient::~AccessibilityClient() = default;
+
+std::unique_ptr<AccessibilityReadMemo> AccessibilityClient::openReadMemo()
+{
+    return nullptr;
+}
 
 AccessibilityReply AccessibilityClient::processIdentifier(const AccessibilityElement&, Timeout)
 {

@@ -5,9 +5,20 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace venkal {
+
+// Held by one read of many messages (a capture) on the thread that does the read: while it
+// lives, the client may answer a repeated read of the same element's facts (role, states,
+// text, selection, geometry, names) from the first answer instead of asking the other
+// application again. When it goes, everything it kept goes with it, so nothing read in one
+// capture is taken for true in the next. Writes through the client drop what it kept.
+class AccessibilityReadMemo {
+public:
+    virtual ~AccessibilityReadMemo();
+};
 
 // The messages the program sends to other applications' accessibility trees, in the
 // attribute vocabulary the rest of the program speaks ("AXRole", "AXValue",
@@ -47,6 +58,11 @@ public:
     // The process that owns the element (a qint64); a client that cannot tell answers
     // unsupported.
     virtual AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout);
+
+    // Opens a read memo for the calling thread (see AccessibilityReadMemo); memos opened
+    // inside one another share the outermost one. A client that keeps nothing answers null,
+    // and every read goes to the other application as before.
+    virtual std::unique_ptr<AccessibilityReadMemo> openReadMemo();
 };
 
 } // namespace venkal

@@ -12,6 +12,12 @@ namespace venkal::testing {
 
 std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(const TestDesktop& desktop, QString* error)
 {
+    return connectAccessibilityClient(desktop, AtspiAccessibilityClient::Options {}, error);
+}
+
+std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
+    const TestDesktop& desktop, AtspiAccessibilityClient::Options options, QString* error)
+{
     static std::atomic<int> sessions { 0 };
     const QString name = QStringLiteral("venkal-test-desktop-session-%1").arg(sessions.fetch_add(1));
     const QDBusConnection session = QDBusConnection::connectToBus(desktop.dbusAddress(), name);
@@ -20,7 +26,6 @@ std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(const TestD
         return nullptr;
     }
     auto focus = std::make_shared<XInputFocusProcess>(desktop.displayName());
-    AtspiAccessibilityClient::Options options;
     options.focusedProcessId = [focus] { return focus->processId(); };
     auto client = AtspiAccessibilityClient::connectToDesktop(options, std::chrono::seconds(5), session);
     if (!client)

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+
 #include <QString>
 
 #include <memory>
-
-namespace venkal {
-class AtspiAccessibilityClient;
-}
 
 namespace venkal::testing {
 
@@ -16,5 +14,8 @@ class TestDesktop;
 // desktop: the accessibility bus found through the desktop's session bus, the keyboard focus
 // read from the desktop's X server. nullptr, with the reason in `error`, when there is none.
 std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(const TestDesktop& desktop, QString* error);
+// The same with options of the test's own (their focused process is the desktop's).
+std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
+    const TestDesktop& desktop, AtspiAccessibilityClient::Options options, QString* error);
 
 } // namespace venkal::testing

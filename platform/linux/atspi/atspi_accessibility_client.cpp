@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 
+#include "platform/linux/atspi/atspi_focus_tracker.h"
 #include "platform/linux/atspi/atspi_role_table.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi_accessibility_probe.h"
@@ -9,12 +10,14 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcAtspiClient, "venkal.accessibility.atspi")
 
@@ -73,61 +76,274 @@ std::optional<std::vector<AccessibilityElement>> atspiElementsFrom(const QVarian
 
 } // namespace
 
-// One attribute read's bus messages, all under the read's one deadline.
+// The answer to one bus message: a reply, "the element has no such thing", or no answer.
+struct AtspiBusOutcome {
+    enum class Kind { reply, unsupported, failure };
+    Kind kind = Kind::failure;
+    QList<QVariant> arguments;
+    bool ok() const { return kind == Kind::reply && !arguments.isEmpty(); }
+    QVariant first() const { return arguments.value(0); }
+};
+
+// One bus message to send.
+struct AtspiBusRequest {
+    AccessibilityElement element;
+    QString interface;
+    QString method;
+    QList<QVariant> arguments;
+};
+
+// What one element's facts answered within a read memo on one thread, keyed by the message
+// that asked. Only reads whose answer stays true for the span of one capture are kept: never
+// a children list or a child count (a list that changes while it is read must show it), never
+// a hit test, never a write.
+struct AtspiReadMemoState {
+    const AtspiAccessibilityClient* owner = nullptr;
+    // Another client's memo on the same thread.
+    AtspiReadMemoState* next = nullptr;
+    int depth = 0;
+    QHash<QString, AtspiBusOutcome> answers;
+    // Each application's active window, once found.
+    QHash<AccessibilityElement, AccessibilityElement> activeWindows;
+};
+
+namespace {
+
+thread_local AtspiReadMemoState* t_atspiReadMemos = nullptr;
+
+AtspiReadMemoState* atspiReadMemoOf(const AtspiAccessibilityClient* client)
+{
+    for (AtspiReadMemoState* memo = t_atspiReadMemos; memo; memo = memo->next) {
+        if (memo->owner == client)
+            return memo;
+    }
+    return nullptr;
+}
+
+class AtspiReadMemoHandle final : public AccessibilityReadMemo {
+public:
+    explicit AtspiReadMemoHandle(const AtspiAccessibilityClient* owner)
+        : m_owner(owner), m_thread(std::this_thread::get_id())
+    {
+        if (AtspiReadMemoState* memo = atspiReadMemoOf(owner)) {
+            ++memo->depth;
+            return;
+        }
+        auto* memo = new AtspiReadMemoState;
+        memo->owner = owner;
+        memo->depth = 1;
+        memo->next = t_atspiReadMemos;
+        t_atspiReadMemos = memo;
+    }
+    ~AtspiReadMemoHandle() override
+    {
+        // A memo belongs to the thread that opened it; another thread's list is not ours to touch.
+        Q_ASSERT(std::this_thread::get_id() == m_thread);
+        for (AtspiReadMemoState** link = &t_atspiReadMemos; *link; link = &(*link)->next) {
+            AtspiReadMemoState* memo = *link;
+            if (memo->owner != m_owner)
+                continue;
+            if (--memo->depth == 0) {
+                *link = memo->next;
+                delete memo;
+            }
+            return;
+        }
+    }
+    AtspiReadMemoHandle(const AtspiReadMemoHandle&) = delete;
+    AtspiReadMemoHandle& operator=(const AtspiReadMemoHandle&) = delete;
+
+private:
+    const AtspiAccessibilityClient* m_owner;
+    std::thread::id m_thread;
+};
+
+bool atspiMemoizable(const QString& interface, const QString& method, const QList<QVariant>& arguments)
+{
+    if (interface == kAtspiProperties) {
+        if (method != QLatin1String("Get") || arguments.size() != 2)
+            return false;
+        static const QSet<QString> properties { QStringLiteral("org.a11y.atspi.Accessible.Name"),
+            QStringLiteral("org.a11y.atspi.Accessible.Description"), QStringLiteral("org.a11y.atspi.Accessible.AccessibleId"),
+            QStringLiteral("org.a11y.atspi.Accessible.Parent"), QStringLiteral("org.a11y.atspi.Text.CaretOffset"),
+            QStringLiteral("org.a11y.atspi.Value.CurrentValue") };
+        return properties.contains(arguments[0].toString() + QLatin1Char('.') + arguments[1].toString());
+    }
+    static const QSet<QString> methods { QStringLiteral("org.a11y.atspi.Accessible.GetRole"),
+        QStringLiteral("org.a11y.atspi.Accessible.GetState"), QStringLiteral("org.a11y.atspi.Accessible.GetAttributes"),
+        QStringLiteral("org.a11y.atspi.Accessible.GetLocalizedRoleName"), QStringLiteral("org.a11y.atspi.Text.GetText"),
+        QStringLiteral("org.a11y.atspi.Text.GetNSelections"), QStringLiteral("org.a11y.atspi.Text.GetSelection"),
+        QStringLiteral("org.a11y.atspi.Component.GetExtents") };
+    return methods.contains(interface + QLatin1Char('.') + method);
+}
+
+QString atspiMemoKey(const AtspiBusRequest& request)
+{
+    QString key = request.element.busName + QLatin1Char('\x1f') + request.element.path + QLatin1Char('\x1f')
+        + request.interface + QLatin1Char('.') + request.method;
+    for (const QVariant& argument : request.arguments)
+        key += QLatin1Char('\x1f') + argument.toString();
+    return key;
+}
+
+AtspiBusOutcome atspiOutcomeOf(const QDBusMessage& reply, const AtspiBusRequest& request)
+{
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return { AtspiBusOutcome::Kind::reply, reply.arguments() };
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+        || error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")
+        || error == QLatin1String("org.freedesktop.DBus.Error.UnknownProperty")
+        || error == QLatin1String("org.freedesktop.DBus.Error.NotSupported"))
+        return { AtspiBusOutcome::Kind::unsupported, {} };
+    qCDebug(lcAtspiClient) << "No answer from" << request.element.debugText() << request.interface << request.method << error;
+    return {};
+}
+
+} // namespace
+
+// One attribute read's bus messages, all under the read's one deadline. Within a read memo of
+// the calling thread, a fact already read is answered from the memo; several messages whose
+// questions do not depend on one another go out together and are waited for together, so
+// the other application answers them in one turn of its event loop.
 class AtspiBusCall {
 public:
-    enum class Kind { reply, unsupported, failure };
-    struct Outcome {
-        Kind kind = Kind::failure;
-        QList<QVariant> arguments;
-        bool ok() const { return kind == Kind::reply && !arguments.isEmpty(); }
-        QVariant first() const { return arguments.value(0); }
-    };
+    using Kind = AtspiBusOutcome::Kind;
+    using Outcome = AtspiBusOutcome;
 
-    AtspiBusCall(QDBusConnection bus, std::chrono::steady_clock::time_point deadline)
-        : m_bus(std::move(bus)), m_deadline(deadline)
+    using Observer = std::function<void(const AccessibilityElement&, const QString&, const QList<QVariant>&)>;
+
+    AtspiBusCall(QDBusConnection bus, std::chrono::steady_clock::time_point deadline, AtspiReadMemoState* memo,
+        std::atomic<quint64>* sent, const Observer* observer)
+        : m_bus(std::move(bus)), m_deadline(deadline), m_memo(memo), m_sent(sent), m_observer(observer)
     { }
+
+    bool memoActive() const { return m_memo != nullptr; }
+    // Drops what the memo kept: the other application's text or selection may have changed.
+    void forgetMemo()
+    {
+        if (m_memo) {
+            m_memo->answers.clear();
+            m_memo->activeWindows.clear();
+        }
+    }
+
+    std::optional<AccessibilityElement> rememberedActiveWindow(const AccessibilityElement& application) const
+    {
+        if (!m_memo)
+            return std::nullopt;
+        const auto kept = m_memo->activeWindows.constFind(application);
+        return kept == m_memo->activeWindows.cend() ? std::nullopt : std::optional<AccessibilityElement>(*kept);
+    }
+    void rememberActiveWindow(const AccessibilityElement& application, const AccessibilityElement& window)
+    {
+        if (m_memo)
+            m_memo->activeWindows.insert(application, window);
+    }
 
     Outcome call(const AccessibilityElement& element, const QString& interface, const QString& method,
         const QList<QVariant>& arguments = {})
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
-        if (left.count() < 1 || element.isNull())
-            return {};
-        QDBusMessage message = QDBusMessage::createMethodCall(element.busName, element.path, interface, method);
-        message.setArguments(arguments);
-        const QDBusMessage reply = m_bus.call(message, QDBus::Block, int(left.count()));
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return { Kind::reply, reply.arguments() };
-        const QString error = reply.errorName();
-        if (error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
-            || error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")
-            || error == QLatin1String("org.freedesktop.DBus.Error.UnknownProperty")
-            || error == QLatin1String("org.freedesktop.DBus.Error.NotSupported"))
-            return { Kind::unsupported, {} };
-        qCDebug(lcAtspiClient) << "No answer from" << element.debugText() << interface << method << error;
-        return {};
+        return callAll({ AtspiBusRequest { element, interface, method, arguments } }).front();
     }
 
-    Outcome property(const AccessibilityElement& element, const QString& interface, const QString& name)
+    // The answers of several messages, in order; what the memo holds is not sent again.
+    std::vector<Outcome> callAll(const std::vector<AtspiBusRequest>& requests)
     {
-        Outcome outcome = call(element, kAtspiProperties, QStringLiteral("Get"), { interface, name });
+        std::vector<Outcome> outcomes(requests.size());
+        std::vector<std::optional<QDBusPendingCall>> pending(requests.size());
+        std::vector<QString> keys(requests.size());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        if (left.count() < 1)
+            return outcomes;
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const AtspiBusRequest& request = requests[i];
+            if (request.element.isNull())
+                continue;
+            if (m_memo && atspiMemoizable(request.interface, request.method, request.arguments)) {
+                keys[i] = atspiMemoKey(request);
+                if (const auto kept = m_memo->answers.constFind(keys[i]); kept != m_memo->answers.cend()) {
+                    outcomes[i] = *kept;
+                    continue;
+                }
+            }
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                request.element.busName, request.element.path, request.interface, request.method);
+            message.setArguments(request.arguments);
+            if (m_sent)
+                m_sent->fetch_add(1, std::memory_order_relaxed);
+            if (m_observer && *m_observer)
+                (*m_observer)(request.element, request.interface + QLatin1Char('.') + request.method, request.arguments);
+            if (requests.size() == 1) {
+                outcomes[i] = atspiOutcomeOf(m_bus.call(message, QDBus::Block, int(left.count())), request);
+            } else {
+                pending[i] = m_bus.asyncCall(message, int(left.count()));
+                continue;
+            }
+            remember(keys[i], outcomes[i]);
+        }
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            if (!pending[i])
+                continue;
+            pending[i]->waitForFinished();
+            outcomes[i] = atspiOutcomeOf(pending[i]->reply(), requests[i]);
+            remember(keys[i], outcomes[i]);
+        }
+        return outcomes;
+    }
+
+    // Sends the messages now, within a memo only, so the reads that follow find their answers.
+    void prefetch(const std::vector<AtspiBusRequest>& requests)
+    {
+        if (m_memo)
+            callAll(requests);
+    }
+
+    static Outcome propertyValue(Outcome outcome)
+    {
         if (outcome.ok())
             outcome.arguments = { outcome.first().value<QDBusVariant>().variant() };
         return outcome;
     }
 
-    std::optional<uint32_t> role(const AccessibilityElement& element)
+    Outcome property(const AccessibilityElement& element, const QString& interface, const QString& name)
     {
-        const Outcome outcome = call(element, kAtspiAccessible, QStringLiteral("GetRole"));
+        return propertyValue(call(element, kAtspiProperties, QStringLiteral("Get"), { interface, name }));
+    }
+
+    static std::optional<uint32_t> roleOf(const Outcome& outcome)
+    {
         if (!outcome.ok() || outcome.first().metaType().id() != QMetaType::UInt)
             return std::nullopt;
         return outcome.first().toUInt();
     }
 
-    std::optional<AtspiStateSet> states(const AccessibilityElement& element)
+    std::optional<uint32_t> role(const AccessibilityElement& element)
     {
-        const Outcome outcome = call(element, kAtspiAccessible, QStringLiteral("GetState"));
+        // Whoever asks what an element is usually asks its states next.
+        prefetch({ roleRequest(element), statesRequest(element) });
+        return roleOf(call(element, kAtspiAccessible, QStringLiteral("GetRole")));
+    }
+
+    static AtspiBusRequest roleRequest(const AccessibilityElement& element)
+    {
+        return { element, kAtspiAccessible, QStringLiteral("GetRole"), {} };
+    }
+    static AtspiBusRequest statesRequest(const AccessibilityElement& element)
+    {
+        return { element, kAtspiAccessible, QStringLiteral("GetState"), {} };
+    }
+    static AtspiBusRequest childrenRequest(const AccessibilityElement& element)
+    {
+        return { element, kAtspiAccessible, QStringLiteral("GetChildren"), {} };
+    }
+    static AtspiBusRequest parentRequest(const AccessibilityElement& element)
+    {
+        return { element, kAtspiProperties, QStringLiteral("Get"), { kAtspiAccessible, QStringLiteral("Parent") } };
+    }
+
+    static std::optional<AtspiStateSet> statesOf(const Outcome& outcome)
+    {
         if (!outcome.ok())
             return std::nullopt;
         const QList<uint> words = qdbus_cast<QList<uint>>(outcome.first());
@@ -136,10 +352,33 @@ public:
         return AtspiStateSet { words[0], words[1] };
     }
 
+    std::optional<AtspiStateSet> states(const AccessibilityElement& element)
+    {
+        return statesOf(call(element, kAtspiAccessible, QStringLiteral("GetState")));
+    }
+
+    // The states of several elements, asked together.
+    std::vector<std::optional<AtspiStateSet>> statesOfAll(const std::vector<AccessibilityElement>& elements)
+    {
+        std::vector<AtspiBusRequest> requests;
+        requests.reserve(elements.size());
+        for (const AccessibilityElement& element : elements)
+            requests.push_back(statesRequest(element));
+        std::vector<std::optional<AtspiStateSet>> states;
+        states.reserve(elements.size());
+        for (const Outcome& outcome : callAll(requests))
+            states.push_back(statesOf(outcome));
+        return states;
+    }
+
+    static std::optional<std::vector<AccessibilityElement>> childrenOf(const Outcome& outcome)
+    {
+        return outcome.ok() ? atspiElementsFrom(outcome.first()) : std::nullopt;
+    }
+
     std::optional<std::vector<AccessibilityElement>> children(const AccessibilityElement& element)
     {
-        const Outcome outcome = call(element, kAtspiAccessible, QStringLiteral("GetChildren"));
-        return outcome.ok() ? atspiElementsFrom(outcome.first()) : std::nullopt;
+        return childrenOf(call(element, kAtspiAccessible, QStringLiteral("GetChildren")));
     }
 
     std::optional<QString> text(const AccessibilityElement& element)
@@ -150,6 +389,15 @@ public:
         return outcome.first().toString();
     }
 
+    // Within a memo, a text element's text and selection are asked together: one read of
+    // either is followed by the other.
+    void prefetchTextAndSelection(const AccessibilityElement& element)
+    {
+        prefetch({ { element, kAtspiText, QStringLiteral("GetText"), { 0, -1 } },
+            { element, kAtspiText, QStringLiteral("GetNSelections"), {} },
+            { element, kAtspiProperties, QStringLiteral("Get"), { kAtspiText, QStringLiteral("CaretOffset") } } });
+    }
+
     // Every selection as bus offsets (start, end), or the caret as an empty one.
     std::optional<std::vector<std::pair<qint64, qint64>>> selections(const AccessibilityElement& element, bool firstOnly)
     {
@@ -158,8 +406,10 @@ public:
             return std::nullopt;
         std::vector<std::pair<qint64, qint64>> ranges;
         const int selections = count.first().toInt();
-        for (int i = 0; i < selections && !(firstOnly && i > 0); ++i) {
-            const Outcome range = call(element, kAtspiText, QStringLiteral("GetSelection"), { i });
+        std::vector<AtspiBusRequest> requests;
+        for (int i = 0; i < selections && !(firstOnly && i > 0); ++i)
+            requests.push_back({ element, kAtspiText, QStringLiteral("GetSelection"), { i } });
+        for (const Outcome& range : callAll(requests)) {
             if (range.kind != Kind::reply || range.arguments.size() < 2)
                 return std::nullopt;
             ranges.emplace_back(range.arguments[0].toLongLong(), range.arguments[1].toLongLong());
@@ -178,8 +428,18 @@ public:
     bool boolReply(const Outcome& outcome) const { return outcome.ok() && outcome.first().toBool(); }
 
 private:
+    void remember(const QString& key, const Outcome& outcome)
+    {
+        // A failure (no answer in time, an application gone) is asked again, as without a memo.
+        if (m_memo && !key.isEmpty() && outcome.kind != Kind::failure)
+            m_memo->answers.insert(key, outcome);
+    }
+
     QDBusConnection m_bus;
     std::chrono::steady_clock::time_point m_deadline;
+    AtspiReadMemoState* m_memo;
+    std::atomic<quint64>* m_sent;
+    const Observer* m_observer;
 };
 
 const QString AtspiAccessibilityClient::applicationRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
@@ -193,10 +453,14 @@ AtspiAccessibilityClient::AtspiAccessibilityClient(QDBusConnection accessibility
         auto focus = std::make_shared<XInputFocusProcess>();
         m_options.focusedProcessId = [focus] { return focus->processId(); };
     }
+    if (m_options.followFocusNotices)
+        m_focusTracker = std::make_unique<AtspiFocusTracker>(m_bus);
 }
 
 AtspiAccessibilityClient::~AtspiAccessibilityClient()
 {
+    // The tracker listens on the connection: it goes first.
+    m_focusTracker.reset();
     if (!m_ownedConnectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_ownedConnectionName);
 }
@@ -220,10 +484,20 @@ std::shared_ptr<AtspiAccessibilityClient> AtspiAccessibilityClient::connectToDes
     return client;
 }
 
-AtspiBusCall AtspiAccessibilityClient::startCall(Timeout timeout) const
+AtspiBusCall AtspiAccessibilityClient::startCall(Timeout timeout)
 {
     const std::chrono::milliseconds allowed = timeout.value_or(m_options.defaultTimeout);
-    return AtspiBusCall(m_bus, std::chrono::steady_clock::now() + allowed);
+    return AtspiBusCall(m_bus, std::chrono::steady_clock::now() + allowed, atspiReadMemoOf(this), &m_busMessages, &m_options.onBusMessage);
+}
+
+AccessibilityElement AtspiAccessibilityClient::noticedFocus() const
+{
+    return m_focusTracker ? m_focusTracker->focus().element : AccessibilityElement {};
+}
+
+std::unique_ptr<AccessibilityReadMemo> AtspiAccessibilityClient::openReadMemo()
+{
+    return std::make_unique<AtspiReadMemoHandle>(this);
 }
 
 std::optional<QStringList> AtspiAccessibilityClient::interfaces(AtspiBusCall& call, const AccessibilityElement& element)
@@ -287,12 +561,14 @@ AccessibilityReply AtspiAccessibilityClient::readAttribute(
 
     const bool isApplication = element.path == applicationRootPath;
     if (attribute == QLatin1String("AXRole") || attribute == QLatin1String("AXSubrole")) {
-        const auto role = call.role(element);
+        // A text role's names depend on its states: both are asked in one round trip.
+        const auto answers = call.callAll({ AtspiBusCall::roleRequest(element), AtspiBusCall::statesRequest(element) });
+        const auto role = AtspiBusCall::roleOf(answers[0]);
         if (!role)
             return AccessibilityReply::failed();
         AtspiStateSet states;
         if (*role == AtspiRoleTable::roleText) {
-            const auto read = call.states(element);
+            const auto read = AtspiBusCall::statesOf(answers[1]);
             if (!read)
                 return AccessibilityReply::failed();
             states = *read;
@@ -311,6 +587,10 @@ AccessibilityReply AtspiAccessibilityClient::readAttribute(
         const QString property = attribute == QLatin1String("AXTitle") ? QStringLiteral("Name")
             : attribute == QLatin1String("AXDescription")                ? QStringLiteral("Description")
                                                                          : QStringLiteral("AccessibleId");
+        // A field's record reads all three names: within a memo they go out together.
+        call.prefetch({ { element, kAtspiProperties, QStringLiteral("Get"), { kAtspiAccessible, QStringLiteral("Name") } },
+            { element, kAtspiProperties, QStringLiteral("Get"), { kAtspiAccessible, QStringLiteral("Description") } },
+            { element, kAtspiProperties, QStringLiteral("Get"), { kAtspiAccessible, QStringLiteral("AccessibleId") } } });
         const auto value = call.property(element, kAtspiAccessible, property);
         if (value.kind == AtspiBusCall::Kind::unsupported)
             return AccessibilityReply::unsupported();
@@ -346,12 +626,12 @@ AccessibilityReply AtspiAccessibilityClient::readAttribute(
         if (!children)
             return AccessibilityReply::failed();
         AccessibilityValue::List list;
-        for (const auto& child : *children) {
-            const auto states = call.states(child);
-            if (!states)
+        const auto states = call.statesOfAll(*children);
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            if (!states[i])
                 return AccessibilityReply::failed();
-            if (states->has(AtspiRoleTable::stateShowing))
-                list.emplace_back(child);
+            if (states[i]->has(AtspiRoleTable::stateShowing))
+                list.emplace_back((*children)[i]);
         }
         return AccessibilityReply::of(std::move(list));
     }
@@ -397,6 +677,7 @@ AccessibilityReply AtspiAccessibilityClient::readTextAttribute(
     // The text of a password field is never read, whatever its toolkit would give.
     if (AtspiRoleTable::isSecureTextRole(*role))
         return AccessibilityReply::noValue();
+    call.prefetchTextAndSelection(element);
     const auto text = call.text(element);
     if (!text)
         return AccessibilityReply::failed();
@@ -455,6 +736,13 @@ AccessibilityReply AtspiAccessibilityClient::readSystemWide(AtspiBusCall& call, 
     const std::optional<qint64> process = m_options.focusedProcessId();
     if (!process)
         return AccessibilityReply::noValue();
+    if (attribute == QLatin1String("AXFocusedUIElement") && m_focusTracker) {
+        const AtspiFocusTracker::Focus tracked = m_focusTracker->focus();
+        if (!tracked.element.isNull() && processOfBusName(call, tracked.element.busName) == *process) {
+            if (const auto focused = trackedFocus(call, tracked.element.busName))
+                return AccessibilityReply::of(*focused);
+        }
+    }
     const AccessibilityReply application = applicationOfProcess(call, *process);
     if (!application.succeeded() || attribute == QLatin1String("AXFocusedApplication"))
         return application;
@@ -463,20 +751,51 @@ AccessibilityReply AtspiAccessibilityClient::readSystemWide(AtspiBusCall& call, 
 
 AccessibilityReply AtspiAccessibilityClient::activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application)
 {
+    if (const auto window = call.rememberedActiveWindow(application))
+        return AccessibilityReply::of(*window);
     const auto windows = call.children(application);
     if (!windows)
         return AccessibilityReply::failed();
     bool incomplete = false;
-    for (const AccessibilityElement& window : *windows) {
-        const auto states = call.states(window);
-        if (states && states->has(AtspiRoleTable::stateActive))
-            return AccessibilityReply::of(window);
-        incomplete = incomplete || !states;
+    const auto states = call.statesOfAll(*windows);
+    for (std::size_t i = 0; i < windows->size(); ++i) {
+        if (states[i] && states[i]->has(AtspiRoleTable::stateActive)) {
+            call.rememberActiveWindow(application, (*windows)[i]);
+            return AccessibilityReply::of((*windows)[i]);
+        }
+        incomplete = incomplete || !states[i];
     }
     return incomplete ? AccessibilityReply::failed() : AccessibilityReply::noValue();
 }
 
+std::optional<AccessibilityElement> AtspiAccessibilityClient::trackedFocus(AtspiBusCall& call, const QString& busName)
+{
+    if (!m_focusTracker)
+        return std::nullopt;
+    const AccessibilityElement element = m_focusTracker->focus().element;
+    if (element.isNull() || element.busName != busName)
+        return std::nullopt;
+    // A notice may be late or lost: the element must still say it has the focus.
+    const auto states = call.states(element);
+    if (!states || !states->has(AtspiRoleTable::stateFocused))
+        return std::nullopt;
+    return element;
+}
+
 AccessibilityReply AtspiAccessibilityClient::focusedElementOf(AtspiBusCall& call, const AccessibilityElement& application)
+{
+    if (const auto tracked = trackedFocus(call, application.busName))
+        return AccessibilityReply::of(*tracked);
+    const uint64_t noticesBefore = m_focusTracker ? m_focusTracker->focus().generation : 0;
+    const AccessibilityReply found = walkToFocusedElement(call, application);
+    // What the walk found serves the next reads until a notice says the focus moved.
+    const auto* element = found.succeeded() ? found.value.get<AccessibilityElement>() : nullptr;
+    if (element && m_focusTracker)
+        m_focusTracker->recordFound(*element, noticesBefore);
+    return found;
+}
+
+AccessibilityReply AtspiAccessibilityClient::walkToFocusedElement(AtspiBusCall& call, const AccessibilityElement& application)
 {
     const AccessibilityReply window = activeWindowOf(call, application);
     if (!window.succeeded())
@@ -484,35 +803,51 @@ AccessibilityReply AtspiAccessibilityClient::focusedElementOf(AtspiBusCall& call
     const AccessibilityElement frame = *window.value.get<AccessibilityElement>();
     // Breadth first through what is showing: the focused element is usually a few levels down,
     // and hidden subtrees (closed menus, other tabs) cannot hold the focus.
-    std::deque<AccessibilityElement> queue;
     const auto frameChildren = call.children(frame);
     if (!frameChildren)
         return AccessibilityReply::failed();
-    queue.insert(queue.end(), frameChildren->begin(), frameChildren->end());
     int looked = 0;
     // A part of the tree that could not be read (gone meanwhile, or past the deadline) may hold
     // the focus: then "nothing is focused" would be a guess, and the answer is a failure.
     bool incomplete = false;
-    while (!queue.empty()) {
-        if (looked++ >= m_options.focusSearchLimit) {
+    // One level at a time: the states of a whole level are asked together, then the children
+    // of its showing nodes, so a walk costs two round trips per level instead of per node, and
+    // finds the same node as one node at a time would (the first focused one, breadth first).
+    std::vector<AccessibilityElement> level = *frameChildren;
+    while (!level.empty()) {
+        const int allowed = std::max(0, m_options.focusSearchLimit - looked);
+        const bool limited = qsizetype(level.size()) > allowed;
+        if (limited) {
+            level.resize(std::size_t(allowed));
             incomplete = true;
+        }
+        looked += int(level.size());
+        const auto states = call.statesOfAll(level);
+        std::vector<AccessibilityElement> parents;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (!states[i]) {
+                incomplete = true;
+                continue;
+            }
+            if (states[i]->has(AtspiRoleTable::stateFocused))
+                return AccessibilityReply::of(level[i]);
+            if (states[i]->has(AtspiRoleTable::stateShowing) && !states[i]->has(AtspiRoleTable::stateManagesDescendants))
+                parents.push_back(level[i]);
+        }
+        if (limited)
             break;
+        std::vector<AtspiBusRequest> requests;
+        requests.reserve(parents.size());
+        for (const AccessibilityElement& parent : parents)
+            requests.push_back(AtspiBusCall::childrenRequest(parent));
+        std::vector<AccessibilityElement> next;
+        for (const AtspiBusOutcome& outcome : call.callAll(requests)) {
+            if (const auto children = AtspiBusCall::childrenOf(outcome))
+                next.insert(next.end(), children->begin(), children->end());
+            else
+                incomplete = true;
         }
-        const AccessibilityElement node = queue.front();
-        queue.pop_front();
-        const auto states = call.states(node);
-        if (!states) {
-            incomplete = true;
-            continue;
-        }
-        if (states->has(AtspiRoleTable::stateFocused))
-            return AccessibilityReply::of(node);
-        if (!states->has(AtspiRoleTable::stateShowing) || states->has(AtspiRoleTable::stateManagesDescendants))
-            continue;
-        if (const auto children = call.children(node))
-            queue.insert(queue.end(), children->begin(), children->end());
-        else
-            incomplete = true;
+        level = std::move(next);
     }
     if (incomplete)
         return AccessibilityReply::failed();
@@ -526,14 +861,16 @@ AccessibilityReply AtspiAccessibilityClient::windowOf(AtspiBusCall& call, const 
 {
     AccessibilityElement current = element;
     for (int i = 0; i < kAtspiMaximumAncestors; ++i) {
-        const auto role = call.role(current);
+        // The parent is asked with the role: one round trip per level on the way up.
+        const auto answers = call.callAll({ AtspiBusCall::roleRequest(current), AtspiBusCall::parentRequest(current) });
+        const auto role = AtspiBusCall::roleOf(answers[0]);
         if (!role)
             return AccessibilityReply::failed();
         if (AtspiRoleTable::isWindowRole(*role))
             return AccessibilityReply::of(current);
         if (*role == AtspiRoleTable::roleApplication)
             return AccessibilityReply::noValue();
-        const auto parent = call.property(current, kAtspiAccessible, QStringLiteral("Parent"));
+        const auto parent = AtspiBusCall::propertyValue(answers[1]);
         const auto found = parent.ok() ? atspiElementFrom(parent.first()) : std::nullopt;
         if (!found)
             return AccessibilityReply::failed();
@@ -658,6 +995,10 @@ AccessibilityStatus AtspiAccessibilityClient::setAttributeValue(
     if ((timeout && timeout->count() <= 0) || element.isNull() || element.isSystemWide())
         return AccessibilityStatus::failure;
     AtspiBusCall call = startCall(timeout);
+    // What the memo kept of this application may be changed by the write, and the offsets
+    // below must come from the text as it is now.
+    call.forgetMemo();
+    const auto forgetAfterWrite = qScopeGuard([&call] { call.forgetMemo(); });
     const auto names = interfaces(call, element);
     if (!names)
         return AccessibilityStatus::failure;

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QHash>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 namespace venkal {
 
 class AtspiBusCall;
+class AtspiFocusTracker;
 
 // The accessibility client of this desktop: QtDBus messages on the accessibility bus (never
 // the process-wide state of the toolkit library), so every message has its own time-out,
@@ -22,7 +24,9 @@ class AtspiBusCall;
 //
 // The system-wide element answers "AXFocusedUIElement" and "AXFocusedApplication" for the
 // application holding the X input focus; an application element answers its own focused
-// element (the focused descendant of its active window) and "AXFocusedWindow".
+// element (the focused descendant of its active window) and "AXFocusedWindow". Both focused
+// element reads first try the element the focus notices last named, confirmed by its state,
+// and walk the active window only when that fails.
 class AtspiAccessibilityClient final : public AccessibilityClient {
 public:
     struct Options {
@@ -31,6 +35,13 @@ public:
         std::function<std::optional<qint64>()> focusedProcessId;
         // How many elements a search for the focused element may look at.
         int focusSearchLimit = 512;
+        // Follow the bus's focus notices (a thread of the client's own), so the focused
+        // element is confirmed with one message instead of found by a walk through the window.
+        bool followFocusNotices = true;
+        // Told of every message sent to another application, from the sending thread (the
+        // member is "interface.method"): for measuring what reads cost.
+        std::function<void(const AccessibilityElement& element, const QString& member, const QList<QVariant>& arguments)>
+            onBusMessage;
     };
 
     static const QString applicationRootPath;
@@ -63,12 +74,27 @@ public:
         const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
     AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
+    // Within the memo, an element's role, states, text, selection, extents, names and parent
+    // are asked once; children lists are asked every time.
+    std::unique_ptr<AccessibilityReadMemo> openReadMemo() override;
+
+    // How many messages this client has sent to other applications (memo answers are not
+    // sent): what a read costs on the bus.
+    quint64 busMessageCount() const { return m_busMessages.load(std::memory_order_relaxed); }
+    // The element the focus notices (or the last walk) named focused, unconfirmed; null when
+    // none is known or the client does not follow the notices. For diagnostics.
+    AccessibilityElement noticedFocus() const;
 
 private:
     AccessibilityReply readAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
     AccessibilityReply readSystemWide(AtspiBusCall& call, const QString& attribute);
     AccessibilityReply readTextAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
     AccessibilityReply focusedElementOf(AtspiBusCall& call, const AccessibilityElement& application);
+    // The element the focus notices last named, when it belongs to `busName` and still says it
+    // is focused.
+    std::optional<AccessibilityElement> trackedFocus(AtspiBusCall& call, const QString& busName);
+    // Breadth first through the showing part of the application's active window.
+    AccessibilityReply walkToFocusedElement(AtspiBusCall& call, const AccessibilityElement& application);
     AccessibilityReply activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application);
     AccessibilityReply windowOf(AtspiBusCall& call, const AccessibilityElement& element);
     AccessibilityReply applicationOfProcess(AtspiBusCall& call, qint64 processId);
@@ -79,7 +105,7 @@ private:
     bool countsUtf16Units(AtspiBusCall& call, const AccessibilityElement& element);
     // The element's bus interfaces, asked once per element.
     std::optional<QStringList> interfaces(AtspiBusCall& call, const AccessibilityElement& element);
-    AtspiBusCall startCall(Timeout timeout) const;
+    AtspiBusCall startCall(Timeout timeout);
 
     QDBusConnection m_bus;
     // The connection that connectToDesktop opened for this client, closed with it.
@@ -89,6 +115,8 @@ private:
     QHash<AccessibilityElement, QStringList> m_interfaces;
     QHash<QString, qint64> m_processOfBusName;
     QHash<QString, bool> m_utf16Applications;
+    std::atomic<quint64> m_busMessages { 0 };
+    std::unique_ptr<AtspiFocusTracker> m_focusTracker;
 };
 
 } // namespace venkal

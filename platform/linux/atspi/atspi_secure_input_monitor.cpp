@@ -52,7 +52,10 @@ AtspiSecureInputMonitor::AtspiSecureInputMonitor(
             return;
         }
         attach(bus);
-        refresh(std::make_shared<AtspiAccessibilityClient>(bus, readOptions));
+        // The monitor follows the focus notices itself; its one read needs no tracker.
+        AtspiAccessibilityClient::Options options = readOptions;
+        options.followFocusNotices = false;
+        refresh(std::make_shared<AtspiAccessibilityClient>(bus, options));
     });
 }
 

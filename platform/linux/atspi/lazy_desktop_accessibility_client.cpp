@@ -162,4 +162,10 @@ AccessibilityReply LazyDesktopAccessibilityClient::processIdentifier(const Acces
     return client ? client->processIdentifier(element, timeout) : AccessibilityReply::failed();
 }
 
+std::unique_ptr<AccessibilityReadMemo> LazyDesktopAccessibilityClient::openReadMemo()
+{
+    const auto client = current();
+    return client ? client->openReadMemo() : nullptr;
+}
+
 } // namespace venkal

@@ -43,6 +43,8 @@ public:
     AccessibilityReply elementAtPosition(const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
     AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
+    // The joined client's memo; none before the bus is joined.
+    std::unique_ptr<AccessibilityReadMemo> openReadMemo() override;
 
     // Starts joining the bus on a background thread unless it is joined or being joined; the
     // application calls it at launch so that the first result finds the bus ready.

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include <csignal>
+#include <mutex>
+#include <utility>
 
 using namespace venkal;
 using namespace std::chrono_literals;
@@ -26,6 +30,7 @@ struct CaptureDesktop {
     std::shared_ptr<AtspiAccessibilityClient> client;
     std::unique_ptr<DesktopFocusWorkspace> workspace;
     QString error;
+    AtspiAccessibilityClient::Options clientOptions;
 
     bool start()
     {
@@ -38,7 +43,7 @@ struct CaptureDesktop {
             error = app->errorText();
             return false;
         }
-        client = venkal::testing::connectAccessibilityClient(desktop, &error);
+        client = venkal::testing::connectAccessibilityClient(desktop, clientOptions, &error);
         if (!client)
             return false;
         workspace = std::make_unique<DesktopFocusWorkspace>(
@@ -140,6 +145,65 @@ TEST(FocusTargetCaptureOnDesktop, CapturesTheTargetAppsFieldsWithinBudget)
         EXPECT_TRUE(std::holds_alternative<ManualCopyReason>(frozen));
         EXPECT_LT(elapsed, 750ms + 300ms);
     }
+}
+
+TEST(FocusTargetCaptureOnDesktop, ACaptureAsksEachFactOnceAndTheNextCaptureAsksAgain)
+{
+    CaptureDesktop session;
+    std::mutex sentLock;
+    QStringList sent;
+    session.clientOptions.onBusMessage = [&](const AccessibilityElement& element, const QString& member,
+                                             const QList<QVariant>& arguments) {
+        QStringList words { element.debugText(), member };
+        for (const QVariant& argument : arguments)
+            words << argument.toString();
+        std::lock_guard lock(sentLock);
+        sent << words.join(QLatin1Char(' '));
+    };
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    AccessibilityReader reader(session.client);
+    const TextInjectorConfiguration configuration = TextInjectorConfiguration::standard();
+    FocusTargetSearch search(reader, configuration, *session.workspace);
+    auto takeSent = [&] {
+        std::lock_guard lock(sentLock);
+        return std::exchange(sent, {});
+    };
+
+    ASSERT_TRUE(session.app->setText("multiLine", "first line\nsecond"));
+    ASSERT_TRUE(session.app->command({ { "command", "select" }, { "field", "multiLine" }, { "start", 6 }, { "length", 0 } }));
+    ASSERT_TRUE(std::holds_alternative<FocusedExternalTarget>(session.captureOnceFocused(search, "multiLine", "Multi line")));
+
+    // A loaded machine may run a capture past its scope: the last one that found the field counts.
+    QStringList messages;
+    FocusedExternalTargetResult captured = ManualCopyReason::noFocusedEditableElement;
+    ASSERT_TRUE(venkal::testing::waitUntil([&] {
+        takeSent();
+        captured = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+        messages = takeSent();
+        return std::holds_alternative<FocusedExternalTarget>(captured);
+    }));
+    EXPECT_EQ(std::get<FocusedExternalTarget>(captured).snapshot.prefixAnchor, QStringLiteral("first "));
+    // Children lists are asked again on purpose (a list that changes while it is read voids
+    // the read); every other question crosses the bus once per capture.
+    QMap<QString, int> asked;
+    for (const QString& message : messages) {
+        if (!message.contains(QLatin1String("GetChildren")) && !message.contains(QLatin1String("ChildCount")))
+            ++asked[message];
+    }
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_LE(messages.size(), 32) << messages.join(QLatin1Char('\n')).toStdString();
+
+    // The next capture reads the field as it is now.
+    ASSERT_TRUE(session.app->setText("multiLine", "changed line\nsecond"));
+    ASSERT_TRUE(session.app->command({ { "command", "select" }, { "field", "multiLine" }, { "start", 8 }, { "length", 0 } }));
+    ASSERT_TRUE(venkal::testing::waitUntil([&] {
+        captured = search.captureFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+        return std::holds_alternative<FocusedExternalTarget>(captured);
+    }));
+    const ExternalFocusSnapshot& snapshot = std::get<FocusedExternalTarget>(captured).snapshot;
+    EXPECT_EQ(snapshot.prefixAnchor, QStringLiteral("changed "));
+    EXPECT_EQ(snapshot.selectedRange, (AccessibilityRange { 8, 0 }));
 }
 
 TEST(FocusTargetCaptureOnDesktop, CommonTextPasteOwnerAndSourceContextReadsOfTheTargetApp)

@@ -215,6 +215,89 @@ TEST_F(AtspiClientOnDesktop, SecureInputFollowsThePasswordFieldsFocus)
     QDBusConnection::disconnectFromBus("secure-input-test-session");
 }
 
+TEST_F(AtspiClientOnDesktop, WithinAReadMemoEachFactOfAFieldCrossesTheBusOnce)
+{
+    ASSERT_TRUE(app->setText("singleLine", "Hello there"));
+    const auto field = focusField("singleLine", "Single line");
+    ASSERT_TRUE(field);
+    const char* const attributes[] = { "AXValue", "AXSelectedTextRange", "AXNumberOfCharacters", "AXSelectedText", "AXRole",
+        "AXSubrole", "AXTitle", "AXDescription", "AXPosition", "AXSize", "AXFocused", "AXWindow" };
+    auto readAll = [&] {
+        std::vector<AccessibilityReply> replies;
+        for (const char* attribute : attributes)
+            replies.push_back(client->copyAttributeValue(*field, QString::fromLatin1(attribute), 2s));
+        return replies;
+    };
+    auto expectSame = [&](const std::vector<AccessibilityReply>& a, const std::vector<AccessibilityReply>& b) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(attributes[i]);
+            EXPECT_EQ(a[i].status, b[i].status);
+            EXPECT_EQ(a[i].value, b[i].value);
+        }
+    };
+
+    const quint64 beforePlain = client->busMessageCount();
+    const std::vector<AccessibilityReply> plain = readAll();
+    const quint64 plainCost = client->busMessageCount() - beforePlain;
+    ASSERT_TRUE(plain[0].succeeded());
+    EXPECT_EQ(*plain[0].value.get<QString>(), QStringLiteral("Hello there"));
+    {
+        const std::unique_ptr<AccessibilityReadMemo> memo = client->openReadMemo();
+        ASSERT_TRUE(memo);
+        const quint64 before = client->busMessageCount();
+        const std::vector<AccessibilityReply> first = readAll();
+        const quint64 firstCost = client->busMessageCount() - before;
+        const std::vector<AccessibilityReply> again = readAll();
+        EXPECT_EQ(client->busMessageCount() - before, firstCost) << "a fact read twice within one memo";
+        EXPECT_LT(firstCost, plainCost) << "the text and selection are asked once for all the text attributes";
+        expectSame(plain, first);
+        expectSame(first, again);
+        {
+            // A memo opened inside another shares it.
+            const std::unique_ptr<AccessibilityReadMemo> inner = client->openReadMemo();
+            readAll();
+            EXPECT_EQ(client->busMessageCount() - before, firstCost);
+        }
+        readAll();
+        EXPECT_EQ(client->busMessageCount() - before, firstCost) << "the inner memo's end ended the outer one";
+
+        // A write through the client drops what the memo kept.
+        EXPECT_EQ(client->setAttributeValue(*field, "AXValue", QStringLiteral("Written"), 2s), AccessibilityStatus::success);
+        EXPECT_EQ(text(*field, "AXValue"), QStringLiteral("Written"));
+        const AccessibilityReply count = client->copyAttributeValue(*field, "AXNumberOfCharacters", 2s);
+        ASSERT_TRUE(count.succeeded());
+        EXPECT_EQ(*count.value.get<qint64>(), 7);
+    }
+    // Nothing read within one memo is taken for true after it.
+    ASSERT_TRUE(app->setText("singleLine", "Changed"));
+    const std::unique_ptr<AccessibilityReadMemo> next = client->openReadMemo();
+    EXPECT_EQ(text(*field, "AXValue"), QStringLiteral("Changed"));
+}
+
+TEST_F(AtspiClientOnDesktop, TheFocusedElementFollowsTheFocusNoticesWithoutAWalk)
+{
+    const auto single = focusField("singleLine", "Single line");
+    ASSERT_TRUE(single);
+    const auto multi = focusField("multiLine", "Multi line");
+    ASSERT_TRUE(multi);
+    // Nothing reads the focus meanwhile: only the application's notice can name the field.
+    ASSERT_TRUE(app->focus("singleLine"));
+    ASSERT_TRUE(venkal::testing::waitUntil([&] { return client->noticedFocus() == *single; }, "the focus notice"));
+    const AccessibilityReply application = client->applicationElement(app->pid(), 2s);
+    ASSERT_TRUE(application.succeeded());
+    const AccessibilityElement appElement = *application.value.get<AccessibilityElement>();
+    for (const AccessibilityElement& asked : { AccessibilityElement::systemWide(), appElement }) {
+        SCOPED_TRACE(asked.debugText().toStdString());
+        const quint64 before = client->busMessageCount();
+        EXPECT_EQ(element(asked, "AXFocusedUIElement"), single);
+        // One message confirms that the field still has the focus; a walk costs two per level.
+        EXPECT_LE(client->busMessageCount() - before, 1U);
+    }
+    // When the focus moves on, the reads follow it.
+    ASSERT_TRUE(app->focus("multiLine"));
+    EXPECT_TRUE(venkal::testing::waitUntil([&] { return element(AccessibilityElement::systemWide(), "AXFocusedUIElement") == multi; }));
+}
+
 TEST(AtspiClientWithoutAccessibility, AnApplicationOffTheBusHasNoElementsAndNoFocus)
 {
     venkal::testing::TestDesktop desktop;

@@ -26,6 +26,7 @@ struct ReceiverBenchDesktop {
     std::unique_ptr<venkal::testing::TestDesktop> desktop;
     std::unique_ptr<venkal::testing::TargetApp> app;
     venkal::TextInjectorDependencies dependencies;
+    std::shared_ptr<venkal::AtspiAccessibilityClient> client;
     QString error;
 };
 
@@ -43,7 +44,8 @@ ReceiverBenchDesktop& receiverBenchDesktop()
             made.error = made.app->errorText();
             return made;
         }
-        made.dependencies.accessibilityClient = venkal::testing::connectAccessibilityClient(*made.desktop, &made.error);
+        made.client = venkal::testing::connectAccessibilityClient(*made.desktop, &made.error);
+        made.dependencies.accessibilityClient = made.client;
         if (made.dependencies.accessibilityClient)
             made.dependencies.workspace = std::make_shared<venkal::DesktopFocusWorkspace>(venkal::DesktopFocusWorkspace::Options {
                 made.desktop->displayName(), [] { return true; }, [] { return false; } });
@@ -101,6 +103,7 @@ void BM_ObserveAndRevalidate(benchmark::State& state)
             break;
         QThread::msleep(100);
     }
+    const quint64 sentBefore = session.client->busMessageCount();
     for (auto _ : state) {
         const auto observation = injector.observeCurrentExternalFocusNow(writeback, 500);
         if (!observation || observation->rejection) {
@@ -115,6 +118,8 @@ void BM_ObserveAndRevalidate(benchmark::State& state)
         const venkal::CapabilityDescriptor capability = venkal::DefaultInputCapabilityClassifier().classify(*resolution.resolved);
         benchmark::DoNotOptimize(injector.revalidate(resolution.resolved->targetToken, capability.requiredCommitEvidence, writeback));
     }
+    // Bus messages per observation and revalidation.
+    state.counters["bus"] = benchmark::Counter(double(session.client->busMessageCount() - sentBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ObserveAndRevalidate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -145,6 +150,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     ReceiverBenchDesktop& session = receiverBenchDesktop();
     session.dependencies = {};
+    session.client.reset();
     session.app.reset();
     session.desktop.reset();
     return 0;

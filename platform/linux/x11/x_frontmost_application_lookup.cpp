@@ -61,9 +61,16 @@ XFrontmostApplicationLookup::~XFrontmostApplicationLookup()
 
 std::uint32_t XFrontmostApplicationLookup::atom(const char* name)
 {
+    // An atom keeps its number for the server's lifetime.
+    const QByteArray key(name);
+    if (const auto known = m_atoms.constFind(key); known != m_atoms.cend())
+        return *known;
     FreeingReply<xcb_intern_atom_reply_t> reply { xcb_intern_atom_reply(
         m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name), nullptr) };
-    return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    const std::uint32_t interned = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    if (interned != XCB_ATOM_NONE)
+        m_atoms.insert(key, interned);
+    return interned;
 }
 
 QByteArray XFrontmostApplicationLookup::property(
@@ -201,6 +208,10 @@ std::optional<RunningApplication> XFrontmostApplicationLookup::applicationOfWind
     const auto pid = processOf(window);
     if (!pid)
         return std::nullopt;
+    // The same window of the same living process: the same application (its pid cannot have
+    // been reused while it holds the window).
+    if (m_lastApplication && m_lastApplication->window == window && m_lastApplication->processIdentifier == *pid)
+        return m_lastApplication->application;
     RunningApplication application;
     application.processIdentifier = *pid;
     application.launchDate = processLaunchDate(*pid);
@@ -221,6 +232,10 @@ std::optional<RunningApplication> XFrontmostApplicationLookup::applicationOfWind
         application.bundleIdentifier = className;
     if (!className.isEmpty())
         application.localizedName = className;
+    if (application.launchDate)
+        m_lastApplication = KnownApplication { window, *pid, application };
+    else
+        m_lastApplication.reset();
     return application;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/session/running_application.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +19,11 @@ namespace venkal {
 // process from the X-Resource extension (the server knows the pid of a local client), else
 // the window's _NET_WM_PID; the launch date from /proc. Blocking (several round trips): use it
 // off the GUI thread. Not thread-safe: one thread at a time.
+//
+// The focus reads ask for the frontmost application several times a second: atoms are interned
+// once per connection, and the application of the window asked last is kept while the same
+// window is owned by the same process (two round trips confirm it), so a repeated lookup does
+// not read the window's names and /proc again.
 class XFrontmostApplicationLookup {
 public:
     struct Window {
@@ -47,7 +53,15 @@ private:
     std::optional<qint64> processOf(std::uint32_t window);
     QByteArray property(std::uint32_t window, std::uint32_t property, std::uint32_t type, std::uint32_t maxBytes = 4096);
 
+    struct KnownApplication {
+        std::uint32_t window = 0;
+        qint64 processIdentifier = 0;
+        RunningApplication application;
+    };
+
     xcb_connection_t* m_connection = nullptr;
+    QHash<QByteArray, std::uint32_t> m_atoms;
+    std::optional<KnownApplication> m_lastApplication;
     std::uint32_t m_root = 0;
     std::uint32_t m_wmState = 0;
     bool m_hasResourceExtension = false;

@@ -12,6 +12,14 @@ if(VENKAL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz configuration instruments every library for coverage, not only the fuzz targets'
+# own files: the decoders the fuzzers feed live in the libraries, and without their edges
+# libFuzzer mutates blind. Only the targets link the fuzzer's main (fuzz/CMakeLists.txt).
+if(VENKAL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # A unity build compiles each target's .cpp files in batches, one compiler run per batch: the
 # shared headers are parsed and their templates instantiated and compiled once per batch instead
 # of once per file. It pays for a cold build (CI, a new machine) and costs in an edit-compile
@@ -37,8 +45,9 @@ function(venkal_warnings target)
     -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers
     # GCC 12 reports std::variant and Qt's shared data as "maybe uninitialized" under
-    # -O1 with the sanitizers, where nothing is; keep the warning visible but not fatal.
-    -Wno-error=maybe-uninitialized)
+    # -O1 with the sanitizers, where nothing is; keep the warning visible but not fatal. clang
+    # (the fuzz configuration) has no such warning and refuses the unknown option.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized>)
 endfunction()
 
 # One library per top-level folder. The sources are the files the patterns name (by

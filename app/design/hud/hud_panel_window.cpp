@@ -2,7 +2,8 @@
 
 #include "app/design/hud/venkal_hud_panel.h"
 #include "insertion/hud/hud_panel_surface.h"
-#include "platform/linux/x11/x11_window_states.h"
+#include "platform/linux/x11/x11_all_desktops_keeper.h"
+#include "platform/linux/x11/x11_click_through_frame.h"
 
 #include <QKeyEvent>
 #include <QWindow>
@@ -43,8 +44,12 @@ void HUDPanelWindow::setIgnoresMouseEvents(bool ignores)
     m_ignoresMouse = ignores;
     if (!windowHandle())
         create();
-    if (QWindow* window = windowHandle())
+    if (QWindow* window = windowHandle()) {
         window->setFlag(Qt::WindowTransparentForInput, ignores);
+        // The flag empties our window's input shape only; the window manager's frame around it
+        // would still catch the click.
+        X11ClickThroughFrame::setPassesClicks(*window, ignores);
+    }
 }
 
 void HUDPanelWindow::setAcceptsFocus(bool accepts)
@@ -73,10 +78,18 @@ void HUDPanelWindow::makeKeyAndOrderFront()
 void HUDPanelWindow::showEvent(QShowEvent* event)
 {
     // A HUD follows the user to whichever desktop they work on. Qt sends the show event before
-    // it maps the window, and the window manager drops the states on every hide.
+    // it maps the window, and the window manager drops the states on every hide; a show that
+    // overtakes that drop is put right once the manager has the window again.
     if (QWindow* window = windowHandle())
-        X11WindowStates::keepOnAllDesktopsBeforeMap(*window);
+        X11AllDesktopsKeeper::keep(*window);
     QWidget::showEvent(event);
+}
+
+void HUDPanelWindow::hideEvent(QHideEvent* event)
+{
+    if (QWindow* window = windowHandle())
+        X11AllDesktopsKeeper::release(*window);
+    QWidget::hideEvent(event);
 }
 
 void HUDPanelWindow::keyPressEvent(QKeyEvent* event)

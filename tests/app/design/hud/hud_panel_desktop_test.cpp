@@ -21,11 +21,13 @@
 #include "tests/support/xcb_child_test.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <memory>
 #include <optional>
@@ -234,6 +236,75 @@ TEST(HUDPanelStates, PanelAsksToBeStickyBeforeEveryMap)
     }
 }
 
+// The frame window openbox put around a panel: the panel's parent when it is not the root.
+quint64 hudFrameOf(quint64 window)
+{
+    const std::optional<QByteArray> out
+        = hudDesktopTool(QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"), QString::number(window)});
+    if (!out)
+        return 0;
+    quint64 root = 0;
+    quint64 parent = 0;
+    for (const QByteArray& line : out->split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        const auto idAfter = [&](const char* label) {
+            return trimmed.mid(qsizetype(qstrlen(label))).trimmed().split(' ').value(0).toULongLong(nullptr, 16);
+        };
+        if (trimmed.startsWith("Root window id:"))
+            root = idAfter("Root window id:");
+        else if (trimmed.startsWith("Parent window id:"))
+            parent = idAfter("Parent window id:");
+    }
+    return parent != root ? parent : 0;
+}
+
+// A panel shown again at once after its hide overtakes the window manager's withdrawal of it:
+// openbox erases the desktop the panel set before the map and takes the panel on with the
+// current desktop only, unless the panel asks again once it is managed. A server grab holds
+// openbox back until both the hide and the show are sent. Each round ends only when openbox
+// has framed the panel anew, so the withdrawal has surely happened by then.
+TEST(HUDPanelWithdrawalRace, PanelShownAgainAtOnceAfterAHideEndsOnEveryDesktop)
+{
+    if (!testing::isXcbTestChild()) {
+        const QString missing = testing::TestDesktop::missingProgram({QStringLiteral("xprop"), QStringLiteral("xwininfo")});
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        testing::TestDesktop desktop(testing::TestDesktop::Options {.windowManager = true, .accessibility = false});
+        ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+        testing::runCurrentTestInXcbChild(desktop.environment());
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
+    panel.setContent(new QWidget, QSize(200, 60));
+    panel.setIgnoresMouseEvents(true);
+    const quint64 window = panel.winId();
+    const auto desktopOf = [&] { return hudWindowProperties(window, {QStringLiteral("_NET_WM_DESKTOP")}); };
+    const QLatin1String everyDesktop("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+
+    panel.orderFront();
+    quint64 frame = 0;
+    ASSERT_TRUE(testing::waitUntil([&] { return (frame = hudFrameOf(window)) != 0; }, "openbox to frame the panel"));
+    ASSERT_TRUE(testing::waitUntil([&] { return desktopOf().contains(everyDesktop); }, "the panel on every desktop"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The window manager is busy elsewhere: it reads the withdrawal only once the show was
+        // sent, as on a loaded desktop when a show follows within moments of the hide.
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        xcb_grab_server(connection);
+        panel.hide();
+        panel.orderFront();
+        xcb_ungrab_server(connection);
+        xcb_flush(connection);
+        const quint64 previous = frame;
+        ASSERT_TRUE(testing::waitUntil([&] {
+            frame = hudFrameOf(window);
+            return frame != 0 && frame != previous;
+        }, "openbox to take the panel on again"));
+        EXPECT_TRUE(testing::waitUntil([&] { return desktopOf().contains(everyDesktop); }, "the panel back on every desktop"))
+            << desktopOf().toStdString();
+    }
+}
+
 TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
 {
     if (!testing::isXcbTestChild()) {
@@ -317,6 +388,108 @@ TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
     EXPECT_EQ(enriched[0].first.rawText, text);
     EXPECT_EQ(enriched[0].first.html, std::optional<QByteArray>(html));
     EXPECT_TRUE(owner.events(QStringLiteral("request")).size() > 0);
+}
+
+// A panel that ignores the mouse lets a click through to the window below, also through the
+// frame openbox puts around it, made anew at every show and reshaped on a resize; a panel that
+// takes the mouse keeps the click.
+TEST_F(HUDPanelDesktop, ClicksPassThroughAPanelThatIgnoresTheMouse)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    ASSERT_TRUE(targetIsFocused());
+    const std::optional<QByteArray> geometry = hudDesktopTool(
+        QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(hudTargetWindow())});
+    ASSERT_TRUE(geometry);
+    QHash<QString, int> values;
+    for (const QByteArray& line : geometry->split('\n')) {
+        const QList<QByteArray> pair = line.trimmed().split('=');
+        if (pair.size() == 2)
+            values.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
+    }
+    const QRect targetRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+        values.value(QStringLiteral("HEIGHT")));
+    ASSERT_GE(targetRect.width(), 240) << geometry->toStdString();
+    ASSERT_GE(targetRect.height(), 100) << geometry->toStdString();
+
+    struct ClickCase {
+        const char* name;
+        bool ignoresMouse;
+        bool showAgain;
+        bool resize;
+    };
+    const ClickCase rows[] = {
+        {"ignores the mouse", true, false, false},
+        {"ignores the mouse, shown again after a hide", true, true, false},
+        {"ignores the mouse, resized while shown", true, false, true},
+        {"takes the mouse", false, false, false},
+    };
+    for (const ClickCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Another window of ours has the focus, so a click that reaches the target moves it there.
+        QWidget elsewhere;
+        elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+        elsewhere.setGeometry(QRect(targetRect.right() + 60, targetRect.top(), 160, 120));
+        elsewhere.show();
+        ASSERT_TRUE(testing::waitUntil([&] { return elsewhere.windowHandle() && elsewhere.windowHandle()->isExposed(); }, "the other window"));
+        ASSERT_TRUE(hudXdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(elsewhere.winId())}));
+        ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == elsewhere.winId(); }, "the other window to take the focus"));
+
+        HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
+        auto* card = new QWidget;
+        card->setAutoFillBackground(true);
+        panel.setContent(card, QSize(200, 60));
+        panel.setIgnoresMouseEvents(row.ignoresMouse);
+        panel.move(targetRect.center() - QPoint(100, 30));
+        int presses = 0;
+        struct HUDPressCounter : QObject {
+            QWidget* panel = nullptr;
+            int* presses = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+                    && static_cast<QWidget*>(watched)->window() == panel)
+                    ++*presses;
+                return false;
+            }
+        } counter;
+        counter.panel = &panel;
+        counter.presses = &presses;
+        qApp->installEventFilter(&counter);
+        panel.orderFront();
+        ASSERT_TRUE(hudManagedByWindowManager(panel));
+        if (row.showAgain) {
+            const quint64 firstFrame = hudFrameOf(panel.winId());
+            panel.hide();
+            ASSERT_TRUE(testing::waitUntil([&] { return hudFrameOf(panel.winId()) == 0; }, "openbox to let the panel go"));
+            panel.orderFront();
+            ASSERT_TRUE(testing::waitUntil([&] {
+                const quint64 frame = hudFrameOf(panel.winId());
+                return frame != 0 && frame != firstFrame;
+            }, "openbox to frame the panel anew"));
+        }
+        if (row.resize) {
+            panel.setContent(panel.content(), QSize(220, 70));
+            ASSERT_TRUE(testing::waitUntil([&] { return panel.geometry().size() == QSize(220, 70); }, "the resize"));
+        }
+        ASSERT_NE(hudFrameOf(panel.winId()), 0U) << "openbox did not frame the panel";
+        ASSERT_EQ(hudInputFocus(), elsewhere.winId()) << "showing the panel moved the focus";
+
+        const QPoint centre = panel.geometry().center();
+        ASSERT_TRUE(targetRect.contains(centre)) << "the panel is not over the target";
+        ASSERT_TRUE(hudXdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}));
+        ASSERT_TRUE(hudXdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        if (row.ignoresMouse) {
+            EXPECT_TRUE(testing::waitUntil([&] { return hudInputFocus() == hudTargetWindow(); }, "the click to reach the target"));
+            EXPECT_EQ(presses, 0);
+        } else {
+            EXPECT_TRUE(testing::waitUntil([&] { return presses > 0; }, "the panel to get the click"));
+            EXPECT_NE(hudInputFocus(), hudTargetWindow());
+        }
+        qApp->removeEventFilter(&counter);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "insertion/injector/expression_polish_source_context_capture_coordinator.h"
 
-#include "insertion/injector/focus_capture_worker.h"
+#include "platform/system/labelled_serial_worker.h"
 #include "insertion/injector/text_injector.h"
 
 #include <QTimer>
@@ -10,13 +10,13 @@
 namespace venkal {
 namespace {
 
-using SourceContextCompletion = FocusCaptureCompletion<std::optional<VoiceSourceContextSnapshot>>;
+using SourceContextCompletion = SerialWorkerCompletion<std::optional<VoiceSourceContextSnapshot>>;
 
 } // namespace
 
 ExpressionPolishSourceContextCaptureCoordinator::ExpressionPolishSourceContextCaptureCoordinator(Operation operation)
     : m_operation(std::move(operation))
-    , m_worker(std::make_unique<FocusCaptureWorker>(QString::fromLatin1(workerLabel)))
+    , m_worker(std::make_unique<LabelledSerialWorker>(QString::fromLatin1(workerLabel)))
 {
 }
 

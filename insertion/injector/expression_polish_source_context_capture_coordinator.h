@@ -11,7 +11,7 @@
 
 namespace venkal {
 
-class FocusCaptureWorker;
+class LabelledSerialWorker;
 class TextInjector;
 struct TextInjectorDependencies;
 
@@ -42,7 +42,7 @@ public:
 
 private:
     Operation m_operation;
-    std::unique_ptr<FocusCaptureWorker> m_worker;
+    std::unique_ptr<LabelledSerialWorker> m_worker;
 };
 
 } // namespace venkal

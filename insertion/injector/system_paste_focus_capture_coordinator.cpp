@@ -1,6 +1,6 @@
 #include "insertion/injector/system_paste_focus_capture_coordinator.h"
 
-#include "insertion/injector/focus_capture_worker.h"
+#include "platform/system/labelled_serial_worker.h"
 #include "insertion/injector/text_injector.h"
 
 #include <QTimer>
@@ -16,7 +16,7 @@ struct SystemPasteCaptureAnswer {
     SystemPasteFocusCaptureOutcome outcome = SystemPasteFocusCaptureOutcome::noObservation;
 };
 
-using SystemPasteCaptureCompletion = FocusCaptureCompletion<SystemPasteCaptureAnswer>;
+using SystemPasteCaptureCompletion = SerialWorkerCompletion<SystemPasteCaptureAnswer>;
 
 uint64_t systemPasteMonotonicNanoseconds()
 {
@@ -30,7 +30,7 @@ uint64_t systemPasteMonotonicNanoseconds()
 SystemPasteFocusCaptureCoordinator::SystemPasteFocusCaptureCoordinator(Operation operation, Clock clock)
     : m_operation(std::move(operation))
     , m_clock(clock ? std::move(clock) : Clock(systemPasteMonotonicNanoseconds))
-    , m_worker(std::make_unique<FocusCaptureWorker>(QString::fromLatin1(workerLabel)))
+    , m_worker(std::make_unique<LabelledSerialWorker>(QString::fromLatin1(workerLabel)))
 {
 }
 

@@ -10,7 +10,7 @@
 
 namespace venkal {
 
-class FocusCaptureWorker;
+class LabelledSerialWorker;
 class TextInjector;
 struct TextInjectorDependencies;
 
@@ -45,7 +45,7 @@ private:
 
     Operation m_operation;
     Clock m_clock;
-    std::unique_ptr<FocusCaptureWorker> m_worker;
+    std::unique_ptr<LabelledSerialWorker> m_worker;
 };
 
 } // namespace venkal

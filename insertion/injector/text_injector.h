@@ -25,6 +25,7 @@
 namespace venkal {
 
 class AccessibilityClient;
+struct CorrectionObservationRuntimeTargetCapability;
 class FocusTargetSearch;
 class FocusWorkspace;
 class InputTransportTransactionCoordinator;
@@ -172,6 +173,14 @@ public:
     std::optional<QString> boundedCorrectionObservationText(const AccessibilityElement& element, AccessibilityRange requested);
     std::optional<QString> parameterizedString(const QString& attribute, AccessibilityRange range, const AccessibilityElement& element);
     std::optional<SpreadsheetCellSafetyEvidence> spreadsheetCellSafetyEvidence(const FocusedExternalTarget& target);
+    // Whether the field a write went into is still exactly that ordinary, unprotected field, so
+    // that correction learning may read it again: the live target, or nothing. The budget
+    // narrows the observation deadline for the check; an answer after it is discarded.
+    std::optional<FocusedExternalTarget> correctionObservationTarget(
+        const CorrectionObservationRuntimeTargetCapability& capability, ExpressionFocusObservationBudget budget);
+    // The plan's target after its effect was issued, as the confirmation observers see it;
+    // nothing once the user clicked after the selection a replacement was meant for.
+    std::optional<FocusedExternalTarget> resolveExpressionPostEffectTarget(const WritePlan& plan);
 
 private:
     SystemPasteFocusCaptureEnvironment captureEnvironment(const std::optional<SystemPasteFocusCaptureEnvironment>& given);

@@ -1,10 +1,13 @@
 #include "insertion/injector/text_injector.h"
 
+#include "insertion/focus/expression_protection_assessor.h"
 #include "insertion/focus/external_focus_snapshot.h"
+#include "insertion/focus/target_identity_tokens.h"
 #include "insertion/focus/focus_workspace.h"
 #include "insertion/focus/voice_selection_replacement_intent.h"
 #include "insertion/focus/write_policies.h"
 #include "insertion/injector/current_frontmost_paste_receiver_safety.h"
+#include "insertion/writer/correction_observation_runtime_target.h"
 
 #include <algorithm>
 #include <limits>
@@ -182,6 +185,75 @@ std::optional<QString> TextInjector::parameterizedString(const QString&, Accessi
     if (!value || range.location + range.length > value->size())
         return std::nullopt;
     return value->mid(range.location, range.length);
+}
+
+std::optional<FocusedExternalTarget> TextInjector::correctionObservationTarget(
+    const CorrectionObservationRuntimeTargetCapability& capability, ExpressionFocusObservationBudget budget)
+{
+    AccessibilityReader& reader = *m_reader;
+    const std::optional<ExpressionFocusObservationBudget> saved = reader.activeExpressionFocusObservationBudget;
+    // Narrowed, never extended: the earlier of the running deadline and the budget's.
+    const uint64_t limit = saved ? std::min(saved->deadlineUptimeNanoseconds, budget.deadlineUptimeNanoseconds) : budget.deadlineUptimeNanoseconds;
+    if (uptimeNanoseconds() >= limit)
+        return std::nullopt;
+    reader.activeExpressionFocusObservationBudget = ExpressionFocusObservationBudget { limit };
+    const auto check = [&]() -> std::optional<FocusedExternalTarget> {
+        const TargetToken& token = capability.targetToken;
+        FocusWorkspace& desktop = workspace();
+        if (!desktop.isAccessibilityTrusted() || desktop.isSecureEventInputEnabled())
+            return std::nullopt;
+        const std::optional<RunningApplication> frontmost = desktop.frontmostApplication();
+        // The same process, not merely the same pid: a relaunch under a reused pid has another
+        // launch generation.
+        if (!frontmost || frontmost->processIdentifier != token.processIdentity.pid
+            || frontmost->bundleIdentifier != token.processIdentity.bundleIdentifier
+            || expressionLaunchGeneration(frontmost->launchDate) != token.processIdentity.launchGeneration)
+            return std::nullopt;
+        const auto captured = captureExpressionFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+        const FocusedExternalTarget* target = std::get_if<FocusedExternalTarget>(&captured);
+        if (!target || target->targetMode != ExternalTargetMode::editableCandidate)
+            return std::nullopt;
+        if (expressionProcessIdentity(*target, desktop) != token.processIdentity
+            || expressionWindowToken(*target).rawValue != token.windowToken.rawValue)
+            return std::nullopt;
+        if (!target->windowElement || !capability.windowElement || *target->windowElement != *capability.windowElement
+            || target->editableElement != capability.editableElement)
+            return std::nullopt;
+        if (!currentTargetPassesCommonOrdinarySafetyScan(*target, nullptr))
+            return std::nullopt;
+        RoleProtectionAssessor assessor;
+        if (assessor.expressionProtectionAssessment(*target) != ProtectionAssessment::ordinary)
+            return std::nullopt;
+        return *target;
+    };
+    std::optional<FocusedExternalTarget> answer = check();
+    reader.activeExpressionFocusObservationBudget = saved;
+    if (uptimeNanoseconds() >= limit)
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<FocusedExternalTarget> TextInjector::resolveExpressionPostEffectTarget(const WritePlan& plan)
+{
+    // A request standing for the plan, as the commit target resolution builds it.
+    ExpressionWritebackRequest request;
+    request.sessionID = plan.requestID;
+    request.lifecycleGeneration = 0;
+    request.resultReadyAt = currentDate();
+    request.invocationContext = plan.sourceFlow;
+    request.selectionReplacementIntent = plan.selectionReplacementIntent;
+    request.requiresDestinationIntent = plan.commitLease && plan.commitLease->requiresDestinationContinuity;
+    // The write has just changed the field: its content may differ from the observation's.
+    const auto resolved = resolveCurrentExpressionWritebackTargetAndToken(plan.targetToken, request, true);
+    if (!resolved)
+        return std::nullopt;
+    if (plan.selectionReplacementIntent) {
+        const auto anchor = m_records.expressionWritebackAnchors.constFind(plan.requestID);
+        if (anchor != m_records.expressionWritebackAnchors.constEnd()
+            && anchor->recordedAt > plan.selectionReplacementIntent->capturedAt)
+            return std::nullopt;
+    }
+    return resolved->first;
 }
 
 } // namespace venkal

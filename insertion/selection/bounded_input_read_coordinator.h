@@ -11,6 +11,8 @@
 
 namespace venkal {
 
+class LabelledSerialWorker;
+
 // Runs a blocking read of another process's state (an accessibility call, a helper program)
 // on a worker thread of its own and lets a coroutine wait for it without blocking its thread.
 // The waiter always gets an answer by its time-out; one read at a time, and a read that comes
@@ -44,15 +46,12 @@ public:
     bool isBusy() const;
     QString label() const { return m_label; }
 
-    struct Worker;
-    struct Completion;
-
 private:
     // True when the operation ran and its value may be read (it wrote it before returning).
     QCoro::Task<bool> runBounded(double timeoutSeconds, std::function<void()> operation, CancellationToken token);
 
     QString m_label;
-    std::shared_ptr<Worker> m_worker;
+    std::unique_ptr<LabelledSerialWorker> m_worker;
 };
 
 } // namespace venkal

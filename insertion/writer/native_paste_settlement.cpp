@@ -245,8 +245,8 @@ std::optional<ConfirmationTargetIdentityResult> TextWriteCore::postEffectIdentit
     if (m_dependencies.postEffectTargetMatches) {
         matches = m_dependencies.postEffectTargetMatches(plan, target);
     } else {
-        const ExpressionCommitTargetResult resolved = resolveExpressionCommitTargetResult(plan, true);
-        if (const auto* current = std::get_if<FocusedExternalTarget>(&resolved))
+        // Found again as after an effect: the commit lease may have run out by now.
+        if (const std::optional<FocusedExternalTarget> current = injector.resolveExpressionPostEffectTarget(plan))
             matches = current->snapshot.matchesWritebackLease(target.snapshot, true);
         else
             matches = false;

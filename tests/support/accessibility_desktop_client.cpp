@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/x_input_focus_process.h"
+#include "platform/linux/x11/x_client_window_states.h"
 #include "tests/support/test_desktop.h"
 
 #include <QDBusConnection>
@@ -27,6 +28,8 @@ std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
     }
     auto focus = std::make_shared<XInputFocusProcess>(desktop.displayName());
     options.focusedProcessId = [focus] { return focus->processId(); };
+    auto windows = std::make_shared<XClientWindowStates>(desktop.displayName());
+    options.windowManagerStates = [windows](qint64 processId, const QString& title) { return windows->statesOf(processId, title); };
     auto client = AtspiAccessibilityClient::connectToDesktop(options, std::chrono::seconds(5), session);
     if (!client)
         *error = QStringLiteral("the desktop's session bus names no accessibility bus");

@@ -455,6 +455,10 @@ AtspiAccessibilityClient::AtspiAccessibilityClient(QDBusConnection accessibility
     }
     if (m_options.followFocusNotices)
         m_focusTracker = std::make_unique<AtspiFocusTracker>(m_bus);
+    if (!m_options.windowManagerStates) {
+        auto windows = std::make_shared<XClientWindowStates>();
+        m_options.windowManagerStates = [windows](qint64 processId, const QString& title) { return windows->statesOf(processId, title); };
+    }
 }
 
 AtspiAccessibilityClient::~AtspiAccessibilityClient()
@@ -653,9 +657,34 @@ AccessibilityReply AtspiAccessibilityClient::readAttribute(
     const auto states = call.states(element);
     if (!states)
         return AccessibilityReply::failed();
-    if (const auto flag = AtspiRoleTable::stateAttribute(attribute, *states))
+    if (const auto flag = AtspiRoleTable::stateAttribute(attribute, *states)) {
+        if (!*flag && (attribute == QLatin1String("AXMinimized") || attribute == QLatin1String("AXModal"))) {
+            if (const std::optional<bool> managed = windowManagerState(call, element, attribute))
+                return AccessibilityReply::of(*managed);
+        }
         return AccessibilityReply::of(*flag);
+    }
     return AccessibilityReply::unsupported();
+}
+
+std::optional<bool> AtspiAccessibilityClient::windowManagerState(
+    AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute)
+{
+    // Only a window has a window manager's state; the bus's answer stands for everything else
+    // and wherever the window cannot be told apart from its siblings.
+    const auto role = call.role(element);
+    if (!role || !AtspiRoleTable::isWindowRole(*role))
+        return std::nullopt;
+    const std::optional<qint64> process = processOfBusName(call, element.busName);
+    if (!process)
+        return std::nullopt;
+    const auto name = call.property(element, kAtspiAccessible, QStringLiteral("Name"));
+    if (!name.ok())
+        return std::nullopt;
+    const std::optional<XClientWindowStateFlags> states = m_options.windowManagerStates(*process, name.first().toString());
+    if (!states)
+        return std::nullopt;
+    return attribute == QLatin1String("AXMinimized") ? states->hidden : states->modal;
 }
 
 AccessibilityReply AtspiAccessibilityClient::readTextAttribute(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/access/accessibility_client.h"
+#include "platform/linux/x11/x_client_window_states.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -42,6 +43,9 @@ public:
         // member is "interface.method"): for measuring what reads cost.
         std::function<void(const AccessibilityElement& element, const QString& member, const QList<QVariant>& arguments)>
             onBusMessage;
+        // The window manager's states of a process's top-level window by its title, asked when
+        // the toolkit does not say "minimized" or "modal" on the bus; by default the X server's.
+        std::function<std::optional<XClientWindowStateFlags>(qint64 processId, const QString& title)> windowManagerStates;
     };
 
     static const QString applicationRootPath;
@@ -98,6 +102,9 @@ private:
     AccessibilityReply activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application);
     AccessibilityReply windowOf(AtspiBusCall& call, const AccessibilityElement& element);
     AccessibilityReply applicationOfProcess(AtspiBusCall& call, qint64 processId);
+    // "AXMinimized" or "AXModal" of a window whose toolkit left the state off: the window
+    // manager's word, when it knows the window.
+    std::optional<bool> windowManagerState(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
     // The process of the connection that owns a bus name, asked once per name.
     std::optional<qint64> processOfBusName(AtspiBusCall& call, const QString& busName);
     // Whether the element's application counts text offsets in UTF-16 units instead of the

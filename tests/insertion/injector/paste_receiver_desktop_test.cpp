@@ -5,6 +5,7 @@
 #include "insertion/injector/text_injector.h"
 #include "insertion/writeback/target/delivery_target_resolver.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/x11/x_client_window_states.h"
 
 #include "tests/support/accessibility_desktop_client.h"
 #include "tests/support/target_app.h"
@@ -124,6 +125,80 @@ TEST(PasteReceiverOnDesktop, ADialogVetoesWhereTheMainWindowIsClear)
     ASSERT_TRUE(session.app->command({ { "command", "openDialog" } }));
     ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Dialog field"); }));
     ASSERT_TRUE(testing::waitUntil([&] { return lineageOfFocus() == CurrentFrontmostPasteReceiverSafetyFact::veto; }));
+}
+
+// What vetoes a paste into the target app once something covers or hides its field: each case
+// reads one fact, clear before the command and a veto after it; the field passes the ordinary
+// safety scan before, and nothing focused after the command passes it. (An open menu is not a
+// case yet: the toolkit keeps the field's focused state on the bus while its popup holds the
+// keyboard, so the focus read still finds the field.)
+TEST(PasteReceiverOnDesktop, AMessageBoxAndAMinimizedWindowVeto)
+{
+    ReceiverDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    TextInjector injector(session.dependencies);
+    AccessibilityReader& reader = injector.reader();
+    using Fact = CurrentFrontmostPasteReceiverSafetyFact;
+
+    // The app's focused window.
+    const auto focusedWindow = [&]() -> std::optional<AccessibilityElement> {
+        const auto running = session.dependencies.workspace->frontmostApplication();
+        const auto application = running ? injector.search().applicationElement(*running) : std::nullopt;
+        return application ? injector.search().focusedWindowElement(*application) : std::nullopt;
+    };
+    std::optional<AccessibilityElement> mainWindow;
+    const auto windowState = [&](const std::optional<AccessibilityElement>& window) -> std::optional<Fact> {
+        if (!window)
+            return std::nullopt;
+        return reader.withAccessibilityReadBudget([&] { return currentFrontmostPasteReceiverWindowStateFact(reader, *window); });
+    };
+    struct VetoCase {
+        const char* name;
+        const char* command;
+        const char* undo;
+        std::function<std::optional<Fact>()> fact;
+    };
+    const VetoCase cases[] = {
+        // The toolkit marks the box modal in the window manager's states; the bus need not.
+        { "a message box over the target", "openMessageBox", "closeMessageBox", [&] { return windowState(focusedWindow()); } },
+        { "the target window minimized", "minimize", nullptr, [&] { return windowState(mainWindow); } },
+    };
+    for (const VetoCase& vetoCase : cases) {
+        SCOPED_TRACE(vetoCase.name);
+        ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
+        ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
+        mainWindow = focusedWindow();
+        ASSERT_TRUE(mainWindow);
+        ASSERT_TRUE(testing::waitUntil([&] { return vetoCase.fact() == Fact::clear; }, "the fact clear before the command"));
+        const auto captured = injector.captureExpressionFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+        const FocusedExternalTarget* target = std::get_if<FocusedExternalTarget>(&captured);
+        ASSERT_TRUE(target);
+        EXPECT_TRUE(injector.currentTargetPassesCommonOrdinarySafetyScan(*target, nullptr));
+
+        ASSERT_TRUE(session.app->command({ { "command", vetoCase.command } }));
+        EXPECT_TRUE(testing::waitUntil([&] { return vetoCase.fact() == Fact::veto; }, "the fact vetoing after the command"))
+            << "focused: " << session.focusedName(injector).value_or(QStringLiteral("(none)")).toStdString();
+        // Whatever is focused now is no ordinary target.
+        const auto now = injector.captureExpressionFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+        const FocusedExternalTarget* current = std::get_if<FocusedExternalTarget>(&now);
+        EXPECT_TRUE(!current || !injector.currentTargetPassesCommonOrdinarySafetyScan(*current, nullptr));
+        if (vetoCase.undo) {
+            ASSERT_TRUE(session.app->command({ { "command", vetoCase.undo } }));
+        }
+    }
+
+    // Read straight from the window manager: the minimized main window by its title, and
+    // nothing for a title no window of the app carries.
+    XClientWindowStates windows(session.desktop.displayName());
+    const auto states = windows.statesOf(session.app->pid(), QStringLiteral("Venkal Test Target"));
+    ASSERT_TRUE(states);
+    EXPECT_TRUE(states->hidden);
+    EXPECT_FALSE(states->modal);
+    EXPECT_FALSE(windows.statesOf(session.app->pid(), QStringLiteral("No Such Window")));
+    // Minimized, the toolkit names the window by its empty icon text: the app's one window.
+    const auto unnamed = windows.statesOf(session.app->pid(), QString());
+    ASSERT_TRUE(unnamed);
+    EXPECT_TRUE(unnamed->hidden);
 }
 
 } // namespace

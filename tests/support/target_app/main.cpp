@@ -19,10 +19,16 @@
 //   {"command":"focus","field":NAME}  {"command":"setText","field":NAME,"text":T}
 //   {"command":"select","field":NAME,"start":N,"length":N}  {"command":"activate"}
 //   {"command":"openDialog"}  {"command":"closeDialog"}  {"command":"state"}  {"command":"quit"}
+//   {"command":"openMessageBox"} {"command":"closeMessageBox"}  (a window-modal QMessageBox,
+//      title "Target Message", over the main window; its OK button takes the focus)
+//   {"command":"openMenu"} {"command":"closeMenu"}  (the "Edit" menu opened from the menu bar,
+//      its first action active)
+//   {"command":"minimize"} {"command":"restore"}  (the main window)
 //
 // --no-accessibility: the application never reaches the session bus, so it never registers
 // with the accessibility registry (as an application without accessibility support).
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -35,6 +41,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -178,6 +185,33 @@ public:
             printLine({ { "event", "dialog" }, { "open", true } });
         } else if (name == "closeDialog") {
             m_dialog->reject();
+        } else if (name == "openMessageBox") {
+            if (!m_messageBox) {
+                m_messageBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Target Message"),
+                    QStringLiteral("Something needs an answer."), QMessageBox::Ok, this);
+                m_messageBox->setObjectName(QStringLiteral("messageBox"));
+            }
+            // open(), not exec(): the command loop keeps running while the box is up.
+            m_messageBox->open();
+            if (QAbstractButton* ok = m_messageBox->button(QMessageBox::Ok))
+                ok->setFocus(Qt::OtherFocusReason);
+        } else if (name == "closeMessageBox") {
+            if (m_messageBox)
+                m_messageBox->done(QMessageBox::Ok);
+        } else if (name == "openMenu") {
+            QMenu* edit = findChild<QMenu*>(QStringLiteral("editMenu"));
+            menuBar()->setActiveAction(edit->menuAction());
+            if (!edit->actions().isEmpty())
+                edit->setActiveAction(edit->actions().first());
+        } else if (name == "closeMenu") {
+            if (QMenu* edit = findChild<QMenu*>(QStringLiteral("editMenu")))
+                edit->hide();
+        } else if (name == "minimize") {
+            showMinimized();
+        } else if (name == "restore") {
+            showNormal();
+            raise();
+            activateWindow();
         } else if (name == "state") {
             reportAll();
             printLine({ { "event", "focus" }, { "field", widgetName(QApplication::focusWidget()) } });
@@ -240,6 +274,7 @@ private:
     QLineEdit* m_dialogField = nullptr;
     QPlainTextEdit* m_multi = nullptr;
     QDialog* m_dialog = nullptr;
+    QMessageBox* m_messageBox = nullptr;
     QHash<QString, QJsonObject> m_lastReported;
 };
 

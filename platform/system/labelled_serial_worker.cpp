@@ -1,16 +1,21 @@
-#include "insertion/injector/focus_capture_worker.h"
+#include "platform/system/labelled_serial_worker.h"
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace venkal {
 
-struct FocusCaptureWorker::Thread {
+struct LabelledSerialWorker::Thread {
     std::mutex jobLock;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
     bool running = false;
-    // Guards only `busy`; never held together with a completion's lock.
+    // Guards only `busy`; never held together with a waiter's lock.
     mutable std::mutex stateLock;
     bool busy = false;
     std::thread thread;
@@ -35,7 +40,7 @@ struct FocusCaptureWorker::Thread {
     }
 };
 
-FocusCaptureWorker::FocusCaptureWorker(const QString& label)
+LabelledSerialWorker::LabelledSerialWorker(const QString& label)
     : m_label(label)
     , m_thread(std::make_shared<Thread>())
 {
@@ -44,7 +49,7 @@ FocusCaptureWorker::FocusCaptureWorker(const QString& label)
     pthread_setname_np(m_thread->thread.native_handle(), name.constData());
 }
 
-FocusCaptureWorker::~FocusCaptureWorker()
+LabelledSerialWorker::~LabelledSerialWorker()
 {
     bool stalled = false;
     {
@@ -59,8 +64,13 @@ FocusCaptureWorker::~FocusCaptureWorker()
         m_thread->thread.join();
 }
 
-bool FocusCaptureWorker::tryAdmit()
+bool LabelledSerialWorker::tryAdmit()
 {
+    {
+        std::lock_guard guard(m_thread->jobLock);
+        if (m_thread->stopping)
+            return false;
+    }
     std::lock_guard guard(m_thread->stateLock);
     if (m_thread->busy)
         return false;
@@ -68,13 +78,13 @@ bool FocusCaptureWorker::tryAdmit()
     return true;
 }
 
-void FocusCaptureWorker::clearBusy()
+void LabelledSerialWorker::clearBusy()
 {
     std::lock_guard guard(m_thread->stateLock);
     m_thread->busy = false;
 }
 
-std::function<void()> FocusCaptureWorker::busyRelease() const
+std::function<void()> LabelledSerialWorker::busyRelease() const
 {
     return [thread = m_thread] {
         std::lock_guard guard(thread->stateLock);
@@ -82,13 +92,13 @@ std::function<void()> FocusCaptureWorker::busyRelease() const
     };
 }
 
-bool FocusCaptureWorker::isBusy() const
+bool LabelledSerialWorker::isBusy() const
 {
     std::lock_guard guard(m_thread->stateLock);
     return m_thread->busy;
 }
 
-void FocusCaptureWorker::submit(std::function<void()> job)
+void LabelledSerialWorker::submit(std::function<void()> job)
 {
     {
         std::lock_guard guard(m_thread->jobLock);

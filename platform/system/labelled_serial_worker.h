@@ -4,32 +4,30 @@
 #include <QPointer>
 #include <QString>
 
-#include <condition_variable>
 #include <coroutine>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace venkal {
 
-// The serial worker of one recording-start capture: a named thread running one capture at a
-// time, and the busy flag that refuses a second capture while the first still occupies the
-// thread, even after its caller has been released by the deadline. A capture stalled in
-// another application therefore costs one blocked thread, never a queue.
-class FocusCaptureWorker {
+// A named thread that runs blocking reads of other processes one at a time, with the busy flag
+// that refuses a second read while the first still occupies the thread, even after its caller
+// stopped waiting for it. A read stalled in another application therefore costs one blocked
+// thread, never a queue. The recording-start captures and the bounded input reads each own one.
+class LabelledSerialWorker {
 public:
     // `label` names the thread (its first 15 bytes, as the system allows).
-    explicit FocusCaptureWorker(const QString& label);
-    // A capture still running keeps the thread alive (detached) until it returns.
-    ~FocusCaptureWorker();
-    FocusCaptureWorker(const FocusCaptureWorker&) = delete;
-    FocusCaptureWorker& operator=(const FocusCaptureWorker&) = delete;
+    explicit LabelledSerialWorker(const QString& label);
+    // A job still running or waiting keeps the thread alive (detached) until it returns, so
+    // letting the worker go never hangs on another application.
+    ~LabelledSerialWorker();
+    LabelledSerialWorker(const LabelledSerialWorker&) = delete;
+    LabelledSerialWorker& operator=(const LabelledSerialWorker&) = delete;
 
     const QString& label() const { return m_label; }
-    // Sets the busy flag unless it is set already; false: refuse the capture.
+    // Sets the busy flag unless it is set already or the worker is stopping; false: refuse.
     bool tryAdmit();
     void clearBusy();
     // Clears the busy flag later, from the job, without keeping the worker object alive.
@@ -43,11 +41,11 @@ private:
     std::shared_ptr<Thread> m_thread;
 };
 
-// The one answer of one capture: the first resolution wins (worker, deadline or cancel), and
-// the waiting coroutine resumes on its own thread, never inside a lock.
-template <class T> class FocusCaptureCompletion {
+// The one answer of one job's waiter: the first resolution wins (the worker, a deadline or a
+// cancel), and the waiting coroutine resumes on the resumer's thread, never inside a lock.
+template <class T> class SerialWorkerCompletion {
 public:
-    explicit FocusCaptureCompletion(T initial)
+    explicit SerialWorkerCompletion(T initial)
         : m_result(std::move(initial))
     {
     }
@@ -78,7 +76,7 @@ public:
     }
 
     struct Awaiter {
-        std::shared_ptr<FocusCaptureCompletion> completion;
+        std::shared_ptr<SerialWorkerCompletion> completion;
         bool await_ready() const { return completion->isResolved(); }
         bool await_suspend(std::coroutine_handle<> handle)
         {

@@ -1,0 +1,94 @@
+#include "platform/system/labelled_serial_worker.h"
+
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace venkal {
+namespace {
+
+// What one job saw and did, shared with the test so that it outlives a worker let go early.
+struct SerialJobTrace {
+    std::promise<void> release;
+    std::shared_future<void> released { release.get_future().share() };
+    std::atomic<int> started { 0 };
+    std::atomic<int> finished { 0 };
+    std::string threadName;
+};
+
+std::function<void()> heldSerialJob(const std::shared_ptr<SerialJobTrace>& trace)
+{
+    return [trace] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        trace->threadName = name;
+        ++trace->started;
+        trace->released.wait();
+        ++trace->finished;
+    };
+}
+
+TEST(LabelledSerialWorker, LettingItGoWhileAJobIsStalledNeverHangsAndTheJobStillEnds)
+{
+    auto first = std::make_shared<SerialJobTrace>();
+    auto queued = std::make_shared<SerialJobTrace>();
+    auto worker = std::make_unique<LabelledSerialWorker>(QStringLiteral("com.venkal.test.quit-stalled"));
+    ASSERT_TRUE(worker->tryAdmit());
+    const std::function<void()> release = worker->busyRelease();
+    worker->submit(heldSerialJob(first));
+    worker->submit(heldSerialJob(queued));
+    ASSERT_TRUE(testing::waitUntil([&] { return first->started.load() == 1; }, "the first job starting"));
+    // The thread carries the label, cut to what the system allows.
+    EXPECT_EQ(first->threadName, "com.venkal.test");
+
+    // Let go from another thread, so that a destructor that joins the stalled thread fails
+    // this wait instead of hanging the program.
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    std::thread([worker = std::move(worker), destroyed]() mutable {
+        worker.reset();
+        *destroyed = true;
+    }).detach();
+    const ::testing::AssertionResult letGo = testing::waitUntil([&] { return destroyed->load(); }, "the worker being let go while its job stalls");
+    EXPECT_EQ(first->finished.load(), 0);
+
+    // The detached thread still runs what was queued before the worker went, then ends.
+    first->release.set_value();
+    queued->release.set_value();
+    ASSERT_TRUE(letGo);
+    ASSERT_TRUE(testing::waitUntil([&] { return queued->finished.load() == 1; }, "the queued job ending"));
+    EXPECT_EQ(first->finished.load(), 1);
+    // Clearing the busy flag after the worker went touches only what the job kept alive.
+    release();
+}
+
+TEST(LabelledSerialWorker, TheBusyFlagRefusesUntilTheJobReleasesIt)
+{
+    LabelledSerialWorker worker(QStringLiteral("com.venkal.test.busy"));
+    auto trace = std::make_shared<SerialJobTrace>();
+    ASSERT_TRUE(worker.tryAdmit());
+    EXPECT_TRUE(worker.isBusy());
+    worker.submit([job = heldSerialJob(trace), release = worker.busyRelease()] {
+        job();
+        release();
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return trace->started.load() == 1; }, "the job starting"));
+    EXPECT_FALSE(worker.tryAdmit()) << "a second job while the first holds the thread";
+
+    trace->release.set_value();
+    ASSERT_TRUE(testing::waitUntil([&] { return !worker.isBusy(); }, "the job releasing the worker"));
+    EXPECT_TRUE(worker.tryAdmit());
+    worker.clearBusy();
+    EXPECT_FALSE(worker.isBusy());
+}
+
+} // namespace
+} // namespace venkal

@@ -26,6 +26,9 @@
 //   write TEXT           delivers TEXT into the focused field as a dictation would: receipt,
 //                        the writer's record and diagnostics
 //   type-checked TEXT    the re-insert's typing: the focus wait, every check, then the keys
+//   snippet [--wait MS] TEXT
+//                        the snippet palette's insertion: binds the focused field, waits 180 ms
+//                        (or MS), writes TEXT into that field if it is still the same
 //
 // A command is one entry of the table in main(): add a row to add one.
 #include "insertion/transport/paste_shortcut_key_resolver.h"
@@ -275,6 +278,8 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probeWrite(c.display, c.arguments); } },
         { "type-checked", "waits for another application's keyboard focus, then types TEXT with every check",
             [](const ProbeContext& c) { return probeTypeChecked(c.display, c.arguments); } },
+        { "snippet", "binds the focused field as the snippet palette does, then inserts TEXT there (--wait MS first)",
+            [](const ProbeContext& c) { return probeSnippet(c.display, c.arguments); } },
         { "promise-paste", "publish TEXT as a promise, paste it (--terminal: Ctrl+Shift), give the clipboard back",
             [](const ProbeContext& c) { return probePromisePaste(c.display, c.arguments); } },
         { "select", "the frontmost selection (--copy: Ctrl+C allowed, --prefer: copy first, --source: formats and lease)",

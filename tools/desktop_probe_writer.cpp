@@ -1,6 +1,9 @@
 #include "tools/desktop_probe_writer.h"
 
+#include "insertion/focus/common_text_reader.h"
 #include "insertion/focus/desktop_focus_workspace.h"
+#include "insertion/focus/expression_protection_assessor.h"
+#include "insertion/focus/focus_target_search.h"
 #include "insertion/injector/default_input_capability_classifier.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
@@ -9,20 +12,25 @@
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writer/common_text_insertion.h"
 #include "insertion/writer/text_write_core.h"
 #include "insertion/writer/text_writer_roles.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "platform/linux/x_input_focus_process.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include <cstdio>
 
@@ -77,6 +85,22 @@ template <class T> T writerProbeWait(QCoro::Task<T> task)
     QTimer::singleShot(0, qApp, [&] { run(std::move(task), &value); });
     QCoreApplication::exec();
     return *value;
+}
+
+const char* snippetProbeReasonText(ManualCopyReason reason)
+{
+    switch (reason) {
+    case ManualCopyReason::noAccessibilityPermission:
+        return "noAccessibilityPermission";
+    case ManualCopyReason::noFocusedEditableElement:
+        return "noFocusedEditableElement";
+    case ManualCopyReason::inputTargetChanged:
+        return "inputTargetChanged";
+    case ManualCopyReason::writeFailed:
+        return "writeFailed";
+    default:
+        return "other";
+    }
 }
 
 } // namespace
@@ -153,6 +177,65 @@ int probeTypeChecked(const QByteArray& display, const QStringList& arguments)
         { "pieces", qint64(unicodeTypingSegments(text).size()) },
         { "error", typed ? QJsonValue() : QJsonValue(rawText(typed.error())) } });
     return typed ? 0 : 1;
+}
+
+int probeSnippet(const QByteArray& display, const QStringList& arguments)
+{
+    QStringList words = arguments;
+    int waitMilliseconds = 180;
+    if (words.size() >= 2 && words.first() == QStringLiteral("--wait")) {
+        waitMilliseconds = std::max(0, words.at(1).toInt());
+        words = words.mid(2);
+    }
+    const std::optional<WriterProbeDesk> desk = writerProbeConnect(display);
+    if (!desk)
+        return 1;
+    X11DesktopSession session(display);
+    if (!session.isAvailable()) {
+        writerProbePrint({ { "error", session.unavailableReason() } });
+        return 1;
+    }
+    CommonTextReader::Dependencies dependencies;
+    dependencies.session = &session;
+    FocusWorkspace* workspace = desk->workspace.get();
+    dependencies.accessibilityTrusted = [workspace] { return workspace->isAccessibilityTrusted(); };
+    dependencies.secureEventInput = [workspace] { return workspace->isSecureEventInputEnabled(); };
+    dependencies.run = CommonTextReader::standardRun();
+    dependencies.observe = makeCommonTextObserver(desk->client, desk->workspace, std::make_shared<RoleProtectionAssessor>());
+    dependencies.mainSearch = &desk->injector->search();
+    CommonTextReader reader(std::move(dependencies));
+    CommonTextInserter inserter(reader, desk->injector->search());
+
+    // As the palette opens: the field it was opened from.
+    const auto bind = [&reader]() -> QCoro::Task<std::optional<CommonTextSourceBinding>> {
+        auto admitting = reader.captureCommonTextReadAdmission();
+        const std::optional<CommonTextReadAdmission> admission = co_await admitting;
+        auto reading = reader.readCommonTextObservation(admission);
+        const std::optional<CommonTextObservation> observation = co_await reading;
+        co_return observation ? std::optional(observation->binding) : std::nullopt;
+    };
+    const std::optional<CommonTextSourceBinding> binding = writerProbeWait(bind());
+    const auto pause = [](int milliseconds) -> QCoro::Task<bool> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(milliseconds);
+        co_await timer;
+        co_return true;
+    };
+    writerProbeWait(pause(waitMilliseconds));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const CommonTextInsertionAttempt attempt = writerProbeWait(inserter.insertCommonText(words.join(QLatin1Char(' ')), binding));
+    static const char* const kinds[] = { "inserted", "emptyText", "fallback" };
+    QJsonObject json { { "binding",
+                           binding ? QJsonValue(QJsonObject { { "processIdentity", binding->processIdentity.toJson() },
+                                         { "windowToken", binding->windowToken.rawValue }, { "surfaceToken", binding->surfaceToken.rawValue } })
+                                   : QJsonValue() },
+        { "attempt", kinds[int(attempt.kind)] }, { "insertMilliseconds", qint64(elapsed.elapsed()) } };
+    if (attempt.kind == CommonTextInsertionAttempt::Kind::fallback)
+        json.insert(QStringLiteral("reason"), snippetProbeReasonText(attempt.reason));
+    writerProbePrint(json);
+    return attempt.kind == CommonTextInsertionAttempt::Kind::inserted ? 0 : 1;
 }
 
 } // namespace venkal

@@ -13,5 +13,9 @@ int probeWrite(const QByteArray& display, const QStringList& arguments);
 // `type-checked TEXT`: the fallback panel's re-insert: waits up to 300 ms for another
 // application's keyboard focus, then types with every check before the first key.
 int probeTypeChecked(const QByteArray& display, const QStringList& arguments);
+// `snippet [--wait MS] TEXT`: the common-text palette's insertion: binds the focused field as the
+// palette does when it opens, waits as it does after closing (180 ms, or MS), then writes TEXT
+// into that field only if it is still the same: the binding, the attempt and its reason.
+int probeSnippet(const QByteArray& display, const QStringList& arguments);
 
 } // namespace venkal

@@ -178,8 +178,10 @@ PasteboardRestorationResult PasteboardSnapshot::restore(SystemPasteboard& pasteb
         return PasteboardRestorationResult::ownershipLost;
     if (claim.changeCount == std::numeric_limits<std::int64_t>::max())
         return PasteboardRestorationResult::failed;
-    // One write replaces the contents (an empty item leaves nothing to read): one change.
-    if (!pasteboard.writeExactItem(items.value(0)))
+    // One write replaces the contents: one change. Nothing captured means no owner at all, not
+    // an owner offering nothing (readers and clipboard managers take that for contents).
+    const std::optional<std::int64_t> written = items.isEmpty() ? pasteboard.clear() : pasteboard.writeExactItem(items[0]);
+    if (!written)
         return PasteboardRestorationResult::failed;
     if (pasteboard.changeCount() != claim.changeCount + 1)
         return PasteboardRestorationResult::failed;

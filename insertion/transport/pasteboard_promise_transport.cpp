@@ -176,8 +176,10 @@ PasteboardRestorationResult PasteboardPromiseTransport::restore(
         return PasteboardRestorationResult::ownershipLost;
     if (ownership.changeCount == std::numeric_limits<std::int64_t>::max())
         return PasteboardRestorationResult::failed;
-    // One write replaces the promise (its provider hears of it and leaves): one change.
-    const std::optional<std::int64_t> written = pasteboard.writeExactItem(snapshot.items.value(0));
+    // One write replaces the promise (its provider hears of it and leaves): one change. An empty
+    // clipboard comes back empty: no owner, not an owner offering nothing.
+    const std::optional<std::int64_t> written
+        = snapshot.items.isEmpty() ? pasteboard.clear() : pasteboard.writeExactItem(snapshot.items[0]);
     ownership.provider->release();
     if (!written)
         return PasteboardRestorationResult::failed;

@@ -180,6 +180,25 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     const quint64 limit = pasteWriterPhaseLimit(planCopy);
     const auto withinLimit = [&] { return injector.uptimeNanoseconds() < limit; };
 
+    // The user's clipboard, read off the GUI thread, whole and at one change count. The read
+    // runs while the field is checked, the modifiers settle and the chord is prepared: the
+    // commit lease lasts only 150 ms, the helper takes a good part of it, and none of those
+    // steps touches the clipboard.
+    const std::shared_ptr<SystemPasteboard> pasteboard = m_dependencies.pasteboard;
+    std::optional<QCoro::Task<std::optional<ClipboardReadReply>>> reading;
+    const double readTimeout = pasteClipboardReadTimeout(limit, injector.uptimeNanoseconds());
+    if (pasteboard && readTimeout > 0)
+        reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead));
+    // A road that types or refuses instead still lets the read finish first: nothing of it
+    // outlives the call.
+    const auto abandonRead = [&]() -> QCoro::Task<void> {
+        if (!reading)
+            co_return;
+        auto pending = std::move(*reading);
+        reading.reset();
+        co_await pending;
+    };
+
     // The field the paste is for, with its application frontmost.
     std::optional<FocusedExternalTarget> initial;
     std::optional<DeliveryTargetRejection> initialRejection;
@@ -198,28 +217,13 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         }
     }
     if (!initial) {
+        auto abandoning = abandonRead();
+        co_await abandoning;
         storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::rejected), false, false, std::nullopt, false,
             { ConfirmationNegativeSignal::targetChanged }, DeliveryClipboardDisposition::notApplicable, std::nullopt);
         co_return receipt(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::initialTarget, initialRejection));
     }
     records.expressionNativePasteDispatchModes.insert(requestID, ExpressionNativePasteDispatchMode::cghidEventTap);
-
-    // The user's clipboard, read off the GUI thread, whole and at one change count. The read
-    // runs while the modifiers settle and the chord is prepared: the commit lease lasts only
-    // 150 ms, and those steps do not touch the clipboard.
-    const std::shared_ptr<SystemPasteboard> pasteboard = m_dependencies.pasteboard;
-    std::optional<QCoro::Task<std::optional<ClipboardReadReply>>> reading;
-    const double readTimeout = pasteClipboardReadTimeout(limit, injector.uptimeNanoseconds());
-    if (pasteboard && readTimeout > 0)
-        reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead));
-    // A road that types instead still lets the read finish first: nothing of it outlives the call.
-    const auto abandonRead = [&]() -> QCoro::Task<void> {
-        if (!reading)
-            co_return;
-        auto pending = std::move(*reading);
-        reading.reset();
-        co_await pending;
-    };
 
     // The user's own modifiers first, or the target sees Shift+Ctrl+V.
     {
@@ -420,14 +424,12 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             if (!gate->preparationAuthorized())
                 return 0;
             rejectionPoint = NativePasteWriterRejectionPoint::effectPrecondition;
-            // The correction read-back capability belongs to correction learning, which
-            // prepares none on this desktop: the precondition goes straight to its recheck.
-            const ExpressionCommitTargetResult again = resolveExpressionCommitTargetResult(planCopy, allowsContentChange);
-            if (const auto* rejection = std::get_if<DeliveryTargetRejection>(&again)) {
-                receiverRejection = *rejection;
-                return 0;
-            }
-            const FocusedExternalTarget& current = std::get<FocusedExternalTarget>(again);
+            // The precondition's recheck is there for the correction read-back, which runs
+            // between the final check and the recheck. Correction learning prepares none on
+            // this desktop, so nothing runs in between: the final check just made is the
+            // recheck. Reading the same field again a moment later took a fifth of the 150 ms
+            // commit lease on a loaded desktop.
+            const FocusedExternalTarget& current = first;
             if (!expressionPreparedCommitTarget(*finalTarget, current, !allowsContentChange) || !frontmostMatches(current)
                 || !current.appPID) {
                 receiverRejection = DeliveryTargetRejection::targetChangedBeforeCommit;

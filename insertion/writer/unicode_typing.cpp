@@ -56,6 +56,9 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::fu
     if (segments.empty())
         return false;
     bool failed = false;
+    // One run: a key remapped for one piece serves the next, and the mapping goes back after
+    // the typing instead of holding up every piece.
+    SyntheticTypingRun run(keyboard);
     for (const QString& segment : segments) {
         if (!keyboard.typeText(segment))
             failed = true;

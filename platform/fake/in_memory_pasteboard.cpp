@@ -17,6 +17,7 @@ void InMemoryPasteboard::replaceContents()
     m_data.clear();
     m_reads.clear();
     m_ours = false;
+    m_clearedByUs = false;
     if (m_changeCount != kUnavailableChangeCount)
         ++m_changeCount;
     if (previous)
@@ -50,9 +51,11 @@ std::optional<std::int64_t> InMemoryPasteboard::writeItem(const QList<QPair<QStr
 
 std::optional<std::int64_t> InMemoryPasteboard::clear()
 {
-    if (m_refuseWrites || !m_ours)
+    // Another application's contents are emptied too; an empty clipboard stays as it is.
+    if (m_refuseWrites || (!m_ours && m_types.isEmpty()))
         return std::nullopt;
     replaceContents();
+    m_clearedByUs = true;
     return m_changeCount;
 }
 
@@ -69,6 +72,8 @@ QByteArray InMemoryPasteboard::readAsOtherApplication(const QString& mimeType, s
 
 std::optional<QList<QPair<QString, QByteArray>>> InMemoryPasteboard::ownWrittenItem()
 {
+    if (m_clearedByUs)
+        return QList<QPair<QString, QByteArray>> {};
     if (!m_ours || m_owner)
         return std::nullopt;
     QList<QPair<QString, QByteArray>> item;

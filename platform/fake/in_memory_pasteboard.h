@@ -45,6 +45,8 @@ private:
     std::shared_ptr<PasteboardOwner> m_owner;
     QList<PasteboardRead> m_reads;
     bool m_ours = false;
+    // Emptied by clear() and unchanged since: reads find no item.
+    bool m_clearedByUs = false;
     bool m_refuseWrites = false;
 };
 

@@ -65,8 +65,10 @@ public:
     // made from them: what a restore of another owner's contents needs to read back equal.
     virtual std::optional<std::int64_t> writeExactItem(const QList<QPair<QString, QByteArray>>& item) { return writeItem(item); }
 
-    // Gives up the clipboard while it is ours, so that it holds nothing. Returns the change
-    // count right after, or none when it was not ours or did not happen.
+    // Empties the clipboard, so that it holds nothing: gives it up while it is ours, or takes it
+    // from whoever holds it now (a restore of an empty clipboard after a copy we asked for).
+    // Returns the change count right after, or none when it held nothing already or did not
+    // happen.
     virtual std::optional<std::int64_t> clear() = 0;
 
     // Whether what we last declared or wrote is still on the clipboard.
@@ -78,8 +80,9 @@ public:
 
     // What another application reading the clipboard finds, while the contents are a write of
     // ours (writeItem): the targets it lists, in order, with their data, exactly as that reader
-    // sees them (no reads are made or recorded). None for a declaration (its data is made only
-    // on a read) or when the clipboard is not ours.
+    // sees them (no reads are made or recorded); no pairs while the clipboard is still as our
+    // clear() left it. None for a declaration (its data is made only on a read) or when the
+    // clipboard is not ours.
     virtual std::optional<QList<QPair<QString, QByteArray>>> ownWrittenItem() = 0;
 };
 

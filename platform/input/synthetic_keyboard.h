@@ -46,6 +46,24 @@ public:
     // released and every remapping undone, on every path. Stops at the first failure; a
     // character that no key can give fails with keyUnavailable before anything is typed.
     virtual Result<Done, SyntheticKeyError> typeText(const QString& text) = 0;
+
+    // One text typed in pieces (typeText per piece) between these two calls: a remapping made
+    // for one piece stays for the next, and the last one is undone after its hold without the
+    // caller waiting for it. Runs nest; every begin needs its end.
+    virtual void beginTypingRun() { }
+    virtual void endTypingRun() { }
+};
+
+// Holds a typing run of `keyboard` for its scope.
+class SyntheticTypingRun {
+public:
+    explicit SyntheticTypingRun(SyntheticKeyboard& keyboard) : m_keyboard(keyboard) { m_keyboard.beginTypingRun(); }
+    ~SyntheticTypingRun() { m_keyboard.endTypingRun(); }
+    SyntheticTypingRun(const SyntheticTypingRun&) = delete;
+    SyntheticTypingRun& operator=(const SyntheticTypingRun&) = delete;
+
+private:
+    SyntheticKeyboard& m_keyboard;
 };
 
 // A key with held keys around it: the held keys go down in order, then the key goes down

@@ -81,6 +81,7 @@ std::optional<std::int64_t> X11Pasteboard::writeExactItem(const QList<QPair<QStr
 std::optional<std::int64_t> X11Pasteboard::write(const QList<QPair<QString, QByteArray>>& targets)
 {
     m_currentWrite.reset();
+    m_clearedAtCount.reset();
     if (!m_owner->take(targets)) {
         qCWarning(lcPasteboard) << "The clipboard could not be taken";
         return std::nullopt;
@@ -124,6 +125,9 @@ QList<QPair<QString, QByteArray>> X11Pasteboard::outsideViewOfWrite(const QList<
 
 std::optional<QList<QPair<QString, QByteArray>>> X11Pasteboard::ownWrittenItem()
 {
+    // Emptied by us and nobody took it since: no item is what every reader finds.
+    if (!m_currentWrite && m_clearedAtCount && changeCount() == *m_clearedAtCount)
+        return QList<QPair<QString, QByteArray>> {};
     if (!m_currentWrite || !ownsContents())
         return std::nullopt;
     return m_currentWrite;
@@ -132,6 +136,7 @@ std::optional<QList<QPair<QString, QByteArray>>> X11Pasteboard::ownWrittenItem()
 std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner)
 {
     m_currentWrite.reset();
+    m_clearedAtCount.reset();
     // A write of ours that the declaration replaces answers nothing more.
     m_owner->forget();
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -158,21 +163,31 @@ std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, st
 
 std::optional<std::int64_t> X11Pasteboard::clear()
 {
+    std::optional<std::int64_t> cleared;
+    QClipboard* clipboard = QGuiApplication::clipboard();
     if (m_currentWrite) {
         m_currentWrite.reset();
-        if (!m_owner->release())
+        if (m_owner->release())
+            cleared = changeCount();
+    } else if (clipboard && m_current && !m_current->replaced && clipboard->ownsClipboard()) {
+        clipboard->clear(QClipboard::Clipboard);
+        m_current.reset();
+        m_currentOwner.reset();
+        if (clipboard->ownsClipboard())
             return std::nullopt;
-        return changeCount();
+        cleared = changeCount();
     }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard || !m_current || m_current->replaced || !clipboard->ownsClipboard())
-        return std::nullopt;
-    clipboard->clear(QClipboard::Clipboard);
-    m_current.reset();
-    m_currentOwner.reset();
-    if (clipboard->ownsClipboard())
-        return std::nullopt;
-    return changeCount();
+    if (!cleared) {
+        // Another client holds it (a copy made at our request since our last write): emptying
+        // means no owner at all, never an owner of ours offering nothing, which readers and
+        // clipboard managers take for contents.
+        if (!m_owner->leaveWithoutOwner())
+            return std::nullopt;
+        retireDeclaration();
+        cleared = changeCount();
+    }
+    m_clearedAtCount = cleared;
+    return cleared;
 }
 
 bool X11Pasteboard::ownsContents()

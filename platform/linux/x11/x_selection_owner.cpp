@@ -412,6 +412,26 @@ bool XSelectionOwner::release()
     return ours;
 }
 
+bool XSelectionOwner::leaveWithoutOwner()
+{
+    if (!isAvailable())
+        return false;
+    Shared& shared = *m_shared;
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.dropTakeLocked();
+    }
+    bool emptied = false;
+    // Setting no owner on a selection that has none would still count as a change for every
+    // watcher: only an owned selection is emptied.
+    if (shared.currentOwner() != XCB_NONE) {
+        xcb_set_selection_owner(shared.connection, XCB_NONE, shared.selection, XCB_CURRENT_TIME);
+        emptied = shared.currentOwner() == XCB_NONE;
+    }
+    shared.wake();
+    return emptied;
+}
+
 bool XSelectionOwner::ownsSelection()
 {
     if (!isAvailable())

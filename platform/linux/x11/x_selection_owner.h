@@ -34,6 +34,10 @@ public:
     bool take(const QList<QPair<QString, QByteArray>>& item);
     // Gives the selection up if it is still ours; false when it was not ours.
     bool release();
+    // Leaves the selection with no owner at all, whoever holds it (ours included): what a
+    // restore of an empty clipboard needs after another client copied onto it. False when it
+    // had no owner already (nothing changes then) or the server kept an owner.
+    bool leaveWithoutOwner();
     // Whether the selection's owner is our window and holds the last take (a round trip).
     bool ownsSelection();
     // Forgets the last take without a round trip: another owner of ours took the selection.

@@ -94,6 +94,18 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
 
 XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_restorerWake.notify_all();
+    if (m_restorer.joinable())
+        m_restorer.join();
+    {
+        // What a run left mapped goes back now, after the rest of its hold.
+        std::unique_lock lock(m_mutex);
+        restoreHeldRemapsLocked(lock);
+    }
     if (m_keymap)
         xkb_keymap_unref(m_keymap);
     if (m_context)
@@ -102,23 +114,35 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
         xcb_disconnect(m_connection);
 }
 
-xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
+bool XTestSyntheticKeyboard::syncLocked()
 {
-    // One round trip first: a keymap change the server made before this call (setxkbmap just
-    // now) has then reached this connection, and the cached keymap is dropped for it.
+    // One round trip: everything sent before it was handled by the server, and its errors and
+    // the keymap changes it made are queued on this connection before the reply.
     if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
         std::free(reply);
-    bool changed = false;
+    bool failed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7F;
-        changed = changed || type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent;
+        if (event->response_type == 0)
+            failed = true;
+        else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
+            m_keymapStale = true;
         std::free(event);
     }
-    if (changed && m_keymap) {
+    return !failed && !xcb_connection_has_error(m_connection);
+}
+
+xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
+{
+    // A keymap change the server made before this call (setxkbmap just now) has then reached
+    // this connection, and the cached keymap is dropped for it.
+    syncLocked();
+    if (m_keymapStale && m_keymap) {
         xkb_keymap_unref(m_keymap);
         m_keymap = nullptr;
         m_modifierKeyCodes.clear();
     }
+    m_keymapStale = false;
     if (!m_keymap)
         m_keymap = xkb_x11_keymap_new_from_device(m_context, m_connection, m_deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
     return m_keymap;
@@ -180,6 +204,13 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::postKeyLocked(std::uint1
     return Done{};
 }
 
+void XTestSyntheticKeyboard::postUncheckedLocked(std::uint16_t keyCode, bool press)
+{
+    if (m_registration)
+        m_registration(press, keyCode);
+    xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, std::uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
 std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
 {
     std::lock_guard lock(m_mutex);
@@ -223,6 +254,57 @@ bool XTestSyntheticKeyboard::setSpareSymbolsLocked(std::uint16_t keyCode, std::u
     return true;
 }
 
+void XTestSyntheticKeyboard::beginTypingRun()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_runDepth;
+}
+
+void XTestSyntheticKeyboard::endTypingRun()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_runDepth > 0)
+            --m_runDepth;
+        if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
+            return;
+        if (!m_restorer.joinable())
+            m_restorer = std::thread([this] { restorerLoop(); });
+    }
+    m_restorerWake.notify_all();
+}
+
+void XTestSyntheticKeyboard::restorerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (m_heldRemaps.empty() || m_runDepth > 0) {
+            m_restorerWake.wait(lock);
+            continue;
+        }
+        const auto due = m_heldSince + m_options.remapHold;
+        if (std::chrono::steady_clock::now() < due) {
+            m_restorerWake.wait_until(lock, due);
+            continue;
+        }
+        restoreHeldRemapsLocked(lock);
+    }
+}
+
+void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recursive_mutex>&)
+{
+    if (m_heldRemaps.empty() || !m_available)
+        return;
+    // Keys typed through the mapping are left time to be handled before it goes.
+    const auto due = m_heldSince + m_options.remapHold;
+    if (std::chrono::steady_clock::now() < due)
+        std::this_thread::sleep_until(due);
+    for (std::uint16_t keyCode : m_heldRemaps)
+        setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    m_heldRemaps.clear();
+    syncLocked();
+}
+
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
 {
     std::lock_guard lock(m_mutex);
@@ -237,8 +319,27 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     const std::uint32_t group = xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE);
 
     const std::u32string characters = text.toStdU32String();
-    const std::vector<std::uint16_t> spares = spareKeyCodesLocked();
-    const XkbTypingPlan plan = XkbTypingPlan::make(keymap, group, characters, spares);
+    // The spare keycodes cost a round trip and a keymap-sized reply: asked only when the
+    // layout lacks a character.
+    XkbTypingPlan plan = XkbTypingPlan::make(keymap, group, characters, {});
+    std::vector<std::uint16_t> spares;
+    if (!plan.complete) {
+        spares = spareKeyCodesLocked();
+        plan = XkbTypingPlan::make(keymap, group, characters, spares);
+    }
+    if (!plan.complete && !m_heldRemaps.empty()) {
+        // The keys an earlier piece of the run kept are needed for other characters.
+        std::unique_lock relock(m_mutex);
+        restoreHeldRemapsLocked(relock);
+        keymap = currentKeymapLocked();
+        if (!keymap)
+            return Unexpected{SyntheticKeyError::unavailable};
+        plan = XkbTypingPlan::make(keymap, group, characters, {});
+        if (!plan.complete) {
+            spares = spareKeyCodesLocked();
+            plan = XkbTypingPlan::make(keymap, group, characters, spares);
+        }
+    }
     if (!plan.complete)
         return Unexpected{spares.empty() ? SyntheticKeyError::remapFailed : SyntheticKeyError::keyUnavailable};
 
@@ -281,19 +382,50 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
             }
             std::this_thread::sleep_for(m_options.remapSettle);
         }
+        // The keys of a segment go out in one stream and are checked with one round trip:
+        // the server keeps them in order, and a check per key made typing a round trip per
+        // event. Every press has its release right behind it, so nothing stays down even
+        // when one of them is refused.
+        std::vector<std::uint16_t> posted;
         for (const TypingStroke& stroke : segment.strokes) {
-            SyntheticChord chord{stroke.modifierKeyCodes, stroke.keyCode, std::chrono::milliseconds(0), {}};
-            Result<Done, SyntheticKeyError> pressed = pressSyntheticChord(*this, chord);
-            if (!pressed) {
-                outcome = pressed;
+            const auto valid = [](std::uint16_t keyCode) { return keyCode >= 8 && keyCode <= 255; };
+            if (!valid(stroke.keyCode) || !std::all_of(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), valid)) {
+                outcome = Unexpected{SyntheticKeyError::postFailed};
                 break;
             }
-            if (m_options.keyInterval.count() > 0)
+            for (std::uint16_t modifier : stroke.modifierKeyCodes)
+                postUncheckedLocked(modifier, true);
+            postUncheckedLocked(stroke.keyCode, true);
+            postUncheckedLocked(stroke.keyCode, false);
+            for (auto modifier = stroke.modifierKeyCodes.rbegin(); modifier != stroke.modifierKeyCodes.rend(); ++modifier)
+                postUncheckedLocked(*modifier, false);
+            posted.push_back(stroke.keyCode);
+            posted.insert(posted.end(), stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end());
+            if (m_options.keyInterval.count() > 0) {
+                xcb_flush(m_connection);
                 std::this_thread::sleep_for(m_options.keyInterval);
+            }
+        }
+        if (!syncLocked()) {
+            // A refused event may have been a release: every key of the segment goes up again
+            // (a release of a key that is up changes nothing).
+            for (std::uint16_t keyCode : posted)
+                postUncheckedLocked(keyCode, false);
+            syncLocked();
+            if (outcome)
+                outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
         }
         if (!outcome)
             break;
     }
+    if (m_runDepth > 0 && outcome) {
+        // Within a run the next piece may type through the same keys (the keymap it reads has
+        // them): they stay, and the hold counts from now.
+        m_heldRemaps.insert(m_heldRemaps.end(), remapped.begin(), remapped.end());
+        remapped.clear();
+    }
+    if (!m_heldRemaps.empty())
+        m_heldSince = std::chrono::steady_clock::now();
     restoreMappings();
     if (capsLocked)
         setCapsLock(true);

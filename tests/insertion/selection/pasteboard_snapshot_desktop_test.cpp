@@ -1,6 +1,7 @@
 #include "insertion/selection/pasteboard_snapshot.h"
 
 #include "insertion/selection/clipboard_read_process.h"
+#include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/test_desktop.h"
@@ -184,6 +185,74 @@ TEST_F(PasteboardSnapshotDesktopTest, EveryKindOfClipboardIsRestoredByteForByte)
             xclip.kill();
             xclip.waitForFinished();
         }
+    }
+}
+
+// What an independent reader finds on CLIPBOARD: the TARGETS an owner lists, or none when
+// xclip finds no owner to ask.
+std::optional<QByteArray> clipboardTargetsAsXclip()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")});
+    if (!xclip.waitForFinished(5000)) {
+        xclip.kill();
+        xclip.waitForFinished();
+        return QByteArray("xclip hung");
+    }
+    if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0)
+        return std::nullopt;
+    return xclip.readAllStandardOutput();
+}
+
+// The user had nothing on the clipboard: after our borrow (a copy another client made at our
+// request, or a promise of ours) the clipboard has no owner again, as an outside reader sees,
+// with the count one past the claim. An owner of ours offering nothing would still answer
+// TARGETS, and clipboard managers keep it as the user's last copy.
+TEST_F(PasteboardSnapshotDesktopTest, AnEmptyClipboardIsLeftWithNoOwner)
+{
+    SNAPSHOT_RUN_IN_XCB_CHILD();
+    ASSERT_TRUE(testing::TestDesktop::missingProgram({QStringLiteral("xclip")}).isEmpty());
+    X11Pasteboard pasteboard;
+    ASSERT_EQ(clipboardTargetsAsXclip(), std::nullopt) << "the test desktop starts with an empty clipboard";
+    for (const bool promise : {false, true}) {
+        SCOPED_TRACE(promise ? "a promise of ours" : "another client's copy after our sentinel");
+        const std::optional<ClipboardReadReply> before = testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 3.0, builtHelperRead()));
+        ASSERT_TRUE(before);
+        const PasteboardSnapshot snapshot = PasteboardSnapshot::fromReply(*before);
+        ASSERT_TRUE(snapshot.isRestorable());
+        ASSERT_TRUE(snapshot.items.isEmpty());
+        const std::int64_t start = snapshot.captureStartChangeCount;
+
+        if (promise) {
+            const PasteboardPromisePublication publication = PasteboardPromiseTransport::publish(QStringLiteral("result"), pasteboard, snapshot);
+            ASSERT_TRUE(publication.ownership);
+            ASSERT_EQ(publication.ownership->changeCount, start + 1);
+            EXPECT_EQ(PasteboardPromiseTransport::restore(snapshot, pasteboard, *publication.ownership), PasteboardRestorationResult::restored);
+            EXPECT_EQ(pasteboard.changeCount(), start + 2);
+        } else {
+            ASSERT_EQ(pasteboard.writeItem({{QStringLiteral("text/plain"), QByteArray("SENTINEL")}}), std::optional<std::int64_t>(start + 1));
+            QProcess copy;
+            copy.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+            ASSERT_TRUE(copy.waitForStarted());
+            copy.write("the selection");
+            copy.closeWriteChannel();
+            ASSERT_TRUE(testing::waitUntil([&] { return pasteboard.changeCount() == start + 2; }, "xclip taking the clipboard"));
+            const std::optional<PasteboardStringObservation> copied =
+                testing::resultOf(PasteboardStringObservation::captureBounded(pasteboard, 3.0, builtHelperRead()));
+            ASSERT_TRUE(copied);
+            ASSERT_EQ(copied->string, std::optional<QString>(QStringLiteral("the selection")));
+            const PasteboardOwnershipClaim claim {start + 2, copied->fingerprint};
+            EXPECT_EQ(testing::resultOf(snapshot.restoreBounded(pasteboard, claim, builtHelperRead())), PasteboardRestorationResult::restored);
+            EXPECT_EQ(pasteboard.changeCount(), start + 3);
+            EXPECT_TRUE(copy.waitForFinished(5000)) << "xclip lost the clipboard and ends";
+        }
+        EXPECT_EQ(clipboardTargetsAsXclip(), std::nullopt);
+        const std::optional<ClipboardReadReply> after = testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 3.0, builtHelperRead()));
+        ASSERT_TRUE(after);
+        EXPECT_TRUE(after->complete);
+        EXPECT_TRUE(after->items.isEmpty());
+        EXPECT_FALSE(pasteboard.ownsContents());
     }
 }
 

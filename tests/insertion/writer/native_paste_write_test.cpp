@@ -199,10 +199,19 @@ TEST(NativePasteWrite, OneChordThenOneSettlementHoldingTheTransportUntilTheClipb
     for (const Case& c : { Case { ConfirmationPolicy::none, WriterResult::of(WriterResult::Kind::accepted) },
              Case { ConfirmationPolicy::strongExpectedDelta, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed) } }) {
         PasteDesk desk;
+        const std::function<void()> targetReads = desk.keyboard->onPasteKeyDown;
+        int fieldReadsBeforeChord = -1;
+        desk.keyboard->onPasteKeyDown = [&] {
+            fieldReadsBeforeChord = desk.resolves;
+            targetReads();
+        };
         const WritePlan plan = desk.plan(c.policy);
         const auto gate = desk.gate();
         const WriteExecutionReceipt receipt = desk.execute(plan, gate);
         EXPECT_EQ(receipt.writerResult, c.result);
+        // The field is read when the write starts and once right before the chord: the
+        // 150 ms commit lease has no room for a third read on a loaded desktop.
+        EXPECT_EQ(fieldReadsBeforeChord, 2);
         EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
         EXPECT_EQ(gate->state().strategy, WriteStrategy::nativePaste);
         ASSERT_TRUE(receipt.effectWindowToken);
@@ -249,10 +258,10 @@ TEST(NativePasteWrite, RefusalsBeforeTheChordPostNothingAndGiveTheClipboardBack)
             [](PasteDesk& d) { d.rejectAt[2] = DeliveryTargetRejection::targetChangedBeforeCommit; }, {}, {},
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetChangedBeforeCommit),
             NativePasteWriterRejectionPoint::effectPreparation },
-        { "the field changed at the precondition",
-            [](PasteDesk& d) { d.rejectAt[3] = DeliveryTargetRejection::targetConflict; }, {}, {},
+        { "the field changed, with a conflict, at the final check",
+            [](PasteDesk& d) { d.rejectAt[2] = DeliveryTargetRejection::targetConflict; }, {}, {},
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::targetConflict),
-            NativePasteWriterRejectionPoint::effectPrecondition },
+            NativePasteWriterRejectionPoint::effectPreparation },
         { "the writeback withdrew its preparation", [](PasteDesk&) {}, {}, [] { return false; },
             WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected), NativePasteWriterRejectionPoint::effectPreparation },
         { "the commit lease ran out before the issue", [](PasteDesk&) {}, [] { return false; }, {},

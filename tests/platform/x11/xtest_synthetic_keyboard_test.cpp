@@ -5,6 +5,7 @@
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 
 #include <xcb/xcb.h>
@@ -174,6 +175,36 @@ TEST_F(XTestSyntheticKeyboardTest, TypesLinesAndFollowsTheLayoutInUse)
     ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("мир ok")); }));
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("мир ok"))) << app->transcript().toStdString();
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+}
+
+// A text typed in pieces within one run: a key remapped for one piece serves the next, so the
+// pieces do not each wait out the hold, and the spare keys still go back once it is over.
+TEST_F(XTestSyntheticKeyboardTest, ARunKeepsItsRemapsFromPieceToPieceAndPutsThemBackAfterTheHold)
+{
+    XTestSyntheticKeyboard::Options options;
+    options.remapHold = std::chrono::milliseconds(2000);
+    XTestSyntheticKeyboard keyboard(nullptr, display(), options);
+    const std::vector<std::uint16_t> sparesBefore = keyboard.spareKeyCodes();
+    ASSERT_FALSE(sparesBefore.empty()) << "the display has no keycode free to remap";
+    // é in every piece, and a new letter the layout lacks in the later ones.
+    const QStringList pieces {QStringLiteral("café "), QStringLiteral("crème é "), QStringLiteral("déjà")};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool typed = runKeysOffGuiThread([&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            if (!keyboard.typeText(piece))
+                return false;
+        }
+        return true;
+    });
+    const qint64 took = elapsed.elapsed();
+    ASSERT_TRUE(typed);
+    // Putting the mappings back between pieces would have held each piece for 2 s.
+    EXPECT_LT(took, 2000);
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), pieces.join(QString()))) << app->transcript().toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboard.spareKeyCodes() == sparesBefore; }, "the spare keys back after the hold"));
 }
 
 TEST(XTestSyntheticKeyboard, WithoutADisplayNothingIsPosted)

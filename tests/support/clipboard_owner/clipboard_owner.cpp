@@ -313,7 +313,9 @@ private:
         if (!m_incr.active || notify.window != m_incr.requestor || notify.atom != m_incr.property
             || notify.state != XCB_PROPERTY_DELETE)
             return;
-        constexpr std::size_t kChunk = 4096;
+        // Chunks of a size real owners send (they fill a good part of a request); 4 KiB chunks
+        // made a 4 MiB text a thousand round trips, over a second even for xclip as the reader.
+        constexpr std::size_t kChunk = 256 * 1024;
         const std::size_t left = m_incr.data.size() - m_incr.sent;
         const std::size_t size = left < kChunk ? left : kChunk;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_incr.requestor, m_incr.property, m_incr.target, 8,

@@ -366,11 +366,9 @@ TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallb
 
 // Escape while recording: the program holds it (the focused application never sees it), the
 // recording ends without an upload, and the grab goes with it: the next Escape reaches the
-// application.
-// Off until the open fault is found: here the cancel worked and its Escape stayed away from the
-// application, but the next Escape never reached it either (a grab that outlived the recording,
-// or the focus elsewhere: the focus check before the second Escape tells which).
-TEST_F(DictationEndToEnd, DISABLED_EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplicationOnlyWhileItRecords)
+// application. Escape is counted by its key code: the target's key name for it is Qt's short
+// "Esc", so a name comparison would count nothing and hide a leaked Escape.
+TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplicationOnlyWhileItRecords)
 {
     session = std::make_unique<DictationSession>(e2eSessionOptions());
     const QString started = session->start();
@@ -379,7 +377,7 @@ TEST_F(DictationEndToEnd, DISABLED_EscapeCancelsTheRecordingAndIsHeldFromTheFocu
     const auto escapes = [&] {
         int count = 0;
         for (const QJsonObject& line : target.keyLinesSinceMark())
-            count += line.value("type").toString() == QLatin1String("press") && line.value("keyName").toString() == QLatin1String("Escape");
+            count += line.value("type").toString() == QLatin1String("press") && line.value("key").toInt() == Qt::Key_Escape;
         return count;
     };
     const auto hudShown = [&] {

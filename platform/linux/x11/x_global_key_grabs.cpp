@@ -69,6 +69,8 @@ Result<Done, qint32> XGlobalKeyGrabs::grab(quint32 keycode, quint32 modifiers, q
     if (connectionError())
         return Unexpected { qint32(connectionError()) };
     const QList<quint32> variants = lockCombinations(lockModifiers);
+    qCDebug(lcKeyGrabs) << "grab keycode" << keycode << "modifiers" << Qt::hex << modifiers << "locks" << lockModifiers
+                        << "root" << m_root;
     QList<xcb_void_cookie_t> cookies;
     for (const quint32 variant : variants) {
         cookies.append(xcb_grab_key_checked(m_connection, 1, m_root, uint16_t(modifiers | variant),
@@ -101,6 +103,8 @@ void XGlobalKeyGrabs::ungrab(quint32 keycode, quint32 modifiers, quint32 lockMod
 {
     if (connectionError())
         return;
+    qCDebug(lcKeyGrabs) << "ungrab keycode" << keycode << "modifiers" << Qt::hex << modifiers << "locks" << lockModifiers
+                        << "root" << m_root;
     for (const quint32 variant : lockCombinations(lockModifiers))
         xcb_ungrab_key(m_connection, xcb_keycode_t(keycode), m_root, uint16_t(modifiers | variant));
     xcb_flush(m_connection);
@@ -134,6 +138,7 @@ void XGlobalKeyGrabs::readEvents()
             const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
             // With detectable auto-repeat a held key sends presses without releases: only the
             // first one counts.
+            qCDebug(lcKeyGrabs) << "grabbed press keycode" << press->detail << "state" << Qt::hex << press->state;
             if (!m_heldGrabbedKeys.contains(press->detail)) {
                 m_heldGrabbedKeys.insert(press->detail);
                 emit keyPressed(press->detail, press->state, press->time);

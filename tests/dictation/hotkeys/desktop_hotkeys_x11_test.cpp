@@ -231,5 +231,65 @@ TEST_F(DesktopHotkeysX11Test, OneEscapeReachesTheDispatcherOnceAndEveryPressIsHa
     intake->setMonitors(nullptr);
 }
 
+// Escape is grabbed only while a recording or its processing runs; the grab's own press ends
+// it (the recording is cancelled from the action) and the next Escape must reach the focused
+// window, whichever lock is on, also when the Escape is held past the cancel.
+TEST_F(DesktopHotkeysX11Test, ATransientEscapeEndedByItsOwnPressLetsTheNextEscapeThrough)
+{
+    struct Case {
+        const char* name;
+        QStringList locks; // keys toggled on before and off after
+        bool heldPastTheCancel;
+    };
+    const Case cases[] = {
+        { "no lock", {}, false },
+        { "Num Lock", { "Num_Lock" }, false },
+        { "Caps Lock and Num Lock", { "Caps_Lock", "Num_Lock" }, false },
+        { "Escape held while the grab goes", {}, true },
+    };
+    const auto escapesSinceMark = [&] {
+        int count = 0;
+        for (const QJsonObject& line : target->keyLinesSinceMark())
+            count += line.value("type") == "press" && line.value("key").toInt() == Qt::Key_Escape;
+        return count;
+    };
+    constexpr quint32 escapeKeyCode = 53;
+    // Pressed last: once its action ran, every earlier grabbed press has been read.
+    int sentinels = 0;
+    ASSERT_TRUE(center->registerHotkey({ x11AnsiJ, Hotkey::option }, {}, [&] { ++sentinels; }));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        for (const QString& lock : test.locks)
+            xdotool({ "key", lock });
+        int cancelled = 0;
+        std::optional<quint32> escape;
+        // As the recording's cancel does: a loop turn after the press, from the grab's action.
+        escape = center->registerTransientHotkey(escapeKeyCode, 0, [&] {
+            ++cancelled;
+            center->removeTransientHotkey(*escape);
+        });
+        ASSERT_TRUE(escape);
+        target->mark();
+        if (test.heldPastTheCancel) {
+            xdotool({ "keydown", "Escape" });
+            ASSERT_TRUE(testing::waitUntil([&] { return cancelled == 1; }, "the grab's action"));
+            xdotool({ "keyup", "Escape" });
+        } else {
+            xdotool({ "key", "Escape" });
+            ASSERT_TRUE(testing::waitUntil([&] { return cancelled == 1; }, "the grab's action"));
+        }
+        xdotool({ "key", "Escape" });
+        EXPECT_TRUE(testing::waitUntil([&] { return escapesSinceMark() == 1; }, "the next Escape in the target window"))
+            << "the Escape grab outlived its registration";
+        const int sentinelsBefore = sentinels;
+        xdotool({ "key", "alt+j" });
+        ASSERT_TRUE(testing::waitUntil([&] { return sentinels > sentinelsBefore; }, "the sentinel shortcut"));
+        EXPECT_EQ(escapesSinceMark(), 1) << "the grabbed Escape reached the window";
+        EXPECT_EQ(cancelled, 1);
+        for (const QString& lock : test.locks)
+            xdotool({ "key", lock });
+    }
+}
+
 } // namespace
 } // namespace venkal

@@ -1,5 +1,7 @@
 #include "audio/voice_input_audio_diagnostics.h"
 
+#include "audio/recorded_sample_levels.h"
+
 #include <QFileInfo>
 
 #include <sndfile.h>
@@ -43,6 +45,8 @@ VoiceInputAudioDiagnostics VoiceInputAudioDiagnostics::capture(const QString& fi
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return d;
+    const std::optional<RecordedSampleLevelsLedger::FileIdentity> identity
+        = RecordedSampleLevelsLedger::FileIdentity::of(fd);
     SF_INFO format {};
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &format, SF_FALSE);
     if (!file) {
@@ -58,7 +62,17 @@ VoiceInputAudioDiagnostics VoiceInputAudioDiagnostics::capture(const QString& fi
     // Integer samples are read as floats scaled to -1...1 (by 32768 for 16-bit); the metrics
     // divide by 32767 as the recording's full scale, capped at 1.
     const bool isInteger16 = (format.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    if (format.frames > 0 && format.frames <= 0xFFFFFFFF && format.channels > 0) {
+    // The recording we wrote ourselves was summed while it was written: the same numbers,
+    // without reading a minute of audio again.
+    const std::optional<RecordedSampleLevels> written = identity && isInteger16
+        ? RecordedSampleLevelsLedger::levelsOf(*identity)
+        : std::nullopt;
+    if (written && format.frames > 0 && format.frames <= 0xFFFFFFFF && format.channels > 0
+        && written->samples == std::int64_t(format.frames) * format.channels) {
+        d.normalizedPeak = written->peak;
+        d.normalizedRMS = written->rms();
+        d.nonZeroSampleRatio = written->nonZeroRatio();
+    } else if (format.frames > 0 && format.frames <= 0xFFFFFFFF && format.channels > 0) {
         std::vector<float> samples(size_t(format.frames) * size_t(format.channels));
         const sf_count_t read = sf_readf_float(file, samples.data(), format.frames);
         if (read > 0) {

@@ -86,6 +86,8 @@ bool WavFileWriter::open(const QString& path, int sampleRate, int channels)
 {
     close();
     m_dataBytes = 0;
+    m_levels = {};
+    m_pendingByte.reset();
     const QByteArray native = path.toLocal8Bit();
     m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (m_fd < 0)
@@ -113,6 +115,19 @@ bool WavFileWriter::write(const QByteArray& bytes)
     if (!writeAll(m_fd, bytes.constData(), size_t(bytes.size())))
         return fail("write");
     m_dataBytes += std::uint64_t(bytes.size());
+    const auto sample = [](char low, char high) {
+        return std::int16_t(quint16(quint8(low)) | quint16(quint16(quint8(high)) << 8));
+    };
+    qsizetype at = 0;
+    if (m_pendingByte && !bytes.isEmpty()) {
+        m_levels.add(sample(*m_pendingByte, bytes[0]));
+        m_pendingByte.reset();
+        at = 1;
+    }
+    for (; at + 1 < bytes.size(); at += 2)
+        m_levels.add(sample(bytes[at], bytes[at + 1]));
+    if (at < bytes.size())
+        m_pendingByte = bytes[at];
     return true;
 }
 
@@ -131,6 +146,11 @@ bool WavFileWriter::finish()
     const bool ok = pwriteAll(m_fd, riff, 4, 4) && pwriteAll(m_fd, data, 4, 40);
     if (!ok)
         fail("patch");
+    // Taken after the last write: any later change of the file makes the sums stale.
+    if (ok && m_dataBytes <= 0xFFFFFFFFu - 36) {
+        if (const auto identity = RecordedSampleLevelsLedger::FileIdentity::of(m_fd))
+            RecordedSampleLevelsLedger::remember(*identity, m_levels);
+    }
     close();
     return ok;
 }

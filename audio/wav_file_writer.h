@@ -1,9 +1,12 @@
 #pragma once
 
+#include "audio/recorded_sample_levels.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace venkal {
 
@@ -11,7 +14,9 @@ namespace venkal {
 // The header's sizes read 0 while the file grows and are patched when it is finished, so a
 // file finished right after it was opened is a valid empty recording. The file holds an
 // exclusive advisory lock while it is open: launch clean-up never deletes a file that a
-// recording is still writing.
+// recording is still writing. The samples' loudness is summed as they are written and left
+// with the finished file in `RecordedSampleLevelsLedger`, so that measuring the recording
+// needs no second read of it.
 class WavFileWriter {
 public:
     static constexpr int kHeaderSize = 44;
@@ -40,6 +45,9 @@ private:
 
     int m_fd = -1;
     std::uint64_t m_dataBytes = 0;
+    RecordedSampleLevels m_levels;
+    // The first byte of a sample split across two writes.
+    std::optional<char> m_pendingByte;
     QString m_error;
 };
 

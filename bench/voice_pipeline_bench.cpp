@@ -56,14 +56,34 @@ public:
     }
 };
 
-QByteArray sixtySecondsOfSpeechLikeAudio()
+QByteArray sixtySecondsOfSpeechLikePcm()
 {
     constexpr int rate = 16000;
     QByteArray pcm(rate * 60 * 2, Qt::Uninitialized);
     auto* samples = reinterpret_cast<qint16*>(pcm.data());
     for (int i = 0; i < rate * 60; ++i)
         samples[i] = qint16(6000 * std::sin(i * 0.05) * (0.5 + 0.5 * std::sin(i * 0.0003)));
-    return venkal::WavFileWriter::header(rate, 1, quint32(pcm.size())) + pcm;
+    return pcm;
+}
+
+QByteArray sixtySecondsOfSpeechLikeAudio()
+{
+    const QByteArray pcm = sixtySecondsOfSpeechLikePcm();
+    return venkal::WavFileWriter::header(16000, 1, quint32(pcm.size())) + pcm;
+}
+
+// The recording as the recorder leaves it: written in 20 ms pieces by the WAV writer, before
+// the stop request.
+void writeMinuteAsRecorded(const QString& path)
+{
+    static const QByteArray pcm = sixtySecondsOfSpeechLikePcm();
+    QFile::remove(path);
+    venkal::WavFileWriter writer;
+    writer.open(path);
+    constexpr qsizetype piece = 640;
+    for (qsizetype at = 0; at < pcm.size(); at += piece)
+        writer.write(pcm.mid(at, piece));
+    writer.finish();
 }
 
 struct BenchRun {
@@ -73,8 +93,12 @@ struct BenchRun {
 
 BenchRun runOnce(const QString& source, const QString& scratch)
 {
-    QFile::remove(scratch);
-    QFile::copy(source, scratch);
+    if (source.isEmpty()) {
+        writeMinuteAsRecorded(scratch);
+    } else {
+        QFile::remove(scratch);
+        QFile::copy(source, scratch);
+    }
     auto host = std::make_shared<BenchPipelineHost>();
     const QUuid taskID = QUuid::createUuid();
     host->taskID = taskID;
@@ -112,6 +136,16 @@ void BM_StopRequestToUploadOfAMinute(benchmark::State& state)
         state.SetIterationTime(runOnce(source, folder.filePath(QStringLiteral("run.wav"))).stopToUpload);
 }
 BENCHMARK(BM_StopRequestToUploadOfAMinute)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with the recording as the recorder writes it: its loudness was summed while it was
+// written, so the level is not read from the file again.
+void BM_StopRequestToUploadOfARecordedMinute(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    for (auto _ : state)
+        state.SetIterationTime(runOnce(QString(), folder.filePath(QStringLiteral("run.wav"))).stopToUpload);
+}
+BENCHMARK(BM_StopRequestToUploadOfARecordedMinute)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_AnswerToTextHandedToDelivery(benchmark::State& state)
 {

@@ -57,11 +57,7 @@ public:
         if (auto* learning = services().learning.get())
             learning->stopLearningCardSpeech();
     }
-    void invalidateLearningCardRequests() override
-    {
-        if (auto* learning = services().learning.get())
-            learning->invalidateLearningCardRequests();
-    }
+    void invalidateLearningCardRequests() override { m_hub.invalidateLearningCardRequests(std::nullopt); }
     bool cancelHUDProcessingCancellationScopeIfNeeded() override
     {
         auto* control = services().recordingControl.get();

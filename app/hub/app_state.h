@@ -70,6 +70,10 @@ class PermissionRefresher;
 class PermissionsManager;
 class SettingsPaneOpener;
 class PipelinePrewarmScheduler;
+class LearningCardLifecycle;
+class TranslationLearningCards;
+struct ProcessedCapturedAudioResult;
+struct LearningCardTicket;
 class RuntimeAdmissionPreparer;
 struct RecordingSession;
 class UrlOpener;
@@ -318,6 +322,17 @@ public:
     // The dictation polish clients, made at launch.
     std::shared_ptr<FirebaseExpressionPolishV2Service> firebaseExpressionPolishV2Service();
     std::shared_ptr<ExpressionPolishAudioService> expressionPolishAudioService();
+
+    // Learning cards of voice translations: the requests in flight, made on first use; the
+    // voice translation route's view of them; and the hand-over after a result's delivery.
+    LearningCardLifecycle& learningCardLifecycle();
+    TranslationLearningCards& translationLearningCards();
+    // Drops the card requests of these history entries, or every request when none is given.
+    void invalidateLearningCardRequests(const std::optional<QSet<QUuid>>& entryIDs);
+    void consumeTranslationLearning(
+        const ProcessedCapturedAudioResult& result, const RecordingSession& session, double recordingDuration);
+    // The history entry of a card request may still receive its card.
+    bool learningCardOriginalEntryIsEligible(const LearningCardTicket& ticket) const;
 
     // The account views' sign-in flows; each answers whether it ended with the account it
     // asked for and never fails.
@@ -644,6 +659,12 @@ private:
     std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    class HubTranslationLearningCards;
+    struct HubTranslationLearningCardsDeleter {
+        void operator()(HubTranslationLearningCards* cards) const;
+    };
+    std::unique_ptr<LearningCardLifecycle> m_learningCardLifecycle;
+    std::unique_ptr<HubTranslationLearningCards, HubTranslationLearningCardsDeleter> m_translationLearningCards;
     std::shared_ptr<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
     std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;
     class AdmissionPreparerHost;

@@ -53,8 +53,11 @@ void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries
     m_recentExpressions = entries;
     emit recentExpressionsChanged();
     QSet<QUuid> removed = before - historyEntryIDs(m_recentExpressions);
-    if (!removed.isEmpty())
+    if (!removed.isEmpty()) {
+        // A card on its way to a forgotten entry has nowhere to go.
+        invalidateLearningCardRequests(removed);
         m_userData->forgetLearningCardOutcomes(removed);
+    }
 }
 
 template <class Clear> bool AppState::withHistoryClearing(Clear clear)

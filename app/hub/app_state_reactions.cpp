@@ -14,6 +14,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/lifecycle/app_responsiveness_monitor.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
+#include "dictation/routes/translation_learning_feature.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/settings_store.h"
@@ -72,10 +73,9 @@ void AppState::settingsDidChange(const AppSettings& previous)
         if (current.interfaceLanguage != previous.interfaceLanguage) {
             // What was prepared in the old language ends first.
             m_panels->cancelSmartReplyIntent();
-            if (m_services.learning) {
+            if (m_services.learning)
                 m_services.learning->stopLearningCardSpeech();
-                m_services.learning->invalidateLearningCardRequests();
-            }
+            invalidateLearningCardRequests(std::nullopt);
             applyInterfaceLanguageChange(previous.interfaceLanguage);
         }
         refreshTelemetryContext();
@@ -134,8 +134,13 @@ void AppState::workspaceDidChange(const ExpressionWorkspace& previous)
 
 void AppState::runDeferredWorkspaceSteps(const ExpressionWorkspace& previous)
 {
-    if (m_services.learning)
+    if (m_services.learning) {
         m_services.learning->learningCardWorkspaceDidChange(previous.discover);
+        // A card asked for under another learning configuration is not wanted any more.
+        const TranslationLearningFeature* feature = m_services.learning->translationLearning();
+        if (feature && feature->learningConfigurationChanged(previous.discover, m_userData->workspace().discover))
+            invalidateLearningCardRequests(std::nullopt);
+    }
     PanelHubService* panels = m_services.panels.get();
     if (!panels)
         return;

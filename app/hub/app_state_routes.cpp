@@ -401,8 +401,8 @@ public:
             expressionPolishV2ProtectedTerms(language, 20));
     }
 
-    // The hub keeps no learning-card lifecycle yet: no card is asked for.
-    TranslationLearningCards* translationLearningCards() override { return nullptr; }
+    // Without the learning feature no card is asked for: the hub then finds no request eligible.
+    TranslationLearningCards* translationLearningCards() override { return &m_hub.translationLearningCards(); }
 
 private:
     AppState& m_hub;

@@ -45,6 +45,7 @@ class ExpressionWritebackCoordinating;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
 class SyntheticKeyboard;
+class TranslationLearningFeature;
 class FirebaseRuntimeAdmissionService;
 struct AppSettings;
 struct OfficialActionLifetime;
@@ -121,6 +122,8 @@ public:
         Q_UNUSED(reason);
         Q_UNUSED(clearsCandidate);
     }
+    // The translation learning cards; without them no voice translation asks for a card.
+    virtual TranslationLearningFeature* translationLearning() { return nullptr; }
 };
 
 // Home dashboard usage analytics.

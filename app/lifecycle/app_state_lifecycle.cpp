@@ -16,6 +16,8 @@
 #include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
+#include "dictation/routes/smart_text_clients.h"
+#include "dictation/routes/voice_translation_context.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 #include "platform/session/url_opener.h"
@@ -70,8 +72,8 @@ void AppState::makeLifecycleServices()
         m_environment.urlOpener ? m_environment.urlOpener : UrlOpener::system(),
         m_environment.updates.value_or(VenkalUpdateController::buildConfiguration()));
 
-    // The clients of the five AI routes are made by their features; a route whose client is
-    // not part of this build is not prewarmed. The dictation route's client is the hub's own.
+    // The clients of the five AI routes are the hub's own; reading one for a prewarm makes it.
+    // A backend-clients service that makes no client leaves its route out.
     m_prewarmTokenSource.reset(new PrewarmTokenSource(*this));
     PipelinePrewarmScheduler::Dependencies prewarm;
     prewarm.idTokens = m_prewarmTokenSource.get();
@@ -80,6 +82,14 @@ void AppState::makeLifecycleServices()
     prewarm.now = m_environment.now;
     prewarm.routes[std::size_t(PrewarmRoute::expressionPolish)]
         = [this]() -> PrewarmableEndpoint* { return firebaseExpressionPolishV2Service().get(); };
+    prewarm.routes[std::size_t(PrewarmRoute::crossLanguage)]
+        = [this]() -> PrewarmableEndpoint* { return firebaseCrossLanguageAudioService().get(); };
+    prewarm.routes[std::size_t(PrewarmRoute::smartTranslate)]
+        = [this]() -> PrewarmableEndpoint* { return firebaseSmartTranslateService().get(); };
+    prewarm.routes[std::size_t(PrewarmRoute::smartReply)]
+        = [this]() -> PrewarmableEndpoint* { return firebaseSmartReplyService().get(); };
+    prewarm.routes[std::size_t(PrewarmRoute::proAssistantQuery)]
+        = [this]() -> PrewarmableEndpoint* { return firebaseProAssistantQueryService().get(); };
     m_prewarmScheduler = std::make_unique<PipelinePrewarmScheduler>(std::move(prewarm));
 
     if (m_environment.microphonePermission && m_environment.accessibilityPermission) {

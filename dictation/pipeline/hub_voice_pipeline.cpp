@@ -262,6 +262,11 @@ public:
         Q_UNUSED(transcript);
         return operation.targetLanguage();
     }
+    void consumeTranslationLearning(
+        const ProcessedCapturedAudioResult& result, const RecordingSession& session, double recordingDuration) override
+    {
+        m_hub.consumeTranslationLearning(result, session, recordingDuration);
+    }
     void setLastTranscript(const QString& text) override { m_hub.recording().setLastTranscript(text); }
     void setLastCorrectedTranscript(const QString& text) override { m_hub.recording().setLastCorrectedTranscript(text); }
 

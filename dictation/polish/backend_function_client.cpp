@@ -4,10 +4,13 @@
 #include "account/admission/client/runtime_admission_endpoint_url.h"
 #include "account/backend/backend_request_address.h"
 #include "account/backend/device_identity_headers.h"
+#include "account/backend/json_field_reader.h"
+#include "account/backend/venkal_backend_runtime_diagnostics.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "audio/voice_preparation_diagnostics.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QStringDecoder>
 
@@ -41,6 +44,23 @@ void BackendFunctionClient::applyCredentials(QNetworkRequest& request, const QSt
     request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + trimmedToken.toUtf8());
     venkalApplyDeviceIdentityHeaders(
         request, m_options.installationIdentifier ? m_options.installationIdentifier() : QString());
+}
+
+QNetworkRequest BackendFunctionClient::authorizedRequest(
+    const QUrl& url, const QString& trimmedToken, const QByteArray& contentType) const
+{
+    QNetworkRequest request(url);
+    applyCredentials(request, trimmedToken);
+    request.setRawHeader("Content-Type", contentType);
+    return request;
+}
+
+BackendFunctionClient::Exchange BackendFunctionClient::jsonExchange(const QUrl& url, const QString& trimmedToken,
+    QByteArray body, std::chrono::milliseconds timeout, std::optional<QUuid> expectedGeneration,
+    CancellationToken cancellation) const
+{
+    return Exchange { authorizedRequest(url, trimmedToken, QByteArrayLiteral("application/json")), std::move(body),
+        QString(), timeout, expectedGeneration, std::move(cancellation) };
 }
 
 QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> BackendFunctionClient::send(Exchange exchange) const
@@ -104,6 +124,44 @@ QStringList BackendFunctionClient::backendHosts() const
             hosts << host;
     }
     return hosts;
+}
+
+std::optional<QJsonObject> BackendFunctionClient::answerObject(const QByteArray& body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+BackendFunctionClient::AnswerFields BackendFunctionClient::answerFields(JsonFieldReader& reader)
+{
+    AnswerFields fields;
+    fields.error = reader.text(QStringLiteral("error"));
+    fields.message = reader.text(QStringLiteral("message"));
+    fields.timing = reader.decoded(QStringLiteral("timing_ms"), FirebaseBackendTiming::decode);
+    fields.model = reader.decoded(QStringLiteral("model"), FirebaseBackendModel::decode);
+    return fields;
+}
+
+std::optional<QString> BackendFunctionClient::failureMessage(
+    std::initializer_list<std::optional<QString>> fields, const std::optional<QString>& bodyText)
+{
+    for (const std::optional<QString>& field : fields) {
+        if (auto message = firebaseTrimmedNonEmpty(field))
+            return message;
+    }
+    return firebaseTrimmedNonEmpty(bodyText);
+}
+
+FirebaseBuiltinAgentServiceError BackendFunctionClient::serverError(FirebaseBuiltinAgentServiceKind kind,
+    const BackendHttpResponse& response, std::initializer_list<std::optional<QString>> fields, const QString& feature) const
+{
+    const auto text = utf8Text(response.body);
+    return FirebaseBuiltinAgentServiceError::serverError(kind, response.statusCode,
+        failureMessage(fields, text).value_or(QStringLiteral("%1 request failed (HTTP %2).").arg(feature).arg(response.statusCode)),
+        text, VenkalBackendRuntimeDiagnostics::fromResponse(response.url, response.headers, backendHosts()));
 }
 
 std::optional<QString> BackendFunctionClient::utf8Text(const QByteArray& bytes)

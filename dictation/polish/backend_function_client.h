@@ -1,12 +1,16 @@
 #pragma once
 
 #include "account/backend/backend_http_response.h"
+#include "account/backend/firebase_backend_model.h"
+#include "account/backend/firebase_backend_timing.h"
+#include "account/backend/firebase_builtin_agent_service_error.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "dictation/routes/voice_route_error.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QString>
@@ -18,6 +22,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -26,6 +31,7 @@ class QNetworkAccessManager;
 namespace venkal {
 
 class AgentRuntimeAdmission;
+class JsonFieldReader;
 
 // How an AI function client reaches its function; every member has a working default.
 struct BackendFunctionClientOptions {
@@ -65,6 +71,8 @@ public:
 
     // "Authorization: Bearer <token>" (the token already trimmed) and the device identity headers.
     void applyCredentials(QNetworkRequest& request, const QString& trimmedToken) const;
+    // A request to the function with those headers and the body's content type.
+    QNetworkRequest authorizedRequest(const QUrl& url, const QString& trimmedToken, const QByteArray& contentType) const;
 
     struct Exchange {
         QNetworkRequest request;
@@ -77,6 +85,9 @@ public:
         // that covers the function; the text requests whenever there is a broker.
         bool brokerNeedsTaskAuthority = false;
     };
+    // A JSON body, sent only while the broker still has `expectedGeneration`.
+    Exchange jsonExchange(const QUrl& url, const QString& trimmedToken, QByteArray body, std::chrono::milliseconds timeout,
+        std::optional<QUuid> expectedGeneration, CancellationToken cancellation) const;
     // The answer whatever its status; transport, admission and cancellation failures as the
     // routes report them.
     QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> send(Exchange exchange) const;
@@ -90,6 +101,26 @@ public:
 
     // The body as UTF-8 text; absent when it is not valid UTF-8.
     static std::optional<QString> utf8Text(const QByteArray& bytes);
+
+    // The answer's body as a JSON object; none when it is not one.
+    static std::optional<QJsonObject> answerObject(const QByteArray& body);
+    // The fields beside its own that a text function's answer may carry. Read strictly, as
+    // the function's own fields are: a key of the wrong type fails the reader.
+    struct AnswerFields {
+        std::optional<QString> error;
+        std::optional<QString> message;
+        std::optional<FirebaseBackendTiming> timing;
+        std::optional<FirebaseBackendModel> model;
+    };
+    static AnswerFields answerFields(JsonFieldReader& reader);
+    // What a failed answer is reported with: the first of the body's fields that is not blank
+    // (trimmed), else the body's own text when it is not blank.
+    static std::optional<QString> failureMessage(
+        std::initializer_list<std::optional<QString>> fields, const std::optional<QString>& bodyText);
+    // A failed answer of a built-in function: that message, else "<feature> request failed
+    // (HTTP <status>).", with the answer's text and runtime diagnostics.
+    FirebaseBuiltinAgentServiceError serverError(FirebaseBuiltinAgentServiceKind kind, const BackendHttpResponse& response,
+        std::initializer_list<std::optional<QString>> fields, const QString& feature) const;
 
 private:
     QPointer<QNetworkAccessManager> m_session;

@@ -6,7 +6,6 @@
 #include "account/backend/multipart_upload_temp_file.h"
 #include "account/backend/multipart_upload_writer.h"
 #include "account/backend/transcription_evidence.h"
-#include "account/backend/venkal_backend_runtime_diagnostics.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 
@@ -39,11 +38,10 @@ const QStringList& crossLanguageTextKeys()
 // fraction in "timing_ms", "data" that is not an object, incomplete admission diagnostics.
 std::optional<QJsonObject> crossLanguagePayload(const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const auto parsed = BackendFunctionClient::answerObject(body);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
     JsonFieldReader reader(object);
     for (const QString& key : crossLanguageContentKeys())
         reader.text(key);
@@ -222,8 +220,7 @@ QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> CrossLang
     if (token.isEmpty())
         co_return Unexpected { VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::missingAuthToken(kind)) };
 
-    QNetworkRequest http(*url);
-    client.applyCredentials(http, token);
+    QNetworkRequest http = client.authorizedRequest(*url, token, body.contentType());
     http.setRawHeader("X-Venkal-Request-ID", request.requestID.toUtf8());
     if (crossLanguagePermitUsable(request.runtimePermit)) {
         http.setRawHeader("X-Venkal-Runtime-Capability", "runtime_admission_v1");
@@ -231,7 +228,6 @@ QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> CrossLang
         http.setRawHeader("X-Venkal-Recording-ID",
             request.runtimePermit->binding.recordingID.toString(QUuid::WithoutBraces).toLower().toUtf8());
     }
-    http.setRawHeader("Content-Type", body.contentType());
     if (request.cancellation.isCancelled())
         co_return Unexpected { VoiceRouteError::cancelled() };
     const double uploadStarted = client.uptime();
@@ -250,17 +246,11 @@ QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> CrossLang
     const auto payload = crossLanguagePayload(answer->body);
     const auto text = BackendFunctionClient::utf8Text(answer->body);
     if (!answer->isSuccess()) {
-        std::optional<QString> message;
-        if (payload)
-            message = crossLanguageTrimmed(*payload, QStringLiteral("error"));
-        if (!message && payload)
-            message = crossLanguageTrimmed(*payload, QStringLiteral("message"));
-        if (!message)
-            message = firebaseTrimmedNonEmpty(text);
-        co_return Unexpected { VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(kind,
-            answer->statusCode,
-            message.value_or(QStringLiteral("Voice Translation request failed (HTTP %1).").arg(answer->statusCode)),
-            text, VenkalBackendRuntimeDiagnostics::fromResponse(answer->url, answer->headers, client.backendHosts()))) };
+        const auto field = [&](const QString& key) {
+            return payload ? crossLanguageTrimmed(*payload, key) : std::nullopt;
+        };
+        co_return Unexpected { VoiceRouteError::backend(client.serverError(kind, *answer,
+            { field(QStringLiteral("error")), field(QStringLiteral("message")) }, QStringLiteral("Voice Translation"))) };
     }
     const auto content = payload ? resolvedContent(*payload) : std::nullopt;
     if (!content)

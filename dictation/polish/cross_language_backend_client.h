@@ -22,7 +22,7 @@ public:
         QNetworkAccessManager* session, AgentRuntimeAdmission* admission, BackendFunctionClientOptions options = {});
 
     QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> translate(Request request) override;
-    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) const { return m_client.prewarm(idToken); }
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override { return m_client.prewarm(idToken); }
 
     // The text fields; the body writes them in ascending order of name.
     static QMap<QString, QString> metadataFields(const Request& request);

@@ -33,12 +33,10 @@ struct ProAssistantPayload {
 
 std::optional<ProAssistantPayload> proAssistantPayload(const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const auto parsed = BackendFunctionClient::answerObject(body);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    JsonFieldReader reader(object);
+    JsonFieldReader reader(*parsed);
     ProAssistantPayload payload;
     payload.result = reader.text(QStringLiteral("result"));
     payload.answer = reader.text(QStringLiteral("answer"));
@@ -103,11 +101,8 @@ Result<FirebaseProAssistantQueryResult, VoiceRouteError> proAssistantResult(cons
     const auto payload = proAssistantPayload(response.body);
     if (!response.isSuccess()) {
         const auto text = BackendFunctionClient::utf8Text(response.body);
-        std::optional<QString> message;
-        if (payload)
-            message = firebaseTrimmedNonEmpty(payload->error);
-        if (!message)
-            message = firebaseTrimmedNonEmpty(text);
+        const auto message
+            = BackendFunctionClient::failureMessage({ payload ? payload->error : std::nullopt }, text);
         return Unexpected { VoiceRouteError::assistantService(Error::serverError(kind, response.statusCode,
             message.value_or(
                 QStringLiteral("Professional Assistant request failed (HTTP %1).").arg(response.statusCode)),
@@ -239,13 +234,9 @@ QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> ProAssista
     const QString token = query.idToken.trimmed();
     if (token.isEmpty())
         co_return Unexpected { VoiceRouteError::assistantService(FirebaseAuthenticatedServiceError::missingAuthToken(kind)) };
-    QNetworkRequest request(*url);
-    client.applyCredentials(request, token);
-    request.setRawHeader("Content-Type", "application/json");
     const bool official = officialRequest(query.officialAgentID, query.officialParameters, query.interfaceLanguage).has_value();
-    BackendFunctionClient::Exchange exchange { request, QJsonDocument(textBody(query)).toJson(QJsonDocument::Compact),
-        QString(), std::chrono::seconds(90), generation, query.cancellation };
-    auto sending = client.send(std::move(exchange));
+    auto sending = client.send(client.jsonExchange(*url, token, QJsonDocument(textBody(query)).toJson(QJsonDocument::Compact),
+        std::chrono::seconds(90), generation, query.cancellation));
     const auto answer = co_await std::move(sending);
     if (!answer)
         co_return Unexpected { answer.error() };
@@ -288,11 +279,8 @@ QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> ProAssista
     const QString token = query.idToken.trimmed();
     if (token.isEmpty())
         co_return Unexpected { VoiceRouteError::assistantService(FirebaseAuthenticatedServiceError::missingAuthToken(kind)) };
-    QNetworkRequest request(*url);
-    client.applyCredentials(request, token);
-    request.setRawHeader("Content-Type", body.contentType());
-    BackendFunctionClient::Exchange exchange { request, QByteArray(), body.path(), std::chrono::seconds(90), generation,
-        query.cancellation };
+    BackendFunctionClient::Exchange exchange { client.authorizedRequest(*url, token, body.contentType()), QByteArray(),
+        body.path(), std::chrono::seconds(90), generation, query.cancellation };
     auto sending = client.send(std::move(exchange));
     const auto answer = co_await std::move(sending);
     if (!answer)

@@ -15,7 +15,7 @@ public:
 
     QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryText(TextQuery query) override;
     QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryAudio(AudioQuery query) override;
-    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) const { return m_client.prewarm(idToken); }
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override { return m_client.prewarm(idToken); }
 
     // An official query when the official identifier is not blank.
     struct OfficialRequest {

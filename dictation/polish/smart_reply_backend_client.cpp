@@ -2,7 +2,6 @@
 
 #include "account/backend/backend_request_address.h"
 #include "account/backend/json_field_reader.h"
-#include "account/backend/venkal_backend_runtime_diagnostics.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QJsonArray>
@@ -26,20 +25,16 @@ QString smartReplyStyleWord(SmartReplyStyle style)
 
 struct SmartReplyPayload {
     std::optional<QStringList> replies;
-    std::optional<QString> error;
-    std::optional<QString> message;
-    std::optional<FirebaseBackendTiming> timing;
-    std::optional<FirebaseBackendModel> model;
+    BackendFunctionClient::AnswerFields answer;
 };
 
 // Strict: a key of the wrong type makes the whole body unreadable.
 std::optional<SmartReplyPayload> smartReplyPayload(const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const auto parsed = BackendFunctionClient::answerObject(body);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
     JsonFieldReader reader(object);
     SmartReplyPayload payload;
     const QJsonValue replies = object.value(QStringLiteral("replies"));
@@ -54,10 +49,7 @@ std::optional<SmartReplyPayload> smartReplyPayload(const QByteArray& body)
         }
         payload.replies = list;
     }
-    payload.error = reader.text(QStringLiteral("error"));
-    payload.message = reader.text(QStringLiteral("message"));
-    payload.timing = reader.decoded(QStringLiteral("timing_ms"), FirebaseBackendTiming::decode);
-    payload.model = reader.decoded(QStringLiteral("model"), FirebaseBackendModel::decode);
+    payload.answer = BackendFunctionClient::answerFields(reader);
     if (!reader.ok())
         return std::nullopt;
     return payload;
@@ -117,35 +109,22 @@ QCoro::Task<Result<FirebaseSmartReplyResult, VoiceRouteError>> SmartReplyBackend
     const auto url = firebaseResolvedURL(client.endpointText(), kind);
     if (!url)
         co_return Unexpected { VoiceRouteError::backend(url.error()) };
-    const QByteArray body = QJsonDocument(requestBody(request)).toJson(QJsonDocument::Compact);
+    QByteArray body = QJsonDocument(requestBody(request)).toJson(QJsonDocument::Compact);
     const QString token = request.idToken.trimmed();
     if (token.isEmpty())
         co_return Unexpected { VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::missingAuthToken(kind)) };
 
-    QNetworkRequest http(*url);
-    client.applyCredentials(http, token);
-    http.setRawHeader("Content-Type", "application/json");
-    BackendFunctionClient::Exchange exchange { http, body, QString(), std::chrono::seconds(60), generation,
-        request.cancellation };
-    auto sending = client.send(std::move(exchange));
+    auto sending = client.send(
+        client.jsonExchange(*url, token, std::move(body), std::chrono::seconds(60), generation, request.cancellation));
     auto answer = co_await std::move(sending);
     if (!answer)
         co_return Unexpected { answer.error() };
 
     const auto payload = smartReplyPayload(answer->body);
     if (!answer->isSuccess()) {
-        const auto text = BackendFunctionClient::utf8Text(answer->body);
-        std::optional<QString> message;
-        if (payload)
-            message = firebaseTrimmedNonEmpty(payload->error);
-        if (!message && payload)
-            message = firebaseTrimmedNonEmpty(payload->message);
-        if (!message)
-            message = firebaseTrimmedNonEmpty(text);
-        co_return Unexpected { VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(kind,
-            answer->statusCode,
-            message.value_or(QStringLiteral("Smart Reply request failed (HTTP %1).").arg(answer->statusCode)), text,
-            VenkalBackendRuntimeDiagnostics::fromResponse(answer->url, answer->headers, client.backendHosts()))) };
+        const BackendFunctionClient::AnswerFields fields = payload ? payload->answer : BackendFunctionClient::AnswerFields {};
+        co_return Unexpected { VoiceRouteError::backend(
+            client.serverError(kind, *answer, { fields.error, fields.message }, QStringLiteral("Smart Reply"))) };
     }
     FirebaseSmartReplyResult result;
     if (payload && payload->replies) {
@@ -158,8 +137,8 @@ QCoro::Task<Result<FirebaseSmartReplyResult, VoiceRouteError>> SmartReplyBackend
     if (result.replies.isEmpty())
         co_return Unexpected { VoiceRouteError::backend(
             FirebaseBuiltinAgentServiceError::emptyField(kind, QStringLiteral("replies"))) };
-    result.timingMilliseconds = payload->timing;
-    result.model = payload->model;
+    result.timingMilliseconds = payload->answer.timing;
+    result.model = payload->answer.model;
     co_return result;
 }
 

@@ -12,7 +12,7 @@ public:
         QNetworkAccessManager* session, AgentRuntimeAdmission* admission, BackendFunctionClientOptions options = {});
 
     QCoro::Task<Result<FirebaseSmartReplyResult, VoiceRouteError>> generateReply(Request request) override;
-    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) const { return m_client.prewarm(idToken); }
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override { return m_client.prewarm(idToken); }
 
     // The request body, as sent.
     static QJsonObject requestBody(const Request& request);

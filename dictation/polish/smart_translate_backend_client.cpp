@@ -11,26 +11,18 @@ namespace {
 
 struct SmartTranslatePayload {
     std::optional<QString> content;
-    std::optional<QString> error;
-    std::optional<QString> message;
-    std::optional<FirebaseBackendTiming> timing;
-    std::optional<FirebaseBackendModel> model;
+    BackendFunctionClient::AnswerFields answer;
 };
 
 std::optional<SmartTranslatePayload> smartTranslatePayload(const QByteArray& body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const auto parsed = BackendFunctionClient::answerObject(body);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    JsonFieldReader reader(object);
+    JsonFieldReader reader(*parsed);
     SmartTranslatePayload payload;
     payload.content = reader.text(QStringLiteral("content"));
-    payload.error = reader.text(QStringLiteral("error"));
-    payload.message = reader.text(QStringLiteral("message"));
-    payload.timing = reader.decoded(QStringLiteral("timing_ms"), FirebaseBackendTiming::decode);
-    payload.model = reader.decoded(QStringLiteral("model"), FirebaseBackendModel::decode);
+    payload.answer = BackendFunctionClient::answerFields(reader);
     if (!reader.ok())
         return std::nullopt;
     return payload;
@@ -82,11 +74,10 @@ bool SmartTranslateBackendClient::isFirebaseBearerRejection(int statusCode, cons
 {
     if (statusCode != 401)
         return false;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const auto parsed = BackendFunctionClient::answerObject(data);
+    if (!parsed)
         return true;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
     auto code = smartTranslateNonBlankText(object, QStringLiteral("error_code"));
     if (!code)
         code = smartTranslateNonBlankText(object, QStringLiteral("error"));
@@ -105,17 +96,12 @@ FirebaseBuiltinAgentServiceError SmartTranslateBackendClient::serverError(
     const BackendHttpResponse& response, const QStringList& backendHosts)
 {
     const auto payload = smartTranslatePayload(response.body);
+    const BackendFunctionClient::AnswerFields fields = payload ? payload->answer : BackendFunctionClient::AnswerFields {};
     const auto text = BackendFunctionClient::utf8Text(response.body);
-    std::optional<QString> message;
-    if (payload)
-        message = firebaseTrimmedNonEmpty(payload->error);
-    if (!message && payload)
-        message = firebaseTrimmedNonEmpty(payload->message);
-    if (!message)
-        message = firebaseTrimmedNonEmpty(text);
     return FirebaseBuiltinAgentServiceError::serverError(kind, response.statusCode,
-        message.value_or(QStringLiteral("Smart Actions request failed (HTTP %1).").arg(response.statusCode)), text,
-        VenkalBackendRuntimeDiagnostics::fromResponse(response.url, response.headers, backendHosts));
+        BackendFunctionClient::failureMessage({ fields.error, fields.message }, text)
+            .value_or(QStringLiteral("Smart Actions request failed (HTTP %1).").arg(response.statusCode)),
+        text, VenkalBackendRuntimeDiagnostics::fromResponse(response.url, response.headers, backendHosts));
 }
 
 QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> SmartTranslateBackendClient::sendWithSingleBearerRefresh(
@@ -164,12 +150,8 @@ QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> SmartTranslateBackendC
         const QString trimmed = token.trimmed();
         if (trimmed.isEmpty())
             co_return Unexpected { VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::missingAuthToken(kind)) };
-        QNetworkRequest request(endpoint);
-        client.applyCredentials(request, trimmed);
-        request.setRawHeader("Content-Type", "application/json");
-        BackendFunctionClient::Exchange exchange { request, body, QString(), std::chrono::seconds(120), generation,
-            cancellation };
-        auto sending = client.send(std::move(exchange));
+        auto sending
+            = client.send(client.jsonExchange(endpoint, trimmed, body, std::chrono::seconds(120), generation, cancellation));
         co_return co_await std::move(sending);
     };
     auto sending = sendWithSingleBearerRefresh(idToken, cancellation, std::move(send));
@@ -202,8 +184,8 @@ QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> SmartTranslat
         co_return Unexpected { empty };
     FirebaseSmartTranslateResult result;
     result.content = preservesVerifiedContent ? *decoded->content : trimmed;
-    result.timingMilliseconds = decoded->timing;
-    result.model = decoded->model;
+    result.timingMilliseconds = decoded->answer.timing;
+    result.model = decoded->answer.model;
     result.preservesVerifiedContent = preservesVerifiedContent;
     co_return result;
 }

@@ -30,7 +30,7 @@ public:
     // fresh token and sends once more with it (unless it is the same token).
     QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> sendWithSingleBearerRefresh(
         QString idToken, CancellationToken cancellation, Send send);
-    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) const { return m_client.prewarm(idToken); }
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override { return m_client.prewarm(idToken); }
 
     static QJsonObject requestBody(const RequestPayload& payload);
     static bool isFirebaseBearerRejection(int statusCode, const QByteArray& data);

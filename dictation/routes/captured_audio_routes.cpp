@@ -303,13 +303,18 @@ QCoro::Task<CapturedAudioRoutes::RouteResult> CapturedAudioRoutes::voiceTranslat
             QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), rawValue(target), cards->level(target),
             m_host.interfaceLanguage(), cards->cardFormat(), QStringLiteral("follow_speech") };
         learningStream = cards->makeStream(*learningOptions);
-        cards->invalidateRequest({ entryID });
-        const LearningCardTicket ticket {
-            QUuid::createUuid(), entryID, m_host.agentAccountGeneration(), cards->configurationGeneration()
-        };
-        cards->storePending(ticket, learningStream);
-        learningTicket = std::make_shared<const LearningCardTicket>(ticket);
-        cards->setActiveEntryID(entryID);
+        // Without a stream to carry it no card can come: the translation goes out plain.
+        if (learningStream) {
+            cards->invalidateRequest({ entryID });
+            const LearningCardTicket ticket {
+                QUuid::createUuid(), entryID, m_host.agentAccountGeneration(), cards->configurationGeneration()
+            };
+            cards->storePending(ticket, learningStream);
+            learningTicket = std::make_shared<const LearningCardTicket>(ticket);
+            cards->setActiveEntryID(entryID);
+        } else {
+            learningOptions.reset();
+        }
     }
 
     FirebaseCrossLanguageAudioService::Request request;

@@ -7,6 +7,7 @@
 #include "app/settings/smart_reply_style.h"
 #include "app/settings/translation_target_language.h"
 #include "account/backend/firebase_cloud_stt_provider_override.h"
+#include "app/lifecycle/prewarmable_endpoint.h"
 #include "dictation/polish/firebase_expression_polish_cloud_stt.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/voice_route_error.h"
@@ -25,7 +26,8 @@ namespace venkal {
 
 // The text clients of the smart reply, smart translate and professional assistant functions,
 // as the dictation routes call them (the backend clients are in dictation/polish/). A hub
-// without a client fails the route with its service's missing address.
+// without a client fails the route with its service's missing address. Each is also a route of
+// the backend prewarm; a client without an endpoint of its own warms nothing.
 
 struct FirebaseSmartReplyResult {
     QStringList replies; // the candidates, in order
@@ -33,7 +35,7 @@ struct FirebaseSmartReplyResult {
     std::optional<FirebaseBackendModel> model;
 };
 
-class FirebaseSmartReplyService {
+class FirebaseSmartReplyService : public PrewarmableEndpoint {
 public:
     struct Request {
         QString question;
@@ -47,7 +49,12 @@ public:
         CancellationToken cancellation;
     };
 
-    virtual ~FirebaseSmartReplyService() = default;
+    ~FirebaseSmartReplyService() override = default;
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override
+    {
+        Q_UNUSED(idToken);
+        co_return;
+    }
     virtual QCoro::Task<Result<FirebaseSmartReplyResult, VoiceRouteError>> generateReply(Request request) = 0;
 };
 
@@ -58,7 +65,7 @@ struct FirebaseSmartTranslateResult {
     bool preservesVerifiedContent = false;
 };
 
-class FirebaseSmartTranslateService {
+class FirebaseSmartTranslateService : public PrewarmableEndpoint {
 public:
     // The text request; JSON keys "text", "action", "style", "target_language", "prompt_type",
     // "prompt", "flow_kind", "instruction", "source_text", "action_options".
@@ -77,7 +84,12 @@ public:
         bool operator==(const RequestPayload&) const = default;
     };
 
-    virtual ~FirebaseSmartTranslateService() = default;
+    ~FirebaseSmartTranslateService() override = default;
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override
+    {
+        Q_UNUSED(idToken);
+        co_return;
+    }
     virtual QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> performRequest(
         RequestPayload payload, QString idToken, bool preservesVerifiedContent) = 0;
 };
@@ -96,7 +108,7 @@ struct FirebaseProAssistantQueryResult {
     std::optional<QString> officialID;
 };
 
-class FirebaseProAssistantQueryService {
+class FirebaseProAssistantQueryService : public PrewarmableEndpoint {
 public:
     struct TextQuery {
         QString question;
@@ -126,7 +138,12 @@ public:
         CancellationToken cancellation;
     };
 
-    virtual ~FirebaseProAssistantQueryService() = default;
+    ~FirebaseProAssistantQueryService() override = default;
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override
+    {
+        Q_UNUSED(idToken);
+        co_return;
+    }
     virtual QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryText(TextQuery query) = 0;
     virtual QCoro::Task<Result<FirebaseProAssistantQueryResult, VoiceRouteError>> queryAudio(AudioQuery query) = 0;
 };

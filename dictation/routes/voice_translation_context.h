@@ -3,6 +3,7 @@
 #include "account/admission/values/runtime_execution_permit_credential.h"
 #include "account/backend/firebase_cloud_stt_provider_override.h"
 #include "app/delivery/voice_delivery_context.h"
+#include "app/lifecycle/prewarmable_endpoint.h"
 #include "app/polish/firebase_cross_language_app_category.h"
 #include "app/settings/expression_input_language.h"
 #include "app/settings/smart_translate_style.h"
@@ -52,8 +53,9 @@ struct FirebaseCrossLanguageUserProfile {
 };
 
 // The client of the voice translation function ("cross_language_audio_v2"). Its network side
-// belongs to the voice translation feature; the hub hands the route the client it made.
-class FirebaseCrossLanguageAudioService {
+// belongs to the voice translation feature; the hub hands the route the client it made, and
+// warms its endpoint ahead of use.
+class FirebaseCrossLanguageAudioService : public PrewarmableEndpoint {
 public:
     struct Request {
         QString filePath;
@@ -71,7 +73,12 @@ public:
         CancellationToken cancellation;
     };
 
-    virtual ~FirebaseCrossLanguageAudioService() = default;
+    ~FirebaseCrossLanguageAudioService() override = default;
+    QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override
+    {
+        Q_UNUSED(idToken);
+        co_return;
+    }
     virtual QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> translate(Request request) = 0;
 };
 

@@ -1,0 +1,183 @@
+// The hub's side of the voice translation's learning cards: the lifecycle of the requests in
+// flight, the route's view of it, and the hand-over once the translation was delivered. What a
+// card holds and how it is shown belongs to the translation learning feature.
+
+#include "app/hub/app_state.h"
+
+#include "account/signin/firebase_authenticated_user.h"
+#include "app/account/hub_account_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_services.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/recording/recording_session.h"
+#include "dictation/polish/processed_captured_audio_result.h"
+#include "dictation/routes/learning_card_lifecycle.h"
+#include "dictation/routes/translation_learning_cards.h"
+#include "dictation/routes/translation_learning_feature.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+// The outcomes the hub keeps in memory, most recently first stored last.
+constexpr qsizetype kLearningCardOutcomeLimit = 50;
+
+TranslationLearningFeature* learningFeatureOf(const HubServices& services)
+{
+    return services.learning ? services.learning->translationLearning() : nullptr;
+}
+
+// A signed-in account that is not a guest.
+bool learningCardAccountAllowed(const HubAccountState& account)
+{
+    const auto& user = account.firebaseAuthenticatedUser();
+    return account.hasFirebaseSession() && !(user && user->isAnonymous);
+}
+
+} // namespace
+
+class AppState::HubTranslationLearningCards final : public TranslationLearningCards {
+public:
+    explicit HubTranslationLearningCards(AppState& hub) : m_hub(hub) { }
+
+    bool isEligible() const override
+    {
+        TranslationLearningFeature* feature = learningFeatureOf(m_hub.m_services);
+        return feature && feature->isLearningExtensionEnabled(m_hub.m_userData->workspace().discover)
+            && learningCardAccountAllowed(*m_hub.m_account);
+    }
+    QString level(TranslationTargetLanguage target) const override
+    {
+        TranslationLearningFeature* feature = learningFeatureOf(m_hub.m_services);
+        return feature ? feature->learningCardLevel(target, m_hub.m_userData->workspace().discover)
+                       : QStringLiteral("beginner");
+    }
+    std::optional<QString> cardFormat() const override
+    {
+        TranslationLearningFeature* feature = learningFeatureOf(m_hub.m_services);
+        return feature ? feature->learningCardRequestFormat(m_hub.m_userData->workspace().discover) : std::nullopt;
+    }
+    std::shared_ptr<TranslationLearningStream> makeStream(const TranslationLearningOptions& options) override
+    {
+        TranslationLearningFeature* feature = learningFeatureOf(m_hub.m_services);
+        return feature ? feature->makeStream(options) : nullptr;
+    }
+    QUuid configurationGeneration() const override { return m_hub.learningCardLifecycle().configurationGeneration(); }
+    void invalidateRequest(const QSet<QUuid>& entryIDs) override { m_hub.invalidateLearningCardRequests(entryIDs); }
+    void storePending(const LearningCardTicket& ticket, std::shared_ptr<TranslationLearningStream> stream) override
+    {
+        m_hub.learningCardLifecycle().storePending(ticket, std::move(stream));
+    }
+    std::optional<QUuid> activeEntryID() const override
+    {
+        return m_hub.m_userData->activeVoiceTranslationLearningEntryID();
+    }
+    void setActiveEntryID(const std::optional<QUuid>& entryID) override
+    {
+        m_hub.m_userData->setActiveVoiceTranslationLearningEntryID(entryID);
+    }
+
+private:
+    AppState& m_hub;
+};
+
+void AppState::HubTranslationLearningCardsDeleter::operator()(HubTranslationLearningCards* cards) const
+{
+    delete cards;
+}
+
+LearningCardLifecycle& AppState::learningCardLifecycle()
+{
+    if (!m_learningCardLifecycle) {
+        // The lifecycle lives inside the hub: its notifications may reach the hub directly.
+        m_learningCardLifecycle = std::make_unique<LearningCardLifecycle>(
+            [this] {
+                if (TranslationLearningFeature* feature = learningFeatureOf(m_services))
+                    feature->learningCardsInvalidated();
+            },
+            [this](const QSet<QUuid>& pending) { m_userData->setPendingLearningCardEntryIDs(pending); });
+    }
+    return *m_learningCardLifecycle;
+}
+
+TranslationLearningCards& AppState::translationLearningCards()
+{
+    if (!m_translationLearningCards)
+        m_translationLearningCards.reset(new HubTranslationLearningCards(*this));
+    return *m_translationLearningCards;
+}
+
+void AppState::invalidateLearningCardRequests(const std::optional<QSet<QUuid>>& entryIDs)
+{
+    // No lifecycle yet means no request to drop, and a fresh configuration once it is made.
+    if (m_learningCardLifecycle)
+        m_learningCardLifecycle->invalidateRequest(entryIDs);
+    if (!entryIDs && m_services.learning)
+        m_services.learning->invalidateLearningCardRequests();
+}
+
+bool AppState::learningCardOriginalEntryIsEligible(const LearningCardTicket& ticket) const
+{
+    if (ticket.accountGeneration != m_account->agentAccountGeneration())
+        return false;
+    if (!learningCardAccountAllowed(*m_account))
+        return false;
+    const bool entryKept = std::any_of(m_recentExpressions.cbegin(), m_recentExpressions.cend(),
+        [&](const ExpressionHistoryEntry& entry) { return entry.id == ticket.entryID; });
+    if (!entryKept)
+        return false;
+    TranslationLearningFeature* feature = learningFeatureOf(m_services);
+    return feature && feature->isLearningExtensionEnabled(m_userData->workspace().discover);
+}
+
+void AppState::consumeTranslationLearning(
+    const ProcessedCapturedAudioResult& result, const RecordingSession& session, double recordingDuration)
+{
+    Q_UNUSED(recordingDuration);
+    if (m_userData->activeVoiceTranslationLearningEntryID() == std::optional(session.id))
+        m_userData->setActiveVoiceTranslationLearningEntryID(std::nullopt);
+    if (!result.learningTicket || !result.learningRequest)
+        return;
+    const LearningCardTicket ticket = *result.learningTicket;
+    // A card asked for under another account, or a request dropped meanwhile, goes nowhere.
+    if (ticket.accountGeneration != m_account->agentAccountGeneration()
+        || !learningCardLifecycle().isRequestEligible(ticket))
+        return;
+
+    const LearningCardRequest request = *result.learningRequest;
+    QPointer<AppState> weakSelf(this);
+    learningCardLifecycle().consume(
+        ticket, request,
+        [weakSelf](const LearningCardTicket& asked) {
+            return weakSelf && weakSelf->learningCardOriginalEntryIsEligible(asked);
+        },
+        [weakSelf, request](const LearningCardOutcome& outcome, const LearningCardTicket& delivered) {
+            if (!weakSelf)
+                return;
+            AppState& hub = *weakSelf;
+            const QUuid entryID = delivered.entryID;
+            const bool entryKept = std::any_of(hub.m_recentExpressions.cbegin(), hub.m_recentExpressions.cend(),
+                [&](const ExpressionHistoryEntry& entry) { return entry.id == entryID; });
+            if (entryKept) {
+                // A second outcome for an entry replaces the first in its place; a new entry
+                // pushes the oldest one out past the limit.
+                QHash<QUuid, LearningCardOutcome> outcomes = hub.m_userData->learningCardOutcomes();
+                QList<QUuid> order = hub.m_userData->learningCardOutcomeOrder();
+                if (!outcomes.contains(entryID))
+                    order.append(entryID);
+                outcomes.insert(entryID, outcome);
+                while (order.size() > kLearningCardOutcomeLimit)
+                    outcomes.remove(order.takeFirst());
+                hub.m_userData->setLearningCardOutcomes(outcomes);
+                hub.m_userData->setLearningCardOutcomeOrder(order);
+            }
+            if (TranslationLearningFeature* feature = learningFeatureOf(hub.m_services))
+                feature->receiveLearningCardOutcome(outcome, entryID, request);
+        });
+}
+
+} // namespace venkal

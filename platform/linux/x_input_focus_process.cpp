@@ -1,25 +1,15 @@
 #include "platform/linux/x_input_focus_process.h"
+#include "platform/linux/x11/xcb_basics.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace venkal {
 namespace {
 
-struct FocusFreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T> using FocusReply = std::unique_ptr<T, FocusFreeReply>;
-
-uint32_t focusInternAtom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie = xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name);
-    FocusReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-}
+template <class T> using FocusReply = XcbReply<T>;
 
 std::optional<uint32_t> focusCardinalProperty(xcb_connection_t* connection, uint32_t window, uint32_t property, uint32_t type)
 {
@@ -54,14 +44,12 @@ bool XInputFocusProcess::connectLocked()
     m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), &screenNumber);
     if (xcb_connection_has_error(m_connection) != 0)
         return false;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
+    const std::optional<std::uint32_t> root = xcbScreenRoot(m_connection, screenNumber);
+    if (!root)
         return false;
-    m_root = screens.data->root;
-    m_pidAtom = focusInternAtom(m_connection, "_NET_WM_PID");
-    m_activeAtom = focusInternAtom(m_connection, "_NET_ACTIVE_WINDOW");
+    m_root = *root;
+    m_pidAtom = xcbAtom(m_connection, "_NET_WM_PID", true);
+    m_activeAtom = xcbAtom(m_connection, "_NET_ACTIVE_WINDOW", true);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/linux/x11/x11_all_desktops_keeper.h"
+#include "platform/linux/x11/xcb_basics.h"
 
 #include "platform/linux/x11/x11_window_states.h"
 
@@ -12,7 +13,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace venkal {
 
@@ -23,17 +23,6 @@ constexpr std::uint32_t kKeeperAllDesktops = 0xFFFFFFFFU;
 constexpr std::uint32_t kKeeperSourceApplication = 1;
 constexpr std::uint32_t kKeeperStateAdd = 1;
 constexpr int kKeeperRequestsPerShow = 8;
-
-xcb_atom_t keeperAtom(xcb_connection_t* connection, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 xcb_connection_t* keeperConnection()
 {
@@ -113,11 +102,11 @@ public:
 private:
     explicit KeeperWatch(xcb_connection_t* connection) : QObject(qGuiApp), m_connection(connection)
     {
-        m_wmState = keeperAtom(connection, "WM_STATE");
-        m_frameExtents = keeperAtom(connection, "_NET_FRAME_EXTENTS");
-        m_desktop = keeperAtom(connection, "_NET_WM_DESKTOP");
-        m_state = keeperAtom(connection, "_NET_WM_STATE");
-        m_sticky = keeperAtom(connection, "_NET_WM_STATE_STICKY");
+        m_wmState = xcbAtom(connection, "WM_STATE");
+        m_frameExtents = xcbAtom(connection, "_NET_FRAME_EXTENTS");
+        m_desktop = xcbAtom(connection, "_NET_WM_DESKTOP");
+        m_state = xcbAtom(connection, "_NET_WM_STATE");
+        m_sticky = xcbAtom(connection, "_NET_WM_STATE_STICKY");
     }
 
     bool onAllDesktops(xcb_window_t window) const

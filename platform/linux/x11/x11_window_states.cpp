@@ -1,4 +1,5 @@
 #include "platform/linux/x11/x11_window_states.h"
+#include "platform/linux/x11/xcb_basics.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -8,23 +9,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace venkal::X11WindowStates {
 
 namespace {
-
-xcb_atom_t windowStatesAtom(xcb_connection_t* connection, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 } // namespace
 
@@ -35,9 +24,9 @@ void keepOnAllDesktopsBeforeMap(QWindow& window)
         return;
     xcb_connection_t* connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
-    const xcb_atom_t states = windowStatesAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t sticky = windowStatesAtom(connection, "_NET_WM_STATE_STICKY");
-    const xcb_atom_t desktop = windowStatesAtom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t states = xcbAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t sticky = xcbAtom(connection, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t desktop = xcbAtom(connection, "_NET_WM_DESKTOP");
     if (states == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE)
         return;
 

@@ -1,26 +1,16 @@
 #include "platform/linux/x11/x_client_window_states.h"
+#include "platform/linux/x11/xcb_basics.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace venkal {
 namespace {
 
-struct ClientStatesFreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T> using ClientStatesReply = std::unique_ptr<T, ClientStatesFreeReply>;
-
-uint32_t clientStatesAtom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-    ClientStatesReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-}
+template <class T> using ClientStatesReply = XcbReply<T>;
 
 // Enough for any real desktop; a longer list is read no further.
 constexpr uint32_t kClientStatesMaximumWindows = 4096;
@@ -55,19 +45,17 @@ bool XClientWindowStates::connectLocked()
     m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), &screenNumber);
     if (xcb_connection_has_error(m_connection) != 0)
         return false;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
+    const std::optional<std::uint32_t> root = xcbScreenRoot(m_connection, screenNumber);
+    if (!root)
         return false;
-    m_root = screens.data->root;
-    m_clientListAtom = clientStatesAtom(m_connection, "_NET_CLIENT_LIST");
-    m_pidAtom = clientStatesAtom(m_connection, "_NET_WM_PID");
-    m_nameAtom = clientStatesAtom(m_connection, "_NET_WM_NAME");
-    m_utf8Atom = clientStatesAtom(m_connection, "UTF8_STRING");
-    m_stateAtom = clientStatesAtom(m_connection, "_NET_WM_STATE");
-    m_hiddenAtom = clientStatesAtom(m_connection, "_NET_WM_STATE_HIDDEN");
-    m_modalAtom = clientStatesAtom(m_connection, "_NET_WM_STATE_MODAL");
+    m_root = *root;
+    m_clientListAtom = xcbAtom(m_connection, "_NET_CLIENT_LIST");
+    m_pidAtom = xcbAtom(m_connection, "_NET_WM_PID");
+    m_nameAtom = xcbAtom(m_connection, "_NET_WM_NAME");
+    m_utf8Atom = xcbAtom(m_connection, "UTF8_STRING");
+    m_stateAtom = xcbAtom(m_connection, "_NET_WM_STATE");
+    m_hiddenAtom = xcbAtom(m_connection, "_NET_WM_STATE_HIDDEN");
+    m_modalAtom = xcbAtom(m_connection, "_NET_WM_STATE_MODAL");
     return true;
 }
 

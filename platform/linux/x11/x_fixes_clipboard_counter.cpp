@@ -1,26 +1,12 @@
 #include "platform/linux/x11/x_fixes_clipboard_counter.h"
+#include "platform/linux/x11/xcb_basics.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace venkal {
-
-namespace {
-
-xcb_atom_t clipboardCounterAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 XFixesClipboardCounter::XFixesClipboardCounter(const QByteArray& displayName)
 {
@@ -39,7 +25,7 @@ XFixesClipboardCounter::XFixesClipboardCounter(const QByteArray& displayName)
     std::free(version);
     if (!selectionEvents)
         return;
-    const xcb_atom_t clipboard = clipboardCounterAtom(m_connection, "CLIPBOARD");
+    const xcb_atom_t clipboard = xcbAtom(m_connection, "CLIPBOARD");
     if (clipboard == XCB_ATOM_NONE)
         return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;

@@ -1,4 +1,5 @@
 #include "platform/linux/x11/x_frontmost_application_lookup.h"
+#include "platform/linux/x11/xcb_basics.h"
 
 #include "platform/linux/process_launch_date.h"
 
@@ -65,9 +66,7 @@ std::uint32_t XFrontmostApplicationLookup::atom(const char* name)
     const QByteArray key(name);
     if (const auto known = m_atoms.constFind(key); known != m_atoms.cend())
         return *known;
-    FreeingReply<xcb_intern_atom_reply_t> reply { xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name), nullptr) };
-    const std::uint32_t interned = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+    const std::uint32_t interned = xcbAtom(m_connection, name);
     if (interned != XCB_ATOM_NONE)
         m_atoms.insert(key, interned);
     return interned;

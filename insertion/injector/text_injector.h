@@ -183,6 +183,9 @@ public:
     std::optional<FocusedExternalTarget> resolveExpressionPostEffectTarget(const WritePlan& plan);
 
 private:
+    // The request a planned write stands for when its target is resolved again at commit or
+    // after the effect: the plan's session, flow and intents, ready now.
+    ExpressionWritebackRequest writePlanRequest(const WritePlan& plan) const;
     SystemPasteFocusCaptureEnvironment captureEnvironment(const std::optional<SystemPasteFocusCaptureEnvironment>& given);
 
     Dependencies m_dependencies;

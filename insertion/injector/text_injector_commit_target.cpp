@@ -5,6 +5,18 @@
 
 namespace venkal {
 
+ExpressionWritebackRequest TextInjector::writePlanRequest(const WritePlan& plan) const
+{
+    ExpressionWritebackRequest request;
+    request.sessionID = plan.requestID;
+    request.lifecycleGeneration = 0;
+    request.resultReadyAt = currentDate();
+    request.invocationContext = plan.sourceFlow;
+    request.selectionReplacementIntent = plan.selectionReplacementIntent;
+    request.requiresDestinationIntent = plan.commitLease && plan.commitLease->requiresDestinationContinuity;
+    return request;
+}
+
 std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::resolveExpressionCommitTargetResult(
     const WritePlan& plan, bool allowingExpectedContentChange)
 {
@@ -35,13 +47,7 @@ std::optional<FocusedExternalTarget> TextInjector::resolveNonPasteExpressionComm
         if (lease->requiresDestinationContinuity)
             return std::nullopt;
     }
-    ExpressionWritebackRequest request;
-    request.sessionID = plan.requestID;
-    request.lifecycleGeneration = 0;
-    request.resultReadyAt = currentDate();
-    request.invocationContext = plan.sourceFlow;
-    request.selectionReplacementIntent = plan.selectionReplacementIntent;
-    request.requiresDestinationIntent = plan.commitLease && plan.commitLease->requiresDestinationContinuity;
+    const ExpressionWritebackRequest request = writePlanRequest(plan);
     const auto resolved = resolveCurrentExpressionWritebackTargetAndToken(plan.targetToken, request, allowingExpectedContentChange);
     if (!resolved)
         return std::nullopt;

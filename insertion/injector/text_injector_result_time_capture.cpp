@@ -235,14 +235,7 @@ std::optional<FocusedExternalTarget> TextInjector::correctionObservationTarget(
 
 std::optional<FocusedExternalTarget> TextInjector::resolveExpressionPostEffectTarget(const WritePlan& plan)
 {
-    // A request standing for the plan, as the commit target resolution builds it.
-    ExpressionWritebackRequest request;
-    request.sessionID = plan.requestID;
-    request.lifecycleGeneration = 0;
-    request.resultReadyAt = currentDate();
-    request.invocationContext = plan.sourceFlow;
-    request.selectionReplacementIntent = plan.selectionReplacementIntent;
-    request.requiresDestinationIntent = plan.commitLease && plan.commitLease->requiresDestinationContinuity;
+    const ExpressionWritebackRequest request = writePlanRequest(plan);
     // The write has just changed the field: its content may differ from the observation's.
     const auto resolved = resolveCurrentExpressionWritebackTargetAndToken(plan.targetToken, request, true);
     if (!resolved)

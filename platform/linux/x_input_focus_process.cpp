@@ -26,40 +26,27 @@ constexpr int kFocusMaximumAncestors = 16;
 
 } // namespace
 
-XInputFocusProcess::XInputFocusProcess(QByteArray display) : m_display(std::move(display)) { }
+XInputFocusProcess::XInputFocusProcess(QByteArray display) : m_x(std::move(display)) { }
 
-XInputFocusProcess::~XInputFocusProcess()
-{
-    if (m_connection)
-        xcb_disconnect(m_connection);
-}
+XInputFocusProcess::~XInputFocusProcess() = default;
 
 bool XInputFocusProcess::connectLocked()
 {
-    if (m_connection && xcb_connection_has_error(m_connection) == 0)
-        return true;
-    if (m_connection)
-        xcb_disconnect(m_connection);
-    int screenNumber = 0;
-    m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), &screenNumber);
-    if (xcb_connection_has_error(m_connection) != 0)
-        return false;
-    const std::optional<std::uint32_t> root = xcbScreenRoot(m_connection, screenNumber);
-    if (!root)
-        return false;
-    m_root = *root;
-    m_pidAtom = xcbAtom(m_connection, "_NET_WM_PID", true);
-    m_activeAtom = xcbAtom(m_connection, "_NET_ACTIVE_WINDOW", true);
+    const XcbLazyDisplay::Use use = m_x.use();
+    if (use != XcbLazyDisplay::Use::opened)
+        return use == XcbLazyDisplay::Use::ready;
+    m_pidAtom = xcbAtom(m_x.connection(), "_NET_WM_PID", true);
+    m_activeAtom = xcbAtom(m_x.connection(), "_NET_ACTIVE_WINDOW", true);
     return true;
 }
 
 std::optional<qint64> XInputFocusProcess::windowProcessLocked(uint32_t window)
 {
-    for (int i = 0; i < kFocusMaximumAncestors && window != XCB_WINDOW_NONE && window != m_root; ++i) {
-        if (const auto pid = focusCardinalProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL); pid && *pid > 0)
+    for (int i = 0; i < kFocusMaximumAncestors && window != XCB_WINDOW_NONE && window != m_x.root(); ++i) {
+        if (const auto pid = focusCardinalProperty(m_x.connection(), window, m_pidAtom, XCB_ATOM_CARDINAL); pid && *pid > 0)
             return qint64(*pid);
         FocusReply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+            xcb_query_tree_reply(m_x.connection(), xcb_query_tree(m_x.connection(), window), nullptr));
         if (!tree)
             return std::nullopt;
         window = tree->parent;
@@ -73,12 +60,12 @@ std::optional<qint64> XInputFocusProcess::processId()
     if (!connectLocked())
         return std::nullopt;
     FocusReply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        xcb_get_input_focus_reply(m_x.connection(), xcb_get_input_focus(m_x.connection()), nullptr));
     if (focus && focus->focus != XCB_WINDOW_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
         if (const auto pid = windowProcessLocked(focus->focus))
             return pid;
     }
-    const auto active = focusCardinalProperty(m_connection, m_root, m_activeAtom, XCB_ATOM_WINDOW);
+    const auto active = focusCardinalProperty(m_x.connection(), m_x.root(), m_activeAtom, XCB_ATOM_WINDOW);
     if (active && *active != XCB_WINDOW_NONE)
         return windowProcessLocked(*active);
     return std::nullopt;

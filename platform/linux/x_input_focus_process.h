@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/linux/x11/xcb_basics.h"
+
 #include <QByteArray>
 
 #include <mutex>
 #include <optional>
-
-struct xcb_connection_t;
 
 namespace venkal {
 
@@ -26,10 +26,8 @@ private:
     bool connectLocked();
     std::optional<qint64> windowProcessLocked(uint32_t window);
 
-    QByteArray m_display;
+    XcbLazyDisplay m_x;
     std::mutex m_mutex;
-    xcb_connection_t* m_connection = nullptr;
-    uint32_t m_root = 0;
     uint32_t m_pidAtom = 0;
     uint32_t m_activeAtom = 0;
 };

@@ -27,35 +27,22 @@ std::vector<uint32_t> clientStatesWords(xcb_get_property_reply_t* reply)
 
 } // namespace
 
-XClientWindowStates::XClientWindowStates(QByteArray display) : m_display(std::move(display)) { }
+XClientWindowStates::XClientWindowStates(QByteArray display) : m_x(std::move(display)) { }
 
-XClientWindowStates::~XClientWindowStates()
-{
-    if (m_connection)
-        xcb_disconnect(m_connection);
-}
+XClientWindowStates::~XClientWindowStates() = default;
 
 bool XClientWindowStates::connectLocked()
 {
-    if (m_connection && xcb_connection_has_error(m_connection) == 0)
-        return true;
-    if (m_connection)
-        xcb_disconnect(m_connection);
-    int screenNumber = 0;
-    m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), &screenNumber);
-    if (xcb_connection_has_error(m_connection) != 0)
-        return false;
-    const std::optional<std::uint32_t> root = xcbScreenRoot(m_connection, screenNumber);
-    if (!root)
-        return false;
-    m_root = *root;
-    m_clientListAtom = xcbAtom(m_connection, "_NET_CLIENT_LIST");
-    m_pidAtom = xcbAtom(m_connection, "_NET_WM_PID");
-    m_nameAtom = xcbAtom(m_connection, "_NET_WM_NAME");
-    m_utf8Atom = xcbAtom(m_connection, "UTF8_STRING");
-    m_stateAtom = xcbAtom(m_connection, "_NET_WM_STATE");
-    m_hiddenAtom = xcbAtom(m_connection, "_NET_WM_STATE_HIDDEN");
-    m_modalAtom = xcbAtom(m_connection, "_NET_WM_STATE_MODAL");
+    const XcbLazyDisplay::Use use = m_x.use();
+    if (use != XcbLazyDisplay::Use::opened)
+        return use == XcbLazyDisplay::Use::ready;
+    m_clientListAtom = xcbAtom(m_x.connection(), "_NET_CLIENT_LIST");
+    m_pidAtom = xcbAtom(m_x.connection(), "_NET_WM_PID");
+    m_nameAtom = xcbAtom(m_x.connection(), "_NET_WM_NAME");
+    m_utf8Atom = xcbAtom(m_x.connection(), "UTF8_STRING");
+    m_stateAtom = xcbAtom(m_x.connection(), "_NET_WM_STATE");
+    m_hiddenAtom = xcbAtom(m_x.connection(), "_NET_WM_STATE_HIDDEN");
+    m_modalAtom = xcbAtom(m_x.connection(), "_NET_WM_STATE_MODAL");
     return true;
 }
 
@@ -64,9 +51,9 @@ std::optional<XClientWindowStateFlags> XClientWindowStates::statesOf(qint64 proc
     std::lock_guard lock(m_mutex);
     if (processId <= 0 || !connectLocked() || m_clientListAtom == XCB_ATOM_NONE || m_pidAtom == XCB_ATOM_NONE)
         return std::nullopt;
-    xcb_connection_t* connection = m_connection;
+    xcb_connection_t* connection = m_x.connection();
     ClientStatesReply<xcb_get_property_reply_t> list(xcb_get_property_reply(connection,
-        xcb_get_property(connection, 0, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 0, kClientStatesMaximumWindows), nullptr));
+        xcb_get_property(connection, 0, m_x.root(), m_clientListAtom, XCB_ATOM_WINDOW, 0, kClientStatesMaximumWindows), nullptr));
     const std::vector<uint32_t> windows = clientStatesWords(list.get());
     if (windows.empty())
         return std::nullopt;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/linux/x11/xcb_basics.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <mutex>
 #include <optional>
-
-struct xcb_connection_t;
 
 namespace venkal {
 
@@ -41,10 +41,8 @@ public:
 private:
     bool connectLocked();
 
-    QByteArray m_display;
+    XcbLazyDisplay m_x;
     std::mutex m_mutex;
-    xcb_connection_t* m_connection = nullptr;
-    uint32_t m_root = 0;
     uint32_t m_clientListAtom = 0;
     uint32_t m_pidAtom = 0;
     uint32_t m_nameAtom = 0;

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <utility>
 
 namespace venkal {
 
@@ -22,6 +23,35 @@ std::optional<std::uint32_t> xcbScreenRoot(xcb_connection_t* connection, int scr
     if (screens.rem <= 0)
         return std::nullopt;
     return screens.data->root;
+}
+
+XcbLazyDisplay::XcbLazyDisplay(QByteArray display) : m_display(std::move(display)) { }
+
+XcbLazyDisplay::~XcbLazyDisplay()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+XcbLazyDisplay::Use XcbLazyDisplay::use()
+{
+    if (m_connection && xcb_connection_has_error(m_connection) == 0)
+        return Use::ready;
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    int screenNumber = 0;
+    m_connection = xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), &screenNumber);
+    std::optional<std::uint32_t> root;
+    if (xcb_connection_has_error(m_connection) == 0)
+        root = xcbScreenRoot(m_connection, screenNumber);
+    if (!root) {
+        // Kept no further: the next use tries again from the start.
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return Use::unavailable;
+    }
+    m_root = *root;
+    return Use::opened;
 }
 
 } // namespace venkal

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -23,5 +25,31 @@ std::uint32_t xcbAtom(xcb_connection_t* connection, const char* name, bool onlyI
 // The root window of the connection's screen screenNumber (as xcb_connect reported it); none when
 // the server has no such screen.
 std::optional<std::uint32_t> xcbScreenRoot(xcb_connection_t* connection, int screenNumber);
+
+// A connection of its own to one display, opened on first use and opened again once the server
+// dropped it. Not thread-safe: its owner serialises the calls.
+class XcbLazyDisplay {
+public:
+    enum class Use {
+        ready, // the connection made earlier still stands
+        opened, // a new connection: what was asked of the old one (atoms) must be asked again
+        unavailable, // the server cannot be reached or has no such screen
+    };
+
+    // `display` empty: the DISPLAY of the environment.
+    explicit XcbLazyDisplay(QByteArray display);
+    ~XcbLazyDisplay();
+    XcbLazyDisplay(const XcbLazyDisplay&) = delete;
+    XcbLazyDisplay& operator=(const XcbLazyDisplay&) = delete;
+
+    Use use();
+    xcb_connection_t* connection() const { return m_connection; }
+    std::uint32_t root() const { return m_root; }
+
+private:
+    QByteArray m_display;
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+};
 
 } // namespace venkal

@@ -15,8 +15,10 @@ endif()
 # The fuzz configuration instruments every library for coverage, not only the fuzz targets'
 # own files: the decoders the fuzzers feed live in the libraries, and without their edges
 # libFuzzer mutates blind. Only the targets link the fuzzer's main (fuzz/CMakeLists.txt).
+# clang 14's function-type check cannot lay out the coroutine frames of our QCoro code ("Cannot
+# represent a difference across sections"), so that one check of the undefined group stays off.
 if(VENKAL_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

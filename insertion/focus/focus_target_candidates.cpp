@@ -387,7 +387,9 @@ SublimeOverlayScanResult FocusTargetSearch::sublimeAnchorlessOverlayScan(
     std::vector<std::pair<AccessibilityElement, int>> stack { { root, 0 } };
     int visited = 0;
     while (!stack.empty()) {
-        const auto [node, depth] = stack.back();
+        // Named copies, not a structured binding: the reads below capture the node in lambdas.
+        const AccessibilityElement node = stack.back().first;
+        const int depth = stack.back().second;
         stack.pop_back();
         if (++visited > maximumNodes)
             return SublimeOverlayScanResult::inconclusive;

@@ -21,7 +21,6 @@ namespace venkal {
 namespace {
 
 constexpr quint64 kWriteCoreMillisecond = 1'000'000ULL;
-constexpr quint64 kConfirmationWindowNanoseconds = 260'000'000ULL;
 
 const QString kWriteCoreSelectedText = QStringLiteral("AXSelectedText");
 

@@ -5,10 +5,7 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
-// The keyboard extension's header names a member `explicit`, a C++ keyword.
-#define explicit xkb_explicit
-#include <xcb/xkb.h>
-#undef explicit
+#include "platform/linux/x11/xcb_xkb.h"
 
 #include <cstdlib>
 

@@ -2,10 +2,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
-// The XKB protocol header names a field `explicit`, which C++ reserves.
-#define explicit xcb_explicit
-#include <xcb/xkb.h>
-#undef explicit
+#include "platform/linux/x11/xcb_xkb.h"
 
 #include <poll.h>
 

@@ -6,10 +6,7 @@
 #include <QLoggingCategory>
 
 #include <xcb/xcb.h>
-// The XKB protocol header names a field `explicit`, which C++ reserves.
-#define explicit xcb_explicit
-#include <xcb/xkb.h>
-#undef explicit
+#include "platform/linux/x11/xcb_xkb.h"
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>

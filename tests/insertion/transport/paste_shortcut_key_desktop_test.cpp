@@ -5,10 +5,7 @@
 #include "tests/support/test_desktop.h"
 
 #include <xcb/xcb.h>
-// The XKB protocol header names a field `explicit`, which C++ reserves.
-#define explicit xcb_explicit
-#include <xcb/xkb.h>
-#undef explicit
+#include "platform/linux/x11/xcb_xkb.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,7 @@
 #include <QSignalSpy>
 
 #include <xcb/xcb.h>
-// The XKB protocol header names a field `explicit`, a C++ keyword.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
+#include "platform/linux/x11/xcb_xkb.h"
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdlib>

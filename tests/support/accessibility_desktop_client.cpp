@@ -3,6 +3,7 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/x_input_focus_process.h"
 #include "platform/linux/x11/x_client_window_states.h"
+#include "platform/linux/x11/x_open_popup_windows.h"
 #include "tests/support/test_desktop.h"
 
 #include <QDBusConnection>
@@ -30,6 +31,8 @@ std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
     options.focusedProcessId = [focus] { return focus->processId(); };
     auto windows = std::make_shared<XClientWindowStates>(desktop.displayName());
     options.windowManagerStates = [windows](qint64 processId, const QString& title) { return windows->statesOf(processId, title); };
+    auto popups = std::make_shared<XOpenPopupWindows>(desktop.displayName());
+    options.openPopupOf = [popups](qint64 processId) { return popups->openPopupOf(processId); };
     auto client = AtspiAccessibilityClient::connectToDesktop(options, std::chrono::seconds(5), session);
     if (!client)
         *error = QStringLiteral("the desktop's session bus names no accessibility bus");

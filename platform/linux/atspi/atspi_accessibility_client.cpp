@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 
 #include "platform/linux/atspi/atspi_focus_tracker.h"
+#include "platform/linux/atspi/atspi_popup_stand_in.h"
 #include "platform/linux/atspi/atspi_role_table.h"
 #include "platform/linux/atspi/atspi_text_offsets.h"
 #include "platform/linux/atspi_accessibility_probe.h"
@@ -455,6 +456,10 @@ AtspiAccessibilityClient::AtspiAccessibilityClient(QDBusConnection accessibility
     }
     if (m_options.followFocusNotices)
         m_focusTracker = std::make_unique<AtspiFocusTracker>(m_bus);
+    if (!m_options.openPopupOf) {
+        auto popups = std::make_shared<XOpenPopupWindows>();
+        m_options.openPopupOf = [popups](qint64 processId) { return popups->openPopupOf(processId); };
+    }
     if (!m_options.windowManagerStates) {
         auto windows = std::make_shared<XClientWindowStates>();
         m_options.windowManagerStates = [windows](qint64 processId, const QString& title) { return windows->statesOf(processId, title); };
@@ -539,6 +544,8 @@ AccessibilityReply AtspiAccessibilityClient::readAttribute(
         return readSystemWide(call, attribute);
     if (element.isNull())
         return AccessibilityReply::failed();
+    if (AtspiPopupStandIn::isStandIn(element))
+        return AtspiPopupStandIn::read(element, attribute);
     const QString interface = AtspiRoleTable::interfaceOf(attribute);
     if (interface.isEmpty())
         return AccessibilityReply::unsupported();
@@ -649,8 +656,13 @@ AccessibilityReply AtspiAccessibilityClient::readAttribute(
         const QString placeholder = map.value(QStringLiteral("placeholder-text"));
         return placeholder.isEmpty() ? AccessibilityReply::noValue() : AccessibilityReply::of(placeholder);
     }
-    if (attribute == QLatin1String("AXFocusedUIElement"))
-        return isApplication ? focusedElementOf(call, element) : AccessibilityReply::unsupported();
+    if (attribute == QLatin1String("AXFocusedUIElement")) {
+        if (!isApplication)
+            return AccessibilityReply::unsupported();
+        AccessibilityReply found = focusedElementOf(call, element);
+        const std::optional<qint64> process = processOfBusName(call, element.busName);
+        return process ? keyboardHolder(call, *process, element.busName, std::move(found)) : found;
+    }
     if (attribute == QLatin1String("AXFocusedWindow") || attribute == QLatin1String("AXMainWindow"))
         return isApplication ? activeWindowOf(call, element) : AccessibilityReply::unsupported();
 
@@ -769,13 +781,31 @@ AccessibilityReply AtspiAccessibilityClient::readSystemWide(AtspiBusCall& call, 
         const AtspiFocusTracker::Focus tracked = m_focusTracker->focus();
         if (!tracked.element.isNull() && processOfBusName(call, tracked.element.busName) == *process) {
             if (const auto focused = trackedFocus(call, tracked.element.busName))
-                return AccessibilityReply::of(*focused);
+                return keyboardHolder(call, *process, tracked.element.busName, AccessibilityReply::of(*focused));
         }
     }
     const AccessibilityReply application = applicationOfProcess(call, *process);
     if (!application.succeeded() || attribute == QLatin1String("AXFocusedApplication"))
         return application;
-    return focusedElementOf(call, *application.value.get<AccessibilityElement>());
+    const AccessibilityElement applicationElement = *application.value.get<AccessibilityElement>();
+    return keyboardHolder(call, *process, applicationElement.busName, focusedElementOf(call, applicationElement));
+}
+
+AccessibilityReply AtspiAccessibilityClient::keyboardHolder(
+    AtspiBusCall& call, qint64 process, const QString& busName, AccessibilityReply found)
+{
+    // The window server knows an open popup whatever the toolkit tells the bus; asked on every
+    // read, since a menu can open between two of them.
+    const std::optional<XOpenPopupWindow> popup = m_options.openPopupOf(process);
+    if (!popup)
+        return found;
+    // A toolkit that names the menu (or its item) focused told the truth: keep its element.
+    if (const auto* element = found.succeeded() ? found.value.get<AccessibilityElement>() : nullptr) {
+        const auto role = call.role(*element);
+        if (role && AtspiRoleTable::isMenuRole(*role))
+            return found;
+    }
+    return AccessibilityReply::of(AtspiPopupStandIn::element(busName, popup->window));
 }
 
 AccessibilityReply AtspiAccessibilityClient::activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application)
@@ -961,7 +991,7 @@ AccessibilityReply AtspiAccessibilityClient::attributeValueCount(
     if (timeout && timeout->count() <= 0)
         return AccessibilityReply::failed();
     AtspiBusCall call = startCall(timeout);
-    if (attribute == QLatin1String("AXChildren") && !element.isSystemWide()) {
+    if (attribute == QLatin1String("AXChildren") && !element.isSystemWide() && !AtspiPopupStandIn::isStandIn(element)) {
         const auto count = call.property(element, kAtspiAccessible, QStringLiteral("ChildCount"));
         if (!count.ok() || count.first().metaType().id() != QMetaType::Int)
             return AccessibilityReply::failed();
@@ -995,7 +1025,7 @@ AccessibilityReply AtspiAccessibilityClient::isAttributeSettable(
 {
     if ((timeout && timeout->count() <= 0) || element.isNull())
         return AccessibilityReply::failed();
-    if (element.isSystemWide())
+    if (element.isSystemWide() || AtspiPopupStandIn::isStandIn(element))
         return AccessibilityReply::of(false);
     if (AtspiRoleTable::interfaceOf(attribute).isEmpty())
         return AccessibilityReply::unsupported();
@@ -1021,7 +1051,7 @@ AccessibilityReply AtspiAccessibilityClient::isAttributeSettable(
 AccessibilityStatus AtspiAccessibilityClient::setAttributeValue(
     const AccessibilityElement& element, const QString& attribute, const AccessibilityValue& value, Timeout timeout)
 {
-    if ((timeout && timeout->count() <= 0) || element.isNull() || element.isSystemWide())
+    if ((timeout && timeout->count() <= 0) || element.isNull() || element.isSystemWide() || AtspiPopupStandIn::isStandIn(element))
         return AccessibilityStatus::failure;
     AtspiBusCall call = startCall(timeout);
     // What the memo kept of this application may be changed by the write, and the offsets
@@ -1091,7 +1121,9 @@ AccessibilityReply AtspiAccessibilityClient::copyAttributeNames(const Accessibil
     if ((timeout && timeout->count() <= 0) || element.isNull())
         return AccessibilityReply::failed();
     QStringList names { QStringLiteral("AXFocusedUIElement"), QStringLiteral("AXFocusedApplication") };
-    if (!element.isSystemWide()) {
+    if (AtspiPopupStandIn::isStandIn(element)) {
+        names = AtspiRoleTable::attributeNames({});
+    } else if (!element.isSystemWide()) {
         AtspiBusCall call = startCall(timeout);
         const auto interfaceNames = interfaces(call, element);
         if (!interfaceNames)
@@ -1107,7 +1139,7 @@ AccessibilityReply AtspiAccessibilityClient::copyAttributeNames(const Accessibil
 AccessibilityReply AtspiAccessibilityClient::elementAtPosition(
     const AccessibilityElement& element, QPointF screenPoint, Timeout timeout)
 {
-    if ((timeout && timeout->count() <= 0) || element.isNull())
+    if ((timeout && timeout->count() <= 0) || element.isNull() || AtspiPopupStandIn::isStandIn(element))
         return AccessibilityReply::failed();
     AtspiBusCall call = startCall(timeout);
     const QList<QVariant> point { int(screenPoint.x()), int(screenPoint.y()), kAtspiScreenCoordinates };

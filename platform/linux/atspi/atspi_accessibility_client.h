@@ -2,6 +2,7 @@
 
 #include "platform/access/accessibility_client.h"
 #include "platform/linux/x11/x_client_window_states.h"
+#include "platform/linux/x11/x_open_popup_windows.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -27,7 +28,9 @@ class AtspiFocusTracker;
 // application holding the X input focus; an application element answers its own focused
 // element (the focused descendant of its active window) and "AXFocusedWindow". Both focused
 // element reads first try the element the focus notices last named, confirmed by its state,
-// and walk the active window only when that fails.
+// and walk the active window only when that fails. While the process has a popup open (a menu
+// holding the keyboard), a focused element outside any menu is not where keys go: both reads
+// then answer the menu, or a stand-in for it (AtspiPopupStandIn) where the bus shows none.
 class AtspiAccessibilityClient final : public AccessibilityClient {
 public:
     struct Options {
@@ -46,6 +49,9 @@ public:
         // The window manager's states of a process's top-level window by its title, asked when
         // the toolkit does not say "minimized" or "modal" on the bus; by default the X server's.
         std::function<std::optional<XClientWindowStateFlags>(qint64 processId, const QString& title)> windowManagerStates;
+        // The popup a process has open, asked with every focused-element read; by default the
+        // X server's.
+        std::function<std::optional<XOpenPopupWindow>(qint64 processId)> openPopupOf;
     };
 
     static const QString applicationRootPath;
@@ -94,6 +100,9 @@ private:
     AccessibilityReply readSystemWide(AtspiBusCall& call, const QString& attribute);
     AccessibilityReply readTextAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
     AccessibilityReply focusedElementOf(AtspiBusCall& call, const AccessibilityElement& application);
+    // `found`, the focused element of `process` (bus name `busName`), unless the process has a
+    // popup open and `found` is no menu: then the popup's stand-in.
+    AccessibilityReply keyboardHolder(AtspiBusCall& call, qint64 process, const QString& busName, AccessibilityReply found);
     // The element the focus notices last named, when it belongs to `busName` and still says it
     // is focused.
     std::optional<AccessibilityElement> trackedFocus(AtspiBusCall& call, const QString& busName);

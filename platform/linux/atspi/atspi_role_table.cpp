@@ -152,6 +152,12 @@ bool AtspiRoleTable::isWindowRole(uint32_t role)
     return role == roleFrame || role == roleDialog || role == roleWindow || role == roleAlert || role == roleFileChooser;
 }
 
+bool AtspiRoleTable::isMenuRole(uint32_t role)
+{
+    // check menu item, menu, menu bar, menu item, popup menu, radio menu item
+    return role == 8 || role == 33 || role == 34 || role == 35 || role == rolePopupMenu || role == 45;
+}
+
 QString AtspiRoleTable::interfaceOf(const QString& attribute)
 {
     if (kTextAttributes.contains(attribute))

@@ -32,6 +32,7 @@ public:
         roleFileChooser = 19,
         roleFrame = 23,
         rolePasswordText = 40,
+        rolePopupMenu = 41,
         roleText = 61,
         roleWindow = 69,
         roleApplication = 75,
@@ -68,6 +69,9 @@ public:
     static bool isSecureTextRole(uint32_t role) { return role == rolePasswordText; }
     // Top-level window roles (a frame, a dialog, a window).
     static bool isWindowRole(uint32_t role);
+    // A menu, a menu bar or one of their items: what a toolkit names focused while its menu is
+    // open, when it says anything.
+    static bool isMenuRole(uint32_t role);
 
     // The bus interface an attribute's value comes from: "org.a11y.atspi.Accessible",
     // "org.a11y.atspi.Text", "org.a11y.atspi.Component", ... Empty for an attribute the table

@@ -128,10 +128,10 @@ TEST(PasteReceiverOnDesktop, ADialogVetoesWhereTheMainWindowIsClear)
 }
 
 // What vetoes a paste into the target app once something covers or hides its field: each case
-// reads one fact, clear before the command and a veto after it; the field passes the ordinary
-// safety scan before, and nothing focused after the command passes it. (An open menu is not a
-// case yet: the toolkit keeps the field's focused state on the bus while its popup holds the
-// keyboard, so the focus read still finds the field.)
+// reads one fact, clear before the command, a veto after it and clear again once it is undone;
+// the field passes the ordinary safety scan before and after, and nothing focused while the
+// command holds passes it. An open menu holds the keyboard: the focused element is then the
+// menu, even where the toolkit keeps the field's focused state on the bus (its context menu).
 TEST(PasteReceiverOnDesktop, AMessageBoxAndAMinimizedWindowVeto)
 {
     ReceiverDesktop session;
@@ -152,16 +152,31 @@ TEST(PasteReceiverOnDesktop, AMessageBoxAndAMinimizedWindowVeto)
             return std::nullopt;
         return reader.withAccessibilityReadBudget([&] { return currentFrontmostPasteReceiverWindowStateFact(reader, *window); });
     };
+    // The lineage of what the bus names focused, up to the app's focused window.
+    const auto focusedLineage = [&]() -> std::optional<Fact> {
+        return reader.withAccessibilityReadBudget([&]() -> std::optional<Fact> {
+            const auto focused = reader.uiElementAttribute(QStringLiteral("AXFocusedUIElement"), AccessibilityElement::systemWide());
+            const auto window = focusedWindow();
+            if (!focused || !window)
+                return std::nullopt;
+            return currentFrontmostPasteReceiverFocusedLineage(reader, *focused, *window, CurrentFrontmostPasteReceiverLineageProfile::standard).fact;
+        });
+    };
     struct VetoCase {
         const char* name;
-        const char* command;
+        QJsonObject command;
         const char* undo;
         std::function<std::optional<Fact>()> fact;
     };
     const VetoCase cases[] = {
         // The toolkit marks the box modal in the window manager's states; the bus need not.
-        { "a message box over the target", "openMessageBox", "closeMessageBox", [&] { return windowState(focusedWindow()); } },
-        { "the target window minimized", "minimize", nullptr, [&] { return windowState(mainWindow); } },
+        { "a message box over the target", { { "command", "openMessageBox" } }, "closeMessageBox", [&] { return windowState(focusedWindow()); } },
+        // The toolkit names the menu's active item focused.
+        { "the menu bar's menu open", { { "command", "openMenu" } }, "closeMenu", focusedLineage },
+        // No item active and the field still focused on the bus: only the window server shows
+        // the popup.
+        { "the field's context menu open", { { "command", "openContextMenu" }, { "field", "singleLine" } }, "closeContextMenu", focusedLineage },
+        { "the target window minimized", { { "command", "minimize" } }, nullptr, [&] { return windowState(mainWindow); } },
     };
     for (const VetoCase& vetoCase : cases) {
         SCOPED_TRACE(vetoCase.name);
@@ -175,7 +190,7 @@ TEST(PasteReceiverOnDesktop, AMessageBoxAndAMinimizedWindowVeto)
         ASSERT_TRUE(target);
         EXPECT_TRUE(injector.currentTargetPassesCommonOrdinarySafetyScan(*target, nullptr));
 
-        ASSERT_TRUE(session.app->command({ { "command", vetoCase.command } }));
+        ASSERT_TRUE(session.app->command(vetoCase.command));
         EXPECT_TRUE(testing::waitUntil([&] { return vetoCase.fact() == Fact::veto; }, "the fact vetoing after the command"))
             << "focused: " << session.focusedName(injector).value_or(QStringLiteral("(none)")).toStdString();
         // Whatever is focused now is no ordinary target.
@@ -184,6 +199,12 @@ TEST(PasteReceiverOnDesktop, AMessageBoxAndAMinimizedWindowVeto)
         EXPECT_TRUE(!current || !injector.currentTargetPassesCommonOrdinarySafetyScan(*current, nullptr));
         if (vetoCase.undo) {
             ASSERT_TRUE(session.app->command({ { "command", vetoCase.undo } }));
+            EXPECT_TRUE(testing::waitUntil([&] { return vetoCase.fact() == Fact::clear; }, "the fact clear once undone"))
+                << "focused: " << session.focusedName(injector).value_or(QStringLiteral("(none)")).toStdString();
+            const auto after = injector.captureExpressionFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::readOnly);
+            const FocusedExternalTarget* restored = std::get_if<FocusedExternalTarget>(&after);
+            ASSERT_TRUE(restored);
+            EXPECT_TRUE(injector.currentTargetPassesCommonOrdinarySafetyScan(*restored, nullptr));
         }
     }
 

@@ -23,6 +23,8 @@
 //      title "Target Message", over the main window; its OK button takes the focus)
 //   {"command":"openMenu"} {"command":"closeMenu"}  (the "Edit" menu opened from the menu bar,
 //      its first action active)
+//   {"command":"openContextMenu","field":NAME} {"command":"closeContextMenu"}  (the field's own
+//      context menu, as a right click opens it: no action active, the field keeps its focus)
 //   {"command":"minimize"} {"command":"restore"}  (the main window)
 //
 // --no-accessibility: the application never reaches the session bus, so it never registers
@@ -40,6 +42,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -206,6 +209,20 @@ public:
         } else if (name == "closeMenu") {
             if (QMenu* edit = findChild<QMenu*>(QStringLiteral("editMenu")))
                 edit->hide();
+        } else if (name == "openContextMenu") {
+            auto* line = qobject_cast<QLineEdit*>(field(fieldName));
+            if (!line)
+                return QStringLiteral("no line field named \"%1\"").arg(fieldName);
+            if (!m_contextMenu) {
+                m_contextMenu = line->createStandardContextMenu();
+                m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
+                m_contextMenu->setAttribute(Qt::WA_DeleteOnClose);
+                connect(m_contextMenu, &QObject::destroyed, this, [this] { m_contextMenu = nullptr; });
+            }
+            m_contextMenu->popup(line->mapToGlobal(QPoint(10, line->height() / 2)));
+        } else if (name == "closeContextMenu") {
+            if (m_contextMenu)
+                m_contextMenu->close();
         } else if (name == "minimize") {
             showMinimized();
         } else if (name == "restore") {
@@ -275,6 +292,7 @@ private:
     QPlainTextEdit* m_multi = nullptr;
     QDialog* m_dialog = nullptr;
     QMessageBox* m_messageBox = nullptr;
+    QMenu* m_contextMenu = nullptr;
     QHash<QString, QJsonObject> m_lastReported;
 };
 

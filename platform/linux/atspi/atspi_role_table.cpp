@@ -154,8 +154,8 @@ bool AtspiRoleTable::isWindowRole(uint32_t role)
 
 bool AtspiRoleTable::isMenuRole(uint32_t role)
 {
-    // check menu item, menu, menu bar, menu item, popup menu, radio menu item
-    return role == 8 || role == 33 || role == 34 || role == 35 || role == rolePopupMenu || role == 45;
+    return role == roleCheckMenuItem || role == roleMenu || role == roleMenuBar || role == roleMenuItem
+        || role == rolePopupMenu || role == roleRadioMenuItem;
 }
 
 QString AtspiRoleTable::interfaceOf(const QString& attribute)

@@ -27,12 +27,17 @@ public:
     // Role numbers of the bus that the program looks at by name.
     enum Role : uint32_t {
         roleAlert = 2,
+        roleCheckMenuItem = 8,
         roleComboBox = 11,
         roleDialog = 16,
         roleFileChooser = 19,
         roleFrame = 23,
+        roleMenu = 33,
+        roleMenuBar = 34,
+        roleMenuItem = 35,
         rolePasswordText = 40,
         rolePopupMenu = 41,
+        roleRadioMenuItem = 45,
         roleText = 61,
         roleWindow = 69,
         roleApplication = 75,

@@ -146,9 +146,10 @@ public:
             return sink(pcm);
         };
         auto started = m_system->start(device, std::move(noting), isCancelled);
-        startedAt.store(BenchClock::now().time_since_epoch().count());
+        // Written before the mark the GUI thread waits for, which publishes it.
         if (!started)
             failure = started.error().message();
+        startedAt.store(BenchClock::now().time_since_epoch().count());
         return started;
     }
     std::optional<QString> stop() override { return m_system->stop(); }

@@ -115,18 +115,17 @@ void AudioDeviceSystem::setLiveForTesting(std::shared_ptr<AudioDeviceSystem> sys
     liveSlot() = std::move(system);
 }
 
-std::vector<AudioInputDeviceInfo> PulseAudioDeviceSystem::allInputDevices()
+namespace {
+
+std::vector<AudioInputDeviceInfo> listInputDevices(const PulseConnection& connection)
 {
-    auto connection = PulseConnection::open("Venkal device list");
-    if (!connection)
-        return {};
-    PulseConnection::Lock lock(*connection);
+    PulseConnection::Lock lock(connection);
     PulseConnection::ServerDefaults defaults;
-    if (!connection->readServerDefaults(defaults))
+    if (!connection.readServerDefaults(defaults))
         defaults = {};
-    const std::uint32_t defaultSinkCard = cardOfSink(*connection, defaults.defaultSinkName);
+    const std::uint32_t defaultSinkCard = cardOfSink(connection, defaults.defaultSinkName);
     std::vector<AudioInputDeviceInfo> devices;
-    for (auto& record : listSources(*connection)) {
+    for (auto& record : listSources(connection)) {
         if (record.info.inputChannelCount == 0)
             continue;
         record.info.isDefaultInput = !defaults.defaultSourceName.isEmpty() && record.info.uid == defaults.defaultSourceName;
@@ -136,14 +135,11 @@ std::vector<AudioInputDeviceInfo> PulseAudioDeviceSystem::allInputDevices()
     return devices;
 }
 
-std::optional<AudioInputDeviceInfo> PulseAudioDeviceSystem::currentDefaultInputDevice()
+std::optional<AudioInputDeviceInfo> readDefaultInputDevice(const PulseConnection& connection)
 {
-    auto connection = PulseConnection::open("Venkal default input");
-    if (!connection)
-        return std::nullopt;
-    PulseConnection::Lock lock(*connection);
+    PulseConnection::Lock lock(connection);
     PulseConnection::ServerDefaults defaults;
-    if (!connection->readServerDefaults(defaults) || defaults.defaultSourceName.isEmpty())
+    if (!connection.readServerDefaults(defaults) || defaults.defaultSourceName.isEmpty())
         return std::nullopt;
     std::optional<SourceRecord> found;
     auto callback = [](pa_context*, const pa_source_info* source, int eol, void* userdata) {
@@ -151,22 +147,16 @@ std::optional<AudioInputDeviceInfo> PulseAudioDeviceSystem::currentDefaultInputD
             *static_cast<std::optional<SourceRecord>*>(userdata) = recordOf(source);
     };
     const QByteArray name = defaults.defaultSourceName.toUtf8();
-    if (!connection->run(pa_context_get_source_info_by_name(connection->context(), name.constData(), callback, &found))
-        || !found)
+    if (!connection.run(pa_context_get_source_info_by_name(connection.context(), name.constData(), callback, &found)) || !found)
         return std::nullopt;
     found->info.isDefaultInput = true;
-    found->info.isDefaultOutput = sharesCard(found->card, cardOfSink(*connection, defaults.defaultSinkName));
+    found->info.isDefaultOutput = sharesCard(found->card, cardOfSink(connection, defaults.defaultSinkName));
     return found->info;
 }
 
-std::int32_t PulseAudioDeviceSystem::setDefaultInputDevice(const AudioInputDeviceInfo& device)
+std::int32_t writeDefaultInputDevice(const PulseConnection& connection, const QByteArray& name)
 {
-    if (!device.uid)
-        return PA_ERR_NOENTITY;
-    auto connection = PulseConnection::open("Venkal default input");
-    if (!connection)
-        return PA_ERR_CONNECTIONREFUSED;
-    PulseConnection::Lock lock(*connection);
+    PulseConnection::Lock lock(connection);
     struct Reply {
         bool received = false;
         int success = 0;
@@ -176,15 +166,60 @@ std::int32_t PulseAudioDeviceSystem::setDefaultInputDevice(const AudioInputDevic
         r->received = true;
         r->success = success;
     };
-    const QByteArray name = device.uid->toUtf8();
-    if (!connection->run(pa_context_set_default_source(connection->context(), name.constData(), callback, &reply))
+    if (!connection.run(pa_context_set_default_source(connection.context(), name.constData(), callback, &reply))
         || !reply.received)
         return PA_ERR_TIMEOUT;
     if (!reply.success) {
-        const int error = pa_context_errno(connection->context());
+        const int error = pa_context_errno(connection.context());
         return error != 0 ? error : PA_ERR_UNKNOWN;
     }
     return 0;
+}
+
+}  // namespace
+
+PulseAudioDeviceSystem::PulseAudioDeviceSystem() = default;
+
+PulseAudioDeviceSystem::~PulseAudioDeviceSystem() = default;
+
+template <class Answer, class Work>
+Answer PulseAudioDeviceSystem::onSharedConnection(Answer unreachable, Work work)
+{
+    std::lock_guard serial(m_lock);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_connection && !m_connection->isReady())
+            m_connection.reset();
+        if (!m_connection)
+            m_connection = PulseConnection::open("Venkal devices");
+        if (!m_connection)
+            return unreachable;
+        Answer answer = work(*m_connection);
+        // A connection the server dropped during the work (it restarted) may have answered
+        // with nothing: once more on a new one.
+        if (attempt == 1 || m_connection->isReady())
+            return answer;
+        m_connection.reset();
+    }
+    return unreachable;
+}
+
+std::vector<AudioInputDeviceInfo> PulseAudioDeviceSystem::allInputDevices()
+{
+    return onSharedConnection(std::vector<AudioInputDeviceInfo> {}, &listInputDevices);
+}
+
+std::optional<AudioInputDeviceInfo> PulseAudioDeviceSystem::currentDefaultInputDevice()
+{
+    return onSharedConnection(std::optional<AudioInputDeviceInfo> {}, &readDefaultInputDevice);
+}
+
+std::int32_t PulseAudioDeviceSystem::setDefaultInputDevice(const AudioInputDeviceInfo& device)
+{
+    if (!device.uid)
+        return PA_ERR_NOENTITY;
+    const QByteArray name = device.uid->toUtf8();
+    return onSharedConnection(std::int32_t(PA_ERR_CONNECTIONREFUSED),
+        [&name](const PulseConnection& connection) { return writeDefaultInputDevice(connection, name); });
 }
 
 bool PulseAudioDeviceSystem::isClamshellClosed()

@@ -73,6 +73,12 @@ PulseConnection::~PulseConnection()
         pa_threaded_mainloop_free(m_mainloop);
 }
 
+bool PulseConnection::isReady() const
+{
+    Lock lock(*this);
+    return pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
 bool PulseConnection::waitUntil(const std::function<bool()>& done, int timeoutMs) const
 {
     if (done())

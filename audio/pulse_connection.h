@@ -24,6 +24,8 @@ public:
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+    // Whether the server still holds the connection (false once it dropped it, a restart).
+    bool isReady() const;
     pa_context* context() const { return m_context; }
 
     // Holds the main loop's lock for the life of the object.

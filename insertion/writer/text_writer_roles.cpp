@@ -4,7 +4,6 @@
 #include "clipboard-support/xcb_clipboard_source.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/writer/passive_paste_input_tap.h"
-#include "insertion/writer/text_write_core.h"
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
@@ -53,34 +52,41 @@ void TextWriterRoles::fill(ExpressionWritebackCoordinatorDependencies& dependenc
     dependencies.correctionObservationWitnessPreparer = witnessPreparer;
 }
 
+void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInjector& injector, const QByteArray& display)
+{
+    dependencies.pasteboard = std::make_shared<X11Pasteboard>(display);
+    if (!injector.dependencies().pasteShortcutKeyResolver)
+        dependencies.pasteKeyResolver = std::make_shared<LogicalPasteShortcutKeyResolver>(
+            std::make_shared<SystemCommandKeyboardLayoutProvider>(std::make_shared<XkbKeymap>(display), display));
+    // The user's clipboard is read on the read coordinator's worker over an X connection of
+    // its own, as the helper program reads it: starting the helper alone takes longer
+    // than the writer's whole 340 ms phase on a loaded desktop.
+    dependencies.clipboardRead = [display](const QString& name, const QString&, double) -> std::optional<ClipboardReadReply> {
+        XcbClipboardSource source(name.toLatin1(), display);
+        return ClipboardReadReply::capture(source, false);
+    };
+    dependencies.makeInputTap = [display](const WritebackEffectKey& key, qint64 tag, quint16 keyCode) {
+        return PassivePasteInputTap::overStream(XRawInputStream::shared(display), key, tag, keyCode);
+    };
+}
+
 TextWriterRoles makeTextWriterRoles(std::shared_ptr<TextInjector> injector, std::shared_ptr<SyntheticKeyboard> keyboard)
+{
+    TextWriteCore::Dependencies dependencies;
+    dependencies.injector = injector.get();
+    dependencies.keyboard = std::move(keyboard);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        addX11PasteRoad(dependencies, *injector, qgetenv("DISPLAY"));
+    return makeTextWriterRoles(std::move(injector), std::move(dependencies));
+}
+
+TextWriterRoles makeTextWriterRoles(std::shared_ptr<TextInjector> injector, TextWriteCore::Dependencies dependencies)
 {
     TextWriterRoles roles;
     auto observer = std::make_shared<InjectorFocusObserverRole>(injector);
     roles.focusObserver = observer;
     roles.witnessPreparer = observer;
-    TextWriteCore::Dependencies dependencies;
     dependencies.injector = injector.get();
-    dependencies.keyboard = std::move(keyboard);
-    // The paste road over the X desktop Qt runs on: its clipboard, the layout's paste key and
-    // the raw input stream the passive witness watches.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const QByteArray display = qgetenv("DISPLAY");
-        dependencies.pasteboard = std::make_shared<X11Pasteboard>(display);
-        if (!injector->dependencies().pasteShortcutKeyResolver)
-            dependencies.pasteKeyResolver = std::make_shared<LogicalPasteShortcutKeyResolver>(
-                std::make_shared<SystemCommandKeyboardLayoutProvider>(std::make_shared<XkbKeymap>(display), display));
-        // The user's clipboard is read on the read coordinator's worker over an X connection of
-        // its own, as the helper program reads it: starting the helper alone takes longer
-        // than the writer's whole 340 ms phase on a loaded desktop.
-        dependencies.clipboardRead = [display](const QString& name, const QString&, double) -> std::optional<ClipboardReadReply> {
-            XcbClipboardSource source(name.toLatin1(), display);
-            return ClipboardReadReply::capture(source, false);
-        };
-        dependencies.makeInputTap = [display](const WritebackEffectKey& key, qint64 tag, quint16 keyCode) {
-            return PassivePasteInputTap::overStream(XRawInputStream::shared(display), key, tag, keyCode);
-        };
-    }
     // The core reaches the injector through a plain pointer: keep the injector alive with it.
     auto core = std::shared_ptr<TextWriteCore>(new TextWriteCore(std::move(dependencies)), [injector](TextWriteCore* c) { delete c; });
     roles.core = core;

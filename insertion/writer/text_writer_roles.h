@@ -1,6 +1,9 @@
 #pragma once
 
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+#include "insertion/writer/text_write_core.h"
+
+#include <QByteArray>
 
 #include <memory>
 
@@ -8,7 +11,6 @@ namespace venkal {
 
 class SyntheticKeyboard;
 class TextInjector;
-class TextWriteCore;
 
 // The coordinator's roles that the text writer fills, over one injector: the focus observer
 // (the injector's observation and revalidation), the writer, the confirmation, the settlement
@@ -25,6 +27,15 @@ struct TextWriterRoles {
 };
 
 // The roles of the application's injector; `keyboard` types (the session's XTest keyboard).
+// On the X desktop Qt runs on, the writer pastes over that desktop's clipboard.
 TextWriterRoles makeTextWriterRoles(std::shared_ptr<TextInjector> injector, std::shared_ptr<SyntheticKeyboard> keyboard);
+// The same over a writer of the caller's dependencies (their injector is `injector`), for a
+// caller that observes or replaces some of them.
+TextWriterRoles makeTextWriterRoles(std::shared_ptr<TextInjector> injector, TextWriteCore::Dependencies dependencies);
+
+// The paste road over the X display `display`: its clipboard, the layout's paste key (unless
+// the injector resolves it), the read of the user's clipboard and the raw input stream the
+// passive witness watches.
+void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInjector& injector, const QByteArray& display);
 
 } // namespace venkal

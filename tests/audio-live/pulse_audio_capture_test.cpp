@@ -97,3 +97,35 @@ TEST(PulseAudioCaptureTest, RecordsTheVirtualMicrophoneThroughTheServer)
     EXPECT_EQ(qint64(header.dataSize), sinkBytes.load());
     QFile::remove(*file);
 }
+
+// The device lists share one connection to the server. A server that went away and came back
+// (a restart, here a new server) must be found again at once: a kept connection the old
+// server dropped must neither answer "no devices" nor stay in use.
+TEST(PulseAudioCaptureTest, TheDeviceListFollowsTheServerThroughARestart)
+{
+    auto server = std::make_unique<PrivatePulseServer>();
+    const QString problem = server->start();
+    if (!problem.isEmpty())
+        GTEST_SKIP() << "SKIPPED LOUDLY: the private PulseAudio server could not start: " << problem.toStdString();
+    PulseAudioDeviceSystem devices;
+    ASSERT_EQ(devices.allInputDevices().size(), 1u);
+
+    // Replaced between two lists: the second one already talks to the new server.
+    server = std::make_unique<PrivatePulseServer>();
+    ASSERT_TRUE(server->start().isEmpty());
+    std::vector<AudioInputDeviceInfo> inputs = devices.allInputDevices();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs.front().uid, QStringLiteral("testmic"));
+    ASSERT_TRUE(devices.currentDefaultInputDevice());
+    EXPECT_EQ(devices.currentDefaultInputDevice()->uid, QStringLiteral("testmic"));
+
+    // No server at all: nothing listed; one started later is found.
+    server.reset();
+    EXPECT_TRUE(devices.allInputDevices().empty());
+    EXPECT_FALSE(devices.currentDefaultInputDevice());
+    server = std::make_unique<PrivatePulseServer>();
+    ASSERT_TRUE(server->start().isEmpty());
+    inputs = devices.allInputDevices();
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs.front().uid, QStringLiteral("testmic"));
+}

@@ -5,10 +5,12 @@
 // {"event":"read","text":...}, {"event":"changed","text":...}.
 //
 //   --text TEXT        offer TEXT as UTF8_STRING, STRING, TEXT, text/plain;charset=utf-8
+//   --hex-text HEX     the same with the text given as hex digits (any bytes, NUL included)
 //   --html HTML        also offer text/html
 //   --image            also offer a small image/png
 //   --targets N        also offer N more targets, application/x-venkal-test-1..N
 //   --incr BYTES       offer BYTES bytes of text, always sent with the INCR protocol
+//   --incr-hint BYTES  announce BYTES as the INCR size, whatever is sent
 //   --slow MS          answer each request MS milliseconds late
 //   --hung             take the clipboard but never answer a request
 //   --changing MS      take the clipboard again every MS milliseconds with a new text
@@ -37,6 +39,9 @@ struct OwnerOptions {
     bool image = false;
     int extraTargets = 0;
     long incrBytes = -1;
+    long incrHint = -1;
+    // The text came as hex: it may not be UTF-8, so the JSON lines leave it out.
+    bool binaryText = false;
     int slowMs = 0;
     bool hung = false;
     int changingMs = 0;
@@ -204,7 +209,7 @@ private:
             m_connection, xcb_get_selection_owner(m_connection, m_atoms["CLIPBOARD"]), nullptr);
         const bool owned = owner && owner->owner == m_window;
         std::free(owner);
-        emit(owned ? "{\"event\":\"owned\",\"text\":" + jsonString(m_options.incrBytes >= 0 ? "" : currentText()) + "}"
+        emit(owned ? "{\"event\":\"owned\",\"text\":" + jsonString(m_options.incrBytes >= 0 || m_options.binaryText ? "" : currentText()) + "}"
                    : std::string("{\"event\":\"not_owned\"}"));
     }
 
@@ -297,7 +302,7 @@ private:
             // The requestor deletes the property to ask for each next chunk.
             const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &events);
-            const std::uint32_t size = std::uint32_t(payload->second.size());
+            const std::uint32_t size = std::uint32_t(m_options.incrHint >= 0 ? std::size_t(m_options.incrHint) : payload->second.size());
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_atoms["INCR"], 32, 1, &size);
             m_incr = IncrTransfer{request.requestor, property, request.target, payload->second, 0, true};
             notifyRequestor(request, property);
@@ -365,6 +370,14 @@ int main(int argc, char** argv)
         };
         if (argument == "--text")
             options.text = value();
+        else if (argument == "--hex-text") {
+            const std::string hex = value();
+            options.text.clear();
+            options.binaryText = true;
+            for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+                options.text.push_back(char(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)));
+        } else if (argument == "--incr-hint")
+            options.incrHint = std::atol(value().c_str());
         else if (argument == "--html")
             options.html = value();
         else if (argument == "--image")

@@ -7,6 +7,7 @@
 #include <xcb/xfixes.h>
 
 #include <poll.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,6 +33,70 @@ constexpr int kSelectionTreeDepthLimit = 64;
 
 // An INCR transfer without a usable size hint starts with this much room and doubles.
 constexpr std::size_t kSelectionIncrementalStartBytes = 256 * 1024;
+
+// Room for one INCR transfer, mapped apart from the heap. On a virtual machine each fresh page
+// costs a fault of tens of microseconds, more than the copy into it: a large transfer asks for
+// huge pages (one fault per 2 MiB) where the system gives them on request.
+class SelectionTransferBuffer {
+public:
+    SelectionTransferBuffer() = default;
+    ~SelectionTransferBuffer()
+    {
+        if (m_data)
+            ::munmap(m_data, m_capacity);
+    }
+    SelectionTransferBuffer(const SelectionTransferBuffer&) = delete;
+    SelectionTransferBuffer& operator=(const SelectionTransferBuffer&) = delete;
+
+    char* data() const { return m_data; }
+    std::size_t capacity() const { return m_capacity; }
+
+    // At least `bytes` of room, the bytes so far kept; false when no memory is left.
+    bool reserve(std::size_t bytes)
+    {
+        if (m_data && bytes <= m_capacity)
+            return true;
+        const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + kHugePage - 1) / kHugePage * kHugePage;
+        if (!m_data) {
+            // A mapping aligned on a huge page, so all of it can be backed by them.
+            void* mapped = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                return false;
+            const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+            const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+            if (aligned > start)
+                ::munmap(mapped, aligned - start);
+            ::munmap(reinterpret_cast<void*>(aligned + rounded), start + kHugePage - aligned);
+            m_data = reinterpret_cast<char*>(aligned);
+        } else {
+            void* moved = ::mremap(m_data, m_capacity, rounded, MREMAP_MAYMOVE);
+            if (moved == MAP_FAILED)
+                return false;
+            m_data = static_cast<char*>(moved);
+        }
+        m_capacity = rounded;
+        ::madvise(m_data, m_capacity, MADV_HUGEPAGE);
+        return true;
+    }
+
+    // The first `size` bytes, which keep the mapping alive; the buffer is empty afterwards.
+    ClipboardBytes release(std::size_t size)
+    {
+        ClipboardBytes bytes;
+        bytes.data = m_data;
+        bytes.size = size;
+        const std::size_t capacity = m_capacity;
+        bytes.owner = std::shared_ptr<const void>(m_data, [capacity](const void* mapped) { ::munmap(const_cast<void*>(mapped), capacity); });
+        m_data = nullptr;
+        m_capacity = 0;
+        return bytes;
+    }
+
+private:
+    static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+    char* m_data = nullptr;
+    std::size_t m_capacity = 0;
+};
 
 xcb_screen_t* selectionScreen(xcb_connection_t* connection, int screenNumber)
 {
@@ -247,9 +312,8 @@ std::optional<ClipboardBytes> XcbSelectionPasteboard::readIncremental(std::uint3
         return std::nullopt;
     // The chunks go straight into one buffer sized from the hint; an owner that sends more than
     // it announced makes it grow.
-    std::size_t capacity = sizeHint > 0 ? std::size_t(sizeHint) : kSelectionIncrementalStartBytes;
-    std::unique_ptr<char, SelectionReplyFree> buffer(static_cast<char*>(std::malloc(capacity)));
-    if (!buffer)
+    SelectionTransferBuffer buffer;
+    if (!buffer.reserve(sizeHint > 0 ? std::size_t(sizeHint) : kSelectionIncrementalStartBytes))
         return std::nullopt;
     std::size_t collected = 0;
     xcb_delete_property(m_connection, m_window, m_atoms->property);
@@ -275,23 +339,12 @@ std::optional<ClipboardBytes> XcbSelectionPasteboard::readIncremental(std::uint3
         if (chunk->bytes_after != 0 || std::int64_t(length) > left)
             return std::nullopt;
         xcb_flush(m_connection);
-        if (length == 0) {
-            ClipboardBytes bytes;
-            bytes.data = buffer.get();
-            bytes.size = collected;
-            bytes.owner = std::shared_ptr<const void>(buffer.release(), [](const void* block) { std::free(const_cast<void*>(block)); });
-            return bytes;
-        }
-        if (collected + length > capacity) {
-            const std::size_t grown = std::min<std::size_t>(std::max(capacity * 2, collected + length), std::size_t(byteLimit));
-            char* moved = static_cast<char*>(std::realloc(buffer.get(), grown));
-            if (!moved)
-                return std::nullopt;
-            buffer.release();
-            buffer.reset(moved);
-            capacity = grown;
-        }
-        std::memcpy(buffer.get() + collected, xcb_get_property_value(chunk.get()), length);
+        if (length == 0)
+            return buffer.release(collected);
+        if (collected + length > buffer.capacity()
+            && !buffer.reserve(std::min<std::size_t>(std::max(buffer.capacity() * 2, collected + length), std::size_t(byteLimit))))
+            return std::nullopt;
+        std::memcpy(buffer.data() + collected, xcb_get_property_value(chunk.get()), length);
         collected += length;
     }
 }

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <vector>
@@ -109,7 +110,7 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     QByteArray buffer;
     bool failed = false;
     bool timedOut = false;
-    std::vector<char> chunk(65'536);
+    constexpr qsizetype kReadProcessChunkBytes = 65'536;
     for (;;) {
         const std::int64_t left = deadline - readProcessNowMilliseconds();
         if (left <= 0) {
@@ -126,8 +127,14 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
         }
         if (ready == 0)
             continue;
-        const ssize_t got = ::read(pipeEnds[0], chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
+        // Read straight into the reply's buffer (it grows by doubling, in place where it can):
+        // a 64 MiB reply is copied once, out of the pipe.
+        const qsizetype kept = buffer.size();
+        buffer.resize(kept + kReadProcessChunkBytes);
+        const ssize_t got = ::read(pipeEnds[0], buffer.data() + kept, std::size_t(kReadProcessChunkBytes));
+        const int readError = errno;
+        buffer.resize(kept + std::max<qsizetype>(got, 0));
+        if (got < 0 && readError == EINTR)
             continue;
         if (got < 0) {
             failed = true;
@@ -135,11 +142,10 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
         }
         if (got == 0)
             break;
-        if (buffer.size() + got > maximumReplyBytes) {
+        if (kept + got > maximumReplyBytes) {
             failed = true;
             break;
         }
-        buffer.append(chunk.data(), qsizetype(got));
     }
     ::close(pipeEnds[0]);
     // At the end of its output a helper is exiting: it gets the grace before any signal.

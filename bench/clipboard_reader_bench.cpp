@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <memory>
@@ -139,6 +140,27 @@ void BM_HelperIncrRead(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 BENCHMARK(BM_HelperIncrRead)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The application's side alone: 64 MiB from a child's pipe into the reply buffer (cat stands
+// in for the helper).
+void BM_ReadLargeReplyFromAChild(benchmark::State& state)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    file.write(QByteArray(64 << 20, 'r'));
+    file.flush();
+    for (auto _ : state) {
+        const std::optional<QByteArray> bytes = venkal::ClipboardReadProcess::run(
+            {file.fileName()}, QStringLiteral("/bin/cat"), 5.0, venkal::ClipboardReadProcess::clipboardReplyByteLimit);
+        if (!bytes || bytes->size() != (64 << 20))
+            state.SkipWithError("the reply did not arrive whole");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (64 << 20));
+}
+BENCHMARK(BM_ReadLargeReplyFromAChild)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_DecodeLargeReply(benchmark::State& state)
 {

@@ -154,23 +154,34 @@ TEST_F(ClipboardReaderProgramTest, IncrementalTransfersArriveWholeAndOversizedOn
     }
 }
 
-// The helper hands the owner's bytes on untouched (no text conversion of the data), and its
-// string reads as the application's string type reads those bytes.
+// The helper hands the owner's bytes on untouched (no text conversion of the data), its string
+// reads as the application's string type reads those bytes, and a target named in Latin-1
+// keeps its name.
 TEST_F(ClipboardReaderProgramTest, BytesThatAreNoUtf8PassByteForByte)
 {
     static const char raw[] = "ok \xc3\x28 \xff\xfe nul\0 \xe2\x82 end \xef\xbb\xbf";
     const QByteArray bytes(raw, sizeof raw - 1);
-    testing::ClipboardOwnerProcess owner({QStringLiteral("--hex-text"), QString::fromLatin1(bytes.toHex())}, readerDesktop->environment());
+    const QByteArray latin1Name("application/x-caf\xe9-\xff");
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--hex-text"), QString::fromLatin1(bytes.toHex()), QStringLiteral("--hex-target"),
+                                             QString::fromLatin1(latin1Name.toHex())},
+        readerDesktop->environment());
     ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
     const ClipboardReadReply reply = readClipboard();
     EXPECT_TRUE(reply.complete);
     ASSERT_EQ(reply.items.size(), 1);
     int checked = 0;
+    bool latin1Found = false;
     for (const auto& [type, data] : reply.items[0]) {
         SCOPED_TRACE(type.toStdString());
+        if (type == QString::fromLatin1(latin1Name)) {
+            latin1Found = true;
+            EXPECT_EQ(data, QByteArray("named in Latin-1"));
+            continue;
+        }
         EXPECT_EQ(data.toHex(), bytes.toHex());
         ++checked;
     }
+    EXPECT_TRUE(latin1Found);
     EXPECT_EQ(checked, 4);
     EXPECT_EQ(reply.string, std::optional<QString>(QString::fromUtf8(bytes)));
 }

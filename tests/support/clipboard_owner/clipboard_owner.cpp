@@ -9,6 +9,7 @@
 //   --html HTML        also offer text/html
 //   --image            also offer a small image/png
 //   --targets N        also offer N more targets, application/x-venkal-test-1..N
+//   --hex-target HEX   also offer a target whose name is the bytes HEX gives (Latin-1)
 //   --incr BYTES       offer BYTES bytes of text, always sent with the INCR protocol
 //   --incr-hint BYTES  announce BYTES as the INCR size, whatever is sent
 //   --slow MS          answer each request MS milliseconds late
@@ -38,6 +39,7 @@ struct OwnerOptions {
     std::string html;
     bool image = false;
     int extraTargets = 0;
+    std::string hexTargetName;
     long incrBytes = -1;
     long incrHint = -1;
     // The text came as hex: it may not be UTF-8, so the JSON lines leave it out.
@@ -103,6 +105,8 @@ public:
             m_payloads[m_atoms["text/html"]] = m_options.html;
         if (m_options.image)
             m_payloads[m_atoms["image/png"]] = std::string(reinterpret_cast<const char*>(kOwnerPng), sizeof kOwnerPng);
+        if (!m_options.hexTargetName.empty())
+            m_payloads[atom(m_options.hexTargetName)] = "named in Latin-1";
         for (int i = 1; i <= m_options.extraTargets; ++i)
             m_payloads[atom("application/x-venkal-test-" + std::to_string(i))] = "target " + std::to_string(i);
     }
@@ -376,6 +380,10 @@ int main(int argc, char** argv)
             options.binaryText = true;
             for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
                 options.text.push_back(char(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)));
+        } else if (argument == "--hex-target") {
+            const std::string hex = value();
+            for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+                options.hexTargetName.push_back(char(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)));
         } else if (argument == "--incr-hint")
             options.incrHint = std::atol(value().c_str());
         else if (argument == "--html")

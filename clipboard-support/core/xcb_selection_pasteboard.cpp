@@ -178,20 +178,23 @@ XcbSelectionPasteboard::XcbSelectionPasteboard(const std::string& selectionName,
     // Every atom in one batch of requests: each lone round trip is paid again while the
     // application waits for the reply.
     const auto ask = [this](const std::string& name, bool onlyIfExists) {
-        return xcb_intern_atom(m_connection, onlyIfExists ? 1 : 0, std::uint16_t(std::min<std::size_t>(name.size(), 0xFFFF)), name.data());
+        return xcb_intern_atom(m_connection, onlyIfExists ? 1 : 0, std::uint16_t(name.size()), name.data());
     };
     const auto answer = [this](xcb_intern_atom_cookie_t cookie) {
         SelectionReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
         return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
     };
-    const xcb_intern_atom_cookie_t selectionCookie = ask(selectionName, true);
+    // An atom's name has at most 65,535 bytes: a longer one names no selection, and cutting it
+    // would ask for another.
+    const bool nameFits = selectionName.size() <= 0xFFFF;
+    const xcb_intern_atom_cookie_t selectionCookie = ask(nameFits ? selectionName : std::string(), true);
     const xcb_intern_atom_cookie_t propertyCookie = ask("VENKAL_CLIPBOARD_READ", false);
     const xcb_intern_atom_cookie_t targetsCookie = ask("TARGETS", false);
     const xcb_intern_atom_cookie_t incrCookie = ask("INCR", false);
     std::vector<xcb_intern_atom_cookie_t> excludedCookies;
     for (const char* name : kSelectionProtocolTargets)
         excludedCookies.push_back(ask(name, false));
-    m_selection = answer(selectionCookie);
+    m_selection = nameFits ? answer(selectionCookie) : std::uint32_t(XCB_ATOM_NONE);
     m_atoms->property = answer(propertyCookie);
     m_atoms->targets = answer(targetsCookie);
     m_atoms->incr = answer(incrCookie);

@@ -254,6 +254,19 @@ TEST_F(ClipboardReaderProgramTest, HostileOwnersGiveAnIncompleteReplyNeverAHang)
     }
 }
 
+// An atom's name has at most 65,535 bytes: a longer selection name is no selection at all, never
+// the selection its first bytes happen to name.
+TEST_F(ClipboardReaderProgramTest, ASelectionNameTooLongForAnAtomHasNoOwner)
+{
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("owned")}, readerDesktop->environment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+    EXPECT_EQ(readClipboard().items.size(), 1);
+    const QString overlong = QStringLiteral("CLIPBOARD") + QString(65536, QLatin1Char('x'));
+    const ClipboardReadReply reply = readClipboard(overlong);
+    EXPECT_TRUE(reply.complete);
+    EXPECT_TRUE(reply.items.isEmpty());
+}
+
 TEST_F(ClipboardReaderProgramTest, WithoutAFocusedClientTheFocusedApplicationIsUnknown)
 {
     const ReaderRun run = runClipboardReader({QLatin1String(FocusedApplicationReadReply::argument)}, readerDesktop->environment());

@@ -1,10 +1,11 @@
 // The helper program on a test desktop of its own: one run over a small clipboard, spawn to
 // decoded reply (target: under 30 ms, it runs inside a paste's writer phase); INCR throughput
-// from the owner tool (MB/s); and decoding a 64 MiB reply (target: under 150 ms, peak memory
-// under 2.5 times the reply, shown as peak_ratio). Needs Xvfb; says so and measures nothing
-// without it.
+// from the owner tool (MB/s), the X side alone and the helper end to end with 64 MiB (target:
+// the transfer within the 0.75 s conversion deadline); and decoding a 64 MiB reply (target:
+// under 150 ms, peak memory under 2.5 times the reply, shown as peak_ratio). Needs Xvfb; says so
+// and measures nothing without it.
 #include "clipboard-support/clipboard_read_reply.h"
-#include "clipboard-support/xcb_clipboard_source.h"
+#include "clipboard-support/core/xcb_selection_pasteboard.h"
 #include "insertion/selection/clipboard_read_process.h"
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/test_desktop.h"
@@ -13,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryFile>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -93,18 +96,71 @@ void BM_IncrTransferFromTheOwnerTool(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        venkal::XcbClipboardSource source(QByteArrayLiteral("CLIPBOARD"));
-        if (!source.itemTypes()) {
+        // The helper's own reader: the chunks land in one buffer, no copy into Qt's types.
+        venkal::XcbSelectionPasteboard source("CLIPBOARD");
+        const auto types = source.itemTypes();
+        const auto utf8 = types && !types->empty() ? std::find(types->front().begin(), types->front().end(), "UTF8_STRING") : std::vector<std::string>::const_iterator();
+        if (!types || types->empty() || utf8 == types->front().end()) {
             state.SkipWithError("no targets");
             break;
         }
-        const std::optional<QByteArray> data = source.data(0, QStringLiteral("UTF8_STRING"), venkal::ClipboardReadReply::maximumSnapshotBytes);
-        if (!data || data->size() != bytes)
+        const std::optional<venkal::ClipboardBytes> data
+            = source.data(0, int(utf8 - types->front().begin()), venkal::ClipboardReadReply::maximumSnapshotBytes);
+        if (!data || std::int64_t(data->size) != bytes)
             state.SkipWithError("the transfer did not finish within its deadline");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
-BENCHMARK(BM_IncrTransferFromTheOwnerTool)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IncrTransferFromTheOwnerTool)->Arg(4 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The helper end to end over a 64 MiB INCR clipboard: spawn, transfer, the reply through the
+// pipe and its decoding. The first target fills the capture's budget exactly; the next is
+// refused on its size hint, so the reply holds the 64 MiB and is incomplete.
+void BM_HelperIncrRead(benchmark::State& state)
+{
+    ReaderBenchDesktop& bench = readerBenchDesktop();
+    if (!bench.error.isEmpty()) {
+        state.SkipWithError(qPrintable(bench.error));
+        return;
+    }
+    const long bytes = state.range(0);
+    venkal::testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QString::number(bytes)}, bench.desktop->environment());
+    if (!owner.waitForEvent(QStringLiteral("owned"))) {
+        state.SkipWithError("the owner tool did not take the clipboard");
+        return;
+    }
+    for (auto _ : state) {
+        const auto reply = venkal::ClipboardReadProcess::read<venkal::ClipboardReadReply>(
+            {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 5.0,
+            venkal::ClipboardReadProcess::clipboardReplyByteLimit);
+        if (!reply || reply->items.isEmpty() || reply->items[0].isEmpty() || reply->items[0][0].second.size() != bytes)
+            state.SkipWithError("the helper did not bring the first target whole");
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_HelperIncrRead)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The application's side alone: 64 MiB from a child's pipe into the reply buffer (cat stands
+// in for the helper).
+void BM_ReadLargeReplyFromAChild(benchmark::State& state)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    file.write(QByteArray(64 << 20, 'r'));
+    file.flush();
+    for (auto _ : state) {
+        const std::optional<QByteArray> bytes = venkal::ClipboardReadProcess::run(
+            {file.fileName()}, QStringLiteral("/bin/cat"), 5.0, venkal::ClipboardReadProcess::clipboardReplyByteLimit);
+        if (!bytes || bytes->size() != (64 << 20))
+            state.SkipWithError("the reply did not arrive whole");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (64 << 20));
+}
+BENCHMARK(BM_ReadLargeReplyFromAChild)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_DecodeLargeReply(benchmark::State& state)
 {

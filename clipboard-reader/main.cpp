@@ -1,8 +1,8 @@
-#include "clipboard-support/clipboard_read_reply.h"
-#include "clipboard-support/clipboard_support.h"
-#include "clipboard-support/xcb_clipboard_source.h"
+#include "clipboard-support/core/clipboard_capture.h"
+#include "clipboard-support/core/clipboard_reader_protocol.h"
+#include "clipboard-support/core/clipboard_reply_encoding.h"
+#include "clipboard-support/core/xcb_selection_pasteboard.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -11,50 +11,27 @@
 
 // The helper reads a pasteboard or the focused application on the application's behalf, one
 // read per run, and writes the reply as one binary property list on standard output. It
-// prints nothing else, anywhere: the application reads only the exit status and the reply.
-
-namespace {
-
-bool writeAllToStandardOutput(const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, std::size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-int finishWithReply(const std::optional<QByteArray>& encoded)
-{
-    if (!encoded)
-        return venkal::clipboard::kExitWriteFailed;
-    return writeAllToStandardOutput(*encoded) ? venkal::clipboard::kExitSuccess : venkal::clipboard::kExitWriteFailed;
-}
-
-} // namespace
+// prints nothing else, anywhere: the application reads only the exit status and the reply. It
+// links no Qt: it runs inside every paste, and loading Qt was most of its start.
 
 int main(int argc, char** argv)
 {
+    namespace clipboard = venkal::clipboard;
     // A reader that went away makes the write fail (status 1), not the process die.
     std::signal(SIGPIPE, SIG_IGN);
-    using venkal::ClipboardReadReply;
-    using venkal::FocusedApplicationReadReply;
-    if (argc == 3 && std::strcmp(argv[1], ClipboardReadReply::argument) == 0) {
-        ClipboardReadReply reply;
+    if (argc == 3 && std::strcmp(argv[1], clipboard::kReadClipboardArgument) == 0) {
+        venkal::ClipboardCapture reply;
         {
-            venkal::XcbClipboardSource pasteboard {QByteArray(argv[2])};
-            reply = ClipboardReadReply::capture(pasteboard, true);
+            // The X connection goes before the reply is written; the data stays with the reply.
+            venkal::XcbSelectionPasteboard pasteboard {argv[2]};
+            reply = venkal::captureClipboard(pasteboard, true);
         }
-        return finishWithReply(reply.encoded());
+        const auto encoding = venkal::ClipboardReplyEncoding::clipboard(reply);
+        return encoding.writeTo(STDOUT_FILENO) ? clipboard::kExitSuccess : clipboard::kExitWriteFailed;
     }
-    if (argc == 2 && std::strcmp(argv[1], FocusedApplicationReadReply::argument) == 0)
-        return finishWithReply(FocusedApplicationReadReply::capture(venkal::xcbFocusedProcessID()).encoded());
-    return venkal::clipboard::kExitUsage;
+    if (argc == 2 && std::strcmp(argv[1], clipboard::kReadFocusedApplicationArgument) == 0) {
+        const auto encoding = venkal::ClipboardReplyEncoding::focusedApplication(venkal::reportedFocusedProcessID(venkal::xcbFocusedProcessID()));
+        return encoding.writeTo(STDOUT_FILENO) ? clipboard::kExitSuccess : clipboard::kExitWriteFailed;
+    }
+    return clipboard::kExitUsage;
 }

@@ -1,6 +1,8 @@
 #include "clipboard-support/clipboard_read_reply.h"
 
 #include "clipboard-support/clipboard_capture_source.h"
+#include "clipboard-support/core/clipboard_capture.h"
+#include "clipboard-support/core/clipboard_reply_encoding.h"
 
 #include <plist/plist.h>
 
@@ -32,16 +34,111 @@ constexpr std::uint64_t kReplySharedValueBytes = 64 * 1024;
 // The largest input the decoder takes: libplist counts in 32 bits.
 constexpr qsizetype kReplyDecodeLimit = std::numeric_limits<std::uint32_t>::max() / 2;
 
-std::optional<QByteArray> encodePlist(plist_t root)
+QByteArray replyEncodingBytes(const ClipboardReplyEncoding& encoding)
 {
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    if (!bytes || length == 0)
-        return std::nullopt;
-    QByteArray out(bytes, qsizetype(length));
-    plist_to_bin_free(bytes);
+    QByteArray out(qsizetype(encoding.size()), Qt::Uninitialized);
+    encoding.copyTo(out.data());
     return out;
+}
+
+// The application's pasteboards seen by the shared capture. Their data and string are kept as
+// the source gave them (owned by the bytes handed to the capture) and taken back unchanged
+// afterwards: an in-process capture copies nothing.
+class QtCaptureSourceBridge final : public ClipboardPasteboard {
+public:
+    explicit QtCaptureSourceBridge(ClipboardCaptureSource& source)
+        : m_source(source)
+    {
+    }
+
+    std::int64_t changeCount() override { return m_source.changeCount(); }
+
+    std::optional<std::vector<std::vector<std::string>>> itemTypes() override
+    {
+        m_listed = m_source.itemTypes();
+        if (!m_listed)
+            return std::nullopt;
+        std::vector<std::vector<std::string>> types;
+        types.reserve(std::size_t(m_listed->size()));
+        for (const QStringList& item : *m_listed) {
+            std::vector<std::string>& names = types.emplace_back();
+            for (const QString& type : item)
+                names.push_back(type.toStdString());
+        }
+        return types;
+    }
+
+    std::optional<ClipboardBytes> data(int item, int typeIndex, std::int64_t byteLimit) override
+    {
+        std::optional<QByteArray> bytes = m_source.data(item, m_listed->at(item).at(typeIndex), byteLimit);
+        if (!bytes)
+            return std::nullopt;
+        auto kept = std::make_shared<const QByteArray>(std::move(*bytes));
+        ClipboardBytes shared;
+        shared.data = kept->constData();
+        shared.size = std::size_t(kept->size());
+        shared.owner = std::move(kept);
+        return shared;
+    }
+
+    std::optional<ClipboardText> plainTextString() override
+    {
+        std::optional<QString> string = m_source.plainTextString();
+        if (!string)
+            return std::nullopt;
+        auto kept = std::make_shared<const QString>(std::move(*string));
+        ClipboardText text;
+        text.encoding = ClipboardTextEncoding::utf16;
+        text.bytes.data = reinterpret_cast<const char*>(kept->utf16());
+        text.bytes.size = std::size_t(kept->size()) * 2;
+        text.bytes.owner = std::move(kept);
+        return text;
+    }
+
+    double uptimeSeconds() override { return m_source.uptimeSeconds(); }
+
+    // What the capture kept, as the source gave it.
+    static QByteArray keptBytes(const ClipboardBytes& bytes) { return *static_cast<const QByteArray*>(bytes.owner.get()); }
+    static QString keptString(const ClipboardText& text) { return *static_cast<const QString*>(text.bytes.owner.get()); }
+
+private:
+    ClipboardCaptureSource& m_source;
+    std::optional<QList<QStringList>> m_listed;
+};
+
+QString replyTextString(const ClipboardText& text)
+{
+    const std::string_view bytes = text.bytes.view();
+    switch (text.encoding) {
+    case ClipboardTextEncoding::latin1:
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    case ClipboardTextEncoding::utf16:
+        return QString(reinterpret_cast<const QChar*>(bytes.data()), qsizetype(bytes.size() / 2));
+    case ClipboardTextEncoding::utf8:
+        break;
+    }
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The Qt form of a capture; `fromBridge`: its data is the bridge's own and is taken back as it is.
+ClipboardReadReply replyFromCapture(const ClipboardCapture& capture, bool fromBridge)
+{
+    ClipboardReadReply reply;
+    reply.complete = capture.complete;
+    reply.start = capture.start;
+    reply.end = capture.end;
+    reply.items.reserve(qsizetype(capture.items.size()));
+    for (const ClipboardCaptureItem& captured : capture.items) {
+        ClipboardItemData& item = reply.items.emplace_back();
+        item.reserve(qsizetype(captured.size()));
+        for (const auto& [type, data] : captured) {
+            item.append({QString::fromStdString(type),
+                fromBridge ? QtCaptureSourceBridge::keptBytes(data) : QByteArray(data.data, qsizetype(data.size))});
+        }
+    }
+    if (capture.string)
+        reply.string = fromBridge ? QtCaptureSourceBridge::keptString(*capture.string) : replyTextString(*capture.string);
+    return reply;
 }
 
 PlistNode decodePlist(const QByteArray& bytes)
@@ -253,65 +350,40 @@ void setClipboardItemData(ClipboardItemData& item, const QString& type, const QB
 
 ClipboardReadReply ClipboardReadReply::capture(ClipboardCaptureSource& from, bool includeString)
 {
-    ClipboardReadReply reply;
-    reply.start = from.changeCount();
-    const std::optional<QList<QStringList>> listed = from.itemTypes();
-    if (!listed || listed->size() > maximumItems) {
-        reply.end = from.changeCount();
-        return reply;
-    }
-    const double deadline = from.uptimeSeconds() + captureDeadlineSeconds;
-    std::int64_t bytesKept = 0;
-    int pairsRead = 0;
-    bool stopped = false;
-    for (int index = 0; index < listed->size() && !stopped; ++index) {
-        ClipboardItemData item;
-        for (const QString& type : listed->at(index)) {
-            if (pairsRead + 1 > maximumReads || from.uptimeSeconds() >= deadline || from.changeCount() != reply.start) {
-                stopped = true;
-                break;
-            }
-            const std::int64_t budget = maximumSnapshotBytes - bytesKept;
-            const std::optional<QByteArray> data = from.data(index, type, budget);
-            if (!data || data->size() > budget) {
-                stopped = true;
-                break;
-            }
-            bytesKept += data->size();
-            ++pairsRead;
-            setClipboardItemData(item, type, *data);
-        }
-        reply.items.append(std::move(item));
-    }
-    if (stopped) {
-        reply.end = from.changeCount();
-        return reply;
-    }
-    const std::int64_t afterItems = from.changeCount();
-    if (afterItems == reply.start && includeString)
-        reply.string = from.plainTextString();
-    reply.end = from.changeCount();
-    reply.complete = afterItems == reply.start && reply.end == reply.start;
-    return reply;
+    QtCaptureSourceBridge bridge(from);
+    return replyFromCapture(captureClipboard(bridge, includeString), true);
+}
+
+ClipboardReadReply ClipboardReadReply::capture(ClipboardPasteboard& from, bool includeString)
+{
+    return replyFromCapture(captureClipboard(from, includeString), false);
 }
 
 std::optional<QByteArray> ClipboardReadReply::encoded() const
 {
-    PlistNode root(plist_new_dict());
-    plist_t itemArray = plist_new_array();
+    // The helper's encoder over this reply's own bytes, borrowed for the call.
+    ClipboardCapture capture;
+    capture.complete = complete;
+    capture.start = start;
+    capture.end = end;
+    capture.items.reserve(std::size_t(items.size()));
     for (const ClipboardItemData& item : items) {
-        plist_t dict = plist_new_dict();
-        for (const auto& [type, data] : item)
-            plist_dict_set_item(dict, type.toUtf8().constData(), plist_new_data(data.constData(), std::uint64_t(data.size())));
-        plist_array_append_item(itemArray, dict);
+        ClipboardCaptureItem& captured = capture.items.emplace_back();
+        for (const auto& [type, data] : item) {
+            ClipboardBytes bytes;
+            bytes.data = data.constData();
+            bytes.size = std::size_t(data.size());
+            captured.emplace_back(type.toStdString(), std::move(bytes));
+        }
     }
-    plist_dict_set_item(root.get(), kReplyItemsKey, itemArray);
-    plist_dict_set_item(root.get(), kReplyCompleteKey, plist_new_bool(complete ? 1 : 0));
-    plist_dict_set_item(root.get(), kReplyStartKey, plist_new_uint(std::uint64_t(start)));
-    plist_dict_set_item(root.get(), kReplyEndKey, plist_new_uint(std::uint64_t(end)));
-    if (string)
-        plist_dict_set_item(root.get(), kReplyStringKey, plist_new_string(string->toUtf8().constData()));
-    return encodePlist(root.get());
+    if (string) {
+        ClipboardText text;
+        text.encoding = ClipboardTextEncoding::utf16;
+        text.bytes.data = reinterpret_cast<const char*>(string->utf16());
+        text.bytes.size = std::size_t(string->size()) * 2;
+        capture.string = std::move(text);
+    }
+    return replyEncodingBytes(ClipboardReplyEncoding::clipboard(capture));
 }
 
 std::optional<ClipboardReadReply> ClipboardReadReply::decode(const QByteArray& bytes)
@@ -370,18 +442,12 @@ std::optional<ClipboardReadReply> ClipboardReadReply::decode(const QByteArray& b
 
 FocusedApplicationReadReply FocusedApplicationReadReply::capture(std::optional<std::int64_t> focusedProcessID)
 {
-    FocusedApplicationReadReply reply;
-    if (focusedProcessID && *focusedProcessID >= 1 && *focusedProcessID <= std::numeric_limits<std::int32_t>::max())
-        reply.processID = std::int32_t(*focusedProcessID);
-    return reply;
+    return FocusedApplicationReadReply {reportedFocusedProcessID(focusedProcessID)};
 }
 
 std::optional<QByteArray> FocusedApplicationReadReply::encoded() const
 {
-    PlistNode root(plist_new_dict());
-    if (processID)
-        plist_dict_set_item(root.get(), kReplyProcessIdKey, plist_new_uint(std::uint64_t(std::int64_t(*processID))));
-    return encodePlist(root.get());
+    return replyEncodingBytes(ClipboardReplyEncoding::focusedApplication(processID));
 }
 
 std::optional<FocusedApplicationReadReply> FocusedApplicationReadReply::decode(const QByteArray& bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clipboard-support/core/clipboard_reader_protocol.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -11,6 +13,7 @@
 namespace venkal {
 
 class ClipboardCaptureSource;
+class ClipboardPasteboard;
 
 // One pasteboard item: (type, data) pairs in the order the item lists its types.
 using ClipboardItemData = QList<QPair<QString, QByteArray>>;
@@ -26,17 +29,21 @@ struct ClipboardReadReply {
     std::optional<QString> string;
 
     // The helper's flag of a pasteboard read; the pasteboard's name follows.
-    static constexpr char argument[] = "--venkal-read-clipboard";
+    static constexpr const char (&argument)[sizeof(clipboard::kReadClipboardArgument)] = clipboard::kReadClipboardArgument;
     // The helper's file name, beside the application's executable.
-    static constexpr char executableName[] = "VenkalClipboardReader";
+    static constexpr const char (&executableName)[sizeof(clipboard::kReaderExecutableName)] = clipboard::kReaderExecutableName;
     // The most data bytes one capture keeps, over all items and types.
-    static constexpr std::int64_t maximumSnapshotBytes = 67'108'864;
-    static constexpr int maximumItems = 128;
-    static constexpr int maximumReads = 512;
-    static constexpr double captureDeadlineSeconds = 0.75;
+    static constexpr std::int64_t maximumSnapshotBytes = clipboard::kMaximumSnapshotBytes;
+    static constexpr int maximumItems = clipboard::kMaximumItems;
+    static constexpr int maximumReads = clipboard::kMaximumReads;
+    static constexpr double captureDeadlineSeconds = clipboard::kCaptureDeadlineSeconds;
 
-    // The bounded capture; never fails: every limit and disturbance shows as `complete` false.
+    // The bounded capture (the helper's, shared: captureClipboard); never fails: every limit and
+    // disturbance shows as `complete` false. The data the source gives is kept as it is.
     static ClipboardReadReply capture(ClipboardCaptureSource& from, bool includeString);
+    // The same over a pasteboard of the shared code (the X selection read in process); its data
+    // is copied into the reply.
+    static ClipboardReadReply capture(ClipboardPasteboard& from, bool includeString);
 
     // The binary property list; none when it cannot be encoded.
     std::optional<QByteArray> encoded() const;
@@ -53,7 +60,7 @@ void setClipboardItemData(ClipboardItemData& item, const QString& type, const QB
 struct FocusedApplicationReadReply {
     std::optional<std::int32_t> processID;
 
-    static constexpr char argument[] = "--venkal-read-focused-application";
+    static constexpr const char (&argument)[sizeof(clipboard::kReadFocusedApplicationArgument)] = clipboard::kReadFocusedApplicationArgument;
 
     // The reply for a process id as found: absent unless it is 1 or more and fits.
     static FocusedApplicationReadReply capture(std::optional<std::int64_t> focusedProcessID);

@@ -1,10 +1,4 @@
 #pragma once
 
-namespace venkal::clipboard {
-
-// The helper's exit statuses.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitWriteFailed = 1;
-inline constexpr int kExitUsage = 64;
-
-}  // namespace venkal::clipboard
+// The helper's exit statuses and the rest of what the application and the helper agree on.
+#include "clipboard-support/core/clipboard_reader_protocol.h"

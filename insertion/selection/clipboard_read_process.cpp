@@ -8,10 +8,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <new>
 #include <cerrno>
 #include <cmath>
 #include <vector>
@@ -26,6 +29,22 @@ std::int64_t readProcessNowMilliseconds()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// A large reply's buffer asks for huge pages where the system gives them on request: on a
+// virtual machine each fresh 4 KiB page costs a fault of tens of microseconds, so a 64 MiB
+// reply would spend most of its time in faults. Only whole aligned huge pages inside the
+// buffer are marked; the rest stays as it is.
+void adviseReplyHugePages(QByteArray& buffer)
+{
+    constexpr std::uintptr_t kReplyHugePage = 2 * 1024 * 1024;
+    if (buffer.capacity() < qsizetype(2 * kReplyHugePage))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (start + kReplyHugePage - 1) / kReplyHugePage * kReplyHugePage;
+    const std::uintptr_t last = (start + std::uintptr_t(buffer.capacity())) / kReplyHugePage * kReplyHugePage;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // Ends the child: SIGTERM, then SIGKILL once the grace is over; reaps it either way.
@@ -67,6 +86,9 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     int pipeEnds[2] = {-1, -1};
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return std::nullopt;
+    // A larger pipe lets a large reply through in fewer turns between the two processes; the
+    // default size stays when the system refuses.
+    ::fcntl(pipeEnds[0], F_SETPIPE_SZ, 1 << 20);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -109,7 +131,8 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     QByteArray buffer;
     bool failed = false;
     bool timedOut = false;
-    std::vector<char> chunk(65'536);
+    constexpr qsizetype kReadProcessChunkBytes = 65'536;
+    constexpr qsizetype kReadProcessLargeReplyBytes = 1 << 20;
     for (;;) {
         const std::int64_t left = deadline - readProcessNowMilliseconds();
         if (left <= 0) {
@@ -126,8 +149,25 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
         }
         if (ready == 0)
             continue;
-        const ssize_t got = ::read(pipeEnds[0], chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
+        // Read straight into the reply's buffer (it grows by doubling, in place where it can):
+        // a 64 MiB reply is copied once, out of the pipe.
+        const qsizetype kept = buffer.size();
+        if (kept + kReadProcessChunkBytes > buffer.capacity() && kept >= kReadProcessLargeReplyBytes) {
+            // A large reply gets room for the largest one at once, in address space only (pages
+            // come as they are written): growing by steps copied it again and again, and in a
+            // long-running process such blocks come from the heap, never moved in place.
+            try {
+                buffer.reserve(qsizetype(maximumReplyBytes) + kReadProcessChunkBytes);
+                adviseReplyHugePages(buffer);
+            } catch (const std::bad_alloc&) {
+                // No such room: the buffer grows by steps instead.
+            }
+        }
+        buffer.resize(kept + kReadProcessChunkBytes);
+        const ssize_t got = ::read(pipeEnds[0], buffer.data() + kept, std::size_t(kReadProcessChunkBytes));
+        const int readError = errno;
+        buffer.resize(kept + std::max<qsizetype>(got, 0));
+        if (got < 0 && readError == EINTR)
             continue;
         if (got < 0) {
             failed = true;
@@ -135,11 +175,10 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
         }
         if (got == 0)
             break;
-        if (buffer.size() + got > maximumReplyBytes) {
+        if (kept + got > maximumReplyBytes) {
             failed = true;
             break;
         }
-        buffer.append(chunk.data(), qsizetype(got));
     }
     ::close(pipeEnds[0]);
     // At the end of its output a helper is exiting: it gets the grace before any signal.
@@ -159,6 +198,9 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     }
     if (failed || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
+    // The unused room goes back (in place: a block that large is a mapping of its own).
+    if (buffer.capacity() - buffer.size() > kReadProcessLargeReplyBytes)
+        buffer.squeeze();
     return buffer;
 }
 

@@ -1,9 +1,11 @@
 #include "clipboard-support/clipboard_read_reply.h"
+#include "clipboard-support/core/xcb_selection_pasteboard.h"
 
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/test_desktop.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,78 @@ TEST_F(ClipboardReaderProgramTest, IncrementalTransfersArriveWholeAndOversizedOn
     }
 }
 
+// The helper hands the owner's bytes on untouched (no text conversion of the data), its string
+// reads as the application's string type reads those bytes, and a target named in Latin-1
+// keeps its name.
+TEST_F(ClipboardReaderProgramTest, BytesThatAreNoUtf8PassByteForByte)
+{
+    static const char raw[] = "ok \xc3\x28 \xff\xfe nul\0 \xe2\x82 end \xef\xbb\xbf";
+    const QByteArray bytes(raw, sizeof raw - 1);
+    const QByteArray latin1Name("application/x-caf\xe9-\xff");
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--hex-text"), QString::fromLatin1(bytes.toHex()), QStringLiteral("--hex-target"),
+                                             QString::fromLatin1(latin1Name.toHex())},
+        readerDesktop->environment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+    const ClipboardReadReply reply = readClipboard();
+    EXPECT_TRUE(reply.complete);
+    ASSERT_EQ(reply.items.size(), 1);
+    int checked = 0;
+    bool latin1Found = false;
+    for (const auto& [type, data] : reply.items[0]) {
+        SCOPED_TRACE(type.toStdString());
+        if (type == QString::fromLatin1(latin1Name)) {
+            latin1Found = true;
+            EXPECT_EQ(data, QByteArray("named in Latin-1"));
+            continue;
+        }
+        EXPECT_EQ(data.toHex(), bytes.toHex());
+        ++checked;
+    }
+    EXPECT_TRUE(latin1Found);
+    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(reply.string, std::optional<QString>(QString::fromUtf8(bytes)));
+}
+
+// INCR chunks are gathered into one buffer sized from the owner's hint; an owner whose hint is
+// too small makes it grow, a hint past the limit is refused before any chunk, chunks that pass
+// the limit are refused, and data exactly at the limit is kept.
+TEST_F(ClipboardReaderProgramTest, IncrementalChunksAreGatheredWhateverTheHintSays)
+{
+    constexpr int kSent = 600000;
+    QByteArray expected(kSent, '\0');
+    for (int i = 0; i < kSent; ++i)
+        expected[i] = char('a' + i % 26);
+    struct HintCase {
+        const char* name;
+        long hint;
+        std::int64_t limit;
+        bool kept;
+    };
+    const HintCase cases[] = {
+        {"hint too small", 1000, ClipboardReadReply::maximumSnapshotBytes, true},
+        {"no hint", 0, kSent, true},
+        {"hint larger than what comes", 5000000, ClipboardReadReply::maximumSnapshotBytes, true},
+        {"hint past the limit", kSent, kSent - 1, false},
+        {"chunks past the limit", 1000, kSent - 1, false},
+    };
+    for (const HintCase& hint : cases) {
+        SCOPED_TRACE(hint.name);
+        testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QString::number(kSent), QStringLiteral("--incr-hint"), QString::number(hint.hint)},
+            readerDesktop->environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        XcbSelectionPasteboard pasteboard("CLIPBOARD", readerDesktop->displayName().toStdString());
+        const auto types = pasteboard.itemTypes();
+        ASSERT_TRUE(types && types->size() == 1);
+        const auto utf8 = std::find(types->front().begin(), types->front().end(), "UTF8_STRING");
+        ASSERT_NE(utf8, types->front().end());
+        const std::optional<ClipboardBytes> data = pasteboard.data(0, int(utf8 - types->front().begin()), hint.limit);
+        ASSERT_EQ(data.has_value(), hint.kept);
+        if (data) {
+            EXPECT_TRUE(QByteArray(data->data, qsizetype(data->size)) == expected);
+        }
+    }
+}
+
 TEST_F(ClipboardReaderProgramTest, HostileOwnersGiveAnIncompleteReplyNeverAHang)
 {
     struct HostileCase {
@@ -178,6 +252,19 @@ TEST_F(ClipboardReaderProgramTest, HostileOwnersGiveAnIncompleteReplyNeverAHang)
         ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
         EXPECT_TRUE(readClipboard().complete);
     }
+}
+
+// An atom's name has at most 65,535 bytes: a longer selection name is no selection at all, never
+// the selection its first bytes happen to name.
+TEST_F(ClipboardReaderProgramTest, ASelectionNameTooLongForAnAtomHasNoOwner)
+{
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("owned")}, readerDesktop->environment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+    EXPECT_EQ(readClipboard().items.size(), 1);
+    const QString overlong = QStringLiteral("CLIPBOARD") + QString(65536, QLatin1Char('x'));
+    const ClipboardReadReply reply = readClipboard(overlong);
+    EXPECT_TRUE(reply.complete);
+    EXPECT_TRUE(reply.items.isEmpty());
 }
 
 TEST_F(ClipboardReaderProgramTest, WithoutAFocusedClientTheFocusedApplicationIsUnknown)

@@ -70,6 +70,27 @@ TEST_F(ClipboardReadProcessTest, OutputIsTakenOnlyFromAHelperThatExitsCleanlyWit
         EXPECT_EQ(ClipboardReadProcess::run({}, exact, timeout, 1000), std::nullopt) << timeout;
 }
 
+// Replies past a megabyte take the reserved-room path: every byte arrives in order, the limit
+// holds exactly there too, and the returned buffer gives its spare room back.
+TEST_F(ClipboardReadProcessTest, LargeRepliesArriveWholeUpToTheLimit)
+{
+    constexpr qsizetype kLargeReply = 3 * 1024 * 1024 + 123;
+    QByteArray expected(kLargeReply, '\0');
+    for (qsizetype i = 0; i < kLargeReply; ++i)
+        expected[i] = char('A' + (i * 7 + i / 65536) % 26);
+    QFile payload(m_folder.filePath(QStringLiteral("large.bin")));
+    ASSERT_TRUE(payload.open(QIODevice::WriteOnly));
+    payload.write(expected);
+    payload.close();
+    const QString large = script(QStringLiteral("large"), "cat '" + payload.fileName().toLocal8Bit() + "'");
+
+    const std::optional<QByteArray> whole = ClipboardReadProcess::run({}, large, 5.0, kLargeReply);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(*whole == expected);
+    EXPECT_LT(whole->capacity(), kLargeReply + 2 * 1024 * 1024);
+    EXPECT_EQ(ClipboardReadProcess::run({}, large, 5.0, kLargeReply - 1), std::nullopt);
+}
+
 TEST_F(ClipboardReadProcessTest, HelpersThatOverstayAreEndedAndReaped)
 {
     struct OverstayCase {

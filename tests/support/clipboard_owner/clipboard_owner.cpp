@@ -5,10 +5,13 @@
 // {"event":"read","text":...}, {"event":"changed","text":...}.
 //
 //   --text TEXT        offer TEXT as UTF8_STRING, STRING, TEXT, text/plain;charset=utf-8
+//   --hex-text HEX     the same with the text given as hex digits (any bytes, NUL included)
 //   --html HTML        also offer text/html
 //   --image            also offer a small image/png
 //   --targets N        also offer N more targets, application/x-venkal-test-1..N
+//   --hex-target HEX   also offer a target whose name is the bytes HEX gives (Latin-1)
 //   --incr BYTES       offer BYTES bytes of text, always sent with the INCR protocol
+//   --incr-hint BYTES  announce BYTES as the INCR size, whatever is sent
 //   --slow MS          answer each request MS milliseconds late
 //   --hung             take the clipboard but never answer a request
 //   --changing MS      take the clipboard again every MS milliseconds with a new text
@@ -36,7 +39,11 @@ struct OwnerOptions {
     std::string html;
     bool image = false;
     int extraTargets = 0;
+    std::string hexTargetName;
     long incrBytes = -1;
+    long incrHint = -1;
+    // The text came as hex: it may not be UTF-8, so the JSON lines leave it out.
+    bool binaryText = false;
     int slowMs = 0;
     bool hung = false;
     int changingMs = 0;
@@ -98,6 +105,8 @@ public:
             m_payloads[m_atoms["text/html"]] = m_options.html;
         if (m_options.image)
             m_payloads[m_atoms["image/png"]] = std::string(reinterpret_cast<const char*>(kOwnerPng), sizeof kOwnerPng);
+        if (!m_options.hexTargetName.empty())
+            m_payloads[atom(m_options.hexTargetName)] = "named in Latin-1";
         for (int i = 1; i <= m_options.extraTargets; ++i)
             m_payloads[atom("application/x-venkal-test-" + std::to_string(i))] = "target " + std::to_string(i);
     }
@@ -204,7 +213,7 @@ private:
             m_connection, xcb_get_selection_owner(m_connection, m_atoms["CLIPBOARD"]), nullptr);
         const bool owned = owner && owner->owner == m_window;
         std::free(owner);
-        emit(owned ? "{\"event\":\"owned\",\"text\":" + jsonString(m_options.incrBytes >= 0 ? "" : currentText()) + "}"
+        emit(owned ? "{\"event\":\"owned\",\"text\":" + jsonString(m_options.incrBytes >= 0 || m_options.binaryText ? "" : currentText()) + "}"
                    : std::string("{\"event\":\"not_owned\"}"));
     }
 
@@ -297,7 +306,7 @@ private:
             // The requestor deletes the property to ask for each next chunk.
             const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &events);
-            const std::uint32_t size = std::uint32_t(payload->second.size());
+            const std::uint32_t size = std::uint32_t(m_options.incrHint >= 0 ? std::size_t(m_options.incrHint) : payload->second.size());
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_atoms["INCR"], 32, 1, &size);
             m_incr = IncrTransfer{request.requestor, property, request.target, payload->second, 0, true};
             notifyRequestor(request, property);
@@ -365,6 +374,18 @@ int main(int argc, char** argv)
         };
         if (argument == "--text")
             options.text = value();
+        else if (argument == "--hex-text") {
+            const std::string hex = value();
+            options.text.clear();
+            options.binaryText = true;
+            for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+                options.text.push_back(char(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)));
+        } else if (argument == "--hex-target") {
+            const std::string hex = value();
+            for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+                options.hexTargetName.push_back(char(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)));
+        } else if (argument == "--incr-hint")
+            options.incrHint = std::atol(value().c_str());
         else if (argument == "--html")
             options.html = value();
         else if (argument == "--image")

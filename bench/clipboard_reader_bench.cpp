@@ -59,18 +59,28 @@ long readerBenchPeakKilobytes(bool reset)
     return 0;
 }
 
-void BM_HelperSmallClipboardRead(benchmark::State& state)
+// The owner tool on the bench's desktop, started with `arguments` and holding the clipboard;
+// null, with the benchmark skipped, when either is not there.
+std::unique_ptr<venkal::testing::ClipboardOwnerProcess> readerBenchOwner(benchmark::State& state, const QStringList& arguments)
 {
     ReaderBenchDesktop& bench = readerBenchDesktop();
     if (!bench.error.isEmpty()) {
         state.SkipWithError(qPrintable(bench.error));
-        return;
+        return nullptr;
     }
-    venkal::testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("a small clipboard")}, bench.desktop->environment());
-    if (!owner.waitForEvent(QStringLiteral("owned"))) {
+    auto owner = std::make_unique<venkal::testing::ClipboardOwnerProcess>(arguments, bench.desktop->environment());
+    if (!owner->waitForEvent(QStringLiteral("owned"))) {
         state.SkipWithError("the owner tool did not take the clipboard");
-        return;
+        return nullptr;
     }
+    return owner;
+}
+
+void BM_HelperSmallClipboardRead(benchmark::State& state)
+{
+    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner(state, {QStringLiteral("--text"), QStringLiteral("a small clipboard")});
+    if (!owner)
+        return;
     for (auto _ : state) {
         const auto reply = venkal::ClipboardReadProcess::read<venkal::ClipboardReadReply>(
             {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 2.0,
@@ -84,17 +94,10 @@ BENCHMARK(BM_HelperSmallClipboardRead)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_IncrTransferFromTheOwnerTool(benchmark::State& state)
 {
-    ReaderBenchDesktop& bench = readerBenchDesktop();
-    if (!bench.error.isEmpty()) {
-        state.SkipWithError(qPrintable(bench.error));
-        return;
-    }
     const long bytes = state.range(0);
-    venkal::testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QString::number(bytes)}, bench.desktop->environment());
-    if (!owner.waitForEvent(QStringLiteral("owned"))) {
-        state.SkipWithError("the owner tool did not take the clipboard");
+    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner(state, {QStringLiteral("--incr"), QString::number(bytes)});
+    if (!owner)
         return;
-    }
     for (auto _ : state) {
         // The helper's own reader: the chunks land in one buffer, no copy into Qt's types.
         venkal::XcbSelectionPasteboard source("CLIPBOARD");
@@ -118,17 +121,10 @@ BENCHMARK(BM_IncrTransferFromTheOwnerTool)->Arg(4 << 20)->Arg(64 << 20)->Unit(be
 // refused on its size hint, so the reply holds the 64 MiB and is incomplete.
 void BM_HelperIncrRead(benchmark::State& state)
 {
-    ReaderBenchDesktop& bench = readerBenchDesktop();
-    if (!bench.error.isEmpty()) {
-        state.SkipWithError(qPrintable(bench.error));
-        return;
-    }
     const long bytes = state.range(0);
-    venkal::testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QString::number(bytes)}, bench.desktop->environment());
-    if (!owner.waitForEvent(QStringLiteral("owned"))) {
-        state.SkipWithError("the owner tool did not take the clipboard");
+    const std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner = readerBenchOwner(state, {QStringLiteral("--incr"), QString::number(bytes)});
+    if (!owner)
         return;
-    }
     for (auto _ : state) {
         const auto reply = venkal::ClipboardReadProcess::read<venkal::ClipboardReadReply>(
             {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER), 5.0,

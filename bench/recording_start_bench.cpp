@@ -80,11 +80,10 @@ std::vector<AudioInputDeviceInfo> benchDevices()
     return { builtIn, headset };
 }
 
-void BM_ShortcutPressToRecorderStart(benchmark::State& state)
+// The hub's surroundings for a start: stores in `storeDir`, scripted desktop, English.
+AppState::Environment startBenchEnvironment(
+    const QTemporaryDir& storeDir, LifecycleNotices& lifecycle, const std::shared_ptr<InMemoryUserDefaults>& defaults)
 {
-    QTemporaryDir storeDir;
-    LifecycleNotices lifecycle;
-    auto defaults = std::make_shared<InMemoryUserDefaults>();
     AppState::Environment env;
     env.defaults = defaults;
     env.secrets = std::make_shared<InMemorySecretStore>();
@@ -92,8 +91,17 @@ void BM_ShortcutPressToRecorderStart(benchmark::State& state)
     env.files = std::make_shared<BackgroundFileStore>(
         storeDir.path(), std::chrono::milliseconds(300), QStringLiteral("bench-store"));
     env.lifecycle = &lifecycle;
-    env.temporaryDirectory = QDir::tempPath();
+    env.temporaryDirectory = storeDir.path();
     env.desktopSession = std::make_shared<ScriptedDesktopSession>();
+    return env;
+}
+
+void BM_ShortcutPressToRecorderStart(benchmark::State& state)
+{
+    QTemporaryDir storeDir;
+    LifecycleNotices lifecycle;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    AppState::Environment env = startBenchEnvironment(storeDir, lifecycle, defaults);
 
     auto driver = std::make_shared<StartTimingDriver>();
     RecordingControlService::Dependencies dependencies;
@@ -263,15 +271,7 @@ void BM_ShortcutPressToRecorderStartOnPulseAudio(benchmark::State& state)
     QTemporaryDir storeDir;
     LifecycleNotices lifecycle;
     auto defaults = std::make_shared<InMemoryUserDefaults>();
-    AppState::Environment env;
-    env.defaults = defaults;
-    env.secrets = std::make_shared<InMemorySecretStore>();
-    env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
-    env.files = std::make_shared<BackgroundFileStore>(
-        storeDir.path(), std::chrono::milliseconds(300), QStringLiteral("bench-store"));
-    env.lifecycle = &lifecycle;
-    env.temporaryDirectory = storeDir.path();
-    env.desktopSession = std::make_shared<ScriptedDesktopSession>();
+    AppState::Environment env = startBenchEnvironment(storeDir, lifecycle, defaults);
     // The microphone check of the program: an input device listed by the sound server.
     env.microphonePermission = std::make_shared<InputDevicePermissionProbe>();
     env.accessibilityPermission = std::make_shared<ScriptedPermissionProbe>(true);

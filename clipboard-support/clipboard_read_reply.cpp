@@ -2,6 +2,7 @@
 
 #include "clipboard-support/clipboard_capture_source.h"
 #include "clipboard-support/core/clipboard_capture.h"
+#include "clipboard-support/core/clipboard_reader_protocol.h"
 #include "clipboard-support/core/clipboard_reply_encoding.h"
 
 #include <plist/plist.h>
@@ -20,13 +21,6 @@ struct PlistNodeFree {
     void operator()(void* node) const { plist_free(node); }
 };
 using PlistNode = std::unique_ptr<void, PlistNodeFree>;
-
-constexpr char kReplyItemsKey[] = "items";
-constexpr char kReplyCompleteKey[] = "complete";
-constexpr char kReplyStartKey[] = "start";
-constexpr char kReplyEndKey[] = "end";
-constexpr char kReplyStringKey[] = "string";
-constexpr char kReplyProcessIdKey[] = "processID";
 
 // Values from this size on share the reply's buffer (see ReplyPlistWalker::bytes).
 constexpr std::uint64_t kReplySharedValueBytes = 64 * 1024;
@@ -405,19 +399,19 @@ std::optional<ClipboardReadReply> ClipboardReadReply::decode(const QByteArray& b
         if (!key || !value)
             return std::nullopt;
         // Keys of no meaning here are passed over, whatever they hold.
-        if (*key == QLatin1String(kReplyCompleteKey)) {
+        if (*key == QLatin1String(clipboard::kReplyCompleteKey)) {
             if (value->kind != ReplyPlistWalker::Kind::boolean)
                 return std::nullopt;
             complete = value->boolean;
-        } else if (*key == QLatin1String(kReplyStartKey) || *key == QLatin1String(kReplyEndKey)) {
+        } else if (*key == QLatin1String(clipboard::kReplyStartKey) || *key == QLatin1String(clipboard::kReplyEndKey)) {
             if (value->kind != ReplyPlistWalker::Kind::integer)
                 return std::nullopt;
-            (*key == QLatin1String(kReplyStartKey) ? start : end) = value->integer;
-        } else if (*key == QLatin1String(kReplyItemsKey)) {
+            (*key == QLatin1String(clipboard::kReplyStartKey) ? start : end) = value->integer;
+        } else if (*key == QLatin1String(clipboard::kReplyItemsKey)) {
             if (value->kind != ReplyPlistWalker::Kind::array)
                 return std::nullopt;
             itemArray = value;
-        } else if (*key == QLatin1String(kReplyStringKey)) {
+        } else if (*key == QLatin1String(clipboard::kReplyStringKey)) {
             string = walker.string(walker.reference(*root, root->count + i));
             if (!string)
                 return std::nullopt;
@@ -456,7 +450,7 @@ std::optional<FocusedApplicationReadReply> FocusedApplicationReadReply::decode(c
     if (!root)
         return std::nullopt;
     FocusedApplicationReadReply reply;
-    if (plist_t node = plist_dict_get_item(root.get(), kReplyProcessIdKey)) {
+    if (plist_t node = plist_dict_get_item(root.get(), clipboard::kReplyProcessIdKey)) {
         const std::optional<std::int64_t> value = replyInteger(node);
         if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
             return std::nullopt;

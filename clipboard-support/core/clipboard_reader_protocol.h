@@ -19,6 +19,14 @@ inline constexpr int kMaximumItems = 128;
 inline constexpr int kMaximumReads = 512;
 inline constexpr double kCaptureDeadlineSeconds = 0.75;
 
+// The reply's dictionary keys, written by the helper and read by the application.
+inline constexpr char kReplyItemsKey[] = "items";
+inline constexpr char kReplyCompleteKey[] = "complete";
+inline constexpr char kReplyStartKey[] = "start";
+inline constexpr char kReplyEndKey[] = "end";
+inline constexpr char kReplyStringKey[] = "string";
+inline constexpr char kReplyProcessIdKey[] = "processID";
+
 // The helper's exit statuses.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitWriteFailed = 1;

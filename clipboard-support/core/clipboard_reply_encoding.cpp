@@ -1,6 +1,7 @@
 #include "clipboard-support/core/clipboard_reply_encoding.h"
 
 #include "clipboard-support/core/clipboard_capture.h"
+#include "clipboard-support/core/clipboard_reader_protocol.h"
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -15,13 +16,6 @@ namespace {
 
 // Values from this size on are written from where they are instead of being gathered.
 constexpr std::size_t kReplyBorrowedBytes = 4096;
-
-constexpr char kEncodingItemsKey[] = "items";
-constexpr char kEncodingCompleteKey[] = "complete";
-constexpr char kEncodingStartKey[] = "start";
-constexpr char kEncodingEndKey[] = "end";
-constexpr char kEncodingStringKey[] = "string";
-constexpr char kEncodingProcessIdKey[] = "processID";
 
 int encodingWidthOf(std::uint64_t value)
 {
@@ -291,12 +285,12 @@ ClipboardReplyEncoding ClipboardReplyEncoding::clipboard(const ClipboardCapture&
         }
         itemReferences.push_back(encoding.addDictionary(keys, values));
     }
-    std::vector<std::size_t> keys {encoding.addKey(kEncodingItemsKey), encoding.addKey(kEncodingCompleteKey),
-        encoding.addKey(kEncodingStartKey), encoding.addKey(kEncodingEndKey)};
+    std::vector<std::size_t> keys {encoding.addKey(clipboard::kReplyItemsKey), encoding.addKey(clipboard::kReplyCompleteKey),
+        encoding.addKey(clipboard::kReplyStartKey), encoding.addKey(clipboard::kReplyEndKey)};
     std::vector<std::size_t> values {encoding.addArray(std::move(itemReferences)), encoding.addBoolean(reply.complete),
         encoding.addInteger(reply.start), encoding.addInteger(reply.end)};
     if (reply.string) {
-        keys.push_back(encoding.addKey(kEncodingStringKey));
+        keys.push_back(encoding.addKey(clipboard::kReplyStringKey));
         values.push_back(encoding.addText(*reply.string));
     }
     encoding.finish(encoding.addDictionary(keys, values));
@@ -309,7 +303,7 @@ ClipboardReplyEncoding ClipboardReplyEncoding::focusedApplication(std::optional<
     std::vector<std::size_t> keys;
     std::vector<std::size_t> values;
     if (processID) {
-        keys.push_back(encoding.addKey(kEncodingProcessIdKey));
+        keys.push_back(encoding.addKey(clipboard::kReplyProcessIdKey));
         values.push_back(encoding.addInteger(*processID));
     }
     encoding.finish(encoding.addDictionary(keys, values));

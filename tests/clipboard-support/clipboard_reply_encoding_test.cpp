@@ -169,8 +169,13 @@ TEST(ClipboardReplyEncoding, WritingToAPipeSendsEveryByteOrFails)
     for (qsizetype i = 0; i < big.size(); i += 4093)
         big[i] = char(i % 251);
     ClipboardCaptureItem& item = capture.items.emplace_back();
-    for (int i = 0; i < 40; ++i)
-        item.emplace_back("t" + std::to_string(i), encodingTestBytes(i % 2 ? big.left(5000 + i) : QByteArray(i, 'y')));
+    for (int i = 0; i < 40; ++i) {
+        // Appended, not `"t" + std::to_string(i)`: GCC 12 at -O3 warns about that operator's
+        // inlined copy with a bound it cannot prove (a false stringop-overflow).
+        std::string name = "t";
+        name += std::to_string(i);
+        item.emplace_back(std::move(name), encodingTestBytes(i % 2 ? big.left(5000 + i) : QByteArray(i, 'y')));
+    }
     item.emplace_back("big", encodingTestBytes(big));
     const ClipboardReplyEncoding encoding = ClipboardReplyEncoding::clipboard(capture);
 

@@ -10,13 +10,13 @@ namespace venkal {
 
 namespace {
 
-template <class T> void insertIfPresent(QJsonObject& object, const char* key, const std::optional<T>& value)
+template <class T> void insertTimingIfPresent(QJsonObject& object, const char* key, const std::optional<T>& value)
 {
     if (value)
         object.insert(QLatin1String(key), QJsonValue(*value));
 }
 
-void insertStepIfPresent(QJsonObject& object, const char* key, const std::optional<PipelineStepTiming>& step)
+void insertTimingStepIfPresent(QJsonObject& object, const char* key, const std::optional<PipelineStepTiming>& step)
 {
     if (!step)
         return;
@@ -28,44 +28,44 @@ void insertStepIfPresent(QJsonObject& object, const char* key, const std::option
 QJsonObject clientTimingJson(const PipelineClientTimingV5& client)
 {
     QJsonObject object;
-    insertIfPresent(object, "hotkeyIngressToRecordingStartedSeconds", client.hotkeyIngressToRecordingStartedSeconds);
-    insertIfPresent(object, "recordingStartedToStopRequestedSeconds", client.recordingStartedToStopRequestedSeconds);
-    insertIfPresent(object, "recorderStoppedOffsetSeconds", client.recorderStoppedOffsetSeconds);
-    insertIfPresent(object, "audioDiagnosticsDoneOffsetSeconds", client.audioDiagnosticsDoneOffsetSeconds);
-    insertIfPresent(object, "audioPrepareDoneOffsetSeconds", client.audioPrepareDoneOffsetSeconds);
-    insertIfPresent(object, "authTokenReadyOffsetSeconds", client.authTokenReadyOffsetSeconds);
-    insertIfPresent(object, "tokenWaitDurationSeconds", client.tokenWaitDurationSeconds);
-    insertIfPresent(object, "runtimePreparationWaitDurationSeconds", client.runtimePreparationWaitDurationSeconds);
-    insertIfPresent(object, "authorityPreparationDurationSeconds", client.authorityPreparationDurationSeconds);
-    insertIfPresent(object, "authorityPreparationOutcome", client.authorityPreparationOutcome);
-    insertIfPresent(object, "anonymousPreparationDurationSeconds", client.anonymousPreparationDurationSeconds);
-    insertIfPresent(object, "anonymousPreparationOutcome", client.anonymousPreparationOutcome);
-    insertIfPresent(object, "multipartReadyOffsetSeconds", client.multipartReadyOffsetSeconds);
-    insertIfPresent(object, "uploadStartedOffsetSeconds", client.uploadStartedOffsetSeconds);
-    insertIfPresent(object, "responseReceivedOffsetSeconds", client.responseReceivedOffsetSeconds);
-    insertIfPresent(object, "responseDecodedOffsetSeconds", client.responseDecodedOffsetSeconds);
-    insertIfPresent(object, "deliveryGateDoneOffsetSeconds", client.deliveryGateDoneOffsetSeconds);
-    insertIfPresent(object, "effectIssuedOffsetSeconds", client.effectIssuedOffsetSeconds);
-    insertIfPresent(object, "insertionTerminalOffsetSeconds", client.insertionTerminalOffsetSeconds);
+    insertTimingIfPresent(object, "hotkeyIngressToRecordingStartedSeconds", client.hotkeyIngressToRecordingStartedSeconds);
+    insertTimingIfPresent(object, "recordingStartedToStopRequestedSeconds", client.recordingStartedToStopRequestedSeconds);
+    insertTimingIfPresent(object, "recorderStoppedOffsetSeconds", client.recorderStoppedOffsetSeconds);
+    insertTimingIfPresent(object, "audioDiagnosticsDoneOffsetSeconds", client.audioDiagnosticsDoneOffsetSeconds);
+    insertTimingIfPresent(object, "audioPrepareDoneOffsetSeconds", client.audioPrepareDoneOffsetSeconds);
+    insertTimingIfPresent(object, "authTokenReadyOffsetSeconds", client.authTokenReadyOffsetSeconds);
+    insertTimingIfPresent(object, "tokenWaitDurationSeconds", client.tokenWaitDurationSeconds);
+    insertTimingIfPresent(object, "runtimePreparationWaitDurationSeconds", client.runtimePreparationWaitDurationSeconds);
+    insertTimingIfPresent(object, "authorityPreparationDurationSeconds", client.authorityPreparationDurationSeconds);
+    insertTimingIfPresent(object, "authorityPreparationOutcome", client.authorityPreparationOutcome);
+    insertTimingIfPresent(object, "anonymousPreparationDurationSeconds", client.anonymousPreparationDurationSeconds);
+    insertTimingIfPresent(object, "anonymousPreparationOutcome", client.anonymousPreparationOutcome);
+    insertTimingIfPresent(object, "multipartReadyOffsetSeconds", client.multipartReadyOffsetSeconds);
+    insertTimingIfPresent(object, "uploadStartedOffsetSeconds", client.uploadStartedOffsetSeconds);
+    insertTimingIfPresent(object, "responseReceivedOffsetSeconds", client.responseReceivedOffsetSeconds);
+    insertTimingIfPresent(object, "responseDecodedOffsetSeconds", client.responseDecodedOffsetSeconds);
+    insertTimingIfPresent(object, "deliveryGateDoneOffsetSeconds", client.deliveryGateDoneOffsetSeconds);
+    insertTimingIfPresent(object, "effectIssuedOffsetSeconds", client.effectIssuedOffsetSeconds);
+    insertTimingIfPresent(object, "insertionTerminalOffsetSeconds", client.insertionTerminalOffsetSeconds);
     return object;
 }
 
 QJsonObject serverTimingJson(const PipelineServerTimingV5& server)
 {
     QJsonObject object;
-    insertIfPresent(object, "requestParseMilliseconds", server.requestParseMilliseconds);
-    insertIfPresent(object, "versionGateMilliseconds", server.versionGateMilliseconds);
-    insertIfPresent(object, "authGateMilliseconds", server.authGateMilliseconds);
-    insertIfPresent(object, "sttMilliseconds", server.sttMilliseconds);
-    insertIfPresent(object, "generationMilliseconds", server.generationMilliseconds);
-    insertIfPresent(object, "serverTotalMilliseconds", server.serverTotalMilliseconds);
-    insertIfPresent(object, "providerAttemptCount", server.providerAttemptCount);
-    insertIfPresent(object, "pipelinePath", server.pipelinePath);
-    insertIfPresent(object, "generationEngine", server.generationEngine);
-    insertIfPresent(object, "functionRevision", server.functionRevision);
-    insertIfPresent(object, "admissionMode", server.admissionMode);
-    insertIfPresent(object, "admissionJoinWaitMilliseconds", server.admissionJoinWaitMilliseconds);
-    insertIfPresent(object, "admissionCompletedNoLaterThanSTT", server.admissionCompletedNoLaterThanSTT);
+    insertTimingIfPresent(object, "requestParseMilliseconds", server.requestParseMilliseconds);
+    insertTimingIfPresent(object, "versionGateMilliseconds", server.versionGateMilliseconds);
+    insertTimingIfPresent(object, "authGateMilliseconds", server.authGateMilliseconds);
+    insertTimingIfPresent(object, "sttMilliseconds", server.sttMilliseconds);
+    insertTimingIfPresent(object, "generationMilliseconds", server.generationMilliseconds);
+    insertTimingIfPresent(object, "serverTotalMilliseconds", server.serverTotalMilliseconds);
+    insertTimingIfPresent(object, "providerAttemptCount", server.providerAttemptCount);
+    insertTimingIfPresent(object, "pipelinePath", server.pipelinePath);
+    insertTimingIfPresent(object, "generationEngine", server.generationEngine);
+    insertTimingIfPresent(object, "functionRevision", server.functionRevision);
+    insertTimingIfPresent(object, "admissionMode", server.admissionMode);
+    insertTimingIfPresent(object, "admissionJoinWaitMilliseconds", server.admissionJoinWaitMilliseconds);
+    insertTimingIfPresent(object, "admissionCompletedNoLaterThanSTT", server.admissionCompletedNoLaterThanSTT);
     return object;
 }
 
@@ -74,16 +74,16 @@ QJsonObject serverTimingJson(const PipelineServerTimingV5& server)
 QJsonObject pipelineTimingJson(const PipelineTimingSnapshot& timing)
 {
     QJsonObject object;
-    insertIfPresent(object, "measurementVersion", timing.measurementVersion);
+    insertTimingIfPresent(object, "measurementVersion", timing.measurementVersion);
     object.insert(QStringLiteral("totalDurationSeconds"), timing.totalDurationSeconds);
-    insertStepIfPresent(object, "transcription", timing.transcription);
-    insertStepIfPresent(object, "rewrite", timing.rewrite);
-    insertStepIfPresent(object, "delivery", timing.delivery);
-    insertIfPresent(object, "backendEnvironment", timing.backendEnvironment);
-    insertIfPresent(object, "polishPath", timing.polishPath);
-    insertIfPresent(object, "fastPathUsed", timing.fastPathUsed);
-    insertIfPresent(object, "fastPathReason", timing.fastPathReason);
-    insertIfPresent(object, "cloudSTTProvider", timing.cloudSTTProvider);
+    insertTimingStepIfPresent(object, "transcription", timing.transcription);
+    insertTimingStepIfPresent(object, "rewrite", timing.rewrite);
+    insertTimingStepIfPresent(object, "delivery", timing.delivery);
+    insertTimingIfPresent(object, "backendEnvironment", timing.backendEnvironment);
+    insertTimingIfPresent(object, "polishPath", timing.polishPath);
+    insertTimingIfPresent(object, "fastPathUsed", timing.fastPathUsed);
+    insertTimingIfPresent(object, "fastPathReason", timing.fastPathReason);
+    insertTimingIfPresent(object, "cloudSTTProvider", timing.cloudSTTProvider);
     if (timing.client)
         object.insert(QStringLiteral("client"), clientTimingJson(*timing.client));
     if (timing.server)

@@ -15,7 +15,7 @@
 #include "app/recording/voice_capture_operation.h"
 #include "app/settings/settings_model.h"
 #include "dictation/pipeline/pipeline_timing_json.h"
-#include "dictation/polish/processed_captured_audio_result.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/learning_card_lifecycle.h"
 #include "dictation/routes/translation_learning_cards.h"
 #include "dictation/routes/translation_learning_feature.h"

@@ -15,7 +15,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/recording_session.h"
 #include "dictation/pipeline/pipeline_timing_snapshot.h"
-#include "dictation/polish/processed_captured_audio_result.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/translation_learning_feature.h"
 #include "dictation/recording/recording_control_service.h"
 #include "dictation/routes/translation_learning_stream.h"

@@ -2,8 +2,8 @@
 
 #include "app/analytics/analytics_service.h"
 #include "app/settings/translation_target_language.h"
-#include "dictation/polish/firebase_expression_polish_result_usage.h"
-#include "dictation/polish/firebase_expression_polish_v2_result.h"
+#include "dictation/polish/vocabulary/firebase_expression_polish_result_usage.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include <QDateTime>
 #include <QString>

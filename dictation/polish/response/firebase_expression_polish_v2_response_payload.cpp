@@ -1,4 +1,4 @@
-#include "dictation/polish/firebase_expression_polish_v2_response_payload.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
 
 #include "account/backend/json_field_reader.h"
 

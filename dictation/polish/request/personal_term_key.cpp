@@ -1,4 +1,4 @@
-#include "dictation/polish/personal_term_key.h"
+#include "dictation/polish/request/personal_term_key.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/polish/backend_function_client.h"
+#include "dictation/polish/clients/backend_function_client.h"
 #include "dictation/routes/smart_text_clients.h"
 
 namespace venkal {

@@ -1,4 +1,4 @@
-#include "dictation/polish/firebase_expression_polish_fast_layout.h"
+#include "dictation/polish/response/firebase_expression_polish_fast_layout.h"
 
 namespace venkal {
 

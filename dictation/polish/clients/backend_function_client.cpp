@@ -1,4 +1,4 @@
-#include "dictation/polish/backend_function_client.h"
+#include "dictation/polish/clients/backend_function_client.h"
 
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"

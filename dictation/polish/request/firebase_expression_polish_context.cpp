@@ -1,4 +1,4 @@
-#include "dictation/polish/firebase_expression_polish_context.h"
+#include "dictation/polish/request/firebase_expression_polish_context.h"
 
 #include "account/backend/backend_request_address.h"
 

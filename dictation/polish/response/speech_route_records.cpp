@@ -1,9 +1,9 @@
-#include "dictation/polish/speech_route_records.h"
+#include "dictation/polish/response/speech_route_records.h"
 
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "diagnostics/voice_asr_route_classifier.h"
 #include "diagnostics/voice_asr_route_diagnostics_store.h"
-#include "dictation/polish/firebase_expression_polish_v2_result.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 
 namespace venkal {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/signin/identity_operation_error.h"
-#include "dictation/polish/backend_function_client.h"
+#include "dictation/polish/clients/backend_function_client.h"
 #include "dictation/routes/smart_text_clients.h"
 
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "dictation/polish/cross_language_backend_client.h"
+#include "dictation/polish/clients/cross_language_backend_client.h"
 
 #include "account/admission/values/runtime_admission_endpoint_scope.h"
 #include "account/backend/backend_request_address.h"

@@ -1,8 +1,8 @@
-#include "dictation/polish/firebase_expression_polish_v2_result.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include "account/backend/backend_request_address.h"
-#include "dictation/polish/firebase_expression_polish_v2_response_payload.h"
-#include "dictation/polish/grapheme_text.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
+#include "dictation/polish/request/grapheme_text.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "app/delivery/voice_delivery_context.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/expression_input_language.h"
-#include "dictation/polish/firebase_expression_polish_context.h"
+#include "dictation/polish/request/firebase_expression_polish_context.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "dictation/polish/pro_assistant_backend_client.h"
+#include "dictation/polish/clients/pro_assistant_backend_client.h"
 
 #include "account/backend/backend_request_address.h"
 #include "account/backend/json_field_reader.h"

@@ -8,7 +8,7 @@
 #include "insertion/injector/voice_source_context_snapshot.h"
 #include "audio/wav_file_writer.h"
 #include "diagnostics/voice_asr_route_decision.h"
-#include "dictation/polish/expression_polish_context_policy.h"
+#include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/expression_polish_v2_route.h"
 #include "dictation/routes/protected_term_choice.h"

@@ -1,8 +1,8 @@
 // The polish v2 client's own work around one dictation: writing the multipart body of a 60 s
 // recording (1.92 MB of 16 kHz 16-bit mono) with every field, and building the request (target
 // under 8 ms); decoding a complete 31-key answer into a checked result (target under 0.3 ms).
-#include "dictation/polish/firebase_expression_polish_v2_response_payload.h"
-#include "dictation/polish/firebase_expression_polish_v2_result.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 
 #include <benchmark/benchmark.h>

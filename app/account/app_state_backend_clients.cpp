@@ -5,12 +5,12 @@
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
 #include "account/signin/installation_identity_store.h"
-#include "dictation/polish/cross_language_backend_client.h"
+#include "dictation/polish/clients/cross_language_backend_client.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
-#include "dictation/polish/pro_assistant_backend_client.h"
-#include "dictation/polish/smart_reply_backend_client.h"
-#include "dictation/polish/smart_translate_backend_client.h"
+#include "dictation/polish/clients/pro_assistant_backend_client.h"
+#include "dictation/polish/clients/smart_reply_backend_client.h"
+#include "dictation/polish/clients/smart_translate_backend_client.h"
 #include "platform/system/info_dictionary.h"
 
 namespace venkal {

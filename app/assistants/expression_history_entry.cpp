@@ -1,6 +1,8 @@
 #include "app/assistants/expression_history_entry.h"
 
 #include "app/assistants/expression_json_values.h"
+#include "app/settings/translation_target_language.h"
+#include "app/storage/raw_value_enum.h"
 
 namespace venkal {
 
@@ -8,6 +10,7 @@ namespace {
 
 const QString entryIDKey = QStringLiteral("id");
 const QString entryCreatedAtKey = QStringLiteral("createdAt");
+const QString entryTranslationTargetLanguageKey = QStringLiteral("translationTargetLanguage");
 
 } // namespace
 
@@ -41,6 +44,22 @@ QJsonObject ExpressionHistoryEntry::toJson() const
     object.insert(entryIDKey, expression_json::uuidValue(id));
     object.insert(entryCreatedAtKey, expression_json::dateValue(createdAt));
     return object;
+}
+
+std::optional<TranslationTargetLanguage> ExpressionHistoryEntry::translationTargetLanguage() const
+{
+    const QJsonValue stored = otherFields.value(entryTranslationTargetLanguageKey);
+    if (!stored.isString())
+        return std::nullopt;
+    return fromRawValue<TranslationTargetLanguage>(stored.toString());
+}
+
+void ExpressionHistoryEntry::setTranslationTargetLanguage(const std::optional<TranslationTargetLanguage>& language)
+{
+    if (language)
+        otherFields.insert(entryTranslationTargetLanguageKey, rawValue(*language));
+    else
+        otherFields.remove(entryTranslationTargetLanguageKey);
 }
 
 QSet<QUuid> historyEntryIDs(const QList<ExpressionHistoryEntry>& entries)

@@ -8,7 +8,11 @@
 #include <QSet>
 #include <QUuid>
 
+#include <optional>
+
 namespace venkal {
+
+enum class TranslationTargetLanguage;
 
 // One finished result in the history. The record models what the hub reads (identity and
 // time); every other stored key (texts, assistant, timings, learning card...) stays in
@@ -21,6 +25,11 @@ struct ExpressionHistoryEntry {
     // "id" and "createdAt" are required and must not be null.
     static JsonResult<ExpressionHistoryEntry> decode(const QJsonValue& value, const QString& path = {});
     QJsonObject toJson() const;
+
+    // The language a voice translation's entry was translated into ("translationTargetLanguage");
+    // none for other entries and for a value this build does not know.
+    std::optional<TranslationTargetLanguage> translationTargetLanguage() const;
+    void setTranslationTargetLanguage(const std::optional<TranslationTargetLanguage>& language);
 
     bool operator==(const ExpressionHistoryEntry&) const = default;
 };

@@ -329,6 +329,9 @@ public:
     TranslationLearningCards& translationLearningCards();
     // Drops the card requests of these history entries, or every request when none is given.
     void invalidateLearningCardRequests(const std::optional<QSet<QUuid>>& entryIDs);
+    // The user cancelled the processing of a recording: the card request of the voice
+    // translation on its way, if any, is dropped.
+    void invalidateActiveVoiceTranslationLearningRequest();
     void consumeTranslationLearning(
         const ProcessedCapturedAudioResult& result, const RecordingSession& session, double recordingDuration);
     // The history entry of a card request may still receive its card.
@@ -659,6 +662,8 @@ private:
     std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    // Marks the history entry of a voice translation with its target language.
+    void storeTranslationTargetLanguage(const QUuid& entryID, TranslationTargetLanguage target);
     class HubTranslationLearningCards;
     struct HubTranslationLearningCardsDeleter {
         void operator()(HubTranslationLearningCards* cards) const;

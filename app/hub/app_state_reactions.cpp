@@ -128,6 +128,11 @@ void AppState::workspaceDidChange(const ExpressionWorkspace& previous)
         m_userData->setIsNormalizingWorkspace(false);
         m_workspaceStore->save(normalized);
         configureHotkeys(false);
+        // A new assistant usually arrives in a workspace that still needs normalising: the
+        // assistant route must still be warmed when it brings the first custom write assistant.
+        if (PipelinePrewarmScheduler::hasCustomWriteAgent(previous.orderedAgents())
+            != PipelinePrewarmScheduler::hasCustomWriteAgent(normalized.orderedAgents()))
+            schedulePipelinePrewarmIfNeeded(QStringLiteral("workspace_changed"), false);
     }
     runDeferredWorkspaceSteps(previous);
 }

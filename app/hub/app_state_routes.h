@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/polish/processed_captured_audio_result.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/captured_audio_input.h"
 #include "dictation/routes/voice_route_error.h"
 

@@ -6,11 +6,16 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
+#include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/localization/vocabulary_titles.h"
 #include "app/recording/recording_session.h"
-#include "dictation/polish/processed_captured_audio_result.h"
+#include "app/recording/voice_capture_operation.h"
+#include "app/settings/settings_model.h"
+#include "dictation/pipeline/pipeline_timing_json.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/learning_card_lifecycle.h"
 #include "dictation/routes/translation_learning_cards.h"
 #include "dictation/routes/translation_learning_feature.h"
@@ -120,6 +125,14 @@ void AppState::invalidateLearningCardRequests(const std::optional<QSet<QUuid>>& 
         m_services.learning->invalidateLearningCardRequests();
 }
 
+void AppState::invalidateActiveVoiceTranslationLearningRequest()
+{
+    // A cancelled translation is not delivered, so nothing is left for its card to explain.
+    // The entry stays marked until the route's exit path or the consumption clears it.
+    if (const std::optional<QUuid> entryID = m_userData->activeVoiceTranslationLearningEntryID())
+        invalidateLearningCardRequests(QSet<QUuid> { *entryID });
+}
+
 bool AppState::learningCardOriginalEntryIsEligible(const LearningCardTicket& ticket) const
 {
     if (ticket.accountGeneration != m_account->agentAccountGeneration())
@@ -134,12 +147,27 @@ bool AppState::learningCardOriginalEntryIsEligible(const LearningCardTicket& tic
     return feature && feature->isLearningExtensionEnabled(m_userData->workspace().discover);
 }
 
+void AppState::storeTranslationTargetLanguage(const QUuid& entryID, TranslationTargetLanguage target)
+{
+    QList<ExpressionHistoryEntry> history = m_recentExpressions;
+    const auto entry = std::find_if(history.begin(), history.end(),
+        [&](const ExpressionHistoryEntry& candidate) { return candidate.id == entryID; });
+    if (entry == history.end() || entry->translationTargetLanguage() == target)
+        return;
+    entry->setTranslationTargetLanguage(target);
+    setRecentExpressions(history);
+    m_historyStore->save(history);
+}
+
 void AppState::consumeTranslationLearning(
     const ProcessedCapturedAudioResult& result, const RecordingSession& session, double recordingDuration)
 {
-    Q_UNUSED(recordingDuration);
     if (m_userData->activeVoiceTranslationLearningEntryID() == std::optional(session.id))
         m_userData->setActiveVoiceTranslationLearningEntryID(std::nullopt);
+    // A recording made under another account writes nothing into this account's history.
+    const bool sessionOfCurrentAccount = expressionRecordBelongsToCurrentAccount(session.homeWorkflowActivityScope);
+    if (sessionOfCurrentAccount && result.learningTargetLanguage)
+        storeTranslationTargetLanguage(session.id, *result.learningTargetLanguage);
     if (!result.learningTicket || !result.learningRequest)
         return;
     const LearningCardTicket ticket = *result.learningTicket;
@@ -147,6 +175,28 @@ void AppState::consumeTranslationLearning(
     if (ticket.accountGeneration != m_account->agentAccountGeneration()
         || !learningCardLifecycle().isRequestEligible(ticket))
         return;
+
+    // The card needs an entry to land on: a translation whose delivery recorded none (it
+    // failed, or went to manual copy) gets its entry now, counted as any input once.
+    const bool entryKept = std::any_of(m_recentExpressions.cbegin(), m_recentExpressions.cend(),
+        [&](const ExpressionHistoryEntry& entry) { return entry.id == session.id; });
+    if (!entryKept && sessionOfCurrentAccount) {
+        ExpressionHistoryRecord record;
+        record.completionID = session.id;
+        record.transcript = result.transcript;
+        record.insertedText = result.output;
+        record.recordingDuration = recordingDuration;
+        record.agentID = session.agentID;
+        if (result.pipelineTiming)
+            record.pipelineTiming = pipelineTimingJson(*result.pipelineTiming);
+        record.confirmedInsertion = false;
+        record.translationTargetLanguage = result.learningTargetLanguage;
+        record.accountingScope = session.homeWorkflowActivityScope;
+        record.agentNameOverride = venkal::title(
+            VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise), m_settingsModel->value().interfaceLanguage);
+        record.incrementsAgentUsageCount = false;
+        recordExpressionHistory(record);
+    }
 
     const LearningCardRequest request = *result.learningRequest;
     QPointer<AppState> weakSelf(this);

@@ -12,7 +12,7 @@
 #include "audio/voice_input_audio_diagnostics.h"
 #include "dictation/pipeline/pipeline_timing_snapshot.h"
 #include "dictation/pipeline/voice_pipeline_error.h"
-#include "dictation/polish/processed_captured_audio_result.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
 #include "insertion/writeback/identity/delivery_target_rejection.h"
 #include "insertion/writeback/identity/expression_writeback_physical_input_snapshot.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"

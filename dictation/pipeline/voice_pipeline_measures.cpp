@@ -1,6 +1,6 @@
 #include "dictation/pipeline/voice_pipeline_measures.h"
 
-#include "dictation/polish/firebase_expression_polish_v2_result.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include "audio/recorded_audio_file.h"
 

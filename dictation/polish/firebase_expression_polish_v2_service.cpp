@@ -11,7 +11,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "audio/voice_preparation_diagnostics.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
-#include "dictation/polish/firebase_expression_polish_v2_response_payload.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

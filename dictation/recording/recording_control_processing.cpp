@@ -192,6 +192,7 @@ void RecordingControlService::cancelVoiceProcessing()
     }
     const std::optional<QUuid> taskID = recording.voiceProcessingTaskID();
     m_cancellations.cancel(taskID, VoiceProcessingCancellationSource::user);
+    m_hub->invalidateActiveVoiceTranslationLearningRequest();
     if (const std::optional<RecordingSession>& pending = recording.pendingVoiceDeliverySession())
         cancelResultTimeWritebackIfNeeded(pending->id, pending->writebackGeneration);
     if (recording.voiceProcessingTask())

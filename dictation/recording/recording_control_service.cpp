@@ -38,7 +38,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/assistants/expression_workspace.h"
 #include "audio/live-preview/local_live_preview_session.h"
-#include "dictation/polish/expression_polish_context_policy.h"
+#include "dictation/polish/request/expression_polish_context_policy.h"
 #include "insertion/writeback/coordinator/voice_delivery_foreground_authority.h"
 #include "platform/system/environment.h"
 

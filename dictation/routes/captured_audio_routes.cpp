@@ -4,7 +4,7 @@
 #include "account/backend/backend_request_address.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
-#include "dictation/polish/speech_route_records.h"
+#include "dictation/polish/response/speech_route_records.h"
 #include "dictation/routes/dictation_route_tables.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/expression_polish_v2_route.h"

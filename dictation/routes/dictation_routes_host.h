@@ -10,7 +10,7 @@
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "app/settings/expression_input_language.h"
-#include "dictation/polish/firebase_expression_polish_context.h"
+#include "dictation/polish/request/firebase_expression_polish_context.h"
 #include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "dictation/routes/voice_translation_context.h"

@@ -6,8 +6,8 @@
 #include "audio/voice_preparation_diagnostics.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
-#include "dictation/polish/expression_polish_context_policy.h"
-#include "dictation/polish/speech_route_records.h"
+#include "dictation/polish/request/expression_polish_context_policy.h"
+#include "dictation/polish/response/speech_route_records.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/language_contract_rejection.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/learning/personal_term_selection_context.h"
-#include "dictation/polish/personal_terms_selected_event.h"
+#include "dictation/polish/request/personal_terms_selected_event.h"
 
 #include <QList>
 #include <QStringList>

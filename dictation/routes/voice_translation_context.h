@@ -8,7 +8,7 @@
 #include "app/settings/expression_input_language.h"
 #include "app/settings/smart_translate_style.h"
 #include "app/settings/translation_target_language.h"
-#include "dictation/polish/expression_polish_context_policy.h"
+#include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/firebase_cross_language_audio_result.h"
 #include "dictation/routes/translation_learning_cards.h"

@@ -236,5 +236,43 @@ TEST(HubPrewarmTriggers, EveryTriggerReachesTheDueRoutesOnce)
     }
 }
 
+// The first custom write assistant usually arrives in a workspace the hub must normalise
+// before storing it again; the assistant route is warmed all the same.
+TEST(HubPrewarmTriggers, AnAssistantAddedToAWorkspaceThatNeedsNormalisingWarmsItsRoute)
+{
+    QTemporaryDir storeDir;
+    LifecycleNotices lifecycle;
+    QStringList warmed;
+    QDateTime clock(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
+    AppState::Environment env
+        = testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), storeDir.path(), lifecycle);
+    env.now = [&clock] { return clock; };
+    HubServices services;
+    services.backendClients = std::make_unique<PrewarmTriggerClients>(&warmed);
+    AppState state(std::move(env), std::move(services));
+    int prewarmsEnded = 0;
+    QObject::connect(&state.prewarmScheduler(), &PipelinePrewarmScheduler::pipelinePrewarmTaskChanged, [&] {
+        if (!state.prewarmScheduler().pipelinePrewarmTask())
+            ++prewarmsEnded;
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return prewarmsEnded == 1; }, "the start-up prewarm"));
+    warmed.clear();
+
+    clock = clock.addSecs(30);
+    ExpressionWorkspace workspace = state.userData().workspace();
+    ExpressionAgent agent;
+    agent.id = QUuid::createUuid();
+    agent.name = QStringLiteral("Letters");
+    agent.mode = ExpressionAgentMode::write;
+    agent.createdAt = clock;
+    agent.sortOrder = -1;
+    workspace.agents.prepend(agent);
+    ASSERT_FALSE(workspace == workspace.normalized()) << "the workspace must need normalising";
+    state.userData().setWorkspace(workspace);
+    ASSERT_TRUE(testing::waitUntil([&] { return prewarmsEnded == 2; }, "the assistant route's prewarm"));
+    EXPECT_EQ(warmed, QStringList { QStringLiteral("proAssistant") });
+    EXPECT_TRUE(state.userData().workspace() == state.userData().workspace().normalized());
+}
+
 } // namespace
 } // namespace venkal

@@ -1,7 +1,7 @@
-#include "dictation/polish/cross_language_backend_client.h"
-#include "dictation/polish/pro_assistant_backend_client.h"
-#include "dictation/polish/smart_reply_backend_client.h"
-#include "dictation/polish/smart_translate_backend_client.h"
+#include "dictation/polish/clients/cross_language_backend_client.h"
+#include "dictation/polish/clients/pro_assistant_backend_client.h"
+#include "dictation/polish/clients/smart_reply_backend_client.h"
+#include "dictation/polish/clients/smart_translate_backend_client.h"
 
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/test_wait.h"

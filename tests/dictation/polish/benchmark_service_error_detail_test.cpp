@@ -1,4 +1,4 @@
-#include "dictation/polish/benchmark_service_error_detail.h"
+#include "dictation/polish/response/benchmark_service_error_detail.h"
 
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_kind.h"

@@ -1,5 +1,5 @@
-#include "dictation/polish/firebase_expression_polish_v2_response_payload.h"
-#include "dictation/polish/firebase_expression_polish_v2_result.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "diagnostics/voice_asr_route_classifier.h"
 #include "diagnostics/voice_asr_route_diagnostics_store.h"
-#include "dictation/polish/firebase_expression_polish_v2_result.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
-#include "dictation/polish/speech_route_records.h"
+#include "dictation/polish/response/speech_route_records.h"
 #include "tests/support/recording_analytics_service.h"
 
 #include <QDir>

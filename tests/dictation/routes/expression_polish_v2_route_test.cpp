@@ -2,7 +2,7 @@
 
 #include "audio/voice_preparation_diagnostics.h"
 #include "audio/wav_file_writer.h"
-#include "dictation/polish/expression_polish_context_policy.h"
+#include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/language_contract_rejection.h"
 #include "tests/dictation/routes/scripted_dictation_routes_host.h"

@@ -5,13 +5,19 @@
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_analytics_snapshot.h"
 #include "app/assistants/expression_history_entry.h"
+#include "app/assistants/expression_history_store.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/recording_session.h"
-#include "dictation/polish/processed_captured_audio_result.h"
+#include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/translation_learning_feature.h"
+#include "dictation/recording/recording_control_service.h"
 #include "dictation/routes/translation_learning_stream.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
@@ -276,9 +282,14 @@ public:
         auto learning = std::make_unique<HubLearningService>();
         service = learning.get();
         services.learning = std::move(learning);
+        // The recording control without a recorder: enough to cancel the processing.
+        auto recordingControl = std::make_unique<RecordingControlService>(RecordingControlService::Dependencies {});
+        control = recordingControl.get();
+        services.recordingControl = std::move(recordingControl);
         hub = std::make_unique<AppState>(
             testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), storeDir.path(), notices),
             std::move(services));
+        control->attach(*hub);
         hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("user-1") });
         session.id = QUuid::createUuid();
     }
@@ -312,6 +323,7 @@ public:
     QTemporaryDir storeDir;
     LifecycleNotices notices;
     HubLearningService* service = nullptr;
+    RecordingControlService* control = nullptr;
     std::unique_ptr<AppState> hub;
     RecordingSession session;
 };
@@ -412,6 +424,141 @@ TEST_F(HubLearningCardsTest, ACardWithNowhereToGoIsDropped)
     hub->consumeTranslationLearning(late, session, 1);
     EXPECT_TRUE(service->feature.streams.last()->asked.isEmpty());
     EXPECT_EQ(hub->userData().activeVoiceTranslationLearningEntryID(), std::nullopt);
+}
+
+TEST_F(HubLearningCardsTest, CancellingTheProcessingDropsOnlyTheCardOfTheTranslationBeingProcessed)
+{
+    // An earlier translation was delivered; its card is still on its way.
+    const QUuid earlier = session.id;
+    const ProcessedCapturedAudioResult delivered = beginTranslation();
+    recordHistoryEntry(earlier);
+    hub->consumeTranslationLearning(delivered, session, 1);
+    const auto earlierStream = service->feature.streams.last();
+    hub->recording().setIsBusy(true);
+
+    // A cancel while no translation is being processed leaves every card alone.
+    control->cancelVoiceProcessing();
+    EXPECT_EQ(earlierStream->finished, 0);
+    EXPECT_EQ(hub->userData().pendingLearningCardEntryIDs(), QSet<QUuid> { earlier });
+
+    // The next translation is cancelled while it is processed: its request goes, the earlier
+    // card's does not.
+    session.id = QUuid::createUuid();
+    const ProcessedCapturedAudioResult cancelled = beginTranslation();
+    const auto cancelledStream = service->feature.streams.last();
+    EXPECT_EQ(hub->userData().pendingLearningCardEntryIDs(), (QSet<QUuid> { earlier, session.id }));
+    control->cancelVoiceProcessing();
+    EXPECT_EQ(cancelledStream->finished, 1);
+    EXPECT_EQ(earlierStream->finished, 0);
+    EXPECT_EQ(hub->userData().pendingLearningCardEntryIDs(), QSet<QUuid> { earlier });
+
+    // Its result still reaches the hand-over (the cancel came during delivery): no card is
+    // waited for, none delivered.
+    recordHistoryEntry(session.id);
+    hub->consumeTranslationLearning(cancelled, session, 1);
+    EXPECT_TRUE(cancelledStream->asked.isEmpty());
+    cancelledStream->arrive();
+    earlierStream->arrive();
+    EXPECT_EQ(service->feature.received, QList<QUuid> { earlier });
+    EXPECT_FALSE(hub->userData().learningCardOutcomes().contains(session.id));
+    EXPECT_TRUE(hub->userData().pendingLearningCardEntryIDs().isEmpty());
+}
+
+// The history after the hand-over: the translation's entry is marked with its target language,
+// and an entry the delivery did not record is made, only ever for the account of the recording.
+TEST_F(HubLearningCardsTest, TheHandOverMarksOrMakesTheTranslationsHistoryEntry)
+{
+    const QUuid translationAssistant { QStringLiteral("A1E00002-4D2B-4A00-9000-000000000002") };
+    const std::optional<ExpressionAgent> assistant = hub->expressionAgent(translationAssistant);
+    ASSERT_TRUE(assistant);
+    const struct {
+        const char* name;
+        bool entryRecorded; // the delivery recorded the entry
+        bool otherAccount; // the recording was made under another account
+        bool withTarget; // the result names its translation's target language
+        bool withCard = true;
+        bool created; // the hand-over made the entry
+    } cases[] = {
+        { "recorded, marked", true, false, true, true, false },
+        { "recorded, no target", true, false, false, true, false },
+        { "recorded, other account", true, true, true, true, false },
+        { "missing, made", false, false, true, true, true },
+        { "missing, made without target", false, false, false, true, true },
+        { "missing, other account", false, true, true, true, false },
+        // Without a card request the entry is marked but never made.
+        { "recorded, no card", true, false, true, false, false },
+        { "missing, no card", false, false, true, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.id = QUuid::createUuid();
+        session.agentID = translationAssistant;
+        session.homeWorkflowActivityScope.firebaseDataNamespace
+            = c.otherAccount ? std::optional(QStringLiteral("another-account")) : std::nullopt;
+        ProcessedCapturedAudioResult result = beginTranslation();
+        result.transcript = QStringLiteral("buenos días a todos");
+        if (!c.withTarget)
+            result.learningTargetLanguage.reset();
+        if (!c.withCard) {
+            result.learningTicket.reset();
+            result.learningRequest.reset();
+        }
+        PipelineTimingSnapshot timing;
+        timing.measurementVersion = 5;
+        timing.totalDurationSeconds = 1.5;
+        timing.client = PipelineClientTimingV5 {};
+        timing.client->insertionTerminalOffsetSeconds = 0.25;
+        result.pipelineTiming = std::make_shared<const PipelineTimingSnapshot>(timing);
+        if (c.entryRecorded)
+            recordHistoryEntry(session.id);
+        const qint64 sessionsBefore = hub->userData().expressionAnalytics().totalSessionCount;
+
+        hub->consumeTranslationLearning(result, session, 3.5);
+
+        const auto find = [&](const QList<ExpressionHistoryEntry>& entries) -> std::optional<ExpressionHistoryEntry> {
+            for (const ExpressionHistoryEntry& entry : entries) {
+                if (entry.id == session.id)
+                    return entry;
+            }
+            return std::nullopt;
+        };
+        const std::optional<ExpressionHistoryEntry> published = find(hub->recentExpressions());
+        const std::optional<ExpressionHistoryEntry> stored = find(hub->historyStore().load());
+        ASSERT_EQ(published.has_value(), c.entryRecorded || c.created);
+        const bool marks = !c.otherAccount && c.withTarget;
+        if (published) {
+            EXPECT_EQ(published->translationTargetLanguage(),
+                marks ? std::optional(TranslationTargetLanguage::english) : std::nullopt);
+        }
+        if (marks && published) {
+            // What is published is what was saved.
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(*stored, *published);
+        } else if (!c.created) {
+            EXPECT_FALSE(stored && stored->translationTargetLanguage());
+        }
+        EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, sessionsBefore + (c.created ? 1 : 0));
+        if (!c.created)
+            continue;
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, *published);
+        const QJsonObject& fields = stored->otherFields;
+        EXPECT_EQ(hub->recentExpressions().first().id, session.id);
+        EXPECT_EQ(fields.value(QLatin1String("outputText")).toString(), QStringLiteral("Good morning"));
+        EXPECT_EQ(fields.value(QLatin1String("transcript")).toString(), QStringLiteral("buenos días a todos"));
+        EXPECT_EQ(QUuid::fromString(fields.value(QLatin1String("agentID")).toString()), translationAssistant);
+        EXPECT_EQ(fields.value(QLatin1String("agentName")).toString(), assistant->name.trimmed());
+        EXPECT_EQ(fields.value(QLatin1String("flowKind")).toString(), QStringLiteral("input"));
+        EXPECT_EQ(fields.value(QLatin1String("recordingDurationSeconds")).toDouble(), 3.5);
+        EXPECT_EQ(fields.value(QLatin1String("characterCount")).toInteger(), 2);
+        EXPECT_EQ(fields.value(QLatin1String("confirmedInsertion")), QJsonValue(false));
+        EXPECT_EQ(fields.value(QLatin1String("pipelineTiming")).toObject(),
+            (QJsonObject { { QStringLiteral("measurementVersion"), 5 }, { QStringLiteral("totalDurationSeconds"), 1.5 },
+                { QStringLiteral("client"), QJsonObject { { QStringLiteral("insertionTerminalOffsetSeconds"), 0.25 } } } }));
+        for (const char* absent : { "deliveryAppIdentifier", "audioProcessingDuration", "learningCard",
+                 "expressionPolishQualityAttribution" })
+            EXPECT_FALSE(fields.contains(QLatin1String(absent))) << absent;
+    }
 }
 
 TEST_F(HubLearningCardsTest, OnlyTheFiftyLatestOutcomesAreKept)

@@ -406,6 +406,19 @@ public:
     // Adds 1 to the usage count of the workspace assistant with that id; none or an unknown
     // id does nothing.
     void incrementExpressionAgentUsageCount(const std::optional<QUuid>& agentID);
+    // One successful AI-mode voice session in the usage statistics: the session, the size of
+    // its transcript (CJK characters plus words) and its recording seconds. The diagnostics
+    // feature persists them.
+    void recordVoiceUsage(const QString& transcript, double recordingDuration);
+    // Counts a new history entry in the Home usage statistics and saves them.
+    void recordExpressionAnalytics(const ExpressionHistoryEntry& entry);
+    // A finished run for the time-savings summary, recorded only while `scope` is the current
+    // account's.
+    void recordHomeSavings(const HomeSavingsV1::Observation& observation, const HomeWorkflowActivityProjectionScope& scope);
+    // A successful workflow run in the Home workflow activity, with its time-savings record.
+    // False when the run was counted before: the stored activity is then only re-read.
+    bool recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& completedAt,
+        const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope);
 
     // ---- Assistant selection and onboarding (dictation/recording/app_state_onboarding.cpp)
 

@@ -48,6 +48,7 @@ class SyntheticKeyboard;
 class TranslationLearningFeature;
 class FirebaseRuntimeAdmissionService;
 struct AppSettings;
+struct VoiceUsageStats;
 struct OfficialActionLifetime;
 struct ExpressionWorkspace;
 struct FirebaseAuthenticatedUser;
@@ -82,6 +83,8 @@ public:
     virtual void loadUsageStats() = 0;
     virtual void reloadScopedUsageStats() = 0;
     virtual void reloadPipelineDiagnostics() = 0;
+    // Persists the hub's usage statistics after a successful session changed them.
+    virtual void saveUsageStats(const VoiceUsageStats& stats) { Q_UNUSED(stats); }
     virtual void configureResponsivenessMonitoring() = 0;
     virtual void stopResponsivenessMonitoring() = 0;
     virtual void trackAppOpened(const QString& entrySource) = 0;

@@ -10,6 +10,14 @@ struct VoiceUsageBucket {
     qint64 totalRecognizedCharacters = 0;
     double totalRecordingSeconds = 0.0;
 
+    // One successful session; a recording length not above 0 adds nothing.
+    void recordSession(qint64 recognizedCharacters, double recordingSeconds)
+    {
+        successfulSessions += 1;
+        totalRecognizedCharacters += recognizedCharacters;
+        totalRecordingSeconds += recordingSeconds > 0 ? recordingSeconds : 0.0;
+    }
+
     bool operator==(const VoiceUsageBucket&) const = default;
 };
 

@@ -21,6 +21,7 @@
 #include "audio/audio_recorder.h"
 #include "audio/voice_input_audio_diagnostics_worker.h"
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
+#include "dictation/pipeline/hub_voice_success_sinks.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"
@@ -350,19 +351,7 @@ public:
     }
     void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record) override
     {
-        VoiceSuccessSinks sinks;
-        AppState* hub = &m_hub;
-        sinks.currentDataNamespace = [hub] { return hub->firebaseDataNamespace(); };
-        sinks.currentUser = [hub]() -> std::optional<FirebaseAuthenticatedUser> { return hub->account().firebaseAuthenticatedUser(); };
-        sinks.expressionAgent = [hub](const std::optional<QUuid>& id) { return hub->expressionAgent(id); };
-        sinks.now = [] { return QDateTime::currentDateTimeUtc(); };
-        sinks.language = interfaceLanguage();
-        sinks.historyEntries = [hub] { return hub->recentExpressions(); };
-        sinks.setHistoryEntries = [hub](const QList<ExpressionHistoryEntry>& entries) {
-            hub->setRecentExpressions(entries);
-            hub->historyStore().save(entries);
-        };
-        VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks);
+        VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, hubVoiceSuccessSinks(m_hub, record));
     }
 
     // --- Result delivery host -------------------------------------------------------------------------

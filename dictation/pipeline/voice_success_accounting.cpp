@@ -7,6 +7,9 @@
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
 #include "app/storage/raw_value_enum.h"
+#include "audio/audio_processing_duration.h"
+#include "dictation/pipeline/pipeline_timing_json.h"
+#include "dictation/pipeline/pipeline_timing_snapshot.h"
 
 #include <QJsonObject>
 
@@ -105,6 +108,10 @@ ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDat
     // The history counts a text's size as the savings do: CJK characters plus words.
     const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(record.insertedText);
     fields.insert(QStringLiteral("characterCount"), size.cjkUnitCount + size.wordCount);
+    if (record.pipelineTiming)
+        fields.insert(QStringLiteral("pipelineTiming"), pipelineTimingJson(*record.pipelineTiming));
+    if (record.audioProcessingDuration)
+        fields.insert(QStringLiteral("audioProcessingDuration"), record.audioProcessingDuration->toJson());
     if (record.deliveryAppIdentifier)
         fields.insert(QStringLiteral("deliveryAppIdentifier"), record.deliveryAppIdentifier->trimmed().toLower());
     fields.insert(QStringLiteral("confirmedInsertion"), record.confirmedInsertion);
@@ -146,7 +153,11 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
         entries.append(existing);
         sinks.setHistoryEntries(ExpressionHistoryStore::boundedEntries(entries));
     }
-    if ((builtIn == BuiltInExpressionAgentKind::messagePolish || builtIn == BuiltInExpressionAgentKind::crossLanguage)
+    // Term usage follows the assistant's id alone: the built-in dictation and translation
+    // assistants count even when the workspace does not list them.
+    const std::optional<BuiltInExpressionAgentKind> idKind
+        = record.agentID ? built_in_expression_agent_kind::fromAgentID(*record.agentID) : std::nullopt;
+    if ((idKind == BuiltInExpressionAgentKind::messagePolish || idKind == BuiltInExpressionAgentKind::crossLanguage)
         && sinks.recordDictionaryUsage)
         sinks.recordDictionaryUsage(record.insertedText, createdAt);
     if (!record.workflowFlow) {
@@ -156,9 +167,9 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
             sinks.incrementAgentUsageCount(record.agentID);
     } else {
         const std::optional<QUuid> activityAgent = record.agentID ? record.agentID : record.accountingScope.agentID;
-        if (sinks.recordWorkflowActivity)
-            sinks.recordWorkflowActivity(record.completionID, activityAgent, createdAt, record.insertedText);
-        if (sinks.incrementAgentUsageCount)
+        const bool counted = !sinks.recordWorkflowActivity
+            || sinks.recordWorkflowActivity(record.completionID, activityAgent, createdAt, record.insertedText);
+        if (counted && sinks.incrementAgentUsageCount)
             sinks.incrementAgentUsageCount(activityAgent);
     }
 }

@@ -39,7 +39,9 @@ struct VoiceSuccessSinks {
     std::function<void(const QList<ExpressionHistoryEntry>& entries)> setHistoryEntries;
     std::function<void(const QString& insertedText, const QDateTime& at)> recordDictionaryUsage;
     std::function<void(const ExpressionHistoryEntry& entry)> recordExpressionAnalytics;
-    std::function<void(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& at,
+    // The workflow activity and its time savings; false when the run was counted before, so
+    // that its assistant is not counted again either.
+    std::function<bool(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& at,
         const QString& insertedText)>
         recordWorkflowActivity;
     std::function<void(const std::optional<QUuid>& agentID)> incrementAgentUsageCount;

@@ -12,6 +12,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/scoped_user_data_reload.h"
 #include "app/learning/applied_dictionary_correction.h"
+#include "app/recording/voice_usage_stats.h"
 #include "app/learning/dictionary_usage_matcher.h"
 #include "app/learning/personal_dictionary_merge_policy.h"
 #include "app/learning/personal_dictionary_store.h"
@@ -172,52 +173,77 @@ void AppState::recordExpressionHistory(const ExpressionHistoryRecord& record)
         recordDictionaryUsageInBackground(record.insertedText, createdAt);
 
     if (flowKind == AgentFlowKind::input) {
-        ExpressionAnalyticsSnapshot analytics = m_userData->expressionAnalytics();
-        analytics.record(entry);
-        m_userData->setExpressionAnalytics(analytics);
-        m_expressionAnalyticsStore->save(analytics);
+        recordExpressionAnalytics(entry);
         if (record.incrementsAgentUsageCount)
             incrementExpressionAgentUsageCount(record.agentID);
         return;
     }
 
-    if (!record.incrementsAgentUsageCount || !expressionRecordBelongsToCurrentAccount(scope))
+    if (!record.incrementsAgentUsageCount)
         return;
     const std::optional<QUuid> activityAgentID = record.agentID ? record.agentID : scope.agentID;
-    HomeWorkflowActivitySnapshot activity = m_homeWorkflowActivityStore->load();
-    if (activity.recordedSuccessfulRunIDs.contains(record.completionID)) {
-        m_userData->setHomeWorkflowActivitySnapshot(activity);
+    if (recordWorkflowActivity(record.completionID, activityAgentID, createdAt, record.insertedText, scope))
+        incrementExpressionAgentUsageCount(activityAgentID);
+}
+
+void AppState::recordVoiceUsage(const QString& transcript, double recordingDuration)
+{
+    const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(transcript);
+    VoiceUsageStats stats = m_userData->usageStats();
+    stats.ai.recordSession(size.cjkUnitCount + size.wordCount, recordingDuration);
+    m_userData->setUsageStats(stats);
+    if (m_services.diagnostics)
+        m_services.diagnostics->saveUsageStats(stats);
+}
+
+void AppState::recordExpressionAnalytics(const ExpressionHistoryEntry& entry)
+{
+    ExpressionAnalyticsSnapshot analytics = m_userData->expressionAnalytics();
+    analytics.record(entry);
+    m_userData->setExpressionAnalytics(analytics);
+    m_expressionAnalyticsStore->save(analytics);
+}
+
+void AppState::recordHomeSavings(const HomeSavingsV1::Observation& observation, const HomeWorkflowActivityProjectionScope& scope)
+{
+    // Savings of a run belong to the account it was recorded under, never to the one after it.
+    if (!m_services.home || !expressionRecordBelongsToCurrentAccount(scope))
         return;
+    m_services.home->recordHomeSavings(observation);
+    noteHomeSavingsChanged();
+}
+
+bool AppState::recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID,
+    const QDateTime& completedAt, const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope)
+{
+    HomeWorkflowActivitySnapshot activity = m_homeWorkflowActivityStore->load();
+    if (activity.recordedSuccessfulRunIDs.contains(completionID)) {
+        m_userData->setHomeWorkflowActivitySnapshot(activity);
+        return false;
     }
     if (activity.successfulRunCount == 0
-        || (activity.firstSuccessfulRunAt && createdAt < *activity.firstSuccessfulRunAt))
-        activity.firstSuccessfulRunAt = createdAt;
+        || (activity.firstSuccessfulRunAt && completedAt < *activity.firstSuccessfulRunAt))
+        activity.firstSuccessfulRunAt = completedAt;
     activity.successfulRunCount += 1;
-    HomeWorkflowActivityStore::recordSuccessfulRunBucket(activity, createdAt, activityAgentID);
-    activity.recordedSuccessfulRunIDs.prepend(record.completionID);
-    activity.recentActivities.removeIf(
-        [&](const HomeWorkflowActivity& recent) { return recent.id == record.completionID; });
-    activity.recentActivities.prepend(HomeWorkflowActivity { record.completionID, createdAt, activityAgentID,
-        HomeWorkflowActivityStore::normalizedTopicPreview(record.insertedText), {} });
+    HomeWorkflowActivityStore::recordSuccessfulRunBucket(activity, completedAt, agentID);
+    activity.recordedSuccessfulRunIDs.prepend(completionID);
+    activity.recentActivities.removeIf([&](const HomeWorkflowActivity& recent) { return recent.id == completionID; });
+    activity.recentActivities.prepend(HomeWorkflowActivity { completionID, completedAt, agentID,
+        HomeWorkflowActivityStore::normalizedTopicPreview(insertedText), {} });
     activity = HomeWorkflowActivityStore::normalized(activity);
     m_homeWorkflowActivityStore->save(activity);
     m_userData->setHomeWorkflowActivitySnapshot(activity);
 
-    // Time savings: counted only for the account the result belongs to (checked above).
     HomeSavingsV1::Observation observation;
-    observation.id = record.completionID;
-    observation.completedAt = createdAt;
-    observation.feature = activityAgentID && fromAgentID(*activityAgentID) == BuiltInExpressionAgentKind::smartTranslate
+    observation.id = completionID;
+    observation.completedAt = completedAt;
+    observation.feature = agentID && fromAgentID(*agentID) == BuiltInExpressionAgentKind::smartTranslate
         ? HomeTimeSavingsFeature::smartActions
         : HomeTimeSavingsFeature::vozudiRidi;
     observation.task = HomeTimeSavingsTask::create;
     observation.requiresConfirmation = false;
-    if (m_services.home) {
-        m_services.home->recordHomeSavings(observation);
-        noteHomeSavingsChanged();
-    }
-
-    incrementExpressionAgentUsageCount(activityAgentID);
+    recordHomeSavings(observation, scope);
+    return true;
 }
 
 void AppState::incrementExpressionAgentUsageCount(const std::optional<QUuid>& agentID)

@@ -1,0 +1,74 @@
+#include "dictation/pipeline/hub_voice_success_sinks.h"
+
+#include "account/signin/firebase_authenticated_user.h"
+#include "app/account/hub_account_state.h"
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_text_metrics.h"
+#include "app/home/home_savings_v1.h"
+#include "app/hub/app_state.h"
+#include "app/settings/settings_model.h"
+#include "dictation/pipeline/voice_pipeline_host.h"
+
+namespace venkal {
+
+namespace {
+
+HomeSavingsV1::TextSize successSinkTextSize(const QString& text)
+{
+    const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(text);
+    return { int(size.wordCount), int(size.cjkUnitCount) };
+}
+
+} // namespace
+
+VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& record)
+{
+    VoiceSuccessSinks sinks;
+    AppState* state = &hub;
+    const HomeWorkflowActivityProjectionScope scope = record.accountingScope;
+    sinks.currentDataNamespace = [state] { return state->firebaseDataNamespace(); };
+    sinks.currentUser = [state]() -> std::optional<FirebaseAuthenticatedUser> {
+        return state->account().firebaseAuthenticatedUser();
+    };
+    sinks.expressionAgent = [state](const std::optional<QUuid>& id) { return state->expressionAgent(id); };
+    sinks.now = [] { return QDateTime::currentDateTimeUtc(); };
+    sinks.language = hub.settingsModel().value().interfaceLanguage;
+
+    sinks.recordUsageStats = [state](const QString& transcript, double recordingDuration) {
+        state->recordVoiceUsage(transcript, recordingDuration);
+    };
+    sinks.recordDictationSavings = [state, scope](const QUuid& completionID, const QString& feature, const QString& transcript,
+                                       const QString& insertedText, std::optional<double> observedSeconds) {
+        const bool translation = feature == QLatin1String("voiceTranslation");
+        HomeSavingsV1::Observation observation;
+        observation.id = completionID;
+        observation.completedAt = QDateTime::currentDateTimeUtc();
+        observation.feature = translation ? HomeTimeSavingsFeature::voiceTranslation : HomeTimeSavingsFeature::aiDictation;
+        observation.task = translation ? HomeTimeSavingsTask::translation : HomeTimeSavingsTask::dictation;
+        observation.input = successSinkTextSize(transcript);
+        observation.output = successSinkTextSize(insertedText);
+        observation.observedSeconds = observedSeconds;
+        observation.requiresConfirmation = false;
+        state->recordHomeSavings(observation, scope);
+    };
+    sinks.historyEntries = [state] { return state->recentExpressions(); };
+    sinks.setHistoryEntries = [state](const QList<ExpressionHistoryEntry>& entries) {
+        state->setRecentExpressions(entries);
+        state->historyStore().save(entries);
+    };
+    sinks.recordDictionaryUsage = [state](const QString& insertedText, const QDateTime& at) {
+        state->recordDictionaryUsageInBackground(insertedText, at);
+    };
+    sinks.recordExpressionAnalytics = [state](const ExpressionHistoryEntry& entry) { state->recordExpressionAnalytics(entry); };
+    sinks.recordWorkflowActivity = [state, scope](const QUuid& completionID, const std::optional<QUuid>& agentID,
+                                       const QDateTime& at, const QString& insertedText) {
+        return state->recordWorkflowActivity(completionID, agentID, at, insertedText, scope);
+    };
+    sinks.incrementAgentUsageCount = [state](const std::optional<QUuid>& agentID) {
+        state->incrementExpressionAgentUsageCount(agentID);
+    };
+    return sinks;
+}
+
+} // namespace venkal

@@ -1,0 +1,236 @@
+#include "dictation/pipeline/hub_voice_success_sinks.h"
+
+#include "app/assistants/expression_analytics_snapshot.h"
+#include "app/assistants/expression_history_store.h"
+#include "app/home/expression_analytics_store.h"
+#include "app/home/home_workflow_activity_store.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/learning/personal_dictionary_entry.h"
+#include "app/recording/voice_usage_stats.h"
+#include "dictation/pipeline/pipeline_timing_json.h"
+#include "dictation/pipeline/voice_pipeline_host.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/session/lifecycle_notices.h"
+#include "tests/app/hub_test_environment.h"
+#include "tests/support/test_wait.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+const QUuid kSinksDictationAgentID { QStringLiteral("A1E00001-4D2B-4A00-9000-000000000001") };
+const QUuid kSinksSmartActionsAgentID { QStringLiteral("A1E00004-4D2B-4A00-9000-000000000004") };
+
+// What the features behind the hub were handed.
+struct SinksFeatureLog {
+    QList<VoiceUsageStats> savedUsageStats;
+    QList<QSet<QString>> dictionaryUsage;
+    QList<QDateTime> dictionaryUsageTimes;
+    QList<HomeSavingsV1::Observation> savings;
+};
+
+class SinksDiagnostics final : public DiagnosticsHubService {
+public:
+    explicit SinksDiagnostics(SinksFeatureLog& log)
+        : m_log(log)
+    {
+    }
+    void loadUsageStats() override { }
+    void reloadScopedUsageStats() override { }
+    void reloadPipelineDiagnostics() override { }
+    void configureResponsivenessMonitoring() override { }
+    void stopResponsivenessMonitoring() override { }
+    void trackAppOpened(const QString&) override { }
+    void logEvent(const QString&, const QVariantMap&) override { }
+    void syncUserProperties(const AppSettings&, const ExpressionWorkspace&, const PermissionSnapshot&,
+        const std::optional<FirebaseAuthenticatedUser>&) override
+    {
+    }
+    void saveUsageStats(const VoiceUsageStats& stats) override { m_log.savedUsageStats << stats; }
+
+private:
+    SinksFeatureLog& m_log;
+};
+
+class SinksLearning final : public LearningHubService {
+public:
+    explicit SinksLearning(SinksFeatureLog& log)
+        : m_log(log)
+    {
+    }
+    void loadAtStartup(const QDateTime&) override { }
+    void reloadScopedUserData(const QDateTime&) override { }
+    void cancelCorrectionLearningRuntime() override { }
+    void stopLearningCardSpeech() override { }
+    void invalidateLearningCardRequests() override { }
+    void recordDictionaryUsage(const QSet<QString>& termKeys, const QDateTime& at) override
+    {
+        m_log.dictionaryUsage << termKeys;
+        m_log.dictionaryUsageTimes << at;
+    }
+
+private:
+    SinksFeatureLog& m_log;
+};
+
+class SinksHome final : public HomeHubService {
+public:
+    explicit SinksHome(SinksFeatureLog& log)
+        : m_log(log)
+    {
+    }
+    void loadExpressionAnalytics() override { }
+    void reloadScopedUserData(const ExpressionWorkspace&) override { }
+    void recordHomeSavings(const HomeSavingsV1::Observation& observation) override { m_log.savings << observation; }
+
+private:
+    SinksFeatureLog& m_log;
+};
+
+class HubVoiceSuccessSinksTest : public ::testing::Test {
+protected:
+    HubVoiceSuccessSinksTest()
+    {
+        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
+        files = env.files;
+        HubServices services;
+        services.diagnostics = std::make_unique<SinksDiagnostics>(log);
+        services.learning = std::make_unique<SinksLearning>(log);
+        services.home = std::make_unique<SinksHome>(log);
+        hub = std::make_unique<AppState>(std::move(env), std::move(services));
+        hub->userData().setPersonalDictionaryEntries({ term(QStringLiteral("Venkal")), term(QStringLiteral("Qorvin")) });
+    }
+
+    static PersonalDictionaryEntry term(const QString& preferred)
+    {
+        return PersonalDictionaryEntry::make(QUuid::createUuid(), preferred, {}, {}, PersonalDictionaryEntrySource::manual,
+            PersonalDictionaryApplicationMode::protectedTerm);
+    }
+
+    // A delivered dictation as the pipeline hands it over.
+    static VoiceSuccessRecord delivered(const QUuid& agentID, const QString& insertedText)
+    {
+        PipelineTimingSnapshot timing;
+        timing.measurementVersion = 5;
+        timing.totalDurationSeconds = 1.5;
+        timing.delivery = PipelineStepTiming { QStringLiteral("paste"), 0.25 };
+        VoiceSuccessRecord record;
+        record.completionID = QUuid::createUuid();
+        record.agentID = agentID;
+        record.transcript = QStringLiteral("hello venkal 你好");
+        record.insertedText = insertedText;
+        record.recordingDuration = 2;
+        record.pipelineTiming = timing;
+        record.confirmedInsertion = true;
+        record.savingsDeliveryEligible = true;
+        return record;
+    }
+
+    // Each call builds its sinks afresh, as every pipeline run does.
+    void recordSuccess(const VoiceSuccessRecord& record)
+    {
+        VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, hubVoiceSuccessSinks(*hub, record));
+    }
+
+    qint64 agentUsage(const QUuid& id) const
+    {
+        for (const ExpressionAgent& agent : hub->userData().workspace().agents) {
+            if (agent.id == id)
+                return agent.otherFields.value(QLatin1String("usageCount")).toInteger();
+        }
+        return -1;
+    }
+
+    QTemporaryDir storeDir;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    LifecycleNotices lifecycle;
+    std::shared_ptr<BackgroundFileStore> files;
+    SinksFeatureLog log;
+    std::unique_ptr<AppState> hub;
+};
+
+TEST_F(HubVoiceSuccessSinksTest, ADeliveredDictationReachesEveryRecordOnce)
+{
+    const VoiceSuccessRecord record = delivered(kSinksDictationAgentID, QStringLiteral("Hello Venkal, 你好"));
+    const int savingsRevision = hub->homeSavingsRevision();
+    recordSuccess(record);
+    recordSuccess(record);
+
+    // Usage statistics: one AI session, the transcript's two words and two CJK characters.
+    const VoiceUsageStats& usage = hub->userData().usageStats();
+    EXPECT_EQ(usage.ai.successfulSessions, 1);
+    EXPECT_EQ(usage.ai.totalRecognizedCharacters, 4);
+    EXPECT_DOUBLE_EQ(usage.ai.totalRecordingSeconds, 2.0);
+    EXPECT_EQ(usage.local, VoiceUsageBucket {});
+    EXPECT_EQ(log.savedUsageStats, QList<VoiceUsageStats> { usage });
+
+    // Home usage statistics, in memory and in their store.
+    EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, 1);
+    EXPECT_EQ(hub->expressionAnalyticsStore().load().totalSessionCount, 1);
+    EXPECT_EQ(agentUsage(kSinksDictationAgentID), 1);
+
+    // Time savings of the built-in dictation: recording plus end-to-end latency observed.
+    ASSERT_EQ(log.savings.size(), 1);
+    const HomeSavingsV1::Observation& saving = log.savings.first();
+    EXPECT_EQ(saving.id, record.completionID);
+    EXPECT_EQ(saving.feature, HomeTimeSavingsFeature::aiDictation);
+    EXPECT_EQ(saving.task, HomeTimeSavingsTask::dictation);
+    EXPECT_EQ(saving.input, (HomeSavingsV1::TextSize { 2, 2 }));
+    EXPECT_EQ(saving.output, (HomeSavingsV1::TextSize { 2, 2 }));
+    EXPECT_EQ(saving.observedSeconds, std::optional<double>(3.5));
+    EXPECT_EQ(hub->homeSavingsRevision(), savingsRevision + 1);
+
+    // The history entry keeps the run's timing, also once written to disk.
+    ASSERT_EQ(hub->recentExpressions().size(), 1);
+    const ExpressionHistoryEntry entry = hub->recentExpressions().first();
+    EXPECT_EQ(entry.otherFields.value(QLatin1String("pipelineTiming")).toObject(), pipelineTimingJson(*record.pipelineTiming));
+    files->flushAll();
+    const QList<ExpressionHistoryEntry> stored = hub->historyStore().load();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().otherFields.value(QLatin1String("pipelineTiming")).toObject().value(QLatin1String("totalDurationSeconds")),
+        QJsonValue(1.5));
+
+    // Dictionary usage of the delivered text, at the entry's time. A later run with another
+    // term shows that the repeat queued no second count of the first.
+    ASSERT_TRUE(testing::waitUntil([&] { return log.dictionaryUsage.size() >= 1; }, "dictionary usage"));
+    EXPECT_EQ(log.dictionaryUsageTimes.first(), entry.createdAt);
+    recordSuccess(delivered(kSinksDictationAgentID, QStringLiteral("Qorvin says hi")));
+    ASSERT_TRUE(testing::waitUntil([&] { return log.dictionaryUsage.size() >= 2; }, "second dictionary usage"));
+    ASSERT_EQ(log.dictionaryUsage.size(), 2);
+    EXPECT_EQ(log.dictionaryUsage[0].size(), 1);
+    EXPECT_NE(log.dictionaryUsage[0], log.dictionaryUsage[1]);
+    EXPECT_EQ(hub->userData().usageStats().ai.successfulSessions, 2);
+}
+
+TEST_F(HubVoiceSuccessSinksTest, AWorkflowRunCountsItsActivitySavingsAndAssistantOnce)
+{
+    VoiceSuccessRecord record = delivered(kSinksSmartActionsAgentID, QStringLiteral("Summary sent"));
+    record.workflowFlow = true;
+    recordSuccess(record);
+    recordSuccess(record);
+
+    const HomeWorkflowActivitySnapshot activity = hub->homeWorkflowActivityStore().load();
+    EXPECT_EQ(activity.successfulRunCount, 1);
+    EXPECT_EQ(activity.recordedSuccessfulRunIDs, QList<QUuid> { record.completionID });
+    EXPECT_EQ(hub->userData().homeWorkflowActivitySnapshot().successfulRunCount, 1);
+    ASSERT_EQ(log.savings.size(), 1);
+    EXPECT_EQ(log.savings.first().task, HomeTimeSavingsTask::create);
+    EXPECT_EQ(agentUsage(kSinksSmartActionsAgentID), 1);
+    // Workflow runs are not voice input: neither usage statistics nor Home input counts.
+    EXPECT_EQ(hub->userData().usageStats(), VoiceUsageStats {});
+    EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, 0);
+
+    // A run whose history entry is gone but whose activity was counted counts nothing more.
+    hub->setRecentExpressions({});
+    recordSuccess(record);
+    EXPECT_EQ(hub->homeWorkflowActivityStore().load().successfulRunCount, 1);
+    EXPECT_EQ(log.savings.size(), 1);
+    EXPECT_EQ(agentUsage(kSinksSmartActionsAgentID), 1);
+}
+
+} // namespace
+} // namespace venkal

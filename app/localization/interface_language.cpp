@@ -34,6 +34,29 @@ std::optional<InterfaceLanguage> matchedSystemLanguage(const QString& identifier
     return std::nullopt;
 }
 
+QString regionDefaultLocale(InterfaceLanguage language)
+{
+    switch (language) {
+    case InterfaceLanguage::english:
+        return QStringLiteral("en-US");
+    case InterfaceLanguage::spanish:
+        return QStringLiteral("es-ES");
+    case InterfaceLanguage::german:
+        return QStringLiteral("de-DE");
+    case InterfaceLanguage::french:
+        return QStringLiteral("fr-FR");
+    case InterfaceLanguage::portuguese:
+        return QStringLiteral("pt-PT");
+    case InterfaceLanguage::chinese:
+        return QStringLiteral("zh-CN");
+    case InterfaceLanguage::japanese:
+        return QStringLiteral("ja-JP");
+    case InterfaceLanguage::korean:
+        return QStringLiteral("ko-KR");
+    }
+    return QStringLiteral("en-US");
+}
+
 std::optional<QString> firstSupportedPreferredLanguageIdentifier(const QStringList& identifiers)
 {
     for (const QString& identifier : identifiers) {

@@ -30,6 +30,10 @@ namespace interface_language {
 // other languages.
 std::optional<InterfaceLanguage> matchedSystemLanguage(const QString& identifier);
 
+// The language's usual region locale ("en-US", "es-ES", ... "ko-KR"), where a locale is needed
+// and the system gives none with a region.
+QString regionDefaultLocale(InterfaceLanguage language);
+
 // The first identifier of the list, unchanged, that names an interface language.
 std::optional<QString> firstSupportedPreferredLanguageIdentifier(const QStringList& identifiers);
 

@@ -7,38 +7,15 @@ namespace venkal {
 
 namespace {
 
-QString regionDefault(InterfaceLanguage language)
-{
-    switch (language) {
-    case InterfaceLanguage::english:
-        return QStringLiteral("en-US");
-    case InterfaceLanguage::spanish:
-        return QStringLiteral("es-ES");
-    case InterfaceLanguage::german:
-        return QStringLiteral("de-DE");
-    case InterfaceLanguage::french:
-        return QStringLiteral("fr-FR");
-    case InterfaceLanguage::portuguese:
-        return QStringLiteral("pt-PT");
-    case InterfaceLanguage::chinese:
-        return QStringLiteral("zh-CN");
-    case InterfaceLanguage::japanese:
-        return QStringLiteral("ja-JP");
-    case InterfaceLanguage::korean:
-        return QStringLiteral("ko-KR");
-    }
-    return QStringLiteral("en-US");
-}
-
 QString resolvedLaunchLocale(const QStringList& preferredLanguages, InterfaceLanguage interfaceLanguage)
 {
     const auto identifier = interface_language::firstSupportedPreferredLanguageIdentifier(preferredLanguages);
     if (!identifier)
-        return regionDefault(interfaceLanguage);
+        return interface_language::regionDefaultLocale(interfaceLanguage);
     const QString normalized = identifier->trimmed().replace(QLatin1Char('_'), QLatin1Char('-'));
     if (normalized.contains(QLatin1Char('-')))
         return normalized;
-    return regionDefault(interfaceLanguage);
+    return interface_language::regionDefaultLocale(interfaceLanguage);
 }
 
 } // namespace

@@ -148,25 +148,7 @@ QString ExpressionPolishContextBuilder::regionVariant(
     if (language == ExpressionInputLanguage::automatic) {
         if (!locale.isEmpty())
             return locale;
-        switch (interfaceLanguage) {
-        case InterfaceLanguage::english:
-            return QStringLiteral("en-US");
-        case InterfaceLanguage::spanish:
-            return QStringLiteral("es-ES");
-        case InterfaceLanguage::german:
-            return QStringLiteral("de-DE");
-        case InterfaceLanguage::french:
-            return QStringLiteral("fr-FR");
-        case InterfaceLanguage::portuguese:
-            return QStringLiteral("pt-PT");
-        case InterfaceLanguage::chinese:
-            return QStringLiteral("zh-CN");
-        case InterfaceLanguage::japanese:
-            return QStringLiteral("ja-JP");
-        case InterfaceLanguage::korean:
-            break;
-        }
-        return QStringLiteral("ko-KR");
+        return interface_language::regionDefaultLocale(interfaceLanguage);
     }
     if (!locale.isEmpty()) {
         const auto matched = interface_language::matchedSystemLanguage(locale);

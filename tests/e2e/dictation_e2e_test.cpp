@@ -283,6 +283,10 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
     const QStringList history = e2eHistoryFilesHolding(dataFolders, kE2eTranscript);
     EXPECT_FALSE(history.isEmpty()) << "no history document holds the entry";
+    // A user's session keeps the sign-in secrets in its keyring; a failure there is logged as
+    // critical and would cost the user the sign-in at the next start.
+    const QStringList critical = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
     if (!HasFailure())
         e2eSay(QStringLiteral("PASSED one dictation"));
 }

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -162,7 +163,7 @@ QString TestDesktop::missingProgram(const QStringList& programs)
     return {};
 }
 
-pid_t TestDesktop::spawn(const QString& program, const QStringList& arguments, int passFd)
+pid_t TestDesktop::spawn(const QString& program, const QStringList& arguments, int passFd, int inputFd)
 {
     const QString path = findDesktopProgram(program);
     if (path.isEmpty()) {
@@ -187,7 +188,10 @@ pid_t TestDesktop::spawn(const QString& program, const QStringList& arguments, i
     const QByteArray log = QFile::encodeName(m_dir.filePath(program + QStringLiteral(".log")));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (passFd >= 0)
@@ -361,18 +365,42 @@ bool TestDesktop::startAccessibility()
 }
 
 // The secret service a user's session has: gnome-keyring on the desktop's bus, the login
-// keyring made (or opened) with the empty password it reads from stdin, so it is unlocked.
+// keyring made (or opened) with the password it reads from stdin, so it is unlocked. An empty
+// password is no good: the daemon then makes no login keyring, there is no default
+// collection, and every write waits for a prompt to create one that never comes.
 bool TestDesktop::startKeyring()
 {
-    m_keyring = spawn(QStringLiteral("gnome-keyring-daemon"),
-        { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("cannot make a pipe for gnome-keyring-daemon");
+        return false;
+    }
+    static constexpr char password[] = "throwaway test-desktop password";
+    const bool written = ::write(input[1], password, sizeof password - 1) == ssize_t(sizeof password - 1);
+    ::close(input[1]);
+    m_keyring = written ? spawn(QStringLiteral("gnome-keyring-daemon"),
+                              { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") },
+                              -1, input[0])
+                        : -1;
+    ::close(input[0]);
     if (m_keyring < 0)
         return false;
     QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-check"));
+    const auto hasDefaultCollection = [&bus] {
+        if (!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+            return false;
+        QDBusMessage alias = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+            QStringLiteral("ReadAlias"));
+        alias.setArguments({ QStringLiteral("default") });
+        const QDBusMessage reply = bus.call(alias, QDBus::Block, 2000);
+        return reply.type() == QDBusMessage::ReplyMessage
+            && reply.arguments().value(0).value<QDBusObjectPath>().path() != QStringLiteral("/");
+    };
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count()) {
-        if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+        if (hasDefaultCollection())
             return true;
         if (::waitpid(m_keyring, nullptr, WNOHANG) == m_keyring) {
             m_keyring = -1;
@@ -380,7 +408,7 @@ bool TestDesktop::startKeyring()
         }
         QThread::msleep(10);
     }
-    m_error = QStringLiteral("gnome-keyring-daemon did not take org.freedesktop.secrets on the test session bus (see %1)")
+    m_error = QStringLiteral("gnome-keyring-daemon gave the test session bus no unlocked default collection (see %1)")
                   .arg(m_dir.filePath(QStringLiteral("gnome-keyring-daemon.log")));
     return false;
 }

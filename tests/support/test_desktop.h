@@ -97,7 +97,8 @@ private:
     bool startWindowManager();
     bool startAccessibility();
     bool startKeyring();
-    pid_t spawn(const QString& program, const QStringList& arguments, int passFd = -1);
+    // passFd becomes the child's descriptor 3; inputFd its standard input (else /dev/null).
+    pid_t spawn(const QString& program, const QStringList& arguments, int passFd = -1, int inputFd = -1);
     void stopChild(pid_t& pid);
 
     QTemporaryDir m_dir;

@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -74,6 +75,75 @@ TEST(TestDesktopTest, TheTargetApplicationReachesTheAccessibilityRegistryOnlyWhe
             "the accessible target application"));
         EXPECT_EQ(names.count(name), 1) << names.join(QLatin1Char(',')).toStdString();
     }
+}
+
+// The Secret Service's secret: (session, parameters, value, content type).
+struct ServiceSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ServiceSecret& secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ServiceSecret& secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+} // namespace venkal
+
+Q_DECLARE_METATYPE(venkal::ServiceSecret)
+
+namespace venkal {
+namespace {
+
+// What the program's first start does, a session secret saved to the default collection,
+// must go through without a prompt: the desktop has no one to answer it.
+TEST(TestDesktopTest, TheKeyringTakesASecretWithoutAPrompt)
+{
+    qDBusRegisterMetaType<ServiceSecret>();
+    TestDesktop desktop({ .keyring = true });
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    QDBusConnection bus = QDBusConnection::connectToBus(desktop.dbusAddress(), QStringLiteral("desktop-test-keyring"));
+    const auto service = [](const QString& path, const QString& interface, const QString& method) {
+        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path, interface, method);
+    };
+
+    QDBusMessage alias = service(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+        QStringLiteral("ReadAlias"));
+    alias.setArguments({ QStringLiteral("default") });
+    const QDBusMessage aliasReply = bus.call(alias);
+    ASSERT_EQ(aliasReply.type(), QDBusMessage::ReplyMessage) << aliasReply.errorMessage().toStdString();
+    const QString collection = aliasReply.arguments().value(0).value<QDBusObjectPath>().path();
+    ASSERT_NE(collection, QStringLiteral("/")) << "no default collection";
+
+    QDBusMessage open = service(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+        QStringLiteral("OpenSession"));
+    open.setArguments({ QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString())) });
+    const QDBusMessage session = bus.call(open);
+    ASSERT_EQ(session.type(), QDBusMessage::ReplyMessage) << session.errorMessage().toStdString();
+
+    QDBusMessage create = service(collection, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("CreateItem"));
+    const QVariantMap properties { { QStringLiteral("org.freedesktop.Secret.Item.Label"), QStringLiteral("desktop test") } };
+    const ServiceSecret secret { session.arguments().value(1).value<QDBusObjectPath>(), {}, "s3cret", QStringLiteral("text/plain") };
+    create.setArguments({ properties, QVariant::fromValue(secret), true });
+    const QDBusMessage created = bus.call(create);
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    EXPECT_NE(created.arguments().value(0).value<QDBusObjectPath>().path(), QStringLiteral("/")) << "no item made";
+    EXPECT_EQ(created.arguments().value(1).value<QDBusObjectPath>().path(), QStringLiteral("/")) << "a prompt was asked for";
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test-keyring"));
 }
 
 TEST(TestDesktopTest, EverythingItStartedStopsWithIt)

@@ -534,7 +534,7 @@ QString DictationSession::start()
     QDir().mkpath(m_home);
 
     m_pulse = std::make_unique<PrivatePulseServer>();
-    if (const QString error = m_pulse->start(); !error.isEmpty())
+    if (const QString error = m_pulse->start(m_desktop->logDirectory() + QStringLiteral("/pulseaudio.log")); !error.isEmpty())
         return QStringLiteral("the sound server: ") + error;
     m_microphone = std::make_unique<MicrophoneFeed>(m_pulse->fifo());
 

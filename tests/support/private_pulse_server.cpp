@@ -49,8 +49,9 @@ bool PrivatePulseServer::answers() const
     return pactl.exitCode() == 0 && pactl.readAllStandardOutput().contains("testmic");
 }
 
-QString PrivatePulseServer::start()
+QString PrivatePulseServer::start(const QString& logFile)
 {
+    m_logFile = logFile;
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
@@ -82,6 +83,8 @@ QString PrivatePulseServer::start()
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!m_logFile.isEmpty())
+        m_process.setStandardOutputFile(m_logFile, QIODevice::Append);
     // Running as root (as CI does) is allowed for a user-mode server; it only warns.
     m_process.start(program,
         { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
@@ -99,6 +102,8 @@ QString PrivatePulseServer::start()
             return {};
         QThread::msleep(100);
     }
+    if (!m_logFile.isEmpty())
+        return QStringLiteral("pulseaudio did not answer (see %1)").arg(m_logFile);
     m_process.waitForReadyRead(100);
     return QStringLiteral("pulseaudio did not answer: %1").arg(QString::fromLocal8Bit(m_process.readAll()));
 }

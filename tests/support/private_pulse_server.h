@@ -20,8 +20,9 @@ public:
     PrivatePulseServer(const PrivatePulseServer&) = delete;
     PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
-    // Empty on success, else why the server did not come up.
-    QString start();
+    // Empty on success, else why the server did not come up. With a log file the server's
+    // output goes there, to be kept with the other logs of a failed run.
+    QString start(const QString& logFile = {});
 
     // "unix:<socket>", the value of PULSE_SERVER for this server.
     QString serverAddress() const;
@@ -35,6 +36,7 @@ private:
     QProcess m_process;
     QString m_socket;
     QString m_fifo;
+    QString m_logFile;
 };
 
 // Writes the samples into the virtual microphone's pipe at the pace of a real device, 10 ms

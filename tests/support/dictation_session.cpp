@@ -478,6 +478,7 @@ QString DictationSession::keepLogs()
         root = QStringLiteral("/tmp");
     QDir().mkpath(root);
     const QString kept = QDir(root).filePath(QStringLiteral("venkal-e2e-%1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"))));
+    QDir().mkpath(kept);
     const QDir source(m_desktop->logDirectory());
     QDirIterator files(source.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -489,6 +490,16 @@ QString DictationSession::keepLogs()
         QDir().mkpath(QFileInfo(target).path());
         QFile::copy(path, target);
     }
+    // The target app's and the clipboard owner's lines live in this process only.
+    const auto keep = [&kept](const QString& name, const QString& text) {
+        QFile file(QDir(kept).filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text.toUtf8());
+    };
+    if (m_target)
+        keep(QStringLiteral("venkal-test-target-app.log"), m_target->transcript());
+    if (m_clipboardOwner)
+        keep(QStringLiteral("venkal-test-clipboard-owner.log"), m_clipboardOwner->transcript());
     return kept;
 }
 

@@ -10,6 +10,22 @@
 
 namespace venkal::testing {
 
+// Diagnostics that do nothing: a test overrides only the calls it watches.
+class QuietDiagnostics : public DiagnosticsHubService {
+public:
+    void loadUsageStats() override { }
+    void reloadScopedUsageStats() override { }
+    void reloadPipelineDiagnostics() override { }
+    void configureResponsivenessMonitoring() override { }
+    void stopResponsivenessMonitoring() override { }
+    void trackAppOpened(const QString&) override { }
+    void logEvent(const QString&, const QVariantMap&) override { }
+    void syncUserProperties(const AppSettings&, const ExpressionWorkspace&, const PermissionSnapshot&,
+        const std::optional<FirebaseAuthenticatedUser>&) override
+    {
+    }
+};
+
 // Hub services that only write down what the hub asked of them, one line per call
 // ("toggleAgentRecording <id> hotkey global_hotkey other"), into a shared log.
 class ScriptedRecordingControl final : public RecordingControlHubService {

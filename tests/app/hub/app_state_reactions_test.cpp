@@ -14,6 +14,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/support/fake_hotkey_center.h"
+#include "tests/support/scripted_hub_services.h"
 #include "tests/support/test_wait.h"
 
 #include <QDir>
@@ -26,19 +27,12 @@ namespace {
 
 using testing::FakeHotkeyCenter;
 
-class CountingDiagnostics final : public DiagnosticsHubService {
+class CountingDiagnostics final : public testing::QuietDiagnostics {
 public:
     explicit CountingDiagnostics(int& telemetryRefreshes)
         : m_telemetryRefreshes(telemetryRefreshes)
     {
     }
-    void loadUsageStats() override { }
-    void reloadScopedUsageStats() override { }
-    void reloadPipelineDiagnostics() override { }
-    void configureResponsivenessMonitoring() override { }
-    void stopResponsivenessMonitoring() override { }
-    void trackAppOpened(const QString&) override { }
-    void logEvent(const QString&, const QVariantMap&) override { }
     void syncUserProperties(const AppSettings&, const ExpressionWorkspace&, const PermissionSnapshot&,
         const std::optional<FirebaseAuthenticatedUser>&) override
     {

@@ -13,6 +13,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/support/scripted_hub_services.h"
 #include "tests/support/test_wait.h"
 
 #include <QTemporaryDir>
@@ -33,21 +34,10 @@ struct SinksFeatureLog {
     QList<HomeSavingsV1::Observation> savings;
 };
 
-class SinksDiagnostics final : public DiagnosticsHubService {
+class SinksDiagnostics final : public testing::QuietDiagnostics {
 public:
     explicit SinksDiagnostics(SinksFeatureLog& log)
         : m_log(log)
-    {
-    }
-    void loadUsageStats() override { }
-    void reloadScopedUsageStats() override { }
-    void reloadPipelineDiagnostics() override { }
-    void configureResponsivenessMonitoring() override { }
-    void stopResponsivenessMonitoring() override { }
-    void trackAppOpened(const QString&) override { }
-    void logEvent(const QString&, const QVariantMap&) override { }
-    void syncUserProperties(const AppSettings&, const ExpressionWorkspace&, const PermissionSnapshot&,
-        const std::optional<FirebaseAuthenticatedUser>&) override
     {
     }
     void saveUsageStats(const VoiceUsageStats& stats) override { m_log.savedUsageStats << stats; }

@@ -10,12 +10,9 @@ namespace {
 
 using Payload = FirebaseExpressionPolishV2ResponsePayload;
 
-std::optional<Payload::Timing> polishPayloadTiming(JsonFieldReader& outer)
+std::optional<Payload::Timing> decodePolishPayloadTiming(const QJsonObject& object)
 {
-    const auto object = outer.object(QStringLiteral("timing_ms"));
-    if (!object)
-        return std::nullopt;
-    JsonFieldReader reader(*object);
+    JsonFieldReader reader(object);
     Payload::Timing t;
     t.stt = reader.integer(QStringLiteral("stt"));
     t.l1 = reader.integer(QStringLiteral("l1"));
@@ -27,17 +24,12 @@ std::optional<Payload::Timing> polishPayloadTiming(JsonFieldReader& outer)
     t.auth = reader.integer(QStringLiteral("auth"));
     t.serverTotal = reader.integer(QStringLiteral("server_total"));
     t.providerAttemptCount = reader.integer(QStringLiteral("provider_attempt_count"));
-    if (!reader.ok())
-        outer.reject(QStringLiteral("timing_ms"));
-    return t;
+    return reader.ok() ? std::optional(t) : std::nullopt;
 }
 
-std::optional<Payload::LanguageContract> polishPayloadContract(JsonFieldReader& outer)
+std::optional<Payload::LanguageContract> decodePolishPayloadContract(const QJsonObject& object)
 {
-    const auto object = outer.object(QStringLiteral("language_contract"));
-    if (!object)
-        return std::nullopt;
-    JsonFieldReader reader(*object);
+    JsonFieldReader reader(object);
     Payload::LanguageContract c;
     c.policy = reader.text(QStringLiteral("policy"));
     c.status = reader.text(QStringLiteral("status"));
@@ -45,23 +37,16 @@ std::optional<Payload::LanguageContract> polishPayloadContract(JsonFieldReader& 
     c.deliveryEligible = reader.boolean(QStringLiteral("delivery_eligible"));
     c.effectiveSourceLanguage = reader.text(QStringLiteral("effective_source_language"));
     c.effectiveOutputLanguage = reader.text(QStringLiteral("effective_output_language"));
-    if (!reader.ok())
-        outer.reject(QStringLiteral("language_contract"));
-    return c;
+    return reader.ok() ? std::optional(c) : std::nullopt;
 }
 
-std::optional<Payload::FastLayout> polishPayloadFastLayout(JsonFieldReader& outer)
+std::optional<Payload::FastLayout> decodePolishPayloadFastLayout(const QJsonObject& object)
 {
-    const auto object = outer.object(QStringLiteral("fast_layout"));
-    if (!object)
-        return std::nullopt;
-    JsonFieldReader reader(*object);
+    JsonFieldReader reader(object);
     Payload::FastLayout f;
     f.capability = reader.text(QStringLiteral("capability"));
     f.outcome = reader.text(QStringLiteral("outcome"));
-    if (!reader.ok())
-        outer.reject(QStringLiteral("fast_layout"));
-    return f;
+    return reader.ok() ? std::optional(f) : std::nullopt;
 }
 
 template <class Tier, class Parse> std::optional<Tier> polishPayloadTier(JsonFieldReader& reader, const QString& key, Parse parse)
@@ -97,13 +82,13 @@ std::optional<Payload> Payload::decode(const QByteArray& body)
     p.polishPath = reader.text(QStringLiteral("polish_path"));
     p.fastPathUsed = reader.boolean(QStringLiteral("fast_path_used"));
     p.fastPathReason = reader.text(QStringLiteral("fast_path_reason"));
-    p.timingMS = polishPayloadTiming(reader);
+    p.timingMS = reader.decoded(QStringLiteral("timing_ms"), decodePolishPayloadTiming);
     p.cloudSTT = reader.decoded(QStringLiteral("cloud_stt"), FirebaseCloudSTTPayload::decode);
     p.fallbackUsed = reader.boolean(QStringLiteral("fallback_used"));
     p.fallbackReason = reader.text(QStringLiteral("fallback_reason"));
     p.rewriteFallbackUsed = reader.boolean(QStringLiteral("rewrite_fallback_used"));
     p.rewriteFallbackErrorType = reader.text(QStringLiteral("rewrite_fallback_error_type"));
-    p.languageContract = polishPayloadContract(reader);
+    p.languageContract = reader.decoded(QStringLiteral("language_contract"), decodePolishPayloadContract);
     p.processingTier = polishPayloadTier<FirebaseExpressionPolishProcessingTier>(
         reader, QStringLiteral("processing_tier"), &FirebaseExpressionPolishTiers::processingTier);
     p.deliveredTier = polishPayloadTier<FirebaseExpressionPolishDeliveredTier>(
@@ -113,13 +98,9 @@ std::optional<Payload> Payload::decode(const QByteArray& body)
     p.appCategory = reader.text(QStringLiteral("app_category"));
     p.mixedLanguageInput = reader.boolean(QStringLiteral("mixed_language_input"));
     p.functionRevision = reader.text(QStringLiteral("function_revision"));
-    if (const auto admission = reader.object(QStringLiteral("runtime_admission"))) {
-        p.runtimeAdmission = RuntimeAdmissionDiagnostics::fromJson(*admission);
-        if (!p.runtimeAdmission)
-            reader.reject(QStringLiteral("runtime_admission"));
-    }
+    p.runtimeAdmission = reader.decoded(QStringLiteral("runtime_admission"), RuntimeAdmissionDiagnostics::fromJson);
     p.dictationMode = reader.text(QStringLiteral("dictation_mode"));
-    p.fastLayout = polishPayloadFastLayout(reader);
+    p.fastLayout = reader.decoded(QStringLiteral("fast_layout"), decodePolishPayloadFastLayout);
     p.errorCode = reader.text(QStringLiteral("error_code"));
     p.error = reader.text(QStringLiteral("error"));
     p.message = reader.text(QStringLiteral("message"));

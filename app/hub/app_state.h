@@ -447,6 +447,8 @@ public:
     // learning-card outcomes.
     const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_recentExpressions; }
     void setRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
+    // The same, and the history document saved with them.
+    void storeRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
     // The Home page's clearing of its input history and of its workflow runs; whether
     // anything was cleared.
     bool clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries);

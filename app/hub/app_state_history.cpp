@@ -60,6 +60,12 @@ void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries
     }
 }
 
+void AppState::storeRecentExpressions(const QList<ExpressionHistoryEntry>& entries)
+{
+    setRecentExpressions(entries);
+    m_historyStore->save(entries);
+}
+
 template <class Clear> bool AppState::withHistoryClearing(Clear clear)
 {
     ClearingHost host(*this, *m_runtimeStatus);

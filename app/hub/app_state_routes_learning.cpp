@@ -155,8 +155,7 @@ void AppState::storeTranslationTargetLanguage(const QUuid& entryID, TranslationT
     if (entry == history.end() || entry->translationTargetLanguage() == target)
         return;
     entry->setTranslationTargetLanguage(target);
-    setRecentExpressions(history);
-    m_historyStore->save(history);
+    storeRecentExpressions(history);
 }
 
 void AppState::consumeTranslationLearning(

@@ -3,7 +3,6 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
 #include "app/home/home_savings_v1.h"
 #include "app/hub/app_state.h"
@@ -53,10 +52,7 @@ VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& 
         state->recordHomeSavings(observation, scope);
     };
     sinks.historyEntries = [state] { return state->recentExpressions(); };
-    sinks.setHistoryEntries = [state](const QList<ExpressionHistoryEntry>& entries) {
-        state->setRecentExpressions(entries);
-        state->historyStore().save(entries);
-    };
+    sinks.setHistoryEntries = [state](const QList<ExpressionHistoryEntry>& entries) { state->storeRecentExpressions(entries); };
     sinks.recordDictionaryUsage = [state](const QString& insertedText, const QDateTime& at) {
         state->recordDictionaryUsageInBackground(insertedText, at);
     };

@@ -164,8 +164,7 @@ void AppState::recordExpressionHistory(const ExpressionHistoryRecord& record)
     QList<ExpressionHistoryEntry> history = m_recentExpressions;
     history.prepend(entry);
     history = ExpressionHistoryStore::boundedEntries(history);
-    setRecentExpressions(history);
-    m_historyStore->save(history);
+    storeRecentExpressions(history);
 
     const std::optional<BuiltInExpressionAgentKind> kind
         = record.agentID ? fromAgentID(*record.agentID) : std::optional<BuiltInExpressionAgentKind> {};

@@ -153,6 +153,15 @@ private:
 const QStringList kPrewarmTriggerAlwaysRoutes { QStringLiteral("polish"), QStringLiteral("crossLanguage"),
     QStringLiteral("smartTranslate"), QStringLiteral("smartReply") };
 
+// Counts the prewarm tasks that have ended: a trigger's effect shows once its task is gone.
+void countEndedPrewarms(AppState& state, int& ended)
+{
+    QObject::connect(&state.prewarmScheduler(), &PipelinePrewarmScheduler::pipelinePrewarmTaskChanged, [&state, &ended] {
+        if (!state.prewarmScheduler().pipelinePrewarmTask())
+            ++ended;
+    });
+}
+
 TEST(HubPrewarmTriggers, EveryTriggerReachesTheDueRoutesOnce)
 {
     QTemporaryDir storeDir;
@@ -172,10 +181,7 @@ TEST(HubPrewarmTriggers, EveryTriggerReachesTheDueRoutesOnce)
     AppState state(std::move(env), std::move(services));
 
     int prewarmsEnded = 0;
-    QObject::connect(&state.prewarmScheduler(), &PipelinePrewarmScheduler::pipelinePrewarmTaskChanged, [&] {
-        if (!state.prewarmScheduler().pipelinePrewarmTask())
-            ++prewarmsEnded;
-    });
+    countEndedPrewarms(state, prewarmsEnded);
     // Start-up forces the prewarm of every route but the assistant one: the workspace holds no
     // custom write assistant yet.
     ASSERT_TRUE(testing::waitUntil([&] { return prewarmsEnded == 1; }, "the start-up prewarm"));
@@ -251,10 +257,7 @@ TEST(HubPrewarmTriggers, AnAssistantAddedToAWorkspaceThatNeedsNormalisingWarmsIt
     services.backendClients = std::make_unique<PrewarmTriggerClients>(&warmed);
     AppState state(std::move(env), std::move(services));
     int prewarmsEnded = 0;
-    QObject::connect(&state.prewarmScheduler(), &PipelinePrewarmScheduler::pipelinePrewarmTaskChanged, [&] {
-        if (!state.prewarmScheduler().pipelinePrewarmTask())
-            ++prewarmsEnded;
-    });
+    countEndedPrewarms(state, prewarmsEnded);
     ASSERT_TRUE(testing::waitUntil([&] { return prewarmsEnded == 1; }, "the start-up prewarm"));
     warmed.clear();
 

@@ -7,6 +7,7 @@
 #include "app/hub/desktop_paste_receiver.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
+#include "app/settings/builtin_model_secrets.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/main_window.h"
 #include "app/shell/menu-bar/menu_bar_view.h"
@@ -40,11 +41,28 @@ Q_LOGGING_CATEGORY(lcApp, "venkal.app")
 
 namespace venkal {
 
+namespace {
+
+// The build's identity service, or in an internal test run the loopback origin its test
+// server took at run time.
+FirebaseAuthTransport identityServiceTransport()
+{
+    FirebaseAuthTransport transport = FirebaseAuthTransport::compiledHosts();
+    const auto handed = [](const QUrl& base) {
+        return QUrl(loopback_test_origin::effective(base.toString(), loopback_test_origin::identityVariable));
+    };
+    transport.identityToolkitBase = handed(transport.identityToolkitBase);
+    transport.secureTokenBase = handed(transport.secureTokenBase);
+    return transport;
+}
+
+} // namespace
+
 VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     : QObject(parent)
     , m_lifecycle(std::make_unique<SystemLifecycleNotices>())
     , m_sleep(std::make_unique<LogindSleepNotices>())
-    , m_auth(std::make_unique<FirebaseAuthService>())
+    , m_auth(std::make_unique<FirebaseAuthService>(std::nullopt, nullptr, std::function<double()> {}, identityServiceTransport()))
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
     m_lifecycle->installTerminationSignalHandlers();

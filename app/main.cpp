@@ -1,5 +1,6 @@
 #include "app/venkal_app.h"
 #include "app/venkal_app_delegate.h"
+#include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/linux/x_display_check.h"
 #include "platform/system/logging_defaults.h"
@@ -77,7 +78,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    venkal::VenkalApp app(instance);
+    // The features above the hub hand their sheets to the windows.
+    venkal::TarvoSheetFactories sheets;
+    sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
+    venkal::VenkalApp app(instance, std::move(sheets));
     app.delegate().openURLs(urls);
     return application.exec();
 }

@@ -78,7 +78,7 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
     capturedWarnings().clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
     {
-        VenkalApp app(instance);
+        VenkalApp app(instance, {});
         qInstallMessageHandler(previous);
 
         EXPECT_FALSE(QFile::exists(orphan));

@@ -33,10 +33,22 @@ QRectF VenkalMenuChromeWidget::chromeRect() const {
     return QRectF(r.left(), r.top() + (r.height() - h) / 2.0, r.width(), h);
 }
 
+void VenkalMenuChromeWidget::setLabelStyle(const QFont& font, std::function<QColor()> colour) {
+    m_labelFont = font;
+    m_labelColour = std::move(colour);
+    updateGeometry();
+    update();
+}
+
+QFont VenkalMenuChromeWidget::labelFont() const {
+    return m_labelFont ? *m_labelFont
+                       : VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
+                                                    VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+}
+
 QSize VenkalMenuChromeWidget::sizeHint() const {
     TrackedTextStyle style;
-    style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
-                                            VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+    style.font = labelFont();
     const qreal label = TrackedTextLayout(text(), style).idealSize().width();
     const qreal w = label + kIndicatorGap + kIndicatorSize + 2.0 * VenkalMenuChromeModel::horizontalPadding;
     return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(m_model.controlHeight()));
@@ -59,13 +71,13 @@ void VenkalMenuChromeWidget::paintEvent(QPaintEvent*) {
                         chevron.font, chevron.codepoint, indicator);
     }
     TrackedTextStyle style;
-    style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
-                                            VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+    style.font = labelFont();
     style.maxLines = 1;
     style.alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // The menu's title is tinted like its indicator, as a borderless menu takes its tint.
     TrackedTextLayout(text(), style)
-        .draw(painter, inner.adjusted(0, 0, -(kIndicatorSize + kIndicatorGap), 0), indicator);
+        .draw(painter, inner.adjusted(0, 0, -(kIndicatorSize + kIndicatorGap), 0),
+              m_labelColour ? m_labelColour() : indicator);
 }
 
 }  // namespace venkal

@@ -5,9 +5,12 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/account/account_action_layout.h"
+#include "app/shell/about/about_page_widget.h"
+#include "app/shell/account/settings_account_widgets.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/settings/settings_page_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
@@ -91,6 +94,8 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
             m_foldTicker->stop();
     });
 
+    // The Settings page's account popover, until a caller gives another.
+    m_accountPopoverFactory = [this] { return new SettingsAccountPopoverWidget(m_model); };
     connect(&m_model, &TarvoRootViewModel::stateChanged, this, &TarvoRootViewWidget::refresh);
     connect(&m_model, &TarvoRootViewModel::sidebarCollapsedChanged, this, &TarvoRootViewWidget::sidebarCollapsedChanged);
     connect(&m_model, &TarvoRootViewModel::pageChanged, this, &TarvoRootViewWidget::rebuildPageSlot);
@@ -137,6 +142,12 @@ void TarvoRootViewWidget::setAccountPopoverFactory(std::function<QWidget*()> fac
     m_accountPopoverFactory = std::move(factory);
 }
 
+void TarvoRootViewWidget::setSheetFactories(TarvoSheetFactories factories)
+{
+    m_sheetFactories = std::move(factories);
+    syncSheets();
+}
+
 void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
 {
     // A new scroll content per page: each page starts from its own place.
@@ -147,6 +158,12 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     auto* stack = new QVBoxLayout(slot);
     stack->setContentsMargins(0, 0, 0, 26);
     stack->setSpacing(page == TarvoPage::about ? 24 : page == TarvoPage::diagnostics ? 18 : 30);
+    // The pages of this build fill their slots; the others stay empty until their features come.
+    m_pageContent = page == TarvoPage::input ? static_cast<QWidget*>(new SettingsPageWidget(m_model, slot))
+        : page == TarvoPage::about           ? static_cast<QWidget*>(new AboutPageWidget(m_model, slot))
+                                             : nullptr;
+    if (m_pageContent)
+        stack->addWidget(m_pageContent);
     stack->addStretch(1);
     m_pageScroll->setWidget(slot);
     // QScrollArea fills its widget's background; the theme background shows through instead.
@@ -168,6 +185,7 @@ void TarvoRootViewWidget::refresh()
     syncAccountPanel();
     syncSignInDialog();
     syncResetDialog();
+    syncSheets();
     syncRequiredUpdateOverlay();
 }
 
@@ -300,6 +318,20 @@ void TarvoRootViewWidget::syncSignInDialog()
         QMessageBox* dialog = m_signInDialog;
         m_signInDialog = nullptr;
         dialog->close();
+    }
+}
+
+void TarvoRootViewWidget::syncSheets()
+{
+    // The profile sheet lives in its own window over this one, so it is looked up in the model.
+    QObject* shown = m_model.starterPackRegenerationSheet();
+    if (m_model.isStarterPackRegenerationPresented()) {
+        if (!shown && m_sheetFactories.starterPackRegeneration && window())
+            m_model.setStarterPackRegenerationSheet(m_sheetFactories.starterPackRegeneration(m_model, window()));
+    } else if (shown) {
+        m_model.setStarterPackRegenerationSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(shown))
+            sheet->close();
     }
 }
 

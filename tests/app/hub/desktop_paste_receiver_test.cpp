@@ -247,7 +247,7 @@ TEST(VenkalAppOwnProcess, TheProgramMakesTheInjectorAndFillsTheDeliverySlot)
 {
     SingleInstance instance;
     ASSERT_TRUE(instance.claim());
-    VenkalApp app(instance);
+    VenkalApp app(instance, {});
     AppState& hub = app.appState();
     EXPECT_NE(hub.textInjector(), nullptr);
     EXPECT_NE(hub.systemPasteFocusCaptureCoordinator(), nullptr);

@@ -145,6 +145,12 @@ int main(int argc, char** argv)
              p.kind = Kind::error;
              p.title = QStringLiteral("<b>Couldn’t</b> reach the service");
          } },
+        { "error-detail", [](Presentation& p, StatusHUDController&) {
+             p.kind = Kind::error;
+             p.title = QStringLiteral("Couldn’t reach the service");
+             p.detail = QStringLiteral("Check the connection and try again.");
+             p.showsDetail = true;
+         } },
         { "error-input-actions", [primary, secondary](Presentation& p, StatusHUDController&) {
              p.kind = Kind::error;
              p.title = QStringLiteral("Name the note");
@@ -192,6 +198,9 @@ int main(int argc, char** argv)
         expanded.detail = QStringLiteral("Check the input field first. If the text is missing, copy the result below.");
         expanded.showsExpandedPreview = true;
         expanded.onReinsert = nullptr;
+        // Long enough to scroll in the box.
+        for (int repeat = 0; repeat < 4; ++repeat)
+            expanded.text += QStringLiteral(" ") + compact.text;
         for (const FallbackState& state : { FallbackState { "compact", compact }, FallbackState { "detail", detailed },
                  FallbackState { "expanded", expanded } }) {
             VoiceInsertFallbackHUDViewWidget view(state.presentation);

@@ -46,6 +46,10 @@ public:
         return ScreenDescription { QStringLiteral("render"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900) };
     }
     double compactTitleWidth(const QString& title) override { return m_real.compactTitleWidth(title); }
+    std::optional<double> toastHeight(const QString& message, int panelWidth) override
+    {
+        return m_real.toastHeight(message, panelWidth);
+    }
     void render(const Presentation& shown, const StatusHUDRenderRequest& asked, StatusHUDRecordingLevel&,
         StatusHUDLivePreview* preview) override
     {
@@ -62,6 +66,9 @@ public:
 
 QImage renderToolImage(QWidget& widget)
 {
+    // Shown once, so scroll views lay out their bars as on screen.
+    widget.show();
+    QCoreApplication::processEvents();
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

@@ -191,21 +191,26 @@ StatusHUDViewWidget::ExpandedStack StatusHUDViewWidget::expandedStack() const
     return stack;
 }
 
-QRectF StatusHUDViewWidget::toastRect() const
+QSizeF StatusHUDViewWidget::toastSize(const QString& message, int panelWidth)
 {
-    if (!m_model.presentation.toast)
-        return {};
     const QFont font = HUDPaint::figtree(HUDPaint::Face::semibold, 11);
-    const QString& message = m_model.presentation.toast->message;
     // At most 236 wide, and never wider than the panel, whose edges clip it.
-    const qreal textWidth = std::min<qreal>(StatusViewModel::toastMaximumWidth, width()) - 2 * kStatusToastPaddingX;
+    const qreal textWidth = std::min<qreal>(StatusViewModel::toastMaximumWidth, panelWidth) - 2 * kStatusToastPaddingX;
     TrackedTextStyle style;
     style.font = font;
     const qreal ideal = std::min<qreal>(TrackedTextLayout(message, style).idealSize().width(), textWidth);
     const qreal height = HUDPaint::textHeight(message, font, textWidth) + 2 * kStatusToastPaddingY;
-    const qreal toastWidth = ideal + 2 * kStatusToastPaddingX;
+    return QSizeF(ideal + 2 * kStatusToastPaddingX, height);
+}
+
+QRectF StatusHUDViewWidget::toastRect() const
+{
+    if (!m_model.presentation.toast)
+        return {};
+    const QSizeF toast = toastSize(m_model.presentation.toast->message, width());
     const QRectF content = m_model.contentRect();
-    return QRectF((width() - toastWidth) / 2, content.top() - StatusViewModel::stackSpacing - height, toastWidth, height);
+    return QRectF((width() - toast.width()) / 2, content.top() - StatusViewModel::stackSpacing - toast.height(),
+        toast.width(), toast.height());
 }
 
 QPainterPath StatusHUDViewWidget::paintedShape() const

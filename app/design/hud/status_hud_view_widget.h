@@ -29,6 +29,8 @@ public:
         QWidget* parent = nullptr);
 
     const StatusHUDViewModel& model() const { return m_model; }
+    // The toast of `message` on a panel `panelWidth` wide: at most 236 wide, wrapped, padded.
+    static QSizeF toastSize(const QString& message, int panelWidth);
     // Where the parts sit in the widget.
     QRectF toastRect() const;
     QRectF cancelButtonRect() const;

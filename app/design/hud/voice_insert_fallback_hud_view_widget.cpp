@@ -44,7 +44,9 @@ VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
         palette.setColor(QPalette::Text, TarvoPalette::shared().current().textPrimary);
         m_text->setPalette(palette);
         m_text->document()->setDocumentMargin(10);
-        // The box scrolls with an indicator of the panel's own colours, not the desktop style's.
+        // The box scrolls with an indicator of the panel's own colours, not the desktop style's;
+        // the text wraps, so only down.
+        m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         OverlayScrollBar::apply(*m_text->verticalScrollBar(),
             HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
     }

@@ -1,6 +1,7 @@
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/processing_hud_bar_widget.h"
+#include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 #include "insertion/hud/status_hud_controller.h"
@@ -19,6 +20,8 @@
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace venkal {
 namespace {
@@ -116,6 +119,7 @@ TEST(StatusHUDWidgetsTest, ExpandedFallbackScrollsWithAThinBarOfThePanelsColours
     QScrollBar* bar = text->verticalScrollBar();
     ASSERT_TRUE(testing::waitUntil([&] { return bar->isVisible(); }, "the box's scroll bar: the whole text does not fit"));
     EXPECT_LE(bar->width(), 8);
+    EXPECT_FALSE(text->horizontalScrollBar()->isVisible()) << "the text wraps";
     // Below the thumb the bar shows the box, which is dark in the dark appearance.
     const QImage image = hudWidgetImage(panel);
     const QPoint below = bar->mapTo(&panel, QPoint(bar->width() / 2, bar->height() - 3));
@@ -157,6 +161,27 @@ TEST(StatusHUDWidgetsTest, WithoutACompositorPanelsAreCutToTheirCards)
     EXPECT_FALSE(status.mask().contains(QPoint(239, 43)));
     EXPECT_TRUE(status.mask().contains(QPoint(120, 22)));
     CompositorPresence::setSharedForTesting(nullptr);
+}
+
+TEST(StatusHUDWidgetsTest, AWrappedToastIsMeasuredAsDrawnAndKeepsItsCorners)
+{
+    StatusHUDPanel host(nullptr);
+    const QString message = QStringLiteral("Request sent to the assistant; the result will follow");
+    const std::optional<double> measured = host.toastHeight(message, 206);
+    ASSERT_TRUE(measured);
+    ASSERT_GT(*measured + StatusHUDController::toastSpacing, StatusHUDController::toastExtraHeight)
+        << "a message that wraps onto two lines";
+    // The panel the controller asks for with that measure.
+    StatusHUDRecordingLevel level;
+    StatusHUDViewModel model = hudWidgetModel(StatusHUDController::Kind::polishing, QSize(206, 44 + int(std::ceil(*measured + 8))), 44);
+    model.presentation.toast = StatusHUDController::Toast { message };
+    StatusHUDViewWidget view(model, level, nullptr);
+    const QRectF toast = view.toastRect();
+    EXPECT_EQ(toast.height(), *measured);
+    EXPECT_GE(toast.top(), 0) << "the toast's top edge lies inside the panel";
+    const QImage image = hudWidgetImage(view);
+    EXPECT_EQ(qAlpha(image.pixel(toast.topLeft().toPoint())), 0) << "its rounded corner";
+    EXPECT_GT(qAlpha(image.pixel(toast.center().toPoint())), 0);
 }
 
 TEST(StatusHUDWidgetsTest, ProgressFramesRunOnlyWhileShown)

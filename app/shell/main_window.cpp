@@ -6,6 +6,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/accessible_role.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -26,6 +27,8 @@ MainWindow::MainWindow(AppState& state, const QString& identifier, bool activate
 {
     setObjectName(identifier);
     setWindowTitle(QStringLiteral("Venkal"));
+    // A frame to assistive technology, named by its title, not an unnamed filler.
+    AccessibleRole::set(*this, QAccessible::Window);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const Sizes sizes = screen ? fittedSizes(screen->availableGeometry().size(), kFrameAllowance)
                                : Sizes { QSize(kMinimumWidth, kMinimumHeight), QSize(kIdealWidth, kIdealHeight) };

@@ -16,6 +16,7 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -270,6 +271,16 @@ TEST(MainWindowRootView, PaletteChangeRebuildsTheViewAndKeepsItsState)
     EXPECT_TRUE(window.rootModel().isSidebarCollapsed());
     EXPECT_EQ(second->sidebarWidth(), 80);
     palette.apply(TarvoAppearanceMode::dark);
+}
+
+TEST(MainWindowRootView, IsAFrameNamedByItsTitleToAssistiveTechnology)
+{
+    testing::ShellTestHub hub;
+    MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Venkal"));
 }
 
 TEST(MainWindowRootView, PaletteChangeKeepsThePageScrolled)

@@ -2,6 +2,7 @@
 
 #include "account/signin/firebase_auth_service.h"
 #include "app/account/live_admission_hub_service.h"
+#include "app/design/images/venkal_app_icon.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/hub/desktop_paste_receiver.h"
@@ -30,6 +31,7 @@
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/session/desktop_appearance.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
 
@@ -67,6 +69,9 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
     m_lifecycle->installTerminationSignalHandlers();
+    // Every window of ours carries the application's icon (switcher, task bar); an installed
+    // copy takes it from the icon theme by the desktop file's id.
+    QApplication::setWindowIcon(VenkalAppIcon::icon(QGuiApplication::desktopFileName()));
     // Global shortcuts and the interaction monitors on the X display. While a password field
     // has the focus (secure input, followed on the accessibility bus) the gestures stay off,
     // and the text injector types nothing.
@@ -163,6 +168,7 @@ void VenkalApp::buildTray()
     connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
     connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, &VenkalApp::refreshTray);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VenkalApp::refreshTray);
+    connect(&DesktopAppearance::shared(), &DesktopAppearance::colorSchemeChanged, this, &VenkalApp::refreshTray);
     refreshTray();
     m_tray->show();
     if (!SystemTrayItem::isAvailable()) {
@@ -181,7 +187,11 @@ bool VenkalApp::eventFilter(QObject* watched, QEvent* event)
 void VenkalApp::refreshTray()
 {
     const MenuBarIconModel model {m_appState->isRecording(), m_appState->settingsModel().value().interfaceLanguage};
-    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), QGuiApplication::palette()));
+    // The tray sits in the desktop's panel: it follows the desktop's light or dark scheme.
+    const QPalette desktop
+        = MenuBarIconRenderer::desktopTheme(QGuiApplication::palette(), DesktopAppearance::shared().colorScheme());
+    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), desktop));
+    m_menuBar->setMenuPalette(desktop);
     m_tray->setToolTip(model.accessibilityLabel());
     m_tray->setAccessibleLabel(model.accessibilityLabel());
 }

@@ -1,6 +1,7 @@
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
 
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/images/venkal_profile_avatar_widget.h"
@@ -10,14 +11,13 @@
 #include "app/settings/settings_model.h"
 #include "onboarding/profile/profile_single_line_field.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 
 namespace venkal {
 
@@ -36,7 +36,7 @@ public:
         : QAbstractButton(parent)
     {
         setFixedSize(size + 8, size + 8);
-        setFocusPolicy(Qt::StrongFocus);
+        KeyboardFocus::enable(*this);
         setCursor(Qt::PointingHandCursor);
         m_avatar = new VenkalProfileAvatarWidget(VenkalProfileAvatarModel { {}, {}, qreal(size) }, this);
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -56,11 +56,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_outlined && !hasFocus())
-            return;
         QPainter painter(this);
-        paintRoundedSurface(painter, QRectF(rect()), 4.0, QColor(),
-            hasFocus() ? VenkalControlLook::editableAccent() : VenkalControlLook::textPrimary(), 1.0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_outlined)
+            paintRoundedSurface(painter, QRectF(rect()), 4.0, QColor(), VenkalControlLook::textPrimary(), 1.0);
+        if (KeyboardFocus::showsRing(*this))
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 4.0), VenkalControlLook::focusRing());
     }
 
 private:
@@ -193,10 +194,8 @@ StarterPackRegenerationSheetWidget::~StarterPackRegenerationSheetWidget()
         disconnect(m_picker, nullptr, this, nullptr);
         delete m_picker.data();
     }
-    if (m_confirmation) {
-        disconnect(m_confirmation, nullptr, this, nullptr);
+    if (m_confirmation)
         delete m_confirmation.data();
-    }
 }
 
 QAbstractButton* StarterPackRegenerationSheetWidget::dictionaryButton() const
@@ -209,7 +208,7 @@ QAbstractButton* StarterPackRegenerationSheetWidget::avatarButton() const
     return m_avatarButton;
 }
 
-QMessageBox* StarterPackRegenerationSheetWidget::confirmation() const
+VenkalChoiceDialogWidget* StarterPackRegenerationSheetWidget::confirmation() const
 {
     return m_confirmation;
 }
@@ -318,56 +317,34 @@ void StarterPackRegenerationSheetWidget::syncConfirmation()
 {
     if (!m_model->confirmsClose()) {
         if (m_confirmation) {
-            QMessageBox* dialog = m_confirmation;
+            QWidget* dialog = m_confirmation;
             m_confirmation = nullptr;
-            dialog->close();
+            dialog->hide();
+            dialog->deleteLater();
         }
         return;
     }
     if (m_confirmation)
         return;
     const StarterPackRegenerationSheetModel& model = *m_model;
-    auto* dialog = new QMessageBox(window());
+    // Each answer is taken once the button's own handling is over: the sheet may close under it.
+    const auto answer = [this](void (StarterPackRegenerationSheetModel::*step)()) {
+        return [this, step] {
+            QMetaObject::invokeMethod(this, [this, step] { (m_model.get()->*step)(); }, Qt::QueuedConnection);
+        };
+    };
+    using Role = VenkalChoiceDialogWidget::Role;
+    auto* dialog = new VenkalChoiceDialogWidget(model.text(StudioCopy::Key::saveChanges), QString(),
+        { { model.text(StudioCopy::Key::saveProfile), Role::primary, answer(&StarterPackRegenerationSheetModel::confirmSave),
+              QStringLiteral("profile-confirm-save") },
+            { model.text(StudioCopy::Key::discard), Role::secondary,
+                answer(&StarterPackRegenerationSheetModel::confirmDiscard), QStringLiteral("profile-confirm-discard") },
+            { model.text(StudioCopy::Key::keepEditing), Role::cancel, answer(&StarterPackRegenerationSheetModel::keepEditing),
+                QStringLiteral("profile-confirm-keep-editing") } },
+        window());
     dialog->setObjectName(QStringLiteral("profile-save-changes"));
-    dialog->setTextFormat(Qt::PlainText);
-    dialog->setIcon(QMessageBox::NoIcon);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QString title = model.text(StudioCopy::Key::saveChanges);
-    dialog->setWindowTitle(title);
-    dialog->setText(title);
-    QPushButton* save = dialog->addButton(model.text(StudioCopy::Key::saveProfile), QMessageBox::AcceptRole);
-    save->setObjectName(QStringLiteral("profile-confirm-save"));
-    QPushButton* discard = dialog->addButton(model.text(StudioCopy::Key::discard), QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("profile-confirm-discard"));
-    QPushButton* keep = dialog->addButton(model.text(StudioCopy::Key::keepEditing), QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("profile-confirm-keep-editing"));
-    dialog->setEscapeButton(keep);
-    dialog->setDefaultButton(keep);
-    // Each answer is taken once the dialog has gone, so the sheet may close under it.
-    connect(dialog, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* chosen) {
-        m_confirmation = nullptr;
-        QMetaObject::invokeMethod(
-            this,
-            [this, answer = chosen == save ? 0 : chosen == discard ? 1 : 2] {
-                if (answer == 0)
-                    m_model->confirmSave();
-                else if (answer == 1)
-                    m_model->confirmDiscard();
-                else
-                    m_model->keepEditing();
-            },
-            Qt::QueuedConnection);
-    });
-    connect(dialog, &QDialog::rejected, this, [this, dialog] {
-        // Closed without a button (the window manager's close): keep editing.
-        if (m_confirmation == dialog) {
-            m_confirmation = nullptr;
-            QMetaObject::invokeMethod(this, [this] { m_model->keepEditing(); }, Qt::QueuedConnection);
-        }
-    });
     m_confirmation = dialog;
-    dialog->open();
+    dialog->present();
 }
 
 }  // namespace venkal

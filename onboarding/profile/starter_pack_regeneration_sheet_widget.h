@@ -8,13 +8,13 @@
 #include <memory>
 
 class QAbstractButton;
-class QMessageBox;
 
 namespace venkal {
 
 class ProfileSingleLineField;
 class TrackedTextLabel;
 class VenkalButtonWidget;
+class VenkalChoiceDialogWidget;
 class VenkalModalHeaderWidget;
 
 // The profile sheet's content: header, avatar row, the name and identity fields, the personal
@@ -42,7 +42,7 @@ public:
     VenkalModalHeaderWidget* header() const { return m_header; }
     // The picker while it is shown, and the confirmation while it is asked.
     QWidget* avatarPicker() const { return m_picker; }
-    QMessageBox* confirmation() const;
+    VenkalChoiceDialogWidget* confirmation() const;
 
     // Texts in the interface language again.
     void retitle();
@@ -67,7 +67,7 @@ private:
     VenkalButtonWidget* m_cancel;
     VenkalButtonWidget* m_save;
     QPointer<QWidget> m_picker;
-    QPointer<QMessageBox> m_confirmation;
+    QPointer<VenkalChoiceDialogWidget> m_confirmation;
 };
 
 }  // namespace venkal

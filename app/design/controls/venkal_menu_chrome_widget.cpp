@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
@@ -63,6 +64,10 @@ void VenkalMenuChromeWidget::paintEvent(QPaintEvent*) {
     const QRectF rect = chromeRect();
     paintRoundedSurface(painter, rect, VenkalMenuChromeModel::cornerRadius, VenkalControlLook::subtleSurface(),
                         VenkalControlLook::outline(), VenkalMenuChromeModel::outlineWidth);
+    if (KeyboardFocus::showsRing(*this)) {
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(rect, VenkalMenuChromeModel::cornerRadius),
+                                 VenkalControlLook::focusRing());
+    }
     const QRectF inner = rect.adjusted(VenkalMenuChromeModel::horizontalPadding, 0, -VenkalMenuChromeModel::horizontalPadding, 0);
     const QColor indicator = VenkalControlLook::textSecondary();
     const auto chevron = VenkalControlLook::symbol("chevron.down"_symbol, kIndicatorSize);

@@ -1,6 +1,7 @@
 #include "app/design/controls/venkal_switch_widget.h"
 
 #include "app/design/controls/venkal_control_look.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -68,7 +69,7 @@ VenkalSwitchWidget::VenkalSwitchWidget(QWidget* parent)
     }();
     Q_UNUSED(registered);
     setCheckable(true);
-    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::enable(*this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_ticker->setInterval(16);
@@ -149,12 +150,12 @@ void VenkalSwitchWidget::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
 
-    if (hasFocus()) {
-        QColor ring = VenkalControlLook::brandDefault();
-        ring.setAlphaF(0.6);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(ring, 2.0));
-        painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), track.height() / 2.0 + 2, track.height() / 2.0 + 2);
+    if (KeyboardFocus::showsRing(*this)) {
+        const QRectF around = track.adjusted(-3, -3, 3, 3);
+        QPainterPath ring;
+        ring.addRoundedRect(around, around.height() / 2.0, around.height() / 2.0);
+        painter.setOpacity(1.0);
+        KeyboardFocus::paintRing(painter, ring, VenkalControlLook::focusRing());
     }
 }
 

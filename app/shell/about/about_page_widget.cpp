@@ -8,7 +8,9 @@
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/settings/settings_building_blocks.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
@@ -41,7 +43,7 @@ AboutActionIconButton::AboutActionIconButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     setFixedSize(side, side);
-    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::enable(*this);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -64,8 +66,9 @@ void AboutActionIconButton::paintEvent(QPaintEvent*)
     if (isDown())
         painter.setOpacity(0.72);
     const QRectF square = QRectF(rect());
-    paintRoundedSurface(painter, square, 4.0, QColor(), hasFocus() ? VenkalControlLook::brandDefault() : VenkalControlLook::outline(),
-        hasFocus() ? 2.0 : 1.0);
+    paintRoundedSurface(painter, square, 4.0, QColor(), VenkalControlLook::outline(), 1.0);
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(square, 4.0), VenkalControlLook::focusRing());
     const QColor colour = VenkalControlLook::textPrimary();
     const QRectF iconFrame((width() - iconSide) / 2.0, (height() - iconSide) / 2.0, iconSide, iconSide);
     if (m_designIcon) {
@@ -127,7 +130,7 @@ void AboutActionRowWidget::setRow(const AboutPageModel::Row& row)
     m_control->setToolTip(row.controlHelp.value_or(QString()));
     // Without a page or an action the icon is only a picture.
     m_control->setEnabled(row.isInteractive());
-    m_control->setFocusPolicy(row.isInteractive() ? Qt::StrongFocus : Qt::NoFocus);
+    KeyboardFocus::enable(*m_control, row.isInteractive() ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void AboutActionRowWidget::paintEvent(QPaintEvent*)
@@ -203,6 +206,7 @@ AboutPageWidget::AboutPageWidget(TarvoRootViewModel& root, AboutPageModel::Links
     column->setSpacing(24);
     m_title = makeSettingsLabel(venkalFont(VenkalTextStyle::hero), &VenkalControlLook::textPrimary, 1, 1.0, this);
     m_title->setObjectName(QStringLiteral("about-page-title"));
+    AccessibleRole::set(*m_title, QAccessible::Heading);
     column->addWidget(m_title);
 
     auto* hero = new QWidget(this);

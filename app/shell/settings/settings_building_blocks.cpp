@@ -5,7 +5,9 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
@@ -148,6 +150,7 @@ SettingsSectionWidget::SettingsSectionWidget(const QString& title, const std::op
     m_title = makeSettingsLabel(plainFormat(VenkalControlLook::sourceSerif(VenkalControlLook::Weight::semibold, 24)),
         &VenkalControlLook::textPrimary, 1, 1.0, header);
     m_title->setObjectName(QStringLiteral("settings-section-title"));
+    AccessibleRole::set(*m_title, QAccessible::Heading);
     m_title->setText(title);
     m_title->setAccessibleName(title);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
@@ -327,7 +330,7 @@ SettingsMenuSelectorWidget::SettingsMenuSelectorWidget(std::function<void(int va
     , m_menu(new QMenu(this))
 {
     setLabelStyle(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 14), &VenkalControlLook::textPrimary);
-    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::enable(*this);
     m_menu->setObjectName(QStringLiteral("settings-menu"));
     // Opened without a nested event loop: the window keeps serving everything else meanwhile.
     setPopupMode(QToolButton::DelayedPopup);

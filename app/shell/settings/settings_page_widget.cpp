@@ -13,6 +13,7 @@
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/settings/settings_page_model.h"
 #include "app/shortcuts/hotkey_registrar.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -46,6 +47,7 @@ SettingsPageWidget::SettingsPageWidget(TarvoRootViewModel& root, QWidget* parent
 
     m_title = makeSettingsLabel(venkalFont(VenkalTextStyle::hero), &VenkalControlLook::textPrimary, 1, 1.0, this);
     m_title->setObjectName(QStringLiteral("settings-page-title"));
+    AccessibleRole::set(*m_title, QAccessible::Heading);
     column->addWidget(m_title);
 
     m_profileCard = new SettingsProfileCardWidget(root, this);

@@ -61,7 +61,7 @@ TEST(LocalizationCatalogContentsTest, EveryRowHasSevenCellsAndTheSamePlaceholder
     }
     EXPECT_TRUE(exactKeys.intersects(templateKeys) == false)
         << (exactKeys & templateKeys).values().join(", ").toStdString();
-    EXPECT_EQ(templateKeys.size(), 208);
+    EXPECT_EQ(templateKeys.size(), 210);
 }
 
 TEST(LocalizationCatalogContentsTest, EveryTemplateCompilesAndCatalogListsLoad)

@@ -5,6 +5,7 @@
 #include "app/analytics/analytics_service.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/lifecycle/permission_refresher.h"
+#include "app/localization/fixed_texts.h"
 #include "app/localization/venkal_copy.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/settings/settings_model.h"
@@ -52,9 +53,8 @@ struct PermissionSetupTexts {
     }
     QString micSettingsOpened() const
     {
-        return copy.text(QStringLiteral("已打开麦克风设置。请允许 Venkal；如果系统要求重开，重开后继续。"),
-            QStringLiteral("Opened Microphone settings. Allow Venkal; if macOS asks you to reopen the app, continue "
-                           "after reopening."));
+        // The desktop's sound settings, where this build sends the user, in every language.
+        return fixed_texts::text(QStringLiteral("permissions.microphoneSettingsOpened"), copy.language());
     }
     QString axEnabled() const
     {

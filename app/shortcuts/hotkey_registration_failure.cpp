@@ -1,5 +1,6 @@
 #include "app/shortcuts/hotkey_registration_failure.h"
 
+#include "app/localization/fixed_texts.h"
 #include "app/localization/venkal_copy.h"
 
 #include <QHashFunctions>
@@ -16,18 +17,11 @@ QString hotkeyRegistrationFailureGuidance(
 {
     const QString status = QString::number(failure.status());
     switch (failure.kind()) {
+    // These three name the desktop's own services: their texts are fixed in every language.
     case HotkeyRegistrationFailure::Kind::eventHandlerInstallationFailed:
-        return VenkalCopy(language, catalog)
-            .text(QStringLiteral("macOS 热键服务初始化失败（") + status
-                    + QStringLiteral("）。请重试；若仍失败，请重启 Venkal。"),
-                QStringLiteral("The macOS hotkey service failed to initialize (") + status
-                    + QStringLiteral("). Retry, or restart Venkal if it keeps failing."));
+        return fixed_texts::filled(QStringLiteral("hotkeyGuidance.eventHandlerInstallationFailed"), language, { status });
     case HotkeyRegistrationFailure::Kind::systemRegistrationFailed:
-        return VenkalCopy(language, catalog)
-            .text(QStringLiteral("这个组合可能被 macOS 或其他 App 占用（") + status
-                    + QStringLiteral("）。请更换组合或关闭冲突 App 后重试。"),
-                QStringLiteral("macOS or another app may already own this combination (") + status
-                    + QStringLiteral("). Change it or close the conflicting app, then retry."));
+        return fixed_texts::filled(QStringLiteral("hotkeyGuidance.systemRegistrationFailed"), language, { status });
     case HotkeyRegistrationFailure::Kind::unsafeShortcut:
         return VenkalCopy(language, catalog)
             .text(QStringLiteral("这个组合不符合全局快捷键安全规则，请重新设置。"),
@@ -41,10 +35,7 @@ QString hotkeyRegistrationFailureGuidance(
             .text(QStringLiteral("请先启用辅助功能权限，然后点“重试注册”。"),
                 QStringLiteral("Enable Accessibility permission, then choose Retry registration."));
     case HotkeyRegistrationFailure::Kind::eventMonitoringUnavailable:
-        return VenkalCopy(language, catalog)
-            .text(QStringLiteral("macOS 未能建立键盘监听。请重试；若仍失败，请重启 Venkal。"),
-                QStringLiteral(
-                    "macOS could not create the keyboard monitors. Retry, or restart Venkal if it keeps failing."));
+        return fixed_texts::text(QStringLiteral("hotkeyGuidance.eventMonitoringUnavailable"), language);
     }
     return {};
 }

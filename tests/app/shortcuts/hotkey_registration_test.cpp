@@ -353,12 +353,12 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
     };
     const Case cases[] = {
         { F::eventHandlerInstallationFailed(-50),
-            "The macOS hotkey service failed to initialize (-50). Retry, or restart Venkal if it keeps failing.",
-            "macOS 热键服务初始化失败（-50）。请重试；若仍失败，请重启 Venkal。" },
+            "The desktop's shortcut service failed to initialize (-50). Retry, or restart Venkal if it keeps failing.",
+            "桌面的快捷键服务初始化失败（-50）。请重试；若仍失败，请重启 Venkal。" },
         { F::systemRegistrationFailed(-9878),
-            "macOS or another app may already own this combination (-9878). Change it or close the conflicting app, "
-            "then retry.",
-            "这个组合可能被 macOS 或其他 App 占用（-9878）。请更换组合或关闭冲突 App 后重试。" },
+            "Another app or the desktop may already own this combination (-9878). Change it or close the conflicting "
+            "app, then retry.",
+            "这个组合可能已被其他 App 或桌面占用（-9878）。请更换组合或关闭冲突 App 后重试。" },
         { F::unsafeShortcut(), "This combination does not meet the global shortcut safety rules. Choose another one.",
             "这个组合不符合全局快捷键安全规则，请重新设置。" },
         { F::duplicateShortcut(), "This combination is also assigned to another feature. Change one of the shortcuts.",
@@ -366,33 +366,49 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
         { F::accessibilityPermissionRequired(), "Enable Accessibility permission, then choose Retry registration.",
             "请先启用辅助功能权限，然后点“重试注册”。" },
         { F::eventMonitoringUnavailable(),
-            "macOS could not create the keyboard monitors. Retry, or restart Venkal if it keeps failing.",
-            "macOS 未能建立键盘监听。请重试；若仍失败，请重启 Venkal。" },
+            "The display server could not give Venkal its keyboard monitors. Retry, or restart Venkal if it keeps "
+            "failing.",
+            "显示服务器未能为 Venkal 建立键盘监听。请重试；若仍失败，请重启 Venkal。" },
     };
     const LocalizedTextLookup noEntries
         = [](const QString&, InterfaceLanguage) -> std::optional<QString> { return std::nullopt; };
+    const auto namesThisDesktop = [](const Case& c) {
+        return c.failure.kind() == F::Kind::eventHandlerInstallationFailed
+            || c.failure.kind() == F::Kind::systemRegistrationFailed
+            || c.failure.kind() == F::Kind::eventMonitoringUnavailable;
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(
             hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::english), QString::fromUtf8(c.english));
         EXPECT_EQ(
             hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::chinese), QString::fromUtf8(c.chinese));
-        // Without a catalog entry another language shows the English sentence.
-        EXPECT_EQ(hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean, noEntries),
-            QString::fromUtf8(c.english));
-        // The shared catalog has every one of them.
-        EXPECT_NE(
-            hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean), QString::fromUtf8(c.english));
+        // Without a catalog entry another language shows the English sentence, except the three
+        // sentences about this desktop's services, which carry their own text in every language.
+        EXPECT_EQ(hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean, noEntries)
+                      == QString::fromUtf8(c.english),
+            !namesThisDesktop(c))
+            << c.english;
+        for (const InterfaceLanguage language : { InterfaceLanguage::spanish, InterfaceLanguage::german,
+                 InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::japanese,
+                 InterfaceLanguage::korean }) {
+            const QString shown = hotkeyRegistrationFailureGuidance(c.failure, language);
+            EXPECT_NE(shown, QString::fromUtf8(c.english)) << "every language has its own sentence";
+            EXPECT_FALSE(shown.contains(QStringLiteral("macOS"))) << shown.toStdString();
+            if (c.failure.kind() == F::Kind::systemRegistrationFailed) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("-9878"))) << "the status is kept";
+            }
+        }
     }
 
-    // The catalog is asked for the sentence as composed, status included.
+    // The catalog is asked for the sentence as composed.
     QString asked;
     const LocalizedTextLookup catalog = [&](const QString& english, InterfaceLanguage) -> std::optional<QString> {
         asked = english;
         return QStringLiteral("traduit");
     };
-    EXPECT_EQ(hotkeyRegistrationFailureGuidance(F::systemRegistrationFailed(7), InterfaceLanguage::french, catalog),
+    EXPECT_EQ(hotkeyRegistrationFailureGuidance(F::duplicateShortcut(), InterfaceLanguage::french, catalog),
         QStringLiteral("traduit"));
-    EXPECT_TRUE(asked.contains(QStringLiteral("combination (7).")));
+    EXPECT_EQ(asked, QStringLiteral("This combination is also assigned to another feature. Change one of the shortcuts."));
 }
 
 TEST_F(HotkeyRegistrationTest, PressesReachTheirOperations)

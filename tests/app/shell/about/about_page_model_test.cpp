@@ -186,6 +186,20 @@ TEST_F(AboutPageTest, ResetAsksFirstThenLogsClearsAndStartsOnboardingInThatOrder
     EXPECT_NE(root->onboardingPresentationID(), before);
 }
 
+TEST(AboutPageReset, TheStandardResetWritesAllThreeFlagsFalseEvenWhereTheyReadFalse)
+{
+    testing::ShellTestHub hub;
+    TarvoRootViewModel root(*hub.state);
+    root.onboardingProgress().setSmartActionsDemoCompleted(true);
+    ASSERT_FALSE(hub.defaults->keys().contains(VenkalOnboardingProgress::tutorialCardDismissedKey));
+    root.setOnboardingResetConfirmationPresented(true);
+    root.confirmOnboardingReset();
+    for (const QString& key : { VenkalOnboardingProgress::vozudiRidiDemoCompletedKey,
+             VenkalOnboardingProgress::smartActionsDemoCompletedKey, VenkalOnboardingProgress::tutorialCardDismissedKey })
+        EXPECT_EQ(hub.defaults->object(key), QVariant(false)) << key.toStdString();
+    EXPECT_TRUE(root.isOnboardingPresented());
+}
+
 TEST_F(AboutPageTest, RelaunchLogsAndPresentsWithoutTouchingProgress)
 {
     root->onboardingProgress().setVozudiRidiDemoCompleted(true);

@@ -242,5 +242,18 @@ TEST(SettingsAndAboutTexts, EveryTextShownInEnglishHasItsSixCatalogRows)
     qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
 }
 
+TEST(SettingsAndAboutTexts, TheMicrophoneStatusAfterTheSoundSettingsOpenNamesNoOtherSystem)
+{
+    QSet<QString> seen;
+    for (int language = 0; language < 8; ++language) {
+        const QString text
+            = fixed_texts::text(QStringLiteral("permissions.microphoneSettingsOpened"), InterfaceLanguage(language));
+        EXPECT_FALSE(text.isEmpty()) << language;
+        EXPECT_FALSE(text.contains(QStringLiteral("macOS")) || text.contains(QStringLiteral("Mac"))) << text.toStdString();
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 8) << "each language has its own sentence";
+}
+
 }  // namespace
 }  // namespace venkal

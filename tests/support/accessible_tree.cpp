@@ -68,15 +68,19 @@ AccessibleTree::~AccessibleTree()
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
-std::optional<AccessibleTree::Node> AccessibleTree::application(qint64 processId)
+QList<AccessibleTree::Node> AccessibleTree::applications()
 {
     if (!m_error.isEmpty())
-        return std::nullopt;
-    const QDBusMessage listed = m_bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
-                                               QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessibleInterface,
-                                               QStringLiteral("GetChildren")),
-        QDBus::Block, kAccessibleCallTimeoutMs);
-    for (const Node& node : readAccessibleNodes(listed)) {
+        return {};
+    return readAccessibleNodes(m_bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                              QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessibleInterface,
+                                              QStringLiteral("GetChildren")),
+        QDBus::Block, kAccessibleCallTimeoutMs));
+}
+
+std::optional<AccessibleTree::Node> AccessibleTree::application(qint64 processId)
+{
+    for (const Node& node : applications()) {
         QDBusMessage owner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("GetConnectionUnixProcessID"));

@@ -29,6 +29,8 @@ public:
     // Empty when the accessibility bus was reached, else why not.
     QString error() const { return m_error; }
 
+    // The application objects the desktop's registry lists.
+    QList<Node> applications();
     // The application object of the process, once it registered.
     std::optional<Node> application(qint64 processId);
     QString name(const Node& node);

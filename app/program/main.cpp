@@ -1,5 +1,5 @@
-#include "app/venkal_app.h"
-#include "app/venkal_app_delegate.h"
+#include "app/program/venkal_app.h"
+#include "app/program/venkal_app_delegate.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/linux/x_display_check.h"
 #include "platform/system/logging_defaults.h"

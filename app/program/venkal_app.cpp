@@ -1,4 +1,4 @@
-#include "app/venkal_app.h"
+#include "app/program/venkal_app.h"
 
 #include "account/signin/firebase_auth_service.h"
 #include "app/account/live_admission_hub_service.h"
@@ -13,7 +13,7 @@
 #include "app/shell/menu_bar_icon_model.h"
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
-#include "app/venkal_app_delegate.h"
+#include "app/program/venkal_app_delegate.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
 #include "dictation/recording/recording_control_service.h"

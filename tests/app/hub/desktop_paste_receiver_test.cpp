@@ -4,7 +4,7 @@
 #include "app/hub/desktop_paste_receiver.h"
 
 #include "app/hub/app_state.h"
-#include "app/venkal_app.h"
+#include "app/program/venkal_app.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/recording/recording_session.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"

@@ -1,4 +1,4 @@
-#include "app/venkal_app_delegate.h"
+#include "app/program/venkal_app_delegate.h"
 
 #include <QSignalSpy>
 

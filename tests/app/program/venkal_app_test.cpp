@@ -1,4 +1,4 @@
-#include "app/venkal_app.h"
+#include "app/program/venkal_app.h"
 
 #include "audio/recording_temp_files.h"
 #include "platform/session/single_instance.h"

@@ -1,4 +1,4 @@
-#include "dictation/polish/response/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/firebase_expression_polish_cloud_stt.h"
 
 #include "account/backend/backend_request_address.h"
 

@@ -1,4 +1,4 @@
-#include "dictation/polish/request/grapheme_text.h"
+#include "account/backend/grapheme_text.h"
 
 #include "account/backend/backend_request_address.h"
 

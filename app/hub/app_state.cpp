@@ -26,7 +26,7 @@
 #include "app/lifecycle/permission_refresher.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
-#include "dictation/routes/learning_card_lifecycle.h"
+#include "app/learning/learning_card_lifecycle.h"
 #include "app/account/runtime_admission_preparer.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "account/signin/installation_identity_store.h"

@@ -16,9 +16,9 @@
 #include "app/settings/settings_model.h"
 #include "dictation/pipeline/pipeline_timing_json.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
-#include "dictation/routes/learning_card_lifecycle.h"
-#include "dictation/routes/translation_learning_cards.h"
-#include "dictation/routes/translation_learning_feature.h"
+#include "app/learning/learning_card_lifecycle.h"
+#include "app/learning/translation_learning_cards.h"
+#include "app/learning/translation_learning_feature.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "dictation/routes/learning_card_lifecycle.h"
+#include "app/learning/learning_card_lifecycle.h"
 
-#include "dictation/routes/translation_learning_stream.h"
+#include "app/learning/translation_learning_stream.h"
 
 namespace venkal {
 

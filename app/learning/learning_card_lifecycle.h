@@ -2,7 +2,7 @@
 
 #include "app/hub/hub_task_handle.h"
 #include "app/learning/learning_card_outcome.h"
-#include "dictation/routes/translation_learning_cards.h"
+#include "app/learning/translation_learning_cards.h"
 
 #include <QHash>
 #include <QObject>

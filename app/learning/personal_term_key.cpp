@@ -1,4 +1,4 @@
-#include "dictation/polish/request/personal_term_key.h"
+#include "app/learning/personal_term_key.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/learning/learning_card_outcome.h"
-#include "dictation/routes/translation_learning_cards.h"
+#include "app/learning/translation_learning_cards.h"
 
 #include <qcoro/qcorotask.h>
 

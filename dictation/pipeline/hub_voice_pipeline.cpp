@@ -7,7 +7,7 @@
 #include "app/assistants/expression_history_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
-#include "app/hub/app_state_routes.h"
+#include "dictation/routes/app_state_routes.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"

@@ -6,7 +6,7 @@
 #include "app/settings/translation_target_language.h"
 #include "app/settings/writing_style.h"
 #include "audio/firebase_expression_polish_audio_quality_estimate.h"
-#include "dictation/polish/response/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/firebase_expression_polish_cloud_stt.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // the dictionary, the token front, the admission broker and lifecycle, and where their
 // decisions go.
 
-#include "app/hub/app_state_routes.h"
+#include "dictation/routes/app_state_routes.h"
 
 #include "app/hub/app_state.h"
 

@@ -11,7 +11,7 @@
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/firebase_cross_language_audio_result.h"
-#include "dictation/routes/translation_learning_cards.h"
+#include "app/learning/translation_learning_cards.h"
 #include "dictation/routes/voice_route_error.h"
 
 #include <QDateTime>

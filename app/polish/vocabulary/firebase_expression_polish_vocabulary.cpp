@@ -1,8 +1,8 @@
 // The texts of the small request and answer vocabularies of the polish clients.
-#include "dictation/polish/vocabulary/firebase_expression_polish_mode.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_output_policy.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_result_usage.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_tiers.h"
+#include "app/polish/vocabulary/firebase_expression_polish_mode.h"
+#include "app/polish/vocabulary/firebase_expression_polish_output_policy.h"
+#include "app/polish/vocabulary/firebase_expression_polish_result_usage.h"
+#include "app/polish/vocabulary/firebase_expression_polish_tiers.h"
 
 namespace venkal {
 

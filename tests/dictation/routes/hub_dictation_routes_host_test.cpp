@@ -1,5 +1,5 @@
 #include "app/hub/app_state.h"
-#include "app/hub/app_state_routes.h"
+#include "dictation/routes/app_state_routes.h"
 #include "app/hub/hub_user_data_state.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "platform/fake/in_memory_user_defaults.h"

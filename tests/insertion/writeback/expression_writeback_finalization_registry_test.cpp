@@ -1,4 +1,4 @@
-#include "dictation/writeback/expression_writeback_finalization_registry.h"
+#include "insertion/writeback/coordinator/expression_writeback_finalization_registry.h"
 
 #include "tests/support/test_wait.h"
 

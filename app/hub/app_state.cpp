@@ -46,7 +46,8 @@
 #include "app/home/expression_analytics_store.h"
 #include "app/home/home_workflow_activity_store.h"
 #include "app/learning/personal_dictionary_store.h"
-#include "dictation/writeback/expression_writeback_terminal_finalizer.h"
+#include "insertion/writeback/coordinator/expression_writeback_finalization_registry.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -79,7 +80,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeVoiceRecordStores();
-    m_expressionWritebackFinalizationRegistry = std::make_unique<ExpressionWritebackFinalizationRegistry>();
+    m_expressionWritebackFinalizationRegistry = std::make_unique<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>>();
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
     makeTextInjectors();

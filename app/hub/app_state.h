@@ -677,6 +677,8 @@ private:
     std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    // The learning feature's translation cards; none without the feature.
+    TranslationLearningFeature* translationLearningFeature() const;
     // Marks the history entry of a voice translation with its target language.
     void storeTranslationTargetLanguage(const QUuid& entryID, TranslationTargetLanguage target);
     class HubTranslationLearningCards;

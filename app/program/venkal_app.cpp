@@ -5,6 +5,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/hub/desktop_paste_receiver.h"
+#include "dictation/writeback/desktop_pipeline_hub_service.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/settings_model.h"

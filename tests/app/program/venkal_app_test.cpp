@@ -1,6 +1,10 @@
 #include "app/program/venkal_app.h"
 
+#include "app/hub/app_state.h"
 #include "audio/recording_temp_files.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/session/single_instance.h"
 
 #include <QApplication>
@@ -95,6 +99,27 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
         EXPECT_TRUE(mainWindowShown);
     }
     qInstallMessageHandler(previous);
+}
+
+// The program's paste receiver: the hub has its injector and both recording-start captures,
+// and the pipeline's delivery slot gives a coordinator that writes through that injector, so
+// a result is written into the focused field rather than offered in the fallback panel.
+TEST(VenkalAppOwnProcess, TheProgramMakesTheInjectorAndFillsTheDeliverySlot)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance);
+    AppState& hub = app.appState();
+    EXPECT_NE(hub.textInjector(), nullptr);
+    EXPECT_NE(hub.systemPasteFocusCaptureCoordinator(), nullptr);
+    EXPECT_NE(hub.expressionPolishSourceContextCaptureCoordinator(), nullptr);
+    ASSERT_NE(hub.services().pipeline, nullptr);
+    const auto coordinator = std::dynamic_pointer_cast<ExpressionWritebackCoordinator>(
+        hub.services().pipeline->makeExpressionWritebackCoordinator(hub));
+    ASSERT_NE(coordinator, nullptr);
+    EXPECT_NE(coordinator->dependencies().writer, nullptr);
+    EXPECT_NE(coordinator->dependencies().focusObserver, nullptr);
+    EXPECT_EQ(coordinator->dependencies().effectLedger, hub.expressionWritebackEffectLedger());
 }
 
 }  // namespace

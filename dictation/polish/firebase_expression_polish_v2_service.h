@@ -149,12 +149,6 @@ public:
     static constexpr quint64 standardCannotFindHostRetryDelayNanoseconds = 350'000'000;
     static constexpr double prewarmTimeoutSeconds = 8;
 
-    // Whether a request carries its admission session inline, with no per-recording permit:
-    // only a plain request (no custom prompt, not even an empty one; a user-visible result;
-    // the source language kept) is admitted that way.
-    static bool supportsInlineAdmission(const FirebaseAgentPromptConfiguration& promptConfiguration,
-        FirebaseExpressionPolishResultUsage resultUsage, FirebaseExpressionPolishOutputPolicy outputPolicy);
-
     // An OPTIONS request with an 8 s time-out that opens the connection; never fails.
     QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override;
 

@@ -80,7 +80,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeVoiceRecordStores();
-    m_expressionWritebackFinalizationRegistry = std::make_unique<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>>();
+    m_expressionWritebackFinalizationRegistry
+        = std::make_unique<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>>();
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
     makeTextInjectors();

@@ -205,7 +205,8 @@ QString FirebaseExpressionPolishV2Service::mimeType(const QString& filePath)
 
 QMap<QString, QString> FirebaseExpressionPolishV2Service::formFields(const FirebaseExpressionPolishV2Request& r)
 {
-    const bool eligible = expression_polish_admission::supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
+    const bool eligible
+        = expression_polish_admission::supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
     const bool custom = r.promptConfiguration.isCustom();
     QMap<QString, QString> fields;
     fields.insert(QStringLiteral("mode"), FirebaseExpressionPolishModes::text(r.mode));
@@ -307,7 +308,8 @@ QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> FirebaseExpressionP
     const auto url = firebaseResolvedURL(endpointText(), kPolishKind);
     if (!url)
         co_return Unexpected { Failure::serviceError(url.error()) };
-    const bool eligible = expression_polish_admission::supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
+    const bool eligible
+        = expression_polish_admission::supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
     if (r.dictationMode && !eligible)
         co_return Unexpected { Failure::serviceError(FirebaseBuiltinAgentServiceError::invalidResponse(kPolishKind)) };
 

@@ -48,6 +48,7 @@ struct DeliveryReceipt;
 template <class Receipt> class BasicExpressionWritebackFinalizationRegistry;
 enum class AgentFlowKind;
 enum class TranslationTargetLanguage;
+enum class PrewarmRoute;
 class AnalyticsService;
 class CaughtError;
 class BackgroundFileStore;
@@ -668,13 +669,13 @@ private:
     std::unique_ptr<HubAccountChange> m_accountChange;
     std::unique_ptr<QNetworkAccessManager> m_networkSession;
     BackendClientsHubService::Ingredients backendClientIngredients(bool withIDTokenRefresher);
-    template <class Client, class Make, class Live>
-    std::shared_ptr<Client> lazyBackendClient(
-        std::shared_ptr<Client>& slot, Make make, Live live, bool withIDTokenRefresher);
-    std::shared_ptr<FirebaseSmartReplyService> m_firebaseSmartReplyService;
-    std::shared_ptr<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
-    std::shared_ptr<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
-    std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
+    template <class Slot, class Make> Slot& lazyBackendClient(Slot& slot, Make make, bool withIDTokenRefresher);
+    // The client of a backend prewarm route, made on this read; none when no service makes it.
+    PrewarmableEndpoint* backendPrewarmEndpoint(PrewarmRoute route);
+    BackendClientsHubService::Made<FirebaseSmartReplyService> m_firebaseSmartReplyService;
+    BackendClientsHubService::Made<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
+    BackendClientsHubService::Made<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
+    BackendClientsHubService::Made<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
     // The learning feature's translation cards; none without the feature.
@@ -687,8 +688,8 @@ private:
     };
     std::unique_ptr<LearningCardLifecycle> m_learningCardLifecycle;
     std::unique_ptr<HubTranslationLearningCards, HubTranslationLearningCardsDeleter> m_translationLearningCards;
-    std::shared_ptr<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
-    std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;
+    BackendClientsHubService::Made<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
+    BackendClientsHubService::Made<ExpressionPolishAudioService> m_expressionPolishAudioService;
     class AdmissionPreparerHost;
     struct AdmissionPreparerHostDeleter {
         void operator()(AdmissionPreparerHost* host) const;

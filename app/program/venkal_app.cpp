@@ -17,6 +17,7 @@
 #include "app/program/venkal_app_delegate.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
+#include "dictation/polish/clients/live_backend_clients_hub_service.h"
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
@@ -96,6 +97,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     services.recording = std::move(anchorService);
     services.recordingControl = std::move(control);
     services.admission = std::make_unique<LiveAdmissionHubService>();
+    // The AI features' live backend clients; the hub makes each from these on its first read.
+    services.backendClients = std::make_unique<LiveBackendClientsHubService>();
     // Result-time delivery writes into the focused field through the hub's injector.
     services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));

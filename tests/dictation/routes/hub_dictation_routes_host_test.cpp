@@ -2,6 +2,7 @@
 #include "dictation/routes/app_state_routes.h"
 #include "app/hub/hub_user_data_state.h"
 #include "dictation/routes/dictation_routes_host.h"
+#include "dictation/polish/clients/live_backend_clients_hub_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
@@ -44,6 +45,7 @@ protected:
         auto control = std::make_unique<RoutesHostRecordingControl>();
         recordingControl = control.get();
         services.recordingControl = std::move(control);
+        services.backendClients = std::make_unique<LiveBackendClientsHubService>();
         hub = std::make_unique<AppState>(
             testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
         host = makeHubDictationRoutesHost(*hub);
@@ -191,7 +193,7 @@ TEST_F(HubDictationRoutesHostTest, CancellationSourceAndClientsComeFromTheHub)
     recordingControl->sources.insert(recording, VoiceProcessingCancellationSource::identityChanged);
     EXPECT_EQ(host->cancellationSource(recording), VoiceProcessingCancellationSource::identityChanged);
 
-    // Without a backend-clients service the hub makes the live clients itself, once.
+    // With the live backend-clients service the hub makes the live clients, once.
     ASSERT_TRUE(host->smartReplyService());
     ASSERT_TRUE(host->smartTranslateService());
     ASSERT_TRUE(host->proAssistantQueryService());

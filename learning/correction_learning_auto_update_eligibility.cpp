@@ -1,4 +1,4 @@
-#include "app/learning/correction_learning_auto_update_eligibility.h"
+#include "learning/correction_learning_auto_update_eligibility.h"
 
 #include <algorithm>
 

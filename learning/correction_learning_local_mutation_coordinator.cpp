@@ -1,4 +1,4 @@
-#include "app/learning/correction_learning_local_mutation_coordinator.h"
+#include "learning/correction_learning_local_mutation_coordinator.h"
 
 #include <QSet>
 

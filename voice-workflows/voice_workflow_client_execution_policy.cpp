@@ -1,4 +1,4 @@
-#include "app/workflows/voice_workflow_client_execution_policy.h"
+#include "voice-workflows/voice_workflow_client_execution_policy.h"
 
 namespace venkal {
 

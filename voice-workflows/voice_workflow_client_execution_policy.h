@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/errors/mcp_client_manager_error.h"
-#include "app/workflows/voice_workflow_plan_step_ledger_status.h"
+#include "voice-workflows/voice_workflow_plan_step_ledger_status.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "app/workflows/voice_workflow_connector_identity.h"
+#include "voice-workflows/voice_workflow_connector_identity.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "app/recording/failed_voice_input_audio_directory.h"
+#include "dictation/pipeline/failed_voice_input_audio_directory.h"
 
 #include "platform/system/app_folders.h"
 

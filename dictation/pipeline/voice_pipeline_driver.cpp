@@ -4,7 +4,7 @@
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/storage/raw_value_enum.h"
 #include "audio/audio_input_device_selection.h"
 #include "audio/audio_input_device_switch_result.h"

@@ -1,4 +1,4 @@
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 
 namespace venkal {
 

@@ -1,4 +1,4 @@
-#include "app/delivery/voice_writeback_route_decision.h"
+#include "dictation/recording/voice_writeback_route_decision.h"
 
 namespace venkal {
 

@@ -16,7 +16,7 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
-#include "app/recording/recording_request_context.h"
+#include "dictation/routes/recording_request_context.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"

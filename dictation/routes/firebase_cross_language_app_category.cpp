@@ -1,4 +1,4 @@
-#include "app/polish/firebase_cross_language_app_category.h"
+#include "dictation/routes/firebase_cross_language_app_category.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/recording/recording_request_context.h"
+#include "dictation/routes/recording_request_context.h"
 
 #include "audio/audio_input_device_diagnostics.h"
 #include "audio/audio_input_device_selector.h"

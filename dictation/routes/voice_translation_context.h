@@ -4,7 +4,7 @@
 #include "account/backend/firebase_cloud_stt_provider_override.h"
 #include "app/delivery/voice_delivery_context.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
-#include "app/polish/firebase_cross_language_app_category.h"
+#include "dictation/routes/firebase_cross_language_app_category.h"
 #include "app/settings/expression_input_language.h"
 #include "app/settings/smart_translate_style.h"
 #include "app/settings/translation_target_language.h"

@@ -1,5 +1,5 @@
-#include "app/workflows/voice_workflow_client_execution_policy.h"
-#include "app/workflows/voice_workflow_connector_identity.h"
+#include "voice-workflows/voice_workflow_client_execution_policy.h"
+#include "voice-workflows/voice_workflow_connector_identity.h"
 
 #include <gtest/gtest.h>
 

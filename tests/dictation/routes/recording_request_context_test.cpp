@@ -1,5 +1,5 @@
-#include "app/polish/firebase_cross_language_app_category.h"
-#include "app/recording/recording_request_context.h"
+#include "dictation/routes/firebase_cross_language_app_category.h"
+#include "dictation/routes/recording_request_context.h"
 
 #include "audio/audio_device_system.h"
 #include "audio/audio_recorder.h"

@@ -72,8 +72,7 @@ std::shared_ptr<FirebaseExpressionPolishV2Service> AppState::firebaseExpressionP
 std::shared_ptr<ExpressionPolishAudioService> AppState::expressionPolishAudioService()
 {
     return lazyBackendClient(
-        m_expressionPolishAudioService, &BackendClientsHubService::makeExpressionPolishAudioService, false)
-        .client();
+        m_expressionPolishAudioService, &BackendClientsHubService::makeExpressionPolishAudioService, false);
 }
 
 std::shared_ptr<FirebaseVoiceWorkflowService> AppState::firebaseVoiceWorkflowService()

@@ -689,7 +689,7 @@ private:
     std::unique_ptr<LearningCardLifecycle> m_learningCardLifecycle;
     std::unique_ptr<HubTranslationLearningCards, HubTranslationLearningCardsDeleter> m_translationLearningCards;
     BackendClientsHubService::Made<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
-    BackendClientsHubService::Made<ExpressionPolishAudioService> m_expressionPolishAudioService;
+    std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;
     class AdmissionPreparerHost;
     struct AdmissionPreparerHostDeleter {
         void operator()(AdmissionPreparerHost* host) const;

@@ -329,13 +329,15 @@ public:
     // The maker gives the client's confirmation requests a session of their own with 15 s
     // request and resource time-outs.
     virtual std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) = 0;
-    // The two dictation polish clients; none unless a service makes them.
+    // The two dictation polish clients; none unless a service makes them. The first generation's
+    // is no route of the prewarm.
     virtual Made<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(const Ingredients& ingredients)
     {
         Q_UNUSED(ingredients);
         return nullptr;
     }
-    virtual Made<ExpressionPolishAudioService> makeExpressionPolishAudioService(const Ingredients& ingredients)
+    virtual std::shared_ptr<ExpressionPolishAudioService> makeExpressionPolishAudioService(
+        const Ingredients& ingredients)
     {
         Q_UNUSED(ingredients);
         return nullptr;

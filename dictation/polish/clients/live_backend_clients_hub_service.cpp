@@ -32,8 +32,8 @@ auto LiveBackendClientsHubService::makeExpressionPolishV2Service(const Ingredien
         std::move(options));
 }
 
-auto LiveBackendClientsHubService::makeExpressionPolishAudioService(const Ingredients& ingredients)
-    -> Made<ExpressionPolishAudioService>
+std::shared_ptr<ExpressionPolishAudioService> LiveBackendClientsHubService::makeExpressionPolishAudioService(
+    const Ingredients& ingredients)
 {
     ExpressionPolishAudioService::Options options;
     options.installationIdentifier = ingredients.installationIdentifier;

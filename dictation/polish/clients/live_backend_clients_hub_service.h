@@ -16,7 +16,8 @@ public:
     Made<FirebaseProAssistantQueryService> makeProAssistantQueryService(const Ingredients& ingredients) override;
     std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) override;
     Made<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(const Ingredients& ingredients) override;
-    Made<ExpressionPolishAudioService> makeExpressionPolishAudioService(const Ingredients& ingredients) override;
+    std::shared_ptr<ExpressionPolishAudioService> makeExpressionPolishAudioService(
+        const Ingredients& ingredients) override;
 };
 
 } // namespace venkal

@@ -1,6 +1,8 @@
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
 #include "voice-workflows/voice_workflow_connector_identity.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace venkal {

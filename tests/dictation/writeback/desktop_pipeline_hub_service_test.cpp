@@ -13,6 +13,7 @@
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
+#include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
 #include "platform/linux/x11/x_raw_input_stream.h"

@@ -581,14 +581,12 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         timing, session.startedAt, timingResultReadyAt, completedAt, run.stopRequestedUptime, host->uptimeSeconds());
 
     if (result.expressionPolishResponse) {
-        AnalyticsParameters quality;
-        quality.insert_or_assign(QStringLiteral("delivery_outcome"),
-            textValue(expressionPolishQualityDeliveryOutcomeReportValue(deliveryOutcome)));
-        quality.insert_or_assign(
-            QStringLiteral("duration_ms"), integerValue(pipelineElapsedMilliseconds(run.pipelineStartedAt, host->now())));
-        if (localEditOutcome)
-            quality.insert_or_assign(QStringLiteral("client_local_edit_outcome"), textValue(writebackRawValue(*localEditOutcome)));
-        host->logEvent(QStringLiteral("expression_polish_quality_outcome"), quality);
+        // Read after delivery, so the milliseconds include it.
+        host->logEvent(QStringLiteral("expression_polish_quality_outcome"),
+            VoicePipelineMeasures::expressionPolishQualityOutcomeParameters(*result.expressionPolishResponse,
+                deliveryOutcome, pipelineElapsedMilliseconds(run.pipelineStartedAt, host->now()),
+                result.expressionPolishHistoryCount, result.expressionPolishPersonalVocabularyCount,
+                result.expressionPolishContextIncluded));
     }
 
     // Success accounting.

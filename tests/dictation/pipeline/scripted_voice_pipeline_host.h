@@ -55,6 +55,7 @@ public:
     VoiceInputAudioDiagnostics diagnostics;
     std::optional<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processed;
     std::function<void()> duringProcessing;
+    std::function<void()> duringManualCopy;
     std::optional<DeliveryReceipt> writebackReceipt;
     bool internalEditorAccepts = true;
     std::shared_ptr<ExpressionWritebackCoordinating> coordinator;
@@ -265,6 +266,8 @@ public:
         std::shared_ptr<const VoiceInsertionProbe>) override
     {
         manualCopies.push_back({ text, reason });
+        if (duringManualCopy)
+            duringManualCopy();
     }
     void completeVoiceDeliverySuccess(const QString& insertedText, const AnalyticsParameters&, const QString&,
         const RecordingSession&) override

@@ -4,6 +4,8 @@
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
+#include "app/errors/caught_error.h"
+#include "app/errors/localized_error_message.h"
 #include "app/recording/voice_processing_cancellation_owner.h"
 #include "app/storage/raw_value_enum.h"
 #include "audio/audio_input_device_selection.h"
@@ -207,9 +209,16 @@ QString failureMessage(const VoicePipelineError& error, InterfaceLanguage langua
     if (const FirebaseBuiltinAgentServiceError* backend = error.backendError()) {
         if (std::optional<QString> specific = VoiceProcessingFailureTexts::specificVoiceProcessingMessage(*backend, language))
             return *specific;
+        // A request that never left (no endpoint in this build, no token) is no network
+        // trouble: trying again cannot help, so the user reads what is missing.
+        if (!VoiceProcessingFailureTexts::builtinAgentCloudRequestStarted(*backend))
+            return backend->message(language);
         return localized(language, QStringLiteral("网络或服务暂时不可用，请稍后重试。"),
             QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment."));
     }
+    // No token: the sign-in service's own text (no configuration, nobody signed in, ...).
+    if (error.routeError() && error.routeError()->identityError())
+        return error_texts::localizedErrorMessage(CaughtError(*error.routeError()->identityError()), language, {});
     return error.message(language);
 }
 

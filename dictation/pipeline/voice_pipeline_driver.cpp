@@ -319,8 +319,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         for (auto it = audio.begin(); it != audio.end(); ++it)
             context.insert(it.key(), it.value());
     }
+    // The kept copy is named beside the allow-listed context: it is a file of this machine,
+    // which the entry must name for anyone to find it.
+    QMap<QString, QString> localContext;
     if (const std::optional<QString> kept = VoicePipelineDriver::preserveFailedAudio(host, run.filePath, error))
-        context.insert(QStringLiteral("preserved_audio_path"), *kept);
+        localContext.insert(QStringLiteral("preserved_audio_path"), *kept);
 
     AnalyticsParameters parameters;
     parameters.insert_or_assign(QStringLiteral("operation"), textValue(VoicePipelineDriver::operationName(session.operation)));
@@ -356,11 +359,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
             host.resetSmartProcessingVoiceCommandRecordingState();
         host.setFailureFeedback(session, message, silentAudio);
         host.setStatusMessage(message);
-        host.recordAppError(title, message, QStringLiteral("voice_input"), context);
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext);
         host.presentVoiceFailureHUD(title, message);
     } else {
         // Not shown (a newer run, another account): the error center still keeps it.
-        host.recordAppError(title, message, QStringLiteral("voice_input"), context);
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext);
     }
 }
 

@@ -109,5 +109,21 @@ TEST_F(HubVoicePipelineTest, WithoutABackendTheFailureNamesTheMissingEndpoint)
     expectFailureShown(u"The AI Dictation endpoint is missing."_qs);
 }
 
+// In internal test mode a failed recording worth keeping is kept private, and the error center
+// names the copy.
+TEST_F(HubVoicePipelineTest, AKeptFailedRecordingIsNamedInTheErrorCenter)
+{
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    dictate(false);
+    const AppErrorLogEntry* entry = newestError();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->title, u"No microphone audio captured"_qs);
+    const QString kept = entry->context.value(u"preserved_audio_path"_qs);
+    ASSERT_FALSE(kept.isEmpty()) << "the entry does not name the kept recording";
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(QFileInfo(kept).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_FALSE(QFileInfo::exists(recordedFile)) << "the original stays only as the kept copy";
+}
+
 } // namespace
 } // namespace venkal::testing

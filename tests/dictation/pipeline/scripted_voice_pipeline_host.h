@@ -32,6 +32,7 @@ public:
         QString detail;
         QString area;
         QMap<QString, QString> context;
+        QMap<QString, QString> localContext;
     };
     struct ManualCopyOffer {
         QString text;
@@ -244,9 +245,9 @@ public:
         feedback = event;
     }
     void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context) override
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) override
     {
-        errors.push_back({ title, detail, area, context });
+        errors.push_back({ title, detail, area, context, localContext });
     }
 
     // --- Delivery -------------------------------------------------------------------------------------

@@ -55,6 +55,20 @@ protected:
         host->diagnostics.nonZeroSampleRatio = 0;
     }
 
+    // A polish answer whose language contract lets its text be delivered.
+    static FirebaseExpressionPolishV2Result deliverableAnswer(const QString& text, const QString& language)
+    {
+        FirebaseExpressionPolishV2Result response;
+        response.result = text;
+        FirebaseExpressionPolishLanguageContract contract;
+        contract.status = QStringLiteral("accepted");
+        contract.deliveryEligible = true;
+        contract.effectiveSourceLanguage = language;
+        contract.effectiveOutputLanguage = language;
+        response.languageContract = contract;
+        return response;
+    }
+
     ProcessedCapturedAudioResult result(const QString& output)
     {
         ProcessedCapturedAudioResult processed;
@@ -186,17 +200,10 @@ TEST_F(VoicePipelineDriverTest, AResultDeliversTheGatedTextAndConsumesLearningEx
 {
     auto polished = [&](const QString& server, bool eligible, std::optional<QString> promptVersion = std::nullopt) {
         ProcessedCapturedAudioResult processed = result(QStringLiteral("Local candidate."));
-        FirebaseExpressionPolishV2Result response;
-        response.result = server;
+        FirebaseExpressionPolishV2Result response = deliverableAnswer(server, QStringLiteral("en"));
+        if (!eligible)
+            response.languageContract.reset();
         response.promptVersion = promptVersion;
-        if (eligible) {
-            FirebaseExpressionPolishLanguageContract contract;
-            contract.status = QStringLiteral("accepted");
-            contract.deliveryEligible = true;
-            contract.effectiveSourceLanguage = QStringLiteral("en");
-            contract.effectiveOutputLanguage = QStringLiteral("en");
-            response.languageContract = contract;
-        }
         processed.expressionPolishResponse = response;
         return processed;
     };
@@ -253,15 +260,8 @@ TEST_F(VoicePipelineDriverTest, AResultDeliversTheGatedTextAndConsumesLearningEx
 TEST_F(VoicePipelineDriverTest, ThePolishQualityEventCarriesEveryParameterOfTheRun)
 {
     ProcessedCapturedAudioResult processed = result(QStringLiteral("Server text."));
-    FirebaseExpressionPolishV2Result response;
-    response.result = QStringLiteral("Server text.");
+    FirebaseExpressionPolishV2Result response = deliverableAnswer(QStringLiteral("Server text."), QStringLiteral("de"));
     response.promptVersion = QStringLiteral("venkal_l1_expression_editor_v2");
-    FirebaseExpressionPolishLanguageContract contract;
-    contract.status = QStringLiteral("accepted");
-    contract.deliveryEligible = true;
-    contract.effectiveSourceLanguage = QStringLiteral("de");
-    contract.effectiveOutputLanguage = QStringLiteral("de");
-    response.languageContract = contract;
     response.processingTier = FirebaseExpressionPolishProcessingTier::l1;
     response.deliveredTier = FirebaseExpressionPolishDeliveredTier::l0;
     response.lengthBucket = QStringLiteral("short");

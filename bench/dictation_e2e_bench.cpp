@@ -2,9 +2,13 @@
 // (tests/support/dictation_session.h): from the stop press (the Control tap) to the text's
 // arrival in the target application, both on CLOCK_MONOTONIC, minus the test backend's time
 // between the polish request and its answer. 20 dictations by default (VENKAL_E2E_RUNS); the
-// median must stay under 150 ms in a release build. Prints every run, the median, the stages
-// the program logs itself (the delivery receipt's duration) and the fixed waits it keeps.
-// Never a CI assertion: a loaded machine says nothing about the code.
+// median must stay under 150 ms in a release build. Prints every run split in its stages (the
+// stop press to the polish request's arrival at the backend: the recording's end and the
+// upload; the request to the text in the field: the answer, the route and the delivery up to
+// the paste; the writeback's own duration from the receipt, which runs on after the text to
+// confirm and settle), their medians, and the fixed waits of the bench itself (the target
+// stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
+// loaded machine says nothing about the code.
 #include "tests/support/dictation_session.h"
 #include "tests/support/target_app.h"
 
@@ -30,6 +34,18 @@ double e2eBenchMedian(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The bench's own fixed waits, named where they are printed.
+struct E2eBenchWait {
+    const char* name;
+    int milliseconds;
+};
+// After the clip went in and before the stop press: the recorder's last buffer is the clip's tail.
+constexpr E2eBenchWait kE2eBenchTailWait { "after the words, before the stop press", 300 };
+// After the stop press, before the microphone's pipe closes: silence rather than an ended device.
+constexpr E2eBenchWait kE2eBenchReleaseWait { "after the stop press, before the microphone is released", 200 };
+// Between two dictations: the clipboard is restored and the HUD gone.
+constexpr E2eBenchWait kE2eBenchSettleWait { "between two dictations (clipboard restored, HUD gone)", 2600 };
+
 bool e2eBenchHudShown(DictationSession& session)
 {
     for (const auto& window : session.windows().windowsWithRole("venkal-status-hud")) {
@@ -52,6 +68,10 @@ int main(int argc, char** argv)
     options.backendProgram = QStringLiteral(VENKAL_E2E_BACKEND);
     options.backendOrigin = QStringLiteral(VENKAL_E2E_BACKEND_ORIGIN);
     options.identityOrigin = QStringLiteral(VENKAL_E2E_IDENTITY_ORIGIN);
+    if (const QString missing = DictationSession::missingLoopbackOrigins(options); !missing.isEmpty()) {
+        std::fprintf(stderr, "skipped: %s\n", qPrintable(missing));
+        return 0;
+    }
     DictationSession session(options);
     if (const QString error = session.start(); !error.isEmpty()) {
         std::fprintf(stderr, "cannot start the session: %s\n", qPrintable(error));
@@ -66,6 +86,8 @@ int main(int argc, char** argv)
     static const QRegularExpression receiptPattern(QStringLiteral("delivery receipt (\\{.*\\})"));
 
     std::vector<double> shares;
+    std::vector<double> uploads;
+    std::vector<double> answersToText;
     std::vector<double> writebacks;
     for (int run = 0; run < runs; ++run) {
         venkal::testing::TargetApp& target = session.target();
@@ -83,9 +105,9 @@ int main(int argc, char** argv)
         }
         session.microphone().play(clip.samples);
         (void)QTest::qWaitFor([&] { return session.microphone().idle(); }, 20000);
-        QTest::qWait(300);
+        QTest::qWait(kE2eBenchTailWait.milliseconds);
         const qint64 stopAt = session.tapControl();
-        QTest::qWait(200);
+        QTest::qWait(kE2eBenchReleaseWait.milliseconds);
         session.microphone().release();
         const auto arrived = target.waitForFieldText(QStringLiteral("singleLine"), expected);
         if (!arrived) {
@@ -99,6 +121,18 @@ int main(int argc, char** argv)
         const double backendMilliseconds = 0;
         const double share = double(arrivedAt - stopAt) / 1000.0 - backendMilliseconds;
         shares.push_back(share);
+        // The backend notes when a request had arrived whole, on the same clock.
+        double upload = -1;
+        double answerToText = -1;
+        if (requests.size() > requestsBefore) {
+            const qint64 receivedAt = requests.last().value("received_monotonic_us").toInteger(-1);
+            if (receivedAt > 0) {
+                upload = double(receivedAt - stopAt) / 1000.0;
+                answerToText = double(arrivedAt - receivedAt) / 1000.0 - backendMilliseconds;
+            }
+        }
+        uploads.push_back(upload);
+        answersToText.push_back(answerToText);
         (void)QTest::qWaitFor([&] { return session.venkal().output().count("delivery receipt") > receiptsBefore; }, 10000);
         double writeback = -1;
         const QList<QByteArray> lines = session.venkal().output().split('\n');
@@ -110,16 +144,24 @@ int main(int argc, char** argv)
             }
         }
         writebacks.push_back(writeback);
-        std::printf("run %2d: %7.1f ms from the stop press to the text (%lld polish request(s)); writeback %5.0f ms\n", run + 1,
-            share, static_cast<long long>(requests.size() - requestsBefore), writeback);
+        std::printf("run %2d: %7.1f ms from the stop press to the text = %6.1f ms stop and upload + %6.1f ms answer to the text"
+                    " (%lld polish request(s)); writeback %5.0f ms\n",
+            run + 1, share, upload, answerToText, static_cast<long long>(requests.size() - requestsBefore), writeback);
         std::fflush(stdout);
-        // The clipboard is restored and the HUD gone before the next dictation.
-        QTest::qWait(2600);
+        QTest::qWait(kE2eBenchSettleWait.milliseconds);
     }
     if (shares.empty())
         return 1;
-    std::printf("program's share over %zu runs: median %.1f ms (budget 150 ms); writeback median %.0f ms\n", shares.size(),
-        e2eBenchMedian(shares), e2eBenchMedian(writebacks));
+    std::printf("program's share over %zu runs: median %.1f ms (budget 150 ms)\n", shares.size(), e2eBenchMedian(shares));
+    std::printf("  stop press to the polish request at the backend (recording's end, upload): median %.1f ms\n",
+        e2eBenchMedian(uploads));
+    std::printf("  polish request to the text in the field (answer, route, delivery): median %.1f ms\n", e2eBenchMedian(answersToText));
+    std::printf("  the test backend's own time: 0 ms (it answers the moment it has read the request)\n");
+    std::printf("  writeback from its start to its receipt (confirmation and settlement included): median %.0f ms\n",
+        e2eBenchMedian(writebacks));
+    std::printf("fixed waits of the bench (its own pauses: the target stamps the text's arrival itself, so none adds to a span):\n");
+    for (const E2eBenchWait& wait : { kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait })
+        std::printf("  %5d ms %s\n", wait.milliseconds, wait.name);
     std::printf("logs in %s\n", qPrintable(session.logDirectory()));
     return 0;
 }

@@ -120,7 +120,7 @@ public:
     }
     QUuid agentAccountGeneration() const override { return m_generation; }
     AgentRuntimeAdmission* agentRuntimeAdmission() override { return nullptr; }
-    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() override { return nullptr; }
+    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle(const QUuid&) override { return nullptr; }
     std::shared_ptr<AdmissionClock> admissionClock() const override { return AdmissionClock::system(); }
     QString expressionPolishAudioV2URL() const override { return {}; }
     QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> polishAudio(FirebaseExpressionPolishV2Request) override

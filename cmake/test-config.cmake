@@ -12,7 +12,9 @@ set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
 # The end-to-end suite (tests/e2e) runs the real program against the test backend and identity
-# service on these loopback ports: a build reaches them only through its own configuration.
+# service on loopback origins: a build reaches them only through its own configuration. A run
+# puts its servers on ports the system picks and hands them to the program, which takes them
+# only in internal test mode and only in place of these loopback origins.
 # Internal test mode stays absent here, so that the environment switches it per process.
 set(VENKAL_BACKEND_TEST_ORIGIN "http://127.0.0.1:47831" CACHE STRING "" FORCE)
 set(VENKAL_BACKEND_TEST_PLATFORM "cloudflare" CACHE STRING "" FORCE)

@@ -3,8 +3,13 @@
 // see-through, so a person can look at every HUD state.
 //
 //     venkal-hud-render [output folder]      (default: ./hud-render)
+//     venkal-hud-render --desktop [folder]   the real panels on the X display of DISPLAY, over a
+//                                            white window, as the screen shows them (with or
+//                                            without a compositor): desktop.png
 
+#include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/status_hud_panel.h"
+#include "app/design/hud/voice_insert_fallback_hud_panel.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 #include "app/shell/tarvo_appearance_mode.h"
@@ -21,6 +26,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -46,6 +53,10 @@ public:
         return ScreenDescription { QStringLiteral("render"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900) };
     }
     double compactTitleWidth(const QString& title) override { return m_real.compactTitleWidth(title); }
+    std::optional<double> toastHeight(const QString& message, int panelWidth) override
+    {
+        return m_real.toastHeight(message, panelWidth);
+    }
     void render(const Presentation& shown, const StatusHUDRenderRequest& asked, StatusHUDRecordingLevel&,
         StatusHUDLivePreview* preview) override
     {
@@ -62,6 +73,9 @@ public:
 
 QImage renderToolImage(QWidget& widget)
 {
+    // Shown once, so scroll views lay out their bars as on screen.
+    widget.show();
+    QCoreApplication::processEvents();
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -81,20 +95,76 @@ struct RenderToolState {
     std::function<void(Presentation&, StatusHUDController&)> make;
 };
 
+// The status HUD (polishing, with a toast) and the fallback panel shown on the display, then
+// the screen around them saved.
+int renderToolDesktop(const QString& folder)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        std::fprintf(stderr, "venkal-hud-render: no screen\n");
+        return 2;
+    }
+    QWidget backdrop;
+    QPalette white = backdrop.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    backdrop.setPalette(white);
+    backdrop.setAutoFillBackground(true);
+    backdrop.setGeometry(screen->geometry());
+    backdrop.show();
+    VoiceInsertFallbackHUDController fallback;
+    fallback.setPanelHost(std::make_unique<VoiceInsertFallbackHUDPanel>(nullptr));
+    VoiceInsertFallbackHUDController::Presentation failed;
+    failed.title = QStringLiteral("Couldn’t enter text");
+    failed.text = QStringLiteral("Meet me at the station at nine");
+    failed.onReinsert = [] { };
+    failed.onCopy = [] { };
+    fallback.show(failed);
+    StatusHUDController status;
+    status.setPanelHost(std::make_unique<StatusHUDPanel>(nullptr));
+    Presentation polishing;
+    polishing.kind = Kind::polishing;
+    polishing.title = QStringLiteral("Polishing");
+    polishing.progressOverride = 0.6;
+    polishing.toast = StatusHUDController::Toast { QStringLiteral("Request sent to the assistant; the result will follow") };
+    status.show(polishing);
+    HUDPanelWindow* fallbackPanel = static_cast<VoiceInsertFallbackHUDPanel*>(fallback.panelHost())->panel();
+    HUDPanelWindow* statusPanel = static_cast<StatusHUDPanel*>(status.panelHost())->panel();
+    if (fallbackPanel && statusPanel)
+        statusPanel->move(fallbackPanel->x(), fallbackPanel->y() - statusPanel->height() - 24);
+    int result = 0;
+    QTimer::singleShot(1500, [&] {
+        QRect around = fallbackPanel ? fallbackPanel->geometry() : screen->geometry();
+        if (statusPanel)
+            around = around.united(statusPanel->geometry());
+        around.adjust(-24, -24, 24, 24);
+        const QString path = QDir(folder).filePath(QStringLiteral("desktop.png"));
+        if (!screen->grabWindow(0, around.x(), around.y(), around.width(), around.height()).save(path))
+            result = 2;
+        std::printf("%s\n", qPrintable(path));
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool onDesktop = argc > 1 && qstrcmp(argv[1], "--desktop") == 0;
     // The same pictures on every machine: offscreen, 96 dpi, the checkout's fonts and symbols.
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty() && !onDesktop)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qgetenv("QT_FONT_DPI").isEmpty())
         qputenv("QT_FONT_DPI", "96");
     if (qgetenv("VENKAL_DEV_ASSET_DIR").isEmpty())
         qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("hud-render");
+    const int folderArgument = onDesktop ? 2 : 1;
+    const QString folder = argc > folderArgument ? QString::fromLocal8Bit(argv[folderArgument]) : QStringLiteral("hud-render");
     QDir().mkpath(folder);
+    if (onDesktop)
+        return renderToolDesktop(folder);
 
     const StatusHUDController::Action primary { QUuid::createUuid(), QStringLiteral("Send <b>now</b>"),
         StatusHUDController::Action::Role::primary, [] { } };
@@ -145,6 +215,12 @@ int main(int argc, char** argv)
              p.kind = Kind::error;
              p.title = QStringLiteral("<b>Couldn’t</b> reach the service");
          } },
+        { "error-detail", [](Presentation& p, StatusHUDController&) {
+             p.kind = Kind::error;
+             p.title = QStringLiteral("Couldn’t reach the service");
+             p.detail = QStringLiteral("Check the connection and try again.");
+             p.showsDetail = true;
+         } },
         { "error-input-actions", [primary, secondary](Presentation& p, StatusHUDController&) {
              p.kind = Kind::error;
              p.title = QStringLiteral("Name the note");
@@ -192,6 +268,9 @@ int main(int argc, char** argv)
         expanded.detail = QStringLiteral("Check the input field first. If the text is missing, copy the result below.");
         expanded.showsExpandedPreview = true;
         expanded.onReinsert = nullptr;
+        // Long enough to scroll in the box.
+        for (int repeat = 0; repeat < 4; ++repeat)
+            expanded.text += QStringLiteral(" ") + compact.text;
         for (const FallbackState& state : { FallbackState { "compact", compact }, FallbackState { "detail", detailed },
                  FallbackState { "expanded", expanded } }) {
             VoiceInsertFallbackHUDViewWidget view(state.presentation);

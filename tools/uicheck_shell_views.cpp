@@ -18,6 +18,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
+#include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/update/required_update_overlay_widget.h"
 #include "platform/fake/in_memory_secret_store.h"
@@ -25,10 +26,12 @@
 #include "platform/session/lifecycle_notices.h"
 #include "app/storage/background_file_store.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -119,6 +122,13 @@ void mainWindowView(QWidget* host, const QString& language, const QSize&, MainWi
     if (sample == MainWindowSample::signInDialog)
         model->activateAccountEntry();
     fillHost(host, view);
+    if (sample == MainWindowSample::keyboardFocus) {
+        // Once the window is up: it is the active one and the Studio row got the focus by Tab.
+        QTimer::singleShot(0, view, [view] {
+            QApplication::setActiveWindow(view->window());
+            view->sidebar()->row(TarvoPage::agents)->setFocus(Qt::TabFocusReason);
+        });
+    }
 }
 
 void requiredUpdateView(QWidget* host, const QString& language)

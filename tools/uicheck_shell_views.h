@@ -8,7 +8,7 @@ class QWidget;
 namespace venkal::uicheck {
 
 // The main window's views, each built into `host` (a column with a box layout).
-enum class MainWindowSample { regular, folded, requiredUpdate, accountPanel, signInDialog };
+enum class MainWindowSample { regular, folded, requiredUpdate, accountPanel, signInDialog, keyboardFocus };
 void mainWindowView(QWidget* host, const QString& language, const QSize& size, MainWindowSample sample);
 void requiredUpdateView(QWidget* host, const QString& language);
 void accountPanelView(QWidget* host, const QString& language);

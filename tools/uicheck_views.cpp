@@ -344,6 +344,8 @@ const std::map<QString, Builder>& builders() {
          [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::regular); }},
         {QStringLiteral("main-window-folded"),
          [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::folded); }},
+        {QStringLiteral("main-window-keyboard"),
+         [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::keyboardFocus); }},
         {QStringLiteral("main-window-required-update"),
          [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::requiredUpdate); }},
         {QStringLiteral("main-window-account-panel"),

@@ -43,6 +43,14 @@ bool sameUID(const std::optional<FirebaseAuthenticatedUser>& a, const std::optio
 
 }  // namespace
 
+FirebaseAuthTransport FirebaseAuthTransport::compiledHosts()
+{
+    FirebaseAuthTransport transport;
+    transport.identityToolkitBase = QUrl(QStringLiteral(VENKAL_IDENTITY_TOOLKIT_BASE_URL));
+    transport.secureTokenBase = QUrl(QStringLiteral(VENKAL_SECURE_TOKEN_BASE_URL));
+    return transport;
+}
+
 FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identityBoundary,
     std::shared_ptr<FirebaseFallbackSessionStore> fallbackSessionStore, std::function<double()> uptime,
     Transport transport, QObject* parent)
@@ -57,10 +65,11 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
     , m_uptime(uptime ? std::move(uptime) : std::function<double()>(systemUptime))
     , m_transport(std::move(transport))
 {
+    const FirebaseAuthTransport compiled = FirebaseAuthTransport::compiledHosts();
     if (m_transport.identityToolkitBase.isEmpty())
-        m_transport.identityToolkitBase = QUrl(QStringLiteral(VENKAL_IDENTITY_TOOLKIT_BASE_URL));
+        m_transport.identityToolkitBase = compiled.identityToolkitBase;
     if (m_transport.secureTokenBase.isEmpty())
-        m_transport.secureTokenBase = QUrl(QStringLiteral(VENKAL_SECURE_TOKEN_BASE_URL));
+        m_transport.secureTokenBase = compiled.secureTokenBase;
     m_network = m_transport.network ? m_transport.network : new QNetworkAccessManager(this);
 
     m_availability = m_identityBoundary.availability();

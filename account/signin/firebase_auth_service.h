@@ -45,6 +45,9 @@ struct FirebaseAuthTransport {
     // The HTTP client; one owned by the service when none is given.
     QNetworkAccessManager* network = nullptr;
     std::function<QDateTime()> now;
+
+    // The build's hosts, nothing else set.
+    static FirebaseAuthTransport compiledHosts();
 };
 
 // The application's one sign-in service (GUI thread). It knows the current account in one

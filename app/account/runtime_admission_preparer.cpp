@@ -15,6 +15,8 @@ namespace {
 
 using Error = RuntimeAdmissionServiceError;
 
+constexpr qsizetype kRememberedBegunRecordings = 8;
+
 // The assistant's translation target, kept in its stored form until the assistant record
 // models it; a text that names no language counts as none.
 std::optional<TranslationTargetLanguage> translationTargetLanguage(const ExpressionAgent& agent)
@@ -130,6 +132,9 @@ void RuntimeAdmissionPreparer::beginRuntimeAdmissionPreparation(const RecordingS
               return runSessionPreparation(self, session, accountGeneration, url, std::move(cancellation));
           };
     RuntimeAdmissionLifecycle& lifecycle = m_host.runtimeAdmissionLifecycle();
+    m_begunRecordings.append(session.id);
+    if (m_begunRecordings.size() > kRememberedBegunRecordings)
+        m_begunRecordings.removeFirst();
     if (inlineAdmission) {
         // The request carries the session itself: nothing per recording to prepare.
         (void)lifecycle.begin(binding, std::move(prepareSession));

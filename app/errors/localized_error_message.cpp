@@ -387,8 +387,12 @@ QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
                 return errorTextAuthService(value, c);
             else if constexpr (std::is_same_v<T, AzureRewriteError>)
                 return c.pair("文本模型返回了空内容。", "The text model returned empty content.");
-            else if constexpr (std::is_same_v<T, IdentityOperationError>)
+            else if constexpr (std::is_same_v<T, IdentityOperationError>) {
+                // The sign-in service's own failures have their texts in every language.
+                if (value.serviceError())
+                    return errorTextAuthService(*value.serviceError(), c);
                 return value.localizedDescription();
+            }
             else if constexpr (std::is_same_v<T, PlatformErrorDescription>)
                 return value.description;
             else

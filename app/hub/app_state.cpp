@@ -319,6 +319,8 @@ void AppState::runTerminationSequence()
 
 void AppState::runTerminationSequenceAfterFlush()
 {
+    if (m_services.recordingControl)
+        m_services.recordingControl->endRecordingForTermination();
     if (m_services.diagnostics)
         m_services.diagnostics->stopResponsivenessMonitoring();
     if (m_account->hasAgentRuntimeAdmission())

@@ -217,6 +217,9 @@ public:
     virtual AudioRecorder* benchmarkRecorder() = 0;
     // The account change: the old account's recordings and processing end.
     virtual void cancelRecording() { }
+    // The application quits: a recording under way ends and its file is deleted before the
+    // process goes (no one is left to process it). Bounded; called by the termination sequence.
+    virtual void endRecordingForTermination() { }
     virtual void cancelBenchmarkRecording() { }
     // Returns whether a panel scope was open.
     virtual bool cancelHUDProcessingCancellationScopeIfNeeded() { return false; }

@@ -2,12 +2,14 @@
 
 #include "account/signin/firebase_auth_service.h"
 #include "app/account/live_admission_hub_service.h"
+#include "app/design/images/venkal_app_icon.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/hub/desktop_paste_receiver.h"
 #include "dictation/writeback/desktop_pipeline_hub_service.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
+#include "app/settings/builtin_model_secrets.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/main_window.h"
 #include "app/shell/menu-bar/menu_bar_view.h"
@@ -31,6 +33,7 @@
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/session/desktop_appearance.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
 
@@ -42,14 +45,34 @@ Q_LOGGING_CATEGORY(lcApp, "venkal.app")
 
 namespace venkal {
 
+namespace {
+
+// The build's identity service, or in an internal test run the loopback origin its test
+// server took at run time.
+FirebaseAuthTransport identityServiceTransport()
+{
+    FirebaseAuthTransport transport = FirebaseAuthTransport::compiledHosts();
+    const auto handed = [](const QUrl& base) {
+        return QUrl(loopback_test_origin::effective(base.toString(), loopback_test_origin::identityVariable));
+    };
+    transport.identityToolkitBase = handed(transport.identityToolkitBase);
+    transport.secureTokenBase = handed(transport.secureTokenBase);
+    return transport;
+}
+
+} // namespace
+
 VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     : QObject(parent)
     , m_lifecycle(std::make_unique<SystemLifecycleNotices>())
     , m_sleep(std::make_unique<LogindSleepNotices>())
-    , m_auth(std::make_unique<FirebaseAuthService>())
+    , m_auth(std::make_unique<FirebaseAuthService>(std::nullopt, nullptr, std::function<double()> {}, identityServiceTransport()))
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
     m_lifecycle->installTerminationSignalHandlers();
+    // Every window of ours carries the application's icon (switcher, task bar); an installed
+    // copy takes it from the icon theme by the desktop file's id.
+    QApplication::setWindowIcon(VenkalAppIcon::icon(QGuiApplication::desktopFileName()));
     // Global shortcuts and the interaction monitors on the X display. While a password field
     // has the focus (secure input, followed on the accessibility bus) the gestures stay off,
     // and the text injector types nothing.
@@ -148,6 +171,7 @@ void VenkalApp::buildTray()
     connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
     connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, &VenkalApp::refreshTray);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VenkalApp::refreshTray);
+    connect(&DesktopAppearance::shared(), &DesktopAppearance::colorSchemeChanged, this, &VenkalApp::refreshTray);
     refreshTray();
     m_tray->show();
     if (!SystemTrayItem::isAvailable()) {
@@ -166,7 +190,11 @@ bool VenkalApp::eventFilter(QObject* watched, QEvent* event)
 void VenkalApp::refreshTray()
 {
     const MenuBarIconModel model {m_appState->isRecording(), m_appState->settingsModel().value().interfaceLanguage};
-    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), QGuiApplication::palette()));
+    // The tray sits in the desktop's panel: it follows the desktop's light or dark scheme.
+    const QPalette desktop
+        = MenuBarIconRenderer::desktopTheme(QGuiApplication::palette(), DesktopAppearance::shared().colorScheme());
+    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), desktop));
+    m_menuBar->setMenuPalette(desktop);
     m_tray->setToolTip(model.accessibilityLabel());
     m_tray->setAccessibleLabel(model.accessibilityLabel());
 }

@@ -2,11 +2,17 @@
 
 #include "app/backend_origin_values.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "platform/system/environment.h"
 #include "platform/system/info_dictionary.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
 
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(backendOriginLog, "venkal.backend")
 
 QString withoutTrailingSlash(QString origin)
 {
@@ -35,8 +41,44 @@ QString currentEndpoint(const char* functionName)
 BackendOrigins BackendOrigins::compiledIn()
 {
     return { withoutTrailingSlash(QStringLiteral(VENKAL_BACKEND_PRODUCTION_ORIGIN)),
-        withoutTrailingSlash(QStringLiteral(VENKAL_BACKEND_TEST_ORIGIN)) };
+        loopback_test_origin::effective(
+            withoutTrailingSlash(QStringLiteral(VENKAL_BACKEND_TEST_ORIGIN)), loopback_test_origin::backendVariable) };
 }
+
+namespace loopback_test_origin {
+
+bool isLoopbackOrigin(const QString& origin)
+{
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.port() < 1)
+        return false;
+    // The whole text must be the origin's one form: no user, path, query or fragment, no
+    // other spelling of the host.
+    const QString port = QString::number(url.port());
+    return origin == QStringLiteral("http://127.0.0.1:") + port || origin == QStringLiteral("http://[::1]:") + port;
+}
+
+QString effective(const QString& compiled, const char* variable, bool internalTestMode)
+{
+    if (!internalTestMode || !isLoopbackOrigin(compiled))
+        return compiled;
+    const std::optional<QString> handed = Environment::value(QLatin1String(variable));
+    if (!handed)
+        return compiled;
+    if (!isLoopbackOrigin(*handed)) {
+        qCWarning(backendOriginLog, "%s is not a loopback origin (http://127.0.0.1:PORT or http://[::1]:PORT): the build's is used",
+            variable);
+        return compiled;
+    }
+    return *handed;
+}
+
+QString effective(const QString& compiled, const char* variable)
+{
+    return effective(compiled, variable, VenkalRuntimeFeatures::internalTestMode());
+}
+
+} // namespace loopback_test_origin
 
 namespace backend_test_origin {
 
@@ -48,7 +90,8 @@ VenkalBackendTestOrigin resolve(const std::optional<QVariantMap>& infoDictionary
     if (platform.typeId() != QMetaType::QString || platform.toString() != QLatin1String("cloudflare"))
         return VenkalBackendTestOrigin::unavailable;
     const QVariant baseURL = infoDictionary->value(QStringLiteral("VenkalBackendTestBaseURL"));
-    if (baseURL.typeId() != QMetaType::QString || baseURL.toString() != origins.test)
+    if (baseURL.typeId() != QMetaType::QString
+        || loopback_test_origin::effective(baseURL.toString(), loopback_test_origin::backendVariable) != origins.test)
         return VenkalBackendTestOrigin::unavailable;
     return VenkalBackendTestOrigin::configured;
 }

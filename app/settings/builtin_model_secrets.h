@@ -16,8 +16,23 @@ struct BackendOrigins {
     static BackendOrigins compiledIn();
 };
 
+// A test run may hand an internal-test-mode program the loopback origin its test server took
+// at run time (a free port) in an environment variable. It stands in for the build's origin
+// only where that origin is itself a loopback one, and only in the exact form
+// "http://127.0.0.1:<port>" or "http://[::1]:<port>". Anywhere else (production above all,
+// whatever its mode) the build's own origin stands, and a variable that is not such an origin
+// is ignored.
+namespace loopback_test_origin {
+inline constexpr const char* backendVariable = "VENKAL_TEST_BACKEND_ORIGIN";
+inline constexpr const char* identityVariable = "VENKAL_TEST_IDENTITY_ORIGIN";
+bool isLoopbackOrigin(const QString& origin);
+QString effective(const QString& compiled, const char* variable, bool internalTestMode);
+// The same in this process's internal test mode.
+QString effective(const QString& compiled, const char* variable);
+} // namespace loopback_test_origin
+
 // Whether the information dictionary allows the test backend: it must name the test
-// platform "cloudflare" and the test origin exactly.
+// platform "cloudflare" and the test origin exactly (a run's loopback origin applied to both).
 enum class VenkalBackendTestOrigin { configured, unavailable };
 
 namespace backend_test_origin {

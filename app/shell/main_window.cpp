@@ -6,10 +6,16 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/accessible_role.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -21,8 +27,13 @@ MainWindow::MainWindow(AppState& state, const QString& identifier, bool activate
 {
     setObjectName(identifier);
     setWindowTitle(QStringLiteral("Venkal"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    resize(kIdealWidth, kIdealHeight);
+    // A frame to assistive technology, named by its title, not an unnamed filler.
+    AccessibleRole::set(*this, QAccessible::Window);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const Sizes sizes = screen ? fittedSizes(screen->availableGeometry().size(), kFrameAllowance)
+                               : Sizes { QSize(kMinimumWidth, kMinimumHeight), QSize(kIdealWidth, kIdealHeight) };
+    setMinimumSize(sizes.minimum);
+    resize(sizes.initial);
     setAutoFillBackground(true);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &MainWindow::scheduleThemeUpdate);
     connect(&m_state.settingsModel(), &SettingsModel::valueChanged, this, &MainWindow::scheduleThemeUpdate);
@@ -52,9 +63,39 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         m_tracking->setGeometry(rect());
 }
 
+MainWindow::Sizes MainWindow::fittedSizes(const QSize& available, const QMargins& frame)
+{
+    const int width = std::max(1, available.width() - frame.left() - frame.right());
+    const int height = std::max(1, available.height() - frame.top() - frame.bottom());
+    return { QSize(std::min(int(kMinimumWidth), width), std::min(int(kMinimumHeight), height)),
+        QSize(std::min(int(kIdealWidth), width), std::min(int(kIdealHeight), height)) };
+}
+
+void MainWindow::fitToScreen()
+{
+    QWindow* window = windowHandle();
+    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    disconnect(m_screenArea);
+    m_screenArea = connect(screen, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreen);
+    const QMargins frame = window && !window->frameMargins().isNull() ? window->frameMargins() : kFrameAllowance;
+    const Sizes sizes = fittedSizes(screen->availableGeometry().size(), frame);
+    setMinimumSize(sizes.minimum);
+    const QSize room(std::max(sizes.minimum.width(), screen->availableGeometry().width() - frame.left() - frame.right()),
+        std::max(sizes.minimum.height(), screen->availableGeometry().height() - frame.top() - frame.bottom()));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!m_followsScreen && windowHandle()) {
+        m_followsScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen);
+    }
+    fitToScreen();
     m_rootModel->viewDidAppear();
     if (m_activatesOnShow) {
         raise();

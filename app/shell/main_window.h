@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMargins>
+#include <QMetaObject>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -21,6 +24,17 @@ public:
     static constexpr int kIdealWidth = 1120;
     static constexpr int kMinimumHeight = 680;
     static constexpr int kIdealHeight = 720;
+    // What the window manager's frame is taken to add before the window has one.
+    static constexpr QMargins kFrameAllowance { 0, 40, 0, 0 };
+
+    struct Sizes {
+        QSize minimum;
+        QSize initial;
+    };
+    // The design's minimum and first sizes held inside a screen's available area (logical
+    // pixels) less the frame: a small screen, or a large scale, never gets a window it cannot
+    // show whole.
+    static Sizes fittedSizes(const QSize& available, const QMargins& frame);
 
     // `activatesOnShow` is false for the settings window, which does not take the focus
     // from other applications when it appears.
@@ -37,6 +51,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Holds the minimum (and a window larger than the screen) to the screen the window is on;
+    // again whenever that screen or its available area changes.
+    void fitToScreen();
+
     // Deferred to a later turn of the event loop, so building or updating the window never
     // changes its chrome while Qt is still laying it out.
     void scheduleThemeUpdate();
@@ -47,6 +65,8 @@ private:
     bool m_themeUpdateScheduled = false;
     std::unique_ptr<TarvoRootViewModel> m_rootModel;
     VenkalAppearanceTracking* m_tracking = nullptr;
+    QMetaObject::Connection m_screenArea;
+    bool m_followsScreen = false;
 };
 
 }  // namespace venkal

@@ -24,7 +24,48 @@ QImage tinted(const QImage& mark, const QColor& colour)
     return result;
 }
 
+QPalette schemePalette(bool dark)
+{
+    const QColor window = dark ? QColor(0x2E, 0x2E, 0x2E) : QColor(0xF6, 0xF5, 0xF4);
+    const QColor text = dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1E, 0x1E, 0x1E);
+    const QColor base = dark ? QColor(0x24, 0x24, 0x24) : QColor(Qt::white);
+    const QColor button = dark ? QColor(0x35, 0x35, 0x35) : QColor(0xED, 0xED, 0xED);
+    const QColor muted = dark ? QColor(0x8A, 0x8A, 0x8A) : QColor(0x92, 0x92, 0x92);
+    QPalette palette(button, window);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::ToolTipBase, window);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::Highlight, QColor(0x35, 0x84, 0xE4));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::PlaceholderText, muted);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, window);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, muted);
+    return palette;
+}
+
+bool paletteIsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightnessF()
+        < palette.color(QPalette::Active, QPalette::WindowText).lightnessF();
+}
+
 }  // namespace
+
+QPalette desktopTheme(const QPalette& qtPalette, DesktopColorScheme scheme)
+{
+    if (scheme == DesktopColorScheme::noPreference || (scheme == DesktopColorScheme::dark) == paletteIsDark(qtPalette))
+        return qtPalette;
+    return schemePalette(scheme == DesktopColorScheme::dark);
+}
 
 Colors colors(const QPalette& desktopTheme)
 {

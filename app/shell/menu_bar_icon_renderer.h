@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/menu_bar_icon_model.h"
+#include "platform/session/desktop_appearance.h"
 
 #include <QColor>
 #include <QIcon>
@@ -23,6 +24,11 @@ struct Colors {
     QColor ink;
     QColor halo;
 };
+// The desktop theme's palette as the desktop's colour scheme has it: Qt's own palette when it
+// agrees or the desktop states no preference, else a plain palette of the scheme's kind (Qt
+// without a platform theme of the desktop keeps a light palette on a dark desktop).
+QPalette desktopTheme(const QPalette& qtPalette, DesktopColorScheme scheme);
+
 // The mark's colours for a desktop theme's palette. The halo is kept apart from the ink
 // even when the theme's two colours lie close together.
 Colors colors(const QPalette& desktopTheme);

@@ -226,12 +226,15 @@ QColor TarvoPalette::success() const
 
 QColor TarvoPalette::primaryActionBackground() const
 {
-    VENKAL_BY_MODE(light().textPrimary, dark().neutralStrongFill, VenkalColorTokens::creative().onMediaFill)
+    // Dark mirrors light: the primary button is the text colour with the canvas's ink on it,
+    // as the key caps are. A dark-grey fill (the strong neutral) could not be told from the
+    // gray buttons' near-black beside it.
+    VENKAL_BY_MODE(light().textPrimary, dark().textPrimary, VenkalColorTokens::creative().onMediaFill)
 }
 
 QColor TarvoPalette::primaryActionForeground() const
 {
-    VENKAL_BY_MODE(light().textOnAccent, dark().textPrimary, creative().textOnAccent)
+    VENKAL_BY_MODE(light().textOnAccent, dark().textOnAccent, creative().textOnAccent)
 }
 
 QColor TarvoPalette::keycapFill() const

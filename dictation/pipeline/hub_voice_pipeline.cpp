@@ -296,12 +296,15 @@ public:
         setLastVoiceCaptureFeedback(event);
     }
     void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context) override
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) override
     {
         QHash<QString, QString> pairs;
         for (auto it = context.begin(); it != context.end(); ++it)
             pairs.insert(it.key(), it.value());
-        m_hub.errorCenter().recordAppError(title, detail, area, std::nullopt, pairs);
+        std::optional<AppErrorDetails> local;
+        if (!localContext.isEmpty())
+            local = AppErrorDetails { .localContext = localContext };
+        m_hub.errorCenter().recordAppError(title, detail, area, local, pairs);
     }
 
     // --- Delivery ---------------------------------------------------------------------------------

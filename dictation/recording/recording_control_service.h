@@ -109,6 +109,7 @@ public:
     AudioRecorder* recorder() override { return m_recorder.get(); }
     AudioRecorder* benchmarkRecorder() override { return m_benchmarkRecorder.get(); }
     void cancelRecording() override;
+    void endRecordingForTermination() override;
     bool cancelHUDProcessingCancellationScopeIfNeeded() override;
     void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source) override;
     std::optional<VoiceProcessingCancellationSource> voiceProcessingCancellationSource(

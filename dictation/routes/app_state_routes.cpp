@@ -10,6 +10,7 @@
 #include "account/backend/backend_request_address.h"
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
+#include "app/account/runtime_admission_preparer.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/hub/hub_live_preview.h"
@@ -322,9 +323,12 @@ public:
     {
         return m_hub.account().hasAdmissionImplementation() ? &m_hub.account().agentRuntimeAdmission() : nullptr;
     }
-    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() override
+    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle(const QUuid& recordingID) override
     {
-        return m_hub.account().hasAdmissionImplementation() ? &m_hub.account().runtimeAdmissionLifecycle() : nullptr;
+        if (!m_hub.account().hasAdmissionImplementation()
+            || !m_hub.runtimeAdmissionPreparer().runtimeAdmissionBegun(recordingID))
+            return nullptr;
+        return &m_hub.account().runtimeAdmissionLifecycle();
     }
     std::shared_ptr<AdmissionClock> admissionClock() const override { return AdmissionClock::system(); }
     QString expressionPolishAudioV2URL() const override

@@ -270,7 +270,7 @@ QCoro::Task<CapturedAudioRoutes::RouteResult> CapturedAudioRoutes::voiceTranslat
     const CapturedRouteEvidence evidence { startEvidence(input.filePath) };
 
     CancellationToken permitCancellation;
-    auto permitTask = capturedRoutePermit(m_host.runtimeAdmissionLifecycle(), input.session.id, permitCancellation);
+    auto permitTask = capturedRoutePermit(m_host.runtimeAdmissionLifecycle(input.session.id), input.session.id, permitCancellation);
     auto fetching = m_host.recordingIDToken(input.session, input.cancellation);
     const auto token = co_await fetching;
     if (!token) {

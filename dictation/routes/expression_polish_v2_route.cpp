@@ -133,7 +133,7 @@ QCoro::Task<Result<Done, VoiceRouteError>> polishRouteAdmitAndSend(PolishRouteRu
     auto& host = run.host;
     const auto& input = run.input;
     const QUuid recordingID = input.session.id;
-    auto* lifecycle = host.runtimeAdmissionLifecycle();
+    auto* lifecycle = host.runtimeAdmissionLifecycle(recordingID);
     auto& request = run.plan.request;
 
     if (run.inlinePath) {
@@ -333,7 +333,7 @@ QCoro::Task<ExpressionPolishV2Route::RouteResult> ExpressionPolishV2Route::run(
 
     CancellationToken permitCancellation;
     auto permitTask = polishRoutePreparedPermit(
-        host.runtimeAdmissionLifecycle(), input.session.id, run.inlinePath, permitCancellation);
+        host.runtimeAdmissionLifecycle(input.session.id), input.session.id, run.inlinePath, permitCancellation);
     run.permitTask = &permitTask;
 
     auto attempting = polishRouteAdmitAndSend(run);

@@ -17,6 +17,11 @@ namespace venkal {
 
 StatusHUDPanelHost::~StatusHUDPanelHost() = default;
 
+std::optional<double> StatusHUDPanelHost::toastHeight(const QString&, int)
+{
+    return std::nullopt;
+}
+
 void StatusHUDRecordingLevel::setValue(double value)
 {
     if (value == m_value)
@@ -294,8 +299,17 @@ QSize StatusHUDController::panelSize(const Presentation& presentation, int previ
     }
     if (previewHeight > 0)
         width = livePreviewWidth;
+    int toastHeight = 0;
+    if (presentation.toast) {
+        // The allowance holds a one-line toast; a longer message wraps, and its lines get room
+        // above the card rather than being cut at the panel's top edge.
+        toastHeight = toastExtraHeight;
+        const std::optional<double> measured = m_host ? m_host->toastHeight(presentation.toast->message, width) : std::nullopt;
+        if (measured && *measured + toastSpacing > toastExtraHeight)
+            toastHeight = static_cast<int>(std::ceil(*measured + toastSpacing));
+    }
     const int height = basePanelHeight(presentation) + previewHeight
-        + (presentation.textInput ? textInputExtraHeight : 0) + (presentation.toast ? toastExtraHeight : 0);
+        + (presentation.textInput ? textInputExtraHeight : 0) + toastHeight;
     return { width, height };
 }
 

@@ -129,6 +129,8 @@ public:
     static constexpr int compactBaseHeight = 44;
     static constexpr int textInputExtraHeight = 46;
     static constexpr int toastExtraHeight = 48;
+    // Between the toast and the card below it.
+    static constexpr int toastSpacing = 8;
     static constexpr int livePreviewHeightValue = 91;
     static constexpr double completionTransitionSeconds = 0.18;
 

@@ -44,6 +44,9 @@ public:
     virtual std::optional<ScreenDescription> currentScreen(VenkalHUDScreenContext* context) = 0;
     // The width of a compact title in the HUD's pinned medium face at 12 px.
     virtual double compactTitleWidth(const QString& title) = 0;
+    // How tall the toast of `message` is drawn, padding included, on a panel `panelWidth` wide;
+    // none: the host cannot measure, and the toast gets the fixed allowance.
+    virtual std::optional<double> toastHeight(const QString& message, int panelWidth);
     // Shows `presentation` at the requested size and origin, then orders the panel as asked.
     virtual void render(const StatusHUDController::Presentation& presentation, const StatusHUDRenderRequest& request,
         StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview) = 0;

@@ -1,5 +1,7 @@
 #include "insertion/hud/status_hud_view_model.h"
 
+#include <algorithm>
+
 namespace venkal {
 
 using StatusViewModelKind = StatusHUDController::Kind;
@@ -105,6 +107,12 @@ QRectF StatusHUDViewModel::cardRect() const
     if (!presentation.isExpanded()) {
         // An error without extras: the one-line row with 9 px above and below.
         const double height = 20 + 18;
+        return QRectF(left, area.bottom() - height, width, height);
+    }
+    if (expandedContentHeight) {
+        // The card is as tall as what it holds, on the panel's bottom edge; the panel's
+        // fixed height above it stays see-through.
+        const double height = std::min(area.height(), *expandedContentHeight + 2 * expandedVerticalPadding);
         return QRectF(left, area.bottom() - height, width, height);
     }
     return QRectF(left, area.top(), width, area.height());

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QSize>
 
+#include <optional>
+
 namespace venkal {
 
 // What the status HUD view draws for one presentation, apart from colours: which body, which
@@ -24,6 +26,10 @@ struct StatusHUDViewModel {
     int livePreviewHeight = 0;
     // An enclosing card (the live-preview card) already draws the surface.
     bool surfaceIsShared = false;
+    // The height of the expanded body's stack (header, detail, field, rows, actions) as the
+    // view measured its texts: the expanded card hugs it at the panel's bottom. None: the
+    // card fills the body.
+    std::optional<double> expandedContentHeight;
 
     static constexpr int toastMaximumWidth = 236;
     static constexpr int stackSpacing = 8;
@@ -34,6 +40,8 @@ struct StatusHUDViewModel {
     static constexpr int candidateRowHeight = 58;
     static constexpr int textFieldHeight = 30;
     static constexpr int actionHeight = 30;
+    static constexpr int expandedVerticalPadding = 9;
+    static constexpr int expandedStackSpacing = 12;
     static constexpr double entranceSeconds = 0.16;
     static constexpr double entranceScale = 0.98;
 

@@ -26,6 +26,7 @@ namespace venkal {
 
 class AccessibilityClient;
 struct CorrectionObservationRuntimeTargetCapability;
+enum class CurrentFrontmostPasteReceiverLineageProfile;
 class FocusTargetSearch;
 class FocusWorkspace;
 class InputTransportTransactionCoordinator;
@@ -156,6 +157,10 @@ public:
         const ExpressionWritebackRequest& request);
     QualifiedObservation expressionFocusObservation(const ExpressionWritebackRequest& request, quint64 generation);
     std::variant<FocusedExternalTarget, DeliveryTargetRejection> systemPasteReceiver(const QUuid& requestID);
+    // Whether the focused element's lineage up to the window (a dialog, sheet, menu, list ...)
+    // or the discovered window's states (modal, minimized) veto a paste.
+    bool receiverSurroundingsVeto(const AccessibilityElement& focused, const AccessibilityElement& window, bool windowDiscovered,
+        CurrentFrontmostPasteReceiverLineageProfile profile);
     std::optional<std::pair<FocusedExternalTarget, TargetToken>> resolveCurrentExpressionWritebackTargetAndToken(
         const TargetToken& token, const ExpressionWritebackRequest& request, bool allowingExpectedContentChange);
     quint64 expressionWritebackObservationGeneration() const { return m_observationGeneration; }

@@ -5,6 +5,7 @@
 #include "insertion/focus/target_identity_tokens.h"
 #include "insertion/focus/voice_selection_replacement_intent.h"
 #include "insertion/focus/write_policies.h"
+#include "insertion/injector/current_frontmost_paste_receiver_safety.h"
 #include "insertion/writeback/target/delivery_target_resolver.h"
 
 #include <algorithm>
@@ -138,6 +139,9 @@ std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::syste
         return DeliveryTargetRejection::targetChangedBeforeCommit;
 
     AccessibilityReader& reader = *m_reader;
+    // One read of the receiver: its role, its states and its parents are asked once each, by
+    // the role read and the surroundings' walk alike.
+    const std::unique_ptr<AccessibilityReadMemo> memo = reader.client().openReadMemo();
     const AccessibilityReply applicationReply = reader.withExpressionFocusObservationTimeout(
         [&](AccessibilityClient& client, AccessibilityClient::Timeout timeout) {
             return client.applicationElement(frontmost->processIdentifier, timeout);
@@ -190,6 +194,17 @@ std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::syste
     facts.secureFieldSignal = protectedRole;
     if (const std::optional<DeliveryTargetRejection> rejection = SystemPasteFocusGuardPolicy::rejection(facts))
         return *rejection;
+    // A dialog, sheet or menu around the focused element, or a modal or minimized window,
+    // takes the keys where no field is: the chord would land there. Only what the tree shows
+    // refuses; an application that shows nothing (no accessibility, an unreadable focus) is
+    // still a receiver.
+    // A cell of the spreadsheet application sits in a table's row by nature.
+    const CurrentFrontmostPasteReceiverLineageProfile profile
+        = frontmost->bundleIdentifier == m_configuration.excelBundleIdentifier && role == QStringLiteral("AXCell")
+        ? CurrentFrontmostPasteReceiverLineageProfile::spreadsheetCell
+        : CurrentFrontmostPasteReceiverLineageProfile::standard;
+    if (!windowElement.isNull() && receiverSurroundingsVeto(roleElement, windowElement, window.has_value(), profile))
+        return DeliveryTargetRejection::nonInputFocus;
 
     FocusedExternalTarget target;
     target.appPID = qint32(frontmost->processIdentifier);
@@ -208,6 +223,18 @@ std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::syste
     target.snapshot.surfaceCategory = TextInputSurfaceCategory::probeConfirmedSurface;
     target.snapshot.routeHint = VoiceDeliveryRouteHint::windowPaste;
     return target;
+}
+
+bool TextInjector::receiverSurroundingsVeto(const AccessibilityElement& focused, const AccessibilityElement& window,
+    bool windowDiscovered, CurrentFrontmostPasteReceiverLineageProfile profile)
+{
+    using Fact = CurrentFrontmostPasteReceiverSafetyFact;
+    AccessibilityReader& reader = *m_reader;
+    // The application element stands in for a window that was not found: it has no window
+    // states of its own, and its lineage still shows what lies between it and the focus.
+    if (windowDiscovered && currentFrontmostPasteReceiverWindowStateFact(reader, window) == Fact::veto)
+        return true;
+    return currentFrontmostPasteReceiverFocusedLineage(reader, focused, window, profile).fact == Fact::veto;
 }
 
 CommitValidation TextInjector::revalidate(

@@ -573,4 +573,14 @@ bool TerminalClipboardChordPolicy::usesShiftedShortcuts(const std::optional<QStr
     return terminals.contains(bundleIdentifier->trimmed().toLower());
 }
 
+TerminalClipboardChordPolicy::PasteChord TerminalClipboardChordPolicy::pasteChord(const std::optional<QString>& bundleIdentifier)
+{
+    // xterm by its WM_CLASS class and Debian's desktop-file ids.
+    static const QStringList withoutClipboardPaste { QStringLiteral("xterm"), QStringLiteral("uxterm"),
+        QStringLiteral("debian-xterm"), QStringLiteral("debian-uxterm") };
+    if (bundleIdentifier && withoutClipboardPaste.contains(bundleIdentifier->trimmed().toLower()))
+        return PasteChord::none;
+    return usesShiftedShortcuts(bundleIdentifier) ? PasteChord::controlShift : PasteChord::control;
+}
+
 }  // namespace venkal

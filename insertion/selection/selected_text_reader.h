@@ -131,6 +131,13 @@ private:
 // application identifiers this desktop uses (desktop-file ids, else WM_CLASS), case aside.
 struct TerminalClipboardChordPolicy {
     static bool usesShiftedShortcuts(const std::optional<QString>& bundleIdentifier);
+
+    // The chord that pastes the clipboard into an application: Ctrl+V, Ctrl+Shift+V (the
+    // terminals above), or none where the default bindings paste nothing from the clipboard
+    // (xterm's paste the primary selection, and its Ctrl+V is a control character for the
+    // program it runs): a text for such an application is typed.
+    enum class PasteChord { control, controlShift, none };
+    static PasteChord pasteChord(const std::optional<QString>& bundleIdentifier);
 };
 
 }  // namespace venkal

@@ -235,6 +235,16 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         co_await settling;
     }
 
+    // An application that pastes nothing from the clipboard on any chord gets the text typed:
+    // its Ctrl+V would reach the program it runs as a control character.
+    const TerminalClipboardChordPolicy::PasteChord chordKind = TerminalClipboardChordPolicy::pasteChord(initial->appBundleIdentifier);
+    if (chordKind == TerminalClipboardChordPolicy::PasteChord::none) {
+        auto abandoning = abandonRead();
+        co_await abandoning;
+        auto typing = typingFallback(NativePasteTypingFallbackReason::pasteChordUnavailable);
+        co_return co_await typing;
+    }
+
     // The paste key of the user's layout.
     std::shared_ptr<PasteShortcutKeyResolving> resolver = m_dependencies.pasteKeyResolver;
     if (!resolver)
@@ -271,7 +281,7 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
 
     const std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
     const std::optional<PasteChord> chord = keyboard
-        ? PasteChord::make(*keyboard, *pasteKey, TerminalClipboardChordPolicy::usesShiftedShortcuts(initial->appBundleIdentifier))
+        ? PasteChord::make(*keyboard, *pasteKey, chordKind == TerminalClipboardChordPolicy::PasteChord::controlShift)
         : std::nullopt;
     if (!chord) {
         auto abandoning = abandonRead();

@@ -4,6 +4,7 @@
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/target_app.h"
+#include "tests/support/terminal_program.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_wait.h"
 
@@ -147,25 +148,97 @@ QStringList e2eTypedKeys(const QList<QJsonObject>& keyLines)
     return typed;
 }
 
+bool e2eStatusHudShown(DictationSession& session)
+{
+    for (const DesktopWindows::Placement& window : session.windows().windowsWithRole("venkal-status-hud")) {
+        if (window.viewable)
+            return true;
+    }
+    return false;
+}
+
+bool e2eFallbackPanelShown(DictationSession& session)
+{
+    for (const DesktopWindows::Placement& window : session.windows().windowsWithRole("venkal-insert-fallback-hud")) {
+        if (window.viewable)
+            return true;
+    }
+    return false;
+}
+
+// One dictation of the clip into whatever has the focus: the double tap, the words, the stop
+// tap. Empty on success, else the step that failed; `stopPressedAt` is the stop press's
+// CLOCK_MONOTONIC time in microseconds. The microphone is released after the stop.
+QString e2eDictate(DictationSession& session, const SpokenClip& clip, qint64* stopPressedAt = nullptr)
+{
+    if (session.doubleTapControl() < 0)
+        return QStringLiteral("xdotool could not press the base shortcut");
+    if (!waitUntil([&] { return e2eStatusHudShown(session); }, "the recording HUD is mapped after the double tap of Control"))
+        return QStringLiteral("no recording HUD; Venkal's log:\n") + QString::fromUtf8(session.venkal().output().right(3000));
+    session.microphone().play(clip.samples);
+    if (!waitUntil([&] { return session.microphone().idle(); }, "the spoken clip has gone into the microphone"))
+        return session.microphone().status();
+    QTest::qWait(300);
+    const qint64 stopped = session.tapControl();
+    if (stopped < 0)
+        return QStringLiteral("xdotool could not tap Control");
+    if (stopPressedAt)
+        *stopPressedAt = stopped;
+    session.microphone().release();
+    return {};
+}
+
+// The one receipt Venkal logged, once it did.
+std::optional<QJsonObject> e2eOnlyReceipt(DictationSession& session)
+{
+    if (!waitUntil([&] { return !e2eReceipts(session.venkal().output()).isEmpty(); }, "Venkal logs the delivery receipt"))
+        return std::nullopt;
+    const QList<QJsonObject> receipts = e2eReceipts(session.venkal().output());
+    if (receipts.size() != 1)
+        return std::nullopt;
+    return receipts.first();
+}
+
+QStringList e2eDataFolders(DictationSession& session)
+{
+    const QProcessEnvironment environment = session.desktop().environment();
+    return { environment.value("XDG_DATA_HOME"), environment.value("XDG_CONFIG_HOME"), environment.value("XDG_RUNTIME_DIR") };
+}
+
 class DictationEndToEnd : public ::testing::Test {
 protected:
+    // A build without the loopback origins cannot reach a test backend: nothing to run.
+    void SetUp() override
+    {
+        if (const QString missing = DictationSession::missingLoopbackOrigins(e2eSessionOptions()); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+
     void TearDown() override
     {
         if (HasFailure() && session)
             e2eSay(QStringLiteral("FAILED; every log is kept in ") + session->keepLogs());
     }
 
+    // A fresh session and the spoken clip; empty on success, else the step that failed.
+    QString startSessionWithClip()
+    {
+        session = std::make_unique<DictationSession>(e2eSessionOptions());
+        if (const QString started = session->start(); !started.isEmpty())
+            return started;
+        clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+        return clip.error;
+    }
+
     std::unique_ptr<DictationSession> session;
+    SpokenClip clip;
 };
 
 TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboardIsRestored)
 {
-    session = std::make_unique<DictationSession>(e2eSessionOptions());
-    const QString started = session->start();
+    const QString started = startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     e2eSay(QStringLiteral("logs in ") + session->logDirectory());
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
 
     TargetApp& target = session->target();
     target.mark();
@@ -257,8 +330,7 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     EXPECT_EQ(receipt.value("route").toString(), QLatin1String(kE2eExpectedReceipt.route));
 
     // One terminal ledger record for the recording.
-    const QStringList dataFolders { session->desktop().environment().value("XDG_DATA_HOME"),
-        session->desktop().environment().value("XDG_CONFIG_HOME"), session->desktop().environment().value("XDG_RUNTIME_DIR") };
+    const QStringList dataFolders = e2eDataFolders(*session);
     QString ledgerPath;
     const QList<QJsonObject> records = e2eLedgerRecords(dataFolders, receipt.value("sessionID").toString(), &ledgerPath);
     ASSERT_EQ(records.size(), 1) << "ledger " << ledgerPath.toStdString();
@@ -295,26 +367,15 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
 // never touched, and the result waits in the fallback panel, which does not take the focus.
 TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallbackPanel)
 {
-    session = std::make_unique<DictationSession>(e2eSessionOptions());
-    const QString started = session->start();
+    const QString started = startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
     // The answer comes late enough for the focus to move to the password field first: while a
     // password field has the focus, the shortcut itself is off.
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("slow")));
     TargetApp& target = session->target();
 
     ASSERT_GE(session->doubleTapControl(), 0);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const DesktopWindows::Placement& window : session->windows().windowsWithRole("venkal-status-hud")) {
-                if (window.viewable)
-                    return true;
-            }
-            return false;
-        },
-        "the recording HUD is mapped after the double tap of Control"))
+    ASSERT_TRUE(waitUntil([&] { return e2eStatusHudShown(*session); }, "the recording HUD is mapped after the double tap of Control"))
         << session->venkal().output().right(3000).toStdString();
     session->microphone().play(clip.samples);
     ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"));
@@ -327,16 +388,7 @@ TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallb
     const int clipboardEventsBefore = int(session->clipboardOwner().events(QStringLiteral("lost")).size()
         + session->clipboardOwner().events(QStringLiteral("request")).size());
 
-    std::optional<DesktopWindows::Placement> panel;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const DesktopWindows::Placement& window : session->windows().windowsWithRole("venkal-insert-fallback-hud")) {
-                if (window.viewable)
-                    panel = window;
-            }
-            return panel.has_value();
-        },
-        "the fallback panel (window role venkal-insert-fallback-hud) is mapped"))
+    ASSERT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the fallback panel (window role venkal-insert-fallback-hud) is mapped"))
         << session->venkal().output().right(4000).toStdString();
     session->pause();
     QTest::qWait(500);
@@ -359,8 +411,7 @@ TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallb
     const QList<QJsonObject> receipts = e2eReceipts(log);
     ASSERT_EQ(receipts.size(), 1);
     e2eSay(QStringLiteral("password field receipt ") + QString::fromUtf8(QJsonDocument(receipts.first()).toJson(QJsonDocument::Compact)));
-    const QStringList dataFolders { session->desktop().environment().value("XDG_DATA_HOME"),
-        session->desktop().environment().value("XDG_CONFIG_HOME"), session->desktop().environment().value("XDG_RUNTIME_DIR") };
+    const QStringList dataFolders = e2eDataFolders(*session);
     QString ledgerPath;
     const QList<QJsonObject> records = e2eLedgerRecords(dataFolders, receipts.first().value("sessionID").toString(), &ledgerPath);
     ASSERT_EQ(records.size(), 1) << "ledger " << ledgerPath.toStdString();
@@ -384,13 +435,7 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
             count += line.value("type").toString() == QLatin1String("press") && line.value("key").toInt() == Qt::Key_Escape;
         return count;
     };
-    const auto hudShown = [&] {
-        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole("venkal-status-hud")) {
-            if (window.viewable)
-                return true;
-        }
-        return false;
-    };
+    const auto hudShown = [&] { return e2eStatusHudShown(*session); };
 
     target.mark();
     ASSERT_GE(session->doubleTapControl(), 0);
@@ -418,6 +463,87 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
     QTest::qWait(500);
     EXPECT_TRUE(session->polishRequests().isEmpty()) << "a cancelled recording was uploaded";
     EXPECT_TRUE(e2eReceipts(session->venkal().output()).isEmpty()) << "a cancelled recording was delivered";
+}
+
+// Terminals keep Ctrl+V for the program they run: a VTE terminal (lxterminal) gets the paste
+// as Ctrl+Shift+V, xterm (whose bindings paste the primary selection) gets the text typed. Its
+// program receives the text exactly once and nothing else; the user's clipboard is the user's
+// afterwards; whatever the receipt can tell, the text is in the history.
+TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
+{
+    for (const TerminalProgram::Kind kind : { TerminalProgram::Kind::xterm, TerminalProgram::Kind::lxterminal }) {
+        const QString started = startSessionWithClip();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        TerminalProgram terminal(session->desktop(), kind);
+        const std::string name = terminal.programName().toStdString();
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+
+        const QString dictated = e2eDictate(*session, clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        EXPECT_TRUE(terminal.waitForReceived(kE2eTranscript.toUtf8()))
+            << "the terminal's program received: " << terminal.received().toHex(' ').toStdString() << "\nVenkal's log:\n"
+            << session->venkal().output().right(4000).toStdString();
+        const std::optional<QJsonObject> receipt = e2eOnlyReceipt(*session);
+        ASSERT_TRUE(receipt) << "one receipt";
+        e2eSay(QString::fromStdString(name) + QStringLiteral(" receipt ")
+            + QString::fromUtf8(QJsonDocument(*receipt).toJson(QJsonDocument::Compact)));
+        EXPECT_EQ(receipt->value("writeCount").toInt(-1), 1);
+        QTest::qWait(2500);
+        EXPECT_EQ(terminal.received(), kE2eTranscript.toUtf8()) << "more arrived: " << terminal.received().toHex(' ').toStdString();
+        EXPECT_EQ(session->readClipboard().value_or(QStringLiteral("<unreadable>")).toStdString(), "keep-me");
+
+        EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
+        EXPECT_FALSE(e2eHistoryFilesHolding(e2eDataFolders(*session), kE2eTranscript).isEmpty()) << "no history document holds the entry";
+        if (HasFailure())
+            return;
+        e2eSay(QStringLiteral("PASSED a dictation into ") + terminal.programName());
+        session.reset();
+    }
+}
+
+// A modal message box over the field, or the target's Edit menu open, when the result comes:
+// the keys would go to the box or the menu. Nothing is posted to the target at all, its field
+// keeps its text, and the result waits in the fallback panel with re-insert offered.
+TEST_F(DictationEndToEnd, ADialogOrAnOpenMenuOverTheFieldGetsNothingAndTheTextWaitsInTheFallbackPanel)
+{
+    struct Cover {
+        const char* name;
+        const char* command;
+    };
+    for (const Cover& cover : { Cover { "a modal message box", "openMessageBox" }, Cover { "the Edit menu open", "openMenu" } }) {
+        SCOPED_TRACE(cover.name);
+        const QString started = startSessionWithClip();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        // The answer comes late enough for the box or the menu to open first.
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("slow")));
+        TargetApp& target = session->target();
+
+        const QString dictated = e2eDictate(*session, clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(target.command({ { "command", QLatin1String(cover.command) } })) << target.errorText().toStdString();
+        target.mark();
+
+        ASSERT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the fallback panel is mapped"))
+            << session->venkal().output().right(4000).toStdString();
+        session->pause();
+        QTest::qWait(500);
+        EXPECT_TRUE(target.keyLinesSinceMark().isEmpty()) << "keys reached the target: " << target.transcript().right(2000).toStdString();
+        EXPECT_EQ(target.lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject()).value("text").toString(), kE2eFieldBefore);
+        const QByteArray log = session->venkal().output();
+        EXPECT_TRUE(log.contains("venkal.hud.fallback info: show") && log.contains("reinsert: true")) << "the panel offers no re-insert";
+        const std::optional<QJsonObject> receipt = e2eOnlyReceipt(*session);
+        ASSERT_TRUE(receipt) << "one receipt";
+        e2eSay(QString::fromLatin1(cover.name) + QStringLiteral(" receipt ")
+            + QString::fromUtf8(QJsonDocument(*receipt).toJson(QJsonDocument::Compact)));
+        EXPECT_EQ(receipt->value("transportState").toString(), QStringLiteral("rejected_before_effect"));
+        EXPECT_EQ(receipt->value("route").toString(), QStringLiteral("recoveryPanel"));
+        EXPECT_EQ(session->readClipboard().value_or(QString()).toStdString(), "keep-me");
+        if (HasFailure())
+            return;
+        e2eSay(QStringLiteral("PASSED nothing written under ") + QString::fromLatin1(cover.name));
+        session.reset();
+    }
 }
 
 } // namespace

@@ -38,21 +38,18 @@ namespace {
 // The API key the identity service and the program agree on; a test value, never a secret.
 constexpr const char* kSessionApiKey = "test-api-key";
 
-std::optional<quint16> sessionLoopbackPort(const QString& origin)
+// The origin the test backend printed on a line that starts with `label` ("backend: http://...").
+QString sessionPrintedOrigin(const QByteArray& output, const QByteArray& label)
 {
-    const QUrl url(origin);
-    if (!url.isValid() || url.host() != QLatin1String("127.0.0.1") || url.port() <= 0)
-        return std::nullopt;
-    return quint16(url.port());
-}
-
-bool sessionPortIsFree(quint16 port)
-{
-    QProcess probe;
-    // A connect that succeeds means something already listens there.
-    probe.start(QStringLiteral("bash"), { QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1").arg(port) });
-    probe.waitForFinished(2000);
-    return probe.exitCode() != 0;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.startsWith(label))
+            continue;
+        const QByteArray origin = line.mid(label.size()).split(' ').value(0).trimmed();
+        const QUrl url(QString::fromUtf8(origin));
+        if (url.isValid() && url.host() == QLatin1String("127.0.0.1") && url.port() > 0)
+            return QStringLiteral("http://127.0.0.1:%1").arg(url.port());
+    }
+    return {};
 }
 
 xcb_atom_t sessionAtom(xcb_connection_t* connection, const char* name)
@@ -569,31 +566,42 @@ QString DictationSession::start()
     return focusTarget(QStringLiteral("singleLine"));
 }
 
+QString DictationSession::missingLoopbackOrigins(const Options& options)
+{
+    const auto loopback = [](const QString& origin) {
+        const QUrl url(origin);
+        return url.isValid() && url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1") && url.port() > 0;
+    };
+    if (loopback(options.backendOrigin) && loopback(options.identityOrigin))
+        return {};
+    return QStringLiteral("this build names no loopback test backend (backend \"%1\", identity \"%2\"); a build configured "
+                          "with -C cmake/test-config.cmake does")
+        .arg(options.backendOrigin, options.identityOrigin);
+}
+
 QString DictationSession::startBackend()
 {
-    const std::optional<quint16> backendPort = sessionLoopbackPort(m_options.backendOrigin);
-    const std::optional<quint16> identityPort = sessionLoopbackPort(m_options.identityOrigin);
-    if (!backendPort || !identityPort)
-        return QStringLiteral("this build names no loopback test backend (backend \"%1\", identity \"%2\"): configure it "
-                              "with -C cmake/test-config.cmake")
-            .arg(m_options.backendOrigin, m_options.identityOrigin);
-    for (quint16 port : { *backendPort, *identityPort }) {
-        if (!sessionPortIsFree(port))
-            return QStringLiteral("127.0.0.1:%1 is taken by another program; the test backend must listen there").arg(port);
-    }
+    if (const QString missing = missingLoopbackOrigins(m_options); !missing.isEmpty())
+        return missing;
+    // Ports the system picks: two runs on one machine never collide. Venkal, in internal test
+    // mode, is handed the two origins the backend printed.
     const QString folder = m_desktop->logDirectory();
     QDir(folder).mkpath(QStringLiteral("uploaded-audio"));
     m_backend = std::make_unique<LoggedChild>(QStringLiteral("venkal-fake-backend"), folder + QStringLiteral("/backend.log"));
     if (!m_backend->start(m_options.backendProgram,
-            { QStringLiteral("--port"), QString::number(*backendPort), QStringLiteral("--identity-port"),
-                QString::number(*identityPort), QStringLiteral("--api-key"), QLatin1String(kSessionApiKey),
-                QStringLiteral("--transcript"), m_options.transcript, QStringLiteral("--log"),
-                folder + QStringLiteral("/polish-requests.jsonl"), QStringLiteral("--audio-dir"),
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--identity-port"), QStringLiteral("0"),
+                QStringLiteral("--api-key"), QLatin1String(kSessionApiKey), QStringLiteral("--transcript"), m_options.transcript,
+                QStringLiteral("--log"), folder + QStringLiteral("/polish-requests.jsonl"), QStringLiteral("--audio-dir"),
                 folder + QStringLiteral("/uploaded-audio") },
             QProcessEnvironment::systemEnvironment()))
         return m_backend->errorText();
     if (!m_backend->waitForOutput("identity: http"))
         return QStringLiteral("the test backend did not come up: ") + QString::fromUtf8(m_backend->output());
+    const QByteArray printed = m_backend->output();
+    m_backendOrigin = sessionPrintedOrigin(printed, "backend: ");
+    m_identityOrigin = sessionPrintedOrigin(printed, "identity: ");
+    if (m_backendOrigin.isEmpty() || m_identityOrigin.isEmpty())
+        return QStringLiteral("the test backend named no loopback origins: ") + QString::fromUtf8(printed);
     return {};
 }
 
@@ -624,6 +632,8 @@ QString DictationSession::startVenkal()
     environment.insert(QStringLiteral("PULSE_SERVER"), m_pulse->serverAddress());
     environment.insert(QStringLiteral("HOME"), m_home);
     environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), m_backendOrigin);
+    environment.insert(QStringLiteral("VENKAL_TEST_IDENTITY_ORIGIN"), m_identityOrigin);
     environment.insert(QStringLiteral("VENKAL_FIREBASE_CONFIG_PATH"), m_home + QStringLiteral("/GoogleService-Info.plist"));
     environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
         QStringLiteral("%{time process} %{if-category}%{category} %{endif}%{type}: %{message}"));
@@ -690,7 +700,7 @@ qint64 DictationSession::doubleTapControl()
 bool DictationSession::setBackendScenario(const QString& scenario)
 {
     QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(m_options.backendOrigin + QStringLiteral("/__scenario")));
+    QNetworkRequest request(QUrl(m_backendOrigin + QStringLiteral("/__scenario")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     std::unique_ptr<QNetworkReply> reply(
         network.post(request, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), scenario } }).toJson(QJsonDocument::Compact)));

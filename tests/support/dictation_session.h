@@ -165,7 +165,7 @@ qint64 monotonicMicroseconds();
 // The whole private session of one dictation with the real program: a 1920x1080 desktop
 // (Xvfb, or Xephyr to watch) with openbox, the session bus, the accessibility bus and an
 // unlocked keyring; PulseAudio with the virtual microphone; the test backend and identity
-// service as a process of their own on the loopback ports the build was configured with; the
+// service as a process of their own on loopback ports the system picks, handed to Venkal; the
 // target application with its single-line field holding "Note: " and the focus; the clipboard
 // owner holding "keep-me"; then Venkal itself with fresh folders and settings as after
 // onboarding. Every process logs into logDirectory(), which stays when a step failed.
@@ -174,7 +174,8 @@ public:
     struct Options {
         QString venkalProgram;
         QString backendProgram;
-        // The origins the build was configured with (http://127.0.0.1:<port>).
+        // The origins the build was configured with (http://127.0.0.1:<port>): the session's
+        // backend listens on ports of its own and hands them to Venkal in their stead.
         QString backendOrigin;
         QString identityOrigin;
         bool nested = false;
@@ -182,6 +183,10 @@ public:
         std::chrono::milliseconds pace { 0 };
         QString transcript = QStringLiteral("Hello from Venkal.");
     };
+
+    // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
+    // a test skips with it.
+    static QString missingLoopbackOrigins(const Options& options);
 
     explicit DictationSession(Options options);
     ~DictationSession();
@@ -208,6 +213,9 @@ public:
     // Venkal's data folder (XDG_DATA_HOME/Venkal), where the ledger and the history live.
     QString venkalDataFolder() const;
     QString venkalConfigFolder() const;
+    // Where the session's test backend and identity service listen.
+    QString backendOrigin() const { return m_backendOrigin; }
+    QString identityOrigin() const { return m_identityOrigin; }
     // The backend's polish request log, one JSON object per request.
     QList<QJsonObject> polishRequests() const;
 
@@ -241,6 +249,8 @@ private:
     std::unique_ptr<LoggedChild> m_venkal;
     std::unique_ptr<DesktopWindows> m_windows;
     QString m_home;
+    QString m_backendOrigin;
+    QString m_identityOrigin;
 };
 
 } // namespace venkal::testing

@@ -2,6 +2,8 @@
 
 #include "platform/system/info_dictionary.h"
 #include "platform/system/secret_store.h"
+#include "platform/session/compositor_presence.h"
+#include "platform/session/desktop_appearance.h"
 #include "platform/session/url_opener.h"
 #include "platform/system/user_defaults.h"
 #if defined(VENKAL_TEST_HOOKS_AUDIO)
@@ -124,6 +126,8 @@ private:
         InfoDictionary::setMainForTesting(std::nullopt);
         UrlOpener::setSystemForTesting(nullptr);
         SecretStore::setSystemForTesting(nullptr);
+        CompositorPresence::setSharedForTesting(nullptr);
+        DesktopAppearance::setSharedForTesting(nullptr);
         // The standard defaults are made on first use over the XDG folders of that moment.
         UserDefaults::setStandard(nullptr);
 #if defined(VENKAL_TEST_HOOKS_AUDIO)

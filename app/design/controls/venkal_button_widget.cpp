@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
@@ -28,6 +29,8 @@ QRectF chromeRect(const QWidget* button, const VenkalButtonStyleModel& style) {
 VenkalButtonChrome::VenkalButtonChrome(QAbstractButton* button, const VenkalButtonStyleModel& style)
     : QObject(button), m_button(button), m_style(style) {
     button->setAttribute(Qt::WA_Hover, true);
+    // Keeps the button's own focus policy; the ring and Return follow the keyboard.
+    KeyboardFocus::enable(*button, button->focusPolicy());
     button->installEventFilter(this);
     button->setProperty(kChromeProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     rebuild();
@@ -125,6 +128,9 @@ void VenkalButtonChrome::paint(QPainter& painter,
     const qreal padding = m_style.horizontalPadding();
     label(painter, rect.adjusted(padding, 0, -padding, 0), m_colours.label);
     painter.restore();
+    if (KeyboardFocus::showsRing(*m_button)) {
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(rect, radius), VenkalControlLook::focusRing());
+    }
 }
 
 void VenkalButtonChrome::paintPlainLabel(QPainter& painter, const QRectF& rect, const QColor& colour) const {

@@ -80,6 +80,10 @@ QColor editableAccent() {
     return TarvoPalette::shared().mode() == TarvoAppearanceMode::dark ? currentPaletteValues().brandDeep : currentPaletteValues().brand;
 }
 
+QColor focusRing() {
+    return currentPaletteValues().brand;
+}
+
 VenkalButtonPaletteColours buttonColours() {
     const TarvoPalette& palette = TarvoPalette::shared();
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();

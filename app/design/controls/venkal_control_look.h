@@ -29,6 +29,8 @@ QColor inputOutline();
 QColor modalSubtitle();
 // The accent (caret and selection) of editable text.
 QColor editableAccent();
+// The ring around the control that holds the keyboard focus.
+QColor focusRing();
 VenkalButtonPaletteColours buttonColours();
 
 // Layers from bottom to top.

@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 
 #include <QPainter>
@@ -15,7 +16,7 @@ VenkalModalCloseButtonWidget::VenkalModalCloseButtonWidget(qreal size, QWidget* 
     : QAbstractButton(parent), m_model{size} {
     const int edge = static_cast<int>(std::ceil(size));
     setFixedSize(edge, edge);
-    setFocusPolicy(Qt::NoFocus);
+    KeyboardFocus::enable(*this);
     setCursor(Qt::ArrowCursor);
 }
 
@@ -37,6 +38,10 @@ void VenkalModalCloseButtonWidget::paintEvent(QPaintEvent*) {
     }
     paintRoundedSurface(painter, square, VenkalModalCloseButtonModel::cornerRadius, QColor(), VenkalControlLook::outline(),
                         VenkalModalCloseButtonModel::outlineWidth);
+    if (KeyboardFocus::showsRing(*this)) {
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(square, VenkalModalCloseButtonModel::cornerRadius),
+                                 VenkalControlLook::focusRing());
+    }
 }
 
 }  // namespace venkal

@@ -15,10 +15,14 @@ void setEditableColours(QWidget* input) {
     QPalette palette = input->palette();
     const QColor text = VenkalControlLook::textPrimary();
     const QColor accent = VenkalControlLook::editableAccent();
+    // Qt's placeholder colour comes from the application's (light) palette: on a dark surface
+    // it all but vanishes. The secondary text colour reads on every appearance's input surface.
+    const QColor placeholder = VenkalControlLook::textSecondary();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::WindowText, text);
         palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
     }
     palette.setColor(QPalette::Base, Qt::transparent);
     input->setPalette(palette);

@@ -4,6 +4,7 @@
 #include "insertion/hud/hud_panel_surface.h"
 #include "platform/linux/x11/x11_all_desktops_keeper.h"
 #include "platform/linux/x11/x11_click_through_frame.h"
+#include "platform/session/compositor_presence.h"
 
 #include <QKeyEvent>
 #include <QWindow>
@@ -17,6 +18,8 @@ HUDPanelWindow::HUDPanelWindow(const QString& role, QWidget* parent) : QWidget(p
     HUDPanelSurface::configurePanel(*this);
     setWindowRole(role);
     setWindowTitle(role);
+    connect(&CompositorPresence::shared(), &CompositorPresence::compositingChanged, this,
+        &HUDPanelWindow::updateSurfaceShape);
 }
 
 void HUDPanelWindow::setContent(QWidget* content, const QSize& size)
@@ -31,12 +34,28 @@ void HUDPanelWindow::setContent(QWidget* content, const QSize& size)
         m_content->setGeometry(QRect(QPoint(0, 0), size));
         m_content->show();
     }
+    updateSurfaceShape();
+}
+
+void HUDPanelWindow::updateSurfaceShape()
+{
+    const auto* shaped = dynamic_cast<const HUDPanelShape*>(m_content);
+    if (CompositorPresence::shared().isCompositing() || !shaped) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    QRegion region;
+    for (const QPolygonF& polygon : shaped->paintedShape().translated(m_content->pos()).toFillPolygons())
+        region += QRegion(polygon.toPolygon(), Qt::WindingFill);
+    setMask(region);
 }
 
 void HUDPanelWindow::dropContent()
 {
     delete m_content;
     m_content = nullptr;
+    updateSurfaceShape();
 }
 
 void HUDPanelWindow::setIgnoresMouseEvents(bool ignores)

@@ -1,14 +1,25 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
 
 namespace venkal {
 
+// What a panel's content paints, in the content's coordinates: outside it the panel is
+// see-through. A panel cuts its window to this shape where no compositor runs.
+class HUDPanelShape {
+public:
+    virtual ~HUDPanelShape() = default;
+    virtual QPainterPath paintedShape() const = 0;
+};
+
 // A floating HUD panel: frameless tool window above other windows, shown without activation,
 // see-through outside its card, refusing the keyboard focus unless asked to take it. The
-// window role names it for tests and the window manager. GUI thread.
+// window role names it for tests and the window manager. Without a compositor see-through
+// pixels show black, so the window is then cut to what its content paints (HUDPanelShape),
+// and follows the compositor as it starts or stops. GUI thread.
 class HUDPanelWindow : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +29,9 @@ public:
     void setContent(QWidget* content, const QSize& size);
     QWidget* content() const { return m_content; }
     void dropContent();
+    // Cuts the window to the content's painted shape while no compositor runs, else shows it
+    // whole. Called again whenever the content changes what it paints.
+    void updateSurfaceShape();
     // Clicks pass through to the window below; set on the native window, which is not re-made.
     void setIgnoresMouseEvents(bool ignores);
     bool ignoresMouseEvents() const { return m_ignoresMouse; }

@@ -36,6 +36,11 @@ double StatusHUDPanel::compactTitleWidth(const QString& title)
     return QFontMetricsF(HUDPaint::figtree(HUDPaint::Face::medium, 12)).horizontalAdvance(title);
 }
 
+std::optional<double> StatusHUDPanel::toastHeight(const QString& message, int panelWidth)
+{
+    return StatusHUDViewWidget::toastSize(message, panelWidth).height();
+}
+
 void StatusHUDPanel::render(const StatusHUDController::Presentation& presentation,
     const StatusHUDRenderRequest& request, StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview)
 {

@@ -14,6 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace venkal {
 
 namespace {
@@ -22,7 +25,9 @@ using StatusViewModel = StatusHUDViewModel;
 using StatusViewKind = StatusHUDController::Kind;
 
 constexpr qreal kStatusCardPadding = 16;
-constexpr qreal kStatusExpandedPadding = 9;
+constexpr qreal kStatusExpandedPadding = StatusHUDViewModel::expandedVerticalPadding;
+constexpr qreal kStatusExpandedSpacing = StatusHUDViewModel::expandedStackSpacing;
+constexpr qreal kStatusLeadingVisualSize = 20;
 constexpr qreal kStatusToastPaddingX = 12;
 constexpr qreal kStatusToastPaddingY = 8;
 
@@ -47,6 +52,16 @@ QColor statusTitleColour(StatusViewModel::TitleRole role)
     case StatusViewModel::TitleRole::textPrimary: break;
     }
     return palette.current().textPrimary;
+}
+
+QFont statusExpandedTitleFont()
+{
+    return HUDPaint::figtree(HUDPaint::Face::semibold, 13);
+}
+
+QFont statusDetailFont()
+{
+    return HUDPaint::figtree(HUDPaint::Face::medium, 11);
 }
 
 // Paints above the children (the progress bar), so the cancel button is never covered.
@@ -81,6 +96,8 @@ StatusHUDViewWidget::StatusHUDViewWidget(
     setObjectName(QStringLiteral("StatusHUDView"));
     HUDPanelSurface::configureView(*this);
     resize(m_model.panelSize);
+    if (m_model.body() == StatusViewModel::Body::expandedCard)
+        m_model.expandedContentHeight = expandedStack().height();
     const StatusHUDController::Presentation& presentation = m_model.presentation;
     if (m_model.showsLivePreviewCard() && livePreview) {
         m_livePreview = new LocalLivePreviewSectionWidget(*livePreview, this);
@@ -123,37 +140,100 @@ StatusHUDViewWidget::StatusHUDViewWidget(
     }
     // Lay the text field out where paintExpanded draws its box.
     if (m_textField) {
-        const QRectF content = expandedContentRect();
-        qreal y = content.top() + 20 + 12;
-        if (m_model.showsDetail())
-            y += HUDPaint::textHeight(presentation.detail, HUDPaint::figtree(HUDPaint::Face::medium, 11), content.width(), 3) + 12;
-        m_textField->setGeometry(QRectF(content.left() + 9, y, content.width() - 18, StatusViewModel::textFieldHeight).toRect());
+        const QRectF box = expandedStack().fieldRect(expandedContentRect());
+        m_textField->setGeometry(box.adjusted(9, 0, -9, 0).toRect());
     }
+}
+
+qreal StatusHUDViewWidget::ExpandedStack::height() const
+{
+    qreal total = header;
+    for (const qreal part : { detail, field, rows, actions })
+        if (part > 0)
+            total += kStatusExpandedSpacing + part;
+    return total;
+}
+
+qreal StatusHUDViewWidget::ExpandedStack::top(qreal contentTop, qreal ExpandedStack::*part) const
+{
+    qreal y = contentTop + header + kStatusExpandedSpacing;
+    for (qreal ExpandedStack::*before : { &ExpandedStack::detail, &ExpandedStack::field, &ExpandedStack::rows }) {
+        if (before == part)
+            break;
+        if (this->*before > 0)
+            y += this->*before + kStatusExpandedSpacing;
+    }
+    return y;
+}
+
+QRectF StatusHUDViewWidget::ExpandedStack::fieldRect(const QRectF& content) const
+{
+    return QRectF(content.left(), top(content.top(), &ExpandedStack::field), content.width(), field);
+}
+
+StatusHUDViewWidget::ExpandedStack StatusHUDViewWidget::expandedStack() const
+{
+    const StatusHUDController::Presentation& presentation = m_model.presentation;
+    const qreal width = m_model.cardWidth() - 2 * kStatusCardPadding;
+    ExpandedStack stack;
+    const qreal titleWidth = width - kStatusLeadingVisualSize - 8;
+    stack.header = std::max(kStatusLeadingVisualSize,
+        std::ceil(HUDPaint::textHeight(presentation.title, statusExpandedTitleFont(), titleWidth, 2)));
+    if (m_model.showsDetail())
+        stack.detail = std::ceil(HUDPaint::textHeight(presentation.detail, statusDetailFont(), width, 3));
+    if (presentation.textInput)
+        stack.field = StatusViewModel::textFieldHeight;
+    if (!presentation.candidateRows.isEmpty())
+        stack.rows = std::min<int>(presentation.candidateRows.size(), StatusViewModel::maximumVisibleCandidateRows)
+            * StatusViewModel::candidateRowHeight;
+    if (!presentation.actions.isEmpty() && m_model.body() == StatusViewModel::Body::expandedCard)
+        stack.actions = StatusViewModel::actionHeight;
+    return stack;
+}
+
+QSizeF StatusHUDViewWidget::toastSize(const QString& message, int panelWidth)
+{
+    const QFont font = HUDPaint::figtree(HUDPaint::Face::semibold, 11);
+    // At most 236 wide, and never wider than the panel, whose edges clip it.
+    const qreal textWidth = std::min<qreal>(StatusViewModel::toastMaximumWidth, panelWidth) - 2 * kStatusToastPaddingX;
+    TrackedTextStyle style;
+    style.font = font;
+    const qreal ideal = std::min<qreal>(TrackedTextLayout(message, style).idealSize().width(), textWidth);
+    const qreal height = HUDPaint::textHeight(message, font, textWidth) + 2 * kStatusToastPaddingY;
+    return QSizeF(ideal + 2 * kStatusToastPaddingX, height);
 }
 
 QRectF StatusHUDViewWidget::toastRect() const
 {
     if (!m_model.presentation.toast)
         return {};
-    const QFont font = HUDPaint::figtree(HUDPaint::Face::semibold, 11);
-    const QString& message = m_model.presentation.toast->message;
-    // At most 236 wide, and never wider than the panel, whose edges clip it.
-    const qreal textWidth = std::min<qreal>(StatusViewModel::toastMaximumWidth, width()) - 2 * kStatusToastPaddingX;
-    TrackedTextStyle style;
-    style.font = font;
-    const qreal ideal = std::min<qreal>(TrackedTextLayout(message, style).idealSize().width(), textWidth);
-    const qreal height = HUDPaint::textHeight(message, font, textWidth) + 2 * kStatusToastPaddingY;
-    const qreal toastWidth = ideal + 2 * kStatusToastPaddingX;
+    const QSizeF toast = toastSize(m_model.presentation.toast->message, width());
     const QRectF content = m_model.contentRect();
-    return QRectF((width() - toastWidth) / 2, content.top() - StatusViewModel::stackSpacing - height, toastWidth, height);
+    return QRectF((width() - toast.width()) / 2, content.top() - StatusViewModel::stackSpacing - toast.height(),
+        toast.width(), toast.height());
+}
+
+QPainterPath StatusHUDViewWidget::paintedShape() const
+{
+    QPainterPath shape;
+    if (m_model.presentation.toast)
+        shape.addPath(continuousRoundedRect(toastRect(), StatusViewModel::controlCornerRadius));
+    if (m_model.showsLivePreviewCard())
+        shape.addPath(continuousRoundedRect(m_model.contentRect(), StatusViewModel::cardCornerRadius));
+    else
+        shape.addPath(continuousRoundedRect(m_model.cardRect(), StatusViewModel::cardCornerRadius));
+    return shape;
 }
 
 QRectF StatusHUDViewWidget::leadingVisualRect() const
 {
     const QRectF card = m_model.cardRect();
     if (m_model.body() == StatusViewModel::Body::expandedCard) {
+        // Centred on the header row, which grows with a two-line title.
         const QRectF content = expandedContentRect();
-        return QRectF(content.left(), content.top(), 20, 20);
+        const qreal header = expandedStack().header;
+        return QRectF(content.left(), content.top() + (header - kStatusLeadingVisualSize) / 2, kStatusLeadingVisualSize,
+            kStatusLeadingVisualSize);
     }
     return QRectF(card.left() + kStatusCardPadding, card.center().y() - 10, 20, 20);
 }
@@ -265,30 +345,29 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
     const TarvoPaletteValues& values = palette.current();
     const StatusHUDController::Presentation& presentation = m_model.presentation;
     const QRectF content = expandedContentRect();
+    const ExpandedStack stack = expandedStack();
     const QRectF leading = leadingVisualRect();
     if (m_model.leadingVisual() == StatusViewModel::LeadingVisual::glyph) {
         paintRoundedSurface(painter, leading, 4, statusAccent(m_model.accentRole(HUDPaint::isLightPalette())), QColor());
         HUDPaint::symbol(painter, leading, m_model.symbolName(), 14, QFont::Bold, values.textOnAccent);
     }
-    HUDPaint::text(painter, QRectF(leading.right() + 8, content.top() - 6, content.right() - leading.right() - 8, 32),
-        presentation.title, HUDPaint::figtree(HUDPaint::Face::semibold, 13), statusTitleColour(m_model.titleRole()), 2, 0.86);
-    qreal y = content.top() + 20 + 12;
-    if (m_model.showsDetail()) {
-        const QFont font = HUDPaint::figtree(HUDPaint::Face::medium, 11);
-        const qreal height = HUDPaint::textHeight(presentation.detail, font, content.width(), 3);
-        HUDPaint::text(painter, QRectF(content.left(), y, content.width(), height), presentation.detail, font,
-            values.textSecondary, 3, 1.0, Qt::AlignLeft | Qt::AlignTop);
-        y += height + 12;
+    const qreal titleLeft = content.left() + kStatusLeadingVisualSize + 8;
+    HUDPaint::text(painter, QRectF(titleLeft, content.top(), content.right() - titleLeft, stack.header), presentation.title,
+        statusExpandedTitleFont(), statusTitleColour(m_model.titleRole()), 2, 0.86);
+    if (stack.detail > 0) {
+        const qreal y = stack.top(content.top(), &ExpandedStack::detail);
+        HUDPaint::text(painter, QRectF(content.left(), y, content.width(), stack.detail), presentation.detail,
+            statusDetailFont(), values.textSecondary, 3, 1.0, Qt::AlignLeft | Qt::AlignTop);
     }
     if (presentation.textInput) {
         const bool isError = presentation.kind == StatusViewKind::error;
-        const QRectF box(content.left(), y, content.width(), StatusViewModel::textFieldHeight);
+        const QRectF box = stack.fieldRect(content);
         const QColor fill = isError ? (HUDPaint::isLightPalette() ? QColor(255, 253, 252) : QColor(27, 23, 26))
                                     : HUDPaint::withOpacity(values.neutralFill, 0.72);
         const QColor stroke = isError || presentation.textInput->isWarning ? values.danger : palette.outline();
         paintRoundedSurface(painter, box, 4, fill, stroke);
-        y += StatusViewModel::textFieldHeight + 12;
     }
+    const qreal y = stack.top(content.top(), &ExpandedStack::rows);
     if (!presentation.candidateRows.isEmpty()) {
         const int visible = std::min<int>(presentation.candidateRows.size(), StatusViewModel::maximumVisibleCandidateRows);
         const int selected = presentation.selectedCandidateIndex;

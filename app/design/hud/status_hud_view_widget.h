@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/hud/hud_panel_window.h"
 #include "insertion/hud/status_hud_view_model.h"
 
 #include <QWidget>
@@ -21,18 +22,22 @@ class StatusHUDRecordingLevel;
 // one-line or the taller card with detail, text field, candidate rows and actions. Titles,
 // details, toasts, rows and actions are plain text. Children are named "toast" (painted),
 // "RecordingVisualizerView", "ProcessingHUDBarView", "LocalLivePreviewSection", "textInput".
-class StatusHUDViewWidget : public QWidget {
+class StatusHUDViewWidget : public QWidget, public HUDPanelShape {
     Q_OBJECT
 public:
     StatusHUDViewWidget(StatusHUDViewModel model, StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview,
         QWidget* parent = nullptr);
 
     const StatusHUDViewModel& model() const { return m_model; }
+    // The toast of `message` on a panel `panelWidth` wide: at most 236 wide, wrapped, padded.
+    static QSizeF toastSize(const QString& message, int panelWidth);
     // Where the parts sit in the widget.
     QRectF toastRect() const;
     QRectF cancelButtonRect() const;
     QList<QRectF> actionRects() const;
     QLineEdit* textField() const { return m_textField; }
+    // The toast, the live-preview card and the card or bar.
+    QPainterPath paintedShape() const override;
     ProcessingHUDBarWidget* progressBar() const { return m_progress; }
     RecordingVisualizerWidget* levelBars() const { return m_levelBars; }
 
@@ -41,6 +46,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The expanded body's stack, 12 apart: the header row (as tall as the title's lines), then
+    // what the presentation holds. A part of height 0 is absent.
+    struct ExpandedStack {
+        qreal header = 0;
+        qreal detail = 0;
+        qreal field = 0;
+        qreal rows = 0;
+        qreal actions = 0;
+        qreal height() const;
+        // Where `part` starts below the header, after the parts above it that are present.
+        qreal top(qreal contentTop, qreal ExpandedStack::*part) const;
+        QRectF fieldRect(const QRectF& content) const;
+    };
+    ExpandedStack expandedStack() const;
     QRectF leadingVisualRect() const;
     QRectF expandedContentRect() const;
     void paintCompact(QPainter& painter, const QRectF& card);

@@ -6,10 +6,12 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/overlay_scroll_bar.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 namespace venkal {
 
@@ -42,6 +44,11 @@ VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
         palette.setColor(QPalette::Text, TarvoPalette::shared().current().textPrimary);
         m_text->setPalette(palette);
         m_text->document()->setDocumentMargin(10);
+        // The box scrolls with an indicator of the panel's own colours, not the desktop style's;
+        // the text wraps, so only down.
+        m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        OverlayScrollBar::apply(*m_text->verticalScrollBar(),
+            HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
     }
     const auto makeButton = [this](const QString& title, VenkalButtonKind kind, const char* name,
                                 const std::function<void()>& action) -> VenkalButtonWidget* {
@@ -66,6 +73,11 @@ VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
 QRectF VoiceInsertFallbackHUDViewWidget::cardRect() const
 {
     return QRectF(rect()).adjusted(kFallbackCardInset, 0, -kFallbackCardInset, 0);
+}
+
+QPainterPath VoiceInsertFallbackHUDViewWidget::paintedShape() const
+{
+    return continuousRoundedRect(cardRect(), 8);
 }
 
 QRectF VoiceInsertFallbackHUDViewWidget::closeButtonRect() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/hud/hud_panel_window.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 
 #include <QWidget>
@@ -14,7 +15,7 @@ class VenkalButtonWidget;
 // the whole text in a scrollable box, and the Re-insert and Copy buttons. Every text is
 // plain. Children carry the names "title", "detail", "close", "preview", "text", "reinsert"
 // and "copy" so tests find them.
-class VoiceInsertFallbackHUDViewWidget : public QWidget {
+class VoiceInsertFallbackHUDViewWidget : public QWidget, public HUDPanelShape {
     Q_OBJECT
 public:
     explicit VoiceInsertFallbackHUDViewWidget(
@@ -25,6 +26,8 @@ public:
     QRectF cardRect() const;
     QRectF closeButtonRect() const;
     QRectF previewRect() const;
+    // The card: the margin of 13 on each side is see-through.
+    QPainterPath paintedShape() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -74,6 +74,17 @@ QWidget* VenkalContainedAccountPanelWidget::card() const
     return m_card;
 }
 
+void VenkalContainedAccountPanelWidget::setCardArea(const QRect& area)
+{
+    m_cardArea = area;
+    layoutCard();
+}
+
+QRect VenkalContainedAccountPanelWidget::cardArea() const
+{
+    return m_cardArea.value_or(rect());
+}
+
 void VenkalContainedAccountPanelWidget::close()
 {
     if (m_onClose)
@@ -136,7 +147,8 @@ void VenkalContainedAccountPanelWidget::measureContent()
 void VenkalContainedAccountPanelWidget::layoutCard()
 {
     using Model = VenkalContainedAccountPanelModel;
-    const qreal cardWidth = Model::cardWidth(width());
+    const QRect area = cardArea();
+    const qreal cardWidth = Model::cardWidth(area.width());
     const qreal closeSide = m_closeButton->sizeHint().height();
     const qreal headerHeight = accountPanelHeaderHeight(closeSide);
     if (m_content) {
@@ -146,9 +158,10 @@ void VenkalContainedAccountPanelWidget::layoutCard()
         m_model.acceptContentHeight(qreal(contentHeight));
         m_content->resize(contentWidth, std::max(contentHeight, 0));
     }
-    const qreal scrollHeight = m_model.scrollAreaHeight(height());
+    const qreal scrollHeight = m_model.scrollAreaHeight(area.height());
     const qreal cardHeight = headerHeight + scrollHeight;
-    m_card->setGeometry(QRectF(width() - Model::outerPadding - cardWidth, Model::outerPadding, cardWidth, cardHeight)
+    m_card->setGeometry(QRectF(area.x() + area.width() - Model::outerPadding - cardWidth, area.y() + Model::outerPadding,
+                            cardWidth, cardHeight)
                             .toRect());
     m_closeButton->setGeometry(QRectF(cardWidth - Model::headerPadding - Model::closeButtonWidth, Model::headerPadding,
                                    Model::closeButtonWidth, closeSide)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 
@@ -13,8 +14,9 @@ namespace venkal {
 class VenkalButtonWidget;
 class VenkalCardSurfaceWidget;
 
-// The account panel over the page column: a dimmed backdrop over the whole area it is given,
-// and in its top-trailing corner a card with a close button over the caller's content. The
+// The account panel: a dimmed backdrop over the whole area it is given (the window), and in
+// the top-trailing corner of its card area (the page column) a card with a close button over
+// the caller's content. The
 // backdrop, the close button and Escape each call `onClose` once; the panel stays until its
 // owner removes it.
 class VenkalContainedAccountPanelWidget : public QWidget {
@@ -27,6 +29,10 @@ public:
     QWidget* card() const;
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* content() const { return m_content; }
+    // Where the card is placed and measured, in the panel's coordinates; the whole panel
+    // when never set.
+    void setCardArea(const QRect& area);
+    QRect cardArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +55,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     bool m_backdropPressed = false;
+    std::optional<QRect> m_cardArea;
 };
 
 }  // namespace venkal

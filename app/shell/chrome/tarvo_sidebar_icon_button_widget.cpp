@@ -1,9 +1,12 @@
 #include "app/shell/chrome/tarvo_sidebar_icon_button_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QPainter>
 
@@ -18,7 +21,9 @@ TarvoSidebarIconButtonWidget::TarvoSidebarIconButtonWidget(
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    AccessibleRole::set(*this, QAccessible::Button);
+    AccessibleRole::setSelected(*this, isSelected);
+    KeyboardFocus::enable(*this);
 }
 
 void TarvoSidebarIconButtonWidget::setSelected(bool isSelected)
@@ -26,6 +31,7 @@ void TarvoSidebarIconButtonWidget::setSelected(bool isSelected)
     if (m_isSelected == isSelected)
         return;
     m_isSelected = isSelected;
+    AccessibleRole::setSelected(*this, isSelected);
     update();
 }
 
@@ -67,6 +73,9 @@ void TarvoSidebarIconButtonWidget::paintEvent(QPaintEvent*)
             TarvoSidebarIconButtonLook::barWidth, *look.barHeight);
         painter.fillRect(bar, TarvoPalette::shared().current().brand);
     }
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(square, TarvoSidebarIconButtonLook::cornerRadius),
+            VenkalControlLook::focusRing());
 }
 
 }  // namespace venkal

@@ -1,12 +1,15 @@
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -31,7 +34,10 @@ TarvoSidebarNavRowWidget::TarvoSidebarNavRowWidget(const QString& systemName,
 {
     setToolTip(label);
     setAccessibleName(label);
-    setFocusPolicy(Qt::NoFocus);
+    // One of the window's pages: a tab that says which page is shown.
+    AccessibleRole::set(*this, QAccessible::PageTab);
+    AccessibleRole::setSelected(*this, false);
+    KeyboardFocus::enable(*this);
     setFixedHeight(int(TarvoSidebarNavRowMetrics::height));
 }
 
@@ -40,6 +46,7 @@ void TarvoSidebarNavRowWidget::setSelected(bool isSelected)
     if (m_isSelected == isSelected)
         return;
     m_isSelected = isSelected;
+    AccessibleRole::setSelected(*this, isSelected);
     update();
 }
 
@@ -109,6 +116,10 @@ void TarvoSidebarNavRowWidget::paintEvent(QPaintEvent*)
         const qreal labelX = iconRect.right() + Metrics::spacing;
         painter.drawText(QRectF(labelX, 0, 10000, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             m_label);
+    }
+    if (KeyboardFocus::showsRing(*this)) {
+        painter.setOpacity(1.0);
+        KeyboardFocus::paintRing(painter, shape, VenkalControlLook::focusRing());
     }
     if (m_labelOpacity.isAnimating())
         QTimer::singleShot(16, this, qOverload<>(&QWidget::update));

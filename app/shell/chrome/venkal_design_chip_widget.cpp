@@ -1,8 +1,11 @@
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,7 +22,9 @@ VenkalDesignChipWidget::VenkalDesignChipWidget(
     , m_font(font)
 {
     setText(title);
-    setFocusPolicy(Qt::NoFocus);
+    AccessibleRole::set(*this, QAccessible::Button);
+    AccessibleRole::setSelected(*this, isSelected);
+    KeyboardFocus::enable(*this);
 }
 
 void VenkalDesignChipWidget::setSelected(bool isSelected)
@@ -27,6 +32,7 @@ void VenkalDesignChipWidget::setSelected(bool isSelected)
     if (m_isSelected == isSelected)
         return;
     m_isSelected = isSelected;
+    AccessibleRole::setSelected(*this, isSelected);
     update();
 }
 
@@ -48,6 +54,9 @@ void VenkalDesignChipWidget::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(rect()).adjusted(VenkalDesignChipLook::horizontalPadding, 0,
                          -VenkalDesignChipLook::horizontalPadding, 0),
         Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(
+            painter, continuousRoundedRect(rect(), VenkalDesignChipLook::cornerRadius), VenkalControlLook::focusRing());
 }
 
 }  // namespace venkal

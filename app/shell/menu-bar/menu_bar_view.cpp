@@ -159,6 +159,14 @@ void MenuBarView::perform(MenuBarAction action, std::optional<QUuid> target)
     }
 }
 
+void MenuBarView::setMenuPalette(const QPalette& palette)
+{
+    m_menuPalette = palette;
+    m_menu->setPalette(palette);
+    if (m_popupMenu)
+        m_popupMenu->setPalette(palette);
+}
+
 void MenuBarView::popup(const QPoint& globalPosition)
 {
     if (m_textPath == MenuTextPath::widgets) {
@@ -168,6 +176,8 @@ void MenuBarView::popup(const QPoint& globalPosition)
     if (!m_popupMenu) {
         m_popupMenu = std::make_unique<QMenu>();
         m_popupMenu->setObjectName(QStringLiteral("menu-bar-popup"));
+        if (m_menuPalette)
+            m_popupMenu->setPalette(*m_menuPalette);
         connect(m_popupMenu.get(), &QMenu::aboutToShow, this, &MenuBarView::refresh);
         refresh();
     }

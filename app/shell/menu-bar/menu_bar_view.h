@@ -4,10 +4,12 @@
 #include "app/shell/menu-bar/menu_bar_view_model.h"
 
 #include <QLocale>
+#include <QPalette>
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QPoint;
@@ -43,6 +45,9 @@ public:
     MenuTextPath textPath() const { return m_textPath; }
     // Set once the tray item knows how the desktop renders its menu; re-escapes every title.
     void setTextPath(MenuTextPath path);
+    // The palette of the menu's widgets (the desktop's scheme; a desktop that renders the menu
+    // itself ignores it).
+    void setMenuPalette(const QPalette& palette);
     // Dates of parked tasks use this locale (the system's by default).
     void setLocale(const QLocale& locale);
 
@@ -65,6 +70,7 @@ private:
     Host m_host;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QMenu> m_popupMenu;
+    std::optional<QPalette> m_menuPalette;
     MenuTextPath m_textPath = MenuTextPath::widgets;
     QLocale m_locale;
 };

@@ -7,6 +7,7 @@
 #include "app/shell/pages/agents_section.h"
 #include "app/shell/pages/tarvo_trend_metric.h"
 #include "app/shell/pages/tarvo_trend_window.h"
+#include "app/shell/root/page_scroll_positions.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/workflows/voice_workflow_connector_config.h"
@@ -76,6 +77,8 @@ public:
     const std::optional<QUuid>& revealCustomAgentID() const { return m_revealCustomAgentID; }
     bool isAccountPopoverPresented() const { return m_isAccountPopoverPresented; }
     void setAccountPopoverPresented(bool value);
+    // One store for the life of the model, so every rebuild of the view finds it.
+    PageScrollPositions& pageScrollPositions() { return m_pageScrollPositions; }
     bool isDictionaryBootstrapPresented() const { return m_isDictionaryBootstrapPresented; }
     void setDictionaryBootstrapPresented(bool value);
     bool isDictionaryManagerPresented() const { return m_isDictionaryManagerPresented; }
@@ -214,6 +217,7 @@ private:
     std::optional<QUuid> m_pendingCreatedAgentID;
     std::optional<QUuid> m_revealCustomAgentID;
     bool m_isAccountPopoverPresented = false;
+    PageScrollPositions m_pageScrollPositions;
     bool m_isDictionaryBootstrapPresented = false;
     bool m_isDictionaryManagerPresented = false;
     DictionaryManagerEntryPoint m_dictionaryManagerEntryPoint = DictionaryManagerEntryPoint::browse;

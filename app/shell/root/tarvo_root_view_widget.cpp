@@ -1,5 +1,6 @@
 #include "app/shell/root/tarvo_root_view_widget.h"
 
+#include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -7,6 +8,7 @@
 #include "app/shell/account/account_action_layout.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
+#include "app/shell/root/page_scroll_restoration.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
@@ -96,10 +98,16 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
     connect(&m_model, &TarvoRootViewModel::pageChanged, this, &TarvoRootViewWidget::rebuildPageSlot);
     rebuildPageSlot(m_model.page());
     refresh();
+    // After the sidebar's rows and its account entry: the divider, then the page.
+    QWidget::setTabOrder(m_sidebar->accountEntry(), m_divider);
+    QWidget::setTabOrder(m_divider, m_pageScroll);
 }
 
 TarvoRootViewWidget::~TarvoRootViewWidget()
 {
+    // Whatever the scroll area does while it goes is no move of the user's.
+    if (m_scrollRestoration)
+        m_scrollRestoration->detach();
     // The dialogs belong to this view's window; they close with it.
     if (m_signInDialog)
         delete m_signInDialog.data();
@@ -117,7 +125,7 @@ RequiredUpdateOverlayWidget* TarvoRootViewWidget::requiredUpdateOverlay() const
     return m_overlay;
 }
 
-QMessageBox* TarvoRootViewWidget::signInChoiceDialog() const
+VenkalChoiceDialogWidget* TarvoRootViewWidget::signInChoiceDialog() const
 {
     return m_signInDialog;
 }
@@ -139,7 +147,12 @@ void TarvoRootViewWidget::setAccountPopoverFactory(std::function<QWidget*()> fac
 
 void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
 {
-    // A new scroll content per page: each page starts from its own place.
+    // A new scroll content per page: each page starts from its own place. The old page's
+    // probe lets go first, so replacing the content does not record the old page at the top.
+    if (m_scrollRestoration) {
+        m_scrollRestoration->detach();
+        m_scrollRestoration->deleteLater();
+    }
     m_slotPage = page;
     auto* slot = new QWidget;
     slot->setObjectName(QStringLiteral("page-slot-") + rawValue(page));
@@ -151,6 +164,7 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     m_pageScroll->setWidget(slot);
     // QScrollArea fills its widget's background; the theme background shows through instead.
     slot->setAutoFillBackground(false);
+    m_scrollRestoration = new PageScrollRestoration(*m_pageScroll, rawValue(page), m_model.pageScrollPositions());
 }
 
 void TarvoRootViewWidget::refresh()
@@ -216,10 +230,17 @@ void TarvoRootViewWidget::layoutShell()
     }
     m_pageScroll->setGeometry(QRectF(0, y, column.width(), std::max(0.0, column.height() - y)).toRect());
     if (m_accountPanel)
-        m_accountPanel->setGeometry(QRect(QPoint(0, 0), m_column->size()));
+        placeAccountPanel();
     if (m_overlay)
         m_overlay->setGeometry(rect());
     m_divider->raise();
+}
+
+void TarvoRootViewWidget::placeAccountPanel()
+{
+    // The backdrop dims the whole window; the card keeps to the page column.
+    m_accountPanel->setGeometry(rect());
+    m_accountPanel->setCardArea(QRect(m_column->mapTo(this, QPoint(0, 0)), m_column->size()));
 }
 
 QWidget* TarvoRootViewWidget::makeAccountPopover()
@@ -233,9 +254,13 @@ void TarvoRootViewWidget::syncAccountPanel()
     if (wanted && !m_accountPanel) {
         m_accountPanel = new VenkalContainedAccountPanelWidget(m_model.text(QStringLiteral("关闭"), QStringLiteral("Close")),
             [this] { m_model.closeAccountPanel(); }, makeAccountPopover(), m_column);
-        m_accountPanel->setGeometry(QRect(QPoint(0, 0), m_column->size()));
+        // Over the whole window rather than the column it is made for.
+        m_accountPanel->setParent(this);
+        placeAccountPanel();
         m_accountPanel->show();
         m_accountPanel->raise();
+        if (m_overlay)
+            m_overlay->raise();
     } else if (!wanted && m_accountPanel) {
         m_accountPanel->hide();
         m_accountPanel->deleteLater();
@@ -275,31 +300,40 @@ void TarvoRootViewWidget::syncSignInDialog()
 {
     const bool wanted = m_model.isFirebaseSignInChoicePresented();
     if (wanted && !m_signInDialog) {
-        m_signInDialog = makeRootDialog(this, QStringLiteral("sign-in-choice-dialog"));
-        m_signInDialog->setWindowTitle(m_model.signInChoiceTitle());
-        m_signInDialog->setText(m_model.signInChoiceTitle());
-        m_signInDialog->setInformativeText(m_model.signInChoiceMessage());
+        // In the window's own look, over the whole window: a separate message box came with the
+        // desktop's light style and a title bar too narrow for its title.
+        QList<VenkalChoiceDialogWidget::Choice> choices;
         for (const TarvoRootViewModel::SignInChoice choice : m_model.signInChoices()) {
-            const bool cancel = choice == TarvoRootViewModel::SignInChoice::cancel;
-            QPushButton* button = m_signInDialog->addButton(
-                m_model.signInChoiceTitle(choice), cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-            button->setObjectName(cancel ? QStringLiteral("sign-in-cancel")
-                    : choice == TarvoRootViewModel::SignInChoice::google ? QStringLiteral("sign-in-google")
-                                                                         : QStringLiteral("sign-in-apple"));
-            if (cancel)
-                m_signInDialog->setEscapeButton(button);
-            connect(button, &QPushButton::clicked, this, [this, choice] { m_model.chooseSignIn(choice); });
+            VenkalChoiceDialogWidget::Choice entry;
+            entry.title = m_model.signInChoiceTitle(choice);
+            switch (choice) {
+            case TarvoRootViewModel::SignInChoice::google:
+                entry.role = VenkalChoiceDialogWidget::Role::primary;
+                entry.name = QStringLiteral("sign-in-google");
+                break;
+            case TarvoRootViewModel::SignInChoice::apple:
+                entry.role = VenkalChoiceDialogWidget::Role::secondary;
+                entry.name = QStringLiteral("sign-in-apple");
+                break;
+            case TarvoRootViewModel::SignInChoice::cancel:
+                entry.role = VenkalChoiceDialogWidget::Role::cancel;
+                entry.name = QStringLiteral("sign-in-cancel");
+                break;
+            }
+            entry.action = [this, choice] { m_model.chooseSignIn(choice); };
+            choices.append(entry);
         }
-        // Closed any other way (the window manager's close): the same as Cancel.
-        connect(m_signInDialog, &QDialog::finished, this, [this] {
-            if (m_model.isFirebaseSignInChoicePresented())
-                m_model.chooseSignIn(TarvoRootViewModel::SignInChoice::cancel);
-        });
-        m_signInDialog->open();
+        m_signInDialog = new VenkalChoiceDialogWidget(
+            m_model.signInChoiceTitle(), m_model.signInChoiceMessage(), choices, this);
+        m_signInDialog->setObjectName(QStringLiteral("sign-in-choice-dialog"));
+        m_signInDialog->present();
+        if (m_overlay)
+            m_overlay->raise();
     } else if (!wanted && m_signInDialog) {
-        QMessageBox* dialog = m_signInDialog;
+        VenkalChoiceDialogWidget* dialog = m_signInDialog;
         m_signInDialog = nullptr;
-        dialog->close();
+        dialog->hide();
+        dialog->deleteLater();
     }
 }
 

@@ -12,11 +12,13 @@ class QTimer;
 
 namespace venkal {
 
+class PageScrollRestoration;
 class RequiredUpdateOverlayWidget;
 class TarvoPageHeaderWidget;
 class TarvoRootViewModel;
 class TarvoSidebarDividerWidget;
 class TarvoSidebarWidget;
+class VenkalChoiceDialogWidget;
 class VenkalContainedAccountPanelWidget;
 class VenkalThemeBackgroundWidget;
 
@@ -44,11 +46,13 @@ public:
     TarvoSidebarDividerWidget* divider() const { return m_divider; }
     TarvoPageHeaderWidget* pageHeader() const { return m_header; }
     QScrollArea* pageScrollArea() const { return m_pageScroll; }
+    // Restores and records the shown page's scroll offset in the model's store.
+    PageScrollRestoration* pageScrollRestoration() const { return m_scrollRestoration; }
     // The slot the shown page's content goes into.
     QWidget* pageSlot() const;
     VenkalContainedAccountPanelWidget* accountPanel() const;
     RequiredUpdateOverlayWidget* requiredUpdateOverlay() const;
-    QMessageBox* signInChoiceDialog() const;
+    VenkalChoiceDialogWidget* signInChoiceDialog() const;
     QMessageBox* onboardingResetDialog() const;
     // The sidebar's width as drawn now (198 unfolded, 80 folded, between while folding).
     qreal sidebarWidth() const { return m_sidebarWidth.value(); }
@@ -67,6 +71,7 @@ private:
     void rebuildPageSlot(TarvoPage page);
     void sidebarCollapsedChanged(bool isCollapsed);
     void syncAccountPanel();
+    void placeAccountPanel();
     void syncRequiredUpdateOverlay();
     void syncSignInDialog();
     void syncResetDialog();
@@ -80,9 +85,10 @@ private:
     QWidget* m_column;
     TarvoPageHeaderWidget* m_header;
     QScrollArea* m_pageScroll;
+    PageScrollRestoration* m_scrollRestoration = nullptr;
     QPointer<VenkalContainedAccountPanelWidget> m_accountPanel;
     QPointer<RequiredUpdateOverlayWidget> m_overlay;
-    QPointer<QMessageBox> m_signInDialog;
+    QPointer<VenkalChoiceDialogWidget> m_signInDialog;
     QPointer<QMessageBox> m_resetDialog;
     std::function<QWidget*()> m_accountPopoverFactory;
     AnimatedValue m_sidebarWidth;

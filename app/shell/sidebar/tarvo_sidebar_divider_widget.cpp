@@ -1,8 +1,11 @@
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -21,9 +24,16 @@ constexpr qreal dividerHoverFadeSeconds = 0.12;
 }  // namespace
 
 TarvoSidebarDividerWidget::TarvoSidebarDividerWidget(QWidget* parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("sidebar-divider"));
+    KeyboardFocus::enable(*this);
+    // Only the keyboard and assistive technology click it: the pointer's press and release
+    // are a gesture of their own (below).
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onGestureEnded)
+            onGestureEnded(QPointF());
+    });
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     // The widget's own cursor: Qt shows it only while the pointer is over the hit area.
@@ -47,7 +57,7 @@ void TarvoSidebarDividerWidget::setHovering(bool hovering)
 
 void TarvoSidebarDividerWidget::enterEvent(QEnterEvent* event)
 {
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
     setHovering(true);
     if (onHoverChanged)
         onHoverChanged(true);
@@ -55,7 +65,7 @@ void TarvoSidebarDividerWidget::enterEvent(QEnterEvent* event)
 
 void TarvoSidebarDividerWidget::leaveEvent(QEvent* event)
 {
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
     setHovering(false);
     if (onHoverChanged)
         onHoverChanged(false);
@@ -98,6 +108,12 @@ void TarvoSidebarDividerWidget::paintEvent(QPaintEvent*)
         const QRectF right(frame.center().x(), frame.top(), frame.width() / 2.0, frame.height());
         VenkalSymbolCatalog::shared().paint(painter, left, "arrowtriangle.left.fill"_symbol, handle, dividerHandleSymbolSize);
         VenkalSymbolCatalog::shared().paint(painter, right, "arrowtriangle.right.fill"_symbol, handle, dividerHandleSymbolSize);
+    }
+    if (KeyboardFocus::showsRing(*this)) {
+        // The line is a single point: the ring marks the handle's place on it.
+        painter.setOpacity(1.0);
+        const QRectF frame(0, (height() - dividerHandleHeight) / 2.0, width(), dividerHandleHeight);
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(frame, 4), VenkalControlLook::focusRing());
     }
     if (m_handleOpacity.isAnimating())
         QTimer::singleShot(16, this, qOverload<>(&QWidget::update));

@@ -2,8 +2,8 @@
 
 #include "ui-kit/animated_value.h"
 
+#include <QAbstractButton>
 #include <QPointF>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -13,8 +13,10 @@ namespace venkal {
 // The 1-point line between the sidebar and the page column, with a hit area 10 points wider on
 // every side. Hovering shows the fold handle and the resize cursor (set on this widget alone,
 // so leaving it restores the cursor of whatever lies under the pointer); the movement from
-// press to release is handed to `onGestureEnded`.
-class TarvoSidebarDividerWidget : public QWidget {
+// press to release is handed to `onGestureEnded`. For the keyboard and assistive technology
+// it is the button that folds and unfolds the sidebar: Space, Return or a press action hand
+// `onGestureEnded` a movement of nothing, which is a click.
+class TarvoSidebarDividerWidget : public QAbstractButton {
     Q_OBJECT
 public:
     explicit TarvoSidebarDividerWidget(QWidget* parent = nullptr);

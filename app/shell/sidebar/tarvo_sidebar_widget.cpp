@@ -1,5 +1,6 @@
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/images/venkal_profile_avatar_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
@@ -8,6 +9,9 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,6 +29,7 @@ QFont sidebarNameFont()
 }
 
 constexpr qreal pageHeaderMinimumScale = 0.86;
+constexpr qreal accountEntryRingRadius = 4.0;
 
 }  // namespace
 
@@ -38,7 +43,7 @@ TarvoSidebarAccountEntryWidget::TarvoSidebarAccountEntryWidget(TarvoRootViewMode
     setObjectName(QStringLiteral("sidebar-account-entry"));
     m_avatarSlot->setObjectName(QStringLiteral("sidebar-account-avatar"));
     m_avatarSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
+    KeyboardFocus::enable(*this);
     connect(this, &QAbstractButton::clicked, this, [this] { m_model.activateAccountEntry(); });
     refresh();
 }
@@ -108,6 +113,10 @@ void TarvoSidebarAccountEntryWidget::paintEvent(QPaintEvent*)
         const qreal x = avatar.right() + TarvoSidebarMeasures::accountSpacing;
         painter.drawText(QRectF(x, 0, 10000, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
+    if (KeyboardFocus::showsRing(*this)) {
+        painter.setOpacity(1.0);
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(rect(), accountEntryRingRadius), VenkalControlLook::focusRing());
+    }
     if (m_nameOpacity.isAnimating())
         QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
 }
@@ -142,6 +151,15 @@ void TarvoSidebarWidget::rebuildRows()
         row->show();
         m_rows.insert(page, row);
     }
+    // Tab goes down the rows in their order, then to the account entry below them.
+    QWidget* previous = nullptr;
+    for (const TarvoPage page : std::as_const(m_pages)) {
+        if (previous)
+            QWidget::setTabOrder(previous, m_rows.value(page));
+        previous = m_rows.value(page);
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, m_accountEntry);
 }
 
 void TarvoSidebarWidget::refresh()
@@ -223,6 +241,8 @@ TarvoPageHeaderWidget::TarvoPageHeaderWidget(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("page-header"));
+    // The page's title, read as a heading rather than as an unnamed filler.
+    AccessibleRole::set(*this, QAccessible::Heading);
 }
 
 void TarvoPageHeaderWidget::setTitle(const QString& title)

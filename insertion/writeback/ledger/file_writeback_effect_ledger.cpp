@@ -509,6 +509,30 @@ WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const Writebac
     return answer.value_or(WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} });
 }
 
+int FileWritebackEffectLedger::settleEffectsOfEarlierRuns(const QDateTime& runStartedAt)
+{
+    const double before = ledgerSecondsOf(runStartedAt);
+    const PersistedDeliveryOutcome unknown = PersistedDeliveryOutcome::from(DeliveryOutcome::outcomeUnknown());
+    const auto settled = withLockedStore([&](Records& records, double now) {
+        QStringList keys;
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            if (it->terminal || it->createdAt >= before)
+                continue;
+            it->terminal = true;
+            it->terminalOutcome = unknown;
+            it->updatedAt = now;
+            keys.append(it.key());
+        }
+        return keys;
+    });
+    if (!settled)
+        return 0;
+    for (const QString& key : *settled)
+        qCWarning(lcWritebackLedger).noquote()
+            << "a writeback effect of an earlier run never recorded its outcome; recorded as unknown:" << key;
+    return int(settled->size());
+}
+
 bool FileWritebackEffectLedger::markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key)
 {
     const QString text = key.ledgerText();

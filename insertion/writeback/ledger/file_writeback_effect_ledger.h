@@ -85,6 +85,13 @@ public:
     WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) override;
     bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override;
 
+    // The start-up reconciliation: an attempt of an earlier run whose effect started and
+    // whose run ended before it recorded an outcome (a crash, a kill) can never finish. Each
+    // such record (started before `runStartedAt`) is given the outcome the coordinator reads
+    // it as anyway, `outcomeUnknown`, so that it replays the same and then expires like any
+    // finished attempt. Answers how many were settled; each is logged by its key alone.
+    int settleEffectsOfEarlierRuns(const QDateTime& runStartedAt);
+
     QString filePath() const { return m_filePath; }
     QString lockFilePath() const { return m_filePath + QStringLiteral(".lock"); }
     // The store as the last successful cycle left it.

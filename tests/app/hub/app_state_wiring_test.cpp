@@ -18,6 +18,7 @@
 #include "app/settings/settings_model.h"
 #include "dictation/routes/smart_text_clients.h"
 #include "dictation/routes/voice_translation_context.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
@@ -466,6 +467,32 @@ TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutN
     EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
         << entries[0].detail.toStdString();
     EXPECT_FALSE(entries[0].detail.contains(guest.uid)) << entries[0].detail.toStdString();
+}
+
+// A dictation killed between its write and its outcome left its effect started: the next
+// start settles it as an unknown outcome (so it can expire), and leaves this run's own alone.
+TEST_F(AppStateWiringTest, StartUpSettlesWritebackEffectsAnEarlierRunLeftStarted)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    const WritebackEffectKey killed { QUuid::createUuid(), 1 };
+    {
+        const QDateTime earlier = environment().now().addSecs(-600);
+        FileWritebackEffectLedger earlierRun(ledgerPath, [earlier] { return earlier; });
+        ASSERT_EQ(earlierRun.beginEffect(killed).kind, WritebackEffectStartResult::Kind::started);
+    }
+    const WritebackEffectKey current { QUuid::createUuid(), 1 };
+    {
+        AppState state(environment(), HubServices {});
+        ASSERT_EQ(state.expressionWritebackEffectLedger()->beginEffect(current).kind,
+            WritebackEffectStartResult::Kind::started);
+    }
+    // The hub waited for the settlement as it went.
+    FileWritebackEffectLedger after(ledgerPath, environment().now);
+    const auto settled = after.lookup(killed);
+    EXPECT_EQ(settled.kind, WritebackEffectLedgerLookup::Kind::terminal);
+    EXPECT_EQ(settled.outcome, DeliveryOutcome::outcomeUnknown());
+    EXPECT_EQ(after.lookup(current).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
 }
 
 // A recording start hands the admission lifecycle the signed-in account's binding, inline for

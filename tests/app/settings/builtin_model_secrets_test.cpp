@@ -62,6 +62,43 @@ TEST(BuiltinModelSecretsTest, CompiledInOriginsFeedTheNamedResolvers)
     EXPECT_EQ(BuiltinModelSecrets::resolvedOfficialCatalogURL(true, std::nullopt), "");
 }
 
+// A test run hands an internal-test-mode program the port its loopback server took: only
+// the exact loopback form replaces a loopback origin of the build, and nothing replaces a
+// production origin or reaches a program outside internal test mode.
+TEST(BuiltinModelSecretsTest, ARunsLoopbackOriginReplacesOnlyALoopbackOriginInInternalTestMode)
+{
+    using loopback_test_origin::effective;
+    using loopback_test_origin::isLoopbackOrigin;
+    for (const char* origin : { "http://127.0.0.1:40123", "http://[::1]:1", "http://127.0.0.1:65535" })
+        EXPECT_TRUE(isLoopbackOrigin(QLatin1String(origin))) << origin;
+    for (const char* origin : { "http://localhost:40123", "https://127.0.0.1:40123", "http://127.0.0.1", "http://127.0.0.1:0",
+             "http://127.0.0.1:40123/", "http://127.0.0.1:40123/x", "http://127.0.0.1:40123?a", "http://u@127.0.0.1:40123",
+             "http://127.0.0.2:40123", "http://0x7f.0.0.1:40123", " http://127.0.0.1:40123", "http://127.0.0.1:040123",
+             "https://api.venkal.test", "" })
+        EXPECT_FALSE(isLoopbackOrigin(QLatin1String(origin))) << origin;
+
+    const QString compiled = QStringLiteral("http://127.0.0.1:47831");
+    const char* variable = loopback_test_origin::backendVariable;
+    EXPECT_EQ(effective(compiled, variable, true), compiled) << "nothing handed";
+    qputenv(variable, "http://127.0.0.1:40123");
+    EXPECT_EQ(effective(compiled, variable, true), QStringLiteral("http://127.0.0.1:40123"));
+    EXPECT_EQ(effective(compiled, variable, false), compiled) << "outside internal test mode";
+    EXPECT_EQ(effective(origins.test, variable, true), origins.test) << "a production build's origin";
+    EXPECT_EQ(effective(QString(), variable, true), QString()) << "a build without a test origin";
+    qputenv(variable, "http://evil.example:40123");
+    EXPECT_EQ(effective(compiled, variable, true), compiled);
+
+    // The information dictionary's test origin moves with the build's, so the test backend
+    // stays configured on the handed port.
+    qputenv(variable, "http://127.0.0.1:40123");
+    const BackendOrigins handed { origins.production, effective(compiled, variable, true) };
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    EXPECT_EQ(backend_test_origin::resolve(testInfo(QStringLiteral("cloudflare"), compiled), handed), VenkalBackendTestOrigin::configured);
+    EXPECT_EQ(BuiltinModelSecrets::resolvedFunctionURL(
+                  QStringLiteral("smart_reply"), true, testInfo(QStringLiteral("cloudflare"), compiled), handed),
+        QStringLiteral("http://127.0.0.1:40123/smart_reply_test"));
+}
+
 TEST(CrashReportingServiceTest, KeepsOnlyAllowedKeys)
 {
     const QHash<QString, QString> context {

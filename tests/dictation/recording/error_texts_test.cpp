@@ -82,6 +82,23 @@ TEST(ErrorTexts, EachErrorGivesItsOwnTypesText)
         EXPECT_EQ(englishText(row.error), row.expected) << row.name;
 }
 
+// A sign-in failure that reaches a feature as a token error reads in the interface language,
+// like the sign-in service's own failures; an error of the identity client keeps its
+// description.
+TEST(ErrorTexts, TokenFailuresOfTheSignInServiceAreLocalized)
+{
+    const CaughtError unconfigured = IdentityOperationError::service(
+        FirebaseAuthServiceError::unavailable(FirebaseAuthAvailability::missingConfiguration()));
+    const auto never = [](const CaughtError&) { return false; };
+    EXPECT_EQ(error_texts::localizedErrorMessage(unconfigured, InterfaceLanguage::chinese, never),
+        QStringLiteral("没有找到 Firebase 登录配置文件。"));
+    EXPECT_EQ(englishText(unconfigured), QStringLiteral("The Firebase sign-in configuration file is missing."));
+    const CaughtError client = IdentityOperationError::identityClient(QStringLiteral("venkal.oauth"), 7,
+        QStringLiteral("The network connection was lost."));
+    EXPECT_EQ(error_texts::localizedErrorMessage(client, InterfaceLanguage::chinese, never),
+        QStringLiteral("The network connection was lost."));
+}
+
 TEST(ErrorTexts, ServerMessageShownAsReceivedIsPlainAndBounded)
 {
     // A server message is shown as sent, but a control sequence or a whole page must not

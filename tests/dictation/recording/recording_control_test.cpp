@@ -206,6 +206,27 @@ TEST_F(RecordingControlTest, CancellingARecordingLeavesNothingBehindAndNotifiesO
     EXPECT_EQ(hud().presentationCount(), shown);
 }
 
+// A quitting application runs no more of its event loop: a recording under way, or one whose
+// stop was asked for a moment ago, ends within the termination sequence and leaves no file.
+TEST_F(RecordingControlTest, QuittingEndsTheRecordingAndDeletesItsFileBeforeTheProcessGoes)
+{
+    for (const bool stopAsked : { false, true }) {
+        SCOPED_TRACE(stopAsked ? "stop asked" : "recording");
+        makeHub();
+        startRecording();
+        const QString file = *driver->currentFile();
+        ASSERT_TRUE(QFile::exists(file));
+        if (stopAsked)
+            control->toggleBaseRecording();
+        emit lifecycle.willTerminate();
+        EXPECT_FALSE(QFile::exists(file)) << "the partial recording outlived the quit";
+        EXPECT_FALSE(hub->isRecording());
+        EXPECT_FALSE(recording().session());
+        EXPECT_EQ(control->recorder()->lifecycleState(), AudioRecorder::LifecycleState::idle);
+        EXPECT_TRUE(takenFiles.isEmpty());
+    }
+}
+
 TEST_F(RecordingControlTest, EscapeCancelsTheRecordingAndSwallowsAQuickFollowUp)
 {
     startRecording();

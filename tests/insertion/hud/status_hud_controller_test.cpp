@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -40,6 +42,15 @@ public:
 
     std::optional<ScreenDescription> currentScreen(VenkalHUDScreenContext*) override { return screen; }
     double compactTitleWidth(const QString& title) override { return 6.0 * title.size(); }
+    // A toast of 14 points a line plus 16 of padding, 6 points a character, at most 236 wide.
+    std::optional<double> toastHeight(const QString& message, int panelWidth) override
+    {
+        if (!measuresToasts)
+            return std::nullopt;
+        const int perLine = std::max(1, (std::min(236, panelWidth) - 24) / 6);
+        return 16.0 + 14.0 * ((message.size() + perLine - 1) / perLine);
+    }
+    bool measuresToasts = false;
     void render(const Presentation& presentation, const StatusHUDRenderRequest& request, StatusHUDRecordingLevel&,
         StatusHUDLivePreview* livePreview) override
     {
@@ -117,6 +128,24 @@ TEST(StatusHUDControllerTest, SizesFollowContentPreviewToastAndInput)
         EXPECT_EQ(f.hud.renderedPanelSize(), row.size) << row.name;
         EXPECT_EQ(f.host->renders.back().request.panelSize, row.size) << row.name;
     }
+}
+
+TEST(StatusHUDControllerTest, AWrappedToastGetsRoomAboveTheCard)
+{
+    StatusHUDFixture f;
+    Presentation polishing = f.make(Kind::polishing, QStringLiteral("Polishing"));
+    polishing.toast = StatusHUDController::Toast { QString(60, QLatin1Char('x')) };
+    f.hud.show(polishing);
+    EXPECT_EQ(f.hud.renderedPanelSize(), QSize(206, 44 + 48)) << "a host that cannot measure: the allowance";
+
+    f.host->measuresToasts = true;
+    // 206 wide: 30 characters a line, two lines: 16 + 28, and 8 to the card.
+    f.hud.show(polishing);
+    EXPECT_EQ(f.hud.renderedPanelSize(), QSize(206, 44 + 52));
+    // A one-line toast keeps the allowance.
+    polishing.toast = StatusHUDController::Toast { QStringLiteral("Sent") };
+    f.hud.show(polishing);
+    EXPECT_EQ(f.hud.renderedPanelSize(), QSize(206, 44 + 48));
 }
 
 TEST(StatusHUDControllerTest, LivePreviewWidensAndGrowsUntilCleared)

@@ -23,6 +23,7 @@ namespace {
 constexpr quint64 kPasteTestMs = 1'000'000ULL;
 constexpr std::uint16_t kPasteTestControl = 37;
 constexpr std::uint16_t kPasteTestV = 55;
+constexpr std::uint16_t kPasteTestShift = 50;
 
 const QList<QPair<QString, QByteArray>> kUsersClipboard { { QStringLiteral("text/plain"), QByteArrayLiteral("keep-me") } };
 
@@ -42,10 +43,13 @@ public:
     };
     std::function<void()> onPasteKeyDown;
     std::vector<Event> events;
+    QStringList typed;
     std::mutex lock;
 
     std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override
     {
+        if (modifier == SyntheticModifier::shift)
+            return kPasteTestShift;
         return modifier == SyntheticModifier::control ? std::optional<std::uint16_t>(kPasteTestControl) : std::nullopt;
     }
     Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override
@@ -58,7 +62,12 @@ public:
             onPasteKeyDown();
         return Done {};
     }
-    Result<Done, SyntheticKeyError> typeText(const QString&) override { return Done {}; }
+    Result<Done, SyntheticKeyError> typeText(const QString& text) override
+    {
+        std::lock_guard guard(lock);
+        typed << text;
+        return Done {};
+    }
 };
 
 // Short waits (polls) move the clock themselves; long ones wait for the test to move it. A
@@ -294,6 +303,83 @@ TEST(NativePasteWrite, RefusalsBeforeTheChordPostNothingAndGiveTheClipboardBack)
     EXPECT_EQ(unreadable.pasteboard->changeCount(), count);
     EXPECT_EQ(unreadable.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
     EXPECT_EQ(unreadable.diagnostics(plan.requestID).clipboardSnapshot, NativePasteClipboardSnapshotOutcome::unavailable);
+}
+
+// The chord follows the frontmost application: Ctrl+V, Ctrl+Shift+V for a terminal that
+// keeps Ctrl+V for its program, and no chord at all for xterm, whose bindings paste the
+// primary selection (a Ctrl+V would reach its shell as a control character): it is typed to,
+// and the user's clipboard is never touched.
+TEST(NativePasteWrite, TheChordFollowsTheApplicationAndXtermIsTypedTo)
+{
+    using Event = PasteTestKeyboard::Event;
+    struct Case {
+        const char* bundle;
+        std::vector<Event> chord;
+    };
+    const std::vector<Case> cases {
+        { "org.example.Editor", { { kPasteTestControl, true }, { kPasteTestV, true }, { kPasteTestV, false }, { kPasteTestControl, false } } },
+        { "Lxterminal",
+            { { kPasteTestControl, true }, { kPasteTestShift, true }, { kPasteTestV, true }, { kPasteTestV, false },
+                { kPasteTestShift, false }, { kPasteTestControl, false } } },
+        { "XTerm", {} },
+        { "debian-uxterm", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        PasteDesk desk;
+        desk.workspace->setFrontmost(RunningApplication { 812, QString::fromLatin1(c.bundle), {}, QString::fromLatin1(c.bundle) });
+        desk.target.appBundleIdentifier = QString::fromLatin1(c.bundle);
+        desk.target.snapshot.appBundleIdentifier = desk.target.appBundleIdentifier;
+        const std::int64_t count = desk.pasteboard->changeCount();
+        const WritePlan plan = desk.plan();
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+        EXPECT_EQ(desk.keyboard->events, c.chord);
+        if (!c.chord.empty()) {
+            EXPECT_EQ(gate->state().strategy, WriteStrategy::nativePaste);
+            EXPECT_EQ(desk.readByTarget, plan.resultText);
+            EXPECT_TRUE(desk.keyboard->typed.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+        EXPECT_EQ(gate->state().strategy, WriteStrategy::keyboardTyping);
+        EXPECT_EQ(desk.keyboard->typed.join(QString()), plan.resultText);
+        EXPECT_EQ(desk.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::pasteChordUnavailable);
+        EXPECT_EQ(desk.pasteboard->changeCount(), count) << "the user's clipboard was touched";
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+        EXPECT_FALSE(desk.pending(plan.requestID));
+        EXPECT_FALSE(desk.transport->state().activeRequestID);
+    }
+}
+
+// A field that is gone once the chord went in (a dialog took the focus, the window closed)
+// is not confirmed as the one written to, whatever the confirmation policy: the record says
+// the target changed, and the coordinator's evidence carries it.
+TEST(NativePasteWrite, ATargetGoneAfterTheChordIsReportedAsChanged)
+{
+    for (const ConfirmationPolicy policy : { ConfirmationPolicy::none, ConfirmationPolicy::qualifiedSoft, ConfirmationPolicy::strongExpectedDelta }) {
+        SCOPED_TRACE(int(policy));
+        PasteDesk desk;
+        const std::function<void()> targetReads = desk.keyboard->onPasteKeyDown;
+        desk.keyboard->onPasteKeyDown = [&] {
+            targetReads();
+            desk.targetStillThere = false;
+        };
+        const WritePlan plan = desk.plan(policy);
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+        const auto record = desk.core->executionRecord(plan.requestID);
+        ASSERT_TRUE(record);
+        EXPECT_FALSE(record->sameTarget);
+        EXPECT_EQ(record->targetIdentityResult, ConfirmationTargetIdentityResult::mismatched);
+        EXPECT_EQ(record->negativeSignals, QSet<ConfirmationNegativeSignal> { ConfirmationNegativeSignal::targetChanged });
+        const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
+        EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged));
+        EXPECT_FALSE(evidence.sameTargetAtConfirmation);
+        venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
+    }
 }
 
 // Once a chord key went down the target may already be reading the promise: a refusal after

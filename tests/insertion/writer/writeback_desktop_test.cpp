@@ -1,6 +1,7 @@
 #include "tests/support/accessibility_desktop_client.h"
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/target_app.h"
+#include "tests/support/terminal_program.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_wait.h"
 
@@ -30,6 +31,21 @@ struct WritebackDesk {
         if (!app->start())
             return app->errorText();
         return {};
+    }
+
+    // Delivers until an attempt was not lost to the clock: a loaded machine may run the 740 ms
+    // window or the 150 ms commit lease out before the write, and that attempt writes nothing
+    // and says so.
+    QJsonObject deliverUntilTimely(const QString& text)
+    {
+        QJsonObject receipt;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            receipt = deliver(text, QUuid::createUuid(), 1);
+            const QString reason = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
+            if (reason != QLatin1String("writeback_deadline_exceeded") && reason != QLatin1String("focus_observation_timed_out"))
+                break;
+        }
+        return receipt;
     }
 
     QJsonObject deliver(const QString& text, const QUuid& session, quint64 generation)
@@ -130,6 +146,81 @@ TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
     for (const QJsonObject& key : desk.app->keyLinesSinceMark())
         presses += key.value("type").toString() == QLatin1String("press") ? 1 : 0;
     EXPECT_LE(presses, 2) << desk.app->transcript().toStdString();
+}
+
+// A dialog over the field, or a menu open in front of it, takes the keys: nothing may be
+// posted there. The target app's own field is focused when the harness starts (the recording
+// start's focus guard), then covered; the delivery refuses before any key, the field keeps its
+// text and the result waits for the fallback panel (not issued, manual copy).
+TEST(WritebackOnDesktop, ADialogOrAnOpenMenuOverTheFieldTakesNoKeys)
+{
+    struct Case {
+        const char* name;
+        QJsonObject command;
+        const char* undo;
+    };
+    const Case cases[] = {
+        { "a modal message box", { { "command", "openMessageBox" } }, "closeMessageBox" },
+        { "the Edit menu open", { { "command", "openMenu" } }, "closeMenu" },
+        { "the field's context menu open", { { "command", "openContextMenu" }, { "field", "singleLine" } }, "closeContextMenu" },
+    };
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")));
+        ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+        ASSERT_TRUE(desk.app->command(c.command)) << desk.app->errorText().toStdString();
+        desk.app->mark();
+        const QJsonObject receipt = desk.deliverUntilTimely(QStringLiteral("never here"));
+        const std::string shown = QJsonDocument(receipt).toJson().toStdString();
+        EXPECT_EQ(receipt.value("writeState").toString().toStdString(), "not_issued") << shown;
+        EXPECT_EQ(receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString().toStdString(),
+            "non_input_focus")
+            << shown;
+        QTest::qWait(300);
+        const QList<QJsonObject> keys = desk.app->keyLinesSinceMark();
+        EXPECT_TRUE(keys.isEmpty()) << "keys reached the target: " << desk.app->transcript().right(2000).toStdString();
+        ASSERT_TRUE(desk.app->command({ { "command", c.undo } })) << desk.app->errorText().toStdString();
+        EXPECT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString().toStdString(), "Note: ");
+    }
+
+    // Once nothing covers it, the same field takes the result.
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+    const QJsonObject receipt = desk.deliverUntilTimely(QStringLiteral("here"));
+    EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << QJsonDocument(receipt).toJson().toStdString();
+    EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Note: here")))
+        << desk.app->transcript().right(2000).toStdString();
+}
+
+// Terminals keep Ctrl+V for the program they run. A VTE terminal (lxterminal) pastes on
+// Ctrl+Shift+V; xterm pastes the primary selection only, so it is typed to. Either way its
+// program receives the text exactly once and nothing else (xterm used to get a lone 0x16).
+TEST(WritebackOnDesktop, ATerminalsProgramReceivesTheTextOnce)
+{
+    const QString text = QStringLiteral("echo 'Hello from Venkal.'");
+    for (const venkal::testing::TerminalProgram::Kind kind :
+        { venkal::testing::TerminalProgram::Kind::xterm, venkal::testing::TerminalProgram::Kind::lxterminal }) {
+        WritebackDesk desk;
+        ASSERT_TRUE(desk.desktop.isRunning()) << desk.desktop.errorText().toStdString();
+        venkal::testing::TerminalProgram terminal(desk.desktop, kind);
+        SCOPED_TRACE(terminal.programName().toStdString());
+        ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+        QJsonObject receipt;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            receipt = desk.deliver(text, QUuid::createUuid(), 1);
+            if (receipt.value("writeState").toString() != QLatin1String("not_issued"))
+                break;
+            ASSERT_TRUE(terminal.received().isEmpty()) << terminal.received().toHex().toStdString();
+        }
+        const std::string shown = QJsonDocument(receipt).toJson().toStdString();
+        EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << shown;
+        EXPECT_TRUE(terminal.waitForReceived(text.toUtf8())) << "received: " << terminal.received().toHex(' ').toStdString() << "\n" << shown;
+        // Nothing more comes after it.
+        QTest::qWait(500);
+        EXPECT_EQ(terminal.received(), text.toUtf8()) << terminal.received().toHex(' ').toStdString();
+    }
 }
 
 } // namespace

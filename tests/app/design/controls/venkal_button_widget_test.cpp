@@ -1,7 +1,11 @@
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_keycap_widget.h"
 #include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/shell/tarvo_palette.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QTest>
@@ -51,6 +55,51 @@ TEST(VenkalButtonWidget, HoverTintOnlyWhenEnabledAndNotPressed) {
     sendPointerLeave(&button);
     sendPointerEnter(&button);
     EXPECT_TRUE(chrome->showsHoverTint());
+}
+
+TEST(VenkalButtonWidget, KeyboardFocusShowsARingInTheChrome) {
+    QWidget window;
+    auto* button = new VenkalButtonWidget(
+        VenkalButtonModel{QStringLiteral("Copy"), QString(), VenkalButtonKind::gray, VenkalButtonSize::medium}, &window);
+    button->resize(button->sizeHint());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    const auto leadingEdge = [button] {
+        const QImage image = button->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(QPoint(int(1 * ratio), int(button->height() / 2 * ratio)));
+    };
+    // The window gave its one control the focus as it came to the front: no ring for that.
+    EXPECT_NE(leadingEdge(), VenkalControlLook::focusRing());
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(leadingEdge(), VenkalControlLook::focusRing());
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+}
+
+// WCAG contrast of two colours laid on `base`.
+double buttonContrastOver(const QColor& a, const QColor& b, const QColor& base) {
+    const double la = VenkalButtonStyleModel::relativeLuminance(composited(a, base));
+    const double lb = VenkalButtonStyleModel::relativeLuminance(composited(b, base));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(VenkalButtonWidget, PrimaryStandsApartFromSecondaryInLightAndDark) {
+    for (const TarvoAppearanceMode mode : {TarvoAppearanceMode::light, TarvoAppearanceMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        const QColor canvas = VenkalControlLook::content();
+        const VenkalButtonColours primary = VenkalButtonStyleModel{VenkalButtonKind::filled}.colours(VenkalControlLook::buttonColours());
+        const VenkalButtonColours secondary = VenkalButtonStyleModel{VenkalButtonKind::gray}.colours(VenkalControlLook::buttonColours());
+        EXPECT_GE(buttonContrastOver(primary.fill, secondary.fill, canvas), 3.0) << "the two fills";
+        EXPECT_GE(buttonContrastOver(primary.label, primary.fill, canvas), 4.5) << "the primary label";
+        EXPECT_GE(buttonContrastOver(secondary.label, secondary.fill, canvas), 4.5) << "the secondary label";
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
 }
 
 TEST(VenkalButtonWidget, ChromeAppliedToAnyButtonKeepsTheSameRule) {

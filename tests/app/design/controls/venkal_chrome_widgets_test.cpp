@@ -1,9 +1,13 @@
+#include "app/design/controls/venkal_button_model.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_close_button_widget.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/controls/venkal_modal_scroll_fade.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
 #include "app/design/controls/venkal_sheet_frame_widget.h"
 #include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/shell/tarvo_palette.h"
 #include "ui-kit/animation_clock.h"
 #include "ui-kit/tracked_text.h"
 
@@ -102,6 +106,31 @@ TEST(VenkalTextFieldWidget, ChromeMeasures) {
     EXPECT_EQ(field.textMargins().left(), 12);
     EXPECT_EQ(field.textMargins().right(), 12);
     EXPECT_FALSE(field.hasFrame());
+}
+
+// WCAG contrast of two opaque colours.
+double textFieldContrast(const QColor& a, const QColor& b) {
+    const double la = VenkalButtonStyleModel::relativeLuminance(a);
+    const double lb = VenkalButtonStyleModel::relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(VenkalTextFieldWidget, PlaceholderReadsOnTheInputSurfaceOfEveryAppearance) {
+    for (const TarvoAppearanceMode mode : {TarvoAppearanceMode::dark, TarvoAppearanceMode::light, TarvoAppearanceMode::creative}) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        VenkalTextFieldWidget field;
+        field.setPlaceholderText(QStringLiteral("Search"));
+        const QColor surface = composited(VenkalControlLook::inputSurface(), composited(VenkalControlLook::content(), Qt::black));
+        const QColor placeholder = composited(field.palette().color(QPalette::Active, QPalette::PlaceholderText), surface);
+        EXPECT_GE(textFieldContrast(placeholder, surface), 4.5);
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    // The colour follows a later change of appearance too.
+    VenkalTextFieldWidget field;
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+    EXPECT_EQ(field.palette().color(QPalette::Active, QPalette::PlaceholderText), VenkalControlLook::textSecondary());
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
 }
 
 TEST(VenkalSheetFrameWidget, SizesItselfAgainstThePublishedWindow) {

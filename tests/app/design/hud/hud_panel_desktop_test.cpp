@@ -8,6 +8,7 @@
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/voice_insert_fallback_hud_panel.h"
+#include "app/shell/tarvo_palette.h"
 #include "insertion/hud/hud_input_field_format_read.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
@@ -24,6 +25,7 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -490,6 +492,69 @@ TEST_F(HUDPanelDesktop, ClicksPassThroughAPanelThatIgnoresTheMouse)
         }
         qApp->removeEventFilter(&counter);
     }
+}
+
+// Xvfb runs no compositor, so a see-through pixel of a panel is shown as the black it holds:
+// the panels must cut their windows to their cards. Checked on the screen itself, over a white
+// window.
+TEST_F(HUDPanelDesktop, WithoutACompositorThePanelsShowTheDesktopBesideTheirCards)
+{
+    if (!testing::isXcbTestChild()) {
+        ASSERT_TRUE(hudDesktop->isRunning()) << hudDesktop->errorText().toStdString();
+        testing::runCurrentTestInXcbChild(hudDesktop->environment());
+        return;
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QWidget backdrop;
+    backdrop.setWindowTitle(QStringLiteral("white backdrop"));
+    QPalette white = backdrop.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    backdrop.setPalette(white);
+    backdrop.setAutoFillBackground(true);
+    backdrop.setGeometry(screen->geometry());
+    backdrop.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return backdrop.windowHandle() && backdrop.windowHandle()->isExposed(); }, "the backdrop"));
+
+    QtScreenEnvironment screens;
+    VoiceInsertFallbackHUDController fallback;
+    fallback.setPanelHost(std::make_unique<VoiceInsertFallbackHUDPanel>(&screens));
+    VoiceInsertFallbackHUDController::Presentation failed;
+    failed.title = QStringLiteral("Couldn’t enter text");
+    failed.text = QStringLiteral("the dictated text");
+    failed.onCopy = [] { };
+    fallback.show(failed);
+    HUDPanelWindow* fallbackPanel = static_cast<VoiceInsertFallbackHUDPanel*>(fallback.panelHost())->panel();
+    ASSERT_NE(fallbackPanel, nullptr);
+    ASSERT_TRUE(hudManagedByWindowManager(*fallbackPanel));
+
+    StatusHUDController status;
+    status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
+    StatusHUDController::Presentation polishing;
+    polishing.kind = StatusHUDController::Kind::polishing;
+    polishing.title = QStringLiteral("Polishing");
+    status.show(polishing);
+    HUDPanelWindow* statusPanel = static_cast<StatusHUDPanel*>(status.panelHost())->panel();
+    ASSERT_NE(statusPanel, nullptr);
+    ASSERT_TRUE(hudManagedByWindowManager(*statusPanel));
+    // Apart, so neither covers the other.
+    statusPanel->move(fallbackPanel->x(), fallbackPanel->y() - statusPanel->height() - 40);
+
+    const auto screenColour = [screen](QPoint at) {
+        return screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+    };
+    const QRect fallbackFrame = fallbackPanel->geometry();
+    const QPoint margin = fallbackFrame.topLeft() + QPoint(6, fallbackFrame.height() / 2);
+    const QPoint card = fallbackFrame.center();
+    EXPECT_TRUE(testing::waitUntil([&] { return screenColour(card).lightnessF() < 0.3; }, "the card to be drawn"));
+    EXPECT_TRUE(testing::waitUntil([&] { return screenColour(margin) == QColor(Qt::white); }, "the margin to show the window below"))
+        << "the margin shows " << screenColour(margin).name().toStdString();
+    const QRect statusFrame = statusPanel->geometry();
+    EXPECT_TRUE(testing::waitUntil([&] { return screenColour(statusFrame.topLeft()) == QColor(Qt::white); },
+        "the bar's corner to show the window below"))
+        << "the corner shows " << screenColour(statusFrame.topLeft()).name().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return screenColour(statusFrame.center()).lightnessF() < 0.3; }, "the bar to be drawn"));
 }
 
 } // namespace

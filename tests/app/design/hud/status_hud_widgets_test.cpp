@@ -1,18 +1,27 @@
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/processing_hud_bar_widget.h"
+#include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
+#include "platform/fake/scripted_compositor_presence.h"
+#include "app/shell/tarvo_palette.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QWindow>
 
+#include "tests/support/test_wait.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace venkal {
 namespace {
@@ -56,6 +65,123 @@ TEST(StatusHUDWidgetsTest, CardsLeaveTheirCornersSeeThrough)
     EXPECT_EQ(image.size(), QSize(312, 128));
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(image.pixel(14, 1)), 0) << "the card's rounded corner";
+}
+
+TEST(StatusHUDWidgetsTest, ExpandedCardHugsWhatItHoldsOnThePanelsBottomEdge)
+{
+    StatusHUDRecordingLevel level;
+    StatusHUDViewModel error = hudWidgetModel(StatusHUDController::Kind::error, QSize(348, 164), 164);
+    error.presentation.title = QStringLiteral("Couldn’t reach the server");
+    error.presentation.detail = QStringLiteral("Check the connection.");
+    error.presentation.showsDetail = true;
+    StatusHUDViewWidget oneLine(error, level, nullptr);
+    const QRectF card = oneLine.model().cardRect();
+    EXPECT_EQ(card.bottom(), 164) << "the card sits on the panel's bottom edge";
+    EXPECT_EQ(card.width(), 312);
+    // 9 + a one-line header of 20 + 12 + one line of detail + 9.
+    EXPECT_GE(card.height(), 9 + 20 + 12 + 12 + 9);
+    EXPECT_LE(card.height(), 9 + 20 + 12 + 16 + 9);
+    const QImage image = hudWidgetImage(oneLine);
+    EXPECT_EQ(qAlpha(image.pixel(174, int(card.top()) - 10)), 0) << "nothing is drawn above the card";
+    EXPECT_GT(qAlpha(image.pixel(174, int(card.center().y()))), 0);
+
+    // More content makes a taller card, never taller than the panel's base.
+    StatusHUDViewModel busy = error;
+    busy.presentation.detail = QStringLiteral("A detail long enough to wrap onto a second line and then onto a third "
+                                              "line of the card, and a fourth that is cut.");
+    StatusHUDController::Action retry;
+    retry.title = QStringLiteral("Retry");
+    retry.role = StatusHUDController::Action::Role::primary;
+    busy.presentation.actions = { retry };
+    StatusHUDViewWidget tall(busy, level, nullptr);
+    const QRectF tallCard = tall.model().cardRect();
+    EXPECT_GT(tallCard.height(), card.height() + 30 + 12);
+    EXPECT_LE(tallCard.height(), 164);
+    ASSERT_EQ(tall.actionRects().size(), 1);
+    EXPECT_EQ(tall.actionRects().first().bottom(), tallCard.bottom() - 9);
+}
+
+TEST(StatusHUDWidgetsTest, ExpandedFallbackScrollsWithAThinBarOfThePanelsColours)
+{
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    VoiceInsertFallbackHUDController::Presentation fallback;
+    fallback.title = QStringLiteral("Text may not have been entered");
+    QStringList words;
+    for (int i = 0; i < 300; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    fallback.text = words.join(QLatin1Char(' '));
+    fallback.showsExpandedPreview = true;
+    fallback.onCopy = [] { };
+    VoiceInsertFallbackHUDViewWidget panel(fallback);
+    panel.show();
+    auto* text = panel.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    QScrollBar* bar = text->verticalScrollBar();
+    ASSERT_TRUE(testing::waitUntil([&] { return bar->isVisible(); }, "the box's scroll bar: the whole text does not fit"));
+    EXPECT_LE(bar->width(), 8);
+    EXPECT_FALSE(text->horizontalScrollBar()->isVisible()) << "the text wraps";
+    // Below the thumb the bar shows the box, which is dark in the dark appearance.
+    const QImage image = hudWidgetImage(panel);
+    const QPoint below = bar->mapTo(&panel, QPoint(bar->width() / 2, bar->height() - 3));
+    EXPECT_LT(image.pixelColor(below).lightnessF(), 0.4);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(StatusHUDWidgetsTest, WithoutACompositorPanelsAreCutToTheirCards)
+{
+    ScriptedCompositorPresence compositor(false);
+    CompositorPresence::setSharedForTesting(&compositor);
+    HUDPanelWindow panel(QStringLiteral("venkal-insert-fallback-hud"));
+    VoiceInsertFallbackHUDController::Presentation fallback;
+    fallback.title = QStringLiteral("Couldn’t enter text");
+    fallback.text = QStringLiteral("hello");
+    auto* view = new VoiceInsertFallbackHUDViewWidget(fallback);
+    panel.setContent(view, QSize(312, 128));
+    // The 13-point margins on both sides show nothing, and no corner of the card either.
+    EXPECT_FALSE(panel.mask().contains(QPoint(6, 64)));
+    EXPECT_FALSE(panel.mask().contains(QPoint(305, 64)));
+    EXPECT_FALSE(panel.mask().contains(QPoint(13, 0)));
+    EXPECT_TRUE(panel.mask().contains(QPoint(14, 64)));
+    EXPECT_TRUE(panel.mask().contains(QPoint(156, 64)));
+    EXPECT_TRUE(panel.mask().contains(QPoint(297, 64)));
+
+    // A compositor blends the margin itself: the whole window shows.
+    compositor.setCompositing(true);
+    EXPECT_TRUE(panel.mask().isEmpty());
+    compositor.setCompositing(false);
+    EXPECT_FALSE(panel.mask().isEmpty());
+
+    // The status HUD's bar keeps its rounded corners too.
+    HUDPanelWindow status(QStringLiteral("venkal-status-hud"));
+    StatusHUDRecordingLevel level;
+    StatusHUDViewModel polishing = hudWidgetModel(StatusHUDController::Kind::polishing, QSize(240, 44), 44);
+    status.setContent(new StatusHUDViewWidget(polishing, level, nullptr), QSize(240, 44));
+    EXPECT_FALSE(status.mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(status.mask().contains(QPoint(239, 43)));
+    EXPECT_TRUE(status.mask().contains(QPoint(120, 22)));
+    CompositorPresence::setSharedForTesting(nullptr);
+}
+
+TEST(StatusHUDWidgetsTest, AWrappedToastIsMeasuredAsDrawnAndKeepsItsCorners)
+{
+    StatusHUDPanel host(nullptr);
+    const QString message = QStringLiteral("Request sent to the assistant; the result will follow");
+    const std::optional<double> measured = host.toastHeight(message, 206);
+    ASSERT_TRUE(measured);
+    ASSERT_GT(*measured + StatusHUDController::toastSpacing, StatusHUDController::toastExtraHeight)
+        << "a message that wraps onto two lines";
+    // The panel the controller asks for with that measure.
+    StatusHUDRecordingLevel level;
+    StatusHUDViewModel model = hudWidgetModel(StatusHUDController::Kind::polishing, QSize(206, 44 + int(std::ceil(*measured + 8))), 44);
+    model.presentation.toast = StatusHUDController::Toast { message };
+    StatusHUDViewWidget view(model, level, nullptr);
+    const QRectF toast = view.toastRect();
+    EXPECT_EQ(toast.height(), *measured);
+    EXPECT_GE(toast.top(), 0) << "the toast's top edge lies inside the panel";
+    const QImage image = hudWidgetImage(view);
+    EXPECT_EQ(qAlpha(image.pixel(toast.topLeft().toPoint())), 0) << "its rounded corner";
+    EXPECT_GT(qAlpha(image.pixel(toast.center().toPoint())), 0);
 }
 
 TEST(StatusHUDWidgetsTest, ProgressFramesRunOnlyWhileShown)

@@ -1,7 +1,9 @@
+#include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
 #include "app/shell/main_window.h"
+#include "app/shell/root/page_scroll_restoration.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
@@ -11,13 +13,17 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/animation_clock.h"
+#include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -144,33 +150,110 @@ TEST_F(RootViewWidgetFixture, RequiredUpdateBlocksTheWindowAndLogsOneViewPerVerd
     EXPECT_EQ(hub.eventNames().last(), QStringLiteral("app_force_update_action"));
 }
 
-TEST_F(RootViewWidgetFixture, SignInDialogOffersGoogleAndCancel)
+TEST_F(RootViewWidgetFixture, SignInDialogOffersGoogleAndCancelInTheWindowsOwnLook)
 {
     view->sidebar()->accountEntry()->click();
-    QMessageBox* dialog = view->signInChoiceDialog();
+    VenkalChoiceDialogWidget* dialog = view->signInChoiceDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(), QStringLiteral("Choose a sign-in method"));
-    EXPECT_TRUE(dialog->informativeText().startsWith(QStringLiteral("In this direct-download build")));
+    EXPECT_EQ(dialog->title(), QStringLiteral("Choose a sign-in method"));
+    EXPECT_TRUE(dialog->message().startsWith(QStringLiteral("In this direct-download build")));
+    EXPECT_EQ(dialog->geometry(), view->rect()) << "the dialog dims the whole window";
+    EXPECT_TRUE(dialog->isVisible());
+    // The title is shown whole, however narrow the card.
+    const auto* title = dialog->findChild<TrackedTextLabel*>(QStringLiteral("choice-dialog-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->currentLayout().elided);
+    EXPECT_EQ(title->currentLayout().shownText, dialog->title());
     QStringList buttons;
-    for (QAbstractButton* button : dialog->buttons())
+    for (QAbstractButton* button : dialog->buttons()) {
         buttons << button->objectName();
-    buttons.sort();
-    EXPECT_EQ(buttons, (QStringList { QStringLiteral("sign-in-cancel"), QStringLiteral("sign-in-google") }));
-    dialog->findChild<QPushButton*>(QStringLiteral("sign-in-cancel"))->click();
+        EXPECT_TRUE(dialog->card()->geometry().contains(button->mapTo(dialog, button->rect().center())));
+    }
+    EXPECT_EQ(buttons, (QStringList { QStringLiteral("sign-in-google"), QStringLiteral("sign-in-cancel") }));
+    dialog->findChild<QAbstractButton*>(QStringLiteral("sign-in-cancel"))->click();
     EXPECT_FALSE(model->isFirebaseSignInChoicePresented());
     EXPECT_EQ(view->signInChoiceDialog(), nullptr);
+
+    // Escape is the cancel choice.
+    view->sidebar()->accountEntry()->click();
+    ASSERT_NE(view->signInChoiceDialog(), nullptr);
+    QTest::keyClick(view->signInChoiceDialog(), Qt::Key_Escape);
+    EXPECT_FALSE(model->isFirebaseSignInChoicePresented());
 }
 
-TEST_F(RootViewWidgetFixture, AccountPanelCoversTheColumnAndClosesOnEscape)
+TEST_F(RootViewWidgetFixture, AccountPanelDimsTheWindowAndClosesOnEscape)
 {
     model->setAccountPopoverPresented(true);
     VenkalContainedAccountPanelWidget* panel = view->accountPanel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->parentWidget()->objectName(), QStringLiteral("page-column"));
-    EXPECT_EQ(panel->size(), panel->parentWidget()->size());
+    // The backdrop reaches every edge of the window; the card keeps to the page column.
+    EXPECT_EQ(panel->geometry(), view->rect());
+    QWidget* column = view->findChild<QWidget*>(QStringLiteral("page-column"));
+    ASSERT_NE(column, nullptr);
+    const QRect columnInView(column->mapTo(view.get(), QPoint(0, 0)), column->size());
+    EXPECT_EQ(panel->cardArea(), columnInView);
+    EXPECT_TRUE(columnInView.contains(panel->card()->geometry()));
+    EXPECT_EQ(panel->card()->geometry().right(), columnInView.right() - 24);
+    EXPECT_EQ(panel->card()->geometry().top(), columnInView.top() + 24);
     QApplication::setActiveWindow(view.get());
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_FALSE(model->isAccountPopoverPresented());
+}
+
+// Fills the shown page's slot as a page does, with content `height` points tall, and waits
+// until the page's scroll offset has been put back.
+::testing::AssertionResult fillShownPage(TarvoRootViewWidget& view, int height)
+{
+    auto* content = new QWidget;
+    content->setFixedHeight(height);
+    static_cast<QVBoxLayout*>(view.pageSlot()->layout())->insertWidget(0, content);
+    return testing::waitUntil(
+        [&] { return view.pageScrollRestoration()->isAttached() && view.pageSlot()->height() >= height; },
+        "the page's scroll restoration and layout");
+}
+
+int shownScrollOffset(const TarvoRootViewWidget& view)
+{
+    return view.pageScrollArea()->verticalScrollBar()->value();
+}
+
+TEST_F(RootViewWidgetFixture, EachPageOpensWhereTheUserLeftIt)
+{
+    ASSERT_TRUE(fillShownPage(*view, 3000));
+    EXPECT_EQ(shownScrollOffset(*view), 0) << "a first visit starts at the top";
+    view->pageScrollArea()->verticalScrollBar()->setValue(500);
+
+    view->sidebar()->row(TarvoPage::input)->click();
+    ASSERT_TRUE(fillShownPage(*view, 3000));
+    EXPECT_EQ(shownScrollOffset(*view), 0);
+    view->pageScrollArea()->verticalScrollBar()->setValue(200);
+
+    view->sidebar()->row(TarvoPage::dashboard)->click();
+    ASSERT_TRUE(fillShownPage(*view, 3000));
+    EXPECT_EQ(shownScrollOffset(*view), 500);
+
+    // The Settings page came back shorter: it opens at its bottom.
+    view->sidebar()->row(TarvoPage::input)->click();
+    const int visible = view->pageScrollArea()->viewport()->height();
+    ASSERT_TRUE(fillShownPage(*view, visible + 100));
+    const int bottom = view->pageScrollArea()->verticalScrollBar()->maximum();
+    EXPECT_GT(bottom, 0);
+    EXPECT_LT(bottom, 200);
+    EXPECT_EQ(shownScrollOffset(*view), bottom);
+    EXPECT_EQ(model->pageScrollPositions().offset(QStringLiteral("dashboard")), QPointF(0, 500));
+}
+
+TEST(PageScrollPositions, KeepsFiniteOffsetsAndClampsTheRestore)
+{
+    PageScrollPositions positions;
+    EXPECT_EQ(positions.restoredY(QStringLiteral("about"), 2000, 600), 0.0);
+    positions.save(QPointF(30, 900), QStringLiteral("about"));
+    positions.save(QPointF(0, qQNaN()), QStringLiteral("about"));
+    positions.save(QPointF(qInf(), 10), QStringLiteral("about"));
+    EXPECT_EQ(positions.offset(QStringLiteral("about")), QPointF(30, 900));
+    EXPECT_EQ(positions.restoredY(QStringLiteral("about"), 2000, 600), 900.0);
+    EXPECT_EQ(positions.restoredY(QStringLiteral("about"), 1000, 600), 400.0);
+    EXPECT_EQ(positions.restoredY(QStringLiteral("about"), 300, 600), 0.0);
 }
 
 TEST(MainWindowRootView, PaletteChangeRebuildsTheViewAndKeepsItsState)
@@ -187,6 +270,30 @@ TEST(MainWindowRootView, PaletteChangeRebuildsTheViewAndKeepsItsState)
     EXPECT_NE(first, second);
     EXPECT_TRUE(window.rootModel().isSidebarCollapsed());
     EXPECT_EQ(second->sidebarWidth(), 80);
+    palette.apply(TarvoAppearanceMode::dark);
+}
+
+TEST(MainWindowRootView, IsAFrameNamedByItsTitleToAssistiveTechnology)
+{
+    testing::ShellTestHub hub;
+    MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), QStringLiteral("Venkal"));
+}
+
+TEST(MainWindowRootView, PaletteChangeKeepsThePageScrolled)
+{
+    testing::ShellTestHub hub;
+    MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false);
+    window.show();
+    ASSERT_TRUE(fillShownPage(*window.rootView(), 3000));
+    window.rootView()->pageScrollArea()->verticalScrollBar()->setValue(640);
+    TarvoPalette& palette = TarvoPalette::shared();
+    palette.apply(palette.mode() == TarvoAppearanceMode::light ? TarvoAppearanceMode::creative : TarvoAppearanceMode::light);
+    ASSERT_TRUE(fillShownPage(*window.rootView(), 3000));
+    EXPECT_EQ(shownScrollOffset(*window.rootView()), 640);
     palette.apply(TarvoAppearanceMode::dark);
 }
 

@@ -1,0 +1,43 @@
+# What `cmake --install` puts under the prefix:
+#   bin/Venkal, bin/VenkalClipboardReader   the program and the clipboard helper it looks for
+#                                           beside itself
+#   share/venkal/                           the resources the program finds through
+#                                           <bin>/../share/venkal (fonts, symbols, pictures)
+#   share/applications/<id>.desktop         the launcher entry; its id is the bundle identifier,
+#                                           which the program also gives Qt as its desktop file
+#   share/icons/hicolor/<n>x<n>/apps/<id>.png   the application icon
+# The localization tables are compiled into the program.
+include(GNUInstallDirs)
+
+install(TARGETS Venkal VenkalClipboardReader RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+install(DIRECTORY
+    "${PROJECT_SOURCE_DIR}/resources/AppIcon"
+    "${PROJECT_SOURCE_DIR}/resources/BrandMarks"
+    "${PROJECT_SOURCE_DIR}/resources/DesignAssets"
+    "${PROJECT_SOURCE_DIR}/resources/Fonts"
+    "${PROJECT_SOURCE_DIR}/resources/ProfileAvatars"
+    "${PROJECT_SOURCE_DIR}/resources/Symbols"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/venkal")
+
+# The entry names the program by its installed path, so it is written when the prefix is known:
+# at install time (`cmake --install --prefix` may name another than the configured one).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  set(venkal_program_at_install "${CMAKE_INSTALL_BINDIR}/Venkal")
+else()
+  set(venkal_program_at_install "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Venkal")
+endif()
+install(CODE "
+  set(VENKAL_INSTALLED_PROGRAM \"${venkal_program_at_install}\")
+  set(VENKAL_BUNDLE_IDENTIFIER \"${VENKAL_BUNDLE_IDENTIFIER}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/resources/DesktopEntry/venkal.desktop.in\"
+    \"${PROJECT_BINARY_DIR}/desktop/${VENKAL_BUNDLE_IDENTIFIER}.desktop\" @ONLY)
+")
+install(FILES "${PROJECT_BINARY_DIR}/desktop/${VENKAL_BUNDLE_IDENTIFIER}.desktop"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+
+foreach(size 16 24 32 48 64 128 256 512)
+  install(FILES "${PROJECT_SOURCE_DIR}/resources/AppIcon/venkal_${size}.png"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+    RENAME "${VENKAL_BUNDLE_IDENTIFIER}.png")
+endforeach()

@@ -1,0 +1,55 @@
+#include "platform/session/desktop_appearance.h"
+
+#include "platform/linux/portal_desktop_appearance.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace venkal {
+
+namespace {
+
+QPointer<DesktopAppearance>& desktopAppearanceOverride()
+{
+    static QPointer<DesktopAppearance> appearance;
+    return appearance;
+}
+
+}  // namespace
+
+DesktopAppearance& DesktopAppearance::shared()
+{
+    if (DesktopAppearance* scripted = desktopAppearanceOverride())
+        return *scripted;
+    // Owned by the application, so its bus watch ends with it.
+    static QPointer<DesktopAppearance> desktop;
+    if (!desktop)
+        desktop = new PortalDesktopAppearance(QDBusConnection::sessionBus(), qApp);
+    return *desktop;
+}
+
+void DesktopAppearance::setSharedForTesting(DesktopAppearance* appearance)
+{
+    desktopAppearanceOverride() = appearance;
+}
+
+DesktopColorScheme DesktopAppearance::schemeOfGtkTheme(const QString& themeName)
+{
+    const QString name = themeName.trimmed();
+    if (name.isEmpty())
+        return DesktopColorScheme::noPreference;
+    // GTK_THEME takes "name:variant"; theme packages name their dark variants with a "dark"
+    // part ("Adwaita-dark", "Arc-Dark-solid", "Materia_dark").
+    const QString variant = name.section(QLatin1Char(':'), 1).trimmed();
+    if (variant.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
+        return DesktopColorScheme::dark;
+    const QString base = name.section(QLatin1Char(':'), 0, 0);
+    static const QRegularExpression separators(QStringLiteral("[-_ ]"));
+    for (const QString& part : base.split(separators, Qt::SkipEmptyParts))
+        if (part.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
+            return DesktopColorScheme::dark;
+    return DesktopColorScheme::light;
+}
+
+}  // namespace venkal

@@ -1,0 +1,145 @@
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QAbstractButton>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// The smallest button of our own: it paints nothing and counts its clicks. Its own class
+// (Q_OBJECT) is what our accessibility factory answers for.
+class CountingKitButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CountingKitButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFixedSize(80, 30);
+        connect(this, &QAbstractButton::clicked, this, [this] { ++clicks; });
+    }
+    int clicks = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
+class KeyboardFocusFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&window);
+        first = new CountingKitButton(&window);
+        second = new CountingKitButton(&window);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        KeyboardFocus::enable(*first);
+        KeyboardFocus::enable(*second);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_EQ(QApplication::activeWindow(), &window);
+    }
+
+    QWidget window;
+    CountingKitButton* first = nullptr;
+    CountingKitButton* second = nullptr;
+};
+
+TEST_F(KeyboardFocusFixture, RingFollowsTheKeyboardNotThePointer)
+{
+    // The window gave the focus to its first control when it came to the front: no ring yet.
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_FALSE(KeyboardFocus::showsRing(*first));
+    first->clearFocus();
+    first->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(KeyboardFocus::showsRing(*first));
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_TRUE(KeyboardFocus::showsRing(*second));
+    EXPECT_FALSE(KeyboardFocus::showsRing(*first));
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_FALSE(KeyboardFocus::showsRing(*first)) << "a click shows no ring";
+
+    // Another window takes the front and gives it back: the ring comes back with the focus.
+    second->setFocus(Qt::TabFocusReason);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_FALSE(KeyboardFocus::showsRing(*second));
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_TRUE(KeyboardFocus::showsRing(*second));
+}
+
+TEST_F(KeyboardFocusFixture, ReturnAndEnterPressAFocusedButtonOnce)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Return);
+    QTest::keyClick(first, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_EQ(first->clicks, 3);
+    QTest::keyClick(first, Qt::Key_Return, Qt::ControlModifier);
+    first->setEnabled(false);
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(first->clicks, 3);
+    EXPECT_EQ(second->clicks, 0);
+}
+
+TEST(KeyboardFocusRing, LiesInsideTheShape)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QPainterPath shape;
+    shape.addRect(QRectF(10, 10, 20, 20));
+    KeyboardFocus::paintRing(painter, shape, Qt::blue);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(11, 20), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(9, 20), QColor(Qt::white)) << "nothing outside the shape";
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white)) << "the inside stays clear";
+}
+
+TEST(AccessibleRole, PlainWidgetsSayWhatTheyAreAndButtonsKeepTheirPress)
+{
+    TrackedTextLabel title;
+    title.setAccessibleName(QStringLiteral("Settings"));
+    AccessibleRole::set(title, QAccessible::Heading);
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(&title);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Settings"));
+    EXPECT_FALSE(heading->state().selectable);
+
+    QWidget parent;
+    auto* tab = new CountingKitButton(&parent);
+    tab->setText(QStringLiteral("About"));
+    AccessibleRole::set(*tab, QAccessible::PageTab);
+    AccessibleRole::setSelected(*tab, false);
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(tab);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->role(), QAccessible::PageTab);
+    EXPECT_EQ(page->text(QAccessible::Name), QStringLiteral("About"));
+    EXPECT_TRUE(page->state().selectable);
+    EXPECT_FALSE(page->state().selected);
+    AccessibleRole::setSelected(*tab, true);
+    EXPECT_TRUE(page->state().selected);
+    ASSERT_NE(page->actionInterface(), nullptr);
+    EXPECT_TRUE(page->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    page->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tab->clicks, 1);
+}
+
+}  // namespace
+}  // namespace venkal
+
+#include "keyboard_focus_test.moc"

@@ -1,0 +1,111 @@
+#include "ui-kit/accessible_role.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+#include <mutex>
+
+namespace venkal::AccessibleRole {
+
+namespace {
+
+constexpr const char* roleProperty = "venkalAccessibleRole";
+constexpr const char* selectedProperty = "venkalAccessibleSelected";
+
+class KitAccessibleWidget final : public QAccessibleWidget {
+public:
+    explicit KitAccessibleWidget(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Client)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return QAccessible::Role(widget()->property(roleProperty).toInt());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const QVariant selected = widget()->property(selectedProperty);
+        if (selected.isValid()) {
+            state.selectable = true;
+            state.selected = selected.toBool();
+        }
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
+                text = button->text();
+        return text;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (pressable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && pressable()) {
+            static_cast<QAbstractButton*>(widget())->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    bool pressable() const
+    {
+        return qobject_cast<const QAbstractButton*>(widget()) && widget()->isEnabled();
+    }
+};
+
+QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property(roleProperty).isValid())
+        return nullptr;
+    return new KitAccessibleWidget(widget);
+}
+
+void installFactoryOnce()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&kitAccessibleFactory); });
+}
+
+}  // namespace
+
+void set(QWidget& widget, QAccessible::Role role)
+{
+    installFactoryOnce();
+    widget.setProperty(roleProperty, int(role));
+    // Setting a name or a text earlier may have made Qt's interface for the widget already:
+    // it is dropped, so the next query makes ours.
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(&widget);
+    if (existing && !dynamic_cast<KitAccessibleWidget*>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+}
+
+void setSelected(QWidget& widget, bool selected)
+{
+    const QVariant before = widget.property(selectedProperty);
+    widget.setProperty(selectedProperty, selected);
+    if (before.isValid() && before.toBool() == selected)
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(&widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace venkal::AccessibleRole

@@ -1,0 +1,110 @@
+#include "ui-kit/keyboard_focus.h"
+
+#include <QAbstractButton>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+namespace venkal::KeyboardFocus {
+
+namespace {
+
+constexpr const char* keyboardFocusProperty = "venkalKeyboardFocus";
+constexpr const char* followedProperty = "venkalKeyboardFocusFollowed";
+
+// One per widget, a child of it: notes how the focus came and repaints on every change.
+class KeyboardFocusFollower final : public QObject {
+public:
+    explicit KeyboardFocusFollower(QWidget& widget)
+        : QObject(&widget)
+        , m_widget(widget)
+    {
+        setObjectName(QStringLiteral("keyboard-focus-follower"));
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            focusArrived(static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::FocusOut:
+            m_widget.update();
+            break;
+        case QEvent::KeyPress:
+            return keyPressed(static_cast<QKeyEvent*>(event));
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void focusArrived(Qt::FocusReason reason)
+    {
+        switch (reason) {
+        case Qt::MouseFocusReason:
+            m_widget.setProperty(keyboardFocusProperty, false);
+            break;
+        // The window or a popup gave the focus back: the control keeps what it had.
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;
+        default:
+            m_widget.setProperty(keyboardFocusProperty, true);
+            break;
+        }
+        m_widget.update();
+    }
+
+    bool keyPressed(QKeyEvent* event)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(&m_widget);
+        const bool activates = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!button || !activates || event->isAutoRepeat() || !button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+
+    QWidget& m_widget;
+};
+
+}  // namespace
+
+void enable(QWidget& widget, Qt::FocusPolicy policy)
+{
+    widget.setFocusPolicy(policy);
+    if (widget.property(followedProperty).toBool())
+        return;
+    widget.setProperty(followedProperty, true);
+    new KeyboardFocusFollower(widget);
+}
+
+bool showsRing(const QWidget& widget)
+{
+    return widget.hasFocus() && widget.property(keyboardFocusProperty).toBool();
+}
+
+void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour)
+{
+    // The stroke is centred on the path: keep its inner half, which lies inside the control
+    // and so inside any clip the control paints under.
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * ringWidth);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    const QPainterPath ring = stroker.createStroke(shape).intersected(shape);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ring, colour);
+    painter.restore();
+}
+
+}  // namespace venkal::KeyboardFocus

@@ -368,7 +368,7 @@ public:
     QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& originalTranscript,
         std::optional<TranslationTargetLanguage> targetLanguage) const;
 
-    // ---- Voice result records (dictation/recording/app_state_voice_records.cpp)
+    // ---- Voice result records (app/hub/app_state_voice_records.cpp)
 
     // The account's personal dictionary, usage statistics and workflow activity stores.
     PersonalDictionaryStore& personalDictionaryStore() const { return *m_personalDictionaryStore; }
@@ -421,7 +421,7 @@ public:
     bool recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& completedAt,
         const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope);
 
-    // ---- Assistant selection and onboarding (dictation/recording/app_state_onboarding.cpp)
+    // ---- Assistant selection and onboarding (app/hub/app_state_onboarding.cpp)
 
     void selectAgent(const QUuid& id);
     void completeOnboarding(const ExpressionProfile& profile,

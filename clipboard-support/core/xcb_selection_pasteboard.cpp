@@ -31,6 +31,9 @@ constexpr const char* kSelectionPlainTextTargets[] = {"UTF8_STRING", "text/plain
 
 constexpr int kSelectionTreeDepthLimit = 64;
 
+// How often the property is looked at while a late answer to a conversion is waited for.
+constexpr double kSelectionAnswerLookSeconds = 0.05;
+
 // An INCR transfer without a usable size hint starts with this much room and doubles.
 constexpr std::size_t kSelectionIncrementalStartBytes = 256 * 1024;
 
@@ -211,6 +214,8 @@ XcbSelectionPasteboard::XcbSelectionPasteboard(const std::string& selectionName,
 
 XcbSelectionPasteboard::~XcbSelectionPasteboard()
 {
+    if (hasUnfinishedTransfer() && !m_finishAttempted)
+        finishUnfinishedTransfer(selectionUptimeSeconds() + unfinishedTransferSeconds);
     if (m_connection)
         xcb_disconnect(m_connection);
 }
@@ -246,7 +251,7 @@ std::int64_t XcbSelectionPasteboard::changeCount()
     return m_ownerChanges;
 }
 
-void* XcbSelectionPasteboard::waitForEvent(double deadline, std::uint8_t responseType)
+void* XcbSelectionPasteboard::waitForEvent(double deadline, std::uint8_t responseType, bool stoppable)
 {
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -257,27 +262,43 @@ void* XcbSelectionPasteboard::waitForEvent(double deadline, std::uint8_t respons
         }
         if (xcb_connection_has_error(m_connection) != 0)
             return nullptr;
+        if (stoppable && m_stopFlag && *m_stopFlag != 0)
+            return nullptr;
         const double left = deadline - selectionUptimeSeconds();
         if (left <= 0)
             return nullptr;
+        // A signal ends the wait early (EINTR): the stop flag is looked at again.
         pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&descriptor, 1, int(left * 1000) + 1);
     }
 }
 
+double XcbSelectionPasteboard::conversionDeadline() const
+{
+    const double own = selectionUptimeSeconds() + conversionDeadlineSeconds;
+    return m_deadline > 0 ? std::min(own, m_deadline) : own;
+}
+
 std::optional<ClipboardBytes> XcbSelectionPasteboard::convert(std::uint32_t target, std::int64_t byteLimit)
 {
-    if (!m_usable || m_selection == XCB_ATOM_NONE || byteLimit < 0)
+    // The property of a transfer still running is the owner's until that transfer ends.
+    if (!m_usable || m_selection == XCB_ATOM_NONE || byteLimit < 0 || hasUnfinishedTransfer())
         return std::nullopt;
-    const double deadline = selectionUptimeSeconds() + conversionDeadlineSeconds;
+    const double deadline = conversionDeadline();
+    if (deadline <= selectionUptimeSeconds())
+        return std::nullopt;
     xcb_delete_property(m_connection, m_window, m_atoms->property);
     xcb_convert_selection(m_connection, m_window, m_selection, target, m_atoms->property, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
     for (;;) {
         std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(
             static_cast<xcb_generic_event_t*>(waitForEvent(deadline, XCB_SELECTION_NOTIFY)));
-        if (!event)
+        if (!event) {
+            // The owner may still answer, and with an INCR transfer that waits for us.
+            m_unfinished = UnfinishedTransfer::answerPending;
+            m_pendingTarget = target;
             return std::nullopt;
+        }
         const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
         if (notify->requestor != m_window || notify->selection != m_selection || notify->target != target)
             continue;
@@ -310,6 +331,9 @@ std::optional<ClipboardBytes> XcbSelectionPasteboard::convert(std::uint32_t targ
 
 std::optional<ClipboardBytes> XcbSelectionPasteboard::readIncremental(std::uint32_t sizeHint, std::int64_t byteLimit, double deadline)
 {
+    // From here on the owner waits for us: every way out before the last chunk leaves the
+    // transfer to finishUnfinishedTransfer.
+    m_unfinished = UnfinishedTransfer::incremental;
     // A size hint over the limit is given up before any chunk comes.
     if (std::int64_t(sizeHint) > byteLimit)
         return std::nullopt;
@@ -342,13 +366,102 @@ std::optional<ClipboardBytes> XcbSelectionPasteboard::readIncremental(std::uint3
         if (chunk->bytes_after != 0 || std::int64_t(length) > left)
             return std::nullopt;
         xcb_flush(m_connection);
-        if (length == 0)
+        if (length == 0) {
+            // The empty last chunk, read and deleted: the transfer is over.
+            m_unfinished = UnfinishedTransfer::none;
             return buffer.release(collected);
+        }
         if (collected + length > buffer.capacity()
             && !buffer.reserve(std::min<std::size_t>(std::max(buffer.capacity() * 2, collected + length), std::size_t(byteLimit))))
             return std::nullopt;
         std::memcpy(buffer.data() + collected, xcb_get_property_value(chunk.get()), length);
         collected += length;
+    }
+}
+
+bool XcbSelectionPasteboard::finishUnfinishedTransfer(double deadline, bool stoppable)
+{
+    if (m_unfinished == UnfinishedTransfer::answerPending && finishPendingAnswer(deadline, stoppable)) {
+        if (m_unfinished == UnfinishedTransfer::answerPending)
+            m_unfinished = UnfinishedTransfer::none;
+    }
+    if (m_unfinished == UnfinishedTransfer::incremental && finishIncrementalTransfer(deadline, stoppable))
+        m_unfinished = UnfinishedTransfer::none;
+    // An attempt that ran to its deadline (or lost the connection) is not made again; one that
+    // a stop request cut short is.
+    if (!(stoppable && m_stopFlag && *m_stopFlag != 0))
+        m_finishAttempted = true;
+    return m_unfinished == UnfinishedTransfer::none;
+}
+
+bool XcbSelectionPasteboard::finishPendingAnswer(double deadline, bool stoppable)
+{
+    // The answer to the conversion we stopped waiting for: a refusal or a plain value ends it;
+    // an INCR notice means the owner now waits for its property to go. The owner writes the
+    // property before it notifies, and a change count may have taken the notice off the queue:
+    // the property is looked at between short waits.
+    const double answerDeadline = std::min(deadline, selectionUptimeSeconds() + lateAnswerSeconds);
+    for (;;) {
+        SelectionReplyPtr<xcb_get_property_reply_t> answer(xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, m_window, m_atoms->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (!answer)
+            return false;
+        if (answer->type == m_atoms->incr) {
+            m_unfinished = UnfinishedTransfer::incremental;
+            return true;
+        }
+        if (answer->type != XCB_ATOM_NONE) {
+            xcb_delete_property(m_connection, m_window, m_atoms->property);
+            xcb_flush(m_connection);
+            return true;
+        }
+        const double now = selectionUptimeSeconds();
+        if (now >= answerDeadline)
+            return false;
+        std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(static_cast<xcb_generic_event_t*>(
+            waitForEvent(std::min(answerDeadline, now + kSelectionAnswerLookSeconds), XCB_SELECTION_NOTIFY, stoppable)));
+        if (!event && (xcb_connection_has_error(m_connection) != 0 || (stoppable && m_stopFlag && *m_stopFlag != 0)))
+            return false;
+        const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
+        if (notify && notify->requestor == m_window && notify->selection == m_selection && notify->target == m_pendingTarget
+            && notify->property == XCB_ATOM_NONE)
+            return true;
+    }
+}
+
+bool XcbSelectionPasteboard::finishIncrementalTransfer(double deadline, bool stoppable)
+{
+    // What the property holds now: nothing (a chunk still to come, or a stale notice), the
+    // owner's INCR notice or a chunk (deleting either asks for the next), or the empty last
+    // chunk. Only the length is asked for: the bytes are not wanted.
+    enum class Held { nothing, more, last, failed };
+    const auto held = [this] {
+        SelectionReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, m_window, m_atoms->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (!reply)
+            return Held::failed;
+        if (reply->type == XCB_ATOM_NONE)
+            return Held::nothing;
+        return reply->type == m_atoms->incr || reply->bytes_after != 0 ? Held::more : Held::last;
+    };
+    // Each chunk present is deleted once; a notice of a chunk already deleted finds nothing.
+    for (Held now = held();; now = held()) {
+        if (now == Held::failed)
+            return false;
+        if (now != Held::nothing)
+            xcb_delete_property(m_connection, m_window, m_atoms->property);
+        xcb_flush(m_connection);
+        if (now == Held::last)
+            return true;
+        for (;;) {
+            std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(
+                static_cast<xcb_generic_event_t*>(waitForEvent(deadline, XCB_PROPERTY_NOTIFY, stoppable)));
+            if (!event)
+                return false;
+            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+            if (notify->window == m_window && notify->atom == m_atoms->property && notify->state == XCB_PROPERTY_NEW_VALUE)
+                break;
+        }
     }
 }
 

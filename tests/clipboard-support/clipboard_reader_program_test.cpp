@@ -5,8 +5,10 @@
 #include "tests/support/test_desktop.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QProcess>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,38 @@ TEST_F(ClipboardReaderProgramTest, IncrementalTransfersArriveWholeAndOversizedOn
         ASSERT_EQ(reply.items.size(), 1);
         EXPECT_TRUE(reply.items[0].isEmpty());
         EXPECT_LT(milliseconds, 5000);
+    }
+}
+
+// 70 MiB from xclip: more than a capture keeps, sent by INCR without a size hint. Whatever
+// makes a reader give the transfer up (the cap, a deadline), the rest of it is taken before the
+// reader is done: xclip serves one transfer at a time and drops every other request while one
+// runs, so a transfer left half-way kept the user's clipboard from every later reader.
+TEST_F(ClipboardReaderProgramTest, AGivenUpTransferLeavesItsOwnerServingTheNextReader)
+{
+    ASSERT_TRUE(testing::TestDesktop::missingProgram({QStringLiteral("xclip")}).isEmpty());
+    constexpr qint64 kOversized = 73'400'320;
+    const QByteArray bytes = QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(kOversized / 26 + 1).left(kOversized);
+    struct GiveUpCase {
+        const char* name;
+        std::function<bool()> readIsComplete;
+    };
+    const GiveUpCase cases[] = {
+        {"the helper, at its byte cap", [] { return readClipboard().complete; }},
+        {"in process, at the reader's own deadline",
+            [] {
+                XcbSelectionPasteboard pasteboard("CLIPBOARD", readerDesktop->displayName().toStdString());
+                pasteboard.setDeadline(pasteboard.uptimeSeconds() + 0.1);
+                return captureClipboard(pasteboard, false).complete;
+            }},
+    };
+    for (const GiveUpCase& giveUp : cases) {
+        SCOPED_TRACE(giveUp.name);
+        testing::XclipClipboardOwner owner(bytes, readerDesktop->environment());
+        ASSERT_TRUE(owner.waitUntilOwned()) << owner.transcript().toStdString();
+        EXPECT_FALSE(giveUp.readIsComplete());
+        EXPECT_EQ(testing::xclipClipboardByteCount(readerDesktop->environment(), std::chrono::seconds(15)), std::optional<qint64>(kOversized))
+            << owner.transcript().toStdString();
     }
 }
 

@@ -132,4 +132,45 @@ TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
     EXPECT_LE(presses, 2) << desk.app->transcript().toStdString();
 }
 
+// 70 MiB on the clipboard, held by xclip: more than a snapshot keeps, and more than the commit
+// lease has time to read. The text is typed instead (a clipboard that cannot be given back is
+// never taken), and xclip, whose transfer the writer's read gave up, still serves the next
+// reader at once. Every delivery here used to end "target changed before commit" with nothing
+// typed, and left xclip answering nobody.
+TEST(WritebackOnDesktop, AClipboardTooLargeToSnapshotIsTypedAndKeepsServing)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(venkal::testing::TestDesktop::missingProgram({ QStringLiteral("xclip") }).isEmpty());
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+    constexpr qint64 kOversized = 73'400'320;
+    venkal::testing::XclipClipboardOwner owner(
+        QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(kOversized / 26 + 1).left(kOversized), desk.desktop.environment());
+    ASSERT_TRUE(owner.waitUntilOwned()) << owner.transcript().toStdString();
+
+    const QString text = QStringLiteral("typed past a huge clipboard");
+    QJsonObject receipt;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        desk.app->mark();
+        receipt = desk.deliver(text, QUuid::createUuid(), 1);
+        // A loaded machine may run the commit lease out before anything is written; that
+        // attempt writes nothing and another one tries again (the clipboard's size alone made
+        // every attempt end so).
+        if (receipt.value("writeState").toString() != QLatin1String("not_issued"))
+            break;
+        ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QString());
+    }
+    const std::string shown = QJsonDocument(receipt).toJson().toStdString();
+    EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << shown;
+    EXPECT_EQ(receipt.value("clipboardDisposition").toString(), QStringLiteral("unchanged")) << shown;
+    EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), text)) << desk.app->transcript().toStdString();
+    int presses = 0;
+    for (const QJsonObject& key : desk.app->keyLinesSinceMark())
+        presses += key.value("type").toString() == QLatin1String("press") ? 1 : 0;
+    EXPECT_GT(presses, 2) << "typed, not pasted: " << desk.app->transcript().toStdString();
+    EXPECT_EQ(venkal::testing::xclipClipboardByteCount(desk.desktop.environment(), std::chrono::seconds(15)), std::optional<qint64>(kOversized))
+        << owner.transcript().toStdString();
+}
+
 } // namespace

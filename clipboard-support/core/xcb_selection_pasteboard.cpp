@@ -550,7 +550,7 @@ std::optional<ClipboardText> XcbSelectionPasteboard::plainTextString()
     return std::nullopt;
 }
 
-std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
+std::optional<XcbFocusedClient> xcbFocusedClient(const std::string& displayName)
 {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(selectionDisplayArgument(displayName), &screenNumber);
@@ -567,9 +567,19 @@ std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
     };
     const std::uint32_t wmState = intern("WM_STATE");
     const std::uint32_t netWmPid = intern("_NET_WM_PID");
+    const std::uint32_t wmCheck = intern("_NET_SUPPORTING_WM_CHECK");
     SelectionReplyPtr<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == screen->root)
         return std::nullopt;
+    const auto windowProperty = [&](std::uint32_t window, std::uint32_t property, std::uint32_t type) -> std::optional<std::uint32_t> {
+        if (property == XCB_ATOM_NONE)
+            return std::nullopt;
+        SelectionReplyPtr<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+            return std::nullopt;
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    };
     const auto hasWmState = [&](std::uint32_t window) {
         if (wmState == XCB_ATOM_NONE)
             return false;
@@ -577,12 +587,39 @@ std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
             connection, xcb_get_property(connection, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
         return reply && reply->type != XCB_ATOM_NONE;
     };
+    // The server knows which process made a window; a window's own _NET_WM_PID can claim any.
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
+    bool resourceUsable = false;
+    if (resource && resource->present) {
+        SelectionReplyPtr<xcb_res_query_version_reply_t> version(
+            xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr));
+        resourceUsable = version && (version->server_major > 1 || version->server_minor >= 2);
+    }
+    const auto processOf = [&](std::uint32_t window) -> std::optional<std::int64_t> {
+        if (resourceUsable) {
+            const xcb_res_client_id_spec_t spec {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            SelectionReplyPtr<xcb_res_query_client_ids_reply_t> ids(
+                xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+            if (ids) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0
+                        && xcb_res_client_id_value_value_length(it.data) >= 1)
+                        return std::int64_t(*xcb_res_client_id_value_value(it.data));
+                }
+            }
+        }
+        if (const std::optional<std::uint32_t> pid = windowProperty(window, netWmPid, XCB_ATOM_CARDINAL))
+            return std::int64_t(*pid);
+        return std::nullopt;
+    };
     // The client: the focus window or the ancestor with WM_STATE; else the top-level window.
     std::uint32_t window = focus->focus;
     std::uint32_t client = XCB_WINDOW_NONE;
+    bool managed = false;
     for (int depth = 0; depth < kSelectionTreeDepthLimit; ++depth) {
         if (hasWmState(window)) {
             client = window;
+            managed = true;
             break;
         }
         SelectionReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
@@ -596,31 +633,24 @@ std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
     }
     if (client == XCB_WINDOW_NONE)
         return std::nullopt;
-    // The server knows which process made the window; a window's own _NET_WM_PID can claim any.
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
-    if (resource && resource->present) {
-        SelectionReplyPtr<xcb_res_query_version_reply_t> version(
-            xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr));
-        if (version && (version->server_major > 1 || version->server_minor >= 2)) {
-            const xcb_res_client_id_spec_t spec {client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            SelectionReplyPtr<xcb_res_query_client_ids_reply_t> ids(
-                xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
-            if (ids) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0
-                        && xcb_res_client_id_value_value_length(it.data) >= 1)
-                        return std::int64_t(*xcb_res_client_id_value_value(it.data));
-                }
-            }
-        }
+    std::optional<std::int64_t> pid = processOf(client);
+    // A top-level window nobody manages is a client on a desktop without a window manager; under
+    // one it may be the manager's own: openbox gives the focus to its supporting window (the
+    // root's _NET_SUPPORTING_WM_CHECK) when no client has it. No client has the focus then.
+    if (!managed) {
+        const std::optional<std::uint32_t> checkWindow = windowProperty(screen->root, wmCheck, XCB_ATOM_WINDOW);
+        // The check window names itself while its manager runs (a stale one is a left-over).
+        if (checkWindow && windowProperty(*checkWindow, wmCheck, XCB_ATOM_WINDOW) == checkWindow
+            && (client == *checkWindow || (pid && processOf(*checkWindow) == pid)))
+            return std::nullopt;
     }
-    if (netWmPid == XCB_ATOM_NONE)
-        return std::nullopt;
-    SelectionReplyPtr<xcb_get_property_reply_t> pid(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, client, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-    if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 4)
-        return std::nullopt;
-    return std::int64_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())));
+    return XcbFocusedClient {client, pid};
+}
+
+std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
+{
+    const std::optional<XcbFocusedClient> client = xcbFocusedClient(displayName);
+    return client ? client->processID : std::nullopt;
 }
 
 } // namespace venkal

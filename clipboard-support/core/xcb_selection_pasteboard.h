@@ -106,9 +106,16 @@ private:
     std::vector<std::pair<std::uint32_t, ClipboardBytes>> m_readData;
 };
 
-// The process of the X client holding the keyboard focus: the focus window's client (the
-// window with WM_STATE, else the top-level window), its pid from the server (X-Resource client
-// ids), else its _NET_WM_PID. None when there is no focus or no pid. `displayName` empty: $DISPLAY.
+// The X client holding the keyboard focus: the focus window's client window (the one with
+// WM_STATE; without a window manager, the top-level window), and its process from the server
+// (X-Resource client ids), else its _NET_WM_PID. None when there is no focus, or when the focus
+// is on the window manager's own window (no client has it). `displayName` empty: $DISPLAY.
+struct XcbFocusedClient {
+    std::uint32_t window = 0;
+    std::optional<std::int64_t> processID;
+};
+std::optional<XcbFocusedClient> xcbFocusedClient(const std::string& displayName = {});
+// Its process; none without a focused client or a known process.
 std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName = {});
 
 } // namespace venkal

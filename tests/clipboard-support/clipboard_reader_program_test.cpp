@@ -2,7 +2,9 @@
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
 
 #include "tests/support/clipboard_owner_process.h"
+#include "tests/support/target_app.h"
 #include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -309,6 +311,29 @@ TEST_F(ClipboardReaderProgramTest, WithoutAFocusedClientTheFocusedApplicationIsU
     const std::optional<FocusedApplicationReadReply> reply = FocusedApplicationReadReply::decode(run.standardOutput);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->processID, std::nullopt);
+}
+
+// Under a window manager and with no client window, the focus sits on the manager's own window
+// (openbox gives it to its supporting window), which is no application; a focused client
+// window is reported as its process.
+TEST(ClipboardReaderFocusUnderAWindowManager, TheManagersOwnWindowIsNoApplication)
+{
+    const testing::TestDesktop desktop(testing::TestDesktop::Options {.windowManager = true, .accessibility = false});
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    const auto focusedProcess = [&desktop]() -> std::optional<std::int32_t> {
+        const ReaderRun run = runClipboardReader({QLatin1String(FocusedApplicationReadReply::argument)}, desktop.environment());
+        EXPECT_EQ(run.exitCode, 0);
+        const std::optional<FocusedApplicationReadReply> reply = FocusedApplicationReadReply::decode(run.standardOutput);
+        EXPECT_TRUE(reply);
+        return reply ? reply->processID : std::nullopt;
+    };
+    EXPECT_EQ(focusedProcess(), std::nullopt);
+
+    testing::TargetApp app(desktop, testing::TargetApp::Options {.accessibility = false});
+    ASSERT_TRUE(app.start()) << app.errorText().toStdString();
+    ASSERT_TRUE(app.focus(QStringLiteral("singleLine"))) << app.errorText().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return focusedProcess() == std::optional<std::int32_t>(std::int32_t(app.pid())); },
+        "the target application's window taking the focus"));
 }
 
 } // namespace

@@ -284,28 +284,18 @@ bool memoryBenchOwn(benchmark::State& state, int owner)
 }
 
 // range(0): 0 = 70 MiB from xclip, 1 = 50 MB from the owner tool, 2 = a hung owner, 3 = 8 MB
-// from the owner tool.
-void BM_ResidentAfterInProcessClipboardRead(benchmark::State& state)
+// from the owner tool; range(1): 0 = in process as the paste writer reads, 1 = through the
+// helper.
+void BM_ResidentAfterClipboardRead(benchmark::State& state)
 {
     if (!memoryBenchOwn(state, int(state.range(0))))
         return;
     const double before = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;
     for (auto _ : state)
-        memoryBenchClipboardRead(false, state.range(0) == 2 ? 0.75 : 5.0);
+        memoryBenchClipboardRead(state.range(1) == 1, state.range(0) == 2 ? 0.75 : 5.0);
     memoryBenchCounters(state, before);
 }
-BENCHMARK(BM_ResidentAfterInProcessClipboardRead)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BM_ResidentAfterHelperClipboardRead(benchmark::State& state)
-{
-    if (!memoryBenchOwn(state, int(state.range(0))))
-        return;
-    const double before = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;
-    for (auto _ : state)
-        memoryBenchClipboardRead(true, state.range(0) == 2 ? 0.75 : 5.0);
-    memoryBenchCounters(state, before);
-}
-BENCHMARK(BM_ResidentAfterHelperClipboardRead)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResidentAfterClipboardRead)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A field holding 4 MiB of text, its value read over accessibility on a worker thread (the
 // bus's answer to a text that long takes seconds: the read waits for it). The field is read

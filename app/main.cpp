@@ -1,5 +1,6 @@
 #include "app/venkal_app.h"
 #include "app/venkal_app_delegate.h"
+#include "platform/system/heap_release.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/linux/x_display_check.h"
 #include "platform/system/logging_defaults.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     constexpr bool releaseBuild = false;
 #endif
     venkal::LoggingDefaults::install(releaseBuild);
+    // Before any thread allocates: what a large read frees goes back to the system.
+    venkal::HeapRelease::configure();
     if (!venkal::XDisplayCheck::canOpenDisplay(argc, argv))
         return 1;
 

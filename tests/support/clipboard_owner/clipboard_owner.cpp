@@ -12,6 +12,7 @@
 //   --hex-target HEX   also offer a target whose name is the bytes HEX gives (Latin-1)
 //   --incr BYTES       offer BYTES bytes of text, always sent with the INCR protocol
 //   --incr-hint BYTES  announce BYTES as the INCR size, whatever is sent
+//   --incr-chunk-ms MS wait MS milliseconds before each INCR chunk (a slow owner)
 //   --slow MS          answer each request MS milliseconds late
 //   --hung             take the clipboard but never answer a request
 //   --changing MS      take the clipboard again every MS milliseconds with a new text
@@ -42,6 +43,7 @@ struct OwnerOptions {
     std::string hexTargetName;
     long incrBytes = -1;
     long incrHint = -1;
+    int incrChunkMs = 0;
     // The text came as hex: it may not be UTF-8, so the JSON lines leave it out.
     bool binaryText = false;
     int slowMs = 0;
@@ -325,6 +327,8 @@ private:
         // Chunks of a size real owners send (they fill a good part of a request); 4 KiB chunks
         // made a 4 MiB text a thousand round trips, over a second even for xclip as the reader.
         constexpr std::size_t kChunk = 256 * 1024;
+        if (m_options.incrChunkMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.incrChunkMs));
         const std::size_t left = m_incr.data.size() - m_incr.sent;
         const std::size_t size = left < kChunk ? left : kChunk;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_incr.requestor, m_incr.property, m_incr.target, 8,
@@ -386,6 +390,8 @@ int main(int argc, char** argv)
                 options.hexTargetName.push_back(char(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)));
         } else if (argument == "--incr-hint")
             options.incrHint = std::atol(value().c_str());
+        else if (argument == "--incr-chunk-ms")
+            options.incrChunkMs = std::atoi(value().c_str());
         else if (argument == "--html")
             options.html = value();
         else if (argument == "--image")

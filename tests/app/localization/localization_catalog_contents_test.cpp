@@ -101,8 +101,8 @@ TEST(LocalizationCatalogContentsTest, TellingRows)
         { InterfaceLanguage::korean, "2H 5M", "2H 5M" },
         { InterfaceLanguage::spanish, "Smart Reply", "Smart Reply" },
         { InterfaceLanguage::german, "Some shortcuts were reset.", "Einige Kurzbefehle wurden zurückgesetzt." },
-        { InterfaceLanguage::french, "Press ⌃⌥V to start voice input.",
-            "Appuyez sur ⌃⌥V pour démarrer la saisie vocale." },
+        { InterfaceLanguage::french, "Press Super+Alt+V to start voice input.",
+            "Appuyez sur Super+Alt+V pour démarrer la saisie vocale." },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VenkalCopy(c.language).text(QString(), QString::fromUtf8(c.english)), QString::fromUtf8(c.expected))

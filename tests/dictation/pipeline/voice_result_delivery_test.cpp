@@ -378,6 +378,15 @@ TEST(VoiceSuccessAccountingTest, SuccessDetailsJoinTheirPiecesExactly)
     // Other languages look up the English form built with their own feature name.
     EXPECT_TRUE(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), std::nullopt, InterfaceLanguage::german, 3)
                     .startsWith(QStringLiteral("Sprachbefehle")));
+    // The target is named by its fixed title in the interface language, not looked up.
+    const VoiceCaptureOperation toSwissGerman
+        = VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::swissGerman);
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(toSwissGerman, std::nullopt, InterfaceLanguage::english, 5),
+        QStringLiteral("Translated to German (Switzerland). 5 characters inserted."));
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(toSwissGerman, std::nullopt, InterfaceLanguage::chinese, 5),
+        QStringLiteral("已翻成德语（瑞士）并写回 5 个字符。"));
+    EXPECT_TRUE(VoiceSuccessAccounting::successDetail(toSwissGerman, std::nullopt, InterfaceLanguage::japanese, 5)
+                    .contains(QStringLiteral("ドイツ語（スイス）")));
     EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::automatic), std::nullopt);
     EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::korean), TranslationTargetLanguage::korean);
 }

@@ -146,12 +146,13 @@ std::vector<CodeToken> codeTokens(const QString& source)
             continue;
         }
         lineStart = false;
-        if (source.mid(i, 2) == QLatin1String("//")) {
+        const QChar next = i + 1 < n ? source[i + 1] : QChar();
+        if (c == u'/' && next == u'/') {
             while (i < n && source[i] != u'\n')
                 ++i;
             continue;
         }
-        if (source.mid(i, 2) == QLatin1String("/*")) {
+        if (c == u'/' && next == u'*') {
             const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
             advanceTo(end < 0 ? n : end + 2);
             continue;
@@ -160,11 +161,12 @@ std::vector<CodeToken> codeTokens(const QString& source)
         qsizetype wordEnd = i;
         while (wordEnd < n && isWordCharacter(source[wordEnd]))
             ++wordEnd;
-        const QString word = source.mid(i, wordEnd - i);
+        const QStringView word = QStringView(source).mid(i, wordEnd - i);
         static const QSet<QString> prefixes { QString(), QStringLiteral("u8"), QStringLiteral("u"), QStringLiteral("U"),
             QStringLiteral("L"), QStringLiteral("R"), QStringLiteral("u8R"), QStringLiteral("uR"), QStringLiteral("UR"),
             QStringLiteral("LR") };
-        if (wordEnd < n && (source[wordEnd] == u'"' || source[wordEnd] == u'\'') && prefixes.contains(word)) {
+        if (wordEnd < n && (source[wordEnd] == u'"' || source[wordEnd] == u'\'') && wordEnd - i <= 3
+            && prefixes.contains(word.toString())) {
             const int startLine = line;
             const QChar quote = source[wordEnd];
             QString value;
@@ -203,9 +205,8 @@ std::vector<CodeToken> codeTokens(const QString& source)
             i = wordEnd;
             continue;
         }
-        const QString two = source.mid(i, 2);
-        const bool pair = two == QLatin1String("::") || two == QLatin1String("->");
-        tokens.push_back({ CodeToken::Kind::punctuation, pair ? two : QString(c), line });
+        const bool pair = (c == u':' && next == u':') || (c == u'-' && next == u'>');
+        tokens.push_back({ CodeToken::Kind::punctuation, pair ? QString(c) + next : QString(c), line });
         i += pair ? 2 : 1;
     }
     return tokens;
@@ -285,6 +286,12 @@ private:
 
     void matchBrackets()
     {
+        // How many texts with Chinese characters come before each token.
+        m_hanTexts.assign(m_tokens.size() + 1, 0);
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            m_hanTexts[i + 1] = m_hanTexts[i]
+                + (m_tokens[i].kind == CodeToken::Kind::text && containsHan(m_tokens[i].value) ? 1 : 0);
+        }
         m_close.assign(m_tokens.size(), -1);
         std::vector<qsizetype> open;
         for (qsizetype i = 0; i < qsizetype(m_tokens.size()); ++i) {
@@ -439,6 +446,9 @@ private:
 
     void readList(qsizetype open)
     {
+        // Most lists hold no Chinese at all.
+        if (m_hanTexts[size_t(m_close[size_t(open)])] == m_hanTexts[size_t(open)])
+            return;
         const QList<Range> list = items(open);
         // A row of the eight languages (in any order) is a fixed text, not a lookup.
         auto anyItemHas = [&](bool (*test)(const QString&)) {
@@ -569,6 +579,7 @@ private:
 
     std::vector<CodeToken> m_tokens;
     std::vector<qsizetype> m_close;
+    std::vector<int> m_hanTexts;
     QSet<qsizetype> m_consumed;
     QList<TextPair> m_pairs;
     QStringList m_fixedTexts;

@@ -511,9 +511,9 @@ QCoro::Task<void> reinsertVoiceInsertFallbackResult(WeakHost weakHost)
                 state.analyticsSurface, std::nullopt, std::nullopt, std::nullopt));
         co_return;
     }
-    host->setStatusMessage(failed->description);
+    host->setStatusMessage(VoiceReinsertTyping::failureDescription(failed->error, host->interfaceLanguage()));
     presentVoiceInsertFallbackHUD(weakHost, state.text, deliveryCouldNotEnterTitle(host->interfaceLanguage()), std::nullopt,
-        state.reason, state.probe, false, failed->accessibilityDenied, state.primaryRequestKey, state.analyticsEntrySource,
+        state.reason, state.probe, false, failed->error == TextInjectorError::accessibilityDenied, state.primaryRequestKey, state.analyticsEntrySource,
         state.analyticsSurface);
 }
 
@@ -574,7 +574,7 @@ void presentVoiceDeliveryStatusHUD(WeakHost weakHost, const QString& title)
 QCoro::Task<std::optional<VoiceReinsertFailure>> VoiceResultDeliveryHost::typeIntoFocusedApplication(QString text)
 {
     Q_UNUSED(text);
-    co_return VoiceReinsertFailure { true, VoiceReinsertTyping::failureDescription(TextInjectorError::accessibilityDenied) };
+    co_return VoiceReinsertFailure { TextInjectorError::accessibilityDenied };
 }
 
 } // namespace venkal

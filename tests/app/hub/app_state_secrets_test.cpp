@@ -18,7 +18,7 @@
 namespace venkal {
 namespace {
 
-const QString readyText = QStringLiteral("Press ⌘⌘ to run AI Dictation.");
+const QString readyText = QStringLiteral("Press Ctrl Ctrl to run AI Dictation.");
 const QString saveFailurePrefix = QStringLiteral("Failed to save settings: ");
 
 // The hub over a secret store that a test can refuse or hold back, as a locked keyring or a

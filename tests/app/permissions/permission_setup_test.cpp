@@ -146,7 +146,8 @@ TEST_F(PermissionSetupTest, MicrophoneRow)
         SCOPED_TRACE("no input device: asked, read again, still not determined");
         StdoutLinesCapture console;
         state->setMicrophonePermission(true);
-        EXPECT_EQ(waitForStatus(), QStringLiteral("Microphone permission is still disabled."));
+        EXPECT_EQ(waitForStatus(),
+            QStringLiteral("Still no microphone. Connect one, or check that the sound server is running."));
         EXPECT_EQ(console.lines(),
             (QStringList { QStringLiteral("[Permissions] Microphone button tapped. Initial status: 0"),
                 QStringLiteral("[Permissions] Microphone request finished. Granted: false. Refreshed status: 0"),
@@ -160,7 +161,7 @@ TEST_F(PermissionSetupTest, MicrophoneRow)
         StdoutLinesCapture console;
         const int asked = microphone->askCount();
         state->setMicrophonePermission(false);
-        EXPECT_EQ(waitForStatus(), QStringLiteral("Microphone permission is enabled."));
+        EXPECT_EQ(waitForStatus(), QStringLiteral("A microphone is available."));
         EXPECT_EQ(console.lines(),
             (QStringList { QStringLiteral("[Permissions] Microphone button tapped. Initial status: 3"),
                 QStringLiteral("[Permissions] Microphone already authorized.") }));
@@ -175,7 +176,9 @@ TEST_F(PermissionSetupTest, AccessibilityRowPromptsOnceForTwoQuickTapsThenPollsU
 {
     state->setAccessibilityPermission(true);
     EXPECT_EQ(waitForStatus(),
-        QStringLiteral("Opened Accessibility settings. Allow Venkal, then return and the status will refresh."));
+        QStringLiteral(
+            "Opened the accessibility settings. Turn on assistive technologies, then return and the status will "
+            "refresh."));
     EXPECT_EQ(accessibilitySwitch->requests, 1);
     EXPECT_EQ(panes->opened, QList<Pane> { Pane::accessibility });
     EXPECT_TRUE(polling());
@@ -188,7 +191,7 @@ TEST_F(PermissionSetupTest, AccessibilityRowPromptsOnceForTwoQuickTapsThenPollsU
 
     accessibility->setGranted(true);
     ASSERT_TRUE(testing::waitUntil([&] { return !polling(); }, "the poll to end"));
-    EXPECT_EQ(state->runtimeStatus().statusMessage(), QStringLiteral("Accessibility permission is enabled."));
+    EXPECT_EQ(state->runtimeStatus().statusMessage(), QStringLiteral("Assistive technologies are on."));
     EXPECT_TRUE(state->userData().permissions().accessibility);
 }
 
@@ -196,7 +199,7 @@ TEST_F(PermissionSetupTest, AccessibilityRowWhenTrustedOrGrantedByThePrompt)
 {
     accessibilitySwitch->onSwitchOn = [this] { accessibility->setGranted(true); };
     state->setAccessibilityPermission(true);
-    EXPECT_EQ(waitForStatus(), QStringLiteral("Accessibility permission is enabled."));
+    EXPECT_EQ(waitForStatus(), QStringLiteral("Assistive technologies are on."));
     EXPECT_EQ(accessibilitySwitch->requests, 1);
     EXPECT_EQ(stateChangeSources(), QStringList { QStringLiteral("accessibility_request") });
     EXPECT_TRUE(panes->opened.isEmpty());
@@ -204,7 +207,7 @@ TEST_F(PermissionSetupTest, AccessibilityRowWhenTrustedOrGrantedByThePrompt)
 
     settle();
     state->setAccessibilityPermission(false);
-    EXPECT_EQ(waitForStatus(), QStringLiteral("Accessibility permission is enabled."));
+    EXPECT_EQ(waitForStatus(), QStringLiteral("Assistive technologies are on."));
     EXPECT_EQ(accessibilitySwitch->requests, 1) << "trusted: no prompt";
     EXPECT_EQ(state->permissionsManager()->lastAccessibilityPromptAt(), std::nullopt);
     EXPECT_TRUE(panes->opened.isEmpty());
@@ -227,7 +230,9 @@ TEST_F(PermissionSetupTest, SetupRequest)
             QStringLiteral("Some permissions are still missing. You can finish them one by one below."),
             { "perm_check_tap onboarding", "perm_check_result onboarding missing granted" }, false },
         { "accessibility stays off", true, false, false,
-            QStringLiteral("Opened Accessibility settings. Allow Venkal, then return and the status will refresh."),
+            QStringLiteral(
+                "Opened the accessibility settings. Turn on assistive technologies, then return and the status will "
+                "refresh."),
             { "perm_check_tap onboarding", "perm_check_result onboarding granted missing" }, true },
     };
     for (const auto& c : cases) {
@@ -259,12 +264,13 @@ TEST_F(PermissionSetupTest, SetupRequest)
 TEST_F(PermissionSetupTest, OpeningSettingsAndTheStatusRefreshStartThePoll)
 {
     state->openAccessibilitySettings();
-    EXPECT_EQ(state->runtimeStatus().statusMessage(), QStringLiteral("Enable Accessibility for Venkal, then return here."));
+    EXPECT_EQ(
+        state->runtimeStatus().statusMessage(), QStringLiteral("Turn on assistive technologies, then return here."));
     EXPECT_EQ(panes->opened, QList<Pane> { Pane::accessibility });
     EXPECT_TRUE(polling());
     EXPECT_EQ(accessibilitySwitch->requests, 0) << "opening the settings is no prompt";
     ASSERT_TRUE(testing::waitUntil([&] { return !polling(); }, "the poll to run out"));
-    EXPECT_TRUE(state->runtimeStatus().statusMessage().startsWith(QLatin1String("Enable Accessibility")))
+    EXPECT_TRUE(state->runtimeStatus().statusMessage().startsWith(QLatin1String("Turn on assistive")))
         << "a poll that runs out says nothing";
 
     state->refreshPermissionStatuses();

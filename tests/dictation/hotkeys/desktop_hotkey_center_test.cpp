@@ -129,10 +129,10 @@ TEST_P(DesktopHotkeyCenterUnsafeTest, IsRefusedBeforeAnythingIsGrabbed)
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, DesktopHotkeyCenterUnsafeTest,
     ::testing::Values(UnsafeCase { "noModifier", { centerAnsiK, 0 }, "Refusing to register unsafe hotkey: K" },
-        UnsafeCase { "commandC", { 8, Hotkey::command }, "Refusing to register unsafe hotkey: \u2318C" },
-        UnsafeCase { "commandSpace", { 49, Hotkey::command }, "Refusing to register unsafe hotkey: \u2318Space" },
+        UnsafeCase { "commandC", { 8, Hotkey::command }, "Refusing to register unsafe hotkey: Ctrl+C" },
+        UnsafeCase { "commandSpace", { 49, Hotkey::command }, "Refusing to register unsafe hotkey: Ctrl+Space" },
         UnsafeCase { "chordWithCommandAndShift", Hotkey::modifierChord(Hotkey::command | Hotkey::shift),
-            "Refusing to register unsafe hotkey: \u2318\u21e7" }),
+            "Refusing to register unsafe hotkey: Ctrl+Shift" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopHotkeyCenterTest, WithoutADisplayKeyShortcutsFailAtHandlerInstallation)

@@ -166,9 +166,14 @@ void DesktopHotkeyCenter::clearAll(bool preservingModifierGestureMonitors)
         ungrabRegistration(it->second);
         it = m_keys.erase(it);
     }
-    m_recognizer.clearAll();
-    if (!preservingModifierGestureMonitors)
+    // Monitors that stay keep what they saw: a registration pass right after the first tap
+    // of a double tap (the permission refresh at start-up runs one) must not lose that tap.
+    if (preservingModifierGestureMonitors) {
+        m_recognizer.clearRegistrations();
+    } else {
+        m_recognizer.clearAll();
         m_monitorsInstalled = false;
+    }
 }
 
 void DesktopHotkeyCenter::rebuildModifierGestureMonitors()

@@ -158,12 +158,17 @@ void ModifierGestureRecognizer::clearTapState()
 
 void ModifierGestureRecognizer::clearAll()
 {
-    m_doubleTaps.clear();
-    m_chordActions.clear();
-    m_chord.registeredModifiers.clear();
+    clearRegistrations();
     m_chord.pressedNonModifierKeyCodes.clear();
     m_chord.resetSession();
     clearTapState();
+}
+
+void ModifierGestureRecognizer::clearRegistrations()
+{
+    m_doubleTaps.clear();
+    m_chordActions.clear();
+    m_chord.registeredModifiers.clear();
 }
 
 void ModifierGestureRecognizer::resetGestureState()

@@ -258,6 +258,50 @@ TEST_F(DesktopHotkeyCenterTest, GesturesFireFromTheIntakesEventsOnlyWhileTheMoni
     EXPECT_EQ(ran, QStringList { "tap" });
 }
 
+// The owner registers every shortcut again after each settings, workspace, account or
+// permission change; the permission refresh at start-up runs such a pass right when a user may
+// make the first double tap. The pass keeps the first tap, and the gate of an activation.
+TEST_F(DesktopHotkeyCenterTest, ARegistrationPassBetweenTwoTapsKeepsTheFirstTap)
+{
+    const auto registerTap = [&] { ASSERT_TRUE(center->registerHotkey(Hotkey::doubleTapCommand(), {}, logs("tap"))); };
+    const auto press = [&](int atMs, quint32 modifiers) {
+        now = std::chrono::milliseconds(atMs);
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::flagsChanged, modifiers, 37 });
+    };
+    const auto pass = [&] {
+        center->clearAll(true);
+        registerTap();
+    };
+    registerTap();
+    press(0, Hotkey::command);
+    press(60, 0);
+    pass();
+    press(180, Hotkey::command);
+    pass(); // also while the second tap is held
+    press(240, 0);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+
+    // A third tap inside the gate's window after a pass is still swallowed, not a new first tap.
+    pass();
+    press(300, Hotkey::command);
+    press(340, 0);
+    press(700, Hotkey::command);
+    press(740, 0);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+
+    // Rebuilt monitors start over.
+    press(2000, Hotkey::command);
+    press(2040, 0);
+    center->rebuildModifierGestureMonitors();
+    registerTap();
+    press(2100, Hotkey::command);
+    press(2140, 0);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+}
+
 TEST_F(DesktopHotkeyCenterTest, TransientKeysSurviveClearAllAndEndWhenRemoved)
 {
     ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));

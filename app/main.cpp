@@ -1,3 +1,5 @@
+#include "app/design/venkal_typography.h"
+#include "app/lifecycle/startup_trace.h"
 #include "app/program_command_line.h"
 #include "app/venkal_app.h"
 #include "app/venkal_app_delegate.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -49,6 +52,7 @@ int printAndExit(const QString& text)
 
 int main(int argc, char** argv)
 {
+    venkal::StartupTrace::begin();
     // Answered before anything starts: no display, no window, no single-instance socket, no
     // store is touched.
     switch (venkal::ProgramCommandLine::action(argc, argv)) {
@@ -70,6 +74,7 @@ int main(int argc, char** argv)
         return 1;
 
     QApplication application(argc, argv);
+    venkal::StartupTrace::mark("application object made");
     QApplication::setApplicationName(QStringLiteral("Venkal"));
     QApplication::setApplicationDisplayName(QStringLiteral("Venkal"));
     QApplication::setOrganizationDomain(QStringLiteral("venkal.com"));
@@ -95,8 +100,12 @@ int main(int argc, char** argv)
     }
     if (*launched == venkal::SingleInstance::Role::secondary)
         return 0;
+    venkal::StartupTrace::mark("single instance claimed");
+    // The theme fonts register while the hub is built; the first face lookup waits for them.
+    venkal::VenkalTypography::registerThemeFontsInBackground();
 
     venkal::VenkalApp app(instance);
     app.delegate().openURLs(urls);
+    QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     return application.exec();
 }

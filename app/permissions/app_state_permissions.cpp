@@ -10,23 +10,22 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
-#include <cstdio>
+Q_DECLARE_LOGGING_CATEGORY(lcPermissionsManager)
 
 namespace venkal {
 namespace {
 
 using MicrophoneStatus = PermissionsManager::MicrophoneAuthorizationStatus;
 
-// The console lines of the microphone row go to standard output, as the row's own trace.
+// The microphone row's trace: a debug line of "venkal.permissions".
 void printPermissionLine(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    qCDebug(lcPermissionsManager).noquote() << line;
 }
 
 QString rawStatus(MicrophoneStatus status)

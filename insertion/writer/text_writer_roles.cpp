@@ -57,7 +57,7 @@ void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInject
     dependencies.pasteboard = std::make_shared<X11Pasteboard>(display);
     if (!injector.dependencies().pasteShortcutKeyResolver)
         dependencies.pasteKeyResolver = std::make_shared<LogicalPasteShortcutKeyResolver>(
-            std::make_shared<SystemCommandKeyboardLayoutProvider>(std::make_shared<XkbKeymap>(display), display));
+            std::make_shared<SystemCommandKeyboardLayoutProvider>(XkbKeymap::shared(display), display));
     // The user's clipboard is read on the read coordinator's worker over an X connection of
     // its own, as the helper program reads it: starting the helper alone takes longer
     // than the writer's whole 340 ms phase on a loaded desktop. The read ends with its time-out:

@@ -12,60 +12,46 @@
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/test_wait.h"
 
-#include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace venkal {
 namespace {
 
 using Pane = SettingsPaneOpener::Pane;
 
-// Standard output of the process, sent to a file for the life of the object.
-class StdoutLinesCapture {
+// The microphone row's trace, the debug lines of "venkal.permissions", collected for the life
+// of the object (and kept off standard output, which belongs to --help and --version).
+class PermissionTraceCapture {
 public:
-    StdoutLinesCapture()
+    PermissionTraceCapture()
     {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
+        capturedLines().clear();
+        m_previous = qInstallMessageHandler(&PermissionTraceCapture::collect);
     }
-    ~StdoutLinesCapture() { restore(); }
+    ~PermissionTraceCapture() { qInstallMessageHandler(m_previous); }
+    PermissionTraceCapture(const PermissionTraceCapture&) = delete;
+    PermissionTraceCapture& operator=(const PermissionTraceCapture&) = delete;
 
-    QStringList lines()
-    {
-        std::fflush(stdout);
-        QFile read(m_file.fileName());
-        if (!read.open(QIODevice::ReadOnly))
-            return {};
-        QStringList all = QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QStringList permissionLines;
-        for (const QString& line : all) {
-            if (line.startsWith(QLatin1String("[Permissions]")))
-                permissionLines.append(line);
-        }
-        return permissionLines;
-    }
+    QStringList lines() const { return capturedLines(); }
 
 private:
-    void restore()
+    static QStringList& capturedLines()
     {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
+        static QStringList lines;
+        return lines;
     }
 
-    QTemporaryFile m_file;
-    int m_saved = -1;
+    static void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtDebugMsg && context.category && QLatin1String(context.category) == QLatin1String("venkal.permissions")
+            && message.startsWith(QLatin1String("[Permissions]")))
+            capturedLines().append(message);
+    }
+
+    QtMessageHandler m_previous = nullptr;
 };
 
 class PermissionSetupTest : public ::testing::Test {
@@ -144,7 +130,7 @@ TEST_F(PermissionSetupTest, MicrophoneRow)
 {
     {
         SCOPED_TRACE("no input device: asked, read again, still not determined");
-        StdoutLinesCapture console;
+        PermissionTraceCapture console;
         state->setMicrophonePermission(true);
         EXPECT_EQ(waitForStatus(),
             QStringLiteral("Still no microphone. Connect one, or check that the sound server is running."));
@@ -158,7 +144,7 @@ TEST_F(PermissionSetupTest, MicrophoneRow)
     {
         SCOPED_TRACE("a device plugged in: already authorized, no request, a quiet refresh");
         microphone->setGranted(true);
-        StdoutLinesCapture console;
+        PermissionTraceCapture console;
         const int asked = microphone->askCount();
         state->setMicrophonePermission(false);
         EXPECT_EQ(waitForStatus(), QStringLiteral("A microphone is available."));

@@ -575,6 +575,7 @@ private:
     QCoro::Task<> applyStoredCredentials();
     QCoro::Task<> reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save);
     void reportSettingsSaveFailure(const QString& description);
+    void reportSettingsSaveFailureWhenStarted(const QString& description);
     void bindAccountDataScope();
     void setFirstTexts();
     void startBackgroundWork();

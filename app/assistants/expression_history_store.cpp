@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -12,31 +11,6 @@ namespace venkal {
 namespace {
 
 Q_LOGGING_CATEGORY(lcHistoryStore, "venkal.assistants.history-store")
-
-// Each entry stands on its own: one that does not decode is left out and its reason added
-// to `skipped`, not the user's other entries with it.
-JsonResult<QList<ExpressionHistoryEntry>> decodeEntries(const QByteArray& document, QStringList& skipped)
-{
-    QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError)
-        return Unexpected { json::dataCorrupted(
-            {}, QStringLiteral("The given data was not valid JSON. (%1)").arg(error.errorString())) };
-    if (!parsed.isArray())
-        return Unexpected { json::typeMismatch({}, "Array") };
-
-    QList<ExpressionHistoryEntry> entries;
-    const QJsonArray array = parsed.array();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        JsonResult<ExpressionHistoryEntry> entry
-            = ExpressionHistoryEntry::decode(array.at(i), QStringLiteral("[%1]").arg(i));
-        if (entry)
-            entries.append(std::move(entry).value());
-        else
-            skipped.append(entry.error().description());
-    }
-    return entries;
-}
 
 } // namespace
 
@@ -62,7 +36,8 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     const QByteArray& bytes = *read.bytes;
 
     QStringList skipped;
-    auto decoded = decodeEntries(bytes, skipped);
+    auto decoded = json::decodeIndependentRecords<ExpressionHistoryEntry>(bytes, skipped,
+        [](const QJsonValue& value, const QString& path) { return ExpressionHistoryEntry::decode(value, path); });
     if (decoded && skipped.isEmpty()) {
         m_protected.set(storageKey, false);
         return boundedEntries(std::move(decoded).value());

@@ -9,6 +9,32 @@
 
 namespace venkal {
 
+// What stood in the place of a document the application owns, or what became of a write of
+// it, for the log and the error center. Names only, never content.
+struct StorageProblem {
+    enum class Kind {
+        // A symbolic link or other entry that is not a regular file, renamed aside as it
+        // stood (a link itself, never its target); the document reads as missing.
+        movedAside,
+        // A document that exists and cannot be read: left as it is, and no write replaces it
+        // for the rest of the run.
+        unreadable,
+        // A document that could be read only in part: its bytes are kept aside whole, and
+        // what could be read is used (and written over it).
+        keptAside,
+        // A write of the document failed; what it held stays in memory for this run, and
+        // the next write tries again.
+        notWritten,
+    };
+    Kind kind = Kind::unreadable;
+    QString fileName; // the document's file name
+    QString asideName; // movedAside, keptAside: the name of the copy
+    QString reason; // unreadable, keptAside, notWritten: why, in the system's words
+
+    // One sentence for the log and the error center.
+    QString description() const;
+};
+
 // The one way the application touches the files it owns (the defaults documents and the
 // file store's documents). A document is opened without following a symbolic link and
 // without waiting on a pipe, so whatever stands in a document's place is classified and
@@ -59,9 +85,12 @@ bool isTemporaryName(const QString& fileName);
 int removeStaleTemporaries(const QString& folder);
 
 // Creates the folder and any missing parent with mode 0700 and tightens an existing folder
-// at `path` itself to 0700 (never a parent the application does not own alone).
+// at `path` itself (never a parent the application does not own alone). Fails, saying so,
+// when the folder does not let its owner write in it: that is the owner's choice, kept.
 Result<Done, QString> makePrivateFolder(const QString& path);
-// Tightens an existing folder to 0700; a missing one, or a link, is left alone.
+// Takes every right of the group and of others from an existing folder of ours; the owner's
+// own rights stay as they are, so a folder the user made read-only (0500) stays so and is
+// never widened. A missing folder, a link or another user's folder is left alone.
 void tightenFolder(const QString& path);
 
 // The first sibling of `path` named `path` + `suffixPrefix` + anything that holds exactly

@@ -162,6 +162,43 @@ TEST_F(OwnedFilesTest, PrivateFoldersAreCreatedAndTightenedToTheOwnerAlone)
     EXPECT_FALSE(OwnedFiles::makePrivateFolder(path(QStringLiteral("file"))));
 }
 
+// Tightening takes rights from the group and others, never gives the owner one: a folder the
+// user made read-only stays so, and saving there fails, saying why.
+TEST_F(OwnedFilesTest, TighteningNeverWidensWhatTheOwnerSet)
+{
+    struct Case {
+        unsigned found;
+        unsigned tightened;
+        bool writable;
+    };
+    const Case cases[] = {
+        { 0755, 0700, true },
+        { 0750, 0700, true },
+        { 02770, 0700, true },
+        { 0700, 0700, true },
+        { 0500, 0500, false },
+        { 0555, 0500, false },
+        { 0711, 0700, true },
+        { 0300, 0300, true },
+    };
+    for (const Case& c : cases) {
+        const QString folder = path(QStringLiteral("folder-%1").arg(c.found, 0, 8));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.found), 0);
+        const Result<Done, QString> made = OwnedFiles::makePrivateFolder(folder);
+        EXPECT_EQ(test::fileMode(folder), c.tightened) << std::oct << c.found;
+        EXPECT_EQ(bool(made), c.writable) << std::oct << c.found;
+        if (!made) {
+            EXPECT_TRUE(made.error().contains(folder)) << made.error().toStdString();
+            EXPECT_TRUE(made.error().contains(QStringLiteral("mode 0500"))) << made.error().toStdString();
+            test::FilePermissionsApply permissions;
+            EXPECT_FALSE(OwnedFiles::replaceAtomically(folder + QStringLiteral("/doc.json"), "{}"));
+            EXPECT_EQ(test::fileMode(folder), c.tightened) << "a failed write widens nothing either";
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    }
+}
+
 TEST_F(OwnedFilesTest, IdenticalCopyIsFoundByItsBytesAmongTheDocumentsOwnCopiesOnly)
 {
     const QString document = path(QStringLiteral("k.json"));

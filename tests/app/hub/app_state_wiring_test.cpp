@@ -496,6 +496,30 @@ TEST_F(AppStateWiringTest, ProblemsOfTheDefaultsDocumentAndFailedWritesReachTheE
     ASSERT_EQ(::chmod(QFile::encodeName(storeDir.path()).constData(), 0700), 0);
 }
 
+// A history that loading did not repair is not written back at start-up: tens of megabytes of
+// it would cost every launch a full rewrite.
+TEST_F(AppStateWiringTest, StartUpWritesTheHistoryBackOnlyWhenLoadingRepairedIt)
+{
+    const QString history = storeDir.path() + QStringLiteral("/venkal.expression-history.v1.json");
+    const auto identity = [&] {
+        struct stat info { };
+        EXPECT_EQ(::stat(QFile::encodeName(history).constData(), &info), 0);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1'000'000'000LL);
+    };
+    {
+        AppState state(environment(), HubServices {});
+        state.storeRecentExpressions({ entry(3), entry(2), entry(1) });
+        state.runTerminationSequence();
+    }
+    const auto written = identity();
+    {
+        AppState restarted(environment(), HubServices {});
+        EXPECT_EQ(restarted.recentExpressions().size(), 3);
+        restarted.runTerminationSequence();
+    }
+    EXPECT_EQ(identity(), written);
+}
+
 TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutNamingTheAccount)
 {
     testing::AuthServiceFixture auth;

@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QHashFunctions>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -28,16 +27,15 @@ bool historyIsNewestFirst(const QList<ExpressionHistoryEntry>& entries)
         [](const ExpressionHistoryEntry& a, const ExpressionHistoryEntry& b) { return a.createdAt > b.createdAt; });
 }
 
-std::pair<qsizetype, size_t> historyBytesFingerprint(const QByteArray& bytes)
-{
-    return { bytes.size(), qHashBits(bytes.constData(), size_t(bytes.size())) };
-}
-
 } // namespace
 
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
 {
     const QString storageKey = m_storage.currentStorageKey(m_key);
+    // The start-up reads the same document twice (before and after the account's scope is
+    // set): a history of tens of megabytes is read and decoded once, while its file stands.
+    if (m_known.file && m_known.storageKey == storageKey && m_storage.identity(m_key) == m_known.file)
+        return m_known.entries;
     ScopedFileDataStore::ReadResult read = m_storage.read(m_key);
     if (read.unreadable) {
         // Said by the file store and reported through the storage's reporter; the document
@@ -52,11 +50,6 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
         return {};
     }
     const QByteArray& bytes = *read.bytes;
-    // The start-up reads the same document twice (before and after the account's scope is
-    // set): a history of tens of megabytes is decoded once.
-    const std::pair<qsizetype, size_t> fingerprint = historyBytesFingerprint(bytes);
-    if (m_known.storageKey == storageKey && m_known.bytes == fingerprint)
-        return m_known.entries;
 
     QStringList skipped;
     auto decoded = json::decodeIndependentRecords<ExpressionHistoryEntry>(bytes, skipped,
@@ -67,7 +60,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
         const bool asStored = entries.size() <= maxEntries && historyIsNewestFirst(entries);
         if (!asStored)
             entries = boundedEntries(std::move(entries));
-        m_known = { storageKey, entries, fingerprint, asStored };
+        m_known = { storageKey, entries, read.identity, asStored };
         return entries;
     }
 
@@ -81,7 +74,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     // The whole original goes aside (once) before anything is written over it.
     m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
     QList<ExpressionHistoryEntry> entries = decoded ? boundedEntries(std::move(decoded).value()) : QList<ExpressionHistoryEntry>();
-    m_known = { storageKey, entries, fingerprint, false };
+    m_known = { storageKey, entries, read.identity, false };
     return entries;
 }
 

@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace venkal {
 
@@ -35,8 +34,9 @@ public:
     // the original (once: the same bytes are not copied again), and gives an empty list.
     // Entries that do not decode are left out of an otherwise sound list, which is kept aside
     // the same way. A document that cannot be read at all gives an empty list and is never
-    // written over in this run (the storage's problem reporter says so). The same bytes under
-    // the same key are decoded once: loading them again gives the entries read before.
+    // written over in this run (the storage's problem reporter says so). A document is read
+    // and decoded once: while the same file stands under the same key, loading it again gives
+    // the entries read before.
     QList<ExpressionHistoryEntry> load();
 
     // Newest first (a stable sort, so entries of the same moment keep their given order),
@@ -51,12 +51,12 @@ public:
 
 private:
     // What the document under a storage key holds, as far as this store knows: the entries
-    // it read there or last saved, and the size and hash of the bytes it read (none after a
-    // save, whose bytes are made on the file store's thread).
+    // it read there or last saved, and the file it read them from (none after a save, whose
+    // file is written later on the file store's thread).
     struct KnownDocument {
         QString storageKey;
         QList<ExpressionHistoryEntry> entries;
-        std::optional<std::pair<qsizetype, size_t>> bytes;
+        std::optional<OwnedFiles::FileIdentity> file;
         // The entries are what the document holds (not a repaired or shortened reading of it).
         bool holdsEntries = false;
     };

@@ -475,6 +475,7 @@ BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
             return;
         case OwnedFiles::DocumentState::regular:
             result.bytes = std::move(document.bytes);
+            result.identity = document.identity;
             return;
         case OwnedFiles::DocumentState::notRegular:
             if (const std::optional<QString> aside = OwnedFiles::moveAside(path,
@@ -507,6 +508,16 @@ bool BackgroundFileStore::isHeld(const QString& key)
     bool held = false;
     m_queue->sync([&] { held = m_heldKeys.contains(key); });
     return held;
+}
+
+std::optional<OwnedFiles::FileIdentity> BackgroundFileStore::identity(const QString& key)
+{
+    std::optional<OwnedFiles::FileIdentity> found;
+    m_queue->sync([&] {
+        flushPending(key);
+        found = OwnedFiles::identify(fileURL(key));
+    });
+    return found;
 }
 
 void BackgroundFileStore::flushAll()

@@ -126,6 +126,8 @@ public:
     struct ReadResult {
         // The document, when a regular file that could be read stands under the key.
         std::optional<QByteArray> bytes;
+        // With the bytes: the file they were read from.
+        std::optional<OwnedFiles::FileIdentity> identity;
         // A document stands under the key and cannot be read: the key is held.
         bool held = false;
         // What the read found in the document's place; given once per unreadable document
@@ -140,6 +142,9 @@ public:
     std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
     // Whether the key is held (see read()). Blocks the caller.
     bool isHeld(const QString& key);
+    // The regular file under the key, after writing a waiting write of that key, without
+    // reading it: whether it is still the file a read gave. Blocks the caller.
+    std::optional<OwnedFiles::FileIdentity> identity(const QString& key);
     // Writes everything waiting. Blocks the caller.
     void flushAll();
 

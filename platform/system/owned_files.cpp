@@ -74,6 +74,13 @@ void syncFolder(const QByteArray& folder)
     ::close(fd);
 }
 
+FileIdentity identityOf(const struct stat& info)
+{
+    return FileIdentity { quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec };
+}
+
 QByteArray folderOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -160,7 +167,16 @@ Document read(const QString& path)
     }
     ::close(fd);
     document.state = DocumentState::regular;
+    document.identity = identityOf(info);
     return document;
+}
+
+std::optional<FileIdentity> identify(const QString& path)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return identityOf(info);
 }
 
 std::optional<QString> moveAside(const QString& path, const QString& suffix)

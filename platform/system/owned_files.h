@@ -42,6 +42,20 @@ struct StorageProblem {
 // flushed and renamed over it; folders are the owner's alone.
 namespace OwnedFiles {
 
+// Which file stands at a path, and as what version: a rename over it, or any write into it,
+// changes it (the change time moves with every write, whoever makes it). Times come from the
+// file system's clock, whose tick is a few milliseconds: a rewrite in place that keeps the
+// size, within the tick of the version read, is not told apart.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 enum class DocumentState {
     absent, // nothing at the path (or a folder on the way is missing)
     regular, // a regular file that was read whole
@@ -52,6 +66,7 @@ enum class DocumentState {
 struct Document {
     DocumentState state = DocumentState::absent;
     QByteArray bytes; // regular only
+    FileIdentity identity; // regular only: the file that was read
     int error = 0; // errno of an unreadable document
 
     // Why the document could not be used, for logs: the system's error text or the kind of
@@ -61,6 +76,9 @@ struct Document {
 
 // Reads the document at `path` whole (O_NOFOLLOW, O_NONBLOCK, O_CLOEXEC).
 Document read(const QString& path);
+
+// The regular file at `path` (a link is not followed), or nothing.
+std::optional<FileIdentity> identify(const QString& path);
 
 // Renames whatever stands at `path` (a link itself, never its target) to `path` + `suffix`,
 // then `-2`, `-3`... and never replaces an existing entry. The new path, or nothing.

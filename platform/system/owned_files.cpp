@@ -74,13 +74,6 @@ void syncFolder(const QByteArray& folder)
     ::close(fd);
 }
 
-FileIdentity identityOf(const struct stat& info)
-{
-    return FileIdentity { quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-        qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-        qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec };
-}
-
 QByteArray folderOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -169,6 +162,13 @@ Document read(const QString& path)
     document.state = DocumentState::regular;
     document.identity = identityOf(info);
     return document;
+}
+
+FileIdentity identityOf(const struct ::stat& info)
+{
+    return FileIdentity { quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec };
 }
 
 std::optional<FileIdentity> identify(const QString& path)

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct stat;
+
 namespace venkal {
 
 // What stood in the place of a document the application owns, or what became of a write of
@@ -79,6 +81,8 @@ Document read(const QString& path);
 
 // The regular file at `path` (a link is not followed), or nothing.
 std::optional<FileIdentity> identify(const QString& path);
+// The identity of the file a stat call described.
+FileIdentity identityOf(const struct ::stat& info);
 
 // Renames whatever stands at `path` (a link itself, never its target) to `path` + `suffix`,
 // then `-2`, `-3`... and never replaces an existing entry. The new path, or nothing.

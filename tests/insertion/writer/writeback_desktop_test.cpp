@@ -352,4 +352,39 @@ TEST(WritebackOnDesktop, TheProbesPasteCommandsPasteAndLeaveTheUsersClipboardBeh
     }
 }
 
+// The same paste, and then the program quits as it always does (its event loop ends) while it
+// holds the user's clipboard it gave back: the desktop's clipboard manager takes it over, so
+// "keep-me" is still there for the user once the program is gone.
+TEST(WritebackOnDesktop, AfterAPasteAQuitHandsTheUsersClipboardToTheClipboardManager)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+    venkal::testing::ClipboardOwnerProcess manager({ QStringLiteral("--clipboard-manager"), QStringLiteral("--multiple") },
+        desk.desktop.environment());
+    ASSERT_TRUE(manager.waitForEvent(QStringLiteral("manager_ready"))) << manager.transcript().toStdString();
+
+    QJsonObject receipt;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        const venkal::testing::DesktopToolRun run = desk.desktop.run(QStringLiteral(VENKAL_WRITEBACK_HARNESS),
+            { QStringLiteral("pasted then quit"), QStringLiteral("--request"), QUuid::createUuid().toString(QUuid::WithoutBraces),
+                QStringLiteral("--ledger"), desk.ledgerFolder.filePath(QStringLiteral("quit-ledger.json")), QStringLiteral("--linger"),
+                QStringLiteral("100") },
+            {}, std::chrono::seconds(20));
+        ASSERT_TRUE(run.succeeded()) << run.description.toStdString() << run.standardError.toStdString();
+        receipt = QJsonDocument::fromJson(run.standardOutput.trimmed()).object();
+        if (receipt.value("clipboardDisposition").toString() == QLatin1String("temporary_restored"))
+            break;
+    }
+    ASSERT_EQ(receipt.value("clipboardDisposition").toString(), QStringLiteral("temporary_restored"))
+        << QJsonDocument(receipt).toJson().toStdString();
+    ASSERT_TRUE(manager.waitForEvent(QStringLiteral("saved"))) << manager.transcript().toStdString();
+    EXPECT_EQ(QString::fromUtf8(
+                  desk.desktop.xclip({ QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") }).standardOutput),
+        QStringLiteral("keep-me"));
+}
+
 } // namespace

@@ -81,6 +81,7 @@ class UrlOpener;
 class VenkalUpdateController;
 class VenkalHUDScreenContext;
 class VoiceASRRouteDiagnosticsStore;
+struct StorageProblem;
 class ExpressionHistoryStore;
 class ExpressionWorkspaceStore;
 class HotkeyRegistrar;
@@ -576,6 +577,7 @@ private:
     QCoro::Task<> applyStoredCredentials();
     QCoro::Task<> reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save);
     void reportSettingsSaveFailure(const QString& description);
+    void reportSettingsSaveFailureWhenStarted(const QString& description);
     void bindAccountDataScope();
     void setFirstTexts();
     void startBackgroundWork();
@@ -594,10 +596,14 @@ private:
     void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
     void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
     template <class Clear> bool withHistoryClearing(Clear clear);
-    // The file stores' problems (a link moved aside, an unreadable document left alone) go
-    // to the error center. Those found before the error center has loaded its own log wait
-    // for it: recording earlier would write a one-entry log over the stored one.
+    // The file stores' problems (a link moved aside, an unreadable document left alone, a
+    // write that failed) and those of the defaults document go to the error center. Those
+    // found before the error center has loaded its own log wait for it: recording earlier
+    // would write a one-entry log over the stored one.
     void wireStorageProblemReports();
+    // `key`: the feature's key (without an account's namespace) that names the document;
+    // empty for a document named by its own file name (the defaults').
+    void reportStorageProblem(const QString& key, const StorageProblem& problem);
     void makeExpressionWritebackEffectLedger();
     void makeTextInjectors();
     void errorLogLoaded();
@@ -629,6 +635,10 @@ private:
     std::shared_ptr<ExpressionPolishSourceContextCaptureCoordinator> m_expressionPolishSourceContextCaptureCoordinator;
     bool m_errorLogLoaded = false;
     std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
+    // Brings the problems that the defaults and the file store find on their own threads to
+    // this hub for as long as it lives.
+    struct StorageProblemRelay;
+    std::shared_ptr<StorageProblemRelay> m_storageProblemRelay;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
     std::unique_ptr<ExpressionHistoryStore> m_historyStore;
     std::unique_ptr<PersonalDictionaryStore> m_personalDictionaryStore;

@@ -6,6 +6,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/hub/desktop_paste_receiver.h"
+#include "app/program/startup_trace.h"
 #include "dictation/writeback/desktop_pipeline_hub_service.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
@@ -101,6 +102,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     // One client of the accessibility bus for the readers and the text injector.
     reading.accessibility = accessibility;
     const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(reading));
+    StartupTrace::mark("desktop input and readers made");
     environment.selectedTextReader = readers.selectedText;
     environment.commonTextReader = readers.commonText;
     InteractionAnchorRecordingService::Dependencies anchors;
@@ -125,16 +127,27 @@ VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
     // Result-time delivery writes into the focused field through the hub's injector.
     services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
+    StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
     VenkalTypography::registerThemeFonts();
+    StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
 
     connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl& url) { m_delegate->openURLs({url}); });
     connect(&instance, &SingleInstance::showRequested, this, &VenkalApp::showMainWindow);
 
-    buildTray();
     // Opened at every launch: without a tray host it is the only way in.
     showMainWindow();
+    StartupTrace::mark("main window shown");
+    // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a loop turn
+    // later: the window must not wait for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            buildTray();
+            StartupTrace::mark("tray built");
+        },
+        Qt::QueuedConnection);
 }
 
 VenkalApp::~VenkalApp() = default;

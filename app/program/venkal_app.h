@@ -21,8 +21,8 @@ class SystemLifecycleNotices;
 class TrayItem;
 class VenkalAppDelegate;
 
-// The application: makes the one state hub, then the tray item and the main window, and
-// routes opened URLs. Lives for the whole process.
+// The application: makes the one state hub, then the main window and, a loop turn later,
+// the tray item, and routes opened URLs. Lives for the whole process.
 class VenkalApp : public QObject {
     Q_OBJECT
 public:

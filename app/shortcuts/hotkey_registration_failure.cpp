@@ -18,15 +18,15 @@ QString hotkeyRegistrationFailureGuidance(
     switch (failure.kind()) {
     case HotkeyRegistrationFailure::Kind::eventHandlerInstallationFailed:
         return VenkalCopy(language, catalog)
-            .text(QStringLiteral("macOS 热键服务初始化失败（") + status
+            .text(QStringLiteral("桌面快捷键服务初始化失败（") + status
                     + QStringLiteral("）。请重试；若仍失败，请重启 Venkal。"),
-                QStringLiteral("The macOS hotkey service failed to initialize (") + status
+                QStringLiteral("The desktop's shortcut service failed to initialize (") + status
                     + QStringLiteral("). Retry, or restart Venkal if it keeps failing."));
     case HotkeyRegistrationFailure::Kind::systemRegistrationFailed:
         return VenkalCopy(language, catalog)
-            .text(QStringLiteral("这个组合可能被 macOS 或其他 App 占用（") + status
+            .text(QStringLiteral("这个组合可能被桌面或其他 App 占用（") + status
                     + QStringLiteral("）。请更换组合或关闭冲突 App 后重试。"),
-                QStringLiteral("macOS or another app may already own this combination (") + status
+                QStringLiteral("The desktop or another app may already own this combination (") + status
                     + QStringLiteral("). Change it or close the conflicting app, then retry."));
     case HotkeyRegistrationFailure::Kind::unsafeShortcut:
         return VenkalCopy(language, catalog)
@@ -38,13 +38,13 @@ QString hotkeyRegistrationFailureGuidance(
                 QStringLiteral("This combination is also assigned to another feature. Change one of the shortcuts."));
     case HotkeyRegistrationFailure::Kind::accessibilityPermissionRequired:
         return VenkalCopy(language, catalog)
-            .text(QStringLiteral("请先启用辅助功能权限，然后点“重试注册”。"),
-                QStringLiteral("Enable Accessibility permission, then choose Retry registration."));
+            .text(QStringLiteral("请先开启辅助技术，然后点“重试注册”。"),
+                QStringLiteral("Turn on assistive technologies, then choose Retry registration."));
     case HotkeyRegistrationFailure::Kind::eventMonitoringUnavailable:
         return VenkalCopy(language, catalog)
-            .text(QStringLiteral("macOS 未能建立键盘监听。请重试；若仍失败，请重启 Venkal。"),
-                QStringLiteral(
-                    "macOS could not create the keyboard monitors. Retry, or restart Venkal if it keeps failing."));
+            .text(QStringLiteral("桌面未能建立键盘监听。请重试；若仍失败，请重启 Venkal。"),
+                QStringLiteral("The desktop could not start the keyboard monitors. Retry, or restart Venkal if it "
+                               "keeps failing."));
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
+#include "platform/system/owned_files.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -106,25 +107,13 @@ private:
     template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>;
     void reportUnavailable(const QString& cause);
 
-    // The file as this ledger last read or wrote it: device, inode, size and change time.
-    // While the file under the lock still shows the same, `m_records` is what it holds, and
-    // the cycle skips reading and decoding it.
-    struct FileIdentity {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 changeSeconds = 0;
-        qint64 changeNanoseconds = 0;
-        qint64 modifySeconds = 0;
-        qint64 modifyNanoseconds = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
-
     QString m_filePath;
     std::function<QDateTime()> m_now;
     UnavailableReport m_report;
     Records m_records;
-    std::optional<FileIdentity> m_knownFile;
+    // The file as this ledger last read or wrote it. While the file under the lock still
+    // shows the same, `m_records` is what it holds, and the cycle skips reading and decoding it.
+    std::optional<OwnedFiles::FileIdentity> m_knownFile;
     QSet<QString> m_reportedCauses;
 };
 

@@ -83,6 +83,8 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
     const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
     {
         VenkalApp app(instance);
+        // The tray item follows the window a loop turn later.
+        QCoreApplication::sendPostedEvents();
         qInstallMessageHandler(previous);
 
         EXPECT_FALSE(QFile::exists(orphan));

@@ -134,7 +134,8 @@ TEST_F(HotkeyRegistrationTest, DefaultPassRegistersOwnersInOrderAndLeavesSmartRe
         agent(writerID, QStringLiteral("Writer"), { 14, ctrl | shift }) });
 
     EXPECT_EQ(center.calls,
-        QStringList({ "clearAll(true)", "register ⌘⌘", "register ⌘⌥", "register ⇧⌃", "register ⌥C", "register ⇧⌃E" }));
+        QStringList({ "clearAll(true)", "register Ctrl Ctrl", "register Ctrl+Alt", "register Super+Shift",
+            "register Alt+C", "register Super+Shift+E" }));
     EXPECT_EQ(center.registeredHotkeys(),
         QList<Hotkey>(
             { doubleTapCommand, commandOptionChord, shiftControlChord, optionC, Hotkey { 14, ctrl | shift } }));
@@ -221,8 +222,8 @@ TEST_F(HotkeyRegistrationTest, FailedRegistrationKeepsTheCombinationTaken)
         duplicate(ShortcutValidationScope::agent(editorID), "Editor", optionC),
     };
     EXPECT_EQ(registrar->hotkeyRegistrationIssues(), expected);
-    EXPECT_EQ(center.calls.count(QStringLiteral("register ⌘⌘")), 1);
-    EXPECT_EQ(center.calls.count(QStringLiteral("register ⌥C")), 1);
+    EXPECT_EQ(center.calls.count(QStringLiteral("register Ctrl Ctrl")), 1);
+    EXPECT_EQ(center.calls.count(QStringLiteral("register Alt+C")), 1);
     EXPECT_EQ(center.registeredHotkeys(), QList<Hotkey>({ commandOptionChord, shiftControlChord }));
 }
 
@@ -353,21 +354,21 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
     };
     const Case cases[] = {
         { F::eventHandlerInstallationFailed(-50),
-            "The macOS hotkey service failed to initialize (-50). Retry, or restart Venkal if it keeps failing.",
-            "macOS 热键服务初始化失败（-50）。请重试；若仍失败，请重启 Venkal。" },
+            "The desktop's shortcut service failed to initialize (-50). Retry, or restart Venkal if it keeps failing.",
+            "桌面快捷键服务初始化失败（-50）。请重试；若仍失败，请重启 Venkal。" },
         { F::systemRegistrationFailed(-9878),
-            "macOS or another app may already own this combination (-9878). Change it or close the conflicting app, "
-            "then retry.",
-            "这个组合可能被 macOS 或其他 App 占用（-9878）。请更换组合或关闭冲突 App 后重试。" },
+            "The desktop or another app may already own this combination (-9878). Change it or close the conflicting "
+            "app, then retry.",
+            "这个组合可能被桌面或其他 App 占用（-9878）。请更换组合或关闭冲突 App 后重试。" },
         { F::unsafeShortcut(), "This combination does not meet the global shortcut safety rules. Choose another one.",
             "这个组合不符合全局快捷键安全规则，请重新设置。" },
         { F::duplicateShortcut(), "This combination is also assigned to another feature. Change one of the shortcuts.",
             "这个组合也分配给了其他功能，请为其中一个功能换一个快捷键。" },
-        { F::accessibilityPermissionRequired(), "Enable Accessibility permission, then choose Retry registration.",
-            "请先启用辅助功能权限，然后点“重试注册”。" },
+        { F::accessibilityPermissionRequired(), "Turn on assistive technologies, then choose Retry registration.",
+            "请先开启辅助技术，然后点“重试注册”。" },
         { F::eventMonitoringUnavailable(),
-            "macOS could not create the keyboard monitors. Retry, or restart Venkal if it keeps failing.",
-            "macOS 未能建立键盘监听。请重试；若仍失败，请重启 Venkal。" },
+            "The desktop could not start the keyboard monitors. Retry, or restart Venkal if it keeps failing.",
+            "桌面未能建立键盘监听。请重试；若仍失败，请重启 Venkal。" },
     };
     const LocalizedTextLookup noEntries
         = [](const QString&, InterfaceLanguage) -> std::optional<QString> { return std::nullopt; };

@@ -44,7 +44,7 @@ TEST(ErrorTexts, EachErrorGivesItsOwnTypesText)
             audioRecorderErrorMessage(AudioRecorderError::noInputDevice, QStringLiteral("en")) },
         { "mail outcome unknown reads as unavailable",
             AppleMailNativeError { AppleMailNativeError::Case::outcomeUnknown, QStringLiteral("m-1") },
-            QStringLiteral("Open Mail, check its account settings, then retry the connection check.") },
+            QStringLiteral("Open Evolution, check its mail account settings, then retry the connection check.") },
         { "admission 401 unknown code", RuntimeAdmissionServiceError::server(401, QStringLiteral("weird_code")),
             QStringLiteral("Venkal could not prepare this request. Please try again.") },
         { "admission 401 expired credential",
@@ -74,7 +74,8 @@ TEST(ErrorTexts, EachErrorGivesItsOwnTypesText)
             QStringLiteral("2 of 3 steps completed; a later step failed: Notion refused. Completed steps are not "
                            "rolled back — check them before retrying to avoid duplicates.") },
         { "credential status code", VoiceWorkflowCredentialError { VoiceWorkflowCredentialError::Case::deleteFailed, -25300 },
-            QStringLiteral("Could not delete the connector credential. Check Keychain access and try again. (-25300)") },
+            QStringLiteral("Could not delete the connector credential. Check that the desktop keyring is unlocked and "
+                           "try again. (-25300)") },
         { "unknown error type shows its description", PlatformErrorDescription { QStringLiteral("Network is down") },
             QStringLiteral("Network is down") },
     };

@@ -4,7 +4,7 @@
 // after the answer (checks, decision, timing, analytics, result; target under 1 ms). The
 // upload itself is a scripted answer; each part is timed from inside the route.
 #include "account/admission/broker/admission_clock.h"
-#include "app/recording/recording_request_context.h"
+#include "dictation/routes/recording_request_context.h"
 #include "insertion/injector/voice_source_context_snapshot.h"
 #include "audio/wav_file_writer.h"
 #include "diagnostics/voice_asr_route_decision.h"

@@ -6,7 +6,7 @@
 #include "account/admission/client/runtime_admission_endpoint_url.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/settings/builtin_model_secrets.h"
-#include "dictation/polish/firebase_expression_polish_v2_service.h"
+#include "app/polish/expression_polish_admission.h"
 #include "app/settings/translation_target_language.h"
 #include "audio/voice_preparation_diagnostics.h"
 
@@ -92,7 +92,7 @@ bool RuntimeAdmissionPreparer::usesInlineDictationAdmission(const RecordingSessi
     const FirebaseExpressionPolishOutputPolicy outputPolicy = agent && translationTargetLanguage(*agent)
         ? FirebaseExpressionPolishOutputPolicy::explicitTarget
         : FirebaseExpressionPolishOutputPolicy::preserveSource;
-    return FirebaseExpressionPolishV2Service::supportsInlineAdmission(
+    return expression_polish_admission::supportsInlineAdmission(
         prompt, FirebaseExpressionPolishResultUsage {}, outputPolicy);
 }
 

@@ -26,7 +26,7 @@
 #include "app/lifecycle/permission_refresher.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
-#include "dictation/routes/learning_card_lifecycle.h"
+#include "app/learning/learning_card_lifecycle.h"
 #include "app/account/runtime_admission_preparer.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "account/signin/installation_identity_store.h"
@@ -46,7 +46,8 @@
 #include "app/home/expression_analytics_store.h"
 #include "app/home/home_workflow_activity_store.h"
 #include "app/learning/personal_dictionary_store.h"
-#include "dictation/writeback/expression_writeback_terminal_finalizer.h"
+#include "insertion/writeback/coordinator/expression_writeback_finalization_registry.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -95,7 +96,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeVoiceRecordStores();
-    m_expressionWritebackFinalizationRegistry = std::make_unique<ExpressionWritebackFinalizationRegistry>();
+    m_expressionWritebackFinalizationRegistry
+        = std::make_unique<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>>();
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
     makeTextInjectors();

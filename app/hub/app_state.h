@@ -48,6 +48,7 @@ struct DeliveryReceipt;
 template <class Receipt> class BasicExpressionWritebackFinalizationRegistry;
 enum class AgentFlowKind;
 enum class TranslationTargetLanguage;
+enum class PrewarmRoute;
 class AnalyticsService;
 class CaughtError;
 class BackgroundFileStore;
@@ -368,7 +369,7 @@ public:
     QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& originalTranscript,
         std::optional<TranslationTargetLanguage> targetLanguage) const;
 
-    // ---- Voice result records (dictation/recording/app_state_voice_records.cpp)
+    // ---- Voice result records (app/hub/app_state_voice_records.cpp)
 
     // The account's personal dictionary, usage statistics and workflow activity stores.
     PersonalDictionaryStore& personalDictionaryStore() const { return *m_personalDictionaryStore; }
@@ -421,7 +422,7 @@ public:
     bool recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& completedAt,
         const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope);
 
-    // ---- Assistant selection and onboarding (dictation/recording/app_state_onboarding.cpp)
+    // ---- Assistant selection and onboarding (app/hub/app_state_onboarding.cpp)
 
     void selectAgent(const QUuid& id);
     void completeOnboarding(const ExpressionProfile& profile,
@@ -678,15 +679,17 @@ private:
     std::unique_ptr<HubAccountChange> m_accountChange;
     std::unique_ptr<QNetworkAccessManager> m_networkSession;
     BackendClientsHubService::Ingredients backendClientIngredients(bool withIDTokenRefresher);
-    template <class Client, class Make, class Live>
-    std::shared_ptr<Client> lazyBackendClient(
-        std::shared_ptr<Client>& slot, Make make, Live live, bool withIDTokenRefresher);
-    std::shared_ptr<FirebaseSmartReplyService> m_firebaseSmartReplyService;
-    std::shared_ptr<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
-    std::shared_ptr<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
-    std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
+    template <class Slot, class Make> Slot& lazyBackendClient(Slot& slot, Make make, bool withIDTokenRefresher);
+    // The client of a backend prewarm route, made on this read; none when no service makes it.
+    PrewarmableEndpoint* backendPrewarmEndpoint(PrewarmRoute route);
+    BackendClientsHubService::Made<FirebaseSmartReplyService> m_firebaseSmartReplyService;
+    BackendClientsHubService::Made<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
+    BackendClientsHubService::Made<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
+    BackendClientsHubService::Made<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    // The learning feature's translation cards; none without the feature.
+    TranslationLearningFeature* translationLearningFeature() const;
     // Marks the history entry of a voice translation with its target language.
     void storeTranslationTargetLanguage(const QUuid& entryID, TranslationTargetLanguage target);
     class HubTranslationLearningCards;
@@ -695,7 +698,7 @@ private:
     };
     std::unique_ptr<LearningCardLifecycle> m_learningCardLifecycle;
     std::unique_ptr<HubTranslationLearningCards, HubTranslationLearningCardsDeleter> m_translationLearningCards;
-    std::shared_ptr<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
+    BackendClientsHubService::Made<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
     std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;
     class AdmissionPreparerHost;
     struct AdmissionPreparerHostDeleter {

@@ -6,7 +6,6 @@
 #include "app/assistants/expression_agent.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
 #include "app/storage/raw_value_enum.h"
 #include "audio/audio_input_device_selection.h"
 #include "audio/audio_input_device_switch_result.h"
@@ -15,6 +14,7 @@
 #include "dictation/pipeline/voice_input_service_route.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_processing_failure_texts.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "dictation/pipeline/voice_pipeline_measures.h"
 
+#include "app/polish/vocabulary/firebase_expression_polish_mode.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_mode.h"
 
 #include "audio/recorded_audio_file.h"
 

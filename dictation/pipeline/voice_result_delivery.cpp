@@ -2,7 +2,7 @@
 
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/expression_agent.h"
-#include "app/delivery/voice_writeback_route_decision.h"
+#include "dictation/recording/voice_writeback_route_decision.h"
 #include "dictation/pipeline/voice_pipeline_driver.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/writeback/expression_writeback_lifecycle.h"

@@ -33,7 +33,7 @@
 #include "platform/access/permission_probe.h"
 
 #include "app/delivery/voice_delivery_context.h"
-#include "app/delivery/voice_writeback_route_decision.h"
+#include "dictation/recording/voice_writeback_route_decision.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/assistants/expression_workspace.h"

@@ -3,7 +3,7 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_task_handle.h"
 #include "app/recording/voice_capture_operation.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "audio/audio_input_device_info.h"
 #include "audio/audio_input_device_selection.h"
 #include "app/delivery/voice_writeback_delivery_route.h"

@@ -3,6 +3,7 @@
 #include "account/admission/broker/admission_clock.h"
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
+#include "app/polish/expression_polish_admission.h"
 #include "audio/voice_preparation_diagnostics.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
@@ -272,7 +273,7 @@ ExpressionPolishV2Route::Plan ExpressionPolishV2Route::plan(
     // The service refuses a dictation mode on any request it cannot admit inline: an assistant
     // with a translation target (synced or older records carry one) would fail every time.
     if (input.resultUsage == FirebaseExpressionPolishResultUsage::userVisible
-        && FirebaseExpressionPolishV2Service::supportsInlineAdmission(
+        && expression_polish_admission::supportsInlineAdmission(
             request.promptConfiguration, request.resultUsage, request.outputPolicy))
         request.dictationMode = input.session.dictationMode;
 

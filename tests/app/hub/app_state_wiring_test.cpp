@@ -149,22 +149,22 @@ public:
 // Makes each client and keeps what it was made with, by client name.
 class RecordingBackendClients final : public BackendClientsHubService {
 public:
-    std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override
+    Made<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override
     {
         return made<FirebaseSmartReplyService, WiringSmartReplyService>(QStringLiteral("smartReply"), ingredients);
     }
-    std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
+    Made<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
         const Ingredients& ingredients) override
     {
         return made<FirebaseCrossLanguageAudioService, WiringCrossLanguageAudioService>(
             QStringLiteral("crossLanguage"), ingredients);
     }
-    std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
+    Made<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
     {
         return made<FirebaseSmartTranslateService, WiringSmartTranslateService>(
             QStringLiteral("smartTranslate"), ingredients);
     }
-    std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
+    Made<FirebaseProAssistantQueryService> makeProAssistantQueryService(
         const Ingredients& ingredients) override
     {
         return made<FirebaseProAssistantQueryService, WiringProAssistantQueryService>(

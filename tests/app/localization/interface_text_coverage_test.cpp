@@ -639,7 +639,7 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         QStringLiteral("dictation/pipeline/voice_pipeline_measures.cpp"),
         // Application names matched against the focused application.
         QStringLiteral("insertion/focus/text_injector_configuration.cpp"),
-        QStringLiteral("app/polish/firebase_cross_language_app_category.cpp"),
+        QStringLiteral("dictation/routes/firebase_cross_language_app_category.cpp"),
         // Service names filled into texts as values ("The {0} endpoint is missing.").
         QStringLiteral("account/backend/firebase_authenticated_service_kind.cpp"),
     };

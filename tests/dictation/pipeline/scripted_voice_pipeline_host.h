@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/assistants/expression_agent.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/pipeline/voice_result_delivery.h"

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QSemaphore>
+#include <QUrl>
 
 #include <vector>
 
@@ -42,8 +44,10 @@ namespace {
 
 void deleteFile(const std::optional<QString>& file)
 {
-    if (file)
-        QFile::remove(*file);
+    if (!file)
+        return;
+    const QUrl url(*file);
+    QFile::remove(url.isLocalFile() ? url.toLocalFile() : *file);
 }
 
 SerialDispatchQueue* makeLifecycleQueue()
@@ -217,6 +221,7 @@ QCoro::Task<AudioRecorder::StartResult> AudioRecorder::start(std::optional<Audio
         publishLifecycleState();
         m_meters = MeterLevels { 0, 0 };
         m_currentFileURL = value.result.fileURL;
+        m_lifecycleFileURL = value.result.fileURL;
         m_lastRecordedInputDevice = value.device;
         m_lastSwitch = value.result.inputDeviceSwitch;
         co_return value.result;
@@ -257,6 +262,40 @@ void AudioRecorder::cancel()
         return;
     }
     beginFinalization(*m_lifecycleID, control, FinalizationOwner::discard);
+}
+
+bool AudioRecorder::endForTermination(std::chrono::milliseconds bound)
+{
+    if (m_phase == Phase::idle)
+        return true;
+    // Every awaiting call ends as cancelled; their continuations may never run again.
+    const std::shared_ptr<AudioRecordingLifecycleControl> control = m_lifecycleControl;
+    if (control)
+        control->cancel();
+    const std::optional<QString> known = m_lifecycleFileURL;
+    m_phase = Phase::idle;
+    publishLifecycleState();
+    m_lifecycleID.reset();
+    m_lifecycleControl.reset();
+    m_finalization.reset();
+    m_finalizationOwner.reset();
+    m_meters.reset();
+    m_currentFileURL.reset();
+    m_lifecycleFileURL.reset();
+
+    // Behind any start or stop already queued: after them the driver has made (or handed out)
+    // every file of this recording, and all of them go here.
+    auto done = std::make_shared<QSemaphore>();
+    std::shared_ptr<AudioRecordingDriver> driver = m_driver;
+    lifecycleQueue().async([driver, control, known, done] {
+        driver->setOnInterrupted(nullptr);
+        deleteFile(driver->stop());
+        if (control)
+            deleteFile(control->takeInterruptedURL());
+        deleteFile(known);
+        done->release();
+    });
+    return done->tryAcquire(1, int(bound.count()));
 }
 
 QCoro::Task<std::optional<QString>> AudioRecorder::stop(std::shared_ptr<AudioCancellationToken> cancellation)
@@ -338,6 +377,7 @@ std::shared_ptr<AudioRecorder::Finalization> AudioRecorder::beginFinalization(co
                     ? FinalizationOwner::discard
                     : recorder->m_finalizationOwner.value_or(FinalizationOwner::discard);
                 recorder->m_lastRestore = restore;
+                recorder->m_lifecycleFileURL.reset();
                 recorder->m_phase = Phase::idle;
                 recorder->publishLifecycleState();
                 recorder->m_lifecycleID.reset();

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,11 @@ public:
     QCoro::Task<std::optional<QString>> stop(std::shared_ptr<AudioCancellationToken> cancellation = nullptr);
     // Ends the current lifecycle and throws its file away; returns at once.
     void cancel();
+    // The application quits: whatever recording is under way (starting, recording or being
+    // stopped) ends now and its file is deleted, since no one is left to process it. The
+    // driver stops on its queue; the caller waits at most `bound` for it, so a stuck sound
+    // server never holds the quit. Answers whether the work ended within the bound.
+    bool endForTermination(std::chrono::milliseconds bound);
     // The cached levels (none unless recording); starts a refresh when none is under way.
     std::optional<MeterLevels> currentMeterLevels();
 
@@ -113,6 +119,9 @@ private:
     std::optional<MeterLevels> m_meters;
     bool m_meterReadPending = false;
     std::optional<QString> m_currentFileURL;
+    // The file of the recording under way, kept until its lifecycle ends (unlike
+    // `m_currentFileURL`, also while it is being stopped).
+    std::optional<QString> m_lifecycleFileURL;
     std::optional<AudioInputDeviceInfo> m_lastRecordedInputDevice;
     AudioInputDeviceSwitchResult m_lastSwitch;
     AudioInputDeviceRestoreResult m_lastRestore;

@@ -3,11 +3,14 @@
 #include "platform/system/info_dictionary.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QUuid>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRecordingTempFiles, "venkal.audio")
 
 namespace venkal::RecordingTempFiles {
 
@@ -79,8 +82,14 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
         const QString path = dir.filePath(name);
         if (isHeldOpen(path))
             continue;
-        if (QFile::remove(path))
+        if (QFile::remove(path)) {
             ++removed;
+            // The name is ours (kind and identifier), never anything the user said.
+            const QString kind = stem.mid(start.size(), stem.size() - start.size() - 37);
+            qCWarning(lcRecordingTempFiles).noquote()
+                << QStringLiteral("removed a file an earlier run left behind (%1): %2")
+                       .arg(kind.isEmpty() ? QStringLiteral("temporary") : kind, name);
+        }
     }
     return removed;
 }

@@ -2,12 +2,31 @@
 // decoded reply (target: under 30 ms, it runs inside a paste's writer phase); INCR throughput
 // from the owner tool (MB/s), the X side alone and the helper end to end with 64 MiB (target:
 // the transfer within the 0.75 s conversion deadline); and decoding a 64 MiB reply (target:
-// under 150 ms, peak memory under 2.5 times the reply, shown as peak_ratio). Needs Xvfb; says so
-// and measures nothing without it.
+// under 150 ms, peak memory under 2.5 times the reply, shown as peak_ratio).
+//
+// And what a finished read leaves resident in the application (BM_Resident*): the user's
+// clipboard read in process as the paste writer reads it and through the helper (70 MiB from
+// xclip, past the snapshot's cap; 50 MB and 8 MB from the owner tool; a hung owner), and a
+// 4 MiB field read over accessibility. Each reads once per iteration and drops what it read;
+// the counters are this process's resident memory (MB) before the first read and after the
+// last, and what stayed (retained_mb). The allocator is set up as the application's
+// (HeapRelease; VENKAL_BENCH_DEFAULT_HEAP=1: glibc's defaults). Run the Release build: the
+// sanitizer's allocator keeps freed memory on purpose.
+//
+// Needs Xvfb, openbox, xclip and the accessibility bus launcher; says so and measures nothing
+// without them.
 #include "clipboard-support/clipboard_read_reply.h"
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
+#include "clipboard-support/xcb_clipboard_source.h"
+#include "insertion/selection/bounded_input_read_coordinator.h"
 #include "insertion/selection/clipboard_read_process.h"
+#include "insertion/selection/pasteboard_snapshot.h"
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/system/heap_release.h"
+#include "platform/system/wait_for_result.h"
+#include "tests/support/accessibility_desktop_client.h"
 #include "tests/support/clipboard_owner_process.h"
+#include "tests/support/target_app.h"
 #include "tests/support/test_desktop.h"
 
 #include <benchmark/benchmark.h>
@@ -15,9 +34,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -30,8 +52,7 @@ ReaderBenchDesktop& readerBenchDesktop()
 {
     static ReaderBenchDesktop made = [] {
         ReaderBenchDesktop bench;
-        bench.desktop = std::make_unique<venkal::testing::TestDesktop>(
-            venkal::testing::TestDesktop::Options {.windowManager = false, .accessibility = false});
+        bench.desktop = std::make_unique<venkal::testing::TestDesktop>();
         if (!bench.desktop->isRunning())
             bench.error = bench.desktop->errorText();
         else
@@ -39,6 +60,19 @@ ReaderBenchDesktop& readerBenchDesktop()
         return bench;
     }();
     return made;
+}
+
+// A memory figure of this process's status (kB): "VmHWM" (the peak), "VmRSS" (resident now).
+long readerBenchStatusKilobytes(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
 }
 
 // Peak resident memory of this process (kB), reset first when `reset`.
@@ -49,14 +83,7 @@ long readerBenchPeakKilobytes(bool reset)
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
     }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
+    return readerBenchStatusKilobytes("VmHWM");
 }
 
 // The owner tool on the bench's desktop, started with `arguments` and holding the clipboard;
@@ -180,14 +207,162 @@ void BM_DecodeLargeReply(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeLargeReply)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One read of the clipboard on the snapshot coordinator's worker, as the application makes
+// it; what it read is dropped on return. Waits for the worker to be free again.
+bool memoryBenchClipboardRead(bool throughHelper, double timeout)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    std::function<std::optional<venkal::ClipboardReadReply>()> read;
+    if (throughHelper) {
+        read = [timeout] {
+            return venkal::ClipboardReadProcess::read<venkal::ClipboardReadReply>(
+                {QLatin1String(venkal::ClipboardReadReply::argument), QStringLiteral("CLIPBOARD")}, QStringLiteral(VENKAL_CLIPBOARD_READER),
+                timeout, venkal::ClipboardReadProcess::clipboardReplyByteLimit);
+        };
+    } else {
+        read = [display, timeout] {
+            venkal::XcbClipboardSource source("CLIPBOARD", display, timeout);
+            return venkal::ClipboardReadReply::capture(source, false);
+        };
+    }
+    const std::optional<std::optional<venkal::ClipboardReadReply>> reply
+        = venkal::waitForResult(venkal::PasteboardSnapshot::readCoordinator().read<std::optional<venkal::ClipboardReadReply>>(timeout + 1, read));
+    venkal::PasteboardSnapshot::waitForReadsToEnd(std::chrono::seconds(30));
+    return reply.has_value();
+}
+
+void memoryBenchCounters(benchmark::State& state, double before)
+{
+    const double after = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;
+    state.counters["rss_before_mb"] = before;
+    state.counters["rss_after_mb"] = after;
+    state.counters["retained_mb"] = after - before;
+}
+
+// Owners of the clipboard, as range(0) picks them.
+std::unique_ptr<venkal::testing::XclipClipboardOwner> memoryBenchXclip;
+std::unique_ptr<venkal::testing::ClipboardOwnerProcess> memoryBenchOwnerTool;
+
+bool memoryBenchOwn(benchmark::State& state, int owner)
+{
+    ReaderBenchDesktop& bench = readerBenchDesktop();
+    if (!bench.error.isEmpty()) {
+        state.SkipWithError(qPrintable(bench.error));
+        return false;
+    }
+    memoryBenchXclip.reset();
+    memoryBenchOwnerTool.reset();
+    // A small clipboard first, read once both ways: threads, connections and libraries are
+    // there before the count starts.
+    const QList<QStringList> ownerToolArguments {{QStringLiteral("--text"), QStringLiteral("warm-up")}, {},
+        {QStringLiteral("--incr"), QStringLiteral("50000000")}, {QStringLiteral("--hung")}, {QStringLiteral("--incr"), QStringLiteral("8000000")}};
+    for (const int step : {-1, owner}) {
+        if (step == 0) {
+            constexpr qint64 kXclipBytes = 73'400'320;
+            memoryBenchXclip = std::make_unique<venkal::testing::XclipClipboardOwner>(
+                QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(kXclipBytes / 26 + 1).left(kXclipBytes), bench.desktop->environment());
+            if (!memoryBenchXclip->waitUntilOwned()) {
+                state.SkipWithError("xclip did not take the clipboard");
+                return false;
+            }
+            continue;
+        }
+        memoryBenchOwnerTool = std::make_unique<venkal::testing::ClipboardOwnerProcess>(ownerToolArguments.at(step + 1), bench.desktop->environment());
+        if (!memoryBenchOwnerTool->waitForEvent(QStringLiteral("owned"))) {
+            state.SkipWithError("the owner tool did not take the clipboard");
+            return false;
+        }
+        if (step == -1) {
+            if (!memoryBenchClipboardRead(true, 5.0) || !memoryBenchClipboardRead(false, 5.0)) {
+                state.SkipWithError("the warm-up read failed");
+                return false;
+            }
+            memoryBenchOwnerTool.reset();
+        }
+    }
+    return true;
+}
+
+// range(0): 0 = 70 MiB from xclip, 1 = 50 MB from the owner tool, 2 = a hung owner, 3 = 8 MB
+// from the owner tool; range(1): 0 = in process as the paste writer reads, 1 = through the
+// helper.
+void BM_ResidentAfterClipboardRead(benchmark::State& state)
+{
+    if (!memoryBenchOwn(state, int(state.range(0))))
+        return;
+    const double before = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;
+    for (auto _ : state)
+        memoryBenchClipboardRead(state.range(1) == 1, state.range(0) == 2 ? 0.75 : 5.0);
+    memoryBenchCounters(state, before);
+}
+BENCHMARK(BM_ResidentAfterClipboardRead)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A field holding 4 MiB of text, its value read over accessibility on a worker thread (the
+// bus's answer to a text that long takes seconds: the read waits for it). The field is read
+// once while it is short, so that the connection and the threads are there before the count.
+void BM_ResidentAfterLargeFieldRead(benchmark::State& state)
+{
+    ReaderBenchDesktop& bench = readerBenchDesktop();
+    if (!bench.error.isEmpty()) {
+        state.SkipWithError(qPrintable(bench.error));
+        return;
+    }
+    venkal::testing::TargetApp app(*bench.desktop);
+    QString error;
+    if (!app.start() || !app.setText(QStringLiteral("multiLine"), QStringLiteral("short")) || !app.focus(QStringLiteral("multiLine"))) {
+        state.SkipWithError(qPrintable(app.errorText()));
+        return;
+    }
+    std::shared_ptr<venkal::AtspiAccessibilityClient> client = venkal::testing::connectAccessibilityClient(*bench.desktop, &error);
+    std::optional<venkal::AccessibilityElement> field;
+    if (client) {
+        const auto application = client->applicationElement(app.pid(), std::chrono::seconds(2));
+        if (const auto* element = application.value.get<venkal::AccessibilityElement>()) {
+            const auto focused = client->copyAttributeValue(*element, QStringLiteral("AXFocusedUIElement"), std::chrono::seconds(2));
+            if (const auto* found = focused.value.get<venkal::AccessibilityElement>())
+                field = *found;
+        }
+    }
+    if (!field) {
+        state.SkipWithError("the target application's field cannot be read");
+        return;
+    }
+    qsizetype lastLength = 0;
+    const auto readOnce = [&] {
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            const venkal::AccessibilityReply reply = client->copyAttributeValue(*field, QStringLiteral("AXValue"), std::chrono::seconds(20));
+            const QString* text = reply.value.get<QString>();
+            lastLength = text ? text->size() : -1;
+        }));
+        worker->start();
+        worker->wait();
+    };
+    readOnce();
+    if (!app.setText(QStringLiteral("multiLine"), QStringLiteral("lorem ipsum ").repeated(4 * 1024 * 1024 / 12))) {
+        state.SkipWithError(qPrintable(app.errorText()));
+        return;
+    }
+    const double before = double(readerBenchStatusKilobytes("VmRSS")) / 1024.0;
+    for (auto _ : state)
+        readOnce();
+    memoryBenchCounters(state, before);
+    state.counters["value_chars"] = double(lastLength);
+}
+BENCHMARK(BM_ResidentAfterLargeFieldRead)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // As the application starts; VENKAL_BENCH_DEFAULT_HEAP=1 measures glibc's own behaviour.
+    if (!qEnvironmentVariableIsSet("VENKAL_BENCH_DEFAULT_HEAP"))
+        venkal::HeapRelease::configure();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    memoryBenchXclip.reset();
+    memoryBenchOwnerTool.reset();
     readerBenchDesktop().desktop.reset();
     return 0;
 }

@@ -4,7 +4,7 @@
 // after the answer (checks, decision, timing, analytics, result; target under 1 ms). The
 // upload itself is a scripted answer; each part is timed from inside the route.
 #include "account/admission/broker/admission_clock.h"
-#include "app/recording/recording_request_context.h"
+#include "dictation/routes/recording_request_context.h"
 #include "insertion/injector/voice_source_context_snapshot.h"
 #include "audio/wav_file_writer.h"
 #include "diagnostics/voice_asr_route_decision.h"
@@ -120,7 +120,7 @@ public:
     }
     QUuid agentAccountGeneration() const override { return m_generation; }
     AgentRuntimeAdmission* agentRuntimeAdmission() override { return nullptr; }
-    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() override { return nullptr; }
+    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle(const QUuid&) override { return nullptr; }
     std::shared_ptr<AdmissionClock> admissionClock() const override { return AdmissionClock::system(); }
     QString expressionPolishAudioV2URL() const override { return {}; }
     QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> polishAudio(FirebaseExpressionPolishV2Request) override

@@ -32,7 +32,7 @@ BENCHMARK_CAPTURE(ruleTWithoutExactEntry, middleDotPair, "Quarterly planning · 
 void ruleTExactHit(benchmark::State& state)
 {
     (void)VenkalLocalizationCatalog::shared();
-    const QString text = QStringLiteral("Enable Accessibility permission, then choose Retry registration.");
+    const QString text = QStringLiteral("Turn on assistive technologies, then choose Retry registration.");
     const VenkalCopy copy(InterfaceLanguage::japanese);
     for (auto _ : state) {
         QString shown = copy.text(QString(), QString(text.constData(), text.size()));

@@ -4,9 +4,11 @@
 
 namespace venkal {
 
-XcbClipboardSource::XcbClipboardSource(const QByteArray& selectionName, const QByteArray& displayName)
+XcbClipboardSource::XcbClipboardSource(const QByteArray& selectionName, const QByteArray& displayName, double timeoutSeconds)
     : m_pasteboard(std::make_unique<XcbSelectionPasteboard>(selectionName.toStdString(), displayName.toStdString()))
 {
+    if (timeoutSeconds > 0)
+        m_pasteboard->setDeadline(m_pasteboard->uptimeSeconds() + timeoutSeconds);
 }
 
 XcbClipboardSource::~XcbClipboardSource() = default;

@@ -12,11 +12,14 @@ class XcbSelectionPasteboard;
 
 // The helper's X selection reader (XcbSelectionPasteboard) for the application's own
 // threads: the same conversions, limits and change count, its data copied into Qt's types.
+// A transfer it gave up is finished (and thrown away) when the source goes, on the reading
+// thread, so that the owner serves others again before that thread reads anew.
 class XcbClipboardSource final : public ClipboardCaptureSource {
 public:
     // `selectionName`: the selection's atom name; an atom that does not exist is not created
-    // (that selection has no owner). `displayName` empty: $DISPLAY.
-    explicit XcbClipboardSource(const QByteArray& selectionName, const QByteArray& displayName = {});
+    // (that selection has no owner). `displayName` empty: $DISPLAY. With `timeoutSeconds` above 0
+    // no conversion runs past that time from now.
+    explicit XcbClipboardSource(const QByteArray& selectionName, const QByteArray& displayName = {}, double timeoutSeconds = 0);
     ~XcbClipboardSource() override;
     XcbClipboardSource(const XcbClipboardSource&) = delete;
     XcbClipboardSource& operator=(const XcbClipboardSource&) = delete;

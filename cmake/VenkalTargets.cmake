@@ -54,9 +54,9 @@ endfunction()
 
 # One library per top-level folder. The sources are the files the patterns name (by
 # default the folder's own), so adding a file pair needs no build edit; CONFIGURE_DEPENDS re-globs
-# on every build.
+# on every build. EXCLUDE names subfolders that belong to a library of their own (app/program).
 function(venkal_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES_GLOB" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES_GLOB;EXCLUDE" ${ARGN})
   if(NOT ARG_SOURCES_GLOB)
     set(ARG_SOURCES_GLOB *.cpp *.h)
   endif()
@@ -67,6 +67,9 @@ function(venkal_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   # A folder's program entry belongs to its executable, not to its library.
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   list(FILTER sources INCLUDE REGEX "\\.(cpp|h)$")
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")

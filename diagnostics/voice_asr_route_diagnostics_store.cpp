@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QThreadPool>
 
+#include <utility>
 #include <vector>
 
 namespace venkal {
@@ -70,8 +71,13 @@ void VoiceASRRouteDiagnosticsStore::append(const VoiceASRRouteDecision& decision
     std::vector<VoiceASRRouteDecision> records = routeLogLoad(m_filePath);
     records.push_back(decision);
     std::size_t from = records.size() > std::size_t(maximumRecordCount) ? records.size() - maximumRecordCount : 0;
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
+    // The folder is the owner's alone, as every folder of ours; a writer killed mid-write
+    // left its temporary file there, which the first append of a run takes away.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!OwnedFiles::makePrivateFolder(folder))
         return;
+    if (!std::exchange(m_tidied, true))
+        OwnedFiles::removeStaleTemporaries(folder);
     QByteArray bytes = routeLogEncode(records, from);
     while (bytes.size() > maximumFileSizeBytes && records.size() - from >= 2) {
         ++from;

@@ -12,8 +12,8 @@ class QThreadPool;
 namespace venkal {
 
 // The local speech-route log of test builds: "voice-asr-routes.json" in the Library logs
-// folder, one compact JSON array of decisions (sorted keys), oldest first, at most 100 records
-// and 256 KiB. Every failure is silent and leaves the previous file as it was; a file that is
+// folder (made 0700, and tightened so when found wider), one compact JSON array of decisions
+// (sorted keys), oldest first, at most 100 records and 256 KiB. Every failure is silent and leaves the previous file as it was; a file that is
 // too large or does not decode starts a fresh log.
 class VoiceASRRouteDiagnosticsStore {
 public:
@@ -37,6 +37,7 @@ public:
 private:
     QString m_filePath;
     std::mutex m_lock;
+    bool m_tidied = false; // under m_lock
     std::unique_ptr<QThreadPool> m_worker;
 };
 

@@ -30,6 +30,9 @@
 //                        the snippet palette's insertion: binds the focused field, waits 180 ms
 //                        (or MS), writes TEXT into that field if it is still the same
 //
+// A command that gives the user's clipboard back (write, promise-paste, select --copy) leaves
+// a child of its own holding it, as xclip does, so that it outlives the probe.
+//
 // A command is one entry of the table in main(): add a row to add one.
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
@@ -135,7 +138,8 @@ int probeWatch(const ProbeContext& context)
                 { "whose", event.isOwnSynthetic ? "venkal" : "user" } });
         },
         &receiver, { XRawInputStream::Delivery::queuedToContext, true });
-    QTimer::singleShot(std::max(seconds, 1) * 1000, qApp, &QCoreApplication::quit);
+    // The application object is a core one: qApp would cast it to QGuiApplication here.
+    QTimer::singleShot(std::max(seconds, 1) * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
     if (const auto counters = stream->syncedCounters())
         printObject(countersObject(*counters));
@@ -199,7 +203,7 @@ int probeClipboardCount(const ProbeContext& context)
         count = now;
     });
     poll.start(100);
-    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(seconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
     return 0;
 }
@@ -284,6 +288,8 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probePromisePaste(c.display, c.arguments); } },
         { "select", "the frontmost selection (--copy: Ctrl+C allowed, --prefer: copy first, --source: formats and lease)",
             [](const ProbeContext& c) { return probeSelect(c.display, c.arguments); } },
+        { "hold-clipboard", "(for the probe itself) owns the clipboard item on standard input until another client takes it",
+            [](const ProbeContext& c) { return probeHoldClipboard(c.display, c.arguments); } },
     };
     QStringList arguments = application->arguments().mid(1);
     ProbeContext context;

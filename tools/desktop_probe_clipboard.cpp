@@ -16,7 +16,10 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,8 +27,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace venkal {
 namespace {
@@ -84,11 +94,94 @@ void probeRunEventLoopFor(int milliseconds)
 
 bool probeNeedsGuiApplication(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "promise-paste") == 0 || std::strcmp(argv[i], "select") == 0)
+    // Only the command decides: a text to type or write may hold any word.
+    int command = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--display") == 0)
+        command = 3;
+    if (command >= argc)
+        return false;
+    for (const char* name : {"promise-paste", "select", "write", "hold-clipboard"}) {
+        if (std::strcmp(argv[command], name) == 0)
             return true;
     }
     return false;
+}
+
+void probeKeepClipboardAfterExit(SystemPasteboard& pasteboard, const QByteArray& display)
+{
+    const std::optional<ClipboardItemData> item = pasteboard.ownWrittenItem();
+    // Nothing of ours there (or the clipboard left with no owner, which needs nobody).
+    if (!item || item->isEmpty())
+        return;
+    ClipboardReadReply reply;
+    reply.items = {*item};
+    reply.complete = true;
+    const std::optional<QByteArray> encoded = reply.encoded();
+    const QByteArray self = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    if (!encoded || self.isEmpty())
+        return;
+    int input[2] = {-1, -1};
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: it outlives this probe and whatever ran it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    QByteArray displayArgument = display.isEmpty() ? qgetenv("DISPLAY") : display;
+    QByteArray program = self;
+    QByteArray displayFlag("--display");
+    QByteArray command("hold-clipboard");
+    char* argv[] = {program.data(), displayFlag.data(), displayArgument.data(), command.data(), nullptr};
+    pid_t child = -1;
+    const std::int64_t before = pasteboard.changeCount();
+    const int spawned = ::posix_spawn(&child, program.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(input[0]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        return;
+    }
+    for (qsizetype written = 0; written < encoded->size();) {
+        const ssize_t sent = ::write(input[1], encoded->constData() + written, std::size_t(encoded->size() - written));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            break;
+        written += sent;
+    }
+    ::close(input[1]);
+    // Ours until the child writes: leaving earlier would empty the clipboard meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (pasteboard.changeCount() == before && waited.elapsed() < 2000)
+        probeRunEventLoopFor(20);
+}
+
+int probeHoldClipboard(const QByteArray& display, const QStringList&)
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    const std::optional<ClipboardReadReply> reply = ClipboardReadReply::decode(input.readAll());
+    if (!reply || reply->items.size() != 1)
+        return 1;
+    X11Pasteboard pasteboard(display);
+    const std::optional<std::int64_t> held = pasteboard.writeExactItem(reply->items.first());
+    if (!held)
+        return 1;
+    // Until another client takes the clipboard, or the display goes.
+    for (;;) {
+        probeRunEventLoopFor(200);
+        const std::int64_t now = pasteboard.changeCount();
+        if (now != *held)
+            return 0;
+    }
 }
 
 int probeClipboardRead(const QByteArray& display, const QStringList& arguments)
@@ -167,8 +260,7 @@ int probePromisePaste(const QByteArray& display, const QStringList& arguments)
     const PasteboardRestorationResult restored = PasteboardPromiseTransport::restore(snapshot, pasteboard, *ownership);
     const char* names[] = {"restored", "ownershipLost", "failed"};
     printClipboardProbeObject({{"restore", QLatin1String(names[int(restored)])}});
-    // Stay the owner a moment, so a clipboard manager can take a copy of what came back.
-    probeRunEventLoopFor(300);
+    probeKeepClipboardAfterExit(pasteboard, display);
     return restored == PasteboardRestorationResult::restored ? 0 : 1;
 }
 
@@ -181,7 +273,8 @@ int probeSelect(const QByteArray& display, const QStringList& arguments)
     DesktopSelectionReaders::Options options;
     options.displayName = display;
     options.session = std::make_shared<X11DesktopSession>(display);
-    options.pasteboard = std::make_shared<X11Pasteboard>(display);
+    const auto pasteboard = std::make_shared<X11Pasteboard>(display);
+    options.pasteboard = pasteboard;
     options.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
     options.helperRead = probeHelperRead();
     // The helper is not beside this tool: the focus is asked in process, as the helper would.
@@ -194,20 +287,21 @@ int probeSelect(const QByteArray& display, const QStringList& arguments)
     if (!arguments.contains(QStringLiteral("--source"))) {
         const std::optional<QString> text = probeAwait(readers.selectedText->readSelectedText(copy, prefer));
         printClipboardProbeObject({{"selectedText", text ? QJsonValue(*text) : QJsonValue()}});
+        probeKeepClipboardAfterExit(*pasteboard, display);
         return text ? 0 : 1;
     }
     const std::optional<ContentActionSourceRepresentation> source =
         probeAwait(readers.selectedText->readSourceRepresentation(copy, prefer, std::nullopt, false));
     if (!source) {
         printClipboardProbeObject({{"source", QJsonValue()}});
+        probeKeepClipboardAfterExit(*pasteboard, display);
         return 1;
     }
     QJsonObject object {{"rawText", source->rawText}, {"html", source->html ? QJsonValue(QString::fromUtf8(*source->html)) : QJsonValue()},
         {"richTextBytes", source->richText ? qint64(source->richText->size()) : qint64(-1)},
         {"leaseProcess", source->selectionAuthority ? qint64(source->selectionAuthority->processID) : qint64(0)}};
     printClipboardProbeObject({{"source", object}});
-    // Stay the owner a moment, so a clipboard manager can take a copy of what came back.
-    probeRunEventLoopFor(300);
+    probeKeepClipboardAfterExit(*pasteboard, display);
     return 0;
 }
 

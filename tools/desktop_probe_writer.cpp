@@ -20,7 +20,9 @@
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/input/pasteboard.h"
 #include "platform/linux/x_input_focus_process.h"
+#include "tools/desktop_probe_clipboard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,9 +84,22 @@ template <class T> T writerProbeWait(QCoro::Task<T> task)
         *out = co_await t;
         QCoreApplication::quit();
     };
-    QTimer::singleShot(0, qApp, [&] { run(std::move(task), &value); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] { run(std::move(task), &value); });
     QCoreApplication::exec();
     return *value;
+}
+
+// Every field of the native paste writer's diagnostics; an absent one is null.
+QJsonObject writerProbeDiagnosticsJson(const NativePasteWriterDiagnostics& d)
+{
+    const auto raw = [](const auto& value) { return value ? QJsonValue(writebackRawValue(*value)) : QJsonValue(); };
+    const auto number = [](const std::optional<qint64>& value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    return { { "rejectionPoint", raw(d.rejectionPoint) }, { "clipboardSnapshot", raw(d.clipboardSnapshot) },
+        { "typingFallbackReason", raw(d.typingFallbackReason) }, { "pasteReceiptLatencyMilliseconds", number(d.pasteReceiptLatencyMilliseconds) },
+        { "eagerReaderObserved", d.eagerReaderObserved ? QJsonValue(*d.eagerReaderObserved) : QJsonValue() },
+        { "clipboardHoldMilliseconds", number(d.clipboardHoldMilliseconds) },
+        { "clipboardPublish", d.clipboardPublish ? QJsonValue(*d.clipboardPublish) : QJsonValue() },
+        { "clipboardCountDelta", number(d.clipboardCountDelta) }, { "receiverRole", raw(d.receiverRole) } };
 }
 
 const char* snippetProbeReasonText(ManualCopyReason reason)
@@ -111,7 +126,14 @@ int probeWrite(const QByteArray& display, const QStringList& arguments)
     if (!desk)
         return 1;
     QTemporaryDir ledgerFolder;
-    const TextWriterRoles roles = makeTextWriterRoles(desk->injector, desk->keyboard);
+    // The paste road as the application has it (this command runs on the xcb platform), with
+    // its clipboard kept here: whatever the write gives back must outlive the probe.
+    TextWriteCore::Dependencies writer;
+    writer.keyboard = desk->keyboard;
+    const QByteArray displayName = display.isEmpty() ? qgetenv("DISPLAY") : display;
+    addX11PasteRoad(writer, *desk->injector, displayName);
+    const std::shared_ptr<SystemPasteboard> pasteboard = writer.pasteboard;
+    const TextWriterRoles roles = makeTextWriterRoles(desk->injector, std::move(writer));
     ExpressionWritebackCoordinatorDependencies dependencies;
     dependencies.clock = std::make_shared<SystemExpressionWritebackClock>();
     dependencies.lifecycle = std::make_shared<ClosureExpressionWritebackLifecycleValidator>(
@@ -147,14 +169,13 @@ int probeWrite(const QByteArray& display, const QStringList& arguments)
     if (const auto record = roles.core->executionRecord(request.sessionID))
         json.insert(QStringLiteral("record"),
             QJsonObject { { "sameTarget", record->sameTarget }, { "identity", writebackRawValue(record->targetIdentityResult) } });
-    const NativePasteWriterDiagnostics diagnostics
-        = desk->injector->requestRecords().nativePasteWriterDiagnostics.value(request.sessionID);
     json.insert(QStringLiteral("diagnostics"),
-        QJsonObject { { "rejectionPoint", diagnostics.rejectionPoint ? QJsonValue(writebackRawValue(*diagnostics.rejectionPoint)) : QJsonValue() },
-            { "typingFallbackReason",
-                diagnostics.typingFallbackReason ? QJsonValue(writebackRawValue(*diagnostics.typingFallbackReason)) : QJsonValue() } });
+        writerProbeDiagnosticsJson(desk->injector->requestRecords().nativePasteWriterDiagnostics.value(request.sessionID)));
+    if (receipt.diagnosticContext)
+        json.insert(QStringLiteral("diagnosticRecord"), receipt.diagnosticContext->baseRecord.toJson());
     desk->injector->finishExpressionWriteback(request.sessionID);
     writerProbePrint(json);
+    probeKeepClipboardAfterExit(*pasteboard, displayName);
     return receipt.writeCount == 1 ? 0 : 1;
 }
 

@@ -130,7 +130,7 @@ void menusAndKeys(QWidget* host, const QString& lang) {
     auto* keys = new QHBoxLayout;
     keys->setSpacing(6);
     int i = 0;
-    for (const char* glyph : {"⌃", "⌥", "⇧", "Space", "V"}) {
+    for (const char* glyph : {"Super", "Alt", "Shift", "V"}) {
         const QString g = QString::fromUtf8(glyph);
         auto* cap = new VenkalKeycapWidget(VenkalKeycapModel{g, g.size() > 1 ? 64.0 : 28.0, 28.0}, host);
         cap->setObjectName(QStringLiteral("keycap-%1").arg(i++));

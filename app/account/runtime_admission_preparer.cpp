@@ -6,7 +6,7 @@
 #include "account/admission/client/runtime_admission_endpoint_url.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/settings/builtin_model_secrets.h"
-#include "dictation/polish/firebase_expression_polish_v2_service.h"
+#include "app/polish/expression_polish_admission.h"
 #include "app/settings/translation_target_language.h"
 #include "audio/voice_preparation_diagnostics.h"
 
@@ -14,6 +14,8 @@ namespace venkal {
 namespace {
 
 using Error = RuntimeAdmissionServiceError;
+
+constexpr qsizetype kRememberedBegunRecordings = 8;
 
 // The assistant's translation target, kept in its stored form until the assistant record
 // models it; a text that names no language counts as none.
@@ -90,7 +92,7 @@ bool RuntimeAdmissionPreparer::usesInlineDictationAdmission(const RecordingSessi
     const FirebaseExpressionPolishOutputPolicy outputPolicy = agent && translationTargetLanguage(*agent)
         ? FirebaseExpressionPolishOutputPolicy::explicitTarget
         : FirebaseExpressionPolishOutputPolicy::preserveSource;
-    return FirebaseExpressionPolishV2Service::supportsInlineAdmission(
+    return expression_polish_admission::supportsInlineAdmission(
         prompt, FirebaseExpressionPolishResultUsage {}, outputPolicy);
 }
 
@@ -130,6 +132,9 @@ void RuntimeAdmissionPreparer::beginRuntimeAdmissionPreparation(const RecordingS
               return runSessionPreparation(self, session, accountGeneration, url, std::move(cancellation));
           };
     RuntimeAdmissionLifecycle& lifecycle = m_host.runtimeAdmissionLifecycle();
+    m_begunRecordings.append(session.id);
+    if (m_begunRecordings.size() > kRememberedBegunRecordings)
+        m_begunRecordings.removeFirst();
     if (inlineAdmission) {
         // The request carries the session itself: nothing per recording to prepare.
         (void)lifecycle.begin(binding, std::move(prepareSession));

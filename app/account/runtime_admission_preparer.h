@@ -14,6 +14,7 @@
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -110,6 +111,11 @@ public:
     // build has no admission implementation. Otherwise the recording becomes the lifecycle's
     // current one.
     void beginRuntimeAdmissionPreparation(const RecordingSession& session);
+    // Whether the start of this recording handed it to the lifecycle. A recording it did not
+    // (no account yet, no usable endpoint) has no admission to wait for: its request settles
+    // admission itself, and the route reaches the real cause of a failure (the sign-in, the
+    // endpoint) instead of a cancellation the user never asked for.
+    bool runtimeAdmissionBegun(const QUuid& recordingID) const { return m_begunRecordings.contains(recordingID); }
 
     // The recording-preparation step the lifecycle runs: the session and permit of the
     // recording, or none when a task authority admits its request. Fails with the cancellation
@@ -141,6 +147,9 @@ private:
 
     Host& m_host;
     FunctionURLs m_functionURLs;
+    // The latest recordings handed to the lifecycle, newest last. A few are enough: one is
+    // recorded while the one before it may still be processed.
+    QList<QUuid> m_begunRecordings;
 };
 
 } // namespace venkal

@@ -29,7 +29,7 @@ void LoggingAnalyticsService::deliver(const QString& name, const AnalyticsEventP
     QStringList pairs;
     for (const auto& [key, value] : parameters)
         pairs.append(key + QLatin1Char('=') + valueText(value));
-    qCInfo(lcAnalytics).noquote() << name << pairs.join(QLatin1Char(' '));
+    qCDebug(lcAnalytics).noquote() << name << pairs.join(QLatin1Char(' '));
 }
 
 }  // namespace venkal

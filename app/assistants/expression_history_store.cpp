@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -13,31 +12,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHistoryStore, "venkal.assistants.history-store")
 
-// Each entry stands on its own: one that does not decode is left out and its reason added
-// to `skipped`, not the user's other entries with it.
-JsonResult<QList<ExpressionHistoryEntry>> decodeEntries(const QByteArray& document, QStringList& skipped)
-{
-    QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError)
-        return Unexpected { json::dataCorrupted(
-            {}, QStringLiteral("The given data was not valid JSON. (%1)").arg(error.errorString())) };
-    if (!parsed.isArray())
-        return Unexpected { json::typeMismatch({}, "Array") };
-
-    QList<ExpressionHistoryEntry> entries;
-    const QJsonArray array = parsed.array();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        JsonResult<ExpressionHistoryEntry> entry
-            = ExpressionHistoryEntry::decode(array.at(i), QStringLiteral("[%1]").arg(i));
-        if (entry)
-            entries.append(std::move(entry).value());
-        else
-            skipped.append(entry.error().description());
-    }
-    return entries;
-}
-
 } // namespace
 
 ExpressionHistoryStore::ExpressionHistoryStore(
@@ -45,27 +19,49 @@ ExpressionHistoryStore::ExpressionHistoryStore(
     : m_storage(std::move(defaults), std::move(files))
 { }
 
+namespace {
+
+bool historyIsNewestFirst(const QList<ExpressionHistoryEntry>& entries)
+{
+    return std::is_sorted(entries.cbegin(), entries.cend(),
+        [](const ExpressionHistoryEntry& a, const ExpressionHistoryEntry& b) { return a.createdAt > b.createdAt; });
+}
+
+} // namespace
+
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
 {
     const QString storageKey = m_storage.currentStorageKey(m_key);
+    // The start-up reads the same document twice (before and after the account's scope is
+    // set): a history of tens of megabytes is read and decoded once, while its file stands.
+    if (m_known.file && m_known.storageKey == storageKey && m_storage.identity(m_key) == m_known.file)
+        return m_known.entries;
     ScopedFileDataStore::ReadResult read = m_storage.read(m_key);
     if (read.unreadable) {
         // Said by the file store and reported through the storage's reporter; the document
         // stays as it is and this run starts from an empty history.
         m_protected.set(storageKey, true);
+        m_known = {};
         return {};
     }
     if (!read.bytes) {
         m_protected.set(storageKey, false);
+        m_known = {};
         return {};
     }
     const QByteArray& bytes = *read.bytes;
 
     QStringList skipped;
-    auto decoded = decodeEntries(bytes, skipped);
+    auto decoded = json::decodeIndependentRecords<ExpressionHistoryEntry>(bytes, skipped,
+        [](const QJsonValue& value, const QString& path) { return ExpressionHistoryEntry::decode(value, path); });
     if (decoded && skipped.isEmpty()) {
         m_protected.set(storageKey, false);
-        return boundedEntries(std::move(decoded).value());
+        QList<ExpressionHistoryEntry> entries = std::move(decoded).value();
+        const bool asStored = entries.size() <= maxEntries && historyIsNewestFirst(entries);
+        if (!asStored)
+            entries = boundedEntries(std::move(entries));
+        m_known = { storageKey, entries, read.identity, asStored };
+        return entries;
     }
 
     if (decoded) {
@@ -77,9 +73,9 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     }
     // The whole original goes aside (once) before anything is written over it.
     m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
-    if (!decoded)
-        return {};
-    return boundedEntries(std::move(decoded).value());
+    QList<ExpressionHistoryEntry> entries = decoded ? boundedEntries(std::move(decoded).value()) : QList<ExpressionHistoryEntry>();
+    m_known = { storageKey, entries, read.identity, false };
+    return entries;
 }
 
 QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<ExpressionHistoryEntry> entries)
@@ -93,14 +89,26 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::boundedEntries(QList<Expre
 
 void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
 {
-    if (m_protected.protects(m_storage.currentStorageKey(m_key))) {
+    const QString storageKey = m_storage.currentStorageKey(m_key);
+    if (m_protected.protects(storageKey)) {
         qCDebug(lcHistoryStore) << "History not saved: the stored document is left as it stands in this run";
         return;
     }
-    QJsonArray array;
-    for (const ExpressionHistoryEntry& entry : boundedEntries(entries))
-        array.append(entry.toJson());
-    m_storage.write(QJsonValue(array), m_key);
+    // Sorted and bounded already (as the hub keeps it), the list is used as it is: a copy
+    // that shares the entries, no sorting pass that would copy them all.
+    const QList<ExpressionHistoryEntry> bounded
+        = entries.size() <= maxEntries && historyIsNewestFirst(entries) ? entries : boundedEntries(entries);
+    // Lists that share their entries compare at once.
+    if (m_known.holdsEntries && m_known.storageKey == storageKey && m_known.entries == bounded)
+        return;
+    m_storage.write(EncodeOperation([bounded]() -> Result<QByteArray, QString> {
+        QJsonArray array;
+        for (const ExpressionHistoryEntry& entry : bounded)
+            array.append(entry.toJson());
+        return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    }),
+        m_key);
+    m_known = { storageKey, bounded, std::nullopt, true };
 }
 
 } // namespace venkal

@@ -34,21 +34,37 @@ public:
     // the original (once: the same bytes are not copied again), and gives an empty list.
     // Entries that do not decode are left out of an otherwise sound list, which is kept aside
     // the same way. A document that cannot be read at all gives an empty list and is never
-    // written over in this run (the storage's problem reporter says so).
+    // written over in this run (the storage's problem reporter says so). A document is read
+    // and decoded once: while the same file stands under the same key, loading it again gives
+    // the entries read before.
     QList<ExpressionHistoryEntry> load();
 
     // Newest first (a stable sort, so entries of the same moment keep their given order),
     // at most maxEntries.
     static QList<ExpressionHistoryEntry> boundedEntries(QList<ExpressionHistoryEntry> entries);
 
-    // Schedules the bounded entries under the current scoped key. Refused while the document
-    // under that key cannot be read, or could not be kept aside.
+    // Schedules the bounded entries under the current scoped key; they are encoded on the file
+    // store's thread. Nothing is written when the document holds these entries already (as
+    // read, or as last saved). Refused while the document under that key cannot be read, or
+    // could not be kept aside.
     void save(const QList<ExpressionHistoryEntry>& entries);
 
 private:
+    // What the document under a storage key holds, as far as this store knows: the entries
+    // it read there or last saved, and the file it read them from (none after a save, whose
+    // file is written later on the file store's thread).
+    struct KnownDocument {
+        QString storageKey;
+        QList<ExpressionHistoryEntry> entries;
+        std::optional<OwnedFiles::FileIdentity> file;
+        // The entries are what the document holds (not a repaired or shortened reading of it).
+        bool holdsEntries = false;
+    };
+
     ScopedFileDataStore m_storage;
     const QString m_key = storageKey();
     ProtectedStorageKey m_protected;
+    KnownDocument m_known;
 };
 
 } // namespace venkal

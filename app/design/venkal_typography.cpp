@@ -6,6 +6,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 namespace venkal {
 
 QFont VenkalTextFormat::trackedFont() const
@@ -31,15 +37,58 @@ int registerFontFiles(const QString& folder)
     return count;
 }
 
+namespace {
+
+int registerThemeFontFolder()
+{
+    const auto folder = VenkalResourceLocator::directoryURL(QStringLiteral("Fonts"));
+    if (!folder)
+        return 0;
+    const int registered = registerFontFiles(folder->toLocalFile());
+    // The system's fonts are read into the database here as well, off the GUI thread, rather
+    // than at the window's first text.
+    QFontDatabase::families();
+    return registered;
+}
+
+// The one registration of the process, made where it was first asked for.
+std::mutex& themeFontRegistrationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<std::shared_future<int>>& themeFontRegistration()
+{
+    static std::optional<std::shared_future<int>> registration;
+    return registration;
+}
+
+}  // namespace
+
 int registerThemeFonts()
 {
-    static const int registered = [] {
-        const auto folder = VenkalResourceLocator::directoryURL(QStringLiteral("Fonts"));
-        if (!folder)
-            return 0;
-        return registerFontFiles(folder->toLocalFile());
-    }();
-    return registered;
+    std::shared_future<int> registration;
+    {
+        std::lock_guard guard(themeFontRegistrationLock());
+        if (!themeFontRegistration()) {
+            std::promise<int> registered;
+            registered.set_value(registerThemeFontFolder());
+            themeFontRegistration() = registered.get_future().share();
+        }
+        registration = *themeFontRegistration();
+    }
+    return registration.get();
+}
+
+void registerThemeFontsInBackground()
+{
+    std::lock_guard guard(themeFontRegistrationLock());
+    if (themeFontRegistration())
+        return;
+    auto registered = std::make_shared<std::promise<int>>();
+    themeFontRegistration() = registered->get_future().share();
+    std::thread([registered] { registered->set_value(registerThemeFontFolder()); }).detach();
 }
 
 QString figtreeFaceName(QFont::Weight weight)

@@ -44,10 +44,15 @@ inline constexpr const char* serifFamily = "Source Serif 4";
 inline constexpr const char* cjkFallbackFamily = "WenQuanYi Micro Hei";
 
 // Registers the theme fonts shipped in the resources' "Fonts" folder (every .ttf and .otf,
-// by lower-cased extension) for this process. Runs once per process, at the first call;
-// a missing folder or a font that fails to register leaves the system fonts in use.
-// Returns how many fonts the first call registered.
+// by lower-cased extension) for this process. Runs once per process, at the first call (or
+// on the thread of registerThemeFontsInBackground, which the call then waits for); a missing
+// folder or a font that fails to register leaves the system fonts in use. Returns how many
+// fonts were registered.
 int registerThemeFonts();
+// Starts that registration on a thread of its own (QFontDatabase is thread-safe), for the
+// program's entry: the hub is built meanwhile, and registerThemeFonts(), which every face
+// lookup calls, waits for it. Later calls do nothing.
+void registerThemeFontsInBackground();
 // The step above for one folder, without the once-guard: how many files registered.
 int registerFontFiles(const QString& folder);
 

@@ -170,22 +170,10 @@ QByteArray AppErrorLogEntry::encodeList(const QList<AppErrorLogEntry>& entries)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-JsonResult<QList<AppErrorLogEntry>> AppErrorLogEntry::decodeList(const QByteArray& bytes)
+JsonResult<QList<AppErrorLogEntry>> AppErrorLogEntry::decodeList(const QByteArray& bytes, QStringList& skipped)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return Unexpected { json::dataCorrupted(QString(), QStringLiteral("The given data was not valid JSON.")) };
-    if (!document.isArray())
-        return Unexpected { json::typeMismatch(QString(), "Array") };
-    const QJsonArray array = document.array();
-    QList<AppErrorLogEntry> entries;
-    entries.reserve(array.size());
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        VENKAL_JSON_TRY(entry, decode(array.at(index), QStringLiteral("Index %1").arg(index)));
-        entries.append(std::move(entry));
-    }
-    return entries;
+    return json::decodeIndependentRecords<AppErrorLogEntry>(
+        bytes, skipped, [](const QJsonValue& value, const QString& path) { return decode(value, path); });
 }
 
 } // namespace venkal

@@ -43,9 +43,9 @@ struct AppErrorLogEntry {
 
     // The whole log as the document stores it, in list order.
     static QByteArray encodeList(const QList<AppErrorLogEntry>& entries);
-    // A document that is not an array of valid entries fails as a whole: one bad entry means
-    // the file is not what this version wrote, and dropping it silently would lose it.
-    static JsonResult<QList<AppErrorLogEntry>> decodeList(const QByteArray& bytes);
+    // Fails only for a document that is not an array. Each entry stands on its own: one that
+    // does not decode is left out, its reason added to `skipped`, and the others are kept.
+    static JsonResult<QList<AppErrorLogEntry>> decodeList(const QByteArray& bytes, QStringList& skipped);
 };
 
 } // namespace venkal

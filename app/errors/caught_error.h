@@ -9,6 +9,7 @@
 #include "app/assistants/official_capability_unconfirmed_error.h"
 #include "app/assistants/official_parameter_error.h"
 #include "app/errors/apple_mail_native_error.h"
+#include "app/errors/expression_polish_audio_service_error.h"
 #include "app/errors/google_workspace_connection_error.h"
 #include "app/errors/mcp_client_manager_error.h"
 #include "app/recording/voice_input_pipeline_error.h"
@@ -19,7 +20,6 @@
 #include "app/workflows/voice_workflow_plan_service_error.h"
 #include "app/workflows/voice_workflow_resolution_service_error.h"
 #include "audio/audio_recorder_error.h"
-#include "dictation/polish/expression_polish_audio_service.h"
 
 #include <QString>
 

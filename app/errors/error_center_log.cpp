@@ -91,21 +91,28 @@ ErrorCenterLog::LoadResult ErrorCenterLog::load(ScopedFileDataStore& store)
     const std::optional<QByteArray>& bytes = read.bytes;
     if (!bytes)
         return {};
-    JsonResult<QList<AppErrorLogEntry>> decoded = AppErrorLogEntry::decodeList(*bytes);
+    QStringList skipped;
+    JsonResult<QList<AppErrorLogEntry>> decoded = AppErrorLogEntry::decodeList(*bytes, skipped);
+    QList<AppErrorLogEntry> entries;
     if (decoded) {
-        QList<AppErrorLogEntry> entries = std::move(decoded).value();
+        entries = std::move(decoded).value();
         std::stable_sort(entries.begin(), entries.end(),
             [](const AppErrorLogEntry& a, const AppErrorLogEntry& b) { return a.recordedAt > b.recordedAt; });
-        return { std::move(entries), true };
+        if (skipped.isEmpty())
+            return { std::move(entries), true };
+        // The reasons name only places and shapes, never stored text.
+        qCWarning(lcErrorCenter).noquote() << skipped.size() << "stored error log entries could not be read and are "
+                                                                "left out:"
+                                           << skipped.join(QStringLiteral("; "));
+    } else {
+        qCWarning(lcErrorCenter).noquote() << "The error log could not be read:" << decoded.error().description();
+        if (bytes->isEmpty())
+            return {};
     }
-
-    // The decoding error names only places and shapes, never stored text.
-    qCWarning(lcErrorCenter).noquote() << "The error log could not be read:" << decoded.error().description();
-    if (bytes->isEmpty())
-        return {};
-    if (store.keepUnreadableAside(storageKey(), *bytes))
-        return {};
-    return { {}, false };
+    // The whole original goes aside (once) before the next write replaces it; without that
+    // copy the log is not written over in this run.
+    const bool keptAside = store.keepUnreadableAside(storageKey(), *bytes).has_value();
+    return { std::move(entries), keptAside };
 }
 
 void ErrorCenterLog::setAppErrorLogEntries(QList<AppErrorLogEntry> value)

@@ -73,9 +73,10 @@ public:
     ~ErrorCenterLog() override;
 
     // The stored log, newest first (a stable sort: entries of the same time keep their
-    // stored order), unbounded. A missing, unreadable or undecodable document gives the empty
-    // list; an undecodable one is first kept aside beside its file, once, so that the next
-    // write of the log cannot destroy it.
+    // stored order), unbounded. A missing or unreadable document gives the empty list, and so
+    // does one that is not a JSON array; an entry that does not decode is left out and the
+    // others are kept. A document that did not decode whole is first kept aside beside its
+    // file, once, so that the next write of the log cannot destroy it.
     static QList<AppErrorLogEntry> loadAppErrorLogs();
     static QList<AppErrorLogEntry> loadAppErrorLogs(ScopedFileDataStore& store);
 

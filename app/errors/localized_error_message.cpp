@@ -32,14 +32,15 @@ QString errorTextAppleMail(const AppleMailNativeError& error, const ErrorTextCon
 {
     switch (error.errorCase) {
     case AppleMailNativeError::Case::permissionDenied:
-        return context.pair("请在“系统设置 > 隐私与安全性 > 自动化”中允许 Venkal 控制“邮件”，然后再检查一次。",
-            "Allow Venkal to control Mail in System Settings > Privacy & Security > Automation, then check again.");
+        return context.pair("Venkal 无法写入邮件的草稿文件夹。请确认该文件夹存在且可以写入，然后再检查一次。",
+            "Venkal cannot write to the mail Drafts folder. Check that the folder exists and that you can write to it, "
+            "then check again.");
     case AppleMailNativeError::Case::noEnabledAccounts:
-        return context.pair("请打开“邮件”并配置或启用一个邮件账户，然后再检查一次。",
-            "Open Mail and configure or enable a mail account, then check again.");
+        return context.pair("请打开 Evolution 并设置或启用一个邮件账户，然后再检查一次。",
+            "Open Evolution and set up or enable a mail account, then check again.");
     default:
-        return context.pair("请打开“邮件”，检查账户设置，然后重新检查连接。",
-            "Open Mail, check its account settings, then retry the connection check.");
+        return context.pair("请打开 Evolution，检查邮件账户设置，然后重新检查连接。",
+            "Open Evolution, check its mail account settings, then retry the connection check.");
     }
 }
 
@@ -128,8 +129,8 @@ QString planFailureText(PlanFailureKind kind, const ErrorTextContext& context)
     case PlanFailureKind::authenticationRequired:
         return context.pair("登录已过期，请重新登录后重试。", "Your sign-in has expired. Sign in again and retry.");
     case PlanFailureKind::accessDenied:
-        return context.pair("这个账户或这台 Mac 无法使用 Vozudi Ridi。请检查账户和设备权限。",
-            "This account or Mac can’t access Vozudi Ridi. Check the account and device access.");
+        return context.pair("这个账户或这台电脑无法使用 Vozudi Ridi。请检查账户和设备权限。",
+            "This account or computer can’t access Vozudi Ridi. Check the account and device access.");
     case PlanFailureKind::rateLimited:
         return context.pair("请求过于频繁，请稍等片刻再试。", "Too many requests were made. Wait a moment and retry.");
     case PlanFailureKind::safetyRejected:
@@ -277,19 +278,18 @@ QString errorTextConnector(const MCPClientManagerError& error, const ErrorTextCo
     case Case::missingConnector:
         return context.pair("所选连接器已不可用，请重新选择 App。", "The selected connector is no longer available. Choose the app again.");
     case Case::localCalendarPermissionDenied:
-        return context.pair("未获得本地日历权限。请打开“系统设置 > 隐私与安全性 > 日历”并允许 Venkal；如果列表中没有 Venkal，请更新到包含日历权限的版本后重试。",
-            "Local Calendar permission was not granted. Open System Settings > Privacy & Security > Calendars and "
-            "allow Venkal; if Venkal is not listed, update to a build that includes the Calendar entitlement and try "
-            "again.");
+        return context.pair("Venkal 无法访问本地日历。请确认已安装并运行 Evolution Data Server（GNOME 日历和 Evolution "
+                            "都使用它），然后重试。",
+            "Venkal could not reach your calendars. Check that Evolution Data Server is installed and running "
+            "(GNOME Calendar and Evolution use it), then try again.");
     case Case::localRemindersPermissionDenied:
-        return context.pair("未获得本地提醒事项权限。请打开“系统设置 > 隐私与安全性 > 提醒事项”并允许 Venkal；如果列表中没有 Venkal，请更新到包含日历/提醒事项权限的版本后重试。",
-            "Local Reminders permission was not granted. Open System Settings > Privacy & Security > Reminders and "
-            "allow Venkal; if Venkal is not listed, update to a build that includes the Calendar/Reminders "
-            "entitlement and try again.");
+        return context.pair("Venkal 无法访问本地任务列表。请确认已安装并运行 Evolution Data Server（GNOME 待办和 "
+                            "Evolution 都使用它），然后重试。",
+            "Venkal could not reach your task lists. Check that Evolution Data Server is installed and running "
+            "(GNOME To Do and Evolution use it), then try again.");
     case Case::localNotesAutomationDenied:
-        return context.pair("Venkal 无权控制“备忘录”。请打开“系统设置 > 隐私与安全性 > 自动化”，展开 Venkal，启用“备忘录”后重试。",
-            "Venkal is not allowed to control Notes. Open System Settings > Privacy & Security > Automation, expand "
-            "Venkal, enable Notes, and try again.");
+        return context.pair("Venkal 无法连接 Gnote。请安装 Gnote 并启动一次，然后重试。",
+            "Venkal could not reach Gnote. Install Gnote and start it once, then try again.");
     case Case::thingsNotInstalled:
         return context.pair("未检测到 Things 3。请先安装 Things 3，或选择其他任务 App。",
             "Things 3 was not detected. Install Things 3 first, or choose another task app.");
@@ -312,10 +312,12 @@ QString errorTextCredential(const VoiceWorkflowCredentialError& error, const Err
 {
     const QStringList status { QString::number(error.status) };
     if (error.errorCase == VoiceWorkflowCredentialError::Case::saveFailed)
-        return context.filled("无法保存连接器凭据，请检查钥匙串访问权限后重试。（{0}）",
-            "Could not save the connector credential. Check Keychain access and try again. ({0})", status);
-    return context.filled("无法删除连接器凭据，请检查钥匙串访问权限后重试。（{0}）",
-        "Could not delete the connector credential. Check Keychain access and try again. ({0})", status);
+        return context.filled("无法保存连接器凭据，请确认桌面密钥环已解锁后重试。（{0}）",
+            "Could not save the connector credential. Check that the desktop keyring is unlocked and try again. ({0})",
+            status);
+    return context.filled("无法删除连接器凭据，请确认桌面密钥环已解锁后重试。（{0}）",
+        "Could not delete the connector credential. Check that the desktop keyring is unlocked and try again. ({0})",
+        status);
 }
 
 QString errorTextGoogle(const GoogleWorkspaceConnectionError& error, const ErrorTextContext& context)
@@ -387,8 +389,12 @@ QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
                 return errorTextAuthService(value, c);
             else if constexpr (std::is_same_v<T, AzureRewriteError>)
                 return c.pair("文本模型返回了空内容。", "The text model returned empty content.");
-            else if constexpr (std::is_same_v<T, IdentityOperationError>)
+            else if constexpr (std::is_same_v<T, IdentityOperationError>) {
+                // The sign-in service's own failures have their texts in every language.
+                if (value.serviceError())
+                    return errorTextAuthService(*value.serviceError(), c);
                 return value.localizedDescription();
+            }
             else if constexpr (std::is_same_v<T, PlatformErrorDescription>)
                 return value.description;
             else

@@ -1,7 +1,7 @@
 #include "app/home/home_workflow_activity_store.h"
 
 #include "app/assistants/expression_json_values.h"
-#include "dictation/polish/request/grapheme_text.h"
+#include "account/backend/grapheme_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -26,7 +26,7 @@
 #include "app/lifecycle/permission_refresher.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
-#include "dictation/routes/learning_card_lifecycle.h"
+#include "app/learning/learning_card_lifecycle.h"
 #include "app/account/runtime_admission_preparer.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "account/signin/installation_identity_store.h"
@@ -46,12 +46,29 @@
 #include "app/home/expression_analytics_store.h"
 #include "app/home/home_workflow_activity_store.h"
 #include "app/learning/personal_dictionary_store.h"
-#include "dictation/writeback/expression_writeback_terminal_finalizer.h"
+#include "insertion/writeback/coordinator/expression_writeback_finalization_registry.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 
 #include <QDir>
+#include <QMetaObject>
 #include <QNetworkAccessManager>
 
+#include <mutex>
+
 namespace venkal {
+
+struct AppState::StorageProblemRelay {
+    std::mutex lock;
+    AppState* hub = nullptr;
+
+    void relay(const QString& key, const StorageProblem& problem)
+    {
+        std::lock_guard guard(lock);
+        if (hub)
+            QMetaObject::invokeMethod(
+                hub, [hub = hub, key, problem] { hub->reportStorageProblem(key, problem); }, Qt::QueuedConnection);
+    }
+};
 
 AppState::AppState(Environment environment, HubServices services, QObject* parent)
     : QObject(parent)
@@ -79,7 +96,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeVoiceRecordStores();
-    m_expressionWritebackFinalizationRegistry = std::make_unique<ExpressionWritebackFinalizationRegistry>();
+    m_expressionWritebackFinalizationRegistry
+        = std::make_unique<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>>();
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
     makeTextInjectors();
@@ -98,6 +116,12 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
 
 AppState::~AppState()
 {
+    // The defaults and the file store may outlive the hub, and tell their problems from
+    // their own threads: from now on nobody hears them here.
+    if (m_storageProblemRelay) {
+        std::lock_guard guard(m_storageProblemRelay->lock);
+        m_storageProblemRelay->hub = nullptr;
+    }
     // The registrar's registrations must not outlive the host they call.
     m_hotkeyRegistrar.reset();
     m_hotkeyHost.reset();
@@ -109,27 +133,59 @@ AppState::~AppState()
 
 void AppState::wireStorageProblemReports()
 {
-    const auto report = [this](const QString& key, const StorageProblem& problem) {
-        const QString title = problem.kind == StorageProblem::Kind::movedAside
-            ? QStringLiteral("A stored document was moved aside")
-            : QStringLiteral("A stored document cannot be read");
-        // Named by the feature's key, without the account's namespace; names only, never content.
-        StorageProblem shown = problem;
-        shown.fileName = BackgroundFileStore::fileName(key);
-        if (!problem.asideName.isEmpty())
-            shown.asideName = shown.fileName + problem.asideName.mid(problem.fileName.size());
-        const QString detail = shown.description();
-        auto record = [this, title, detail] {
-            m_errorCenter->recordAppError(title, detail, QStringLiteral("storage"), std::nullopt, {});
-        };
-        if (m_errorLogLoaded)
-            record();
-        else
-            m_errorReportsBeforeErrorLog.push_back(std::move(record));
-    };
+    const auto report = [this](const QString& key, const StorageProblem& problem) { reportStorageProblem(key, problem); };
     for (ScopedFileDataStore* store : { m_errorLogStore.get(), m_diagnosticsDocumentStore.get(),
              &m_workspaceStore->storage(), &m_historyStore->storage() })
         store->setProblemReporter(report);
+
+    // Found on the defaults' and the file store's own threads (the defaults' reading, before
+    // the hub existed, is told now): they reach the hub as queued calls.
+    m_storageProblemRelay = std::make_shared<StorageProblemRelay>();
+    m_storageProblemRelay->hub = this;
+    const std::weak_ptr<StorageProblemRelay> relay = m_storageProblemRelay;
+    m_environment.defaults->setProblemObserver([relay](const StorageProblem& problem) {
+        if (const auto living = relay.lock())
+            living->relay(QString(), problem);
+    });
+    m_workspaceStore->storage().files().setWriteProblemObserver(
+        [relay](const QString& storageKey, const StorageProblem& problem) {
+            // Named by the feature's key: an account's namespace stays out of the error center.
+            if (const auto living = relay.lock())
+                living->relay(storageKey.section(QStringLiteral(".session."), 0, 0), problem);
+        });
+}
+
+void AppState::reportStorageProblem(const QString& key, const StorageProblem& problem)
+{
+    QString title;
+    switch (problem.kind) {
+    case StorageProblem::Kind::movedAside:
+        title = QStringLiteral("A stored document was moved aside");
+        break;
+    case StorageProblem::Kind::unreadable:
+        title = QStringLiteral("A stored document cannot be read");
+        break;
+    case StorageProblem::Kind::keptAside:
+        title = QStringLiteral("A stored document could be read only in part");
+        break;
+    case StorageProblem::Kind::notWritten:
+        title = QStringLiteral("A stored document could not be written");
+        break;
+    }
+    // Named by the feature's key, without the account's namespace; names only, never content.
+    StorageProblem shown = problem;
+    if (!key.isEmpty())
+        shown.fileName = BackgroundFileStore::fileName(key);
+    if (!problem.asideName.isEmpty())
+        shown.asideName = shown.fileName + problem.asideName.mid(problem.fileName.size());
+    const QString detail = shown.description();
+    auto record = [this, title, detail] {
+        m_errorCenter->recordAppError(title, detail, QStringLiteral("storage"), std::nullopt, {});
+    };
+    if (m_errorLogLoaded)
+        record();
+    else
+        m_errorReportsBeforeErrorLog.push_back(std::move(record));
 }
 
 void AppState::errorLogLoaded()
@@ -317,6 +373,8 @@ void AppState::runTerminationSequence()
 
 void AppState::runTerminationSequenceAfterFlush()
 {
+    if (m_services.recordingControl)
+        m_services.recordingControl->endRecordingForTermination();
     if (m_services.diagnostics)
         m_services.diagnostics->stopResponsivenessMonitoring();
     if (m_account->hasAgentRuntimeAdmission())

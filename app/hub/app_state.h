@@ -48,6 +48,7 @@ struct DeliveryReceipt;
 template <class Receipt> class BasicExpressionWritebackFinalizationRegistry;
 enum class AgentFlowKind;
 enum class TranslationTargetLanguage;
+enum class PrewarmRoute;
 class AnalyticsService;
 class CaughtError;
 class BackgroundFileStore;
@@ -80,6 +81,7 @@ class UrlOpener;
 class VenkalUpdateController;
 class VenkalHUDScreenContext;
 class VoiceASRRouteDiagnosticsStore;
+struct StorageProblem;
 class ExpressionHistoryStore;
 class ExpressionWorkspaceStore;
 class HotkeyRegistrar;
@@ -371,7 +373,7 @@ public:
     QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& originalTranscript,
         std::optional<TranslationTargetLanguage> targetLanguage) const;
 
-    // ---- Voice result records (dictation/recording/app_state_voice_records.cpp)
+    // ---- Voice result records (app/hub/app_state_voice_records.cpp)
 
     // The account's personal dictionary, usage statistics and workflow activity stores.
     PersonalDictionaryStore& personalDictionaryStore() const { return *m_personalDictionaryStore; }
@@ -424,7 +426,7 @@ public:
     bool recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& completedAt,
         const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope);
 
-    // ---- Assistant selection and onboarding (dictation/recording/app_state_onboarding.cpp)
+    // ---- Assistant selection and onboarding (app/hub/app_state_onboarding.cpp)
 
     void selectAgent(const QUuid& id);
     void completeOnboarding(const ExpressionProfile& profile,
@@ -585,6 +587,7 @@ private:
     QCoro::Task<> applyStoredCredentials();
     QCoro::Task<> reportSettingsSave(QCoro::Task<Result<Done, SettingsStoreError>> save);
     void reportSettingsSaveFailure(const QString& description);
+    void reportSettingsSaveFailureWhenStarted(const QString& description);
     void bindAccountDataScope();
     void setFirstTexts();
     void startBackgroundWork();
@@ -605,10 +608,14 @@ private:
     void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
     void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
     template <class Clear> bool withHistoryClearing(Clear clear);
-    // The file stores' problems (a link moved aside, an unreadable document left alone) go
-    // to the error center. Those found before the error center has loaded its own log wait
-    // for it: recording earlier would write a one-entry log over the stored one.
+    // The file stores' problems (a link moved aside, an unreadable document left alone, a
+    // write that failed) and those of the defaults document go to the error center. Those
+    // found before the error center has loaded its own log wait for it: recording earlier
+    // would write a one-entry log over the stored one.
     void wireStorageProblemReports();
+    // `key`: the feature's key (without an account's namespace) that names the document;
+    // empty for a document named by its own file name (the defaults').
+    void reportStorageProblem(const QString& key, const StorageProblem& problem);
     void makeExpressionWritebackEffectLedger();
     void makeTextInjectors();
     void errorLogLoaded();
@@ -640,6 +647,10 @@ private:
     std::shared_ptr<ExpressionPolishSourceContextCaptureCoordinator> m_expressionPolishSourceContextCaptureCoordinator;
     bool m_errorLogLoaded = false;
     std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;
+    // Brings the problems that the defaults and the file store find on their own threads to
+    // this hub for as long as it lives.
+    struct StorageProblemRelay;
+    std::shared_ptr<StorageProblemRelay> m_storageProblemRelay;
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
     std::unique_ptr<ExpressionHistoryStore> m_historyStore;
     std::unique_ptr<PersonalDictionaryStore> m_personalDictionaryStore;
@@ -680,15 +691,17 @@ private:
     std::unique_ptr<HubAccountChange> m_accountChange;
     std::unique_ptr<QNetworkAccessManager> m_networkSession;
     BackendClientsHubService::Ingredients backendClientIngredients(bool withIDTokenRefresher);
-    template <class Client, class Make, class Live>
-    std::shared_ptr<Client> lazyBackendClient(
-        std::shared_ptr<Client>& slot, Make make, Live live, bool withIDTokenRefresher);
-    std::shared_ptr<FirebaseSmartReplyService> m_firebaseSmartReplyService;
-    std::shared_ptr<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
-    std::shared_ptr<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
-    std::shared_ptr<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
+    template <class Slot, class Make> Slot& lazyBackendClient(Slot& slot, Make make, bool withIDTokenRefresher);
+    // The client of a backend prewarm route, made on this read; none when no service makes it.
+    PrewarmableEndpoint* backendPrewarmEndpoint(PrewarmRoute route);
+    BackendClientsHubService::Made<FirebaseSmartReplyService> m_firebaseSmartReplyService;
+    BackendClientsHubService::Made<FirebaseCrossLanguageAudioService> m_firebaseCrossLanguageAudioService;
+    BackendClientsHubService::Made<FirebaseSmartTranslateService> m_firebaseSmartTranslateService;
+    BackendClientsHubService::Made<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    // The learning feature's translation cards; none without the feature.
+    TranslationLearningFeature* translationLearningFeature() const;
     // Marks the history entry of a voice translation with its target language.
     void storeTranslationTargetLanguage(const QUuid& entryID, TranslationTargetLanguage target);
     class HubTranslationLearningCards;
@@ -697,7 +710,7 @@ private:
     };
     std::unique_ptr<LearningCardLifecycle> m_learningCardLifecycle;
     std::unique_ptr<HubTranslationLearningCards, HubTranslationLearningCardsDeleter> m_translationLearningCards;
-    std::shared_ptr<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
+    BackendClientsHubService::Made<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
     std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;
     class AdmissionPreparerHost;
     struct AdmissionPreparerHostDeleter {

@@ -14,7 +14,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/lifecycle/app_responsiveness_monitor.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
-#include "dictation/routes/translation_learning_feature.h"
+#include "app/learning/translation_learning_feature.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/settings_store.h"

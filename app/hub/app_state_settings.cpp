@@ -24,6 +24,10 @@ QCoro::Task<> AppState::applyStoredCredentials()
     AppSettings current = self->m_settingsModel->value();
     if (stored.fill(current))
         self->m_settingsModel->setValue(current);
+    // A plain-text key the secret store refused stays in the document and works; the user
+    // learns that it is not where it belongs.
+    if (stored.failure)
+        self->reportSettingsSaveFailureWhenStarted(stored.failure->message);
 }
 
 void AppState::saveSettings(const AppSettings& settings)
@@ -38,11 +42,18 @@ QCoro::Task<> AppState::reportSettingsSave(QCoro::Task<Result<Done, SettingsStor
     const Result<Done, SettingsStoreError> saved = co_await std::move(save);
     if (saved || !self)
         co_return;
-    if (self->m_runningStartupSequence) {
-        self->m_startupSettingsSaveFailure = saved.error().message;
-        co_return;
+    self->reportSettingsSaveFailureWhenStarted(saved.error().message);
+}
+
+void AppState::reportSettingsSaveFailureWhenStarted(const QString& description)
+{
+    // The start-up sequence ends with the ready text, which would hide the failure: it is
+    // told once the sequence is over.
+    if (m_runningStartupSequence) {
+        m_startupSettingsSaveFailure = description;
+        return;
     }
-    self->reportSettingsSaveFailure(saved.error().message);
+    reportSettingsSaveFailure(description);
 }
 
 void AppState::reportSettingsSaveFailure(const QString& description)

@@ -1,10 +1,6 @@
 #include "app/hub/desktop_paste_receiver.h"
 
-#include "app/hub/app_state.h"
-#include "dictation/writeback/expression_writeback_coordinator_assembly.h"
 #include "insertion/focus/desktop_focus_workspace.h"
-#include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
-#include "platform/input/synthetic_keyboard.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
 
 namespace venkal {
@@ -30,24 +26,6 @@ std::shared_ptr<FocusWorkspace> DesktopPasteReceiver::focusWorkspace(
     };
     std::function<bool()> secure = secureEventInput ? std::move(secureEventInput) : [] { return false; };
     return std::make_shared<DesktopFocusWorkspace>(DesktopFocusWorkspace::Options { displayName, std::move(trusted), std::move(secure) });
-}
-
-DesktopPipelineHubService::DesktopPipelineHubService(
-    const ExpressionWritebackInteractionRevisionTracker* revisions, std::shared_ptr<SyntheticKeyboard> keyboard)
-    : m_revisions(revisions)
-    , m_keyboard(std::move(keyboard))
-{
-}
-
-DesktopPipelineHubService::~DesktopPipelineHubService() = default;
-
-std::shared_ptr<ExpressionWritebackCoordinating> DesktopPipelineHubService::makeExpressionWritebackCoordinator(AppState& hub)
-{
-    if (!hub.sharedTextInjector() || !m_keyboard)
-        return nullptr;
-    ExpressionWritebackFeatureRoles roles;
-    roles.keyboard = m_keyboard;
-    return ExpressionWritebackCoordinator::create(venkal::makeExpressionWritebackCoordinator(hub, m_revisions, std::move(roles)));
 }
 
 } // namespace venkal

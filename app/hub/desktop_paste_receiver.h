@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/hub/hub_services.h"
-
 #include <QByteArray>
 
 #include <functional>
@@ -10,10 +8,8 @@
 namespace venkal {
 
 class AccessibilityClient;
-class ExpressionWritebackInteractionRevisionTracker;
 class FocusWorkspace;
 class LazyDesktopAccessibilityClient;
-class SyntheticKeyboard;
 
 // What the text injector and the recording-start captures read this X desktop through: one
 // accessibility client, joined on a background thread at once (never on the GUI thread), and
@@ -36,25 +32,6 @@ struct DesktopPasteReceiver {
     // reached, protected while `secureEventInput` says a password field has the keyboard.
     static std::shared_ptr<FocusWorkspace> focusWorkspace(const std::shared_ptr<LazyDesktopAccessibilityClient>& accessibility,
         const QByteArray& displayName, std::function<bool()> secureEventInput);
-};
-
-// The dictation pipeline's delivery slot: the result-time writeback coordinator over the hub,
-// the interaction anchors' revisions and the text writer over the hub's injector, typing with
-// `keyboard`. Without the hub's injector there is no coordinator, and every delivery is
-// offered in the fallback panel.
-class DesktopPipelineHubService final : public PipelineHubService {
-public:
-    // `revisions` outlives the hub (the desktop input session's tracker).
-    DesktopPipelineHubService(const ExpressionWritebackInteractionRevisionTracker* revisions,
-        std::shared_ptr<SyntheticKeyboard> keyboard);
-    ~DesktopPipelineHubService() override;
-
-    std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(AppState& hub) override;
-    std::shared_ptr<SyntheticKeyboard> typingKeyboard(AppState&) override { return m_keyboard; }
-
-private:
-    const ExpressionWritebackInteractionRevisionTracker* m_revisions = nullptr;
-    std::shared_ptr<SyntheticKeyboard> m_keyboard;
 };
 
 } // namespace venkal

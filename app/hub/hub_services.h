@@ -40,6 +40,7 @@ class FirebaseVoiceWorkflowService;
 class FirebaseExpressionPolishV2Service;
 class ExpressionPolishAudioService;
 class AudioRecorder;
+class PrewarmableEndpoint;
 class DictationRoutesHost;
 class ExpressionWritebackCoordinating;
 class HomeWorkflowActivityRecord;
@@ -216,6 +217,9 @@ public:
     virtual AudioRecorder* benchmarkRecorder() = 0;
     // The account change: the old account's recordings and processing end.
     virtual void cancelRecording() { }
+    // The application quits: a recording under way ends and its file is deleted before the
+    // process goes (no one is left to process it). Bounded; called by the termination sequence.
+    virtual void endRecordingForTermination() { }
     virtual void cancelBenchmarkRecording() { }
     // Returns whether a panel scope was open.
     virtual bool cancelHUDProcessingCancellationScopeIfNeeded() { return false; }
@@ -279,7 +283,9 @@ public:
 };
 
 // The AI features' backend clients. The hub makes each on its first read and keeps it for its
-// whole life: a client fetches its token per request, so no account change replaces one.
+// whole life: a client fetches its token per request, so no account change replaces one. The
+// clients belong to the features (dictation/polish/), so the program hands the live makers in
+// (`LiveBackendClientsHubService`); a hub without a backend-clients service has no client.
 class BackendClientsHubService {
 public:
     struct Ingredients {
@@ -295,33 +301,50 @@ public:
         std::function<QString()> installationIdentifier;
     };
 
+    // A client as its maker gives it: the client, and the same object as a route of the backend
+    // prewarm (every AI client is a `PrewarmableEndpoint`). The hub names the clients without
+    // seeing their types, so the conversion is made where a maker returns the client it made.
+    template <class Client> class Made {
+    public:
+        Made() = default;
+        Made(std::nullptr_t) { }
+        template <class Kind>
+        Made(std::shared_ptr<Kind> client) // NOLINT(google-explicit-constructor): a maker returns its client
+            : m_endpoint(client.get())
+            , m_client(std::move(client))
+        {
+        }
+
+        explicit operator bool() const { return static_cast<bool>(m_client); }
+        const std::shared_ptr<Client>& client() const { return m_client; }
+        PrewarmableEndpoint* endpoint() const { return m_endpoint; }
+
+    private:
+        PrewarmableEndpoint* m_endpoint = nullptr;
+        std::shared_ptr<Client> m_client;
+    };
+
     virtual ~BackendClientsHubService() = default;
-    virtual std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) = 0;
-    virtual std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
-        const Ingredients& ingredients) = 0;
-    virtual std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) = 0;
-    virtual std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
-        const Ingredients& ingredients) = 0;
+    virtual Made<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) = 0;
+    virtual Made<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(const Ingredients& ingredients) = 0;
+    virtual Made<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) = 0;
+    virtual Made<FirebaseProAssistantQueryService> makeProAssistantQueryService(const Ingredients& ingredients) = 0;
     // The maker gives the client's confirmation requests a session of their own with 15 s
     // request and resource time-outs.
     virtual std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) = 0;
-    // The two dictation polish clients; by default the live ones (the hub makes those itself
-    // when it has no backend-clients service).
-    virtual std::shared_ptr<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(const Ingredients& ingredients)
+    // The two dictation polish clients; none unless a service makes them. The first generation's
+    // is no route of the prewarm.
+    virtual Made<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(const Ingredients& ingredients)
     {
-        return liveExpressionPolishV2Service(ingredients);
+        Q_UNUSED(ingredients);
+        return nullptr;
     }
-    virtual std::shared_ptr<ExpressionPolishAudioService> makeExpressionPolishAudioService(const Ingredients& ingredients)
+    virtual std::shared_ptr<ExpressionPolishAudioService> makeExpressionPolishAudioService(
+        const Ingredients& ingredients)
     {
-        return liveExpressionPolishAudioService(ingredients);
+        Q_UNUSED(ingredients);
+        return nullptr;
     }
-    static std::shared_ptr<FirebaseExpressionPolishV2Service> liveExpressionPolishV2Service(const Ingredients& ingredients);
-    static std::shared_ptr<ExpressionPolishAudioService> liveExpressionPolishAudioService(const Ingredients& ingredients);
-    // The live AI function clients; the hub makes these itself when it has no backend-clients service.
-    static std::shared_ptr<FirebaseSmartReplyService> liveSmartReplyService(const Ingredients& ingredients);
-    static std::shared_ptr<FirebaseCrossLanguageAudioService> liveCrossLanguageAudioService(const Ingredients& ingredients);
-    static std::shared_ptr<FirebaseSmartTranslateService> liveSmartTranslateService(const Ingredients& ingredients);
-    static std::shared_ptr<FirebaseProAssistantQueryService> liveProAssistantQueryService(const Ingredients& ingredients);
 };
 
 // The official catalog.

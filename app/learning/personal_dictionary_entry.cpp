@@ -1,6 +1,6 @@
 #include "app/learning/personal_dictionary_entry.h"
 
-#include "dictation/polish/request/personal_term_key.h"
+#include "app/learning/personal_term_key.h"
 
 #include <QSet>
 

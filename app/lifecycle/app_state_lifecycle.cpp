@@ -15,9 +15,6 @@
 #include "app/lifecycle/permission_refresher.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
-#include "dictation/polish/firebase_expression_polish_v2_service.h"
-#include "dictation/routes/smart_text_clients.h"
-#include "dictation/routes/voice_translation_context.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 #include "platform/session/url_opener.h"
@@ -82,16 +79,9 @@ void AppState::makeLifecycleServices()
     prewarm.workspaceHasCustomWriteAgent
         = [this] { return PipelinePrewarmScheduler::hasCustomWriteAgent(m_userData->workspace().orderedAgents()); };
     prewarm.now = m_environment.now;
-    prewarm.routes[std::size_t(PrewarmRoute::expressionPolish)]
-        = [this]() -> PrewarmableEndpoint* { return firebaseExpressionPolishV2Service().get(); };
-    prewarm.routes[std::size_t(PrewarmRoute::crossLanguage)]
-        = [this]() -> PrewarmableEndpoint* { return firebaseCrossLanguageAudioService().get(); };
-    prewarm.routes[std::size_t(PrewarmRoute::smartTranslate)]
-        = [this]() -> PrewarmableEndpoint* { return firebaseSmartTranslateService().get(); };
-    prewarm.routes[std::size_t(PrewarmRoute::smartReply)]
-        = [this]() -> PrewarmableEndpoint* { return firebaseSmartReplyService().get(); };
-    prewarm.routes[std::size_t(PrewarmRoute::proAssistantQuery)]
-        = [this]() -> PrewarmableEndpoint* { return firebaseProAssistantQueryService().get(); };
+    for (const PrewarmRoute route : { PrewarmRoute::expressionPolish, PrewarmRoute::crossLanguage,
+             PrewarmRoute::smartTranslate, PrewarmRoute::smartReply, PrewarmRoute::proAssistantQuery })
+        prewarm.routes[std::size_t(route)] = [this, route] { return backendPrewarmEndpoint(route); };
     m_prewarmScheduler = std::make_unique<PipelinePrewarmScheduler>(std::move(prewarm));
 
     if (m_environment.microphonePermission && m_environment.accessibilityPermission) {

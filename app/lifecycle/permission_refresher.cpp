@@ -266,7 +266,7 @@ QCoro::Task<void> PermissionRefresher::runAccessibilityPolling(
 QString PermissionRefresher::accessibilityEnabledMessage(InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
     return VenkalCopy(language, catalog)
-        .text(QStringLiteral("辅助功能权限已启用。"), QStringLiteral("Accessibility permission is enabled."));
+        .text(QStringLiteral("辅助技术已开启。"), QStringLiteral("Assistive technologies are on."));
 }
 
 } // namespace venkal

@@ -87,7 +87,7 @@ public:
     // For tests: the pause before each pass.
     void setAccessibilityPollingIntervalForTesting(std::chrono::milliseconds interval) { m_pollingInterval = interval; }
 
-    // "Accessibility permission is enabled." in the interface language.
+    // "Assistive technologies are on." in the interface language.
     static QString accessibilityEnabledMessage(InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
 
 signals:

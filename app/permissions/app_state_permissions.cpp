@@ -5,29 +5,27 @@
 #include "app/analytics/analytics_service.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/lifecycle/permission_refresher.h"
-#include "app/localization/fixed_texts.h"
 #include "app/localization/venkal_copy.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
-#include <cstdio>
+Q_DECLARE_LOGGING_CATEGORY(lcPermissionsManager)
 
 namespace venkal {
 namespace {
 
 using MicrophoneStatus = PermissionsManager::MicrophoneAuthorizationStatus;
 
-// The console lines of the microphone row go to standard output, as the row's own trace.
+// The microphone row's trace: a debug line of "venkal.permissions".
 void printPermissionLine(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    qCDebug(lcPermissionsManager).noquote() << line;
 }
 
 QString rawStatus(MicrophoneStatus status)
@@ -45,35 +43,35 @@ struct PermissionSetupTexts {
 
     QString micEnabled() const
     {
-        return copy.text(QStringLiteral("麦克风权限已启用。"), QStringLiteral("Microphone permission is enabled."));
+        return copy.text(QStringLiteral("麦克风已可用。"), QStringLiteral("A microphone is available."));
     }
     QString micStillDisabled() const
     {
-        return copy.text(QStringLiteral("麦克风权限未开启。"), QStringLiteral("Microphone permission is still disabled."));
+        return copy.text(QStringLiteral("仍未找到麦克风。请连接麦克风，或确认声音服务正在运行。"),
+            QStringLiteral("Still no microphone. Connect one, or check that the sound server is running."));
     }
     QString micSettingsOpened() const
     {
-        // The desktop's sound settings, where this build sends the user, in every language.
-        return fixed_texts::text(QStringLiteral("permissions.microphoneSettingsOpened"), copy.language());
+        return copy.text(QStringLiteral("已打开声音设置。请选择一个输入设备，然后回到这里。"),
+            QStringLiteral("Opened the sound settings. Choose an input device, then return here."));
     }
-    QString axEnabled() const
-    {
-        return copy.text(QStringLiteral("辅助功能权限已启用。"), QStringLiteral("Accessibility permission is enabled."));
-    }
+    QString axEnabled() const { return PermissionRefresher::accessibilityEnabledMessage(copy.language()); }
     QString axSettingsOpenedBySetup() const
     {
-        return copy.text(QStringLiteral("已打开辅助功能设置。允许 Venkal 后返回应用，状态会自动刷新。"),
-            QStringLiteral("Opened Accessibility settings. Allow Venkal, then return and the status will refresh."));
+        return copy.text(QStringLiteral("已打开辅助功能设置。开启辅助技术后返回应用，状态会自动刷新。"),
+            QStringLiteral("Opened the accessibility settings. Turn on assistive technologies, then return and the "
+                           "status will refresh."));
     }
     QString axSettingsOpenedByRow() const
     {
-        return copy.text(QStringLiteral("已打开辅助功能设置。请允许 Venkal 后返回应用，状态会自动刷新。"),
-            QStringLiteral("Opened Accessibility settings. Allow Venkal, then return and the status will refresh."));
+        return copy.text(QStringLiteral("已打开辅助功能设置。请开启辅助技术后返回应用，状态会自动刷新。"),
+            QStringLiteral("Opened the accessibility settings. Turn on assistive technologies, then return and the "
+                           "status will refresh."));
     }
     QString axEnableHint() const
     {
-        return copy.text(QStringLiteral("请先为 Venkal 开启辅助功能权限，然后再回到这里。"),
-            QStringLiteral("Enable Accessibility for Venkal, then return here."));
+        return copy.text(QStringLiteral("请先开启辅助技术，然后再回到这里。"),
+            QStringLiteral("Turn on assistive technologies, then return here."));
     }
     QString allReady() const
     {

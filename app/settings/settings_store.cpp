@@ -62,8 +62,16 @@ struct CredentialState {
     // The item was not read yet, or its read failed: an empty credential must not remove
     // it, since the empty value may only mean that the read has not told us the key.
     bool unread = false;
-    // The last write of the key in use failed: the key lives in memory only.
+    // The last write of the key in use failed: the key lives in memory only, or in the
+    // document when it came from there.
     bool unsaved = false;
+    // loadCredentials() is moving the document's plain-text key to the secret store.
+    bool moving = false;
+
+    bool holds(const QString& key) const
+    {
+        return !unsaved && known && known->has_value() && **known == key.toUtf8();
+    }
 };
 
 } // namespace
@@ -73,11 +81,23 @@ struct SettingsStore::State {
     std::shared_ptr<UserDefaults> defaults;
     std::shared_ptr<SecretStore> secrets;
     std::array<CredentialState, 2> credentials;
-    // Credentials that load() found in plain text in the document, and that document.
-    std::array<QString, 2> plainCredentials;
-    QByteArray plainDocument;
+    // The keys the stored document carries in plain text (written before the secret store
+    // kept them, and kept there until it does), the settings it holds and its bytes, as
+    // last loaded or written here.
+    std::array<QString, 2> documentKeys;
+    AppSettings document;
+    QByteArray documentBytes;
     // Whether load() decoded a stored document, whose keys loadCredentials() then reads.
     bool readsCredentials = false;
+
+    bool documentHasKeys() const { return !documentKeys[0].isEmpty() || !documentKeys[1].isEmpty(); }
+
+    // Writes the document. A key it carried in plain text stays as long as it is the key in
+    // use and the secret store does not hold it; every other key is left out.
+    void writeDocument(const AppSettings& settings);
+    // Rewrites the document without the plain-text keys the secret store holds by now,
+    // unless the document was replaced by something other than this store meanwhile.
+    void dropKeysTheSecretStoreHolds();
 };
 
 namespace {
@@ -86,6 +106,42 @@ QCoro::Task<std::optional<SettingsStoreError>> storeCredential(
     std::shared_ptr<SettingsStore::State> state, int slot, QString credential);
 
 } // namespace
+
+void SettingsStore::State::writeDocument(const AppSettings& settings)
+{
+    AppSettings stored = settings;
+    for (int slot : { transcriptionSlot, rewriteSlot }) {
+        QString& key = apiKeyOf(stored, slot);
+        if (key.isEmpty() || key != documentKeys[slot] || credentials[slot].holds(key)) {
+            key.clear();
+            documentKeys[slot].clear();
+        }
+    }
+    const QByteArray bytes = stored.encode();
+    defaults->set(SettingsStore::key, bytes);
+    document = std::move(stored);
+    documentBytes = documentHasKeys() ? bytes : QByteArray();
+}
+
+void SettingsStore::State::dropKeysTheSecretStoreHolds()
+{
+    if (!documentHasKeys())
+        return;
+    bool held = false;
+    for (int slot : { transcriptionSlot, rewriteSlot })
+        held = held || (!documentKeys[slot].isEmpty() && credentials[slot].holds(documentKeys[slot]));
+    if (!held)
+        return;
+    if (defaults->dataValue(SettingsStore::key) != documentBytes) {
+        // Not ours any more: whoever replaced it decided what it holds.
+        documentKeys = {};
+        documentBytes.clear();
+        return;
+    }
+    writeDocument(document);
+    qCInfo(settingsLog) << "The plain-text model-service credential moved to the secret store and left the settings "
+                           "document";
+}
 
 bool SettingsStore::StoredCredentials::fill(AppSettings& settings) const
 {
@@ -134,8 +190,8 @@ AppSettings SettingsStore::load()
     for (CredentialState& credential : m_state->credentials)
         credential.unread = false;
     m_state->readsCredentials = false;
-    m_state->plainCredentials = {};
-    m_state->plainDocument.clear();
+    m_state->documentKeys = {};
+    m_state->documentBytes.clear();
 
     const QVariant stored = m_defaults->object(key);
     if (!stored.isValid())
@@ -176,10 +232,12 @@ AppSettings SettingsStore::load()
     // over the secret store's item.
     m_state->readsCredentials = true;
     for (int slot : { transcriptionSlot, rewriteSlot }) {
-        m_state->plainCredentials[slot] = apiKeyOf(settings, slot);
+        m_state->documentKeys[slot] = apiKeyOf(settings, slot);
         m_state->credentials[slot].unread = true;
-        if (!m_state->plainCredentials[slot].isEmpty())
-            m_state->plainDocument = data;
+    }
+    if (m_state->documentHasKeys()) {
+        m_state->document = settings;
+        m_state->documentBytes = data;
     }
     return settings;
 }
@@ -187,31 +245,31 @@ AppSettings SettingsStore::load()
 QCoro::Task<SettingsStore::StoredCredentials> SettingsStore::loadCredentials()
 {
     const std::shared_ptr<State> state = m_state;
-    const std::array<QString, 2> plain = state->plainCredentials;
-    const QByteArray plainDocument = state->plainDocument;
-    state->plainCredentials = {};
-    state->plainDocument.clear();
     if (!std::exchange(state->readsCredentials, false))
         co_return StoredCredentials {};
+    const std::array<QString, 2> plain = state->documentKeys;
 
     // Every request goes out before the first answer is awaited: the store serves them in
     // this order, ahead of any later save.
     std::array<std::optional<QCoro::Task<SecretStore::ReadResult>>, 2> reads;
     std::array<std::optional<QCoro::Task<std::optional<SettingsStoreError>>>, 2> moves;
     for (int slot : { transcriptionSlot, rewriteSlot }) {
-        if (plain[slot].isEmpty())
+        if (plain[slot].isEmpty()) {
             reads[slot].emplace(state->secrets->read(credentialService, accountOf(slot)));
-        else
+        } else {
             moves[slot].emplace(storeCredential(state, slot, plain[slot]));
+            // A save meanwhile leaves the write of this key to the move.
+            state->credentials[slot].moving = true;
+        }
     }
 
     StoredCredentials result;
-    std::optional<SettingsStoreError> moveFailure;
     for (int slot : { transcriptionSlot, rewriteSlot }) {
         if (moves[slot]) {
             auto failed = co_await std::move(*moves[slot]);
-            if (failed && !moveFailure)
-                moveFailure = failed;
+            state->credentials[slot].moving = false;
+            if (failed && !result.failure)
+                result.failure = failed;
             continue;
         }
         const SecretStore::ReadResult read = co_await std::move(*reads[slot]);
@@ -229,26 +287,15 @@ QCoro::Task<SettingsStore::StoredCredentials> SettingsStore::loadCredentials()
             (slot == transcriptionSlot ? result.transcription : result.rewrite) = QString::fromUtf8(*read.value());
     }
 
-    if (!plainDocument.isEmpty()) {
-        if (moveFailure) {
-            // Rewriting the document without the key would lose the key, and writing it in
-            // plain text again is what this move ends: the document stays as it is.
-            qCWarning(settingsLog).noquote()
-                << "Could not move the plain-text model-service credential to the secret store; the settings "
-                   "document is left unchanged:"
-                << moveFailure->message;
-        } else if (state->defaults->dataValue(key) == plainDocument) {
-            // The secret store holds both keys now; a save since load() wrote its own document.
-            const QJsonObject document = QJsonDocument::fromJson(plainDocument).object();
-            auto decoded = AppSettings::decode(document, {});
-            if (decoded) {
-                AppSettings withoutCredentials = std::move(decoded).value();
-                withoutCredentials.aiConfig.apiKey.clear();
-                withoutCredentials.rewriteConfig.apiKey.clear();
-                state->defaults->set(key, withoutCredentials.encode());
-            }
-        }
+    if (result.failure) {
+        // Rewriting the document without the key would lose it, and the secret store is the
+        // only other place for it: it stays in the document until the secret store takes it.
+        qCWarning(settingsLog).noquote()
+            << "Could not move the plain-text model-service credential to the secret store; the settings document "
+               "keeps it until the secret store takes it:"
+            << result.failure->message;
     }
+    state->dropKeysTheSecretStoreHolds();
     co_return result;
 }
 
@@ -264,16 +311,14 @@ QCoro::Task<AppSettings> SettingsStore::loadWithCredentials()
 QCoro::Task<Result<Done, SettingsStoreError>> SettingsStore::save(const AppSettings& settings)
 {
     const std::shared_ptr<State> state = m_state;
-    AppSettings withoutCredentials = settings;
-    withoutCredentials.aiConfig.apiKey.clear();
-    withoutCredentials.rewriteConfig.apiKey.clear();
-    state->defaults->set(key, withoutCredentials.encode());
+    state->writeDocument(settings);
 
     auto first = storeCredential(state, transcriptionSlot, settings.aiConfig.apiKey);
     auto second = storeCredential(state, rewriteSlot, settings.rewriteConfig.apiKey);
     std::optional<SettingsStoreError> failure = co_await std::move(first);
     if (auto error = co_await std::move(second); error && !failure)
         failure = error;
+    state->dropKeysTheSecretStoreHolds();
 
     if (failure) {
         qCWarning(settingsLog).noquote() << "Failed to save settings:" << failure->message;
@@ -315,8 +360,12 @@ QCoro::Task<std::optional<SettingsStoreError>> storeCredential(
         co_return std::nullopt;
     }
 
+    const bool inDocument = credential == state->documentKeys[slot];
+    // The move of the document's key is on its way, and says how it went.
+    if (current.moving && inDocument)
+        co_return std::nullopt;
     const QByteArray secret = credential.toUtf8();
-    if (!current.unsaved && current.known && current.known->has_value() && **current.known == secret)
+    if (current.holds(credential))
         co_return std::nullopt;
     auto writing = state->secrets->write(SettingsStore::credentialService, accountOf(slot), secret);
     const auto written = co_await std::move(writing);
@@ -324,9 +373,12 @@ QCoro::Task<std::optional<SettingsStoreError>> storeCredential(
     if (!written) {
         after.known.reset();
         after.unsaved = true;
+        const QString kept = credential == state->documentKeys[slot]
+            ? QStringLiteral("the settings document keeps it in plain text, as before, until the secret store takes it")
+            : QStringLiteral("it is kept for this session only");
         co_return SettingsStoreError { SettingsStoreError::Kind::secretStoreFailed,
-            QStringLiteral("the %1 key could not be stored in the secret store (%2); it is kept for this session only")
-                .arg(slotName(slot), secretErrorText(written.error())) };
+            QStringLiteral("the %1 key could not be stored in the secret store (%2); %3")
+                .arg(slotName(slot), secretErrorText(written.error()), kept) };
     }
     after.known = std::optional<QByteArray>(secret);
     after.unread = false;

@@ -19,7 +19,8 @@ namespace venkal {
 struct SettingsStoreError {
     enum class Kind {
         // A model-service credential could not be written to or removed from the secret
-        // store; the document was written without it all the same.
+        // store. A key the document carried in plain text stays there; any other key is
+        // kept in memory for this session only, never written in plain text.
         secretStoreFailed,
     };
     Kind kind = Kind::secretStoreFailed;
@@ -48,6 +49,9 @@ public:
     struct StoredCredentials {
         std::optional<QString> transcription;
         std::optional<QString> rewrite;
+        // A key found in plain text in the document could not be moved to the secret store
+        // (it stays in the document until it can be).
+        std::optional<SettingsStoreError> failure;
         // Puts each key into the matching empty apiKey of `settings`, leaving a key that is
         // already there (typed meanwhile, or found in the document); whether anything changed.
         bool fill(AppSettings& settings) const;
@@ -67,17 +71,19 @@ public:
     AppSettings load();
 
     // Called once after load(): reads the credentials that the document left empty. A
-    // credential found in plain text is moved to the secret store instead, and once every
-    // such credential is stored there the document is rewritten without it (unless a save
-    // has replaced it meanwhile); when the secret store refuses, the document is left as it is.
+    // credential found in plain text is moved to the secret store instead: it leaves the
+    // document only once the secret store holds it, and a refusal is logged and returned in
+    // `failure` with the key still in the document.
     QCoro::Task<StoredCredentials> loadCredentials();
     // Everything load() and loadCredentials() give, for callers that can wait (tests, tools).
     QCoro::Task<AppSettings> loadWithCredentials();
 
-    // Stores the settings: the document, without the credentials, at once; the credentials
-    // to the secret store. The task answers once the secret store has. A credential that
-    // could not be written stays marked unsaved, and the next save writes it again even
-    // when it did not change; the failure is logged and returned.
+    // Stores the settings: the document at once, the credentials to the secret store. The
+    // document carries no credential, except a plain-text one it already held that the
+    // secret store does not hold yet: that one goes from the document once the secret store
+    // confirms it. The task answers once the secret store has. A credential that could not
+    // be written stays marked unsaved, and the next save writes it again even when it did
+    // not change; the failure is logged and returned.
     QCoro::Task<Result<Done, SettingsStoreError>> save(const AppSettings& settings);
 
     // Whether a credential in use is missing from the secret store because its write failed.

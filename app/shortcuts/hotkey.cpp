@@ -3,6 +3,7 @@
 #include "app/localization/venkal_copy.h"
 
 #include <QHashFunctions>
+#include <QStringList>
 
 namespace venkal {
 
@@ -19,17 +20,15 @@ IssueTexts textsOf(HotkeyValidationIssue issue)
 {
     switch (issue) {
     case HotkeyValidationIssue::missingModifier:
-        return { u"Add a modifier key", u"至少加一个修饰键",
-            u"Use Command, Control, Option, or Shift with a letter or number.",
-            u"请用 Command、Control、Option 或 Shift 配合字母或数字。" };
+        return { u"Add a modifier key", u"至少加一个修饰键", u"Use Ctrl, Super, Alt, or Shift with a letter or number.",
+            u"请用 Ctrl、Super、Alt 或 Shift 配合字母或数字。" };
     case HotkeyValidationIssue::invalidModifierChord:
         return { u"Use exactly two modifiers", u"只支持两个修饰键",
-            u"Use exactly two non-Command modifiers, then release to save.",
-            u"请只用两个非 Command 修饰键，松开后保存。" };
+            u"Use exactly two non-Ctrl modifiers, then release to save.", u"请只用两个非 Ctrl 修饰键，松开后保存。" };
     case HotkeyValidationIssue::reservedBySystem:
-        return { u"Used by macOS", u"已被系统占用",
-            u"Pick another shortcut and avoid Spotlight or other macOS shortcuts.",
-            u"请换一个组合，避开 Spotlight 等 macOS 快捷键。" };
+        return { u"Used by the desktop", u"已被系统占用",
+            u"Pick another shortcut and avoid the desktop's own shortcuts, such as switching input sources.",
+            u"请换一个组合，避开切换输入法等桌面自带的快捷键。" };
     case HotkeyValidationIssue::conflictsWithCommonShortcut:
         return { u"Conflicts with common shortcuts", u"会和常用快捷键冲突",
             u"Avoid Copy, Paste, Undo, and similar editing shortcuts.", u"请避开复制、粘贴、撤销等常用编辑快捷键。" };
@@ -67,16 +66,17 @@ int Hotkey::modifierCount(quint32 mask)
 
 QString Hotkey::symbols(quint32 mask)
 {
-    QString text;
-    if (mask & command)
-        text += QChar(0x2318);
-    if (mask & shift)
-        text += QChar(0x21E7);
-    if (mask & option)
-        text += QChar(0x2325);
+    // The desktop's order (Super, Ctrl, Alt, Shift), as its own shortcut settings write it.
+    QStringList names;
     if (mask & control)
-        text += QChar(0x2303);
-    return text;
+        names << QStringLiteral("Super");
+    if (mask & command)
+        names << QStringLiteral("Ctrl");
+    if (mask & option)
+        names << QStringLiteral("Alt");
+    if (mask & shift)
+        names << QStringLiteral("Shift");
+    return names.join(QLatin1Char('+'));
 }
 
 QString Hotkey::keyName(quint32 code)
@@ -141,8 +141,8 @@ QString Hotkey::keyName(quint32 code)
         return QStringLiteral("Tab");
     case 49:
         return QStringLiteral("Space");
-    case 51:
-        return QStringLiteral("Delete");
+    case 51: // the key above Return, which this desktop calls Backspace
+        return QStringLiteral("Backspace");
     case 53:
         return QStringLiteral("Esc");
     case 122:
@@ -202,13 +202,15 @@ QString Hotkey::displayString() const
     case offKeyCode:
         return QStringLiteral("Off");
     case doubleTapControlKeyCode:
-        return QString(2, QChar(0x2303));
+        return QStringLiteral("Super Super");
     case doubleTapCommandKeyCode:
-        return QString(2, QChar(0x2318));
+        return QStringLiteral("Ctrl Ctrl");
     case modifierOnlyKeyCode:
         return symbols(modifiers);
-    default:
-        return symbols(modifiers) + keyName(keyCode);
+    default: {
+        const QString names = symbols(modifiers);
+        return names.isEmpty() ? keyName(keyCode) : names + QLatin1Char('+') + keyName(keyCode);
+    }
     }
 }
 

@@ -59,6 +59,8 @@ struct Hotkey {
     bool isModifierOnly() const { return keyCode == modifierOnlyKeyCode; }
     bool isDoubleTap() const { return keyCode == doubleTapControlKeyCode || keyCode == doubleTapCommandKeyCode; }
 
+    // "Off"; a double tap as its key twice ("Ctrl Ctrl"); otherwise the modifier names and the
+    // key joined by "+" ("Ctrl+Shift+A", "Super+Shift"). The same in every interface language.
     QString displayString() const;
     std::optional<HotkeyValidationIssue> validationIssue() const;
     bool isLikelyReservedBySystem() const;
@@ -66,7 +68,8 @@ struct Hotkey {
     static bool isLetterKeyCode(quint32 keyCode);
     // How many of the four modifier bits are set; other bits are not counted.
     static int modifierCount(quint32 mask);
-    // Glyphs in the order ⌘ ⇧ ⌥ ⌃, no separator.
+    // The mask's modifier keys by this desktop's names, Super, Ctrl, Alt, Shift in that order,
+    // joined by "+" ("Super+Shift"); empty for a mask without modifier bits.
     static QString symbols(quint32 mask);
     static QString keyName(quint32 keyCode);
     // The mask of a key event's modifiers, by the desktop convention: Ctrl stands for

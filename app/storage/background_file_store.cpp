@@ -270,21 +270,6 @@ BackgroundFileStore::~BackgroundFileStore()
     m_queue.reset();
 }
 
-QString StorageProblem::description() const
-{
-    switch (kind) {
-    case Kind::movedAside:
-        return QStringLiteral("“%1” was not a regular file (a link or another kind of entry) and was moved aside "
-                              "as it stood, to “%2”; Venkal starts from its defaults for it.")
-            .arg(fileName, asideName);
-    case Kind::unreadable:
-        break;
-    }
-    return QStringLiteral("“%1” cannot be read (%2). It is left as it is and not written over; Venkal works from its "
-                          "defaults in memory for the rest of this run.")
-        .arg(fileName, reason);
-}
-
 void BackgroundFileStore::tidyFolder()
 {
     if (!QFileInfo(m_directory).isDir())
@@ -424,9 +409,25 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
             continue;
         }
         const Result<Done, QString> written = writeFile(*bytes, it.key());
-        if (!written)
-            logWriteFailure(it.key(), written.error());
+        if (written) {
+            m_failingKeys.remove(it.key());
+            continue;
+        }
+        logWriteFailure(it.key(), written.error());
+        if (m_failingKeys.contains(it.key()))
+            continue;
+        m_failingKeys.insert(it.key());
+        std::lock_guard guard(m_observerLock);
+        if (m_writeProblemObserver)
+            m_writeProblemObserver(
+                it.key(), StorageProblem { StorageProblem::Kind::notWritten, fileName(it.key()), {}, written.error() });
     }
+}
+
+void BackgroundFileStore::setWriteProblemObserver(WriteProblemObserver observer)
+{
+    std::lock_guard guard(m_observerLock);
+    m_writeProblemObserver = std::move(observer);
 }
 
 Result<Done, QString> BackgroundFileStore::writeFile(const QByteArray& bytes, const QString& key)
@@ -474,6 +475,7 @@ BackgroundFileStore::ReadResult BackgroundFileStore::read(const QString& key)
             return;
         case OwnedFiles::DocumentState::regular:
             result.bytes = std::move(document.bytes);
+            result.identity = document.identity;
             return;
         case OwnedFiles::DocumentState::notRegular:
             if (const std::optional<QString> aside = OwnedFiles::moveAside(path,
@@ -506,6 +508,16 @@ bool BackgroundFileStore::isHeld(const QString& key)
     bool held = false;
     m_queue->sync([&] { held = m_heldKeys.contains(key); });
     return held;
+}
+
+std::optional<OwnedFiles::FileIdentity> BackgroundFileStore::identity(const QString& key)
+{
+    std::optional<OwnedFiles::FileIdentity> found;
+    m_queue->sync([&] {
+        flushPending(key);
+        found = OwnedFiles::identify(fileURL(key));
+    });
+    return found;
 }
 
 void BackgroundFileStore::flushAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/owned_files.h"
 #include "platform/system/result.h"
 
 #include <QByteArray>
@@ -54,26 +55,6 @@ concept ConvertsToJson = requires(const T& value)
 template <class T>
 concept JsonEncodable
     = detail::EncodesItself<T> || detail::ConvertsToJson<T> || std::convertible_to<const T&, QJsonValue>;
-
-// What stood in a document's place that the file store could not use. Names only, never
-// content.
-struct StorageProblem {
-    enum class Kind {
-        // A symbolic link or other entry that is not a regular file, renamed aside as it
-        // stood (a link itself, never its target); the document reads as missing.
-        movedAside,
-        // A document that exists and cannot be read: left as it is, and no write replaces it
-        // for the rest of the run.
-        unreadable,
-    };
-    Kind kind = Kind::unreadable;
-    QString fileName; // the document's file name
-    QString asideName; // movedAside: the name it has now
-    QString reason; // unreadable: why, in the system's words
-
-    // One sentence for the log and the error center.
-    QString description() const;
-};
 
 // The application's larger documents, one JSON file per storage key in one folder.
 //
@@ -145,6 +126,8 @@ public:
     struct ReadResult {
         // The document, when a regular file that could be read stands under the key.
         std::optional<QByteArray> bytes;
+        // With the bytes: the file they were read from.
+        std::optional<OwnedFiles::FileIdentity> identity;
         // A document stands under the key and cannot be read: the key is held.
         bool held = false;
         // What the read found in the document's place; given once per unreadable document
@@ -159,8 +142,18 @@ public:
     std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
     // Whether the key is held (see read()). Blocks the caller.
     bool isHeld(const QString& key);
+    // The regular file under the key, after writing a waiting write of that key, without
+    // reading it: whether it is still the file a read gave. Blocks the caller.
+    std::optional<OwnedFiles::FileIdentity> identity(const QString& key);
     // Writes everything waiting. Blocks the caller.
     void flushAll();
+
+    // Told on the store's queue, with the storage key, when a write of a key fails (once,
+    // until a write of that key succeeds again); the store has logged it already. The
+    // observer must return quickly and never call the store. Once this returns, no call of
+    // an earlier observer is running.
+    using WriteProblemObserver = std::function<void(const QString& key, const StorageProblem& problem)>;
+    void setWriteProblemObserver(WriteProblemObserver observer);
 
     // Writes bytes to a new file beside the key's file, named after it with the suffix
     // (and "-2", "-3"... when that name is taken); never replaces an existing file.
@@ -196,6 +189,10 @@ private:
     bool m_flushScheduled = false;
 
     QSet<QString> m_heldKeys; // on the queue only
+    QSet<QString> m_failingKeys; // on the queue only: their last write failed
+
+    std::mutex m_observerLock;
+    WriteProblemObserver m_writeProblemObserver;
 
     std::shared_ptr<SerialQueue> m_queue;
 };

@@ -1,5 +1,8 @@
 #include "app/storage/json_decoding.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+
 #include <cmath>
 
 namespace venkal {
@@ -23,6 +26,18 @@ QString JsonDecodingError::description() const
 }
 
 namespace json {
+
+JsonResult<QJsonArray> readArrayDocument(const QByteArray& document)
+{
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Unexpected { dataCorrupted(
+            {}, QStringLiteral("The given data was not valid JSON. (%1 at offset %2)").arg(error.errorString()).arg(error.offset)) };
+    if (!parsed.isArray())
+        return Unexpected { typeMismatch({}, "Array") };
+    return parsed.array();
+}
 
 QString joinPath(const QString& parent, const QString& key)
 {

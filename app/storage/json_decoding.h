@@ -3,9 +3,12 @@
 #include "app/storage/raw_value_enum.h"
 #include "platform/system/result.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -50,6 +53,29 @@ JsonResult<quint32> readUInt32(const QJsonValue& value, const QString& path);
 JsonResult<QJsonObject> readObject(const QJsonValue& value, const QString& path);
 // A required key: absent (or null) fails with keyNotFound.
 JsonResult<QJsonValue> requiredValue(const QJsonObject& object, const QString& key, const QString& path);
+
+// The document as a JSON array, or why it is not one.
+JsonResult<QJsonArray> readArrayDocument(const QByteArray& document);
+
+// A stored list of records that stand on their own (history entries, error log entries):
+// each element is decoded alone, and one that does not decode is left out with its reason
+// added to `skipped`, not the others with it. Fails only when the document is not an array.
+// `decode` takes the element and its coding path ("[3]").
+template <class T, class Decode>
+JsonResult<QList<T>> decodeIndependentRecords(const QByteArray& document, QStringList& skipped, Decode&& decode)
+{
+    VENKAL_JSON_TRY(array, readArrayDocument(document));
+    QList<T> records;
+    records.reserve(array.size());
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        JsonResult<T> record = decode(array.at(index), QStringLiteral("[%1]").arg(index));
+        if (record)
+            records.append(std::move(record).value());
+        else
+            skipped.append(record.error().description());
+    }
+    return records;
+}
 
 // A string that must be a case name of the vocabulary.
 template <class E> JsonResult<E> readRawValue(const QJsonValue& value, const QString& path)

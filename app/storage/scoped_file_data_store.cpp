@@ -19,10 +19,10 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
     if (file.problem && m_reportProblem)
         m_reportProblem(key, *file.problem);
     if (file.bytes)
-        return { std::move(file.bytes), false };
+        return { std::move(file.bytes), file.identity, false };
     // The user's document is there: neither an older copy nor a default may take its place.
     if (file.held)
-        return { std::nullopt, true };
+        return { std::nullopt, std::nullopt, true };
 
     // The source file stays, whatever the verified write says: it is only ever read.
     if (const std::optional<QString> source = m_legacy.migrationSourceStorageKey(key)) {
@@ -31,7 +31,7 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
             m_reportProblem(key, *sourceFile.problem);
         if (sourceFile.bytes) {
             m_files->writeVerified(*sourceFile.bytes, current);
-            return { std::move(sourceFile.bytes), false };
+            return { std::move(sourceFile.bytes), std::nullopt, false };
         }
     }
 
@@ -40,7 +40,7 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
     if (std::optional<QByteArray> bytes = m_legacy.data(key)) {
         if (m_files->writeVerified(*bytes, current))
             m_defaults->remove(current);
-        return { std::move(bytes), false };
+        return { std::move(bytes), std::nullopt, false };
     }
     return {};
 }

@@ -51,6 +51,9 @@ public:
 
     struct ReadResult {
         std::optional<QByteArray> bytes;
+        // The current key's file the bytes were read from; none when they came from an older
+        // place (a migration source, user defaults).
+        std::optional<OwnedFiles::FileIdentity> identity;
         // The current key's document exists and cannot be read: it is left as it is, no
         // migration runs over it and the file store refuses to write it in this run.
         bool unreadable = false;
@@ -58,6 +61,11 @@ public:
     // The document, with the migrations. Blocks for up to three file-store requests.
     ReadResult read(const QString& key);
     std::optional<QByteArray> data(const QString& key) { return read(key).bytes; }
+    // The current key's regular file, without reading it (see BackgroundFileStore::identity).
+    std::optional<OwnedFiles::FileIdentity> identity(const QString& key)
+    {
+        return m_files->identity(currentStorageKey(key));
+    }
 
     // Saves a document in the background under the current key; never verified.
     template <JsonEncodable T> void write(T value, const QString& key)

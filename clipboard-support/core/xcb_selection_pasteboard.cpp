@@ -31,6 +31,9 @@ constexpr const char* kSelectionPlainTextTargets[] = {"UTF8_STRING", "text/plain
 
 constexpr int kSelectionTreeDepthLimit = 64;
 
+// How often the property is looked at while a late answer to a conversion is waited for.
+constexpr double kSelectionAnswerLookSeconds = 0.05;
+
 // An INCR transfer without a usable size hint starts with this much room and doubles.
 constexpr std::size_t kSelectionIncrementalStartBytes = 256 * 1024;
 
@@ -211,6 +214,8 @@ XcbSelectionPasteboard::XcbSelectionPasteboard(const std::string& selectionName,
 
 XcbSelectionPasteboard::~XcbSelectionPasteboard()
 {
+    if (hasUnfinishedTransfer() && !m_finishAttempted)
+        finishUnfinishedTransfer(selectionUptimeSeconds() + unfinishedTransferSeconds);
     if (m_connection)
         xcb_disconnect(m_connection);
 }
@@ -246,7 +251,7 @@ std::int64_t XcbSelectionPasteboard::changeCount()
     return m_ownerChanges;
 }
 
-void* XcbSelectionPasteboard::waitForEvent(double deadline, std::uint8_t responseType)
+void* XcbSelectionPasteboard::waitForEvent(double deadline, std::uint8_t responseType, bool stoppable)
 {
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -257,27 +262,43 @@ void* XcbSelectionPasteboard::waitForEvent(double deadline, std::uint8_t respons
         }
         if (xcb_connection_has_error(m_connection) != 0)
             return nullptr;
+        if (stoppable && m_stopFlag && *m_stopFlag != 0)
+            return nullptr;
         const double left = deadline - selectionUptimeSeconds();
         if (left <= 0)
             return nullptr;
+        // A signal ends the wait early (EINTR): the stop flag is looked at again.
         pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&descriptor, 1, int(left * 1000) + 1);
     }
 }
 
+double XcbSelectionPasteboard::conversionDeadline() const
+{
+    const double own = selectionUptimeSeconds() + conversionDeadlineSeconds;
+    return m_deadline > 0 ? std::min(own, m_deadline) : own;
+}
+
 std::optional<ClipboardBytes> XcbSelectionPasteboard::convert(std::uint32_t target, std::int64_t byteLimit)
 {
-    if (!m_usable || m_selection == XCB_ATOM_NONE || byteLimit < 0)
+    // The property of a transfer still running is the owner's until that transfer ends.
+    if (!m_usable || m_selection == XCB_ATOM_NONE || byteLimit < 0 || hasUnfinishedTransfer())
         return std::nullopt;
-    const double deadline = selectionUptimeSeconds() + conversionDeadlineSeconds;
+    const double deadline = conversionDeadline();
+    if (deadline <= selectionUptimeSeconds())
+        return std::nullopt;
     xcb_delete_property(m_connection, m_window, m_atoms->property);
     xcb_convert_selection(m_connection, m_window, m_selection, target, m_atoms->property, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
     for (;;) {
         std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(
             static_cast<xcb_generic_event_t*>(waitForEvent(deadline, XCB_SELECTION_NOTIFY)));
-        if (!event)
+        if (!event) {
+            // The owner may still answer, and with an INCR transfer that waits for us.
+            m_unfinished = UnfinishedTransfer::answerPending;
+            m_pendingTarget = target;
             return std::nullopt;
+        }
         const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
         if (notify->requestor != m_window || notify->selection != m_selection || notify->target != target)
             continue;
@@ -310,6 +331,9 @@ std::optional<ClipboardBytes> XcbSelectionPasteboard::convert(std::uint32_t targ
 
 std::optional<ClipboardBytes> XcbSelectionPasteboard::readIncremental(std::uint32_t sizeHint, std::int64_t byteLimit, double deadline)
 {
+    // From here on the owner waits for us: every way out before the last chunk leaves the
+    // transfer to finishUnfinishedTransfer.
+    m_unfinished = UnfinishedTransfer::incremental;
     // A size hint over the limit is given up before any chunk comes.
     if (std::int64_t(sizeHint) > byteLimit)
         return std::nullopt;
@@ -342,13 +366,102 @@ std::optional<ClipboardBytes> XcbSelectionPasteboard::readIncremental(std::uint3
         if (chunk->bytes_after != 0 || std::int64_t(length) > left)
             return std::nullopt;
         xcb_flush(m_connection);
-        if (length == 0)
+        if (length == 0) {
+            // The empty last chunk, read and deleted: the transfer is over.
+            m_unfinished = UnfinishedTransfer::none;
             return buffer.release(collected);
+        }
         if (collected + length > buffer.capacity()
             && !buffer.reserve(std::min<std::size_t>(std::max(buffer.capacity() * 2, collected + length), std::size_t(byteLimit))))
             return std::nullopt;
         std::memcpy(buffer.data() + collected, xcb_get_property_value(chunk.get()), length);
         collected += length;
+    }
+}
+
+bool XcbSelectionPasteboard::finishUnfinishedTransfer(double deadline, bool stoppable)
+{
+    if (m_unfinished == UnfinishedTransfer::answerPending && finishPendingAnswer(deadline, stoppable)) {
+        if (m_unfinished == UnfinishedTransfer::answerPending)
+            m_unfinished = UnfinishedTransfer::none;
+    }
+    if (m_unfinished == UnfinishedTransfer::incremental && finishIncrementalTransfer(deadline, stoppable))
+        m_unfinished = UnfinishedTransfer::none;
+    // An attempt that ran to its deadline (or lost the connection) is not made again; one that
+    // a stop request cut short is.
+    if (!(stoppable && m_stopFlag && *m_stopFlag != 0))
+        m_finishAttempted = true;
+    return m_unfinished == UnfinishedTransfer::none;
+}
+
+bool XcbSelectionPasteboard::finishPendingAnswer(double deadline, bool stoppable)
+{
+    // The answer to the conversion we stopped waiting for: a refusal or a plain value ends it;
+    // an INCR notice means the owner now waits for its property to go. The owner writes the
+    // property before it notifies, and a change count may have taken the notice off the queue:
+    // the property is looked at between short waits.
+    const double answerDeadline = std::min(deadline, selectionUptimeSeconds() + lateAnswerSeconds);
+    for (;;) {
+        SelectionReplyPtr<xcb_get_property_reply_t> answer(xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, m_window, m_atoms->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (!answer)
+            return false;
+        if (answer->type == m_atoms->incr) {
+            m_unfinished = UnfinishedTransfer::incremental;
+            return true;
+        }
+        if (answer->type != XCB_ATOM_NONE) {
+            xcb_delete_property(m_connection, m_window, m_atoms->property);
+            xcb_flush(m_connection);
+            return true;
+        }
+        const double now = selectionUptimeSeconds();
+        if (now >= answerDeadline)
+            return false;
+        std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(static_cast<xcb_generic_event_t*>(
+            waitForEvent(std::min(answerDeadline, now + kSelectionAnswerLookSeconds), XCB_SELECTION_NOTIFY, stoppable)));
+        if (!event && (xcb_connection_has_error(m_connection) != 0 || (stoppable && m_stopFlag && *m_stopFlag != 0)))
+            return false;
+        const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
+        if (notify && notify->requestor == m_window && notify->selection == m_selection && notify->target == m_pendingTarget
+            && notify->property == XCB_ATOM_NONE)
+            return true;
+    }
+}
+
+bool XcbSelectionPasteboard::finishIncrementalTransfer(double deadline, bool stoppable)
+{
+    // What the property holds now: nothing (a chunk still to come, or a stale notice), the
+    // owner's INCR notice or a chunk (deleting either asks for the next), or the empty last
+    // chunk. Only the length is asked for: the bytes are not wanted.
+    enum class Held { nothing, more, last, failed };
+    const auto held = [this] {
+        SelectionReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, m_window, m_atoms->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        if (!reply)
+            return Held::failed;
+        if (reply->type == XCB_ATOM_NONE)
+            return Held::nothing;
+        return reply->type == m_atoms->incr || reply->bytes_after != 0 ? Held::more : Held::last;
+    };
+    // Each chunk present is deleted once; a notice of a chunk already deleted finds nothing.
+    for (Held now = held();; now = held()) {
+        if (now == Held::failed)
+            return false;
+        if (now != Held::nothing)
+            xcb_delete_property(m_connection, m_window, m_atoms->property);
+        xcb_flush(m_connection);
+        if (now == Held::last)
+            return true;
+        for (;;) {
+            std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(
+                static_cast<xcb_generic_event_t*>(waitForEvent(deadline, XCB_PROPERTY_NOTIFY, stoppable)));
+            if (!event)
+                return false;
+            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+            if (notify->window == m_window && notify->atom == m_atoms->property && notify->state == XCB_PROPERTY_NEW_VALUE)
+                break;
+        }
     }
 }
 
@@ -437,7 +550,7 @@ std::optional<ClipboardText> XcbSelectionPasteboard::plainTextString()
     return std::nullopt;
 }
 
-std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
+std::optional<XcbFocusedClient> xcbFocusedClient(const std::string& displayName)
 {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(selectionDisplayArgument(displayName), &screenNumber);
@@ -454,9 +567,19 @@ std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
     };
     const std::uint32_t wmState = intern("WM_STATE");
     const std::uint32_t netWmPid = intern("_NET_WM_PID");
+    const std::uint32_t wmCheck = intern("_NET_SUPPORTING_WM_CHECK");
     SelectionReplyPtr<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == screen->root)
         return std::nullopt;
+    const auto windowProperty = [&](std::uint32_t window, std::uint32_t property, std::uint32_t type) -> std::optional<std::uint32_t> {
+        if (property == XCB_ATOM_NONE)
+            return std::nullopt;
+        SelectionReplyPtr<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+            return std::nullopt;
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    };
     const auto hasWmState = [&](std::uint32_t window) {
         if (wmState == XCB_ATOM_NONE)
             return false;
@@ -464,12 +587,39 @@ std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
             connection, xcb_get_property(connection, 0, window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
         return reply && reply->type != XCB_ATOM_NONE;
     };
+    // The server knows which process made a window; a window's own _NET_WM_PID can claim any.
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
+    bool resourceUsable = false;
+    if (resource && resource->present) {
+        SelectionReplyPtr<xcb_res_query_version_reply_t> version(
+            xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr));
+        resourceUsable = version && (version->server_major > 1 || version->server_minor >= 2);
+    }
+    const auto processOf = [&](std::uint32_t window) -> std::optional<std::int64_t> {
+        if (resourceUsable) {
+            const xcb_res_client_id_spec_t spec {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            SelectionReplyPtr<xcb_res_query_client_ids_reply_t> ids(
+                xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+            if (ids) {
+                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0
+                        && xcb_res_client_id_value_value_length(it.data) >= 1)
+                        return std::int64_t(*xcb_res_client_id_value_value(it.data));
+                }
+            }
+        }
+        if (const std::optional<std::uint32_t> pid = windowProperty(window, netWmPid, XCB_ATOM_CARDINAL))
+            return std::int64_t(*pid);
+        return std::nullopt;
+    };
     // The client: the focus window or the ancestor with WM_STATE; else the top-level window.
     std::uint32_t window = focus->focus;
     std::uint32_t client = XCB_WINDOW_NONE;
+    bool managed = false;
     for (int depth = 0; depth < kSelectionTreeDepthLimit; ++depth) {
         if (hasWmState(window)) {
             client = window;
+            managed = true;
             break;
         }
         SelectionReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
@@ -483,31 +633,24 @@ std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
     }
     if (client == XCB_WINDOW_NONE)
         return std::nullopt;
-    // The server knows which process made the window; a window's own _NET_WM_PID can claim any.
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection, &xcb_res_id);
-    if (resource && resource->present) {
-        SelectionReplyPtr<xcb_res_query_version_reply_t> version(
-            xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr));
-        if (version && (version->server_major > 1 || version->server_minor >= 2)) {
-            const xcb_res_client_id_spec_t spec {client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            SelectionReplyPtr<xcb_res_query_client_ids_reply_t> ids(
-                xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
-            if (ids) {
-                for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-                    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0
-                        && xcb_res_client_id_value_value_length(it.data) >= 1)
-                        return std::int64_t(*xcb_res_client_id_value_value(it.data));
-                }
-            }
-        }
+    std::optional<std::int64_t> pid = processOf(client);
+    // A top-level window nobody manages is a client on a desktop without a window manager; under
+    // one it may be the manager's own: openbox gives the focus to its supporting window (the
+    // root's _NET_SUPPORTING_WM_CHECK) when no client has it. No client has the focus then.
+    if (!managed) {
+        const std::optional<std::uint32_t> checkWindow = windowProperty(screen->root, wmCheck, XCB_ATOM_WINDOW);
+        // The check window names itself while its manager runs (a stale one is a left-over).
+        if (checkWindow && windowProperty(*checkWindow, wmCheck, XCB_ATOM_WINDOW) == checkWindow
+            && (client == *checkWindow || (pid && processOf(*checkWindow) == pid)))
+            return std::nullopt;
     }
-    if (netWmPid == XCB_ATOM_NONE)
-        return std::nullopt;
-    SelectionReplyPtr<xcb_get_property_reply_t> pid(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, client, netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-    if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 4)
-        return std::nullopt;
-    return std::int64_t(*static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())));
+    return XcbFocusedClient {client, pid};
+}
+
+std::optional<std::int64_t> xcbFocusedProcessID(const std::string& displayName)
+{
+    const std::optional<XcbFocusedClient> client = xcbFocusedClient(displayName);
+    return client ? client->processID : std::nullopt;
 }
 
 } // namespace venkal

@@ -8,21 +8,15 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
-#include <cstdio>
-
 Q_LOGGING_CATEGORY(lcHotkeyCenter, "venkal.hotkeys")
 
 namespace venkal {
 
 namespace {
 
-// The diagnostic lines the application prints on standard output.
-void printHotkeyLine(const QString& line)
+QString registrationKey(const char* kind, quint32 keyCode, quint32 modifiers)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    return QStringLiteral("%1 %2 %3").arg(QLatin1String(kind)).arg(keyCode).arg(modifiers);
 }
 
 } // namespace
@@ -70,9 +64,10 @@ std::optional<HotkeyRegistrationFailure> DesktopHotkeyCenter::installHandlerIfNe
     const int error = m_dependencies.grabs ? m_dependencies.grabs->connectionError() : 1;
     if (error != 0 || !m_dependencies.keyboard) {
         const qint32 status = error != 0 ? error : 1;
-        printHotkeyLine(QStringLiteral("Failed to install hotkey handler: %1").arg(status));
+        reportFailure(QStringLiteral("handler"), QStringLiteral("Failed to install hotkey handler: %1").arg(status));
         return HotkeyRegistrationFailure::eventHandlerInstallationFailed(status);
     }
+    forgetFailure(QStringLiteral("handler"));
     m_handlerInstalled = true;
     return std::nullopt;
 }
@@ -93,7 +88,8 @@ Result<quint32, HotkeyRegistrationFailure> DesktopHotkeyCenter::registerHotkey(
     const Hotkey& hotkey, std::function<bool()> activatesOnSingleModifierTap, std::function<void()> action)
 {
     if (hotkey.validationIssue()) {
-        printHotkeyLine(QStringLiteral("Refusing to register unsafe hotkey: ") + hotkey.displayString());
+        reportFailure(registrationKey("unsafe", hotkey.keyCode, hotkey.modifiers),
+            QStringLiteral("Refusing to register unsafe hotkey: ") + hotkey.displayString());
         return Unexpected { HotkeyRegistrationFailure::unsafeShortcut() };
     }
 
@@ -115,10 +111,13 @@ Result<quint32, HotkeyRegistrationFailure> DesktopHotkeyCenter::registerHotkey(
         return Unexpected { *failure };
     const quint32 identifier = takeIdentifier();
     KeyRegistration registration { hotkey.keyCode, hotkey.modifiers, 0, 0, 0, false, false, std::move(action) };
+    const QString failureKey = registrationKey("hotkey", hotkey.keyCode, hotkey.modifiers);
     if (const std::optional<qint32> status = grabRegistration(registration)) {
-        printHotkeyLine(QStringLiteral("Failed to register hotkey: %1").arg(*status));
+        reportFailure(failureKey,
+            QStringLiteral("Failed to register hotkey: %1 (%2)").arg(*status).arg(hotkey.displayString()));
         return Unexpected { HotkeyRegistrationFailure::systemRegistrationFailed(*status) };
     }
+    forgetFailure(failureKey);
     m_keys.emplace(identifier, std::move(registration));
     return identifier;
 }
@@ -130,10 +129,15 @@ std::optional<quint32> DesktopHotkeyCenter::registerTransientHotkey(
         return std::nullopt;
     const quint32 identifier = takeIdentifier();
     KeyRegistration registration { keyCode, modifiers, 0, 0, 0, false, true, std::move(action) };
+    const QString failureKey = registrationKey("transient", keyCode, modifiers);
     if (const std::optional<qint32> status = grabRegistration(registration)) {
-        printHotkeyLine(QStringLiteral("Failed to register transient hotkey: %1").arg(*status));
+        reportFailure(failureKey,
+            QStringLiteral("Failed to register transient hotkey: %1 (%2)")
+                .arg(*status)
+                .arg(Hotkey { keyCode, modifiers }.displayString()));
         return std::nullopt;
     }
+    forgetFailure(failureKey);
     m_keys.emplace(identifier, std::move(registration));
     return identifier;
 }
@@ -162,9 +166,14 @@ void DesktopHotkeyCenter::clearAll(bool preservingModifierGestureMonitors)
         ungrabRegistration(it->second);
         it = m_keys.erase(it);
     }
-    m_recognizer.clearAll();
-    if (!preservingModifierGestureMonitors)
+    // Monitors that stay keep what they saw: a registration pass right after the first tap
+    // of a double tap (the permission refresh at start-up runs one) must not lose that tap.
+    if (preservingModifierGestureMonitors) {
+        m_recognizer.clearRegistrations();
+    } else {
+        m_recognizer.clearAll();
         m_monitorsInstalled = false;
+    }
 }
 
 void DesktopHotkeyCenter::rebuildModifierGestureMonitors()
@@ -298,6 +307,19 @@ void DesktopHotkeyCenter::keyboardMapChanged()
             qCWarning(lcHotkeyCenter) << "A shortcut could not be grabbed again after a keyboard change, error"
                                       << *status;
     }
+}
+
+void DesktopHotkeyCenter::reportFailure(const QString& key, const QString& line)
+{
+    if (m_reportedFailures.contains(key))
+        return;
+    m_reportedFailures.insert(key);
+    qCWarning(lcHotkeyCenter).noquote() << line;
+}
+
+void DesktopHotkeyCenter::forgetFailure(const QString& key)
+{
+    m_reportedFailures.remove(key);
 }
 
 void DesktopHotkeyCenter::schedule(std::function<void()> action)

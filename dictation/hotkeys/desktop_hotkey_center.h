@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -21,7 +23,9 @@ class KeyboardMap;
 // position's keysym in the current layout, and every grab is made again when the layout
 // changes. Actions run on the GUI thread a loop turn after the press, in press order.
 //
-// Failures print the same lines the application has always printed on standard output.
+// Failures are warnings of "venkal.hotkeys"; a registration pass repeats after every
+// settings, workspace, account or permission change, so each failing combination is reported
+// once, until it registers again.
 class DesktopHotkeyCenter final : public QObject, public HotkeyCenter {
     Q_OBJECT
 
@@ -89,6 +93,9 @@ private:
     quint32 lockModifiers() const;
     quint32 relevantModifiers() const;
     void schedule(std::function<void()> action);
+    // `key` names the failing registration; its line is logged only the first time.
+    void reportFailure(const QString& key, const QString& line);
+    void forgetFailure(const QString& key);
 
     Dependencies m_dependencies;
     ModifierGestureRecognizer m_recognizer;
@@ -96,6 +103,7 @@ private:
     quint32 m_lastIdentifier = 0;
     bool m_handlerInstalled = false;
     bool m_monitorsInstalled = false;
+    QSet<QString> m_reportedFailures;
 };
 
 } // namespace venkal

@@ -62,7 +62,7 @@ QString HotkeyRecorderViewModel::text(const char* chinese, const char* english) 
 
 QString HotkeyRecorderViewModel::chordTemplate(const char* chinese, const char* english, quint32 mask) const
 {
-    // The glyphs are a value of the template, so a catalog language keeps them.
+    // The key names are a value of the template, so a catalog language keeps them.
     return VenkalCopy(m_inputs.language, m_inputs.catalog)
         .templateText(QString::fromUtf8(chinese), QString::fromUtf8(english), { Hotkey::symbols(mask) });
 }
@@ -101,8 +101,8 @@ void HotkeyRecorderViewModel::warn(RecorderFeedback feedback)
 
 void HotkeyRecorderViewModel::warnInvalidChord()
 {
-    warn({ text("只支持两个修饰键", "Use exactly two modifiers"),
-        text("请只用两个非 Command 修饰键，松开后保存。", "Use exactly two non-Command modifiers, then release to save."),
+    const HotkeyValidationIssue issue = HotkeyValidationIssue::invalidModifierChord;
+    warn({ message(issue, m_inputs.language, m_inputs.catalog), guidance(issue, m_inputs.language, m_inputs.catalog),
         FeedbackTone::warning });
 }
 

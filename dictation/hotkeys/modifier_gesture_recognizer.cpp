@@ -1,8 +1,11 @@
 #include "dictation/hotkeys/modifier_gesture_recognizer.h"
 
 #include <QList>
+#include <QLoggingCategory>
 
 #include <utility>
+
+Q_DECLARE_LOGGING_CATEGORY(lcHotkeyCenter)
 
 namespace venkal {
 
@@ -118,8 +121,10 @@ void ModifierGestureRecognizer::handleChordFlagsChanged(quint32 m, std::chrono::
     const std::optional<quint32> finished = m_chord.handleFlagsChanged(m, now);
     if (!finished)
         return;
-    if (const auto action = m_chordActions.constFind(*finished); action != m_chordActions.constEnd())
+    if (const auto action = m_chordActions.constFind(*finished); action != m_chordActions.constEnd()) {
+        qCDebug(lcHotkeyCenter, "modifier chord 0x%x released: its action runs", *finished);
         m_schedule(*action);
+    }
 }
 
 bool ModifierGestureRecognizer::fireDoubleTap(quint32 modifier, bool singleTap)
@@ -134,6 +139,8 @@ bool ModifierGestureRecognizer::fireDoubleTap(quint32 modifier, bool singleTap)
     }
     if (actions.isEmpty())
         return false;
+    qCDebug(lcHotkeyCenter, "%s of modifier 0x%x: %d action(s) run", singleTap ? "single tap" : "double tap", modifier,
+        int(actions.size()));
     m_schedule([actions = std::move(actions)] {
         for (const auto& action : actions)
             action();
@@ -151,12 +158,17 @@ void ModifierGestureRecognizer::clearTapState()
 
 void ModifierGestureRecognizer::clearAll()
 {
-    m_doubleTaps.clear();
-    m_chordActions.clear();
-    m_chord.registeredModifiers.clear();
+    clearRegistrations();
     m_chord.pressedNonModifierKeyCodes.clear();
     m_chord.resetSession();
     clearTapState();
+}
+
+void ModifierGestureRecognizer::clearRegistrations()
+{
+    m_doubleTaps.clear();
+    m_chordActions.clear();
+    m_chord.registeredModifiers.clear();
 }
 
 void ModifierGestureRecognizer::resetGestureState()

@@ -58,6 +58,11 @@ public:
 
     // Forgets every registration and all gesture state.
     void clearAll();
+    // Forgets every registration and keeps what the keyboard did so far (a first tap, a tap
+    // being held, the post-activation gate, the held keys): the owner registers everything
+    // again after each settings, workspace, account or permission change, and a tap made just
+    // before such a pass is still the first tap of a double tap.
+    void clearRegistrations();
     // Forgets the gesture state (held keys included) and keeps the registrations.
     void resetGestureState();
 

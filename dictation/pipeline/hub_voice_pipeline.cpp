@@ -7,13 +7,13 @@
 #include "app/assistants/expression_history_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
-#include "app/hub/app_state_routes.h"
+#include "dictation/routes/app_state_routes.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/venkal_runtime_features.h"
-#include "app/recording/failed_voice_input_audio_directory.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/pipeline/failed_voice_input_audio_directory.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/settings/settings_model.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/shell/runtime_status_model.h"
@@ -296,12 +296,15 @@ public:
         setLastVoiceCaptureFeedback(event);
     }
     void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context) override
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) override
     {
         QHash<QString, QString> pairs;
         for (auto it = context.begin(); it != context.end(); ++it)
             pairs.insert(it.key(), it.value());
-        m_hub.errorCenter().recordAppError(title, detail, area, std::nullopt, pairs);
+        std::optional<AppErrorDetails> local;
+        if (!localContext.isEmpty())
+            local = AppErrorDetails { .localContext = localContext };
+        m_hub.errorCenter().recordAppError(title, detail, area, local, pairs);
     }
 
     // --- Delivery ---------------------------------------------------------------------------------

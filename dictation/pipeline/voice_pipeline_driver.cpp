@@ -4,7 +4,8 @@
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "app/errors/caught_error.h"
+#include "app/errors/localized_error_message.h"
 #include "app/storage/raw_value_enum.h"
 #include "audio/audio_input_device_selection.h"
 #include "audio/audio_input_device_switch_result.h"
@@ -13,6 +14,7 @@
 #include "dictation/pipeline/voice_input_service_route.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_processing_failure_texts.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
 
 #include <QDir>
@@ -207,9 +209,16 @@ QString failureMessage(const VoicePipelineError& error, InterfaceLanguage langua
     if (const FirebaseBuiltinAgentServiceError* backend = error.backendError()) {
         if (std::optional<QString> specific = VoiceProcessingFailureTexts::specificVoiceProcessingMessage(*backend, language))
             return *specific;
+        // A request that never left (no endpoint in this build, no token) is no network
+        // trouble: trying again cannot help, so the user reads what is missing.
+        if (!VoiceProcessingFailureTexts::builtinAgentCloudRequestStarted(*backend))
+            return backend->message(language);
         return localized(language, QStringLiteral("网络或服务暂时不可用，请稍后重试。"),
             QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment."));
     }
+    // No token: the sign-in service's own text (no configuration, nobody signed in, ...).
+    if (error.routeError() && error.routeError()->identityError())
+        return error_texts::localizedErrorMessage(CaughtError(*error.routeError()->identityError()), language, {});
     return error.message(language);
 }
 
@@ -310,8 +319,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         for (auto it = audio.begin(); it != audio.end(); ++it)
             context.insert(it.key(), it.value());
     }
+    // The kept copy is named beside the allow-listed context: it is a file of this machine,
+    // which the entry must name for anyone to find it.
+    QMap<QString, QString> localContext;
     if (const std::optional<QString> kept = VoicePipelineDriver::preserveFailedAudio(host, run.filePath, error))
-        context.insert(QStringLiteral("preserved_audio_path"), *kept);
+        localContext.insert(QStringLiteral("preserved_audio_path"), *kept);
 
     AnalyticsParameters parameters;
     parameters.insert_or_assign(QStringLiteral("operation"), textValue(VoicePipelineDriver::operationName(session.operation)));
@@ -347,11 +359,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
             host.resetSmartProcessingVoiceCommandRecordingState();
         host.setFailureFeedback(session, message, silentAudio);
         host.setStatusMessage(message);
-        host.recordAppError(title, message, QStringLiteral("voice_input"), context);
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext);
         host.presentVoiceFailureHUD(title, message);
     } else {
         // Not shown (a newer run, another account): the error center still keeps it.
-        host.recordAppError(title, message, QStringLiteral("voice_input"), context);
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext);
     }
 }
 
@@ -581,14 +593,12 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         timing, session.startedAt, timingResultReadyAt, completedAt, run.stopRequestedUptime, host->uptimeSeconds());
 
     if (result.expressionPolishResponse) {
-        AnalyticsParameters quality;
-        quality.insert_or_assign(QStringLiteral("delivery_outcome"),
-            textValue(expressionPolishQualityDeliveryOutcomeReportValue(deliveryOutcome)));
-        quality.insert_or_assign(
-            QStringLiteral("duration_ms"), integerValue(pipelineElapsedMilliseconds(run.pipelineStartedAt, host->now())));
-        if (localEditOutcome)
-            quality.insert_or_assign(QStringLiteral("client_local_edit_outcome"), textValue(writebackRawValue(*localEditOutcome)));
-        host->logEvent(QStringLiteral("expression_polish_quality_outcome"), quality);
+        // Read after delivery, so the milliseconds include it.
+        host->logEvent(QStringLiteral("expression_polish_quality_outcome"),
+            VoicePipelineMeasures::expressionPolishQualityOutcomeParameters(*result.expressionPolishResponse,
+                deliveryOutcome, pipelineElapsedMilliseconds(run.pipelineStartedAt, host->now()),
+                result.expressionPolishHistoryCount, result.expressionPolishPersonalVocabularyCount,
+                result.expressionPolishContextIncluded));
     }
 
     // Success accounting.

@@ -208,8 +208,10 @@ public:
         Q_UNUSED(agent);
         Q_UNUSED(parameters);
     }
+    // `context` passes the error center's privacy allow-list; `localContext` names things on
+    // this machine (a kept recording's path) and is kept whole beside it.
     virtual void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context) = 0;
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) = 0;
 
     // --- Delivery --------------------------------------------------------------------------------
     // Into the application's own text view; false when the view, its window or owner changed.

@@ -1,5 +1,6 @@
 #include "dictation/pipeline/voice_pipeline_measures.h"
 
+#include "app/polish/vocabulary/firebase_expression_polish_mode.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include "audio/recorded_audio_file.h"
@@ -161,6 +162,50 @@ AnalyticsParameters expressionPolishV2AnalyticsParameters(const FirebaseExpressi
             response.fallbackUsed ? std::optional(AnalyticsValue(*response.fallbackUsed)) : std::nullopt },
         { QStringLiteral("fallback_reason"),
             response.fallbackReason ? std::optional(AnalyticsValue(*response.fallbackReason)) : std::nullopt },
+    };
+}
+
+AnalyticsParameters expressionPolishQualityOutcomeParameters(const FirebaseExpressionPolishV2Result& response,
+    ExpressionPolishQualityDeliveryOutcome deliveryOutcome, qint64 durationMilliseconds,
+    std::optional<int> historyCount, std::optional<int> personalVocabularyCount, std::optional<bool> contextIncluded)
+{
+    const auto text = [](const std::optional<QString>& value) -> std::optional<AnalyticsValue> {
+        return value ? std::optional(AnalyticsValue(*value)) : std::nullopt;
+    };
+    const auto integer = [](const std::optional<int>& value) -> std::optional<AnalyticsValue> {
+        return value ? std::optional(AnalyticsValue(qint64(*value))) : std::nullopt;
+    };
+    std::optional<QString> processingTier;
+    if (response.processingTier)
+        processingTier = FirebaseExpressionPolishTiers::text(*response.processingTier);
+    QString sourceLanguage = QStringLiteral("unknown");
+    if (response.sourceLanguageBucket)
+        sourceLanguage = *response.sourceLanguageBucket;
+    else if (response.languageContract && !response.languageContract->effectiveSourceLanguage.isEmpty())
+        sourceLanguage = response.languageContract->effectiveSourceLanguage;
+    std::optional<QString> dictationMode;
+    if (response.dictationMode)
+        dictationMode = FirebaseExpressionPolishModes::dictationModeText(*response.dictationMode);
+    return {
+        { QStringLiteral("processing_tier"), text(processingTier) },
+        { QStringLiteral("delivered_tier"),
+            AnalyticsValue(response.deliveredTier ? FirebaseExpressionPolishTiers::text(*response.deliveredTier)
+                                                  : QStringLiteral("withheld")) },
+        { QStringLiteral("prompt_version"), text(response.promptVersion) },
+        { QStringLiteral("source_language_bucket"), AnalyticsValue(sourceLanguage) },
+        { QStringLiteral("length_bucket"), AnalyticsValue(response.lengthBucket.value_or(QStringLiteral("unknown"))) },
+        { QStringLiteral("app_category"), AnalyticsValue(response.appCategory.value_or(QStringLiteral("other"))) },
+        { QStringLiteral("mixed_language_input"), AnalyticsValue(response.mixedLanguageInput.value_or(false)) },
+        { QStringLiteral("fallback_used"), AnalyticsValue(response.fallbackUsed.value_or(false)) },
+        { QStringLiteral("fallback_reason"), text(response.fallbackReason) },
+        { QStringLiteral("delivery_outcome"),
+            AnalyticsValue(expressionPolishQualityDeliveryOutcomeReportValue(deliveryOutcome)) },
+        { QStringLiteral("duration_ms"), AnalyticsValue(durationMilliseconds < 1 ? qint64(0) : durationMilliseconds) },
+        { QStringLiteral("history_count"), integer(historyCount) },
+        { QStringLiteral("personal_vocabulary_count"), integer(personalVocabularyCount) },
+        { QStringLiteral("context_included"),
+            contextIncluded ? std::optional(AnalyticsValue(*contextIncluded)) : std::nullopt },
+        { QStringLiteral("dictation_mode"), text(dictationMode) },
     };
 }
 

@@ -55,6 +55,14 @@ std::optional<qint64> backendProcessingMilliseconds(const std::optional<Firebase
 // of a polished dictation; each key stays, without a value when the answer has none.
 AnalyticsParameters expressionPolishV2AnalyticsParameters(const FirebaseExpressionPolishV2Result& response);
 
+// The 15 parameters of "expression_polish_quality_outcome": the answer's tiers, prompt, buckets
+// and fallback, how the result ended for the user, the run's milliseconds (0 below 1) and what
+// the request carried (history, personal vocabulary, context). Each key stays, without a value
+// where the answer or the run has none.
+AnalyticsParameters expressionPolishQualityOutcomeParameters(const FirebaseExpressionPolishV2Result& response,
+    ExpressionPolishQualityDeliveryOutcome deliveryOutcome, qint64 durationMilliseconds,
+    std::optional<int> historyCount, std::optional<int> personalVocabularyCount, std::optional<bool> contextIncluded);
+
 // "wait_ms" since `startedAt` (truncated, at least 0) and "cancel_stage".
 AnalyticsParameters voiceCancelTiming(
     VoiceCancelStage stage, const QDateTime& startedAt, const QDateTime& now = QDateTime::currentDateTimeUtc());

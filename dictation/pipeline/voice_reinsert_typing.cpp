@@ -1,5 +1,6 @@
 #include "dictation/pipeline/voice_reinsert_typing.h"
 
+#include "app/localization/interface_language.h"
 #include "insertion/writer/unicode_typing.h"
 
 #include <QLoggingCategory>
@@ -8,25 +9,30 @@ Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
 
 namespace venkal {
 
-QString VoiceReinsertTyping::failureDescription(TextInjectorError error)
+QString VoiceReinsertTyping::failureDescription(TextInjectorError error, InterfaceLanguage language)
 {
     switch (error) {
-    case TextInjectorError::accessibilityDenied:
-        return QStringLiteral("Accessibility permission is required for text injection.");
     case TextInjectorError::pasteboardWriteFailed:
-        return QStringLiteral("Failed to write text to the pasteboard.");
+        return interface_language::localized(
+            language, QStringLiteral("无法把文本写入剪贴板。"), QStringLiteral("Failed to write text to the clipboard."));
     case TextInjectorError::keyboardEventUnavailable:
-        return QStringLiteral("Failed to create a keyboard event for text insertion.");
+        return interface_language::localized(language, QStringLiteral("无法创建用于输入文本的键盘事件。"),
+            QStringLiteral("Failed to create a keyboard event for text insertion."));
+    case TextInjectorError::accessibilityDenied:
+        break;
     }
-    return QStringLiteral("Accessibility permission is required for text injection.");
+    // No field of another application took the keyboard, or the desktop refused: what the
+    // user can do here, not a permission to grant.
+    return interface_language::localized(language,
+        QStringLiteral("Venkal 无法在这里输入。请点一下其他 App 的文本框（不能是密码框），并确认辅助技术已开启。"),
+        QStringLiteral("Venkal can’t type here. Click into another app’s text field (not a password field) and "
+                       "check that assistive technologies are on."));
 }
 
 QCoro::Task<std::optional<VoiceReinsertFailure>> VoiceReinsertTyping::type(
     UnicodeTypingWriter& writer, QString text, CancellationToken cancellation)
 {
-    auto failure = [](TextInjectorError error) {
-        return std::optional(VoiceReinsertFailure { error == TextInjectorError::accessibilityDenied, failureDescription(error) });
-    };
+    auto failure = [](TextInjectorError error) { return std::optional(VoiceReinsertFailure { error }); };
     QCoro::Task<bool> waiting = writer.awaitExternalKeyboardFocus(externalFocusWaitMilliseconds, cancellation);
     const bool external = co_await std::move(waiting);
     if (!external || cancellation.isCancelled()) {

@@ -11,7 +11,6 @@
 namespace venkal {
 
 class UnicodeTypingWriter;
-enum class TextInjectorError;
 
 // The fallback panel's re-insert: once the panel is gone, waits briefly for another
 // application to hold the keyboard and types the offered text there. GUI thread.
@@ -19,8 +18,8 @@ struct VoiceReinsertTyping {
     // How long the keyboard may take to reach another application.
     static constexpr int externalFocusWaitMilliseconds = 300;
 
-    // The status-line text of a failed typing.
-    static QString failureDescription(TextInjectorError error);
+    // The status-line text of a failed typing, in the interface language.
+    static QString failureDescription(TextInjectorError error, InterfaceLanguage language);
 
     // None once the text was typed; else why not. Only a refusal for want of access or of an
     // outside field (accessibilityDenied) may be tried again from the panel.

@@ -2,12 +2,13 @@
 
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/expression_agent.h"
-#include "app/delivery/voice_writeback_route_decision.h"
+#include "dictation/recording/voice_writeback_route_decision.h"
 #include "dictation/pipeline/voice_pipeline_driver.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/writeback/expression_writeback_lifecycle.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
 #include "insertion/writeback/identity/writeback_raw_values.h"
+#include "insertion/writeback/outcome/voice_delivery_feedback.h"
 #include "insertion/writeback/outcome/voice_delivery_outcome_disposition.h"
 #include "insertion/writer/unicode_typing.h"
 
@@ -34,7 +35,7 @@ QString deliveryCopiedTitle(InterfaceLanguage language)
 
 QString deliveryInputCompleteTitle(InterfaceLanguage language)
 {
-    return localized(language, QStringLiteral("输入完成"), QStringLiteral("Input complete"));
+    return VoiceDeliveryFeedback::autoInserted(language).title;
 }
 
 void setOrErase(AnalyticsParameters& parameters, const QString& key, const std::optional<QString>& value)
@@ -229,24 +230,13 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
         bool reinsert = false;
         if (receipt.writeState == DeliveryWriteState::notIssued) {
             title = deliveryCouldNotEnterTitle(language);
-            switch (offered) {
-            case ManualCopyReason::serviceUnavailableRawTranscript:
-            case ManualCopyReason::canceledAfterLongWaitRawTranscript:
-                detail = localized(language, QStringLiteral("未润色原文"), QStringLiteral("Raw transcript"));
-                break;
-            case ManualCopyReason::transcriptionConflict:
-                detail = localized(language, QStringLiteral("转写待确认"), QStringLiteral("Review transcript"));
-                break;
-            default:
-                detail = QString();
-                break;
-            }
+            detail = VoiceDeliveryFeedback::failureDetail(offered, language);
             reinsert = true;
         } else {
             // The text may already be in the field: no re-insert, and the whole text to compare.
-            title = localized(language, QStringLiteral("未能确认是否已插入"), QStringLiteral("Insertion not confirmed"));
-            detail = localized(language, QStringLiteral("请先检查输入框。如未插入，可复制下方结果。"),
-                QStringLiteral("Check the input field first. If the text is missing, copy the result below."));
+            const VoiceDeliveryFeedbackPresentation unconfirmed = VoiceDeliveryFeedback::unconfirmed(language);
+            title = unconfirmed.title;
+            detail = unconfirmed.detail;
         }
         host->setStatusMessage(title);
         presentVoiceInsertFallbackHUD(
@@ -521,9 +511,9 @@ QCoro::Task<void> reinsertVoiceInsertFallbackResult(WeakHost weakHost)
                 state.analyticsSurface, std::nullopt, std::nullopt, std::nullopt));
         co_return;
     }
-    host->setStatusMessage(failed->description);
+    host->setStatusMessage(VoiceReinsertTyping::failureDescription(failed->error, host->interfaceLanguage()));
     presentVoiceInsertFallbackHUD(weakHost, state.text, deliveryCouldNotEnterTitle(host->interfaceLanguage()), std::nullopt,
-        state.reason, state.probe, false, failed->accessibilityDenied, state.primaryRequestKey, state.analyticsEntrySource,
+        state.reason, state.probe, false, failed->error == TextInjectorError::accessibilityDenied, state.primaryRequestKey, state.analyticsEntrySource,
         state.analyticsSurface);
 }
 
@@ -584,7 +574,7 @@ void presentVoiceDeliveryStatusHUD(WeakHost weakHost, const QString& title)
 QCoro::Task<std::optional<VoiceReinsertFailure>> VoiceResultDeliveryHost::typeIntoFocusedApplication(QString text)
 {
     Q_UNUSED(text);
-    co_return VoiceReinsertFailure { true, VoiceReinsertTyping::failureDescription(TextInjectorError::accessibilityDenied) };
+    co_return VoiceReinsertFailure { TextInjectorError::accessibilityDenied };
 }
 
 } // namespace venkal

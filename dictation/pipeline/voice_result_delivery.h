@@ -38,10 +38,12 @@ struct VoiceFallbackPanelOffer {
     std::function<void()> onClose;
 };
 
-// Why re-inserting an offered result by typing failed; the status line shows the text.
+enum class TextInjectorError;
+
+// Why re-inserting an offered result by typing failed; the status line shows its description
+// (`VoiceReinsertTyping::failureDescription`) in the interface language of the moment.
 struct VoiceReinsertFailure {
-    bool accessibilityDenied = true;
-    QString description;
+    TextInjectorError error;
 };
 
 // What delivering a voice result reads and changes outside itself: the hub's delivery state,

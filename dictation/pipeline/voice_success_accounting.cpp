@@ -6,6 +6,7 @@
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
+#include "app/localization/vocabulary_titles.h"
 #include "app/storage/raw_value_enum.h"
 #include "audio/audio_processing_duration.h"
 #include "dictation/pipeline/pipeline_timing_json.h"
@@ -20,51 +21,6 @@ namespace venkal {
 namespace {
 
 using interface_language::localized;
-
-QString writingStyleTitle(WritingStyle style, InterfaceLanguage language)
-{
-    switch (style) {
-    case WritingStyle::concise: return localized(language, QStringLiteral("简洁"), QStringLiteral("Concise"));
-    case WritingStyle::casual: return localized(language, QStringLiteral("口语化"), QStringLiteral("Casual"));
-    case WritingStyle::business: return localized(language, QStringLiteral("商务"), QStringLiteral("Business"));
-    }
-    return QString();
-}
-
-QString smartReplyStyleTitle(SmartReplyStyle style, InterfaceLanguage language)
-{
-    switch (style) {
-    case SmartReplyStyle::highEQ: return localized(language, QStringLiteral("高情商"), QStringLiteral("High-EQ"));
-    case SmartReplyStyle::humorous: return localized(language, QStringLiteral("幽默"), QStringLiteral("Humorous"));
-    case SmartReplyStyle::business: return localized(language, QStringLiteral("商务风"), QStringLiteral("Business"));
-    }
-    return QString();
-}
-
-QString targetLanguageTitle(TranslationTargetLanguage target, InterfaceLanguage language)
-{
-    static const char* const english[] = { "English", "Spanish", "German", "French", "Portuguese", "Italian", "Dutch",
-        "Polish", "Turkish", "Russian", "Swedish", "Chinese", "Japanese", "Korean", "Swiss German" };
-    static const char* const chinese[]
-        = { "英语", "西班牙语", "德语", "法语", "葡萄牙语", "意大利语", "荷兰语", "波兰语", "土耳其语", "俄语", "瑞典语", "中文", "日语", "韩语", "瑞士德语" };
-    const int index = int(target);
-    return localized(language, QString::fromUtf8(chinese[index]), QString::fromLatin1(english[index]));
-}
-
-QString vozudiRidiFeatureName(InterfaceLanguage language)
-{
-    switch (language) {
-    case InterfaceLanguage::english: return QStringLiteral("Vozudi Ridi");
-    case InterfaceLanguage::spanish:
-    case InterfaceLanguage::portuguese: return QStringLiteral("Comandos de voz");
-    case InterfaceLanguage::german: return QStringLiteral("Sprachbefehle");
-    case InterfaceLanguage::french: return QStringLiteral("Commande vocale");
-    case InterfaceLanguage::chinese: return QStringLiteral("语音指令");
-    case InterfaceLanguage::japanese: return QStringLiteral("音声コマンド");
-    case InterfaceLanguage::korean: return QStringLiteral("음성 명령");
-    }
-    return QStringLiteral("Vozudi Ridi");
-}
 
 std::optional<double> dictationObservedSeconds(const VoiceSuccessRecord& record)
 {
@@ -204,25 +160,25 @@ QString successDetail(const VoiceCaptureOperation& operation, const std::optiona
     case VoiceCaptureOperation::Kind::aiVoiceInput: {
         const WritingStyle style = *operation.writingStyle();
         return localized(language,
-            QStringLiteral("已用") + writingStyleTitle(style, language) + QStringLiteral("润色并写回 ") + n + QStringLiteral(" 个字符。"),
-            writingStyleTitle(style, language) + QStringLiteral(" polish applied. ") + n + QStringLiteral(" characters inserted."));
+            QStringLiteral("已用") + title(style, language) + QStringLiteral("润色并写回 ") + n + QStringLiteral(" 个字符。"),
+            title(style, language) + QStringLiteral(" polish applied. ") + n + QStringLiteral(" characters inserted."));
     }
     case VoiceCaptureOperation::Kind::aiSmartReply: {
         const SmartReplyStyle style = *operation.smartReplyStyle();
         return localized(language,
-            QStringLiteral("已生成") + smartReplyStyleTitle(style, language) + QStringLiteral("回复并写回 ") + n + QStringLiteral(" 个字符。"),
-            smartReplyStyleTitle(style, language) + QStringLiteral(" reply drafted. ") + n + QStringLiteral(" characters inserted."));
+            QStringLiteral("已生成") + title(style, language) + QStringLiteral("回复并写回 ") + n + QStringLiteral(" 个字符。"),
+            title(style, language) + QStringLiteral(" reply drafted. ") + n + QStringLiteral(" characters inserted."));
     }
     case VoiceCaptureOperation::Kind::aiTranslation: {
         const TranslationTargetLanguage target = *operation.targetLanguage();
         return localized(language,
-            QStringLiteral("已翻成") + targetLanguageTitle(target, language) + QStringLiteral("并写回 ") + n + QStringLiteral(" 个字符。"),
-            QStringLiteral("Translated to ") + targetLanguageTitle(target, language) + QStringLiteral(". ") + n
+            QStringLiteral("已翻成") + title(target, language) + QStringLiteral("并写回 ") + n + QStringLiteral(" 个字符。"),
+            QStringLiteral("Translated to ") + title(target, language) + QStringLiteral(". ") + n
                 + QStringLiteral(" characters inserted."));
     }
     case VoiceCaptureOperation::Kind::voiceWorkflow:
-        return localized(language, vozudiRidiFeatureName(language) + QStringLiteral(" 已完成。"),
-            vozudiRidiFeatureName(language) + QStringLiteral(" complete."));
+        return localized(language, title(VoiceCaptureOperation::voiceWorkflow(), language) + QStringLiteral(" 已完成。"),
+            title(VoiceCaptureOperation::voiceWorkflow(), language) + QStringLiteral(" complete."));
     }
     return QString();
 }

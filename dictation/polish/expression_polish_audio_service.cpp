@@ -2,7 +2,7 @@
 
 #include "account/backend/backend_request_address.h"
 #include "account/backend/device_identity_headers.h"
-#include "account/backend/json_field_reader.h"
+#include "account/backend/expression_polish_audio_payload.h"
 #include "account/backend/multipart_upload_temp_file.h"
 #include "account/backend/multipart_upload_writer.h"
 #include "account/backend/transcription_evidence.h"
@@ -22,46 +22,6 @@ namespace {
 Q_LOGGING_CATEGORY(polishV1Log, "venkal.polish.v1")
 
 using V1Error = ExpressionPolishAudioServiceError;
-
-// The first generation's answer. A value of the wrong type anywhere voids the body.
-struct PolishV1Payload {
-    std::optional<QString> result, transcript, canonicalTranscript;
-    std::optional<QString> rawServerTranscript, transcriptionCanonical, reviewAlternativeTranscript;
-    std::optional<bool> requiresConfirmation;
-    bool hasTranscription = false;
-    std::optional<FirebaseCloudSTTPayload> cloudSTT;
-    std::optional<QString> targetLanguage, error, message;
-};
-
-std::optional<PolishV1Payload> polishV1Decode(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    JsonFieldReader reader(object);
-    PolishV1Payload p;
-    p.result = reader.text(QStringLiteral("result"));
-    p.transcript = reader.text(QStringLiteral("transcript"));
-    p.canonicalTranscript = reader.text(QStringLiteral("canonical_transcript"));
-    if (const auto transcription = reader.object(QStringLiteral("transcription"))) {
-        JsonFieldReader inner(*transcription);
-        p.hasTranscription = true;
-        p.rawServerTranscript = inner.text(QStringLiteral("raw_server_transcript"));
-        p.transcriptionCanonical = inner.text(QStringLiteral("canonical_transcript"));
-        p.requiresConfirmation = inner.boolean(QStringLiteral("requires_confirmation"));
-        p.reviewAlternativeTranscript = inner.text(QStringLiteral("review_alternative_transcript"));
-        if (!inner.ok())
-            reader.reject(QStringLiteral("transcription"));
-    }
-    p.cloudSTT = reader.decoded(QStringLiteral("cloud_stt"), FirebaseCloudSTTPayload::decode);
-    p.targetLanguage = reader.text(QStringLiteral("target_language"));
-    p.error = reader.text(QStringLiteral("error"));
-    p.message = reader.text(QStringLiteral("message"));
-    if (!reader.ok())
-        return std::nullopt;
-    return p;
-}
 
 ExpressionPolishAudioFailure polishV1Failure(V1Error error)
 {
@@ -83,72 +43,6 @@ struct PolishV1BodyRemoval {
 };
 
 } // namespace
-
-ExpressionPolishAudioServiceError ExpressionPolishAudioServiceError::serverError(
-    int statusCode, QString message, std::optional<QString> detail)
-{
-    ExpressionPolishAudioServiceError error(Case::serverError);
-    error.m_statusCode = statusCode;
-    error.m_message = std::move(message);
-    error.m_detail = std::move(detail);
-    return error;
-}
-
-QString ExpressionPolishAudioServiceError::message(InterfaceLanguage language) const
-{
-    const auto pair = [language](const char* chinese, const char* english) {
-        return interface_language::localized(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
-    };
-    switch (m_case) {
-    case Case::serverError:
-        return m_message;
-    case Case::missingURL:
-        return pair("语音输入音频接口地址未配置。", "The AI Dictation audio endpoint is missing.");
-    case Case::invalidURL:
-        return pair("语音输入音频接口地址无效。", "The AI Dictation audio endpoint is invalid.");
-    case Case::missingAuthToken:
-        return pair("语音输入音频接口缺少 Firebase 登录令牌。",
-            "The AI Dictation audio request is missing a Firebase auth token.");
-    case Case::invalidResponse:
-        return pair("语音输入音频接口返回了无效响应。", "The AI Dictation audio endpoint returned an invalid response.");
-    case Case::emptyTranscript:
-        return pair("语音输入音频接口没有返回 transcript。", "The AI Dictation audio endpoint did not return a transcript.");
-    case Case::emptyResult:
-        break;
-    }
-    return pair("语音输入音频接口没有返回结果文本。", "The AI Dictation audio endpoint did not return any polished text.");
-}
-
-std::optional<FirebaseExpressionPolishCloudSTT> ExpressionPolishAudioServiceError::cloudSTTDiagnostics() const
-{
-    if (m_case != Case::serverError)
-        return std::nullopt;
-    const auto detail = firebaseTrimmedNonEmpty(m_detail);
-    if (!detail)
-        return std::nullopt;
-    const auto payload = polishV1Decode(detail->toUtf8());
-    if (!payload || !payload->cloudSTT)
-        return std::nullopt;
-    return FirebaseExpressionPolishCloudSTT::trimmed(*payload->cloudSTT);
-}
-
-std::optional<QString> ExpressionPolishAudioServiceError::parseServerErrorCode(const std::optional<QString>& detail)
-{
-    const auto trimmed = firebaseTrimmedNonEmpty(detail);
-    if (!trimmed)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(trimmed->toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    if (const QJsonValue code = object.value(QStringLiteral("error_code")); code.isString()) {
-        if (const auto text = firebaseTrimmedNonEmpty(code.toString()))
-            return text;
-    }
-    if (const QJsonValue error = object.value(QStringLiteral("error")); error.isString())
-        return firebaseTrimmedNonEmpty(error.toString());
-    return std::nullopt;
-}
 
 ExpressionPolishAudioService::ExpressionPolishAudioService(QNetworkAccessManager* session)
     : ExpressionPolishAudioService(session, Options {})
@@ -240,7 +134,7 @@ QCoro::Task<ExpressionPolishAudioService::AudioResult> ExpressionPolishAudioServ
         co_return Unexpected { ExpressionPolishAudioFailure { std::nullopt, answer.error() } };
     }
     const BackendHttpResponse& response = *answer;
-    const auto payload = polishV1Decode(response.body);
+    const auto payload = ExpressionPolishAudioPayload::decode(response.body);
     if (!response.isSuccess()) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(response.body);

@@ -9,6 +9,7 @@
 #include "account/backend/transcription_evidence.h"
 #include "account/backend/venkal_backend_runtime_diagnostics.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/polish/expression_polish_admission.h"
 #include "audio/voice_preparation_diagnostics.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
@@ -176,14 +177,6 @@ FirebaseExpressionPolishV2Service::FirebaseExpressionPolishV2Service(QNetworkAcc
 
 FirebaseExpressionPolishV2Service::~FirebaseExpressionPolishV2Service() = default;
 
-bool FirebaseExpressionPolishV2Service::supportsInlineAdmission(
-    const FirebaseAgentPromptConfiguration& promptConfiguration, FirebaseExpressionPolishResultUsage resultUsage,
-    FirebaseExpressionPolishOutputPolicy outputPolicy)
-{
-    return !promptConfiguration.isCustom() && resultUsage == FirebaseExpressionPolishResultUsage::userVisible
-        && outputPolicy == FirebaseExpressionPolishOutputPolicy::preserveSource;
-}
-
 QString FirebaseExpressionPolishV2Service::endpointText() const
 {
     if (m_shared->options.internalTestMode())
@@ -212,7 +205,8 @@ QString FirebaseExpressionPolishV2Service::mimeType(const QString& filePath)
 
 QMap<QString, QString> FirebaseExpressionPolishV2Service::formFields(const FirebaseExpressionPolishV2Request& r)
 {
-    const bool eligible = supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
+    const bool eligible
+        = expression_polish_admission::supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
     const bool custom = r.promptConfiguration.isCustom();
     QMap<QString, QString> fields;
     fields.insert(QStringLiteral("mode"), FirebaseExpressionPolishModes::text(r.mode));
@@ -314,7 +308,8 @@ QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> FirebaseExpressionP
     const auto url = firebaseResolvedURL(endpointText(), kPolishKind);
     if (!url)
         co_return Unexpected { Failure::serviceError(url.error()) };
-    const bool eligible = supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
+    const bool eligible
+        = expression_polish_admission::supportsInlineAdmission(r.promptConfiguration, r.resultUsage, r.outputPolicy);
     if (r.dictationMode && !eligible)
         co_return Unexpected { Failure::serviceError(FirebaseBuiltinAgentServiceError::invalidResponse(kPolishKind)) };
 

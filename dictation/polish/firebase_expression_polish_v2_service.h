@@ -14,9 +14,9 @@
 #include "app/storage/raw_value_enum.h"
 #include "audio/firebase_expression_polish_audio_quality_estimate.h"
 #include "dictation/polish/request/firebase_expression_polish_context.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_mode.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_output_policy.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_result_usage.h"
+#include "app/polish/vocabulary/firebase_expression_polish_mode.h"
+#include "app/polish/vocabulary/firebase_expression_polish_output_policy.h"
+#include "app/polish/vocabulary/firebase_expression_polish_result_usage.h"
 #include "dictation/polish/request/firebase_expression_polish_user_profile.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 #include "platform/system/cancellation_token.h"
@@ -148,12 +148,6 @@ public:
     static constexpr const char* functionName = "expression_polish_audio_v2";
     static constexpr quint64 standardCannotFindHostRetryDelayNanoseconds = 350'000'000;
     static constexpr double prewarmTimeoutSeconds = 8;
-
-    // Whether a request carries its admission session inline, with no per-recording permit:
-    // only a plain request (no custom prompt, not even an empty one; a user-visible result;
-    // the source language kept) is admitted that way.
-    static bool supportsInlineAdmission(const FirebaseAgentPromptConfiguration& promptConfiguration,
-        FirebaseExpressionPolishResultUsage resultUsage, FirebaseExpressionPolishOutputPolicy outputPolicy);
 
     // An OPTIONS request with an 8 s time-out that opens the connection; never fails.
     QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override;

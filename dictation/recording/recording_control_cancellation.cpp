@@ -39,6 +39,31 @@ void RecordingControlService::endRecordingTasks(const QUuid& recordingID)
     m_hub->recording().removeRecordingTasks(recordingID);
 }
 
+void RecordingControlService::endRecordingForTermination()
+{
+    // The quit waits this long at most for the sound server to let the recording go.
+    constexpr std::chrono::milliseconds bound { 2000 };
+    const bool recordingUnderway = m_hub
+        && (m_hub->isRecording() || m_hub->recording().recordingStartupID() || m_hub->recording().session());
+    for (AudioRecorder* recorder : { m_recorder.get(), m_benchmarkRecorder.get() }) {
+        if (recorder && !recorder->endForTermination(bound))
+            qCWarning(lcRecordingControl) << "the recorder did not stop within" << bound.count()
+                                          << "ms of the quit; its file goes when it does";
+    }
+    if (!recordingUnderway)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    if (const std::optional<RecordingSession>& session = recording.session())
+        endRecordingTasks(session->id);
+    recording.setRecordingStartupID(std::nullopt);
+    recording.cancelRecordingAutoStopMonitors();
+    recording.setRecordingAutoStopTask(std::nullopt);
+    recording.setRecordingSilenceMonitorTask(std::nullopt);
+    m_hub->setIsRecording(false);
+    recording.setSession(std::nullopt);
+    qCInfo(lcRecordingControl) << "the application quit during a recording: the recording ended and its file was deleted";
+}
+
 void RecordingControlService::cancelRecording()
 {
     if (!m_hub)

@@ -34,7 +34,7 @@
 #include "platform/access/permission_probe.h"
 
 #include "app/delivery/voice_delivery_context.h"
-#include "app/delivery/voice_writeback_route_decision.h"
+#include "dictation/recording/voice_writeback_route_decision.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/assistants/expression_workspace.h"
@@ -280,13 +280,14 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     if (!current())
         co_return;
     if (!granted) {
+        // Nothing to allow here: the sound server lists no input device, or is not running.
         recording.setPendingRecordingHUDToast(std::nullopt);
-        setStatusMessage(recording_texts::microphonePermissionRequired(language()));
+        const QString title = VenkalCopy(language()).recordingStartFailureTitle(AudioRecorderError::noInputDevice);
+        setStatusMessage(title);
         QCoro::Task<void> refresh = m_hub->refreshPermissions(false, QStringLiteral("status_refresh"), false);
         co_await std::move(refresh);
         if (current() && !VenkalHUDPresentationArbiter::shared().hasVisiblePresentation() && !statusHUD().isVisible()) {
-            const QString title = recording_texts::microphonePermissionMissingTitle(language());
-            const QString detail = recording_texts::microphonePermissionMissingDetail(language());
+            const QString detail = m_hub->localizedErrorMessage(CaughtError(AudioRecorderError::noInputDevice));
             m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("general"), std::nullopt, {});
             presentErrorHUD(title, detail, false, 2.6);
         }

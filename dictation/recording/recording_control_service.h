@@ -3,7 +3,7 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_task_handle.h"
 #include "app/recording/voice_capture_operation.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "audio/audio_input_device_info.h"
 #include "audio/audio_input_device_selection.h"
 #include "app/delivery/voice_writeback_delivery_route.h"
@@ -109,6 +109,7 @@ public:
     AudioRecorder* recorder() override { return m_recorder.get(); }
     AudioRecorder* benchmarkRecorder() override { return m_benchmarkRecorder.get(); }
     void cancelRecording() override;
+    void endRecordingForTermination() override;
     bool cancelHUDProcessingCancellationScopeIfNeeded() override;
     void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source) override;
     std::optional<VoiceProcessingCancellationSource> voiceProcessingCancellationSource(

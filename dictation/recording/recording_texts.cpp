@@ -38,22 +38,6 @@ QString waitForCurrentTask(InterfaceLanguage language)
     return localized(language, QStringLiteral("请等待当前任务完成"), QStringLiteral("Wait for the current task to finish"));
 }
 
-QString microphonePermissionRequired(InterfaceLanguage language)
-{
-    return localized(language, QStringLiteral("需要麦克风权限。"), QStringLiteral("Microphone permission is required."));
-}
-
-QString microphonePermissionMissingTitle(InterfaceLanguage language)
-{
-    return localized(language, QStringLiteral("缺少麦克风权限"), QStringLiteral("Microphone permission missing."));
-}
-
-QString microphonePermissionMissingDetail(InterfaceLanguage language)
-{
-    return localized(language, QStringLiteral("请先为 Venkal 开启麦克风权限，然后重试。"),
-        QStringLiteral("Allow microphone access for Venkal, then try again."));
-}
-
 QString failedToStartRecording(InterfaceLanguage language, const QString& message)
 {
     return localized(language, QStringLiteral("开始录音失败：") + message,

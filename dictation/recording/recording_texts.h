@@ -16,9 +16,6 @@ QString finishingAudioToast(InterfaceLanguage language);
 QString waitForCurrentOperation(InterfaceLanguage language);
 // The busy toast.
 QString waitForCurrentTask(InterfaceLanguage language);
-QString microphonePermissionRequired(InterfaceLanguage language);
-QString microphonePermissionMissingTitle(InterfaceLanguage language);
-QString microphonePermissionMissingDetail(InterfaceLanguage language);
 QString failedToStartRecording(InterfaceLanguage language, const QString& message);
 
 // The recording state's status message and HUD title of an ordinary or a voice-workflow

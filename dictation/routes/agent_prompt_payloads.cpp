@@ -1,6 +1,6 @@
 #include "dictation/routes/agent_prompt_payloads.h"
 
-#include "dictation/polish/request/grapheme_text.h"
+#include "account/backend/grapheme_text.h"
 
 #include <QStringList>
 

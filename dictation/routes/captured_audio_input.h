@@ -2,7 +2,7 @@
 
 #include "app/recording/recording_session.h"
 #include "dictation/pipeline/pipeline_timing_snapshot.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_result_usage.h"
+#include "app/polish/vocabulary/firebase_expression_polish_result_usage.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QDateTime>

@@ -10,7 +10,7 @@
 #include "dictation/routes/expression_polish_v2_route.h"
 #include "dictation/routes/smart_text_clients.h"
 #include "dictation/routes/transcript_text_routes.h"
-#include "dictation/routes/translation_learning_cards.h"
+#include "app/learning/translation_learning_cards.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QObject>
@@ -270,7 +270,7 @@ QCoro::Task<CapturedAudioRoutes::RouteResult> CapturedAudioRoutes::voiceTranslat
     const CapturedRouteEvidence evidence { startEvidence(input.filePath) };
 
     CancellationToken permitCancellation;
-    auto permitTask = capturedRoutePermit(m_host.runtimeAdmissionLifecycle(), input.session.id, permitCancellation);
+    auto permitTask = capturedRoutePermit(m_host.runtimeAdmissionLifecycle(input.session.id), input.session.id, permitCancellation);
     auto fetching = m_host.recordingIDToken(input.session, input.cancellation);
     const auto token = co_await fetching;
     if (!token) {

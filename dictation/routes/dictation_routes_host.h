@@ -116,9 +116,12 @@ public:
         const RecordingSession& session, CancellationToken cancellation) = 0;
     // Moves whenever the signed-in account changes.
     virtual QUuid agentAccountGeneration() const = 0;
-    // The admission broker and the per-recording lifecycle; none while the hub has none.
+    // The admission broker; none while the hub has none.
     virtual AgentRuntimeAdmission* agentRuntimeAdmission() = 0;
-    virtual RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() = 0;
+    // The per-recording lifecycle that holds this recording's admission; none while the hub
+    // has none, and none for a recording whose start handed nothing to it (no account yet, no
+    // usable endpoint): its request settles admission itself.
+    virtual RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle(const QUuid& recordingID) = 0;
     // The clocks of the admission waits (continuous clock for the join deadline).
     virtual std::shared_ptr<AdmissionClock> admissionClock() const = 0;
     // The production endpoint text of the dictation function.

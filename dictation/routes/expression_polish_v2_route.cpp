@@ -3,6 +3,7 @@
 #include "account/admission/broker/admission_clock.h"
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
+#include "app/polish/expression_polish_admission.h"
 #include "audio/voice_preparation_diagnostics.h"
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
@@ -132,7 +133,7 @@ QCoro::Task<Result<Done, VoiceRouteError>> polishRouteAdmitAndSend(PolishRouteRu
     auto& host = run.host;
     const auto& input = run.input;
     const QUuid recordingID = input.session.id;
-    auto* lifecycle = host.runtimeAdmissionLifecycle();
+    auto* lifecycle = host.runtimeAdmissionLifecycle(recordingID);
     auto& request = run.plan.request;
 
     if (run.inlinePath) {
@@ -272,7 +273,7 @@ ExpressionPolishV2Route::Plan ExpressionPolishV2Route::plan(
     // The service refuses a dictation mode on any request it cannot admit inline: an assistant
     // with a translation target (synced or older records carry one) would fail every time.
     if (input.resultUsage == FirebaseExpressionPolishResultUsage::userVisible
-        && FirebaseExpressionPolishV2Service::supportsInlineAdmission(
+        && expression_polish_admission::supportsInlineAdmission(
             request.promptConfiguration, request.resultUsage, request.outputPolicy))
         request.dictationMode = input.session.dictationMode;
 
@@ -332,7 +333,7 @@ QCoro::Task<ExpressionPolishV2Route::RouteResult> ExpressionPolishV2Route::run(
 
     CancellationToken permitCancellation;
     auto permitTask = polishRoutePreparedPermit(
-        host.runtimeAdmissionLifecycle(), input.session.id, run.inlinePath, permitCancellation);
+        host.runtimeAdmissionLifecycle(input.session.id), input.session.id, run.inlinePath, permitCancellation);
     run.permitTask = &permitTask;
 
     auto attempting = polishRouteAdmitAndSend(run);

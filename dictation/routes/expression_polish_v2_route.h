@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings/writing_style.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_mode.h"
+#include "app/polish/vocabulary/firebase_expression_polish_mode.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/audio_quality_estimate_task.h"

@@ -1,6 +1,6 @@
 #include "dictation/routes/protected_term_choice.h"
 
-#include "dictation/polish/request/personal_term_key.h"
+#include "app/learning/personal_term_key.h"
 
 #include <QSet>
 

@@ -8,7 +8,7 @@
 #include "app/settings/translation_target_language.h"
 #include "account/backend/firebase_cloud_stt_provider_override.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
-#include "dictation/polish/response/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/firebase_expression_polish_cloud_stt.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/voice_route_error.h"
 

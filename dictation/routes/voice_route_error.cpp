@@ -1,5 +1,7 @@
 #include "dictation/routes/voice_route_error.h"
 
+#include "app/localization/interface_language.h"
+
 namespace venkal {
 
 VoiceRouteError VoiceRouteError::backend(FirebaseBuiltinAgentServiceError error)
@@ -80,7 +82,6 @@ VoiceRouteError VoiceRouteError::assistantService(FirebaseAuthenticatedServiceEr
 
 QString VoiceRouteError::message(InterfaceLanguage language) const
 {
-    const bool chinese = language == InterfaceLanguage::chinese;
     switch (m_kind) {
     case Kind::backend:
         return m_backend->message(language);
@@ -93,8 +94,8 @@ QString VoiceRouteError::message(InterfaceLanguage language) const
     case Kind::assistantService:
         return m_assistant->message(language);
     case Kind::voiceWorkflowNoCandidates:
-        return chinese ? QStringLiteral("这段语音没有匹配到合适的写入目标。")
-                       : QStringLiteral("No suitable destination matched this voice input.");
+        return interface_language::localized(language, QStringLiteral("这段语音没有匹配到合适的写入目标。"),
+            QStringLiteral("No suitable destination matched this voice input."));
     case Kind::cancelled:
     case Kind::timedOut:
     case Kind::network:

@@ -4,14 +4,14 @@
 #include "account/backend/firebase_cloud_stt_provider_override.h"
 #include "app/delivery/voice_delivery_context.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
-#include "app/polish/firebase_cross_language_app_category.h"
+#include "dictation/routes/firebase_cross_language_app_category.h"
 #include "app/settings/expression_input_language.h"
 #include "app/settings/smart_translate_style.h"
 #include "app/settings/translation_target_language.h"
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/firebase_cross_language_audio_result.h"
-#include "dictation/routes/translation_learning_cards.h"
+#include "app/learning/translation_learning_cards.h"
 #include "dictation/routes/voice_route_error.h"
 
 #include <QDateTime>

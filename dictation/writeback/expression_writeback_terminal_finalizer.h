@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/writeback/expression_writeback_finalization_registry.h"
+#include "insertion/writeback/coordinator/expression_writeback_finalization_registry.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
 #include "insertion/writeback/outcome/voice_delivery_outcome_disposition.h"
 

@@ -8,7 +8,6 @@ namespace venkal {
 
 DesktopFocusWorkspace::DesktopFocusWorkspace(Options options)
     : m_options(std::move(options)),
-      m_lookup(std::make_unique<XFrontmostApplicationLookup>(m_options.displayName)),
       m_stream(XRawInputStream::shared(m_options.displayName))
 { }
 
@@ -17,6 +16,10 @@ DesktopFocusWorkspace::~DesktopFocusWorkspace() = default;
 std::optional<RunningApplication> DesktopFocusWorkspace::frontmostApplication()
 {
     std::lock_guard lock(m_lookupMutex);
+    // Its X connection is opened by the first lookup, on the reading thread: the application
+    // makes its workspaces on the GUI thread at start-up.
+    if (!m_lookup)
+        m_lookup = std::make_unique<XFrontmostApplicationLookup>(m_options.displayName);
     if (!m_lookup->isAvailable())
         return std::nullopt;
     return m_lookup->frontmostApplication();

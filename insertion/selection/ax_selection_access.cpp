@@ -1,17 +1,39 @@
 #include "insertion/selection/ax_selection_access.h"
 
+#include "clipboard-support/core/xcb_selection_pasteboard.h"
 #include "insertion/selection/clipboard_read_process.h"
+
+#include <limits>
 
 namespace venkal {
 
 AXSelectionAccess::~AXSelectionAccess() = default;
 
-SystemAXSelectionAccess::SystemAXSelectionAccess(
-    std::shared_ptr<AccessibilityClient> client, std::function<bool()> trusted, FocusedProcessProvider focusedProcess)
+namespace {
+
+// The focused client as the X server tells it; a process id that does not fit is no process.
+std::optional<FocusedClientWindow> serverFocusedClientWindow()
+{
+    const std::optional<XcbFocusedClient> client = xcbFocusedClient();
+    if (!client || !client->processID || *client->processID < 1 || *client->processID > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return FocusedClientWindow {client->window, std::int32_t(*client->processID)};
+}
+
+} // namespace
+
+SystemAXSelectionAccess::SystemAXSelectionAccess(std::shared_ptr<AccessibilityClient> client, std::function<bool()> trusted,
+    FocusedProcessProvider focusedProcess, FocusedWindowProvider focusedWindow)
     : m_client(std::move(client))
     , m_trusted(std::move(trusted))
     , m_focusedProcess(focusedProcess ? std::move(focusedProcess) : FocusedProcessProvider(&ClipboardReadProcess::focusedProcessID))
+    , m_focusedWindow(focusedWindow ? std::move(focusedWindow) : FocusedWindowProvider(&serverFocusedClientWindow))
 {
+}
+
+std::optional<FocusedClientWindow> SystemAXSelectionAccess::focusedClientWindow()
+{
+    return m_focusedWindow();
 }
 
 bool SystemAXSelectionAccess::isProcessTrusted()

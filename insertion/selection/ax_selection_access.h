@@ -9,6 +9,13 @@
 
 namespace venkal {
 
+// The X client window that holds the keyboard focus, and its process.
+struct FocusedClientWindow {
+    std::uint32_t window = 0;
+    std::int32_t processID = 0;
+    friend bool operator==(const FocusedClientWindow&, const FocusedClientWindow&) = default;
+};
+
 // What the selection worker needs of accessibility, one synchronous call each.
 class AXSelectionAccess {
 public:
@@ -23,6 +30,8 @@ public:
     virtual std::optional<QString> selectedText(const AccessibilityElement& element) = 0;
     virtual std::optional<AccessibilityRange> selectedRange(const AccessibilityElement& element) = 0;
     virtual bool isSameElement(const AccessibilityElement& a, const AccessibilityElement& b) { return a == b; }
+    // The window of an application that is not on the accessibility bus: none when unknown.
+    virtual std::optional<FocusedClientWindow> focusedClientWindow() { return std::nullopt; }
 };
 
 // Over the accessibility bus: an element belongs to the process whose application element has
@@ -30,8 +39,11 @@ public:
 class SystemAXSelectionAccess final : public AXSelectionAccess {
 public:
     using FocusedProcessProvider = std::function<std::optional<std::int32_t>()>;
+    using FocusedWindowProvider = std::function<std::optional<FocusedClientWindow>()>;
     // `focusedProcess` empty: the helper program's answer (ClipboardReadProcess::focusedProcessID).
-    SystemAXSelectionAccess(std::shared_ptr<AccessibilityClient> client, std::function<bool()> trusted, FocusedProcessProvider focusedProcess = {});
+    // `focusedWindow` empty: the X server's answer, read in process ($DISPLAY).
+    SystemAXSelectionAccess(std::shared_ptr<AccessibilityClient> client, std::function<bool()> trusted,
+        FocusedProcessProvider focusedProcess = {}, FocusedWindowProvider focusedWindow = {});
 
     bool isProcessTrusted() override;
     std::optional<std::int32_t> focusedProcessID() override;
@@ -40,11 +52,13 @@ public:
     std::optional<std::int32_t> processOfElement(const AccessibilityElement& element) override;
     std::optional<QString> selectedText(const AccessibilityElement& element) override;
     std::optional<AccessibilityRange> selectedRange(const AccessibilityElement& element) override;
+    std::optional<FocusedClientWindow> focusedClientWindow() override;
 
 private:
     std::shared_ptr<AccessibilityClient> m_client;
     std::function<bool()> m_trusted;
     FocusedProcessProvider m_focusedProcess;
+    FocusedWindowProvider m_focusedWindow;
     // Bus connection -> process, learnt from application elements.
     QHash<QString, std::int32_t> m_processOfBus;
 };

@@ -22,8 +22,15 @@ std::optional<AXSelectionWorkerState::Target> AXSelectionWorkerState::capture(st
     if (!focused || *focused < 1 || *focused == m_ownProcessID || *focused != processID)
         return std::nullopt;
     const std::optional<AccessibilityElement> application = m_access->applicationElement(processID);
-    if (!application)
-        return std::nullopt;
+    if (!application) {
+        const std::optional<FocusedClientWindow> client = m_access->focusedClientWindow();
+        if (!client || client->processID != processID)
+            return std::nullopt;
+        Target target;
+        target.clientWindow = client->window;
+        target.lease = ClipboardSelectionTargetLease {QUuid::createUuid(), processID};
+        return target;
+    }
     Target target;
     target.element = m_access->elementAttribute(QStringLiteral("AXFocusedUIElement"), *application);
     if (target.element) {
@@ -51,6 +58,11 @@ bool AXSelectionWorkerState::matches(const Target& target)
     if (!focused || *focused < 1 || *focused == m_ownProcessID || *focused != target.lease.processID)
         return false;
     const std::optional<AccessibilityElement> application = m_access->applicationElement(*focused);
+    if (target.clientWindow) {
+        // Still off the bus, and the same window of the same process has the focus.
+        return !application
+            && m_access->focusedClientWindow() == std::optional<FocusedClientWindow>(FocusedClientWindow {*target.clientWindow, *focused});
+    }
     if (!application)
         return false;
     const std::optional<AccessibilityElement> element = m_access->elementAttribute(QStringLiteral("AXFocusedUIElement"), *application);

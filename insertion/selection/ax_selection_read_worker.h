@@ -13,7 +13,9 @@ namespace venkal {
 class BoundedInputReadCoordinator;
 
 // The selection worker's state: touched only on the worker's thread. A target counts only when
-// two observations (before and after the work) agree.
+// two observations (before and after the work) agree. An application that is not on the
+// accessibility bus (many are not) is leased by its focused X window and its process: its
+// selection can then only be copied, and that is where the copy is needed most.
 class AXSelectionWorkerState {
 public:
     struct Target {
@@ -21,6 +23,8 @@ public:
         std::optional<AccessibilityElement> element;
         std::optional<AccessibilityElement> window;
         std::optional<AccessibilityRange> range;
+        // Set only for an application without an accessibility element.
+        std::optional<std::uint32_t> clientWindow;
     };
 
     AXSelectionWorkerState(std::shared_ptr<AXSelectionAccess> access, std::int32_t ownProcessID);

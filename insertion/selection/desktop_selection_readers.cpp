@@ -44,7 +44,7 @@ DesktopSelectionReaders DesktopSelectionReaders::make(Options options)
         return session ? session->heldModifierFlags() : std::nullopt;
     };
     selection.keyboard = options.keyboard;
-    auto layout = std::make_shared<SystemCommandKeyboardLayoutProvider>(std::make_shared<XkbKeymap>(options.displayName), options.displayName);
+    auto layout = std::make_shared<SystemCommandKeyboardLayoutProvider>(XkbKeymap::shared(options.displayName), options.displayName);
     selection.copyKeyCode = [layout]() -> std::optional<std::uint16_t> {
         const std::optional<CommandKeyboardLayoutSnapshot> snapshot = layout->currentSnapshot();
         return snapshot ? LogicalPasteShortcutKeyResolver::resolveShortcutKeyCode(*snapshot, QLatin1Char('c')) : std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -135,6 +136,17 @@ BoundedInputReadCoordinator& PasteboardSnapshot::readCoordinator()
     // Never destroyed: a helper run may still hold its worker when the process ends.
     static BoundedInputReadCoordinator* coordinator = new BoundedInputReadCoordinator(QStringLiteral("com.venkal.clipboard-snapshot"));
     return *coordinator;
+}
+
+bool PasteboardSnapshot::waitForReadsToEnd(std::chrono::milliseconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (readCoordinator().isBusy()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readBounded(

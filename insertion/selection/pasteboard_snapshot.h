@@ -7,6 +7,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ struct PasteboardSnapshot {
     static ReadOperation defaultReadOperation();
     // The process-wide coordinator of the out-of-process reads ("com.venkal.clipboard-snapshot").
     static BoundedInputReadCoordinator& readCoordinator();
+    // Waits (blocking, at most `bound`) until no read runs on that coordinator: a transfer its
+    // reader is still finishing must not be cut by the process's exit, since some owners die of
+    // a requestor window that goes under them. For the quit path. True when none runs.
+    static bool waitForReadsToEnd(std::chrono::milliseconds bound);
 
     // The helper's read of the clipboard, with its change counts put on the pasteboard's own
     // count: none unless the helper saw no owner change and the count held around the run

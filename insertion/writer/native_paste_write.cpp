@@ -9,12 +9,15 @@
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "insertion/transport/promise_read_wait.h"
+#include "insertion/writeback/identity/expression_writeback_deadline.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writer/passive_paste_input_tap.h"
 #include "platform/input/pasteboard.h"
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/system/cancellation_token.h"
 
 #include <QThread>
+#include <QTimer>
 #include <qcoro/qcorothread.h>
 #include <qcoro/qcorotimer.h>
 
@@ -28,6 +31,9 @@ namespace {
 
 constexpr quint64 kPasteMillisecond = 1'000'000ULL;
 constexpr quint64 kPasteConfirmationWindowNanoseconds = 260'000'000ULL;
+// Kept in the commit lease beyond two field checks when the clipboard read is waited for: the
+// frontmost checks and the gate's steps around them.
+constexpr quint64 kPasteReadMargin = 15'000'000ULL;
 constexpr auto kPasteChordSpacing = std::chrono::milliseconds(10);
 
 quint64 pasteWriterPhaseLimit(const WritePlan& plan)
@@ -180,20 +186,27 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     const quint64 limit = pasteWriterPhaseLimit(planCopy);
     const auto withinLimit = [&] { return injector.uptimeNanoseconds() < limit; };
 
+    // Every check after the clipboard read (the last one before the chord, or the typing's
+    // two) must still find the commit lease: a read that runs past it leaves a write that can
+    // only be refused.
+    const quint64 checksLimit = planCopy.commitLease ? std::min<quint64>(limit, planCopy.commitLease->expiresAtUptimeNanoseconds) : limit;
+
     // The user's clipboard, read off the GUI thread, whole and at one change count. The read
     // runs while the field is checked, the modifiers settle and the chord is prepared: the
     // commit lease lasts only 150 ms, the helper takes a good part of it, and none of those
     // steps touches the clipboard.
     const std::shared_ptr<SystemPasteboard> pasteboard = m_dependencies.pasteboard;
     std::optional<QCoro::Task<std::optional<ClipboardReadReply>>> reading;
-    const double readTimeout = pasteClipboardReadTimeout(limit, injector.uptimeNanoseconds());
+    const CancellationToken readCancellation;
+    const double readTimeout = pasteClipboardReadTimeout(checksLimit, injector.uptimeNanoseconds());
     if (pasteboard && readTimeout > 0)
-        reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead));
-    // A road that types or refuses instead still lets the read finish first: nothing of it
-    // outlives the call.
+        reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead, readCancellation));
+    // A road that types or refuses instead stops waiting for the read: it ends on its own
+    // worker by its time-out, and nothing of it reaches this call.
     const auto abandonRead = [&]() -> QCoro::Task<void> {
         if (!reading)
             co_return;
+        readCancellation.cancel();
         auto pending = std::move(*reading);
         reading.reset();
         co_await pending;
@@ -202,9 +215,15 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // The field the paste is for, with its application frontmost.
     std::optional<FocusedExternalTarget> initial;
     std::optional<DeliveryTargetRejection> initialRejection;
+    // What one check of the field costs on this desktop now: the room kept for the checks
+    // that follow the clipboard read.
+    quint64 fieldCheckCost = 0;
     if (withinLimit()) {
+        const quint64 checkStarted = injector.uptimeNanoseconds();
         const ExpressionCommitTargetResult resolved
             = withBudget(limit, [&] { return resolveExpressionCommitTargetResult(planCopy, allowsContentChange); });
+        const quint64 checkEnded = injector.uptimeNanoseconds();
+        fieldCheckCost = checkEnded > checkStarted ? checkEnded - checkStarted : 0;
         if (withinLimit()) {
             if (const auto* target = std::get_if<FocusedExternalTarget>(&resolved)) {
                 if (frontmostMatches(*target))
@@ -245,14 +264,48 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         co_return co_await typing;
     }
 
+    // The user's clipboard before anything of the paste itself: a clipboard that cannot be
+    // snapshotted leads to typing, which needs none of the paste's preparation and all the
+    // lease it can get. The read is waited for only while the lease still has room for two
+    // more checks of the field (what typing needs): a clipboard too large or too slow to read
+    // in time is typed instead (the snapshot counts as unavailable), rather than read to the
+    // end and then refused.
+    std::optional<ClipboardReadReply> reply;
+    if (reading) {
+        const quint64 room = saturatingUptimeSum(saturatingUptimeSum(fieldCheckCost, fieldCheckCost), kPasteReadMargin);
+        const quint64 waitEnd = checksLimit > room ? checksLimit - room : 0;
+        const quint64 now = injector.uptimeNanoseconds();
+        QTimer stopWaiting;
+        stopWaiting.setSingleShot(true);
+        stopWaiting.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&stopWaiting, &QTimer::timeout, &stopWaiting, [readCancellation] { readCancellation.cancel(); });
+        if (now >= waitEnd)
+            readCancellation.cancel();
+        else
+            stopWaiting.start(int(std::min<quint64>((waitEnd - now + kPasteMillisecond - 1) / kPasteMillisecond, 750)));
+        auto pending = std::move(*reading);
+        reading.reset();
+        reply = co_await pending;
+    }
+    const bool captured = reply && reply->complete && reply->start == reply->end;
+    diagnose([&](NativePasteWriterDiagnostics& d) {
+        d.clipboardSnapshot = !reply ? NativePasteClipboardSnapshotOutcome::unavailable
+            : captured               ? NativePasteClipboardSnapshotOutcome::captured
+                                     : NativePasteClipboardSnapshotOutcome::incomplete;
+    });
+    if (!captured) {
+        auto typing = typingFallback(reply ? NativePasteTypingFallbackReason::clipboardSnapshotIncomplete
+                                           : NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
+        co_return co_await typing;
+    }
+    const PasteboardSnapshot snapshot = PasteboardSnapshot::fromReply(*reply);
+
     // The paste key of the user's layout.
     std::shared_ptr<PasteShortcutKeyResolving> resolver = m_dependencies.pasteKeyResolver;
     if (!resolver)
         resolver = injector.dependencies().pasteShortcutKeyResolver;
     const std::optional<std::uint16_t> pasteKey = resolver ? resolver->resolvePasteKeyCode() : std::nullopt;
     if (!pasteKey) {
-        auto abandoning = abandonRead();
-        co_await abandoning;
         auto typing = typingFallback(NativePasteTypingFallbackReason::keyboardLayoutUnavailable);
         co_return co_await typing;
     }
@@ -284,30 +337,10 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         ? PasteChord::make(*keyboard, *pasteKey, chordKind == TerminalClipboardChordPolicy::PasteChord::controlShift)
         : std::nullopt;
     if (!chord) {
-        auto abandoning = abandonRead();
-        co_await abandoning;
         auto typing = typingFallback(NativePasteTypingFallbackReason::pasteChordUnavailable);
         co_return co_await typing;
     }
 
-    std::optional<ClipboardReadReply> reply;
-    if (reading) {
-        auto pending = std::move(*reading);
-        reading.reset();
-        reply = co_await pending;
-    }
-    const bool captured = reply && reply->complete && reply->start == reply->end;
-    diagnose([&](NativePasteWriterDiagnostics& d) {
-        d.clipboardSnapshot = !reply ? NativePasteClipboardSnapshotOutcome::unavailable
-            : captured               ? NativePasteClipboardSnapshotOutcome::captured
-                                     : NativePasteClipboardSnapshotOutcome::incomplete;
-    });
-    if (!captured) {
-        auto typing = typingFallback(reply ? NativePasteTypingFallbackReason::clipboardSnapshotIncomplete
-                                           : NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
-        co_return co_await typing;
-    }
-    const PasteboardSnapshot snapshot = PasteboardSnapshot::fromReply(*reply);
 
     // The run's clipboard state: the promise once published, and whether it was restored or
     // handed to a settlement (at most one of the two, once).

@@ -7,6 +7,7 @@
 #include "insertion/focus/voice_selection_replacement_intent.h"
 #include "insertion/focus/write_policies.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writer/unicode_typing.h"
@@ -21,6 +22,9 @@ namespace venkal {
 namespace {
 
 constexpr quint64 kWriteCoreMillisecond = 1'000'000ULL;
+// The longest the quit waits for a clipboard read (a given-up transfer of 70 MiB from xclip is
+// finished in about 0.3 s).
+constexpr std::chrono::milliseconds kQuitClipboardReadWait {3000};
 
 const QString kWriteCoreSelectedText = QStringLiteral("AXSelectedText");
 
@@ -83,12 +87,14 @@ TextWriteCore::TextWriteCore(Dependencies dependencies) : m_dependencies(std::mo
         };
     }
     // At quit Qt offers the clipboard to a clipboard manager when the application object
-    // goes: a promise of ours must be gone before that.
+    // goes: a promise of ours must be gone before that. A clipboard read still finishing a
+    // transfer it gave up gets a moment to end it first.
     if (QCoreApplication* application = QCoreApplication::instance()) {
         const std::weak_ptr<bool> alive = m_alive;
         QObject::connect(application, &QCoreApplication::aboutToQuit, application, [this, alive] {
             if (const auto living = alive.lock(); living && *living)
                 withdrawPendingSettlements();
+            PasteboardSnapshot::waitForReadsToEnd(kQuitClipboardReadWait);
         });
     }
 }

@@ -57,12 +57,13 @@ void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInject
     dependencies.pasteboard = std::make_shared<X11Pasteboard>(display);
     if (!injector.dependencies().pasteShortcutKeyResolver)
         dependencies.pasteKeyResolver = std::make_shared<LogicalPasteShortcutKeyResolver>(
-            std::make_shared<SystemCommandKeyboardLayoutProvider>(std::make_shared<XkbKeymap>(display), display));
+            std::make_shared<SystemCommandKeyboardLayoutProvider>(XkbKeymap::shared(display), display));
     // The user's clipboard is read on the read coordinator's worker over an X connection of
     // its own, as the helper program reads it: starting the helper alone takes longer
-    // than the writer's whole 340 ms phase on a loaded desktop.
-    dependencies.clipboardRead = [display](const QString& name, const QString&, double) -> std::optional<ClipboardReadReply> {
-        XcbClipboardSource source(name.toLatin1(), display);
+    // than the writer's whole 340 ms phase on a loaded desktop. The read ends with its time-out:
+    // the writer has no use for it later.
+    dependencies.clipboardRead = [display](const QString& name, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
+        XcbClipboardSource source(name.toLatin1(), display, timeout);
         return ClipboardReadReply::capture(source, false);
     };
     dependencies.makeInputTap = [display](const WritebackEffectKey& key, qint64 tag, quint16 keyCode) {

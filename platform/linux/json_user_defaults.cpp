@@ -5,6 +5,7 @@
 #include "platform/system/owned_files.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcUserDefaults, "venkal.defaults")
 
@@ -385,10 +387,31 @@ void JsonUserDefaults::flush()
         std::lock_guard guard(m_lock);
         m_dirty = true;
     }
-    if (!m_lastWriteFailed)
+    if (!m_lastWriteFailed) {
         qCWarning(lcUserDefaults) << "Cannot write defaults domain" << m_domain << "to" << m_filePath << ":" << failure
                                   << "- its values are kept in memory only";
+        tell(StorageProblem { StorageProblem::Kind::notWritten, QFileInfo(m_filePath).fileName(), {}, failure });
+    }
     m_lastWriteFailed = true;
+}
+
+void JsonUserDefaults::setProblemObserver(ProblemObserver observer)
+{
+    std::lock_guard guard(m_problemLock);
+    m_problemObserver = std::move(observer);
+    if (!m_problemObserver)
+        return;
+    for (const StorageProblem& problem : std::exchange(m_untoldProblems, {}))
+        m_problemObserver(problem);
+}
+
+void JsonUserDefaults::tell(StorageProblem problem)
+{
+    std::lock_guard guard(m_problemLock);
+    if (m_problemObserver)
+        m_problemObserver(problem);
+    else
+        m_untoldProblems.append(std::move(problem));
 }
 
 void JsonUserDefaults::load()
@@ -409,11 +432,15 @@ void JsonUserDefaults::load()
             qCWarning(lcUserDefaults) << "Defaults document" << m_filePath
                                       << "is not a regular file; moved aside as it stood to" << *aside
                                       << "and starting with empty defaults";
+            tell(StorageProblem { StorageProblem::Kind::movedAside, QFileInfo(m_filePath).fileName(),
+                QFileInfo(*aside).fileName(), {} });
             return;
         }
         qCWarning(lcUserDefaults) << "Defaults document" << m_filePath
                                   << "is not a regular file and cannot be moved aside; it is left untouched and the "
                                      "domain stays in memory";
+        tell(StorageProblem { StorageProblem::Kind::unreadable, QFileInfo(m_filePath).fileName(), {},
+            QStringLiteral("it is not a regular file and it could not be moved aside") });
         m_writeBlocked = true;
         return;
     case OwnedFiles::DocumentState::unreadable:
@@ -421,6 +448,7 @@ void JsonUserDefaults::load()
         // permissions are mended) and this run keeps its values in memory.
         qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read (" << read.reason()
                                   << "); it is left untouched and the domain stays in memory for this run";
+        tell(StorageProblem { StorageProblem::Kind::unreadable, QFileInfo(m_filePath).fileName(), {}, read.reason() });
         m_writeBlocked = true;
         return;
     }
@@ -467,11 +495,16 @@ void JsonUserDefaults::load()
         setAside(bytes,
             QStringLiteral("the values of %1 cannot be read; the other %2 values are kept")
                 .arg(unreadable.join(QStringLiteral(", ")))
+                .arg(m_values.size()),
+            // Key names can carry an account's namespace: the error center gets the count.
+            QStringLiteral("%1 of its values cannot be read; the other %2 are kept")
+                .arg(unreadable.size())
                 .arg(m_values.size()));
 }
 
-void JsonUserDefaults::setAside(const QByteArray& bytes, const QString& reason)
+void JsonUserDefaults::setAside(const QByteArray& bytes, const QString& reason, const QString& toldReason)
 {
+    const QString told = toldReason.isEmpty() ? reason : toldReason;
     const QString base = m_filePath + QStringLiteral(".corrupt-") + utcStamp();
     for (int attempt = 1; attempt < 1000; ++attempt) {
         const QString aside = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
@@ -484,6 +517,8 @@ void JsonUserDefaults::setAside(const QByteArray& bytes, const QString& reason)
         }
         qCWarning(lcUserDefaults) << "Defaults document" << m_filePath << "cannot be read whole:" << reason
                                   << "- its bytes are kept in" << aside;
+        tell(StorageProblem {
+            StorageProblem::Kind::keptAside, QFileInfo(m_filePath).fileName(), QFileInfo(aside).fileName(), told });
         // Write what was readable over the damaged document, so the next launch reads a
         // sound one.
         std::lock_guard guard(m_lock);
@@ -493,6 +528,8 @@ void JsonUserDefaults::setAside(const QByteArray& bytes, const QString& reason)
     qCWarning(lcUserDefaults)
         << "Defaults document" << m_filePath << "cannot be read whole:" << reason
         << "- and no copy could be kept aside; it is left untouched and the domain stays in memory";
+    tell(StorageProblem { StorageProblem::Kind::unreadable, QFileInfo(m_filePath).fileName(), {},
+        told + QStringLiteral(", and no copy of it could be kept aside") });
     m_writeBlocked = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/user_defaults.h"
 
+#include <QList>
 #include <QVariantMap>
 
 #include <chrono>
@@ -38,6 +39,7 @@ public:
     void remove(const QString& key) override;
     QStringList keys() const override;
     void synchronize() override;
+    void setProblemObserver(ProblemObserver observer) override;
 
     QString domain() const { return m_domain; }
     QString filePath() const { return m_filePath; }
@@ -53,7 +55,9 @@ public:
 
 private:
     void load();
-    void setAside(const QByteArray& bytes, const QString& reason);
+    // `reason` for the log; `toldReason`, when given, for the problem observer.
+    void setAside(const QByteArray& bytes, const QString& reason, const QString& toldReason = {});
+    void tell(StorageProblem problem);
     void flush();
     void runWorker();
     void markDirtyLocked();
@@ -79,6 +83,11 @@ private:
     // Set when a damaged document could not be kept aside: the file is then never
     // replaced, so its bytes survive for a later look.
     bool m_writeBlocked = false;
+
+    // Taken alone, never with another lock of this object held by the observer's side.
+    std::mutex m_problemLock;
+    ProblemObserver m_problemObserver;
+    QList<StorageProblem> m_untoldProblems;
 
     std::thread m_worker;
 };

@@ -14,7 +14,9 @@
 #include <QTimer>
 
 #include <qcoro/qcorolocalsocket.h>
+#include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -112,8 +114,8 @@ SingleInstance::~SingleInstance()
 
 Result<SingleInstance::Role, SingleInstanceError> SingleInstance::claim()
 {
-    if (m_role)
-        return *m_role;
+    if (m_role == Role::primary)
+        return Role::primary;
     const QByteArray path = QFile::encodeName(m_location.lockFile);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
@@ -213,7 +215,10 @@ void SingleInstance::handleRequest(QLocalSocket* socket, const QByteArray& line)
             url = received;
         }
     }
+    // The answer is on its way before the request is acted on: a primary that ends meanwhile
+    // (its user quit) must not leave the other launch waiting for it.
     socket->write(understood ? acknowledgement : refusal);
+    socket->flush();
     socket->disconnectFromServer();
     if (!understood) {
         qCWarning(lcSingleInstance) << "Refusing a malformed request from another launch";
@@ -233,8 +238,14 @@ QCoro::Task<Result<Done, SingleInstanceError>> SingleInstance::forward(
     QLocalSocket socket;
     const QString serverName = m_location.serverName;
     auto awaitedSocket = qCoro(socket);
-    const bool connected = co_await awaitedSocket.connectToServer(serverName, QIODevice::ReadWrite, deadline);
-    if (!connected)
+    // A local connection is made or refused at once (no socket at the name, nobody listening
+    // at it); only a full queue of the server's pending connections makes it wait.
+    socket.connectToServer(serverName, QIODevice::ReadWrite);
+    if (socket.state() == QLocalSocket::ConnectingState) {
+        auto connecting = awaitedSocket.waitForConnected(deadline);
+        co_await connecting;
+    }
+    if (socket.state() != QLocalSocket::ConnectedState)
         co_return Unexpected { SingleInstanceError {
             Kind::unreachable, QStringLiteral("No running instance answers at %1").arg(serverName) } };
     // The URL may carry a sign-in code: it goes only to a server of this user.
@@ -264,11 +275,65 @@ QCoro::Task<Result<Done, SingleInstanceError>> SingleInstance::forward(
         reply += socket.read(32);
     }
     socket.disconnectFromServer();
+    if (reply == refusal)
+        co_return Unexpected { SingleInstanceError { Kind::refused, QStringLiteral("The running instance refused the request") } };
     if (reply != acknowledgement)
         co_return Unexpected { SingleInstanceError { Kind::noAcknowledgement,
-            reply == refusal ? QStringLiteral("The running instance refused the request")
-                             : QStringLiteral("The running instance did not acknowledge in time") } };
+            QStringLiteral("The running instance did not acknowledge in time") } };
     co_return Done {};
+}
+
+QCoro::Task<Result<SingleInstance::Role, SingleInstanceError>> SingleInstance::claimOrForward(
+    QList<std::optional<QUrl>> requests, std::chrono::milliseconds deadline)
+{
+    using Kind = SingleInstanceError::Kind;
+    // Between taking the lock and listening a starting holder cannot be reached; two
+    // launches started together meet exactly there.
+    constexpr std::chrono::milliseconds retryPause { 10 };
+    if (requests.isEmpty())
+        requests.append(std::nullopt);
+    QDeadlineTimer timer(deadline);
+    qsizetype next = 0;
+    bool metHolder = false;
+    for (;;) {
+        const Result<Role, SingleInstanceError> claimed = claim();
+        if (!claimed)
+            co_return Unexpected { claimed.error() };
+        if (*claimed == Role::primary) {
+            if (metHolder)
+                qCInfo(lcSingleInstance) << "The running instance went away; this launch takes over";
+            co_return Role::primary;
+        }
+        metHolder = true;
+        const auto remaining = std::max(std::chrono::milliseconds(timer.remainingTime()), std::chrono::milliseconds(1));
+        auto forwarding = forward(requests.at(next), remaining);
+        const Result<Done, SingleInstanceError> forwarded = co_await forwarding;
+        if (forwarded) {
+            if (++next == requests.size())
+                co_return Role::secondary;
+            continue;
+        }
+        const SingleInstanceError& error = forwarded.error();
+        // Another user's server, or a request the holder refused: asking again changes
+        // nothing.
+        if (error.kind == Kind::foreignPeer || error.kind == Kind::refused)
+            co_return Unexpected { error };
+        if (timer.hasExpired()) {
+            // The holder never answered; it may have ended meanwhile.
+            const Result<Role, SingleInstanceError> last = claim();
+            if (last && *last == Role::primary) {
+                qCInfo(lcSingleInstance) << "The running instance went away; this launch takes over";
+                co_return Role::primary;
+            }
+            co_return Unexpected { error };
+        }
+        // Nobody listens yet (a holder between its lock and its server), or the holder closed
+        // the connection unanswered (it is ending): try the lock and the server again.
+        if (error.kind == Kind::unreachable) {
+            auto pause = QCoro::sleepFor(std::min(retryPause, std::chrono::milliseconds(timer.remainingTime())));
+            co_await pause;
+        }
+    }
 }
 
 bool SingleInstance::isHeldByAnotherProcess()

@@ -2,6 +2,7 @@
 
 #include "platform/system/result.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -21,7 +22,8 @@ struct SingleInstanceError {
         lockUnavailable, // the lock file cannot be opened or locked
         unreachable, // no primary answers at the server name
         foreignPeer, // the server belongs to another user
-        noAcknowledgement, // the primary did not acknowledge in time, or refused the request
+        noAcknowledgement, // the primary did not acknowledge in time, or closed unanswered
+        refused, // the primary refused the request
     };
     Kind kind = Kind::unreachable;
     QString message;
@@ -49,14 +51,27 @@ public:
 
     // Takes the lock without waiting. When it was free this object is the primary: it
     // keeps the lock for its lifetime, replaces a server left by a crashed run and serves
-    // later launches. When another holder has it, this object is a secondary.
+    // later launches. When another holder has it, this object is a secondary for now; a
+    // later call tries again.
     Result<Role, SingleInstanceError> claim();
     std::optional<Role> role() const { return m_role; }
 
     // From a secondary: hands the URL, or without one a request to show the main window,
-    // to the primary and waits for its acknowledgement until the deadline.
+    // to the primary and waits for its acknowledgement until the deadline. One attempt.
     QCoro::Task<Result<Done, SingleInstanceError>> forward(
         std::optional<QUrl> url, std::chrono::milliseconds deadline = std::chrono::seconds(3));
+
+    // A launch: claims the lock, or else hands each request (a URL, or none: show the main
+    // window) to the holder. A holder that has just taken the lock and does not serve yet
+    // is asked again until the deadline; when the holder goes away meanwhile, this launch
+    // takes the lock over. Answers primary (run the application; nothing was delivered
+    // after the takeover) or secondary (every request was acknowledged).
+    QCoro::Task<Result<Role, SingleInstanceError>> claimOrForward(
+        QList<std::optional<QUrl>> requests, std::chrono::milliseconds deadline = launchDeadline);
+
+    // How long a launch waits for a holder to serve and acknowledge: the holder answers once
+    // its own start-up is done.
+    static constexpr std::chrono::milliseconds launchDeadline { 10000 };
 
     // Whether a live process other than this one holds the lock. Safe to call from any
     // thread; it never waits.

@@ -44,20 +44,23 @@ LabelledSerialWorker::LabelledSerialWorker(const QString& label)
     : m_label(label)
     , m_thread(std::make_shared<Thread>())
 {
-    m_thread->thread = std::thread([thread = m_thread] { thread->loop(); });
-    const QByteArray name = label.toUtf8().left(15);
-    pthread_setname_np(m_thread->thread.native_handle(), name.constData());
+    // The thread starts with the first job: most workers wait for a recording or a
+    // shortcut, and a start-up that makes them all must not pay a thread for each.
 }
 
 LabelledSerialWorker::~LabelledSerialWorker()
 {
     bool stalled = false;
+    bool started = false;
     {
         std::lock_guard guard(m_thread->jobLock);
         m_thread->stopping = true;
         stalled = m_thread->running || !m_thread->jobs.empty();
+        started = m_thread->thread.joinable();
     }
     m_thread->wake.notify_all();
+    if (!started)
+        return;
     if (stalled)
         m_thread->thread.detach();
     else
@@ -103,6 +106,13 @@ void LabelledSerialWorker::submit(std::function<void()> job)
     {
         std::lock_guard guard(m_thread->jobLock);
         m_thread->jobs.push_back(std::move(job));
+        if (!m_thread->thread.joinable()) {
+            // Named by itself before its first job: the job is queued already and may ask.
+            m_thread->thread = std::thread([thread = m_thread, name = m_label.toUtf8().left(15)] {
+                pthread_setname_np(pthread_self(), name.constData());
+                thread->loop();
+            });
+        }
     }
     m_thread->wake.notify_one();
 }

@@ -160,7 +160,23 @@ Document read(const QString& path)
     }
     ::close(fd);
     document.state = DocumentState::regular;
+    document.identity = identityOf(info);
     return document;
+}
+
+FileIdentity identityOf(const struct ::stat& info)
+{
+    return FileIdentity { quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec };
+}
+
+std::optional<FileIdentity> identify(const QString& path)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return identityOf(info);
 }
 
 std::optional<QString> moveAside(const QString& path, const QString& suffix)
@@ -272,8 +288,11 @@ void tightenFolder(const QString& path)
     if (fd < 0)
         return;
     struct stat info { };
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) != 0700)
-        ::fchmod(fd, 0700);
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()) {
+        const mode_t mode = info.st_mode & 07777;
+        if ((mode & 0700) != mode)
+            ::fchmod(fd, mode & 0700);
+    }
     ::close(fd);
 }
 
@@ -297,6 +316,11 @@ Result<Done, QString> makePrivateFolder(const QString& path)
     if (::stat(QFile::encodeName(clean).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return Unexpected { describeFailure(QStringLiteral("The folder could not be created:"), path, ENOTDIR) };
     tightenFolder(clean);
+    if (info.st_uid == ::geteuid() && (info.st_mode & 0300) != 0300)
+        return Unexpected { QStringLiteral("The folder “%1” does not let its owner write in it (mode %2); Venkal leaves "
+                                           "it as it was set and cannot save there.")
+                                .arg(clean)
+                                .arg(info.st_mode & 0700, 4, 8, QLatin1Char('0')) };
     return Done {};
 }
 
@@ -329,3 +353,30 @@ std::optional<QString> findIdenticalCopy(const QString& path, const QString& suf
 }
 
 } // namespace venkal::OwnedFiles
+
+namespace venkal {
+
+QString StorageProblem::description() const
+{
+    switch (kind) {
+    case Kind::movedAside:
+        return QStringLiteral("“%1” was not a regular file (a link or another kind of entry) and was moved aside "
+                              "as it stood, to “%2”; Venkal starts from its defaults for it.")
+            .arg(fileName, asideName);
+    case Kind::keptAside:
+        return QStringLiteral("“%1” could be read only in part (%2). Its bytes are kept in “%3”; Venkal goes on "
+                              "with what it could read.")
+            .arg(fileName, reason, asideName);
+    case Kind::notWritten:
+        return QStringLiteral("“%1” could not be written. %2 The changes are kept in memory for this run, and the "
+                              "next change tries again.")
+            .arg(fileName, reason);
+    case Kind::unreadable:
+        break;
+    }
+    return QStringLiteral("“%1” cannot be read (%2). It is left as it is and not written over; Venkal works from its "
+                          "defaults in memory for the rest of this run.")
+        .arg(fileName, reason);
+}
+
+} // namespace venkal

@@ -7,7 +7,35 @@
 
 #include <optional>
 
+struct stat;
+
 namespace venkal {
+
+// What stood in the place of a document the application owns, or what became of a write of
+// it, for the log and the error center. Names only, never content.
+struct StorageProblem {
+    enum class Kind {
+        // A symbolic link or other entry that is not a regular file, renamed aside as it
+        // stood (a link itself, never its target); the document reads as missing.
+        movedAside,
+        // A document that exists and cannot be read: left as it is, and no write replaces it
+        // for the rest of the run.
+        unreadable,
+        // A document that could be read only in part: its bytes are kept aside whole, and
+        // what could be read is used (and written over it).
+        keptAside,
+        // A write of the document failed; what it held stays in memory for this run, and
+        // the next write tries again.
+        notWritten,
+    };
+    Kind kind = Kind::unreadable;
+    QString fileName; // the document's file name
+    QString asideName; // movedAside, keptAside: the name of the copy
+    QString reason; // unreadable, keptAside, notWritten: why, in the system's words
+
+    // One sentence for the log and the error center.
+    QString description() const;
+};
 
 // The one way the application touches the files it owns (the defaults documents and the
 // file store's documents). A document is opened without following a symbolic link and
@@ -15,6 +43,20 @@ namespace venkal {
 // never written through; writes go to a locked temporary file beside the document that is
 // flushed and renamed over it; folders are the owner's alone.
 namespace OwnedFiles {
+
+// Which file stands at a path, and as what version: a rename over it, or any write into it,
+// changes it (the change time moves with every write, whoever makes it). Times come from the
+// file system's clock, whose tick is a few milliseconds: a rewrite in place that keeps the
+// size, within the tick of the version read, is not told apart.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
 
 enum class DocumentState {
     absent, // nothing at the path (or a folder on the way is missing)
@@ -26,6 +68,7 @@ enum class DocumentState {
 struct Document {
     DocumentState state = DocumentState::absent;
     QByteArray bytes; // regular only
+    FileIdentity identity; // regular only: the file that was read
     int error = 0; // errno of an unreadable document
 
     // Why the document could not be used, for logs: the system's error text or the kind of
@@ -35,6 +78,11 @@ struct Document {
 
 // Reads the document at `path` whole (O_NOFOLLOW, O_NONBLOCK, O_CLOEXEC).
 Document read(const QString& path);
+
+// The regular file at `path` (a link is not followed), or nothing.
+std::optional<FileIdentity> identify(const QString& path);
+// The identity of the file a stat call described.
+FileIdentity identityOf(const struct ::stat& info);
 
 // Renames whatever stands at `path` (a link itself, never its target) to `path` + `suffix`,
 // then `-2`, `-3`... and never replaces an existing entry. The new path, or nothing.
@@ -59,9 +107,12 @@ bool isTemporaryName(const QString& fileName);
 int removeStaleTemporaries(const QString& folder);
 
 // Creates the folder and any missing parent with mode 0700 and tightens an existing folder
-// at `path` itself to 0700 (never a parent the application does not own alone).
+// at `path` itself (never a parent the application does not own alone). Fails, saying so,
+// when the folder does not let its owner write in it: that is the owner's choice, kept.
 Result<Done, QString> makePrivateFolder(const QString& path);
-// Tightens an existing folder to 0700; a missing one, or a link, is left alone.
+// Takes every right of the group and of others from an existing folder of ours; the owner's
+// own rights stay as they are, so a folder the user made read-only (0500) stays so and is
+// never widened. A missing folder, a link or another user's folder is left alone.
 void tightenFolder(const QString& path);
 
 // The first sibling of `path` named `path` + `suffixPrefix` + anything that holds exactly

@@ -4,6 +4,8 @@ namespace venkal {
 
 UserDefaults::~UserDefaults() = default;
 
+void UserDefaults::setProblemObserver(ProblemObserver) { }
+
 namespace {
 
 bool isNumber(const QVariant& value)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/system/owned_files.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +34,14 @@ public:
     virtual void synchronize() = 0;
 
     bool contains(const QString& key) const { return object(key).isValid(); }
+
+    // Told what went wrong with the domain's document: found damaged, unreadable or not a
+    // file when it was read, or a write that failed. What was found before an observer was
+    // set is told when it is set. Called from any thread: the observer must return quickly
+    // and never call the defaults; once this returns, no call of an earlier observer is
+    // running. A domain without a document of its own has nothing to tell.
+    using ProblemObserver = std::function<void(const StorageProblem& problem)>;
+    virtual void setProblemObserver(ProblemObserver observer);
 
     // false when missing; numbers count as true when non-zero; the strings "YES", "true"
     // and "1" (any case) count as true.

@@ -1,8 +1,10 @@
 #include "audio/recording_temp_files.h"
 #include "audio/wav_file_writer.h"
+#include "tests/support/warning_log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -50,7 +52,18 @@ TEST(RecordingTempFilesTest, OrphanRemovalTakesOnlyOurFilesThatNobodyHolds)
     EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return true; }), 0);
     EXPECT_TRUE(QFile::exists(recording));
 
-    EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return false; }), 2);
+    {
+        // Each removed file is named in the log with its kind.
+        test::WarningLog log;
+        EXPECT_EQ(RecordingTempFiles::removeOrphanedRecordings(dir.path(), id, [] { return false; }), 2);
+        QStringList lines = log.lines();
+        lines.sort();
+        EXPECT_EQ(lines,
+            (QStringList { QStringLiteral("venkal.audio removed a file an earlier run left behind (recording): ")
+                    + QFileInfo(recording).fileName(),
+                QStringLiteral("venkal.audio removed a file an earlier run left behind (upload): ")
+                    + QFileInfo(upload).fileName() }));
+    }
     EXPECT_FALSE(QFile::exists(recording));
     EXPECT_FALSE(QFile::exists(upload));
     EXPECT_TRUE(QFile::exists(notes));

@@ -2,11 +2,15 @@
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
 
 #include "tests/support/clipboard_owner_process.h"
+#include "tests/support/target_app.h"
 #include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QProcess>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,38 @@ TEST_F(ClipboardReaderProgramTest, IncrementalTransfersArriveWholeAndOversizedOn
     }
 }
 
+// 70 MiB from xclip: more than a capture keeps, sent by INCR without a size hint. Whatever
+// makes a reader give the transfer up (the cap, a deadline), the rest of it is taken before the
+// reader is done: xclip serves one transfer at a time and drops every other request while one
+// runs, so a transfer left half-way kept the user's clipboard from every later reader.
+TEST_F(ClipboardReaderProgramTest, AGivenUpTransferLeavesItsOwnerServingTheNextReader)
+{
+    ASSERT_TRUE(testing::TestDesktop::missingProgram({QStringLiteral("xclip")}).isEmpty());
+    constexpr qint64 kOversized = 73'400'320;
+    const QByteArray bytes = QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(kOversized / 26 + 1).left(kOversized);
+    struct GiveUpCase {
+        const char* name;
+        std::function<bool()> readIsComplete;
+    };
+    const GiveUpCase cases[] = {
+        {"the helper, at its byte cap", [] { return readClipboard().complete; }},
+        {"in process, at the reader's own deadline",
+            [] {
+                XcbSelectionPasteboard pasteboard("CLIPBOARD", readerDesktop->displayName().toStdString());
+                pasteboard.setDeadline(pasteboard.uptimeSeconds() + 0.1);
+                return captureClipboard(pasteboard, false).complete;
+            }},
+    };
+    for (const GiveUpCase& giveUp : cases) {
+        SCOPED_TRACE(giveUp.name);
+        testing::XclipClipboardOwner owner(bytes, readerDesktop->environment());
+        ASSERT_TRUE(owner.waitUntilOwned()) << owner.transcript().toStdString();
+        EXPECT_FALSE(giveUp.readIsComplete());
+        EXPECT_EQ(testing::xclipClipboardByteCount(readerDesktop->environment(), std::chrono::seconds(15)), std::optional<qint64>(kOversized))
+            << owner.transcript().toStdString();
+    }
+}
+
 // The helper hands the owner's bytes on untouched (no text conversion of the data), its string
 // reads as the application's string type reads those bytes, and a target named in Latin-1
 // keeps its name.
@@ -275,6 +311,29 @@ TEST_F(ClipboardReaderProgramTest, WithoutAFocusedClientTheFocusedApplicationIsU
     const std::optional<FocusedApplicationReadReply> reply = FocusedApplicationReadReply::decode(run.standardOutput);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->processID, std::nullopt);
+}
+
+// Under a window manager and with no client window, the focus sits on the manager's own window
+// (openbox gives it to its supporting window), which is no application; a focused client
+// window is reported as its process.
+TEST(ClipboardReaderFocusUnderAWindowManager, TheManagersOwnWindowIsNoApplication)
+{
+    const testing::TestDesktop desktop(testing::TestDesktop::Options {.windowManager = true, .accessibility = false});
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    const auto focusedProcess = [&desktop]() -> std::optional<std::int32_t> {
+        const ReaderRun run = runClipboardReader({QLatin1String(FocusedApplicationReadReply::argument)}, desktop.environment());
+        EXPECT_EQ(run.exitCode, 0);
+        const std::optional<FocusedApplicationReadReply> reply = FocusedApplicationReadReply::decode(run.standardOutput);
+        EXPECT_TRUE(reply);
+        return reply ? reply->processID : std::nullopt;
+    };
+    EXPECT_EQ(focusedProcess(), std::nullopt);
+
+    testing::TargetApp app(desktop, testing::TargetApp::Options {.accessibility = false});
+    ASSERT_TRUE(app.start()) << app.errorText().toStdString();
+    ASSERT_TRUE(app.focus(QStringLiteral("singleLine"))) << app.errorText().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return focusedProcess() == std::optional<std::int32_t>(std::int32_t(app.pid())); },
+        "the target application's window taking the focus"));
 }
 
 } // namespace

@@ -204,6 +204,11 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     e2eSay(QStringLiteral("logs in ") + session->logDirectory());
 
+    // The desktop runs a clipboard manager, which must get the user's clipboard when Venkal quits.
+    ClipboardOwnerProcess clipboardManager({ QStringLiteral("--clipboard-manager"), QStringLiteral("--multiple") },
+        session->desktop().environment());
+    ASSERT_TRUE(clipboardManager.waitForEvent(QStringLiteral("manager_ready"))) << clipboardManager.transcript().toStdString();
+
     TargetApp& target = session->target();
     target.mark();
     InputFocusSampler focus(session->desktop().displayName(), target.windowId());
@@ -315,10 +320,14 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
     EXPECT_NEAR(uploaded, spoken, 0.3) << "the uploaded audio does not hold the whole utterance";
 
-    // After SIGTERM, which flushes, the history holds the entry.
+    // After SIGTERM, which flushes, the history holds the entry, and the user's clipboard, which
+    // Venkal held since it gave it back, is the clipboard manager's.
     EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
     const QStringList history = e2eHistoryFilesHolding(dataFolders, kE2eTranscript);
     EXPECT_FALSE(history.isEmpty()) << "no history document holds the entry";
+    EXPECT_TRUE(clipboardManager.waitForEvent(QStringLiteral("saved"))) << clipboardManager.transcript().toStdString();
+    EXPECT_EQ(session->readClipboard().value_or(QStringLiteral("<unreadable>")).toStdString(), "keep-me")
+        << "the user's clipboard ended with Venkal";
     // A user's session keeps the sign-in secrets in its keyring; a failure there is logged as
     // critical and would cost the user the sign-in at the next start.
     const QStringList critical = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));

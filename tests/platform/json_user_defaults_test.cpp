@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <sys/stat.h>
 
 namespace venkal {
@@ -351,6 +353,76 @@ TEST_F(JsonUserDefaultsTest, TemporaryFilesOfAnInterruptedWriteAreRemovedAtLoad)
     auto defaults = open();
     EXPECT_FALSE(QFileInfo::exists(leftOver));
     EXPECT_EQ(defaults->stringValue(QStringLiteral("stored")), QStringLiteral("value"));
+}
+
+// Every problem of the document reaches whoever listens (the application passes them on to
+// its error center), also what the reading found before anyone listened; names only, never a
+// value, and a failing write once until a write succeeds.
+TEST_F(JsonUserDefaultsTest, ProblemsOfTheDocumentAreToldToItsObserver)
+{
+    struct Told {
+        std::mutex lock;
+        QList<StorageProblem> problems;
+        UserDefaults::ProblemObserver observer()
+        {
+            return [this](const StorageProblem& problem) {
+                std::lock_guard guard(lock);
+                problems.append(problem);
+            };
+        }
+    };
+    QDir().mkpath(folder());
+
+    // Read in part: the bytes go aside, the observer set afterwards still hears of it.
+    writeFile(documentPath(),
+        R"({"format": 1, "values": {"good": "kept", "api.session.firebase.uid-7.live": {"$data": "@@@"}}})");
+    {
+        Told told;
+        auto defaults = open();
+        defaults->setProblemObserver(told.observer());
+        ASSERT_EQ(told.problems.size(), 1);
+        const StorageProblem& problem = told.problems.first();
+        EXPECT_EQ(problem.kind, StorageProblem::Kind::keptAside);
+        EXPECT_EQ(problem.fileName, QStringLiteral("com.example.domain.json"));
+        EXPECT_EQ(QStringList { problem.asideName }, asideCopies(folder()));
+        EXPECT_FALSE(problem.description().contains(QStringLiteral("uid-7"))) << problem.description().toStdString();
+    }
+
+    // Unreadable: left alone, and said so.
+    ASSERT_EQ(::chmod(QFile::encodeName(documentPath()).constData(), 0000), 0);
+    {
+        test::FilePermissionsApply permissions;
+        Told told;
+        auto defaults = open();
+        defaults->setProblemObserver(told.observer());
+        ASSERT_EQ(told.problems.size(), 1);
+        EXPECT_EQ(told.problems.first().kind, StorageProblem::Kind::unreadable);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(documentPath()).constData(), 0600), 0);
+
+    // A folder the user made read-only: never widened, each failing write kept in memory
+    // and told once.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0500), 0);
+    {
+        test::FilePermissionsApply permissions;
+        Told told;
+        auto defaults = open();
+        defaults->setProblemObserver(told.observer());
+        for (int n = 0; n < 3; ++n) {
+            defaults->set(QStringLiteral("n"), n);
+            defaults->synchronize();
+        }
+        EXPECT_EQ(defaults->integerValue(QStringLiteral("n")), 2);
+        EXPECT_EQ(test::fileMode(folder()), 0500u);
+        std::lock_guard guard(told.lock);
+        ASSERT_EQ(told.problems.size(), 1);
+        EXPECT_EQ(told.problems.first().kind, StorageProblem::Kind::notWritten);
+        EXPECT_TRUE(told.problems.first().description().contains(QStringLiteral("mode 0500")))
+            << told.problems.first().description().toStdString();
+        // Nobody listens any more: nothing is told to a listener that is gone.
+        defaults->setProblemObserver({});
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0700), 0);
 }
 
 TEST(UserDefaultsDomains, SuitesAreLiveObjectsPerName)

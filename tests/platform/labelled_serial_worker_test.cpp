@@ -2,6 +2,9 @@
 
 #include "tests/support/test_wait.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -88,6 +91,38 @@ TEST(LabelledSerialWorker, TheBusyFlagRefusesUntilTheJobReleasesIt)
     EXPECT_TRUE(worker.tryAdmit());
     worker.clearBusy();
     EXPECT_FALSE(worker.isBusy());
+}
+
+// The threads of this process that carry the name.
+int threadsNamed(const QByteArray& name)
+{
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+// A start-up makes every worker of the recording and reading features; none of them may cost a
+// thread before its first job.
+TEST(LabelledSerialWorker, StartsItsThreadWithTheFirstJob)
+{
+    const QByteArray name = "lazy.worker";
+    {
+        LabelledSerialWorker first(QString::fromLatin1(name));
+        LabelledSerialWorker second(QString::fromLatin1(name));
+        EXPECT_EQ(threadsNamed(name), 0);
+        auto trace = std::make_shared<SerialJobTrace>();
+        first.submit(heldSerialJob(trace));
+        ASSERT_TRUE(testing::waitUntil([&] { return trace->started.load() == 1; }, "the first job"));
+        EXPECT_EQ(trace->threadName, name.toStdString());
+        EXPECT_EQ(threadsNamed(name), 1) << "the worker without a job has no thread";
+        trace->release.set_value();
+        ASSERT_TRUE(testing::waitUntil([&] { return trace->finished.load() == 1; }, "the job's end"));
+    }
+    EXPECT_TRUE(testing::waitUntil([&] { return threadsNamed(name) == 0; }, "the thread's end"));
 }
 
 } // namespace

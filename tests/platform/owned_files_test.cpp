@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -160,6 +164,77 @@ TEST_F(OwnedFilesTest, PrivateFoldersAreCreatedAndTightenedToTheOwnerAlone)
 
     ASSERT_TRUE(test::writeFileWithMode(path(QStringLiteral("file")), "x"));
     EXPECT_FALSE(OwnedFiles::makePrivateFolder(path(QStringLiteral("file"))));
+}
+
+// Tightening takes rights from the group and others, never gives the owner one: a folder the
+// user made read-only stays so, and saving there fails, saying why.
+TEST_F(OwnedFilesTest, TighteningNeverWidensWhatTheOwnerSet)
+{
+    struct Case {
+        unsigned found;
+        unsigned tightened;
+        bool writable;
+    };
+    const Case cases[] = {
+        { 0755, 0700, true },
+        { 0750, 0700, true },
+        { 02770, 0700, true },
+        { 0700, 0700, true },
+        { 0500, 0500, false },
+        { 0555, 0500, false },
+        { 0711, 0700, true },
+        { 0300, 0300, true },
+    };
+    for (const Case& c : cases) {
+        const QString folder = path(QStringLiteral("folder-%1").arg(c.found, 0, 8));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.found), 0);
+        const Result<Done, QString> made = OwnedFiles::makePrivateFolder(folder);
+        EXPECT_EQ(test::fileMode(folder), c.tightened) << std::oct << c.found;
+        EXPECT_EQ(bool(made), c.writable) << std::oct << c.found;
+        if (!made) {
+            EXPECT_TRUE(made.error().contains(folder)) << made.error().toStdString();
+            EXPECT_TRUE(made.error().contains(QStringLiteral("mode 0500"))) << made.error().toStdString();
+            test::FilePermissionsApply permissions;
+            EXPECT_FALSE(OwnedFiles::replaceAtomically(folder + QStringLiteral("/doc.json"), "{}"));
+            EXPECT_EQ(test::fileMode(folder), c.tightened) << "a failed write widens nothing either";
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    }
+}
+
+// A reader that keeps what it read trusts it while the identity stands: whatever writes the
+// file (a rename over it with the same bytes, a rewrite in place of the same size) changes it.
+TEST_F(OwnedFilesTest, AFilesIdentityChangesWithEveryWriteWhateverItsBytes)
+{
+    const QString document = path(QStringLiteral("doc.json"));
+    ASSERT_TRUE(OwnedFiles::replaceAtomically(document, "[1,2,3]"));
+    const OwnedFiles::Document read = OwnedFiles::read(document);
+    ASSERT_EQ(read.state, DocumentState::regular);
+    EXPECT_EQ(OwnedFiles::identify(document), std::optional(read.identity)) << "the file that was read";
+    EXPECT_EQ(OwnedFiles::identify(document), std::optional(read.identity)) << "nothing wrote it";
+
+    ASSERT_TRUE(OwnedFiles::replaceAtomically(document, "[1,2,3]"));
+    const std::optional<OwnedFiles::FileIdentity> renamedOver = OwnedFiles::identify(document);
+    ASSERT_TRUE(renamedOver);
+    EXPECT_NE(*renamedOver, read.identity) << "the same bytes renamed over it";
+
+    // The file system stamps times from a clock of a few milliseconds' tick: a rewrite in
+    // place within the same tick is not told apart (documented on FileIdentity).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write("[4,5,6]"), 7);
+    }
+    const std::optional<OwnedFiles::FileIdentity> inPlace = OwnedFiles::identify(document);
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(inPlace->size, renamedOver->size);
+    EXPECT_NE(*inPlace, *renamedOver) << "rewritten in place, same size";
+
+    ASSERT_TRUE(QFile::link(document, path(QStringLiteral("link.json"))));
+    EXPECT_EQ(OwnedFiles::identify(path(QStringLiteral("link.json"))), std::nullopt) << "a link is not followed";
+    EXPECT_EQ(OwnedFiles::identify(path(QStringLiteral("missing.json"))), std::nullopt);
 }
 
 TEST_F(OwnedFilesTest, IdenticalCopyIsFoundByItsBytesAmongTheDocumentsOwnCopiesOnly)

@@ -1,13 +1,21 @@
 #include "platform/session/single_instance.h"
 #include "tests/support/test_wait.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,10 +29,16 @@ namespace {
 
 using Role = SingleInstance::Role;
 using Forwarded = Result<Done, SingleInstanceError>;
+using Launched = Result<Role, SingleInstanceError>;
 
 Forwarded waitFor(QCoro::Task<Forwarded> task, std::source_location caller = std::source_location::current())
 {
     return testing::resultOf(std::move(task), "the forwarded request", caller);
+}
+
+Launched waitForLaunch(QCoro::Task<Launched> task, std::source_location caller = std::source_location::current())
+{
+    return testing::resultOf(std::move(task), "the launch", caller);
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -83,6 +97,92 @@ public:
 private:
     pid_t m_pid = -1;
     int m_release = -1;
+    bool m_locked = false;
+};
+
+// A child process that takes the lock, serves nothing for a while, as a starting instance
+// between its lock and its server, then listens at the server name and acknowledges one
+// request, whose line it hands back to the test.
+class LateServingHolder {
+public:
+    LateServingHolder(const SingleInstance::Location& location, int serveAfterMs)
+    {
+        int ready[2];
+        int report[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0)
+            return;
+        const QByteArray lockPath = QFile::encodeName(location.lockFile);
+        const QByteArray socketPath = QFile::encodeName(location.serverName);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (size_t(socketPath.size()) >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only async-signal-safe calls in the child of a threaded process.
+            ::close(ready[0]);
+            ::close(report[0]);
+            const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char status = (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) ? 'L' : 'F';
+            [[maybe_unused]] ssize_t done = ::write(ready[1], &status, 1);
+            const timespec pause { serveAfterMs / 1000, long(serveAfterMs % 1000) * 1000000L };
+            ::nanosleep(&pause, nullptr);
+            ::unlink(socketPath.constData());
+            const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+                || ::listen(server, 4) != 0)
+                ::_exit(2);
+            const int client = ::accept(server, nullptr, nullptr);
+            char line[256];
+            size_t size = 0;
+            while (client >= 0 && size < sizeof line) {
+                const ssize_t got = ::read(client, line + size, sizeof line - size);
+                if (got <= 0)
+                    break;
+                size += size_t(got);
+                if (line[size - 1] == '\n')
+                    break;
+            }
+            done = ::write(client, "OK\n", 3);
+            done = ::write(report[1], line, size);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(report[1]);
+        m_report = report[0];
+        char status = 0;
+        m_locked = ::read(ready[0], &status, 1) == 1 && status == 'L';
+        ::close(ready[0]);
+    }
+    ~LateServingHolder()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_report >= 0)
+            ::close(m_report);
+    }
+
+    bool locked() const { return m_locked; }
+    // The request line it received; empty when it got none.
+    QByteArray receivedRequest()
+    {
+        QByteArray line;
+        char buffer[256];
+        ssize_t got = 0;
+        while (m_report >= 0 && (got = ::read(m_report, buffer, sizeof buffer)) > 0)
+            line.append(buffer, got);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        return line;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_report = -1;
     bool m_locked = false;
 };
 
@@ -188,6 +288,127 @@ TEST_F(SingleInstanceTest, MalformedRequestsAreRefused)
     }
     EXPECT_EQ(urls.size(), 0);
     EXPECT_EQ(shows.size(), 0);
+}
+
+// Two launches started together meet between the first one's lock and its server: the second
+// must keep asking instead of giving up.
+TEST_F(SingleInstanceTest, ALaunchWaitsForAHolderThatServesLate)
+{
+    LateServingHolder holder(location(), 300);
+    ASSERT_TRUE(holder.locked());
+
+    SingleInstance launch(location());
+    const Launched launched = waitForLaunch(launch.claimOrForward({ std::nullopt }));
+    ASSERT_TRUE(launched.hasValue()) << launched.error().message.toStdString();
+    EXPECT_EQ(*launched, Role::secondary);
+    EXPECT_EQ(holder.receivedRequest(), QByteArray("VENKAL/1 show\n"));
+}
+
+TEST_F(SingleInstanceTest, ALaunchTakesOverFromAHolderThatGoesAwayWithoutServing)
+{
+    auto holder = std::make_unique<LockHoldingChild>(location().lockFile);
+    ASSERT_TRUE(holder->locked());
+    QTimer::singleShot(300, [&holder] { holder->release(); });
+
+    SingleInstance launch(location());
+    const QUrl url(QStringLiteral("venkal://auth/callback?code=1"));
+    const Launched launched = waitForLaunch(launch.claimOrForward({ url }));
+    ASSERT_TRUE(launched.hasValue()) << launched.error().message.toStdString();
+    EXPECT_EQ(*launched, Role::primary);
+
+    // It serves the launches after it.
+    QSignalSpy shows(&launch, &SingleInstance::showRequested);
+    SingleInstance later(location());
+    const Launched second = waitForLaunch(later.claimOrForward({}));
+    ASSERT_TRUE(second.hasValue()) << second.error().message.toStdString();
+    EXPECT_EQ(*second, Role::secondary);
+    EXPECT_EQ(shows.size(), 1);
+}
+
+TEST_F(SingleInstanceTest, ALaunchGivesUpOnAHolderThatNeverServesAndKeepsTheLock)
+{
+    LockHoldingChild holder(location().lockFile);
+    ASSERT_TRUE(holder.locked());
+    SingleInstance launch(location());
+    const Launched launched = waitForLaunch(launch.claimOrForward({ std::nullopt }, std::chrono::milliseconds(400)));
+    ASSERT_FALSE(launched.hasValue());
+    EXPECT_EQ(launched.error().kind, SingleInstanceError::Kind::unreachable);
+}
+
+// The launch as the program makes it, in child processes of this test program started at the
+// same moment: one becomes the primary and gets the other's show request, the other hands it
+// over and ends. Each child waits for a line on its standard input, so both claim together.
+const char* const kRaceChildVariable = "VENKAL_SINGLE_INSTANCE_RACE_CHILD";
+
+TEST(SingleInstanceRace, LaunchesStartedTogetherAlwaysFindEachOther)
+{
+    if (qEnvironmentVariableIsSet(kRaceChildVariable)) {
+        const QString folder = qEnvironmentVariable(kRaceChildVariable);
+        SingleInstance launch({ folder + QStringLiteral("/app.lock"), folder + QStringLiteral("/app.socket") });
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return;
+        const Launched launched = testing::resultOf(launch.claimOrForward({ std::nullopt }), "the launch");
+        if (!launched) {
+            std::printf("result=failed %s\n", qPrintable(launched.error().message));
+        } else if (*launched == Role::secondary) {
+            std::printf("result=secondary\n");
+        } else {
+            // The primary stays until the other launch's request arrives.
+            QSignalSpy shows(&launch, &SingleInstance::showRequested);
+            const bool shown = shows.size() > 0 || shows.wait(10000);
+            std::printf("result=primary shown=%d\n", shown ? 1 : 0);
+        }
+        std::fflush(stdout);
+        return;
+    }
+
+    constexpr int pairs = 20;
+    int failures = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kRaceChildVariable), folder.path());
+        QProcess launches[2];
+        for (QProcess& launch : launches) {
+            launch.setProcessEnvironment(environment);
+            launch.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--gtest_filter=SingleInstanceRace.LaunchesStartedTogetherAlwaysFindEachOther") });
+        }
+        QByteArray outputs[2];
+        for (int index = 0; index < 2; ++index) {
+            ASSERT_TRUE(testing::waitUntil(
+                [&] {
+                    outputs[index] += launches[index].readAllStandardOutput();
+                    return launches[index].state() == QProcess::NotRunning || outputs[index].contains("ready\n");
+                },
+                "a launch ready"));
+            ASSERT_TRUE(outputs[index].contains("ready\n")) << outputs[index].toStdString();
+        }
+        // Both lines on their way before either launch is waited for.
+        for (QProcess& launch : launches)
+            launch.write("go\n");
+        for (QProcess& launch : launches)
+            ASSERT_TRUE(launch.waitForBytesWritten(10000));
+        QStringList results;
+        for (int index = 0; index < 2; ++index) {
+            QProcess& launch = launches[index];
+            ASSERT_TRUE(launch.waitForFinished(60000));
+            const QString output = QString::fromLocal8Bit(outputs[index] + launch.readAllStandardOutput());
+            const qsizetype at = output.indexOf(QLatin1String("result="));
+            results.append(at < 0 ? QStringLiteral("result=none exit %1").arg(launch.exitCode())
+                                  : output.mid(at, output.indexOf(QLatin1Char('\n'), at) - at));
+        }
+        results.sort();
+        if (results != QStringList { QStringLiteral("result=primary shown=1"), QStringLiteral("result=secondary") }) {
+            ++failures;
+            ADD_FAILURE() << "pair " << pair + 1 << ": " << results.join(QLatin1String(", ")).toStdString();
+        }
+    }
+    EXPECT_EQ(failures, 0) << "of " << pairs << " pairs";
 }
 
 TEST(SingleInstanceLocation, LivesInThePrivateRuntimeFolder)

@@ -4,8 +4,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <chrono>
+#include <optional>
 
 namespace venkal::testing {
 
@@ -40,5 +42,28 @@ private:
     QList<QJsonObject> m_lines;
     QString m_transcript;
 };
+
+// xclip owning CLIPBOARD with `bytes` in the foreground: the INCR owner users meet most, which
+// serves one transfer at a time and drops every other request meanwhile. Killed with the object.
+class XclipClipboardOwner {
+public:
+    XclipClipboardOwner(const QByteArray& bytes, const QProcessEnvironment& environment);
+    ~XclipClipboardOwner();
+    XclipClipboardOwner(const XclipClipboardOwner&) = delete;
+    XclipClipboardOwner& operator=(const XclipClipboardOwner&) = delete;
+
+    // Waits (running the event loop) until xclip says it owns the clipboard.
+    bool waitUntilOwned();
+    QString transcript() const { return m_transcript; }
+
+private:
+    QTemporaryFile m_input;
+    QProcess m_process;
+    QString m_transcript;
+};
+
+// What another client reads from CLIPBOARD with `xclip -o`: its byte count, none when xclip
+// does not answer within `timeout` (it is killed then) or fails.
+std::optional<qint64> xclipClipboardByteCount(const QProcessEnvironment& environment, std::chrono::milliseconds timeout);
 
 } // namespace venkal::testing

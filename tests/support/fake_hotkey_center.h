@@ -15,7 +15,7 @@ namespace venkal::testing {
 // A shortcut center without a desktop: it keeps what was registered, refuses what the
 // real center refuses (shortcuts that fail validation) plus any failure a test scripts for
 // a key combination, and lets a test press a registered shortcut. Every call is written
-// to `calls` in order, e.g. "clearAll(true)", "register ⌘⌘". Only programs that link the
+// to `calls` in order, e.g. "clearAll(true)", "register Ctrl Ctrl". Only programs that link the
 // application library use it.
 class FakeHotkeyCenter final : public HotkeyCenter {
 public:

@@ -190,9 +190,10 @@ QCoro::Task<RuntimeAdmissionLifecycle::DoneResult> FakeRuntimeAdmissionLifecycle
 }
 
 QCoro::Task<RuntimeAdmissionLifecycle::PermitResult> FakeRuntimeAdmissionLifecycle::validatedPermit(
-    const QUuid&, RuntimeAdmissionEndpointScope, double, CancellationToken)
+    const QUuid&, RuntimeAdmissionEndpointScope, double waitBudget, CancellationToken)
 {
     m_log << m_prefix + QStringLiteral("validatedPermit");
+    permitWaitBudgets.push_back(waitBudget);
     co_return std::optional<RuntimeExecutionPermitCredential> {};
 }
 

@@ -135,6 +135,8 @@ public:
     std::chrono::seconds minimumPermitValidity;
     std::vector<Begun> begun;
     std::vector<QUuid> invalidated;
+    // The wait budget of every permit asked for, in seconds.
+    std::vector<double> permitWaitBudgets;
 
 private:
     RuntimeAdmissionHandle started(const RuntimeAdmissionBinding& binding);

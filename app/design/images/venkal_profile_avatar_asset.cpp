@@ -17,14 +17,12 @@ QHash<QString, QImage>& avatarPictureCache()
     return pictures;
 }
 
-QImage readAvatarPicture(const QString& path, bool isVector)
+QImage readAvatarPicture(const QString& path, bool isVector, int edge)
 {
     QImageReader reader(path);
-    if (isVector) {
-        const QSize natural = reader.size();
-        if (natural.isValid() && !natural.isEmpty())
-            reader.setScaledSize(natural.scaled(kAvatarVectorRenderEdge, kAvatarVectorRenderEdge, Qt::KeepAspectRatio));
-    }
+    const QSize natural = reader.size();
+    if (natural.isValid() && !natural.isEmpty() && (isVector || natural.width() > edge || natural.height() > edge))
+        reader.setScaledSize(natural.scaled(edge, edge, Qt::KeepAspectRatio));
     return reader.read();
 }
 
@@ -32,18 +30,25 @@ QImage readAvatarPicture(const QString& path, bool isVector)
 
 QImage image(const QString& name)
 {
+    return image(name, kAvatarVectorRenderEdge);
+}
+
+QImage image(const QString& name, int edge)
+{
+    edge = qBound(1, edge, kAvatarVectorRenderEdge);
     auto& cache = avatarPictureCache();
-    const auto found = cache.constFind(name);
+    const QString key = name + QLatin1Char('@') + QString::number(edge);
+    const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
     for (const QString& extension : {QStringLiteral("svg"), QStringLiteral("png")}) {
         const auto url = VenkalResourceLocator::url(QStringLiteral("ProfileAvatars/") + name, extension);
         if (!url)
             continue;
-        QImage picture = readAvatarPicture(url->toLocalFile(), extension == QLatin1String("svg"));
+        QImage picture = readAvatarPicture(url->toLocalFile(), extension == QLatin1String("svg"), edge);
         if (picture.isNull())
             continue;
-        cache.insert(name, picture);
+        cache.insert(key, picture);
         return picture;
     }
     return {};

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <cmath>
 
@@ -45,8 +46,13 @@ void VenkalProfileAvatarWidget::setModel(const VenkalProfileAvatarModel& model)
 
 void VenkalProfileAvatarWidget::loadPicture()
 {
-    const QImage picture = VenkalProfileAvatarAsset::image(m_model.pictureName());
+    // At the widget's own size in device pixels: a larger picture would be scaled down at
+    // every paint (and its greyscale made pixel by pixel at start-up).
+    m_pictureRatio = devicePixelRatioF();
+    const int edge = qMax(1, qCeil(width() * m_pictureRatio));
+    const QImage picture = VenkalProfileAvatarAsset::image(m_model.pictureName(), edge);
     m_greyPicture = picture.isNull() ? QImage() : greyscaleAvatar(picture);
+    m_greyPicture.setDevicePixelRatio(m_pictureRatio);
 }
 
 QSize VenkalProfileAvatarWidget::sizeHint() const
@@ -74,8 +80,10 @@ void VenkalProfileAvatarWidget::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(square.adjusted(half, half, -half, -half));
 
+    if (!m_greyPicture.isNull() && !qFuzzyCompare(m_pictureRatio, devicePixelRatioF()))
+        loadPicture();  // moved to a screen of another scale
     if (!m_greyPicture.isNull()) {
-        QSizeF fitted = QSizeF(m_greyPicture.size()).scaled(square.size(), Qt::KeepAspectRatio);
+        QSizeF fitted = m_greyPicture.deviceIndependentSize().scaled(square.size(), Qt::KeepAspectRatio);
         QRectF target(QPointF(), fitted);
         target.moveCenter(square.center());
         painter.drawImage(target, m_greyPicture);

@@ -28,6 +28,8 @@ private:
 
     VenkalProfileAvatarModel m_model;
     QImage m_greyPicture;
+    // The device pixel ratio the picture was made for.
+    qreal m_pictureRatio = 1.0;
 };
 
 }  // namespace venkal

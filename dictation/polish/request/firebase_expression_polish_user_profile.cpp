@@ -1,6 +1,6 @@
 #include "dictation/polish/request/firebase_expression_polish_user_profile.h"
 
-#include "dictation/polish/request/personal_term_key.h"
+#include "app/learning/personal_term_key.h"
 
 #include <QJsonArray>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "dictation/polish/request/personal_terms_selected_event.h"
 
-#include "dictation/polish/request/grapheme_text.h"
-#include "dictation/polish/request/personal_term_key.h"
+#include "account/backend/grapheme_text.h"
+#include "app/learning/personal_term_key.h"
 
 #include <QSet>
 

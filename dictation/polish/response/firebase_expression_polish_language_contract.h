@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings/translation_target_language.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_output_policy.h"
+#include "app/polish/vocabulary/firebase_expression_polish_output_policy.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "account/admission/values/runtime_admission_diagnostics.h"
 #include "account/backend/firebase_cloud_stt_payload.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_tiers.h"
+#include "app/polish/vocabulary/firebase_expression_polish_tiers.h"
 
 #include <QByteArray>
 #include <QString>

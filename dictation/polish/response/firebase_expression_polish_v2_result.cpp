@@ -2,7 +2,7 @@
 
 #include "account/backend/backend_request_address.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
-#include "dictation/polish/request/grapheme_text.h"
+#include "account/backend/grapheme_text.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 #include "app/settings/dictation_mode.h"
 #include "diagnostics/pipeline_network_timing_markers.h"
 #include "dictation/polish/response/expression_polish_quality_attribution.h"
-#include "dictation/polish/response/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/firebase_expression_polish_cloud_stt.h"
 #include "dictation/polish/response/firebase_expression_polish_fast_layout.h"
 #include "dictation/polish/response/firebase_expression_polish_language_contract.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_tiers.h"
+#include "app/polish/vocabulary/firebase_expression_polish_tiers.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/analytics/analytics_service.h"
 #include "app/settings/translation_target_language.h"
-#include "dictation/polish/vocabulary/firebase_expression_polish_result_usage.h"
+#include "app/polish/vocabulary/firebase_expression_polish_result_usage.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include <QDateTime>

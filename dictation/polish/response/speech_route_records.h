@@ -5,7 +5,7 @@
 #include "app/recording/voice_capture_operation.h"
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "diagnostics/voice_asr_route_decision.h"
-#include "dictation/polish/response/firebase_expression_polish_cloud_stt.h"
+#include "account/backend/firebase_expression_polish_cloud_stt.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -390,10 +390,6 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
     Records loaded;
     const QByteArray native = QFile::encodeName(m_filePath);
     struct stat status {};
-    const auto identityOf = [](const struct stat& st) {
-        return FileIdentity { quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_ctim.tv_sec),
-            qint64(st.st_ctim.tv_nsec), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec) };
-    };
     const bool exists = ::lstat(native.constData(), &status) == 0;
     const int statError = errno;
     // A symlink or anything but a plain file in its place is never followed or replaced.
@@ -402,7 +398,7 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
         reportUnavailable(QStringLiteral("the ledger path is not a regular file"));
         return std::nullopt;
     }
-    if (exists && m_knownFile && *m_knownFile == identityOf(status)) {
+    if (exists && m_knownFile && *m_knownFile == OwnedFiles::identityOf(status)) {
         // Unchanged since this ledger's last cycle: every writer replaces the file, so a change
         // by anyone shows another inode or change time.
         loaded = m_records;
@@ -427,7 +423,7 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
         // What the file holds now, whatever this cycle's write does.
         m_records = loaded;
         if (identified)
-            m_knownFile = identityOf(opened);
+            m_knownFile = OwnedFiles::identityOf(opened);
     } else if (statError != ENOENT) {
         m_knownFile.reset();
         reportUnavailable(QStringLiteral("the file cannot be read"));
@@ -462,7 +458,7 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
         QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         struct stat written {};
         if (::lstat(native.constData(), &written) == 0 && S_ISREG(written.st_mode))
-            m_knownFile = identityOf(written);
+            m_knownFile = OwnedFiles::identityOf(written);
         else
             m_knownFile.reset();
     }
@@ -507,6 +503,30 @@ WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const Writebac
     if (answer && answer->kind == WritebackEffectStartResult::Kind::unavailable)
         reportUnavailable(QStringLiteral("a terminal record carries no outcome"));
     return answer.value_or(WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} });
+}
+
+int FileWritebackEffectLedger::settleEffectsOfEarlierRuns(const QDateTime& runStartedAt)
+{
+    const double before = ledgerSecondsOf(runStartedAt);
+    const PersistedDeliveryOutcome unknown = PersistedDeliveryOutcome::from(DeliveryOutcome::outcomeUnknown());
+    const auto settled = withLockedStore([&](Records& records, double now) {
+        QStringList keys;
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            if (it->terminal || it->createdAt >= before)
+                continue;
+            it->terminal = true;
+            it->terminalOutcome = unknown;
+            it->updatedAt = now;
+            keys.append(it.key());
+        }
+        return keys;
+    });
+    if (!settled)
+        return 0;
+    for (const QString& key : *settled)
+        qCWarning(lcWritebackLedger).noquote()
+            << "a writeback effect of an earlier run never recorded its outcome; recorded as unknown:" << key;
+    return int(settled->size());
 }
 
 bool FileWritebackEffectLedger::markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
+#include "platform/system/owned_files.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -85,6 +86,13 @@ public:
     WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) override;
     bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override;
 
+    // The start-up reconciliation: an attempt of an earlier run whose effect started and
+    // whose run ended before it recorded an outcome (a crash, a kill) can never finish. Each
+    // such record (started before `runStartedAt`) is given the outcome the coordinator reads
+    // it as anyway, `outcomeUnknown`, so that it replays the same and then expires like any
+    // finished attempt. Answers how many were settled; each is logged by its key alone.
+    int settleEffectsOfEarlierRuns(const QDateTime& runStartedAt);
+
     QString filePath() const { return m_filePath; }
     QString lockFilePath() const { return m_filePath + QStringLiteral(".lock"); }
     // The store as the last successful cycle left it.
@@ -99,25 +107,13 @@ private:
     template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>;
     void reportUnavailable(const QString& cause);
 
-    // The file as this ledger last read or wrote it: device, inode, size and change time.
-    // While the file under the lock still shows the same, `m_records` is what it holds, and
-    // the cycle skips reading and decoding it.
-    struct FileIdentity {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 changeSeconds = 0;
-        qint64 changeNanoseconds = 0;
-        qint64 modifySeconds = 0;
-        qint64 modifyNanoseconds = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
-
     QString m_filePath;
     std::function<QDateTime()> m_now;
     UnavailableReport m_report;
     Records m_records;
-    std::optional<FileIdentity> m_knownFile;
+    // The file as this ledger last read or wrote it. While the file under the lock still
+    // shows the same, `m_records` is what it holds, and the cycle skips reading and decoding it.
+    std::optional<OwnedFiles::FileIdentity> m_knownFile;
     QSet<QString> m_reportedCauses;
 };
 

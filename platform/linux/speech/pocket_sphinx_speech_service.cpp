@@ -6,6 +6,8 @@
 #include <err.h>
 #include <pocketsphinx.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,11 +35,66 @@ SphinxModelPaths sphinxPaths(const QString& root)
         base + QStringLiteral("cmudict-en-us.dict") };
 }
 
-void silenceSphinxLogging()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { err_set_logfp(nullptr); });
-}
+// The recognizer's library is loaded with the first decoder, not with the program: it brings
+// a numerics stack (LAPACK, BLAS, the Fortran runtime) that the dynamic loader would otherwise
+// map and relocate at every start, a fifth of the loader's work, for a feature that may never
+// be used. The headers give the types; the functions come from the library once it is loaded.
+struct SphinxLibrary {
+    decltype(&ps_args) args = nullptr;
+    decltype(&ps_init) init = nullptr;
+    decltype(&ps_free) freeDecoder = nullptr;
+    decltype(&ps_start_utt) startUtterance = nullptr;
+    decltype(&ps_end_utt) endUtterance = nullptr;
+    decltype(&ps_process_raw) processRaw = nullptr;
+    decltype(&ps_get_in_speech) inSpeech = nullptr;
+    decltype(&ps_get_hyp) hypothesis = nullptr;
+    decltype(&cmd_ln_init) configure = nullptr;
+    decltype(&cmd_ln_free_r) freeConfiguration = nullptr;
+    decltype(&err_set_logfp) setLogFile = nullptr;
+
+    bool isLoaded() const { return args && init && freeDecoder && startUtterance && endUtterance && processRaw && inSpeech
+            && hypothesis && configure && freeConfiguration && setLogFile; }
+
+    // Loaded once per process and never unloaded: idle decoders outlive every analysis.
+    static const SphinxLibrary& shared()
+    {
+        static const SphinxLibrary library = load();
+        return library;
+    }
+
+private:
+    template <class Function> static void resolve(void* handle, const char* name, Function& function)
+    {
+        function = reinterpret_cast<Function>(::dlsym(handle, name));
+    }
+
+    static SphinxLibrary load()
+    {
+        SphinxLibrary library;
+        void* handle = nullptr;
+        for (const char* name : { "libpocketsphinx.so.3", "libpocketsphinx.so" }) {
+            if ((handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)))
+                break;
+        }
+        if (!handle)
+            return library;
+        resolve(handle, "ps_args", library.args);
+        resolve(handle, "ps_init", library.init);
+        resolve(handle, "ps_free", library.freeDecoder);
+        resolve(handle, "ps_start_utt", library.startUtterance);
+        resolve(handle, "ps_end_utt", library.endUtterance);
+        resolve(handle, "ps_process_raw", library.processRaw);
+        resolve(handle, "ps_get_in_speech", library.inSpeech);
+        resolve(handle, "ps_get_hyp", library.hypothesis);
+        // The configuration and the log belong to its base library, which it loads.
+        resolve(handle, "cmd_ln_init", library.configure);
+        resolve(handle, "cmd_ln_free_r", library.freeConfiguration);
+        resolve(handle, "err_set_logfp", library.setLogFile);
+        if (library.setLogFile)
+            library.setLogFile(nullptr);
+        return library;
+    }
+};
 
 // Idle decoders, kept loaded for a while after their analysis ended. One thread frees them
 // once their time is up and ends when none is left.
@@ -89,7 +146,7 @@ private:
             m_changed.wait_until(lock, next);
             const auto now = std::chrono::steady_clock::now();
             while (!m_idle.empty() && m_idle.front().expiry <= now) {
-                ps_free(m_idle.front().decoder);
+                SphinxLibrary::shared().freeDecoder(m_idle.front().decoder);
                 m_idle.pop_front();
             }
         }
@@ -104,21 +161,23 @@ private:
 
 ps_decoder_t* loadSphinxDecoder(const QString& root)
 {
-    silenceSphinxLogging();
+    const SphinxLibrary& sphinx = SphinxLibrary::shared();
+    if (!sphinx.isLoaded())
+        return nullptr;
     const SphinxModelPaths paths = sphinxPaths(root);
     const QByteArray acoustic = QFileInfo(paths.acoustic).absoluteFilePath().toLocal8Bit();
     const QByteArray languageModel = QFileInfo(paths.languageModel).absoluteFilePath().toLocal8Bit();
     const QByteArray dictionary = QFileInfo(paths.dictionary).absoluteFilePath().toLocal8Bit();
     // Beams a little narrower than the defaults keep decoding well below real time on one core
     // with hardly any loss on dictation.
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
+    cmd_ln_t* config = sphinx.configure(nullptr, sphinx.args(), TRUE, "-hmm", acoustic.constData(), "-lm",
         languageModel.constData(), "-dict", dictionary.constData(), "-logfn", "/dev/null", "-beam", "1e-40",
         "-wbeam", "1e-30", "-pbeam", "1e-40", "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "5", "-topn", "2",
         nullptr);
     if (!config)
         return nullptr;
-    ps_decoder_t* decoder = ps_init(config);
-    cmd_ln_free_r(config);
+    ps_decoder_t* decoder = sphinx.init(config);
+    sphinx.freeConfiguration(config);
     return decoder;
 }
 
@@ -155,7 +214,7 @@ public:
             m_decoder = loadSphinxDecoder(m_root);
         if (!m_decoder)
             return Unexpected { SpeechRecognitionError { QString::fromLatin1(kSphinxErrorDomain), sphinxModelLoadFailed } };
-        if (ps_start_utt(m_decoder) < 0)
+        if (SphinxLibrary::shared().startUtterance(m_decoder) < 0)
             return utteranceFailure();
         return Done {};
     }
@@ -164,12 +223,13 @@ public:
     {
         if (!m_decoder)
             return utteranceFailure();
-        if (ps_process_raw(m_decoder, samples.data(), samples.size(), FALSE, FALSE) < 0)
+        const SphinxLibrary& sphinx = SphinxLibrary::shared();
+        if (sphinx.processRaw(m_decoder, samples.data(), samples.size(), FALSE, FALSE) < 0)
             return Unexpected { SpeechRecognitionError { QString::fromLatin1(kSphinxErrorDomain), sphinxDecodeFailed } };
         QList<SpeechRecognitionUpdate> updates;
-        if (ps_get_in_speech(m_decoder)) {
+        if (sphinx.inSpeech(m_decoder)) {
             m_inUtterance = true;
-            const QString words = sphinxWords(ps_get_hyp(m_decoder, nullptr));
+            const QString words = sphinxWords(sphinx.hypothesis(m_decoder, nullptr));
             if (words != m_hypothesis) {
                 m_hypothesis = words;
                 updates.append({ separated(words), false });
@@ -178,7 +238,7 @@ public:
             // The decoder heard the end of an utterance: its words are final.
             if (!endUtterance(updates))
                 return utteranceFailure();
-            if (ps_start_utt(m_decoder) < 0)
+            if (sphinx.startUtterance(m_decoder) < 0)
                 return utteranceFailure();
         }
         return updates;
@@ -211,9 +271,10 @@ private:
 
     bool endUtterance(QList<SpeechRecognitionUpdate>& updates)
     {
-        if (ps_end_utt(m_decoder) < 0)
+        const SphinxLibrary& sphinx = SphinxLibrary::shared();
+        if (sphinx.endUtterance(m_decoder) < 0)
             return false;
-        const QString words = sphinxWords(ps_get_hyp(m_decoder, nullptr));
+        const QString words = sphinxWords(sphinx.hypothesis(m_decoder, nullptr));
         if (!words.isEmpty()) {
             updates.append({ separated(words), true });
             m_hadFinal = true;
@@ -231,7 +292,7 @@ private:
         if (!m_decoder)
             return;
         if (endsUtterance)
-            ps_end_utt(m_decoder);
+            SphinxLibrary::shared().endUtterance(m_decoder);
         SphinxLingeringDecoders::shared().put(m_root, m_decoder);
         m_decoder = nullptr;
     }

@@ -17,13 +17,14 @@
 namespace venkal {
 
 // One thread with its own X connection; lookups run on it in call order. A lookup still
-// queued when the session goes is answered empty, never left hanging.
+// queued when the session goes is answered empty, never left hanging. The thread and its
+// connection are made by the first question: the application makes its session at start-up,
+// and the first lookup comes with the first recording.
 struct X11DesktopSession::Worker {
     using Job = std::function<void(XFrontmostApplicationLookup* lookup)>;
 
     explicit Worker(QByteArray display)
         : displayName(std::move(display))
-        , thread([this] { run(); })
     {
     }
 
@@ -34,7 +35,22 @@ struct X11DesktopSession::Worker {
             stopping = true;
         }
         changed.notify_all();
-        thread.join();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // Under `lock`.
+    void startIfNeeded()
+    {
+        if (!thread.joinable() && !stopping)
+            thread = std::thread([this] { run(); });
+    }
+
+    // Waits until the thread has opened its connection.
+    void waitUntilStarted(std::unique_lock<std::mutex>& guard)
+    {
+        startIfNeeded();
+        changed.wait(guard, [this] { return started || stopping; });
     }
 
     void post(Job job)
@@ -42,6 +58,7 @@ struct X11DesktopSession::Worker {
         {
             std::lock_guard guard(lock);
             if (!stopping) {
+                startIfNeeded();
                 jobs.push_back(std::move(job));
                 changed.notify_all();
                 return;
@@ -97,14 +114,14 @@ X11DesktopSession::~X11DesktopSession() = default;
 bool X11DesktopSession::isAvailable() const
 {
     std::unique_lock guard(m_worker->lock);
-    m_worker->changed.wait(guard, [this] { return m_worker->started; });
+    m_worker->waitUntilStarted(guard);
     return m_worker->available && m_stream->status() == XRawInputStream::Status::available;
 }
 
 QString X11DesktopSession::unavailableReason() const
 {
     std::unique_lock guard(m_worker->lock);
-    m_worker->changed.wait(guard, [this] { return m_worker->started; });
+    m_worker->waitUntilStarted(guard);
     if (!m_worker->available)
         return m_worker->reason;
     return m_stream->unavailableReason();

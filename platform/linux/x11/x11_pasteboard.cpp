@@ -6,20 +6,57 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMimeData>
+#include <QPointer>
+#include <QSocketNotifier>
 
 #include <algorithm>
-#include <QLoggingCategory>
-#include <QSocketNotifier>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
 
 namespace venkal {
 
 Q_LOGGING_CATEGORY(lcPasteboard, "venkal.pasteboard")
 
+namespace {
+
+// The end of the program waits for a clipboard manager at most this long in all, and at most
+// the second of these between two of its reads: a quit never hangs on a manager that stalls.
+constexpr std::chrono::milliseconds kClipboardManagerLimit {3000};
+constexpr std::chrono::milliseconds kClipboardManagerIdleLimit {1000};
+
+// The pasteboards alive, for the application object's end, and whether the application has
+// begun to quit (its event loop ended).
+std::mutex x11PasteboardsLock;
+std::vector<X11Pasteboard*> x11Pasteboards;
+std::atomic<bool> x11PasteboardQuitBegun {false};
+QPointer<QCoreApplication> x11PasteboardHookedApplication;
+
+bool x11PasteboardApplicationEnding()
+{
+    return x11PasteboardQuitBegun || !QCoreApplication::instance() || QCoreApplication::closingDown();
+}
+
+} // namespace
+
 X11Pasteboard::X11Pasteboard(const QByteArray& displayName)
     : m_counter(std::make_unique<XFixesClipboardCounter>(displayName))
     , m_owner(std::make_unique<XSelectionOwner>(QByteArrayLiteral("CLIPBOARD"), displayName))
 {
+    {
+        std::lock_guard guard(x11PasteboardsLock);
+        x11Pasteboards.push_back(this);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application && x11PasteboardHookedApplication != application) {
+            x11PasteboardHookedApplication = application;
+            x11PasteboardQuitBegun = false;
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [] { x11PasteboardQuitBegun = true; });
+            qAddPostRoutine(&X11Pasteboard::handOverAllAtApplicationEnd);
+        }
+    }
     if (!m_counter->isAvailable()) {
         qCWarning(lcPasteboard) << "No XFixes selection events on this display: clipboard changes cannot be counted";
         return;
@@ -34,10 +71,21 @@ X11Pasteboard::X11Pasteboard(const QByteArray& displayName)
 
 X11Pasteboard::~X11Pasteboard()
 {
-    // What our own owner holds (a restored clipboard) would end with its connection: Qt takes
-    // it over instead, and hands what it owns to a clipboard manager when the program ends.
-    QClipboard* clipboard = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
-    if (!clipboard || !m_currentWrite || !m_owner->ownsSelection())
+    {
+        std::lock_guard guard(x11PasteboardsLock);
+        std::erase(x11Pasteboards, this);
+    }
+    if (!m_currentWrite)
+        return;
+    if (x11PasteboardApplicationEnding()) {
+        handOverToClipboardManager();
+        return;
+    }
+    // Gone while the program runs on: what our own owner holds (a restored clipboard) would
+    // end with its connection, so Qt takes it over (and offers it to a clipboard manager when
+    // the program ends).
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !m_owner->ownsSelection())
         return;
     // Qt answers X's text targets from its own text: they become that text, the rest stays.
     auto* kept = new QMimeData;
@@ -53,6 +101,40 @@ X11Pasteboard::~X11Pasteboard()
     if (text)
         kept->setText(*text);
     clipboard->setMimeData(kept, QClipboard::Clipboard);
+}
+
+void X11Pasteboard::handOverToClipboardManager()
+{
+    if (!std::exchange(m_currentWrite, std::nullopt))
+        return;
+    switch (m_owner->handToClipboardManager(kClipboardManagerLimit, kClipboardManagerIdleLimit)) {
+    case XSelectionOwner::HandOver::notHolding:
+        return;
+    case XSelectionOwner::HandOver::saved:
+        qCInfo(lcPasteboard) << "The clipboard Venkal held went to the clipboard manager";
+        return;
+    case XSelectionOwner::HandOver::noManager:
+        qCInfo(lcPasteboard) << "No clipboard manager runs: the clipboard Venkal held ends with it";
+        return;
+    case XSelectionOwner::HandOver::refused:
+        qCWarning(lcPasteboard) << "The clipboard manager did not take the clipboard Venkal held; it ends with Venkal";
+        return;
+    case XSelectionOwner::HandOver::timedOut:
+        qCWarning(lcPasteboard) << "The clipboard manager did not answer within" << kClipboardManagerLimit.count()
+                                << "ms; the clipboard Venkal held ends with Venkal";
+        return;
+    }
+}
+
+void X11Pasteboard::handOverAllAtApplicationEnd()
+{
+    std::vector<X11Pasteboard*> living;
+    {
+        std::lock_guard guard(x11PasteboardsLock);
+        living = x11Pasteboards;
+    }
+    for (X11Pasteboard* pasteboard : living)
+        pasteboard->handOverToClipboardManager();
 }
 
 std::int64_t X11Pasteboard::changeCount()

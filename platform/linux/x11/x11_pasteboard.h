@@ -18,6 +18,11 @@ struct PasteboardDeclarationLog;
 // through Qt's X11 clipboard (their owner is asked on the GUI thread); written items through
 // a selection owner of ours that answers every target with exactly the written bytes on a
 // thread of its own. Needs the xcb platform; made and written on the GUI thread.
+//
+// What our own owner holds when the program ends (the user's clipboard, put back after a
+// paste) goes to the clipboard manager, byte for byte, within a bound: when the pasteboard
+// goes during or after the quit, or at the application object's end for one still alive.
+// Without a clipboard manager it ends with the program, as with any X client.
 class X11Pasteboard final : public SystemPasteboard {
 public:
     // `displayName` empty: $DISPLAY, the display Qt uses.
@@ -39,6 +44,10 @@ public:
     static QList<QPair<QString, QByteArray>> outsideViewOfWrite(const QList<QPair<QString, QByteArray>>& item);
 
 private:
+    // Hands what our own owner holds to the clipboard manager, once; logs how it went.
+    void handOverToClipboardManager();
+    // The application object's end: every pasteboard still alive hands over what it holds.
+    static void handOverAllAtApplicationEnd();
     std::optional<std::int64_t> take(const QStringList& mimeTypes, std::shared_ptr<PasteboardOwner> owner);
     std::optional<std::int64_t> write(const QList<QPair<QString, QByteArray>>& targets);
     // The last declaration leaves the clipboard (its owner hears of it now, not when Qt does).

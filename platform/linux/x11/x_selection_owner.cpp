@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,10 @@ struct XSelectionOwner::Shared {
     xcb_atom_t timestampAtom = XCB_ATOM_NONE;
     xcb_atom_t incrAtom = XCB_ATOM_NONE;
     xcb_atom_t timeProbeAtom = XCB_ATOM_NONE;
+    xcb_atom_t multipleAtom = XCB_ATOM_NONE;
+    xcb_atom_t managerAtom = XCB_ATOM_NONE;
+    xcb_atom_t saveTargetsAtom = XCB_ATOM_NONE;
+    xcb_atom_t savePropertyAtom = XCB_ATOM_NONE;
     qsizetype chunkBytes = 256 * 1024;
     int wakePipe[2] = {-1, -1};
     std::atomic<bool> stopping {false};
@@ -88,8 +94,20 @@ struct XSelectionOwner::Shared {
     QList<PasteboardRead> reads;
     xcb_timestamp_t ownedSince = XCB_CURRENT_TIME;
 
+    // Guarded by `mutex`: a hand-over to the clipboard manager waiting for its answer.
+    bool handOverPending = false;
+    std::optional<bool> handOverSaved;
+    std::condition_variable handOverAnswered;
+    // When a reader last asked for something or took a chunk (steady clock, nanoseconds).
+    std::atomic<std::int64_t> lastReadActivity {0};
+
     // The event thread's own.
     std::vector<Transfer> transfers;
+
+    void noteReadActivity()
+    {
+        lastReadActivity = std::chrono::steady_clock::now().time_since_epoch().count();
+    }
 
     ~Shared()
     {
@@ -171,6 +189,17 @@ struct XSelectionOwner::Shared {
             }
             break;
         }
+        case XCB_SELECTION_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+            if (notify->requestor == window && notify->selection == managerAtom && notify->target == saveTargetsAtom) {
+                std::lock_guard lock(mutex);
+                if (handOverPending) {
+                    handOverSaved = notify->property != XCB_ATOM_NONE;
+                    handOverAnswered.notify_all();
+                }
+            }
+            break;
+        }
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (notify->window == window && notify->atom == timeProbeAtom) {
@@ -215,56 +244,95 @@ struct XSelectionOwner::Shared {
             notify(request, XCB_ATOM_NONE);
             return;
         }
-        std::unique_lock lock(mutex);
-        if (!holding) {
-            lock.unlock();
+        if (request.target == multipleAtom) {
+            answerMultiple(request);
+            return;
+        }
+        notify(request, convert(request.requestor, request.target, property) ? property : xcb_atom_t(XCB_ATOM_NONE));
+    }
+
+    // MULTIPLE: the requestor's property lists (target, property) pairs, each converted as a
+    // single request would be; a pair that cannot be gets None for its property. Clipboard
+    // managers save a clipboard this way.
+    void answerMultiple(const xcb_selection_request_event_t& request)
+    {
+        if (request.property == XCB_ATOM_NONE) {
             notify(request, XCB_ATOM_NONE);
             return;
         }
-        if (request.target == targetsAtom) {
-            std::vector<xcb_atom_t> listed {targetsAtom, timestampAtom};
-            for (const Target& target : targets)
-                listed.push_back(target.atom);
-            lock.unlock();
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
-                std::uint32_t(listed.size()), listed.data());
-            notify(request, property);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, request.requestor, request.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+            nullptr);
+        if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE) {
+            std::free(reply);
+            notify(request, XCB_ATOM_NONE);
             return;
         }
-        if (request.target == timestampAtom) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        std::vector<xcb_atom_t> pairs(values, values + xcb_get_property_value_length(reply) / 4);
+        const xcb_atom_t type = reply->type;
+        std::free(reply);
+        pairs.resize(pairs.size() - pairs.size() % 2);
+        bool refusedAny = false;
+        for (std::size_t index = 0; index < pairs.size(); index += 2) {
+            const xcb_atom_t target = pairs[index];
+            xcb_atom_t& pairProperty = pairs[index + 1];
+            if (pairProperty != XCB_ATOM_NONE
+                && (target == multipleAtom || !convert(request.requestor, target, pairProperty))) {
+                pairProperty = XCB_ATOM_NONE;
+                refusedAny = true;
+            }
+        }
+        if (refusedAny)
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property, type, 32,
+                std::uint32_t(pairs.size()), pairs.data());
+        notify(request, request.property);
+    }
+
+    // Puts the target into the requestor's property (or starts its INCR transfer); false when
+    // we hold no such target.
+    bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property)
+    {
+        std::unique_lock lock(mutex);
+        if (!holding)
+            return false;
+        noteReadActivity();
+        if (target == targetsAtom) {
+            std::vector<xcb_atom_t> listed {targetsAtom, timestampAtom};
+            for (const Target& written : targets)
+                listed.push_back(written.atom);
+            lock.unlock();
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
+                std::uint32_t(listed.size()), listed.data());
+            return true;
+        }
+        if (target == timestampAtom) {
             const xcb_timestamp_t since = ownedSince;
             lock.unlock();
-            if (since == XCB_CURRENT_TIME) {
-                notify(request, XCB_ATOM_NONE);
-                return;
-            }
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32, 1, &since);
-            notify(request, property);
-            return;
+            if (since == XCB_CURRENT_TIME)
+                return false;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &since);
+            return true;
         }
-        const auto found = std::find_if(targets.begin(), targets.end(), [&](const Target& target) { return target.atom == request.target; });
-        if (found == targets.end()) {
-            lock.unlock();
-            notify(request, XCB_ATOM_NONE);
-            return;
-        }
+        const auto found = std::find_if(targets.begin(), targets.end(), [&](const Target& written) { return written.atom == target; });
+        if (found == targets.end())
+            return false;
         const QByteArray data = found->data;
         reads.append(PasteboardRead {found->name, ownerReadUptimeNanoseconds()});
         lock.unlock();
         if (data.size() <= chunkBytes) {
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
                 std::uint32_t(data.size()), data.constData());
-            notify(request, property);
-            return;
+            return true;
         }
         // Too large for one request: the reader deletes the INCR property, then each chunk.
         const std::uint32_t sizeHint = std::uint32_t(std::min<qsizetype>(data.size(), 0xFFFFFFFF));
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
-        std::erase_if(transfers, [&](const Transfer& transfer) { return transfer.requestor == request.requestor && transfer.property == property; });
-        transfers.push_back(Transfer {request.requestor, property, request.target, data, 0, std::chrono::steady_clock::now()});
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, incrAtom, 32, 1, &sizeHint);
-        notify(request, property);
+        xcb_change_window_attributes(connection, requestor, XCB_CW_EVENT_MASK, &mask);
+        std::erase_if(transfers, [&](const Transfer& transfer) { return transfer.requestor == requestor && transfer.property == property; });
+        transfers.push_back(Transfer {requestor, property, target, data, 0, std::chrono::steady_clock::now()});
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, incrAtom, 32, 1, &sizeHint);
+        return true;
     }
 
     void continueTransfer(xcb_window_t requestor, xcb_atom_t property)
@@ -278,6 +346,7 @@ struct XSelectionOwner::Shared {
             found->data.constData() + found->offset);
         found->offset += length;
         found->lastProgress = std::chrono::steady_clock::now();
+        noteReadActivity();
         // The empty chunk ends the transfer.
         if (length == 0) {
             transfers.erase(found);
@@ -314,6 +383,10 @@ XSelectionOwner::XSelectionOwner(const QByteArray& selectionName, const QByteArr
     shared.timestampAtom = shared.intern("TIMESTAMP", false);
     shared.incrAtom = shared.intern("INCR", false);
     shared.timeProbeAtom = shared.intern("VENKAL_SELECTION_OWNER_TIME", false);
+    shared.multipleAtom = shared.intern("MULTIPLE", false);
+    shared.managerAtom = shared.intern("CLIPBOARD_MANAGER", false);
+    shared.saveTargetsAtom = shared.intern("SAVE_TARGETS", false);
+    shared.savePropertyAtom = shared.intern("VENKAL_SAVE_TARGETS", false);
     // Room for the request's own header; BIG-REQUESTS lengths are in four-byte units too.
     const std::uint64_t maximumRequestBytes = std::uint64_t(xcb_get_maximum_request_length(shared.connection)) * 4;
     shared.chunkBytes = qsizetype(std::clamp<std::uint64_t>(maximumRequestBytes > 1024 ? maximumRequestBytes - 1024 : 0, 4096, 4u << 20));
@@ -458,6 +531,53 @@ QList<PasteboardRead> XSelectionOwner::reads() const
 {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->holding ? m_shared->reads : QList<PasteboardRead> {};
+}
+
+XSelectionOwner::HandOver XSelectionOwner::handToClipboardManager(
+    std::chrono::milliseconds limit, std::chrono::milliseconds idleLimit)
+{
+    if (!ownsSelection())
+        return HandOver::notHolding;
+    Shared& shared = *m_shared;
+    xcb_get_selection_owner_reply_t* manager =
+        xcb_get_selection_owner_reply(shared.connection, xcb_get_selection_owner(shared.connection, shared.managerAtom), nullptr);
+    const bool managed = manager && manager->owner != XCB_NONE;
+    std::free(manager);
+    if (!managed || shared.saveTargetsAtom == XCB_ATOM_NONE || shared.savePropertyAtom == XCB_ATOM_NONE) {
+        shared.wake();
+        return HandOver::noManager;
+    }
+
+    xcb_timestamp_t since = XCB_CURRENT_TIME;
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.handOverPending = true;
+        shared.handOverSaved.reset();
+        since = shared.ownedSince;
+    }
+    shared.noteReadActivity();
+    // No list of targets in the property: the manager saves every target we offer.
+    xcb_delete_property(shared.connection, shared.window, shared.savePropertyAtom);
+    xcb_convert_selection(
+        shared.connection, shared.window, shared.managerAtom, shared.saveTargetsAtom, shared.savePropertyAtom, since);
+    xcb_flush(shared.connection);
+    shared.wake();
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + limit;
+    std::unique_lock lock(shared.mutex);
+    while (!shared.handOverSaved) {
+        const Clock::time_point idleEnd
+            = Clock::time_point(Clock::duration(shared.lastReadActivity.load())) + idleLimit;
+        const Clock::time_point end = std::min(giveUp, idleEnd);
+        if (Clock::now() >= end)
+            break;
+        shared.handOverAnswered.wait_until(lock, end);
+    }
+    shared.handOverPending = false;
+    if (!shared.handOverSaved)
+        return HandOver::timedOut;
+    return *shared.handOverSaved ? HandOver::saved : HandOver::refused;
 }
 
 } // namespace venkal

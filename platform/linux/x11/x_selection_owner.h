@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -17,7 +18,8 @@ namespace venkal {
 // ours stands between what was written and what a reader gets, and a reader in this very
 // process (Qt's clipboard on the GUI thread) is answered while the GUI thread waits for it.
 // Data larger than one request goes with the INCR protocol. TARGETS lists TARGETS, TIMESTAMP
-// and the written targets; MULTIPLE and the side-effect targets are refused.
+// and the written targets; MULTIPLE converts each pair as a single request would (clipboard
+// managers save with it), and the side-effect targets are refused, alone or in a MULTIPLE.
 class XSelectionOwner {
 public:
     // `selectionName`: the selection's atom name ("CLIPBOARD"); `displayName` empty: $DISPLAY.
@@ -45,6 +47,20 @@ public:
     // The reads of the last take's targets (not TARGETS or TIMESTAMP), in order; empty once it
     // was given up or lost.
     QList<PasteboardRead> reads() const;
+
+    // What became of a hand-over to the clipboard manager.
+    enum class HandOver {
+        notHolding, // the selection is not ours: nothing to hand over
+        noManager, // nobody owns CLIPBOARD_MANAGER: the contents end with us
+        saved, // the manager took the contents
+        refused, // the manager answered that it did not
+        timedOut, // the manager stopped reading, or took longer than allowed in all
+    };
+    // Asks the clipboard manager to save what we hold (ICCCM: a conversion of CLIPBOARD_MANAGER
+    // to SAVE_TARGETS), keeps answering its reads on the owner's thread, and waits for its
+    // answer: never longer than `idleLimit` without a read of the manager, nor `limit` in all.
+    // Blocks the caller; for the end of the program.
+    HandOver handToClipboardManager(std::chrono::milliseconds limit, std::chrono::milliseconds idleLimit);
 
     // What a write of `item` gives another reader: its targets in order, each once with its
     // first bytes, protocol targets dropped.

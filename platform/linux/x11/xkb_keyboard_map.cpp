@@ -5,7 +5,7 @@
 namespace venkal {
 
 XkbKeyboardMap::XkbKeyboardMap(const QByteArray& displayName, QObject* parent)
-    : KeyboardMap(parent), m_keymap(std::make_unique<XkbKeymap>(displayName))
+    : KeyboardMap(parent), m_keymap(XkbKeymap::shared(displayName))
 {
     // Emitted on the keymap's own thread: queued to ours.
     connect(m_keymap.get(), &XkbKeymap::changed, this, &KeyboardMap::changed, Qt::QueuedConnection);

@@ -24,7 +24,7 @@ public:
     quint32 modifierMask(Modifier modifier) const override;
 
 private:
-    std::unique_ptr<XkbKeymap> m_keymap;
+    std::shared_ptr<XkbKeymap> m_keymap;
 };
 
 } // namespace venkal

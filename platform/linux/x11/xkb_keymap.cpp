@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -308,6 +309,19 @@ XkbKeymap::XkbKeymap(const QByteArray& displayName, QObject* parent)
     }
     Impl* impl = m_impl.get();
     m_impl->thread = std::thread([impl] { impl->run(); });
+}
+
+std::shared_ptr<XkbKeymap> XkbKeymap::shared(const QByteArray& displayName)
+{
+    static std::mutex registryLock;
+    static std::map<QByteArray, std::weak_ptr<XkbKeymap>> registry;
+    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
+    std::lock_guard guard(registryLock);
+    if (std::shared_ptr<XkbKeymap> existing = registry[name].lock())
+        return existing;
+    auto keymap = std::make_shared<XkbKeymap>(name);
+    registry[name] = keymap;
+    return keymap;
 }
 
 XkbKeymap::~XkbKeymap()

@@ -51,6 +51,10 @@ public:
 
     // The keymap of the display (empty: $DISPLAY).
     explicit XkbKeymap(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    // The one keymap of the display in this process, made on first use and shared by every
+    // user until the last one lets go: each keymap compiles the server's keymap and keeps an X
+    // connection and a thread of its own.
+    static std::shared_ptr<XkbKeymap> shared(const QByteArray& displayName = {});
     ~XkbKeymap() override;
 
     bool isAvailable() const;

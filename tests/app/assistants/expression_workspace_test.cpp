@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 namespace venkal {
@@ -645,6 +647,63 @@ TEST_F(ExpressionStoresTest, HistoryRoundTripKeepsUnmodelledKeysAndIsBounded)
     const auto file = m_files->data(QStringLiteral("venkal.expression-history.v1.session.firebase.u1.live"));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(QJsonDocument::fromJson(*file).array().size(), 240) << "the stored list is bounded too";
+}
+
+// A large history costs its decoding once a launch: the start-up reads the same document twice
+// and writes it back only when loading repaired it; every real change is written, and a
+// document that changed is read anew.
+TEST_F(ExpressionStoresTest, HistoryIsDecodedOnceAndWrittenOnlyWhenItChanged)
+{
+    const QString key = QStringLiteral("venkal.expression-history.v1");
+    const auto fileIdentity = [&] {
+        m_files->flushAll();
+        struct stat info { };
+        EXPECT_EQ(::stat(QFile::encodeName(m_files->fileURL(key)).constData(), &info), 0);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1'000'000'000LL);
+    };
+    QList<ExpressionHistoryEntry> stored;
+    for (int i = 0; i < 3; ++i)
+        stored.prepend(entry(100 + i, QStringLiteral("text %1").arg(i)));
+    QJsonArray array;
+    for (const ExpressionHistoryEntry& e : stored)
+        array.append(e.toJson());
+    ASSERT_TRUE(m_files->writeVerified(QJsonDocument(array).toJson(QJsonDocument::Compact), key));
+    const auto written = fileIdentity();
+
+    ExpressionHistoryStore store(m_defaults, m_files);
+    const QList<ExpressionHistoryEntry> first = store.load();
+    EXPECT_EQ(first, stored);
+    store.save(first);
+    const QList<ExpressionHistoryEntry> again = store.load();
+    EXPECT_TRUE(again.isSharedWith(first)) << "the same bytes are not decoded twice";
+    EXPECT_EQ(fileIdentity(), written) << "nothing to write back";
+
+    // A change is written, and read back as written.
+    QList<ExpressionHistoryEntry> added = again;
+    added.prepend(entry(200, QStringLiteral("new")));
+    store.save(added);
+    EXPECT_NE(fileIdentity(), written);
+    EXPECT_EQ(store.load(), added);
+    EXPECT_EQ(ExpressionHistoryStore(m_defaults, m_files).load(), added);
+
+    // The document changed behind the store: read anew, not the entries read before.
+    QJsonArray other;
+    other.append(entry(300, QStringLiteral("elsewhere")).toJson());
+    ASSERT_TRUE(m_files->writeVerified(QJsonDocument(other).toJson(QJsonDocument::Compact), key));
+    ASSERT_EQ(store.load().size(), 1);
+    EXPECT_EQ(store.load().first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("elsewhere"));
+
+    // A document that loading repaired (out of order, past the bound) is written back.
+    QJsonArray unordered;
+    for (int i = 0; i < 241; ++i)
+        unordered.append(entry(1000 + i).toJson());
+    ASSERT_TRUE(m_files->writeVerified(QJsonDocument(unordered).toJson(QJsonDocument::Compact), key));
+    const auto repairedBefore = fileIdentity();
+    const QList<ExpressionHistoryEntry> repaired = store.load();
+    ASSERT_EQ(repaired.size(), 240);
+    store.save(repaired);
+    EXPECT_NE(fileIdentity(), repairedBefore);
+    EXPECT_EQ(QJsonDocument::fromJson(*m_files->data(key)).array().size(), 240);
 }
 
 TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAsideOnce)

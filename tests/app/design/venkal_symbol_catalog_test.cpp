@@ -49,25 +49,16 @@ TEST(VenkalSymbolCatalog, ReportsANameUsedInCodeButMissingFromTheCatalog)
 TEST(VenkalSymbolCatalog, EveryNameUsedInTheSourcesIsInTheCatalog)
 {
     const VenkalSymbolCatalog catalog = shippedCatalog();
-    const QDir root(testing::checkoutResourcesFolder() + QStringLiteral("/.."));
     // Tests are left out: they name missing symbols on purpose.
-    const QStringList skipped { QStringLiteral("build"), QStringLiteral("tests"), QStringLiteral("resources"),
-        QStringLiteral("docs"), QStringLiteral("scripts"), QStringLiteral("cmake") };
-    int filesRead = 0;
+    const QStringList skipped { QStringLiteral("tests"), QStringLiteral("resources"), QStringLiteral("docs"),
+        QStringLiteral("scripts"), QStringLiteral("cmake") };
     std::set<std::string> missing;
-    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (skipped.contains(folder) || folder.startsWith(u'.'))
-            continue;
-        QDirIterator files(root.filePath(folder), { QStringLiteral("*.h"), QStringLiteral("*.cpp") }, QDir::Files,
-            QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            ++filesRead;
-            for (const std::string& name : missingSymbolNames(catalog, QString::fromUtf8(file.readAll())))
-                missing.insert(name + " (" + root.relativeFilePath(file.fileName()).toStdString() + ")");
-        }
-    }
+    const int filesRead
+        = testing::forEachCheckoutSource(skipped, [&](const QString& path, const QString& text, bool readable) {
+              EXPECT_TRUE(readable) << path.toStdString();
+              for (const std::string& name : missingSymbolNames(catalog, text))
+                  missing.insert(name + " (" + path.toStdString() + ")");
+          });
     EXPECT_GT(filesRead, 100) << "the source tree was not found";
     EXPECT_TRUE(missing.empty()) << "add to resources/Symbols/symbols.tsv: " << [&] {
         std::string all;

@@ -102,8 +102,9 @@ protected:
         const std::optional<QByteArray> bytes = test::readFile(logPath());
         if (!bytes)
             return {};
-        JsonResult<QList<AppErrorLogEntry>> decoded = AppErrorLogEntry::decodeList(*bytes);
-        EXPECT_TRUE(decoded.hasValue()) << bytes->toStdString();
+        QStringList skipped;
+        JsonResult<QList<AppErrorLogEntry>> decoded = AppErrorLogEntry::decodeList(*bytes, skipped);
+        EXPECT_TRUE(decoded.hasValue() && skipped.isEmpty()) << bytes->toStdString();
         return decoded ? *decoded : QList<AppErrorLogEntry>();
     }
 
@@ -214,13 +215,9 @@ TEST_F(ErrorCenterTest, LoadSortsNewestFirstStablyWithoutABound)
 
 TEST_F(ErrorCenterTest, MissingEmptyAndUndecodableLogsLoadEmpty)
 {
-    QJsonObject withoutContext = entry(1, 1).toJson();
-    withoutContext.remove(QStringLiteral("context"));
-    const QByteArray oneBad = QJsonDocument(QJsonArray { entry(2, 2).toJson(), withoutContext }).toJson();
     const std::vector<std::pair<const char*, std::optional<QByteArray>>> cases {
         { "missing", std::nullopt },
         { "empty array", QByteArray("[]") },
-        { "one entry without context", oneBad },
         { "not JSON", QByteArray("[{\"id\":") },
         { "an object", QByteArray("{}") },
         { "empty file", QByteArray() },
@@ -235,6 +232,33 @@ TEST_F(ErrorCenterTest, MissingEmptyAndUndecodableLogsLoadEmpty)
             EXPECT_EQ(test::readFile(logPath()), *bytes) << what << ": loading leaves the document as it was";
         }
     }
+}
+
+// One entry this version cannot read (written by another version, or damaged) costs that
+// entry only: the others load, and the whole original is kept aside before the next write.
+TEST_F(ErrorCenterTest, EntryThatDoesNotDecodeLeavesTheOthersLoaded)
+{
+    QJsonObject withoutContext = entry(1, 1).toJson();
+    withoutContext.remove(QStringLiteral("context"));
+    QJsonObject textTime = entry(4, 4).toJson();
+    textTime.insert(QStringLiteral("recordedAt"), QStringLiteral("yesterday"));
+    const QByteArray stored = QJsonDocument(
+        QJsonArray { entry(2, 2).toJson(), withoutContext, QStringLiteral("not an entry"), entry(3, 3).toJson(), textTime })
+                                  .toJson();
+    storeLog(stored);
+
+    auto log = makeLog();
+    log->loadAtStartup();
+    EXPECT_EQ(titles(log->appErrorLogEntries()), (QStringList { QStringLiteral("Title 3"), QStringLiteral("Title 2") }));
+    EXPECT_FALSE(log->isHoldingLogWrites());
+    const QStringList copies = asideCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(test::readFile(m_files->directory() + QLatin1Char('/') + copies.first()), stored);
+    EXPECT_EQ(test::readFile(logPath()), stored) << "loading writes nothing";
+
+    log->recordAppError(QStringLiteral("New"), QStringLiteral("d"), QStringLiteral("a"), std::nullopt, {});
+    EXPECT_EQ(titles(storedLog()), (QStringList { QStringLiteral("New"), QStringLiteral("Title 3"), QStringLiteral("Title 2") }));
+    EXPECT_EQ(asideCopies(), copies);
 }
 
 TEST_F(ErrorCenterTest, UndecodableLogIsKeptAsideOnceBeforeTheNextWriteReplacesIt)

@@ -101,7 +101,7 @@ TEST_F(AppStateReactionsTest, StartupRegistersTheShortcutsAndNamesTheDictationAs
     auto hub = makeHub();
     EXPECT_EQ(registrationPasses(), 1);
     EXPECT_TRUE(hotkeys->registeredHotkeys().contains(Hotkey::doubleTapCommand()));
-    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("Press ⌘⌘ to run AI Dictation."));
+    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("Press Ctrl Ctrl to run AI Dictation."));
 }
 
 TEST_F(AppStateReactionsTest, AnUnchangedSettingsRecordIsSavedAndOnlyRefreshesTelemetry)
@@ -179,7 +179,7 @@ TEST_F(AppStateReactionsTest, ALanguageSwitchRelabelsWhatWasNotTestedAndTheReady
         (QStringList { QStringLiteral("stopLearningCardSpeech"), QStringLiteral("invalidateLearningCardRequests") }));
     EXPECT_EQ(hub->aiConnectionStatus(), QStringLiteral("未测试"));
     EXPECT_EQ(hub->rewriteConnectionStatus(), QStringLiteral("Connected in 120 ms"));
-    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("按下 ⌘⌘ 运行 语音输入。"));
+    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("按下 Ctrl Ctrl 运行 语音输入。"));
     // The built-in assistant took its Chinese name.
     const auto& agents = hub->userData().workspace().agents;
     EXPECT_TRUE(std::any_of(
@@ -235,7 +235,7 @@ TEST_F(AppStateReactionsTest, SelectingAnotherAssistantWhileIdleShowsTheReadySen
 
     hub->userData().setWorkspace(workspace);
 
-    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("Press ⌘⌘ to run AI Dictation."));
+    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("Press Ctrl Ctrl to run AI Dictation."));
 }
 
 TEST_F(AppStateReactionsTest, TheResponsivenessStageFollowsTheFlagsOnlyWithAMonitor)

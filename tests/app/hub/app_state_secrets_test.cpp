@@ -10,6 +10,8 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -18,7 +20,7 @@
 namespace venkal {
 namespace {
 
-const QString readyText = QStringLiteral("Press ⌘⌘ to run AI Dictation.");
+const QString readyText = QStringLiteral("Press Ctrl Ctrl to run AI Dictation.");
 const QString saveFailurePrefix = QStringLiteral("Failed to save settings: ");
 
 // The hub over a secret store that a test can refuse or hold back, as a locked keyring or a
@@ -114,9 +116,57 @@ TEST_F(AppStateSecretsTest, RefusedKeyOfTheStartUpSaveIsNotHiddenByTheReadyText)
     auto hub = makeHub();
     EXPECT_TRUE(hub->runtimeStatus().statusMessage().startsWith(saveFailurePrefix))
         << hub->runtimeStatus().statusMessage().toStdString();
-    EXPECT_EQ(hub->errorCenter().appErrorLogEntries().size(), 1);
+    ASSERT_EQ(hub->errorCenter().appErrorLogEntries().size(), 1);
+    EXPECT_FALSE(hub->errorCenter().appErrorLogEntries().first().detail.contains(QStringLiteral("plain-old-key")));
     EXPECT_EQ(hub->settingsModel().value().aiConfig.apiKey, QStringLiteral("plain-old-key"));
     EXPECT_TRUE(hub->settingsStore().hasUnsavedCredential());
+    // The repair is saved, and the key is not lost with it: the document keeps it.
+    const QJsonObject document = QJsonDocument::fromJson(defaults->dataValue(SettingsStore::key).value()).object();
+    EXPECT_EQ(document["aiConfig"].toObject()["apiKey"].toString(), QStringLiteral("plain-old-key"));
+    const auto repaired = AppSettings::decode(document, {});
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(repaired->appearanceMode, hub->settingsModel().value().appearanceMode);
+    EXPECT_NE(repaired->appearanceMode, TarvoAppearanceMode::atelier);
+}
+
+// No secret service on the bus, and a document that needs no repair: nothing saves at
+// start-up, yet the failed move of the plain-text key reaches the error center, and the key
+// stays where it is through the next saves until the secret store takes it.
+TEST_F(AppStateSecretsTest, PlainTextKeyTheSecretStoreRefusesIsReportedAndKeptUntilItIsStored)
+{
+    AppSettings stored = AppSettings::launchDefaults({ QStringLiteral("en-US") });
+    stored.rewriteConfig.apiKey = QStringLiteral("plain-rewrite-key");
+    defaults->set(SettingsStore::key, stored.encode());
+    secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("no secret service") });
+    secrets->holdAnswers();
+    const auto documentKey = [this] {
+        return QJsonDocument::fromJson(defaults->dataValue(SettingsStore::key).value())
+            .object()["rewriteConfig"]
+            .toObject()["apiKey"]
+            .toString();
+    };
+
+    auto hub = makeHub();
+    EXPECT_EQ(hub->runtimeStatus().statusMessage(), readyText);
+    secrets->releaseAnswers();
+    ASSERT_EQ(hub->errorCenter().appErrorLogEntries().size(), 1);
+    const AppErrorLogEntry entry = hub->errorCenter().appErrorLogEntries().first();
+    EXPECT_EQ(entry.title, QStringLiteral("Failed to save settings"));
+    EXPECT_FALSE(entry.detail.contains(QStringLiteral("plain-rewrite-key")));
+    EXPECT_TRUE(hub->runtimeStatus().statusMessage().startsWith(saveFailurePrefix));
+    EXPECT_EQ(documentKey(), QStringLiteral("plain-rewrite-key"));
+
+    AppSettings changed = hub->settingsModel().value();
+    changed.appearanceMode = TarvoAppearanceMode::dark;
+    hub->writeSettings(changed);
+    EXPECT_EQ(documentKey(), QStringLiteral("plain-rewrite-key"));
+
+    secrets->setFailure(std::nullopt);
+    changed.appearanceMode = TarvoAppearanceMode::light;
+    hub->writeSettings(changed);
+    EXPECT_EQ(documentKey(), QString());
+    EXPECT_EQ(secrets->item(SettingsStore::credentialService, SettingsStore::rewriteCredentialAccount),
+        QByteArray("plain-rewrite-key"));
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(AppStateTest, FirstLaunchWritesNoSettingsAndShowsTheReadyMessage)
     EXPECT_FALSE(defaults->contains(QStringLiteral("venkal.settings.v1")));
     EXPECT_FALSE(state.shortcutsWereResetAtLaunch());
     // The default workspace holds the built-in AI dictation assistant; the sentence names it.
-    EXPECT_EQ(state.runtimeStatus().statusMessage(), QStringLiteral("Press ⌘⌘ to run AI Dictation."));
+    EXPECT_EQ(state.runtimeStatus().statusMessage(), QStringLiteral("Press Ctrl Ctrl to run AI Dictation."));
     EXPECT_EQ(state.aiConnectionStatus(), QStringLiteral("Not tested"));
     EXPECT_EQ(state.rewriteConnectionStatus(), QStringLiteral("Not tested"));
     EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
@@ -99,7 +99,7 @@ TEST_F(AppStateTest, RepairedSettingsAreSavedAtOnce)
     EXPECT_EQ(saved.appearanceMode, TarvoAppearanceMode::light);
     EXPECT_EQ(state.settingsModel().value().appearanceMode, TarvoAppearanceMode::light);
     EXPECT_EQ(state.aiConnectionStatus(), QStringLiteral("未测试"));
-    EXPECT_EQ(state.runtimeStatus().statusMessage(), QStringLiteral("按下 ⌘⌘ 运行 语音输入。"));
+    EXPECT_EQ(state.runtimeStatus().statusMessage(), QStringLiteral("按下 Ctrl Ctrl 运行 语音输入。"));
 }
 
 TEST_F(AppStateTest, StartupReachesFeatureSeamsInOrder)

@@ -18,14 +18,17 @@
 #include "app/settings/settings_model.h"
 #include "dictation/routes/smart_text_clients.h"
 #include "dictation/routes/voice_translation_context.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/linux/json_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "platform/access/permission_probe.h"
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/account/google_oauth_fakes.h"
 #include "tests/support/fake_runtime_admission.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,10 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include "insertion/hud/status_hud_controller.h"
 
 namespace venkal {
@@ -142,22 +149,22 @@ public:
 // Makes each client and keeps what it was made with, by client name.
 class RecordingBackendClients final : public BackendClientsHubService {
 public:
-    std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override
+    Made<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override
     {
         return made<FirebaseSmartReplyService, WiringSmartReplyService>(QStringLiteral("smartReply"), ingredients);
     }
-    std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
+    Made<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(
         const Ingredients& ingredients) override
     {
         return made<FirebaseCrossLanguageAudioService, WiringCrossLanguageAudioService>(
             QStringLiteral("crossLanguage"), ingredients);
     }
-    std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
+    Made<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients& ingredients) override
     {
         return made<FirebaseSmartTranslateService, WiringSmartTranslateService>(
             QStringLiteral("smartTranslate"), ingredients);
     }
-    std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(
+    Made<FirebaseProAssistantQueryService> makeProAssistantQueryService(
         const Ingredients& ingredients) override
     {
         return made<FirebaseProAssistantQueryService, WiringProAssistantQueryService>(
@@ -436,6 +443,84 @@ TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfter
     EXPECT_EQ(entries[1].title, QStringLiteral("Earlier")) << "the stored log is kept, not replaced";
 }
 
+// The defaults document and the file store find problems on their own threads (and the
+// defaults' reading happens before the hub exists): each reaches the error center.
+TEST_F(AppStateWiringTest, ProblemsOfTheDefaultsDocumentAndFailedWritesReachTheErrorCenter)
+{
+    const QString defaultsFolder = storeDir.path() + QStringLiteral("/../defaults-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(QDir().mkpath(defaultsFolder));
+    {
+        QFile document(defaultsFolder + QStringLiteral("/com.example.venkal.json"));
+        ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+        document.write(R"({"format": 1, "values": {"kept": true, "broken": {"$data": "@@@"}}})");
+    }
+    auto env = environment();
+    env.defaults = std::make_shared<JsonUserDefaults>(QStringLiteral("com.example.venkal"), defaultsFolder);
+    AppState state(std::move(env), HubServices {});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !state.errorCenter().appErrorLogEntries().isEmpty(); }, "the defaults' problem reported"));
+    AppErrorLogEntry reported = state.errorCenter().appErrorLogEntries().first();
+    EXPECT_EQ(reported.area, QStringLiteral("storage"));
+    EXPECT_EQ(reported.title, QStringLiteral("A stored document could be read only in part"));
+    EXPECT_TRUE(reported.detail.startsWith(QStringLiteral("“com.example.venkal.json” could be read only in part")))
+        << reported.detail.toStdString();
+
+    // The user made the data folder read-only: the next write fails, is said once, and the
+    // folder keeps its mode.
+    state.errorCenter().clearAppErrorLogs();
+    state.runTerminationSequence();
+    ASSERT_EQ(::chmod(QFile::encodeName(storeDir.path()).constData(), 0500), 0);
+    {
+        test::FilePermissionsApply permissions;
+        auto readOnlyEnv = environment();
+        readOnlyEnv.defaults = std::make_shared<InMemoryUserDefaults>();
+        AppState restarted(std::move(readOnlyEnv), HubServices {});
+        restarted.storeRecentExpressions({ entry(1) });
+        restarted.storeRecentExpressions({ entry(2), entry(1) });
+        restarted.runTerminationSequence();
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                const QList<AppErrorLogEntry>& entries = restarted.errorCenter().appErrorLogEntries();
+                return std::any_of(entries.cbegin(), entries.cend(), [](const AppErrorLogEntry& e) {
+                    return e.detail.startsWith(QStringLiteral("“venkal.expression-history.v1.json” could not be written"));
+                });
+            },
+            "the failed write reported"));
+        QTest::qWait(50);
+        const QList<AppErrorLogEntry>& entries = restarted.errorCenter().appErrorLogEntries();
+        EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(),
+                      [](const AppErrorLogEntry& e) { return e.detail.contains(QStringLiteral("expression-history")); }),
+            1);
+        EXPECT_EQ(test::fileMode(storeDir.path()), 0500u);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(storeDir.path()).constData(), 0700), 0);
+}
+
+// A history that loading did not repair is not written back at start-up: tens of megabytes of
+// it would cost every launch a full rewrite.
+TEST_F(AppStateWiringTest, StartUpWritesTheHistoryBackOnlyWhenLoadingRepairedIt)
+{
+    const QString history = storeDir.path() + QStringLiteral("/venkal.expression-history.v1.json");
+    const auto identity = [&] {
+        struct stat info { };
+        EXPECT_EQ(::stat(QFile::encodeName(history).constData(), &info), 0);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1'000'000'000LL);
+    };
+    {
+        AppState state(environment(), HubServices {});
+        state.storeRecentExpressions({ entry(3), entry(2), entry(1) });
+        state.runTerminationSequence();
+    }
+    const auto written = identity();
+    {
+        AppState restarted(environment(), HubServices {});
+        EXPECT_EQ(restarted.recentExpressions().size(), 3);
+        restarted.runTerminationSequence();
+    }
+    EXPECT_EQ(identity(), written);
+}
+
 TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutNamingTheAccount)
 {
     testing::AuthServiceFixture auth;
@@ -466,6 +551,32 @@ TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutN
     EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
         << entries[0].detail.toStdString();
     EXPECT_FALSE(entries[0].detail.contains(guest.uid)) << entries[0].detail.toStdString();
+}
+
+// A dictation killed between its write and its outcome left its effect started: the next
+// start settles it as an unknown outcome (so it can expire), and leaves this run's own alone.
+TEST_F(AppStateWiringTest, StartUpSettlesWritebackEffectsAnEarlierRunLeftStarted)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    const WritebackEffectKey killed { QUuid::createUuid(), 1 };
+    {
+        const QDateTime earlier = environment().now().addSecs(-600);
+        FileWritebackEffectLedger earlierRun(ledgerPath, [earlier] { return earlier; });
+        ASSERT_EQ(earlierRun.beginEffect(killed).kind, WritebackEffectStartResult::Kind::started);
+    }
+    const WritebackEffectKey current { QUuid::createUuid(), 1 };
+    {
+        AppState state(environment(), HubServices {});
+        ASSERT_EQ(state.expressionWritebackEffectLedger()->beginEffect(current).kind,
+            WritebackEffectStartResult::Kind::started);
+    }
+    // The hub waited for the settlement as it went.
+    FileWritebackEffectLedger after(ledgerPath, environment().now);
+    const auto settled = after.lookup(killed);
+    EXPECT_EQ(settled.kind, WritebackEffectLedgerLookup::Kind::terminal);
+    EXPECT_EQ(settled.outcome, DeliveryOutcome::outcomeUnknown());
+    EXPECT_EQ(after.lookup(current).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
 }
 
 // A recording start hands the admission lifecycle the signed-in account's binding, inline for

@@ -120,19 +120,19 @@ private:
 class PrewarmTriggerClients final : public BackendClientsHubService {
 public:
     explicit PrewarmTriggerClients(QStringList* log) : m_log(log) { }
-    std::shared_ptr<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients&) override
+    Made<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients&) override
     {
         return std::make_shared<PrewarmTriggerSmartReply>(m_log);
     }
-    std::shared_ptr<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(const Ingredients&) override
+    Made<FirebaseCrossLanguageAudioService> makeCrossLanguageAudioService(const Ingredients&) override
     {
         return std::make_shared<PrewarmTriggerCrossLanguage>(m_log);
     }
-    std::shared_ptr<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients&) override
+    Made<FirebaseSmartTranslateService> makeSmartTranslateService(const Ingredients&) override
     {
         return std::make_shared<PrewarmTriggerSmartTranslate>(m_log);
     }
-    std::shared_ptr<FirebaseProAssistantQueryService> makeProAssistantQueryService(const Ingredients&) override
+    Made<FirebaseProAssistantQueryService> makeProAssistantQueryService(const Ingredients&) override
     {
         return std::make_shared<PrewarmTriggerProAssistant>(m_log);
     }
@@ -140,7 +140,7 @@ public:
     {
         return {};
     }
-    std::shared_ptr<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(
+    Made<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(
         const Ingredients& ingredients) override
     {
         return std::make_shared<PrewarmTriggerPolish>(ingredients.session, m_log);

@@ -271,9 +271,12 @@ TEST_F(PermissionRefreshTest, PollingGivesUpAfterFifteenPassesAndAReplacedPollSt
 TEST(PermissionRefresher, AccessibilityEnabledMessage)
 {
     EXPECT_EQ(PermissionRefresher::accessibilityEnabledMessage(InterfaceLanguage::english),
-        QStringLiteral("Accessibility permission is enabled."));
+        QStringLiteral("Assistive technologies are on."));
     EXPECT_EQ(PermissionRefresher::accessibilityEnabledMessage(InterfaceLanguage::chinese),
-        QStringLiteral("辅助功能权限已启用。"));
+        QStringLiteral("辅助技术已开启。"));
+    // The catalog languages read the same words, not the other system's permission.
+    EXPECT_EQ(PermissionRefresher::accessibilityEnabledMessage(InterfaceLanguage::japanese),
+        QStringLiteral("支援技術がオンになりました。"));
 }
 
 // The assistive-technology bus launcher as a test plays it.

@@ -61,7 +61,8 @@ TEST(LocalizationCatalogContentsTest, EveryRowHasSevenCellsAndTheSamePlaceholder
     }
     EXPECT_TRUE(exactKeys.intersects(templateKeys) == false)
         << (exactKeys & templateKeys).values().join(", ").toStdString();
-    EXPECT_EQ(templateKeys.size(), 210);
+    // The 210 templates of the interface, and 11 of the error texts that carry a value.
+    EXPECT_EQ(templateKeys.size(), 221);
 }
 
 TEST(LocalizationCatalogContentsTest, EveryTemplateCompilesAndCatalogListsLoad)
@@ -101,8 +102,12 @@ TEST(LocalizationCatalogContentsTest, TellingRows)
         { InterfaceLanguage::korean, "2H 5M", "2H 5M" },
         { InterfaceLanguage::spanish, "Smart Reply", "Smart Reply" },
         { InterfaceLanguage::german, "Some shortcuts were reset.", "Einige Kurzbefehle wurden zurückgesetzt." },
-        { InterfaceLanguage::french, "Press ⌃⌥V to start voice input.",
-            "Appuyez sur ⌃⌥V pour démarrer la saisie vocale." },
+        { InterfaceLanguage::japanese, "Recording", "録音中" },
+        { InterfaceLanguage::japanese, "Update Required", "アップデートが必要です" },
+        { InterfaceLanguage::korean, "Sign in with Google", "Google로 로그인" },
+        { InterfaceLanguage::german, "Start Recording", "Aufnahme starten" },
+        { InterfaceLanguage::french, "Press Super+Alt+V to start voice input.",
+            "Appuyez sur Super+Alt+V pour démarrer la saisie vocale." },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VenkalCopy(c.language).text(QString(), QString::fromUtf8(c.english)), QString::fromUtf8(c.expected))

@@ -12,60 +12,46 @@
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/test_wait.h"
 
-#include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace venkal {
 namespace {
 
 using Pane = SettingsPaneOpener::Pane;
 
-// Standard output of the process, sent to a file for the life of the object.
-class StdoutLinesCapture {
+// The microphone row's trace, the debug lines of "venkal.permissions", collected for the life
+// of the object (and kept off standard output, which belongs to --help and --version).
+class PermissionTraceCapture {
 public:
-    StdoutLinesCapture()
+    PermissionTraceCapture()
     {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
+        capturedLines().clear();
+        m_previous = qInstallMessageHandler(&PermissionTraceCapture::collect);
     }
-    ~StdoutLinesCapture() { restore(); }
+    ~PermissionTraceCapture() { qInstallMessageHandler(m_previous); }
+    PermissionTraceCapture(const PermissionTraceCapture&) = delete;
+    PermissionTraceCapture& operator=(const PermissionTraceCapture&) = delete;
 
-    QStringList lines()
-    {
-        std::fflush(stdout);
-        QFile read(m_file.fileName());
-        if (!read.open(QIODevice::ReadOnly))
-            return {};
-        QStringList all = QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QStringList permissionLines;
-        for (const QString& line : all) {
-            if (line.startsWith(QLatin1String("[Permissions]")))
-                permissionLines.append(line);
-        }
-        return permissionLines;
-    }
+    QStringList lines() const { return capturedLines(); }
 
 private:
-    void restore()
+    static QStringList& capturedLines()
     {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
+        static QStringList lines;
+        return lines;
     }
 
-    QTemporaryFile m_file;
-    int m_saved = -1;
+    static void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtDebugMsg && context.category && QLatin1String(context.category) == QLatin1String("venkal.permissions")
+            && message.startsWith(QLatin1String("[Permissions]")))
+            capturedLines().append(message);
+    }
+
+    QtMessageHandler m_previous = nullptr;
 };
 
 class PermissionSetupTest : public ::testing::Test {
@@ -144,9 +130,10 @@ TEST_F(PermissionSetupTest, MicrophoneRow)
 {
     {
         SCOPED_TRACE("no input device: asked, read again, still not determined");
-        StdoutLinesCapture console;
+        PermissionTraceCapture console;
         state->setMicrophonePermission(true);
-        EXPECT_EQ(waitForStatus(), QStringLiteral("Microphone permission is still disabled."));
+        EXPECT_EQ(waitForStatus(),
+            QStringLiteral("Still no microphone. Connect one, or check that the sound server is running."));
         EXPECT_EQ(console.lines(),
             (QStringList { QStringLiteral("[Permissions] Microphone button tapped. Initial status: 0"),
                 QStringLiteral("[Permissions] Microphone request finished. Granted: false. Refreshed status: 0"),
@@ -157,10 +144,10 @@ TEST_F(PermissionSetupTest, MicrophoneRow)
     {
         SCOPED_TRACE("a device plugged in: already authorized, no request, a quiet refresh");
         microphone->setGranted(true);
-        StdoutLinesCapture console;
+        PermissionTraceCapture console;
         const int asked = microphone->askCount();
         state->setMicrophonePermission(false);
-        EXPECT_EQ(waitForStatus(), QStringLiteral("Microphone permission is enabled."));
+        EXPECT_EQ(waitForStatus(), QStringLiteral("A microphone is available."));
         EXPECT_EQ(console.lines(),
             (QStringList { QStringLiteral("[Permissions] Microphone button tapped. Initial status: 3"),
                 QStringLiteral("[Permissions] Microphone already authorized.") }));
@@ -175,7 +162,9 @@ TEST_F(PermissionSetupTest, AccessibilityRowPromptsOnceForTwoQuickTapsThenPollsU
 {
     state->setAccessibilityPermission(true);
     EXPECT_EQ(waitForStatus(),
-        QStringLiteral("Opened Accessibility settings. Allow Venkal, then return and the status will refresh."));
+        QStringLiteral(
+            "Opened the accessibility settings. Turn on assistive technologies, then return and the status will "
+            "refresh."));
     EXPECT_EQ(accessibilitySwitch->requests, 1);
     EXPECT_EQ(panes->opened, QList<Pane> { Pane::accessibility });
     EXPECT_TRUE(polling());
@@ -188,7 +177,7 @@ TEST_F(PermissionSetupTest, AccessibilityRowPromptsOnceForTwoQuickTapsThenPollsU
 
     accessibility->setGranted(true);
     ASSERT_TRUE(testing::waitUntil([&] { return !polling(); }, "the poll to end"));
-    EXPECT_EQ(state->runtimeStatus().statusMessage(), QStringLiteral("Accessibility permission is enabled."));
+    EXPECT_EQ(state->runtimeStatus().statusMessage(), QStringLiteral("Assistive technologies are on."));
     EXPECT_TRUE(state->userData().permissions().accessibility);
 }
 
@@ -196,7 +185,7 @@ TEST_F(PermissionSetupTest, AccessibilityRowWhenTrustedOrGrantedByThePrompt)
 {
     accessibilitySwitch->onSwitchOn = [this] { accessibility->setGranted(true); };
     state->setAccessibilityPermission(true);
-    EXPECT_EQ(waitForStatus(), QStringLiteral("Accessibility permission is enabled."));
+    EXPECT_EQ(waitForStatus(), QStringLiteral("Assistive technologies are on."));
     EXPECT_EQ(accessibilitySwitch->requests, 1);
     EXPECT_EQ(stateChangeSources(), QStringList { QStringLiteral("accessibility_request") });
     EXPECT_TRUE(panes->opened.isEmpty());
@@ -204,7 +193,7 @@ TEST_F(PermissionSetupTest, AccessibilityRowWhenTrustedOrGrantedByThePrompt)
 
     settle();
     state->setAccessibilityPermission(false);
-    EXPECT_EQ(waitForStatus(), QStringLiteral("Accessibility permission is enabled."));
+    EXPECT_EQ(waitForStatus(), QStringLiteral("Assistive technologies are on."));
     EXPECT_EQ(accessibilitySwitch->requests, 1) << "trusted: no prompt";
     EXPECT_EQ(state->permissionsManager()->lastAccessibilityPromptAt(), std::nullopt);
     EXPECT_TRUE(panes->opened.isEmpty());
@@ -227,7 +216,9 @@ TEST_F(PermissionSetupTest, SetupRequest)
             QStringLiteral("Some permissions are still missing. You can finish them one by one below."),
             { "perm_check_tap onboarding", "perm_check_result onboarding missing granted" }, false },
         { "accessibility stays off", true, false, false,
-            QStringLiteral("Opened Accessibility settings. Allow Venkal, then return and the status will refresh."),
+            QStringLiteral(
+                "Opened the accessibility settings. Turn on assistive technologies, then return and the status will "
+                "refresh."),
             { "perm_check_tap onboarding", "perm_check_result onboarding granted missing" }, true },
     };
     for (const auto& c : cases) {
@@ -259,12 +250,13 @@ TEST_F(PermissionSetupTest, SetupRequest)
 TEST_F(PermissionSetupTest, OpeningSettingsAndTheStatusRefreshStartThePoll)
 {
     state->openAccessibilitySettings();
-    EXPECT_EQ(state->runtimeStatus().statusMessage(), QStringLiteral("Enable Accessibility for Venkal, then return here."));
+    EXPECT_EQ(
+        state->runtimeStatus().statusMessage(), QStringLiteral("Turn on assistive technologies, then return here."));
     EXPECT_EQ(panes->opened, QList<Pane> { Pane::accessibility });
     EXPECT_TRUE(polling());
     EXPECT_EQ(accessibilitySwitch->requests, 0) << "opening the settings is no prompt";
     ASSERT_TRUE(testing::waitUntil([&] { return !polling(); }, "the poll to run out"));
-    EXPECT_TRUE(state->runtimeStatus().statusMessage().startsWith(QLatin1String("Enable Accessibility")))
+    EXPECT_TRUE(state->runtimeStatus().statusMessage().startsWith(QLatin1String("Turn on assistive")))
         << "a poll that runs out says nothing";
 
     state->refreshPermissionStatuses();

@@ -24,6 +24,11 @@ protected:
     {
         return QJsonDocument::fromJson(defaults->dataValue(SettingsStore::key).value_or(QByteArray())).object();
     }
+    std::optional<TarvoAppearanceMode> storedAppearance() const
+    {
+        const auto decoded = AppSettings::decode(storedDocument(), {});
+        return decoded ? std::optional(decoded->appearanceMode) : std::nullopt;
+    }
     QStringList asideKeys() const
     {
         QStringList keys = defaults->keys().filter(QStringLiteral(".corrupt-"));
@@ -108,11 +113,91 @@ TEST_F(SettingsStoreTest, PlainTextCredentialStaysWhenTheSecretStoreRefusesIt)
     defaults->set(SettingsStore::key, document);
     secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("locked") });
 
-    const AppSettings loaded = loadAll(makeStore());
+    SettingsStore store = makeStore();
+    AppSettings loaded = store.load();
+    const SettingsStore::StoredCredentials credentials = testing::resultOf(store.loadCredentials());
     EXPECT_EQ(loaded.rewriteConfig.apiKey, "old-plain-key");
+    ASSERT_TRUE(credentials.failure.has_value());
+    EXPECT_FALSE(credentials.failure->message.contains("old-plain-key"));
     // Neither lost nor written anew: the document is untouched until the move can happen.
     EXPECT_EQ(defaults->dataValue(SettingsStore::key), document);
     EXPECT_EQ(defaults->keys(), QStringList { SettingsStore::key });
+    EXPECT_TRUE(store.hasUnsavedCredential());
+
+    // A save while the secret store still refuses (the start-up repair is one) writes the
+    // change and keeps the key where it was, since nothing else holds it.
+    loaded.appearanceMode = TarvoAppearanceMode::dark;
+    const auto refused = saved(store, loaded);
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().message.contains("old-plain-key"));
+    EXPECT_TRUE(refused.error().message.contains("settings document keeps it")) << refused.error().message.toStdString();
+    EXPECT_EQ(storedDocument()["rewriteConfig"].toObject()["apiKey"].toString(), "old-plain-key");
+    EXPECT_EQ(storedAppearance(), TarvoAppearanceMode::dark);
+    EXPECT_EQ(loadAll(makeStore()), loaded);
+
+    // Once the secret store takes it, the next save leaves it out of the document.
+    secrets->setFailure(std::nullopt);
+    ASSERT_TRUE(saved(store, loaded));
+    EXPECT_EQ(credential(SettingsStore::rewriteCredentialAccount), "old-plain-key");
+    EXPECT_FALSE(defaults->dataValue(SettingsStore::key)->contains("old-plain-key"));
+    EXPECT_FALSE(store.hasUnsavedCredential());
+    EXPECT_EQ(loadAll(makeStore()), loaded);
+
+    // A key typed in place of a plain one never goes into the document, whatever the
+    // secret store answers; the replaced one leaves it.
+    defaults->set(SettingsStore::key, document);
+    secrets->setFailure(SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("locked") });
+    SettingsStore typing = makeStore();
+    AppSettings typed = typing.load();
+    typed.rewriteConfig.apiKey = QStringLiteral("typed-key");
+    ASSERT_FALSE(saved(typing, typed));
+    EXPECT_EQ(storedDocument()["rewriteConfig"].toObject()["apiKey"].toString(), "");
+}
+
+// The start-up repair saves while the secret store has not answered the move yet: the key
+// stays in the document until the store answers, and goes only when it took the key.
+TEST_F(SettingsStoreTest, SaveDuringTheMoveKeepsThePlainTextKeyUntilTheSecretStoreAnswers)
+{
+    struct MoveCase {
+        std::optional<SecretStoreError> failure;
+        bool keyLeavesDocument;
+    };
+    const MoveCase cases[] = {
+        { std::nullopt, true },
+        { SecretStoreError { SecretStoreError::Kind::unavailable, QStringLiteral("no secret service") }, false },
+    };
+    for (const MoveCase& moveCase : cases) {
+        defaults = std::make_shared<InMemoryUserDefaults>();
+        secrets = std::make_shared<InMemorySecretStore>();
+        AppSettings settings;
+        settings.aiConfig.apiKey = QStringLiteral("old-plain-key");
+        defaults->set(SettingsStore::key, settings.encode());
+        secrets->setFailure(moveCase.failure);
+        secrets->holdAnswers();
+
+        SettingsStore store = makeStore();
+        AppSettings loaded = store.load();
+        auto answer = std::make_shared<std::optional<SettingsStore::StoredCredentials>>();
+        auto moving = [](QCoro::Task<SettingsStore::StoredCredentials> task,
+                          std::shared_ptr<std::optional<SettingsStore::StoredCredentials>> into) -> QCoro::Task<> {
+            *into = co_await std::move(task);
+        }(store.loadCredentials(), answer);
+        loaded.appearanceMode = TarvoAppearanceMode::dark;
+        auto saving = store.save(loaded);
+        EXPECT_EQ(storedDocument()["aiConfig"].toObject()["apiKey"].toString(), "old-plain-key");
+        EXPECT_EQ(storedAppearance(), TarvoAppearanceMode::dark);
+
+        secrets->releaseAnswers();
+        const auto savedResult = testing::resultOf(std::move(saving));
+        ASSERT_TRUE(answer->has_value());
+        // The move tells how it went, once; the save does not write the key a second time.
+        EXPECT_TRUE(savedResult);
+        EXPECT_EQ((*answer)->failure.has_value(), !moveCase.keyLeavesDocument);
+        EXPECT_EQ(defaults->dataValue(SettingsStore::key)->contains("old-plain-key"), !moveCase.keyLeavesDocument);
+        EXPECT_EQ(storedAppearance(), TarvoAppearanceMode::dark);
+        secrets->setFailure(std::nullopt);
+        EXPECT_EQ(loadAll(makeStore()), loaded);
+    }
 }
 
 TEST_F(SettingsStoreTest, FailedSecretWriteIsReportedAndNeverStoredInPlainText)

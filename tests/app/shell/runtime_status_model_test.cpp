@@ -16,7 +16,7 @@ TEST(RuntimeStatusModel, StartsEmptyAndNotifiesOnlyOnChange)
     model.setStatusMessage(QString()); // already empty
     EXPECT_EQ(spy.count(), 0);
 
-    const QString ready = QStringLiteral("Press ⌘⌘ to start voice input.");
+    const QString ready = QStringLiteral("Press Ctrl Ctrl to start voice input.");
     model.setStatusMessage(ready);
     model.setStatusMessage(ready);
     ASSERT_EQ(spy.count(), 1);

@@ -134,7 +134,8 @@ TEST_F(HotkeyRegistrationTest, DefaultPassRegistersOwnersInOrderAndLeavesSmartRe
         agent(writerID, QStringLiteral("Writer"), { 14, ctrl | shift }) });
 
     EXPECT_EQ(center.calls,
-        QStringList({ "clearAll(true)", "register ⌘⌘", "register ⌘⌥", "register ⇧⌃", "register ⌥C", "register ⇧⌃E" }));
+        QStringList({ "clearAll(true)", "register Ctrl Ctrl", "register Ctrl+Alt", "register Super+Shift",
+            "register Alt+C", "register Super+Shift+E" }));
     EXPECT_EQ(center.registeredHotkeys(),
         QList<Hotkey>(
             { doubleTapCommand, commandOptionChord, shiftControlChord, optionC, Hotkey { 14, ctrl | shift } }));
@@ -221,8 +222,8 @@ TEST_F(HotkeyRegistrationTest, FailedRegistrationKeepsTheCombinationTaken)
         duplicate(ShortcutValidationScope::agent(editorID), "Editor", optionC),
     };
     EXPECT_EQ(registrar->hotkeyRegistrationIssues(), expected);
-    EXPECT_EQ(center.calls.count(QStringLiteral("register ⌘⌘")), 1);
-    EXPECT_EQ(center.calls.count(QStringLiteral("register ⌥C")), 1);
+    EXPECT_EQ(center.calls.count(QStringLiteral("register Ctrl Ctrl")), 1);
+    EXPECT_EQ(center.calls.count(QStringLiteral("register Alt+C")), 1);
     EXPECT_EQ(center.registeredHotkeys(), QList<Hotkey>({ commandOptionChord, shiftControlChord }));
 }
 
@@ -354,40 +355,33 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
     const Case cases[] = {
         { F::eventHandlerInstallationFailed(-50),
             "The desktop's shortcut service failed to initialize (-50). Retry, or restart Venkal if it keeps failing.",
-            "桌面的快捷键服务初始化失败（-50）。请重试；若仍失败，请重启 Venkal。" },
+            "桌面快捷键服务初始化失败（-50）。请重试；若仍失败，请重启 Venkal。" },
         { F::systemRegistrationFailed(-9878),
-            "Another app or the desktop may already own this combination (-9878). Change it or close the conflicting "
+            "The desktop or another app may already own this combination (-9878). Change it or close the conflicting "
             "app, then retry.",
-            "这个组合可能已被其他 App 或桌面占用（-9878）。请更换组合或关闭冲突 App 后重试。" },
+            "这个组合可能被桌面或其他 App 占用（-9878）。请更换组合或关闭冲突 App 后重试。" },
         { F::unsafeShortcut(), "This combination does not meet the global shortcut safety rules. Choose another one.",
             "这个组合不符合全局快捷键安全规则，请重新设置。" },
         { F::duplicateShortcut(), "This combination is also assigned to another feature. Change one of the shortcuts.",
             "这个组合也分配给了其他功能，请为其中一个功能换一个快捷键。" },
-        { F::accessibilityPermissionRequired(), "Enable Accessibility permission, then choose Retry registration.",
-            "请先启用辅助功能权限，然后点“重试注册”。" },
+        { F::accessibilityPermissionRequired(), "Turn on assistive technologies, then choose Retry registration.",
+            "请先开启辅助技术，然后点“重试注册”。" },
         { F::eventMonitoringUnavailable(),
-            "The display server could not give Venkal its keyboard monitors. Retry, or restart Venkal if it keeps "
-            "failing.",
-            "显示服务器未能为 Venkal 建立键盘监听。请重试；若仍失败，请重启 Venkal。" },
+            "The desktop could not start the keyboard monitors. Retry, or restart Venkal if it keeps failing.",
+            "桌面未能建立键盘监听。请重试；若仍失败，请重启 Venkal。" },
     };
     const LocalizedTextLookup noEntries
         = [](const QString&, InterfaceLanguage) -> std::optional<QString> { return std::nullopt; };
-    const auto namesThisDesktop = [](const Case& c) {
-        return c.failure.kind() == F::Kind::eventHandlerInstallationFailed
-            || c.failure.kind() == F::Kind::systemRegistrationFailed
-            || c.failure.kind() == F::Kind::eventMonitoringUnavailable;
-    };
     for (const Case& c : cases) {
         EXPECT_EQ(
             hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::english), QString::fromUtf8(c.english));
         EXPECT_EQ(
             hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::chinese), QString::fromUtf8(c.chinese));
-        // Without a catalog entry another language shows the English sentence, except the three
-        // sentences about this desktop's services, which carry their own text in every language.
-        EXPECT_EQ(hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean, noEntries)
-                      == QString::fromUtf8(c.english),
-            !namesThisDesktop(c))
-            << c.english;
+        // Without a catalog entry another language shows the English sentence.
+        EXPECT_EQ(hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean, noEntries),
+            QString::fromUtf8(c.english));
+        // The shared catalog has every one of them, in every language, naming no other system and
+        // keeping the status as reported.
         for (const InterfaceLanguage language : { InterfaceLanguage::spanish, InterfaceLanguage::german,
                  InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::japanese,
                  InterfaceLanguage::korean }) {
@@ -400,12 +394,15 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
         }
     }
 
-    // The catalog is asked for the sentence as composed.
+    // The catalog is asked for the sentence as composed, status included.
     QString asked;
     const LocalizedTextLookup catalog = [&](const QString& english, InterfaceLanguage) -> std::optional<QString> {
         asked = english;
         return QStringLiteral("traduit");
     };
+    EXPECT_EQ(hotkeyRegistrationFailureGuidance(F::systemRegistrationFailed(7), InterfaceLanguage::french, catalog),
+        QStringLiteral("traduit"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("combination (7).")));
     EXPECT_EQ(hotkeyRegistrationFailureGuidance(F::duplicateShortcut(), InterfaceLanguage::french, catalog),
         QStringLiteral("traduit"));
     EXPECT_EQ(asked, QStringLiteral("This combination is also assigned to another feature. Change one of the shortcuts."));

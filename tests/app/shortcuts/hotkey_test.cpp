@@ -7,8 +7,9 @@
 namespace venkal {
 namespace {
 
-
-TEST(HotkeyTest, DisplayStringUsesFixedGlyphOrderAndKeyNames)
+// The stored masks keep the original bits: Command is this desktop's Ctrl, Control its Super,
+// Option its Alt. No glyph of another system may show.
+TEST(HotkeyTest, DisplayStringUsesTheDesktopsKeyNames)
 {
     struct Case {
         Hotkey hotkey;
@@ -17,23 +18,25 @@ TEST(HotkeyTest, DisplayStringUsesFixedGlyphOrderAndKeyNames)
     const Case cases[] = {
         { Hotkey::off(), u"Off" },
         { Hotkey { Hotkey::offKeyCode, cmd | shift }, u"Off" },
-        { Hotkey::doubleTapCommand(), u"⌘⌘" },
-        { Hotkey { Hotkey::doubleTapControlKeyCode, 0 }, u"⌃⌃" },
-        { Hotkey::modifierChord(shift | ctrl), u"⇧⌃" },
-        { Hotkey::modifierChord(cmd | opt), u"⌘⌥" },
-        { Hotkey::modifierChord(cmd | shift | opt | ctrl), u"⌘⇧⌥⌃" },
+        { Hotkey::doubleTapCommand(), u"Ctrl Ctrl" },
+        { Hotkey { Hotkey::doubleTapControlKeyCode, 0 }, u"Super Super" },
+        { Hotkey::modifierChord(shift | ctrl), u"Super+Shift" },
+        { Hotkey::modifierChord(cmd | opt), u"Ctrl+Alt" },
+        { Hotkey::modifierChord(cmd | shift | opt | ctrl), u"Super+Ctrl+Alt+Shift" },
         { Hotkey::modifierChord(0x400), u"" },
-        { Hotkey { 19, ctrl }, u"⌃2" },
-        { Hotkey { 8, opt }, u"⌥C" },
-        { Hotkey { 0, cmd | shift }, u"⌘⇧A" },
-        { Hotkey { 49, ctrl }, u"⌃Space" },
-        { Hotkey { 30, cmd }, u"⌘Key(30)" },
-        { Hotkey { 10, cmd }, u"⌘Key(10)" },
-        { Hotkey { 122, opt }, u"⌥F1" },
-        { Hotkey { 111, opt }, u"⌥F12" },
-        { Hotkey { 126, ctrl }, u"⌃↑" },
-        { Hotkey { 42, ctrl }, u"⌃\\" },
+        { Hotkey { 19, ctrl }, u"Super+2" },
+        { Hotkey { 8, opt }, u"Alt+C" },
+        { Hotkey { 0, cmd | shift }, u"Ctrl+Shift+A" },
+        { Hotkey { 49, ctrl }, u"Super+Space" },
+        { Hotkey { 51, opt }, u"Alt+Backspace" },
+        { Hotkey { 30, cmd }, u"Ctrl+Key(30)" },
+        { Hotkey { 10, cmd }, u"Ctrl+Key(10)" },
+        { Hotkey { 122, opt }, u"Alt+F1" },
+        { Hotkey { 111, opt }, u"Alt+F12" },
+        { Hotkey { 126, ctrl }, u"Super+↑" },
+        { Hotkey { 42, ctrl }, u"Super+\\" },
         { Hotkey { 53, 0 }, u"Esc" },
+        { Hotkey { 0, 0x400 }, u"A" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.hotkey.displayString(), QString::fromUtf16(c.expected)) << c.hotkey.keyCode;
@@ -86,15 +89,15 @@ TEST(HotkeyTest, ValidationFollowsTheRulesInOrder)
 
 TEST(HotkeyTest, IssueTextsComeFromTheCatalogOutsideEnglishAndChinese)
 {
-    EXPECT_EQ(message(HotkeyValidationIssue::reservedBySystem, InterfaceLanguage::english), "Used by macOS");
+    EXPECT_EQ(message(HotkeyValidationIssue::reservedBySystem, InterfaceLanguage::english), "Used by the desktop");
     EXPECT_EQ(message(HotkeyValidationIssue::reservedBySystem, InterfaceLanguage::chinese),
         QString::fromUtf8("已被系统占用"));
     EXPECT_EQ(guidance(HotkeyValidationIssue::missingModifier, InterfaceLanguage::korean),
-        QString::fromUtf8("Command, Control, Option 또는 Shift를 문자나 숫자와 함께 사용하세요."));
+        QString::fromUtf8("Ctrl, Super, Alt 또는 Shift를 문자나 숫자와 함께 사용하세요."));
     const LocalizedTextLookup noEntries
         = [](const QString&, InterfaceLanguage) -> std::optional<QString> { return std::nullopt; };
     EXPECT_EQ(guidance(HotkeyValidationIssue::missingModifier, InterfaceLanguage::korean, noEntries),
-        "Use Command, Control, Option, or Shift with a letter or number.");
+        "Use Ctrl, Super, Alt, or Shift with a letter or number.");
     const LocalizedTextLookup catalog
         = [](const QString& english, InterfaceLanguage language) -> std::optional<QString> {
         if (language == InterfaceLanguage::german && english == QLatin1String("Use exactly two modifiers"))

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -498,6 +499,56 @@ TEST_F(BackgroundFileStoreTest, TheFolderAndTheApplicationFolderAboveItAreTheOwn
     EXPECT_EQ(test::fileMode(application), 0700u);
     EXPECT_EQ(test::fileMode(directory), 0700u);
     EXPECT_EQ(test::fileMode(m_root.path()), 0755u) << "nothing above the application's folder";
+}
+
+// The user made the data folder read-only: it stays so, every write fails, and the failure is
+// told once (with why) until a write succeeds again.
+TEST_F(BackgroundFileStoreTest, AFolderTheUserMadeReadOnlyStaysSoAndItsFailedWritesAreTold)
+{
+    const QString application = m_root.path() + QStringLiteral("/Venkal");
+    const QString directory = application + QStringLiteral("/Store");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    ASSERT_EQ(::chmod(QFile::encodeName(directory).constData(), 0500), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(application).constData(), 0500), 0);
+
+    std::mutex toldLock;
+    std::vector<std::pair<QString, StorageProblem>> told;
+    test::FilePermissionsApply permissions;
+    auto store = makeStore(directory);
+    store->setWriteProblemObserver([&](const QString& key, const StorageProblem& problem) {
+        std::lock_guard guard(toldLock);
+        told.emplace_back(key, problem);
+    });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        store->write(QJsonObject { { QStringLiteral("n"), attempt } }, QStringLiteral("k"));
+        store->flushAll();
+    }
+    EXPECT_EQ(test::fileMode(directory), 0500u);
+    EXPECT_EQ(test::fileMode(application), 0500u);
+    EXPECT_FALSE(QFileInfo::exists(store->fileURL(QStringLiteral("k"))));
+    {
+        std::lock_guard guard(toldLock);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first, QStringLiteral("k"));
+        EXPECT_EQ(told[0].second.kind, StorageProblem::Kind::notWritten);
+        EXPECT_EQ(told[0].second.fileName, QStringLiteral("k.json"));
+        EXPECT_TRUE(told[0].second.description().contains(QStringLiteral("mode 0500")))
+            << told[0].second.description().toStdString();
+    }
+
+    // The user gives the folder back its write right: the write goes through, and a later
+    // failure is told again.
+    ASSERT_EQ(::chmod(QFile::encodeName(directory).constData(), 0700), 0);
+    store->write(QJsonObject {}, QStringLiteral("k"));
+    store->flushAll();
+    EXPECT_TRUE(QFileInfo::exists(store->fileURL(QStringLiteral("k"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(directory).constData(), 0500), 0);
+    store->write(QJsonObject {}, QStringLiteral("k"));
+    store->flushAll();
+    std::lock_guard guard(toldLock);
+    EXPECT_EQ(told.size(), 2u);
+    ASSERT_EQ(::chmod(QFile::encodeName(directory).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(application).constData(), 0700), 0);
 }
 
 TEST(BackgroundFileStoreDomains, StoreIsSharedForTheStandardDefaultsAndOnePerOtherDefaultsObject)

@@ -3,6 +3,7 @@
 #include "app/shortcuts/hotkey.h"
 #include "platform/fake/injected_key_grabs.h"
 #include "platform/fake/scripted_keyboard_map.h"
+#include "tests/support/warning_log.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -43,6 +44,28 @@ protected:
 
     static void runLoopTurn() { QCoreApplication::sendPostedEvents(); }
 
+    // The warnings of "venkal.hotkeys" while `body` runs; standard output stays empty.
+    static QString refusedLine(const char* what, int status, const Hotkey& hotkey)
+    {
+        return QStringLiteral("venkal.hotkeys Failed to register %1: %2 (%3)")
+            .arg(QLatin1String(what))
+            .arg(status)
+            .arg(hotkey.displayString());
+    }
+
+    static QStringList loggedWhile(const std::function<void()>& body)
+    {
+        ::testing::internal::CaptureStdout();
+        QStringList lines;
+        {
+            test::WarningLog log(QStringLiteral("venkal.hotkeys"));
+            body();
+            lines = test::WarningLog::lines();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the log is the one channel";
+        return lines;
+    }
+
     InjectedKeyGrabs grabs;
     ScriptedKeyboardMap keyboard;
     bool rawEventsAvailable = true;
@@ -76,9 +99,9 @@ TEST_F(DesktopHotkeyCenterTest, ARefusedCombinationFailsConsumesItsIdentifierAnd
     ASSERT_TRUE(first);
     grabs.refuse(centerKeycodeK, centerAltMask, 10);
 
-    ::testing::internal::CaptureStdout();
-    const auto refused = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k"));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 10\n");
+    Result<quint32, HotkeyRegistrationFailure> refused = 0u;
+    EXPECT_EQ(loggedWhile([&] { refused = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")); }),
+        QStringList { refusedLine("hotkey", 10, { centerAnsiK, Hotkey::option }) });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), HotkeyRegistrationFailure::systemRegistrationFailed(10));
     for (const Grab& grab : grabs.grabs)
@@ -92,19 +115,49 @@ TEST_F(DesktopHotkeyCenterTest, ARefusedCombinationFailsConsumesItsIdentifierAnd
 TEST_F(DesktopHotkeyCenterTest, ACombinationAlreadyHeldIsRefusedAndTheFirstKeepsWorking)
 {
     ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("first")));
-    ::testing::internal::CaptureStdout();
-    const auto second = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("second"));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 10\n");
+    Result<quint32, HotkeyRegistrationFailure> second = 0u;
+    EXPECT_EQ(loggedWhile([&] { second = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("second")); }),
+        QStringList { refusedLine("hotkey", 10, { centerAnsiK, Hotkey::option }) });
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error(), HotkeyRegistrationFailure::systemRegistrationFailed(10));
     // A transient key on the same combination is refused alike.
-    ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(center->registerTransientHotkey(centerAnsiK, Hotkey::option, logs("transient")));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register transient hotkey: 10\n");
+    std::optional<quint32> transient;
+    EXPECT_EQ(loggedWhile([&] { transient = center->registerTransientHotkey(centerAnsiK, Hotkey::option, logs("transient")); }),
+        QStringList { refusedLine("transient hotkey", 10, { centerAnsiK, Hotkey::option }) });
+    EXPECT_FALSE(transient);
 
     grabs.press(centerKeycodeK, centerAltMask);
     runLoopTurn();
     EXPECT_EQ(ran, QStringList { "first" });
+}
+
+// The owner registers every shortcut again after each settings, workspace, account or
+// permission change: a combination another client holds is reported once, not once per pass,
+// and again only after it registered in between.
+TEST_F(DesktopHotkeyCenterTest, ATakenCombinationIsReportedOnceAcrossRegistrationPasses)
+{
+    grabs.refuse(centerKeycodeK, centerAltMask, 10);
+    const auto pass = [&] {
+        center->clearAll(true);
+        EXPECT_FALSE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));
+        EXPECT_TRUE(center->registerHotkey({ 8, Hotkey::option }, {}, logs("c")));
+    };
+    EXPECT_EQ(loggedWhile([&] {
+        pass();
+        pass();
+        pass();
+    }),
+        QStringList { refusedLine("hotkey", 10, { centerAnsiK, Hotkey::option }) });
+
+    // Freed, registered, then taken again: a new failure, reported again.
+    grabs.refused.clear();
+    EXPECT_EQ(loggedWhile([&] {
+        center->clearAll(true);
+        EXPECT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));
+    }),
+        QStringList {});
+    grabs.refuse(centerKeycodeK, centerAltMask, 10);
+    EXPECT_EQ(loggedWhile(pass), QStringList { refusedLine("hotkey", 10, { centerAnsiK, Hotkey::option }) });
 }
 
 struct UnsafeCase {
@@ -118,9 +171,9 @@ class DesktopHotkeyCenterUnsafeTest : public DesktopHotkeyCenterTest,
 
 TEST_P(DesktopHotkeyCenterUnsafeTest, IsRefusedBeforeAnythingIsGrabbed)
 {
-    ::testing::internal::CaptureStdout();
-    const auto result = center->registerHotkey(GetParam().hotkey, {}, logs("unsafe"));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(GetParam().line) + "\n");
+    Result<quint32, HotkeyRegistrationFailure> result = 0u;
+    EXPECT_EQ(loggedWhile([&] { result = center->registerHotkey(GetParam().hotkey, {}, logs("unsafe")); }),
+        QStringList { QStringLiteral("venkal.hotkeys ") + QString::fromUtf8(GetParam().line) });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), HotkeyRegistrationFailure::unsafeShortcut());
     EXPECT_TRUE(grabs.grabs.isEmpty());
@@ -129,21 +182,24 @@ TEST_P(DesktopHotkeyCenterUnsafeTest, IsRefusedBeforeAnythingIsGrabbed)
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts, DesktopHotkeyCenterUnsafeTest,
     ::testing::Values(UnsafeCase { "noModifier", { centerAnsiK, 0 }, "Refusing to register unsafe hotkey: K" },
-        UnsafeCase { "commandC", { 8, Hotkey::command }, "Refusing to register unsafe hotkey: \u2318C" },
-        UnsafeCase { "commandSpace", { 49, Hotkey::command }, "Refusing to register unsafe hotkey: \u2318Space" },
+        UnsafeCase { "commandC", { 8, Hotkey::command }, "Refusing to register unsafe hotkey: Ctrl+C" },
+        UnsafeCase { "commandSpace", { 49, Hotkey::command }, "Refusing to register unsafe hotkey: Ctrl+Space" },
         UnsafeCase { "chordWithCommandAndShift", Hotkey::modifierChord(Hotkey::command | Hotkey::shift),
-            "Refusing to register unsafe hotkey: \u2318\u21e7" }),
+            "Refusing to register unsafe hotkey: Ctrl+Shift" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopHotkeyCenterTest, WithoutADisplayKeyShortcutsFailAtHandlerInstallation)
 {
     grabs.connectionErrorCode = 1;
     makeCenter();
-    ::testing::internal::CaptureStdout();
-    const auto result = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k"));
-    const auto transient = center->registerTransientHotkey(centerAnsiEscape, 0, logs("escape"));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-        "Failed to install hotkey handler: 1\nFailed to install hotkey handler: 1\n");
+    Result<quint32, HotkeyRegistrationFailure> result = 0u;
+    std::optional<quint32> transient;
+    EXPECT_EQ(loggedWhile([&] {
+        result = center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k"));
+        transient = center->registerTransientHotkey(centerAnsiEscape, 0, logs("escape"));
+    }),
+        QStringList { "venkal.hotkeys Failed to install hotkey handler: 1" })
+        << "one missing display is said once";
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), HotkeyRegistrationFailure::eventHandlerInstallationFailed(1));
     EXPECT_FALSE(transient);
@@ -202,6 +258,50 @@ TEST_F(DesktopHotkeyCenterTest, GesturesFireFromTheIntakesEventsOnlyWhileTheMoni
     EXPECT_EQ(ran, QStringList { "tap" });
 }
 
+// The owner registers every shortcut again after each settings, workspace, account or
+// permission change; the permission refresh at start-up runs such a pass right when a user may
+// make the first double tap. The pass keeps the first tap, and the gate of an activation.
+TEST_F(DesktopHotkeyCenterTest, ARegistrationPassBetweenTwoTapsKeepsTheFirstTap)
+{
+    const auto registerTap = [&] { ASSERT_TRUE(center->registerHotkey(Hotkey::doubleTapCommand(), {}, logs("tap"))); };
+    const auto press = [&](int atMs, quint32 modifiers) {
+        now = std::chrono::milliseconds(atMs);
+        center->handleModifierGestureEvent({ ModifierGestureEvent::Type::flagsChanged, modifiers, 37 });
+    };
+    const auto pass = [&] {
+        center->clearAll(true);
+        registerTap();
+    };
+    registerTap();
+    press(0, Hotkey::command);
+    press(60, 0);
+    pass();
+    press(180, Hotkey::command);
+    pass(); // also while the second tap is held
+    press(240, 0);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+
+    // A third tap inside the gate's window after a pass is still swallowed, not a new first tap.
+    pass();
+    press(300, Hotkey::command);
+    press(340, 0);
+    press(700, Hotkey::command);
+    press(740, 0);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+
+    // Rebuilt monitors start over.
+    press(2000, Hotkey::command);
+    press(2040, 0);
+    center->rebuildModifierGestureMonitors();
+    registerTap();
+    press(2100, Hotkey::command);
+    press(2140, 0);
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "tap" });
+}
+
 TEST_F(DesktopHotkeyCenterTest, TransientKeysSurviveClearAllAndEndWhenRemoved)
 {
     ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));
@@ -240,9 +340,11 @@ TEST_F(DesktopHotkeyCenterTest, FollowsTheLayoutAndFallsBackToTheAnsiPosition)
 TEST_F(DesktopHotkeyCenterTest, AModifierTheKeymapLacksIsRefusedRatherThanGrabbingTheBareKey)
 {
     keyboard.masks.remove(KeyboardMap::Modifier::super);
-    ::testing::internal::CaptureStdout();
-    const auto result = center->registerHotkey({ centerAnsiK, Hotkey::control | Hotkey::option }, {}, logs("k"));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 2\n");
+    Result<quint32, HotkeyRegistrationFailure> result = 0u;
+    EXPECT_EQ(loggedWhile([&] {
+        result = center->registerHotkey({ centerAnsiK, Hotkey::control | Hotkey::option }, {}, logs("k"));
+    }),
+        QStringList { refusedLine("hotkey", 2, { centerAnsiK, Hotkey::control | Hotkey::option }) });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), HotkeyRegistrationFailure::systemRegistrationFailed(2));
     EXPECT_TRUE(grabs.grabs.isEmpty());

@@ -15,6 +15,7 @@
 #include "tests/support/target_app.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/warning_log.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -124,8 +125,13 @@ TEST_F(DesktopHotkeysX11Test, ACombinationAnotherClientHoldsFailsAndLeavesNoGrab
     ASSERT_TRUE(other.grab(keycodeK, alt | 0x10, 0)); // Mod2: Num Lock on the default keymap
 
     ::testing::internal::CaptureStdout();
+    std::optional<test::WarningLog> log(std::in_place, QStringLiteral("venkal.hotkeys"));
     const auto refused = center->registerHotkey({ x11AnsiK, Hotkey::option }, {}, logs("k"));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to register hotkey: 10\n");
+    const QStringList lines = test::WarningLog::lines();
+    log.reset();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(lines, QStringList { QStringLiteral("venkal.hotkeys Failed to register hotkey: 10 (%1)")
+                                       .arg(Hotkey { x11AnsiK, Hotkey::option }.displayString()) });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), HotkeyRegistrationFailure::systemRegistrationFailed(10));
 

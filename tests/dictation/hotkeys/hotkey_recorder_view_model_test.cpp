@@ -123,7 +123,7 @@ TEST(HotkeyRecorderViewModel, CaptureSequences)
             QStringLiteral("Use exactly two modifiers"), 1, true, std::nullopt },
         { "chord: Command with Option is pending", true,
             { recorderFlags(kLeftCommand, kRecorderCmd), recorderFlags(kLeftOption, kRecorderCmd | kRecorderOpt) }, {},
-            QStringLiteral("Release now to save ⌘⌥."), 0, true, 0x900 },
+            QStringLiteral("Release now to save Ctrl+Alt."), 0, true, 0x900 },
         { "chord: a key press in between clears the pending chord", true,
             { recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt),
                 recorderDown(kKeyK, kRecorderCtrl | kRecorderOpt) },
@@ -159,10 +159,10 @@ TEST(HotkeyRecorderViewModel, ChordMessagesFollowTheHeldModifiers)
     EXPECT_EQ(harness.model->recorderFeedback()->guidance,
         QStringLiteral("Add another modifier, or press a letter/number to complete the shortcut."));
     harness.play({ recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
-    EXPECT_EQ(harness.message(), QStringLiteral("Release now to save ⌥⌃."));
+    EXPECT_EQ(harness.message(), QStringLiteral("Release now to save Super+Alt."));
     EXPECT_EQ(harness.model->recorderFeedback()->tone, Tone::neutral);
     harness.play({ recorderFlags(kLeftOption, kRecorderCtrl) });
-    EXPECT_EQ(harness.message(), QStringLiteral("Release the remaining modifier to save ⌥⌃."));
+    EXPECT_EQ(harness.message(), QStringLiteral("Release the remaining modifier to save Super+Alt."));
     EXPECT_EQ(harness.model->recorderFeedback()->guidance, std::nullopt);
 
     RecorderHarness noChords(false);
@@ -174,7 +174,7 @@ TEST(HotkeyRecorderViewModel, ChordMessagesFollowTheHeldModifiers)
     chinese.model->setLanguage(InterfaceLanguage::chinese);
     chinese.model->recordButtonPressed();
     chinese.play({ recorderFlags(kLeftControl, kRecorderCtrl), recorderFlags(kLeftOption, kRecorderCtrl | kRecorderOpt) });
-    EXPECT_EQ(chinese.message(), QStringLiteral("现在松开即可保存 ⌥⌃。"));
+    EXPECT_EQ(chinese.message(), QStringLiteral("现在松开即可保存 Super+Alt。"));
 }
 
 TEST(HotkeyRecorderViewModel, OwnerRefusalsBeepAndKeepCapturing)

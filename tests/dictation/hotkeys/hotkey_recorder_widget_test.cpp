@@ -85,10 +85,10 @@ TEST_F(HotkeyRecorderWidgetTest, ChordIsSavedWhenItsLastModifierIsReleased)
     send(*widget, QEvent::KeyPress, kScanAltLeft);
     auto* message = widget->findChild<QLabel*>(QStringLiteral("hotkeyRecorderMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), QStringLiteral("Release now to save ⌥⌃."));
+    EXPECT_EQ(message->text(), QStringLiteral("Release now to save Super+Alt."));
     EXPECT_TRUE(message->isVisibleTo(widget.get()));
     send(*widget, QEvent::KeyRelease, kScanAltLeft);
-    EXPECT_EQ(message->text(), QStringLiteral("Release the remaining modifier to save ⌥⌃."));
+    EXPECT_EQ(message->text(), QStringLiteral("Release the remaining modifier to save Super+Alt."));
     EXPECT_TRUE(writes.isEmpty());
     send(*widget, QEvent::KeyRelease, kScanSuperLeft);
     EXPECT_EQ(writes, QList<Hotkey> { Hotkey::modifierChord(Hotkey::control | Hotkey::option) });

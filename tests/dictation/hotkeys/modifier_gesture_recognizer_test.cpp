@@ -141,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ModifierDoubleTapTest,
             concat({ tap(gestureCtrl, 0, 100), tap(gestureCtrl, 200, 300), tap(gestureCtrl, 400, 500),
                 tap(gestureCtrl, 700, 750), tap(gestureCtrl, 900, 950) }),
             { "ctrl", "suppressed:1000", "ctrl" } },
+        // The gate lasts 350 ms from the activating release (300 ms): a press at 649 ms is
+        // still swallowed, so the taps after it pair with nothing.
+        DoubleTapCase { "pressJustBeforeTheExpiryIsSwallowed",
+            concat({ tap(gestureCtrl, 0, 100), tap(gestureCtrl, 200, 300), tap(gestureCtrl, 649, 700),
+                tap(gestureCtrl, 800, 850) }),
+            { "ctrl", "suppressed:1000" } },
         DoubleTapCase { "gateEndsAtItsExpiry",
             concat({ tap(gestureCtrl, 0, 100), tap(gestureCtrl, 200, 300), tap(gestureCtrl, 650, 700),
                 tap(gestureCtrl, 800, 850) }),

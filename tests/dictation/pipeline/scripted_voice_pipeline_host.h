@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/assistants/expression_agent.h"
-#include "app/recording/voice_processing_cancellation_owner.h"
+#include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/pipeline/voice_result_delivery.h"
@@ -32,6 +32,7 @@ public:
         QString detail;
         QString area;
         QMap<QString, QString> context;
+        QMap<QString, QString> localContext;
     };
     struct ManualCopyOffer {
         QString text;
@@ -55,6 +56,7 @@ public:
     VoiceInputAudioDiagnostics diagnostics;
     std::optional<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processed;
     std::function<void()> duringProcessing;
+    std::function<void()> duringManualCopy;
     std::optional<DeliveryReceipt> writebackReceipt;
     bool internalEditorAccepts = true;
     std::shared_ptr<ExpressionWritebackCoordinating> coordinator;
@@ -243,9 +245,9 @@ public:
         feedback = event;
     }
     void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context) override
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) override
     {
-        errors.push_back({ title, detail, area, context });
+        errors.push_back({ title, detail, area, context, localContext });
     }
 
     // --- Delivery -------------------------------------------------------------------------------------
@@ -265,6 +267,8 @@ public:
         std::shared_ptr<const VoiceInsertionProbe>) override
     {
         manualCopies.push_back({ text, reason });
+        if (duringManualCopy)
+            duringManualCopy();
     }
     void completeVoiceDeliverySuccess(const QString& insertedText, const AnalyticsParameters&, const QString&,
         const RecordingSession&) override

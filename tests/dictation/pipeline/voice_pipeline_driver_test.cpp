@@ -55,6 +55,20 @@ protected:
         host->diagnostics.nonZeroSampleRatio = 0;
     }
 
+    // A polish answer whose language contract lets its text be delivered.
+    static FirebaseExpressionPolishV2Result deliverableAnswer(const QString& text, const QString& language)
+    {
+        FirebaseExpressionPolishV2Result response;
+        response.result = text;
+        FirebaseExpressionPolishLanguageContract contract;
+        contract.status = QStringLiteral("accepted");
+        contract.deliveryEligible = true;
+        contract.effectiveSourceLanguage = language;
+        contract.effectiveOutputLanguage = language;
+        response.languageContract = contract;
+        return response;
+    }
+
     ProcessedCapturedAudioResult result(const QString& output)
     {
         ProcessedCapturedAudioResult processed;
@@ -186,17 +200,10 @@ TEST_F(VoicePipelineDriverTest, AResultDeliversTheGatedTextAndConsumesLearningEx
 {
     auto polished = [&](const QString& server, bool eligible, std::optional<QString> promptVersion = std::nullopt) {
         ProcessedCapturedAudioResult processed = result(QStringLiteral("Local candidate."));
-        FirebaseExpressionPolishV2Result response;
-        response.result = server;
+        FirebaseExpressionPolishV2Result response = deliverableAnswer(server, QStringLiteral("en"));
+        if (!eligible)
+            response.languageContract.reset();
         response.promptVersion = promptVersion;
-        if (eligible) {
-            FirebaseExpressionPolishLanguageContract contract;
-            contract.status = QStringLiteral("accepted");
-            contract.deliveryEligible = true;
-            contract.effectiveSourceLanguage = QStringLiteral("en");
-            contract.effectiveOutputLanguage = QStringLiteral("en");
-            response.languageContract = contract;
-        }
         processed.expressionPolishResponse = response;
         return processed;
     };
@@ -246,6 +253,52 @@ TEST_F(VoicePipelineDriverTest, AResultDeliversTheGatedTextAndConsumesLearningEx
             EXPECT_TRUE(host->successes.empty());
         }
     }
+}
+
+// The quality event of a polished result carries the answer's account of the run, how the
+// result ended and what the request carried.
+TEST_F(VoicePipelineDriverTest, ThePolishQualityEventCarriesEveryParameterOfTheRun)
+{
+    ProcessedCapturedAudioResult processed = result(QStringLiteral("Server text."));
+    FirebaseExpressionPolishV2Result response = deliverableAnswer(QStringLiteral("Server text."), QStringLiteral("de"));
+    response.promptVersion = QStringLiteral("venkal_l1_expression_editor_v2");
+    response.processingTier = FirebaseExpressionPolishProcessingTier::l1;
+    response.deliveredTier = FirebaseExpressionPolishDeliveredTier::l0;
+    response.lengthBucket = QStringLiteral("short");
+    response.appCategory = QStringLiteral("chat");
+    response.mixedLanguageInput = true;
+    response.fallbackUsed = true;
+    response.fallbackReason = QStringLiteral("l1_timeout");
+    response.dictationMode = DictationMode::fast;
+    processed.expressionPolishResponse = response;
+    processed.expressionPolishHistoryCount = 2;
+    processed.expressionPolishPersonalVocabularyCount = 5;
+    processed.expressionPolishContextIncluded = true;
+    host->processed = processed;
+    // The delivery takes 40 ms: the event's milliseconds are read after it.
+    host->duringManualCopy = [h = host.get()] { h->clock = h->clock.addMSecs(40); };
+    run();
+
+    const auto* quality = host->event(QStringLiteral("expression_polish_quality_outcome"));
+    ASSERT_TRUE(quality);
+    const AnalyticsParameters expected {
+        { u"processing_tier"_qs, AnalyticsValue(u"l1"_qs) },
+        { u"delivered_tier"_qs, AnalyticsValue(u"l0"_qs) },
+        { u"prompt_version"_qs, AnalyticsValue(u"venkal_l1_expression_editor_v2"_qs) },
+        { u"source_language_bucket"_qs, AnalyticsValue(u"de"_qs) },
+        { u"length_bucket"_qs, AnalyticsValue(u"short"_qs) },
+        { u"app_category"_qs, AnalyticsValue(u"chat"_qs) },
+        { u"mixed_language_input"_qs, AnalyticsValue(true) },
+        { u"fallback_used"_qs, AnalyticsValue(true) },
+        { u"fallback_reason"_qs, AnalyticsValue(u"l1_timeout"_qs) },
+        { u"delivery_outcome"_qs, AnalyticsValue(u"manual_copy_ready"_qs) },
+        { u"duration_ms"_qs, AnalyticsValue(qint64(40)) },
+        { u"history_count"_qs, AnalyticsValue(qint64(2)) },
+        { u"personal_vocabulary_count"_qs, AnalyticsValue(qint64(5)) },
+        { u"context_included"_qs, AnalyticsValue(true) },
+        { u"dictation_mode"_qs, AnalyticsValue(u"fast"_qs) },
+    };
+    EXPECT_EQ(quality->parameters, expected);
 }
 
 TEST_F(VoicePipelineDriverTest, TheRefusedResultCarriesTheExactDetailInItsKeyOrder)

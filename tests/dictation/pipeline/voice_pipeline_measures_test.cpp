@@ -6,6 +6,7 @@
 #include "app/assistants/expression_agent.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "audio/wav_file_writer.h"
+#include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -317,6 +318,48 @@ TEST(VoicePipelineMeasuresTest, CloudSpeechParametersOfAnswersAndFailures)
             u"{\"error\":\"stt\",\"cloud_stt\":{\"provider\":\"provider-b\",\"latency_ms\":870}}"_qs));
     EXPECT_EQ(server.at(u"cloud_stt_provider"_qs), AnalyticsValue(u"provider-b"_qs));
     EXPECT_EQ(server.at(u"cloud_stt_latency_ms"_qs), AnalyticsValue(qint64(870)));
+}
+
+// An answer that says nothing of itself still gives all fifteen keys: the documented defaults
+// where there is one, no value where there is none; a source language from the contract when
+// the answer names no bucket.
+TEST(VoicePipelineMeasuresTest, QualityOutcomeDefaultsOfASilentAnswer)
+{
+    const FirebaseExpressionPolishV2Result bare;
+    const auto parameters = VoicePipelineMeasures::expressionPolishQualityOutcomeParameters(
+        bare, ExpressionPolishQualityDeliveryOutcome::canceled, -3, std::nullopt, std::nullopt, std::nullopt);
+    const AnalyticsParameters expected {
+        { u"processing_tier"_qs, std::nullopt },
+        { u"delivered_tier"_qs, AnalyticsValue(u"withheld"_qs) },
+        { u"prompt_version"_qs, std::nullopt },
+        { u"source_language_bucket"_qs, AnalyticsValue(u"unknown"_qs) },
+        { u"length_bucket"_qs, AnalyticsValue(u"unknown"_qs) },
+        { u"app_category"_qs, AnalyticsValue(u"other"_qs) },
+        { u"mixed_language_input"_qs, AnalyticsValue(false) },
+        { u"fallback_used"_qs, AnalyticsValue(false) },
+        { u"fallback_reason"_qs, std::nullopt },
+        { u"delivery_outcome"_qs, AnalyticsValue(u"canceled"_qs) },
+        { u"duration_ms"_qs, AnalyticsValue(qint64(0)) },
+        { u"history_count"_qs, std::nullopt },
+        { u"personal_vocabulary_count"_qs, std::nullopt },
+        { u"context_included"_qs, std::nullopt },
+        { u"dictation_mode"_qs, std::nullopt },
+    };
+    EXPECT_EQ(parameters, expected);
+
+    FirebaseExpressionPolishV2Result withContract;
+    FirebaseExpressionPolishLanguageContract contract;
+    contract.effectiveSourceLanguage = u"ja"_qs;
+    withContract.languageContract = contract;
+    EXPECT_EQ(VoicePipelineMeasures::expressionPolishQualityOutcomeParameters(withContract,
+                  ExpressionPolishQualityDeliveryOutcome::confirmedInsert, 1, 0, 0, false)
+                  .at(u"source_language_bucket"_qs),
+        AnalyticsValue(u"ja"_qs));
+    withContract.sourceLanguageBucket = u"cjk"_qs;
+    EXPECT_EQ(VoicePipelineMeasures::expressionPolishQualityOutcomeParameters(withContract,
+                  ExpressionPolishQualityDeliveryOutcome::confirmedInsert, 1, 0, 0, false)
+                  .at(u"source_language_bucket"_qs),
+        AnalyticsValue(u"cjk"_qs));
 }
 
 } // namespace

@@ -252,28 +252,45 @@ TEST_F(VoiceResultDeliveryTest, ReinsertTypesIntoTheFocusedFieldOrOffersTheTextA
         const char* name;
         std::function<void(ReinsertTypingDesk&)> change;
         bool typed;
-        // On failure: the status line, and whether the new offer may re-insert again.
+        // On failure: the status line in the interface language, and whether the new offer may
+        // re-insert again.
         QString status;
         bool reinsertOffered;
+        InterfaceLanguage language = InterfaceLanguage::english;
     };
-    const QString denied = QStringLiteral("Accessibility permission is required for text injection.");
+    // What the user can do on this desktop, never the other system's permission.
+    const QString denied = QStringLiteral("Venkal can’t type here. Click into another app’s text field (not a password "
+                                          "field) and check that assistive technologies are on.");
+    auto passwordField = [](ReinsertTypingDesk& d) {
+        d.client->setValue(d.field, QStringLiteral("AXSubrole"), QStringLiteral("AXSecureTextField"));
+    };
+    auto keyboardHeldElsewhere = [](ReinsertTypingDesk& d) {
+        testing::resultOf(d.transport->acquire(
+            QUuid::createUuid(), InputTransportTransactionPurpose::deliveryWrite, std::nullopt, CancellationToken {}));
+    };
     const Case cases[] = {
         { "another application's field", [](ReinsertTypingDesk&) { }, true, QString(), false },
         { "the keyboard stays with this application",
             [](ReinsertTypingDesk& d) { d.client->setProcess(QStringLiteral(":1.61"), d.workspace.ownProcess); }, false, denied, true },
-        { "a password field",
-            [](ReinsertTypingDesk& d) { d.client->setValue(d.field, QStringLiteral("AXSubrole"), QStringLiteral("AXSecureTextField")); },
-            false, denied, true },
-        { "the keyboard held by another delivery",
-            [](ReinsertTypingDesk& d) {
-                testing::resultOf(d.transport->acquire(
-                    QUuid::createUuid(), InputTransportTransactionPurpose::deliveryWrite, std::nullopt, CancellationToken {}));
-            },
-            false, QStringLiteral("Failed to create a keyboard event for text insertion."), false },
+        { "a password field", passwordField, false, denied, true },
+        { "the keyboard held by another delivery", keyboardHeldElsewhere, false,
+            QStringLiteral("Failed to create a keyboard event for text insertion."), false },
+        // The status line speaks the interface language, from the text or its catalog row.
+        { "a password field, in Chinese", passwordField, false,
+            QStringLiteral("Venkal 无法在这里输入。请点一下其他 App 的文本框（不能是密码框），并确认辅助技术已开启。"), true,
+            InterfaceLanguage::chinese },
+        { "a password field, in Japanese", passwordField, false,
+            QStringLiteral("Venkal はここに入力できません。ほかのアプリのテキストフィールド（パスワード欄以外）をクリックし、"
+                           "支援技術がオンになっていることを確認してください。"),
+            true, InterfaceLanguage::japanese },
+        { "the keyboard held by another delivery, in German", keyboardHeldElsewhere, false,
+            QStringLiteral("Für die Texteingabe konnte kein Tastaturereignis erzeugt werden."), false,
+            InterfaceLanguage::german },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        host->language = c.language;
         ReinsertTypingDesk desk;
         c.change(desk);
         host->typingWriter = desk.writer.get();
@@ -299,7 +316,8 @@ TEST_F(VoiceResultDeliveryTest, ReinsertTypesIntoTheFocusedFieldOrOffersTheTextA
             EXPECT_EQ(host->fallback->reason, ManualCopyReason::noFocusedEditableElement);
             EXPECT_EQ(host->statusMessages.last(), c.status);
             ASSERT_EQ(host->panels.size(), panelsBefore + 1);
-            EXPECT_EQ(host->panels.back().title, QStringLiteral("Couldn’t enter text"));
+            EXPECT_EQ(host->panels.back().title,
+                interface_language::localized(c.language, QStringLiteral("无法输入文本"), QStringLiteral("Couldn’t enter text")));
             EXPECT_EQ(bool(host->panels.back().onReinsert), c.reinsertOffered);
         }
     }
@@ -378,6 +396,15 @@ TEST(VoiceSuccessAccountingTest, SuccessDetailsJoinTheirPiecesExactly)
     // Other languages look up the English form built with their own feature name.
     EXPECT_TRUE(VoiceSuccessAccounting::successDetail(VoiceCaptureOperation::voiceWorkflow(), std::nullopt, InterfaceLanguage::german, 3)
                     .startsWith(QStringLiteral("Sprachbefehle")));
+    // The target is named by its fixed title in the interface language, not looked up.
+    const VoiceCaptureOperation toSwissGerman
+        = VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::swissGerman);
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(toSwissGerman, std::nullopt, InterfaceLanguage::english, 5),
+        QStringLiteral("Translated to German (Switzerland). 5 characters inserted."));
+    EXPECT_EQ(VoiceSuccessAccounting::successDetail(toSwissGerman, std::nullopt, InterfaceLanguage::chinese, 5),
+        QStringLiteral("已翻成德语（瑞士）并写回 5 个字符。"));
+    EXPECT_TRUE(VoiceSuccessAccounting::successDetail(toSwissGerman, std::nullopt, InterfaceLanguage::japanese, 5)
+                    .contains(QStringLiteral("ドイツ語（スイス）")));
     EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::automatic), std::nullopt);
     EXPECT_EQ(VoiceSuccessAccounting::fixedInputDictionaryLanguage(ExpressionInputLanguage::korean), TranslationTargetLanguage::korean);
 }

@@ -1,6 +1,6 @@
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/polish/request/firebase_expression_polish_user_profile.h"
-#include "dictation/polish/request/personal_term_key.h"
+#include "app/learning/personal_term_key.h"
 #include "dictation/polish/request/personal_terms_selected_event.h"
 
 #include <QJsonDocument>

@@ -3,6 +3,7 @@
 #include "dictation/polish/response/firebase_expression_polish_v2_result.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 #include "dictation/polish/response/speech_route_records.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/recording_analytics_service.h"
 
 #include <QDir>
@@ -253,6 +254,41 @@ TEST(VoiceASRRouteDiagnostics, LogKeepsTheNewestHundredAndRecoversFromDamage)
     records = readLog();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.first().toObject().value(QStringLiteral("requestID")).toString(), QStringLiteral("300"));
+}
+
+// The route log's folder is the owner's alone (made so, and tightened when an earlier version
+// made it for everyone), and a temporary file that a killed writer left goes with the first
+// append of the next run; one a live writer holds stays.
+TEST(VoiceASRRouteDiagnostics, LogFolderIsPrivateAndKeepsNoTemporaryFiles)
+{
+    Decision decision;
+    decision.recordedAt = routeNow;
+    decision.requestID = QStringLiteral("1");
+    decision.operation = QStringLiteral("voice_input");
+    decision.backendEnvironment = QStringLiteral("test");
+
+    const QString fresh = QDir::temp().filePath(QStringLiteral("state/Venkal/logs"));
+    VoiceASRRouteDiagnosticsStore freshStore(fresh + QStringLiteral("/voice-asr-routes.json"));
+    freshStore.append(decision);
+    EXPECT_EQ(test::fileMode(fresh), 0700u);
+    EXPECT_EQ(QDir(fresh).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("voice-asr-routes.json") });
+
+    const QString folder = QDir::temp().filePath(QStringLiteral("older/logs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QString killed = folder + QStringLiteral("/.voice-asr-routes.json.tmp-Ab12Cd");
+    {
+        QFile file(killed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[{\"recordedAt\":");
+    }
+    VoiceASRRouteDiagnosticsStore store(folder + QStringLiteral("/voice-asr-routes.json"));
+    store.appendInBackground(decision);
+    store.appendInBackground(decision);
+    store.waitForBackgroundAppends();
+    EXPECT_EQ(test::fileMode(folder), 0700u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("voice-asr-routes.json") });
 }
 
 } // namespace

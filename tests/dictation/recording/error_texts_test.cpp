@@ -44,7 +44,7 @@ TEST(ErrorTexts, EachErrorGivesItsOwnTypesText)
             audioRecorderErrorMessage(AudioRecorderError::noInputDevice, QStringLiteral("en")) },
         { "mail outcome unknown reads as unavailable",
             AppleMailNativeError { AppleMailNativeError::Case::outcomeUnknown, QStringLiteral("m-1") },
-            QStringLiteral("Open Mail, check its account settings, then retry the connection check.") },
+            QStringLiteral("Open Evolution, check its mail account settings, then retry the connection check.") },
         { "admission 401 unknown code", RuntimeAdmissionServiceError::server(401, QStringLiteral("weird_code")),
             QStringLiteral("Venkal could not prepare this request. Please try again.") },
         { "admission 401 expired credential",
@@ -74,12 +74,30 @@ TEST(ErrorTexts, EachErrorGivesItsOwnTypesText)
             QStringLiteral("2 of 3 steps completed; a later step failed: Notion refused. Completed steps are not "
                            "rolled back — check them before retrying to avoid duplicates.") },
         { "credential status code", VoiceWorkflowCredentialError { VoiceWorkflowCredentialError::Case::deleteFailed, -25300 },
-            QStringLiteral("Could not delete the connector credential. Check Keychain access and try again. (-25300)") },
+            QStringLiteral("Could not delete the connector credential. Check that the desktop keyring is unlocked and "
+                           "try again. (-25300)") },
         { "unknown error type shows its description", PlatformErrorDescription { QStringLiteral("Network is down") },
             QStringLiteral("Network is down") },
     };
     for (const auto& row : cases)
         EXPECT_EQ(englishText(row.error), row.expected) << row.name;
+}
+
+// A sign-in failure that reaches a feature as a token error reads in the interface language,
+// like the sign-in service's own failures; an error of the identity client keeps its
+// description.
+TEST(ErrorTexts, TokenFailuresOfTheSignInServiceAreLocalized)
+{
+    const CaughtError unconfigured = IdentityOperationError::service(
+        FirebaseAuthServiceError::unavailable(FirebaseAuthAvailability::missingConfiguration()));
+    const auto never = [](const CaughtError&) { return false; };
+    EXPECT_EQ(error_texts::localizedErrorMessage(unconfigured, InterfaceLanguage::chinese, never),
+        QStringLiteral("没有找到 Firebase 登录配置文件。"));
+    EXPECT_EQ(englishText(unconfigured), QStringLiteral("The Firebase sign-in configuration file is missing."));
+    const CaughtError client = IdentityOperationError::identityClient(QStringLiteral("venkal.oauth"), 7,
+        QStringLiteral("The network connection was lost."));
+    EXPECT_EQ(error_texts::localizedErrorMessage(client, InterfaceLanguage::chinese, never),
+        QStringLiteral("The network connection was lost."));
 }
 
 TEST(ErrorTexts, ServerMessageShownAsReceivedIsPlainAndBounded)

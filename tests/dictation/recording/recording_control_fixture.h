@@ -299,15 +299,19 @@ protected:
         dependencies.makeVoiceActivity = [] {
             return std::make_shared<VoiceActivitySession>(&fvad_new, &recordingControlFrameClassifier);
         };
-        dependencies.takeRecordedFile = [this](const QString& file, const RecordingSession&) {
-            takenFiles << file;
-            return keepsFiles;
-        };
+        if (!runsPipeline) {
+            dependencies.takeRecordedFile = [this](const QString& file, const RecordingSession&) {
+                takenFiles << file;
+                return keepsFiles;
+            };
+        }
         dependencies.connectorWriteInFlight = [this] { return connectorWriteDestination; };
         dependencies.writebackTargets = writebackTargets;
         auto service = std::make_unique<RecordingControlService>(std::move(dependencies));
         control = service.get();
         services.recordingControl = std::move(service);
+        if (prepareHub)
+            prepareHub(env, services);
         hub = std::make_unique<AppState>(std::move(env), std::move(services));
         control->attach(*hub);
         QObject::connect(&hub->runtimeStatus(), &RuntimeStatusModel::statusMessageChanged,
@@ -398,6 +402,10 @@ protected:
     std::weak_ptr<RecordingWakeup> microphoneWakeup;
     bool keepsFiles = true;
     QStringList takenFiles;
+    // The hub's dictation pipeline takes the stopped recording instead of the test.
+    bool runsPipeline = false;
+    // Adds to the hub's environment and services before the hub is made.
+    std::function<void(AppState::Environment&, HubServices&)> prepareHub;
     QStringList statusHistory;
     std::optional<QString> connectorWriteDestination;
     std::shared_ptr<FakeWritebackTargets> writebackTargets = std::make_shared<FakeWritebackTargets>();

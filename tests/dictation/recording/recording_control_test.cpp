@@ -53,6 +53,8 @@ TEST_F(RecordingControlTest, AFileNobodyTakesIsDeleted)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// Without a microphone the user reads what is missing on this desktop (no input device, or no
+// sound server), never a permission to grant.
 TEST_F(RecordingControlTest, DeniedMicrophoneSetsTheStatusShowsTheErrorAndReleasesEscape)
 {
     microphoneGranted = false;
@@ -60,10 +62,12 @@ TEST_F(RecordingControlTest, DeniedMicrophoneSetsTheStatusShowsTheErrorAndReleas
     ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
     EXPECT_EQ(driver->starts, 0);
     EXPECT_FALSE(hub->isRecording());
-    EXPECT_TRUE(statusHistory.contains(QStringLiteral("Microphone permission is required.")));
+    EXPECT_TRUE(statusHistory.contains(QStringLiteral("No microphone detected")));
     ASSERT_TRUE(hud().currentPresentation());
     EXPECT_EQ(hud().currentPresentation()->kind, Kind::error);
-    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Microphone permission missing."));
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("No microphone detected"));
+    EXPECT_TRUE(hud().currentPresentation()->detail.contains(QStringLiteral("sound server")))
+        << hud().currentPresentation()->detail.toStdString();
     EXPECT_FALSE(recording().voiceCancellationHotkeyID());
 
     // With a HUD already on screen only the status changes.
@@ -71,7 +75,7 @@ TEST_F(RecordingControlTest, DeniedMicrophoneSetsTheStatusShowsTheErrorAndReleas
     hud().show(StatusHUDController::Presentation { Kind::success, QStringLiteral("Done") });
     control->toggleBaseRecording();
     ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the second start to end"));
-    EXPECT_EQ(status(), QStringLiteral("Microphone permission is required."));
+    EXPECT_EQ(status(), QStringLiteral("No microphone detected"));
     EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Done"));
 }
 
@@ -87,7 +91,7 @@ TEST_F(RecordingControlTest, WithoutAnInputDeviceTheStartAsksAgainThenTakesThePe
     ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the start to end"));
     EXPECT_GE(microphoneProbe->askCount() - before, 2) << "the request did not read the devices again";
     EXPECT_EQ(driver->starts, 0);
-    EXPECT_EQ(status(), QStringLiteral("Microphone permission is required."));
+    EXPECT_EQ(status(), QStringLiteral("No microphone detected"));
 
     microphoneProbe->setGranted(true);
     startRecording();
@@ -204,6 +208,27 @@ TEST_F(RecordingControlTest, CancellingARecordingLeavesNothingBehindAndNotifiesO
     const quint64 shown = hud().presentationCount();
     control->cancelRecording();
     EXPECT_EQ(hud().presentationCount(), shown);
+}
+
+// A quitting application runs no more of its event loop: a recording under way, or one whose
+// stop was asked for a moment ago, ends within the termination sequence and leaves no file.
+TEST_F(RecordingControlTest, QuittingEndsTheRecordingAndDeletesItsFileBeforeTheProcessGoes)
+{
+    for (const bool stopAsked : { false, true }) {
+        SCOPED_TRACE(stopAsked ? "stop asked" : "recording");
+        makeHub();
+        startRecording();
+        const QString file = *driver->currentFile();
+        ASSERT_TRUE(QFile::exists(file));
+        if (stopAsked)
+            control->toggleBaseRecording();
+        emit lifecycle.willTerminate();
+        EXPECT_FALSE(QFile::exists(file)) << "the partial recording outlived the quit";
+        EXPECT_FALSE(hub->isRecording());
+        EXPECT_FALSE(recording().session());
+        EXPECT_EQ(control->recorder()->lifecycleState(), AudioRecorder::LifecycleState::idle);
+        EXPECT_TRUE(takenFiles.isEmpty());
+    }
 }
 
 TEST_F(RecordingControlTest, EscapeCancelsTheRecordingAndSwallowsAQuickFollowUp)

@@ -211,5 +211,61 @@ TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingCancelsItAndDiscardsItsF
     EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), 1);
 }
 
+// The processing presentation says what the assistant does: by its mode when the workspace
+// holds it (the built-in Smart Actions assistant, a translator by mode, reads as processing),
+// else by the operation.
+TEST_F(RecordingTogglesTest, TheProcessingHUDNamesWhatTheAssistantDoes)
+{
+    const auto agentOf = [](ExpressionAgentMode mode) {
+        ExpressionAgent agent;
+        agent.id = QUuid::createUuid();
+        agent.name = QStringLiteral("Helper");
+        agent.mode = mode;
+        agent.origin = ExpressionAgentOrigin::custom;
+        return agent;
+    };
+    const ExpressionAgent reply = agentOf(ExpressionAgentMode::reply);
+    const ExpressionAgent translator = agentOf(ExpressionAgentMode::translate);
+    const ExpressionAgent writer = agentOf(ExpressionAgentMode::write);
+    const ExpressionAgent polisher = agentOf(ExpressionAgentMode::polish);
+    for (const ExpressionAgent& agent : { reply, translator, writer, polisher })
+        addAgent(agent);
+    const QUuid smartActions = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::smartTranslate);
+    ASSERT_TRUE(hub->expressionAgent(smartActions));
+
+    const VoiceCaptureOperation dictation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+    const struct {
+        const char* name;
+        VoiceCaptureOperation operation;
+        std::optional<QUuid> agentID;
+        QString title;
+        QString detail;
+    } rows[] = {
+        { "reply assistant", dictation, reply.id, u"Processing"_qs, u"Venkal is drafting a reply."_qs },
+        { "translating assistant", dictation, translator.id, u"Translating"_qs, u"Venkal is translating the text."_qs },
+        { "built-in smart actions", dictation, smartActions, u"Processing"_qs,
+            u"Venkal is processing the current content."_qs },
+        { "writing assistant", dictation, writer.id, u"Processing"_qs,
+            u"Venkal is turning your notes into polished text."_qs },
+        { "polishing assistant", VoiceCaptureOperation::aiSmartReply(SmartReplyStyle::business), polisher.id,
+            u"Processing"_qs, u"Venkal is polishing your wording."_qs },
+        { "smart reply without an assistant", VoiceCaptureOperation::aiSmartReply(SmartReplyStyle::business),
+            QUuid::createUuid(), u"Processing"_qs, u"Venkal is drafting a reply."_qs },
+        { "translation without an assistant", VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::english),
+            std::nullopt, u"Translating"_qs, u"Venkal is translating the text."_qs },
+        { "dictation without an assistant", dictation, std::nullopt, u"Processing"_qs,
+            u"Venkal is polishing your wording."_qs },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        control->presentProcessingHUD(row.operation, row.agentID);
+        ASSERT_TRUE(hud().currentPresentation());
+        EXPECT_EQ(hud().currentPresentation()->kind, Kind::polishing);
+        EXPECT_EQ(hud().currentPresentation()->title, row.title);
+        EXPECT_EQ(hud().currentPresentation()->detail, row.detail);
+        EXPECT_TRUE(hud().currentPresentation()->onCancel) << "processing can always be cancelled";
+    }
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -230,6 +230,8 @@ TEST_F(ExpressionPolishV2RouteTest, AssistantWithATargetTakesThePreparedPermitAn
 
     ASSERT_TRUE(result);
     EXPECT_TRUE(log.contains(u"validatedPermit"_qs));
+    // A permit still being prepared is waited for 25 ms at most: the request never stalls on it.
+    EXPECT_EQ(lifecycle.permitWaitBudgets, std::vector<double> { 0.025 });
     EXPECT_FALSE(log.contains(u"validatedSessionPreparation"_qs));
     EXPECT_TRUE(admission.joinRequests.empty());
     const auto& sent = host.polishRequests.first();

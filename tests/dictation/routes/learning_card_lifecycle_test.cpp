@@ -1,7 +1,7 @@
 // The learning cards of voice translations: the lifecycle of the requests in flight, and the
 // hub that begins, hands over and ends them.
 
-#include "dictation/routes/learning_card_lifecycle.h"
+#include "app/learning/learning_card_lifecycle.h"
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
@@ -16,9 +16,9 @@
 #include "app/recording/recording_session.h"
 #include "dictation/pipeline/pipeline_timing_snapshot.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
-#include "dictation/routes/translation_learning_feature.h"
+#include "app/learning/translation_learning_feature.h"
 #include "dictation/recording/recording_control_service.h"
-#include "dictation/routes/translation_learning_stream.h"
+#include "app/learning/translation_learning_stream.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"

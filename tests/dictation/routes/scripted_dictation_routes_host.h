@@ -235,7 +235,7 @@ public:
     }
     QUuid agentAccountGeneration() const override { return accountGeneration; }
     AgentRuntimeAdmission* agentRuntimeAdmission() override { return admission; }
-    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle() override { return lifecycle; }
+    RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle(const QUuid&) override { return lifecycle; }
     std::shared_ptr<AdmissionClock> admissionClock() const override { return clock; }
     QString expressionPolishAudioV2URL() const override { return polishURL; }
     // When set, requests go to this client instead of `polish`.

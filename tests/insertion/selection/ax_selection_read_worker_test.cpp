@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace venkal {
@@ -25,6 +26,9 @@ public:
     std::optional<QString> text;
     std::optional<AccessibilityRange> range = AccessibilityRange {3, 0};
     std::optional<std::int32_t> elementProcess = kSelectionTargetProcess;
+    // The application is on the accessibility bus; the X server names its focused window.
+    bool onBus = true;
+    std::optional<FocusedClientWindow> clientWindow = FocusedClientWindow {0x400007, kSelectionTargetProcess};
     // Runs when the selected text is read: between the two observations.
     std::function<void()> whileReadingText;
     std::atomic<int> blockMilliseconds {0};
@@ -38,8 +42,11 @@ public:
     }
     std::optional<AccessibilityElement> applicationElement(std::int32_t) override
     {
+        if (!onBus)
+            return std::nullopt;
         return AccessibilityElement {QStringLiteral(":1.5"), QStringLiteral("/org/a11y/atspi/accessible/root")};
     }
+    std::optional<FocusedClientWindow> focusedClientWindow() override { return clientWindow; }
     std::optional<AccessibilityElement> elementAttribute(const QString& attribute, const AccessibilityElement&) override
     {
         if (attribute == QLatin1String("AXFocusedUIElement"))
@@ -98,6 +105,52 @@ TEST(AXSelectionWorkerState, TheProbeTellsASelectionFromACaretFromNothingUsable)
     auto access = std::make_shared<ScriptedSelectionAccess>();
     AXSelectionWorkerState state(access, kSelectionTargetProcess);
     EXPECT_EQ(state.probe(kSelectionTargetProcess, true), SelectedTextProbeResult {}) << "our own process is never read";
+}
+
+// An application without accessibility (started so, or built without it) has no element to
+// lease: its focused X window and its process stand for the field. The probe has nothing to
+// read there and so lets the copy run; the lease holds while that window of that process keeps
+// the focus.
+TEST(AXSelectionWorkerState, AnApplicationOffTheBusIsLeasedByItsWindowAndProcess)
+{
+    auto access = std::make_shared<ScriptedSelectionAccess>();
+    access->onBus = false;
+    AXSelectionWorkerState state(access, kSelectionOwnProcess);
+    EXPECT_EQ(state.probe(kSelectionTargetProcess, false), SelectedTextProbeResult {});
+    const std::optional<ClipboardSelectionTargetLease> lease = state.captureTarget(kSelectionTargetProcess);
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease->processID, kSelectionTargetProcess);
+    EXPECT_TRUE(state.isCurrent(*lease));
+
+    struct MoveCase {
+        const char* name;
+        std::function<void(ScriptedSelectionAccess&)> move;
+    };
+    const MoveCase moves[] = {
+        {"another window of the process", [](ScriptedSelectionAccess& a) { a.clientWindow->window = 0x400020; }},
+        {"another process's window", [](ScriptedSelectionAccess& a) { a.clientWindow = FocusedClientWindow {0x600003, 9}; }},
+        {"no window known", [](ScriptedSelectionAccess& a) { a.clientWindow.reset(); }},
+        {"the application joined the bus", [](ScriptedSelectionAccess& a) { a.onBus = true; }},
+        {"another process has the focus", [](ScriptedSelectionAccess& a) { a.focused = 9; }},
+        {"not trusted", [](ScriptedSelectionAccess& a) { a.trusted = false; }},
+    };
+    for (const MoveCase& moveCase : moves) {
+        SCOPED_TRACE(moveCase.name);
+        ScriptedSelectionAccess& scripted = *access;
+        const std::optional<FocusedClientWindow> window = scripted.clientWindow;
+        const std::optional<std::int32_t> focused = scripted.focused;
+        moveCase.move(scripted);
+        EXPECT_FALSE(state.isCurrent(*lease));
+        scripted.clientWindow = window;
+        scripted.focused = focused;
+        scripted.onBus = false;
+        scripted.trusted = true;
+        EXPECT_TRUE(state.isCurrent(*lease));
+    }
+
+    // The window the X server names must be the one of the process asked about.
+    access->clientWindow = FocusedClientWindow {0x600003, 9};
+    EXPECT_FALSE(state.captureTarget(kSelectionTargetProcess));
 }
 
 TEST(AXSelectionWorkerState, OnlyTheLatestLeaseIsCurrentAndOnlyWhileNothingMoved)

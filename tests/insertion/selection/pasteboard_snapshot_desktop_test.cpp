@@ -188,6 +188,23 @@ TEST_F(PasteboardSnapshotDesktopTest, EveryKindOfClipboardIsRestoredByteForByte)
     }
 }
 
+// The application ends an overdue helper with SIGTERM. A slow owner's INCR transfer that the
+// helper was in the middle of (given up at its conversion deadline, then being taken to its
+// end) is still finished, by a child of the helper's: otherwise the owner would wait for the
+// helper's window for ever and serve nobody again.
+TEST_F(PasteboardSnapshotDesktopTest, AHelperEndedDuringATransferStillFinishesIt)
+{
+    SNAPSHOT_RUN_IN_XCB_CHILD();
+    // 16 chunks of 256 KiB, 200 ms apart: longer than the helper's conversion deadline and
+    // than the read's time-out.
+    testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QStringLiteral("4194304"), QStringLiteral("--incr-chunk-ms"), QStringLiteral("200")},
+        QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+    EXPECT_FALSE(builtHelperRead()(QStringLiteral("CLIPBOARD"), {}, 2.0));
+    ASSERT_TRUE(owner.events(QStringLiteral("incr_done")).isEmpty()) << "the transfer ended before the helper did";
+    EXPECT_TRUE(owner.waitForEvent(QStringLiteral("incr_done"))) << owner.transcript().toStdString();
+}
+
 // What an independent reader finds on CLIPBOARD: the TARGETS an owner lists, or none when
 // xclip finds no owner to ask.
 std::optional<QByteArray> clipboardTargetsAsXclip()

@@ -1,5 +1,6 @@
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/system/app_folders.h"
+#include "tests/support/warning_log.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -154,6 +155,49 @@ TEST(FileWritebackEffectLedgerTest, OnlyTerminalRecordsExpireAfterADay)
     EXPECT_EQ(ahead->lookup(olderTerminal).kind, WritebackEffectLedgerLookup::Kind::terminal);
     future.now = future.now.addDays(3);
     EXPECT_EQ(ahead->lookup(olderTerminal).kind, WritebackEffectLedgerLookup::Kind::terminal);
+}
+
+// An effect an earlier run started and never finished is settled at the next start as an
+// unknown outcome: it replays as it would have, and then expires like any finished attempt.
+// This run's own attempts and finished ones stay as they are.
+TEST(FileWritebackEffectLedgerTest, EffectsOfAnEarlierRunAreSettledAsUnknownAtTheNextStart)
+{
+    LedgerRig rig;
+    const WritebackEffectKey killed { ledgerSession, 1 };
+    const WritebackEffectKey finished { ledgerSession, 2 };
+    const WritebackEffectKey current { ledgerSession, 3 };
+    {
+        auto earlierRun = rig.make();
+        ASSERT_EQ(earlierRun->beginEffect(killed).kind, WritebackEffectStartResult::Kind::started);
+        ASSERT_TRUE(earlierRun->markTerminal(DeliveryOutcome::insertedStrong(), finished));
+    }
+    rig.now = rig.now.addSecs(60);
+    const QDateTime runStartedAt = rig.now;
+    auto ledger = rig.make();
+    rig.now = rig.now.addSecs(1);
+    ASSERT_EQ(ledger->beginEffect(current).kind, WritebackEffectStartResult::Kind::started);
+    const double killedCreated = ledger->records().value(killed.ledgerText()).createdAt;
+
+    test::WarningLog log;
+    EXPECT_EQ(ledger->settleEffectsOfEarlierRuns(runStartedAt), 1);
+    EXPECT_EQ(log.lines(),
+        QStringList { QStringLiteral("venkal.writeback.ledger a writeback effect of an earlier run never recorded its "
+                                     "outcome; recorded as unknown: ")
+            + killed.ledgerText() });
+    const auto replay = rig.make()->lookup(killed);
+    EXPECT_EQ(replay.kind, WritebackEffectLedgerLookup::Kind::terminal);
+    EXPECT_EQ(replay.outcome, DeliveryOutcome::outcomeUnknown());
+    EXPECT_EQ(ledger->records().value(killed.ledgerText()).createdAt, killedCreated);
+    EXPECT_EQ(ledger->lookup(current).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+    EXPECT_EQ(ledger->lookup(finished).outcome, DeliveryOutcome::insertedStrong());
+    const QByteArray settled = rig.bytes();
+    EXPECT_EQ(ledger->settleEffectsOfEarlierRuns(runStartedAt), 0);
+    EXPECT_EQ(rig.bytes(), settled) << "nothing left to settle, nothing written";
+
+    // A day after it was settled the record goes, like any finished attempt's.
+    rig.now = rig.now.addSecs(86'401);
+    EXPECT_EQ(ledger->lookup(killed).kind, WritebackEffectLedgerLookup::Kind::absent);
+    EXPECT_TRUE(rig.reports.isEmpty());
 }
 
 TEST(FileWritebackEffectLedgerTest, BadFilesAreReportedAndLeftByteForByte)

@@ -1,8 +1,11 @@
 #include "insertion/writer/text_write_core.h"
 
 #include "insertion/injector/text_injector.h"
+#include "insertion/selection/bounded_input_read_coordinator.h"
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
+#include "insertion/writeback/identity/expression_writeback_commit_lease.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writer/passive_paste_input_tap.h"
 #include "platform/fake/in_memory_pasteboard.h"
@@ -15,6 +18,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace venkal;
 
@@ -102,6 +106,13 @@ struct PasteDesk {
     std::map<int, DeliveryTargetRejection> rejectAt;
     int resolves = 0;
     bool clipboardReadable = true;
+    // A clipboard past the helper's cap reads incomplete; reading it takes its whole time-out
+    // (real time, then as much on the clock), as a transfer of tens of megabytes does.
+    bool clipboardOversized = false;
+    // Every commit-target resolution moves the clock this far, and one at or past this lease
+    // end is refused, as the injector's is.
+    quint64 resolveAdvances = 0;
+    std::optional<quint64> leaseExpiry;
     bool targetStillThere = true;
     QString readByTarget;
     quint64 pauseAdvances = 0;
@@ -140,18 +151,27 @@ struct PasteDesk {
         dependencies.pasteboard = pasteboard;
         dependencies.resolveCommitTarget = [this](const WritePlan&, bool) -> ExpressionCommitTargetResult {
             ++resolves;
+            *now += resolveAdvances;
+            if (leaseExpiry && now->load() >= *leaseExpiry)
+                return DeliveryTargetRejection::targetChangedBeforeCommit;
             if (const auto found = rejectAt.find(resolves); found != rejectAt.end())
                 return found->second;
             return target;
         };
         dependencies.recordedWriteAuthorityPermits = [](const QUuid&, const FocusedExternalTarget&) { return true; };
-        dependencies.clipboardRead = [this](const QString&, const QString&, double) -> std::optional<ClipboardReadReply> {
+        // Runs on the read coordinator's worker: after its wait it touches only the clock.
+        dependencies.clipboardRead = [this, clock = now](const QString&, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
             if (!clipboardReadable)
                 return std::nullopt;
             ClipboardReadReply reply;
             reply.items = { pasteboard->itemAsOtherApplication() };
-            reply.complete = true;
+            reply.complete = !clipboardOversized;
             reply.start = reply.end = pasteboard->changeCount();
+            if (clipboardOversized) {
+                const auto spent = std::chrono::milliseconds(qint64(timeout * 1000));
+                std::this_thread::sleep_for(spent);
+                *clock += quint64(spent.count()) * kPasteTestMs;
+            }
             return reply;
         };
         dependencies.chordPause = [this](std::chrono::milliseconds) { *now += pauseAdvances; };
@@ -380,6 +400,38 @@ TEST(NativePasteWrite, ATargetGoneAfterTheChordIsReportedAsChanged)
         EXPECT_FALSE(evidence.sameTargetAtConfirmation);
         venkal::testing::resultOf(desk.core->finalizeSettlement(plan, DeliveryOutcome::writeUnverified()));
     }
+}
+
+// 70 MiB on the clipboard: the read takes longer than the 150 ms commit lease and can only end
+// incomplete. It is waited for only while the lease still has room for the typing's two field
+// checks (each as long as the first one took), so the text is typed and the clipboard left
+// alone, instead of read to its end and then refused as "target changed before commit".
+TEST(NativePasteWrite, AClipboardTooLargeToReadInTheLeaseIsTyped)
+{
+    PasteDesk desk;
+    desk.clipboardOversized = true;
+    desk.resolveAdvances = 40 * kPasteTestMs;
+    const std::int64_t count = desk.pasteboard->changeCount();
+    WritePlan plan = desk.plan();
+    ExpressionWritebackCommitLease lease;
+    lease.requestKey.sessionID = plan.requestID;
+    lease.issuedAtUptimeNanoseconds = desk.now->load();
+    lease.expiresAtUptimeNanoseconds = lease.issuedAtUptimeNanoseconds + 150 * kPasteTestMs;
+    plan.commitLease = lease;
+    desk.leaseExpiry = lease.expiresAtUptimeNanoseconds;
+    const auto gate = desk.gate();
+    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+    EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+    EXPECT_EQ(gate->state().strategy, WriteStrategy::keyboardTyping);
+    EXPECT_EQ(desk.diagnostics(plan.requestID).typingFallbackReason, NativePasteTypingFallbackReason::clipboardSnapshotUnavailable);
+    EXPECT_TRUE(desk.keyboard->events.empty());
+    EXPECT_EQ(desk.pasteboard->changeCount(), count);
+    EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+    EXPECT_FALSE(desk.transport->state().activeRequestID);
+    // The read still runs to its time-out on the coordinator's worker: the next test's read
+    // must not find it busy.
+    EXPECT_TRUE(venkal::testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }));
 }
 
 // Once a chord key went down the target may already be reading the promise: a refusal after

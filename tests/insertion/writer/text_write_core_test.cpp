@@ -2,6 +2,7 @@
 
 #include "insertion/injector/text_injector.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "platform/fake/in_memory_pasteboard.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "tests/support/scripted_focus_workspace.h"
 #include "tests/support/test_wait.h"
@@ -117,6 +118,17 @@ struct CoreDesk {
             return target;
         };
         dependencies.recordedWriteAuthorityPermits = [](const QUuid&, const FocusedExternalTarget&) { return true; };
+        // The user's clipboard reads whole: what stops the paste road is the missing layout.
+        auto clipboard = std::make_shared<InMemoryPasteboard>();
+        clipboard->copyAsOtherApplication({ { QStringLiteral("text/plain"), QByteArrayLiteral("keep-me") } });
+        dependencies.pasteboard = clipboard;
+        dependencies.clipboardRead = [clipboard](const QString&, const QString&, double) -> std::optional<ClipboardReadReply> {
+            ClipboardReadReply reply;
+            reply.items = { clipboard->itemAsOtherApplication() };
+            reply.complete = true;
+            reply.start = reply.end = clipboard->changeCount();
+            return reply;
+        };
         dependencies.type = [this](QString text) -> QCoro::Task<bool> {
             typed << text;
             *now += typingTakes;

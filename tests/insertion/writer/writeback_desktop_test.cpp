@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // The harness delivers with the real coordinator, injector, writer and file ledger into the
@@ -128,11 +130,20 @@ TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
         harness.kill();
         harness.waitForFinished();
         // Nothing written (the commit lease or the writer phase ran out on a loaded desktop):
-        // the field is untouched and another request tries again.
-        if (receipt.value("writeState").toString() != QLatin1String("not_issued"))
+        // the field is untouched and another request tries again. Such a desktop may also
+        // leave the clipboard read no room in the lease: the text is typed, the clipboard left
+        // alone, and another request tries again on an emptied field.
+        const bool unissued = receipt.value("writeState").toString() == QLatin1String("not_issued");
+        const bool typed = !unissued && receipt.value("clipboardDisposition").toString() == QLatin1String("unchanged");
+        if (!unissued && !typed)
             break;
-        ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QString());
         ASSERT_EQ(clipboardAfter, QStringLiteral("keep-me")) << QJsonDocument(receipt).toJson().toStdString();
+        if (typed) {
+            ASSERT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), text)) << desk.app->transcript().toStdString();
+            ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QString()));
+            continue;
+        }
+        ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QString());
     }
     const std::string shown = QJsonDocument(receipt).toJson().toStdString();
     EXPECT_TRUE(receipt.value("outcome").toObject().contains(QStringLiteral("writeUnverified"))) << shown;
@@ -221,6 +232,159 @@ TEST(WritebackOnDesktop, ATerminalsProgramReceivesTheTextOnce)
         QTest::qWait(500);
         EXPECT_EQ(terminal.received(), text.toUtf8()) << terminal.received().toHex(' ').toStdString();
     }
+}
+
+// 70 MiB on the clipboard, held by xclip: more than a snapshot keeps, and more than the commit
+// lease has time to read. The text is typed instead (a clipboard that cannot be given back is
+// never taken), and xclip, whose transfer the writer's read gave up, still serves the next
+// reader at once. Every delivery here used to end "target changed before commit" with nothing
+// typed, and left xclip answering nobody.
+TEST(WritebackOnDesktop, AClipboardTooLargeToSnapshotIsTypedAndKeepsServing)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(venkal::testing::TestDesktop::missingProgram({ QStringLiteral("xclip") }).isEmpty());
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+    constexpr qint64 kOversized = 73'400'320;
+    venkal::testing::XclipClipboardOwner owner(
+        QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(kOversized / 26 + 1).left(kOversized), desk.desktop.environment());
+    ASSERT_TRUE(owner.waitUntilOwned()) << owner.transcript().toStdString();
+
+    const QString text = QStringLiteral("typed past a huge clipboard");
+    QJsonObject receipt;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        desk.app->mark();
+        receipt = desk.deliver(text, QUuid::createUuid(), 1);
+        // A loaded machine may run the commit lease out before anything is written; that
+        // attempt writes nothing and another one tries again (the clipboard's size alone made
+        // every attempt end so).
+        if (receipt.value("writeState").toString() != QLatin1String("not_issued"))
+            break;
+        ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QString());
+    }
+    const std::string shown = QJsonDocument(receipt).toJson().toStdString();
+    EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << shown;
+    EXPECT_EQ(receipt.value("clipboardDisposition").toString(), QStringLiteral("unchanged")) << shown;
+    EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), text)) << desk.app->transcript().toStdString();
+    int presses = 0;
+    for (const QJsonObject& key : desk.app->keyLinesSinceMark())
+        presses += key.value("type").toString() == QLatin1String("press") ? 1 : 0;
+    EXPECT_GT(presses, 2) << "typed, not pasted: " << desk.app->transcript().toStdString();
+    EXPECT_EQ(venkal::testing::xclipClipboardByteCount(desk.desktop.environment(), std::chrono::seconds(15)), std::optional<qint64>(kOversized))
+        << owner.transcript().toStdString();
+}
+
+// The raw-event watch runs on a core application: it must not treat it as a GUI one (the
+// sanitizer build ended the probe there).
+TEST(WritebackOnDesktop, TheProbesWatchEndsWithItsCounters)
+{
+    const venkal::testing::TestDesktop desktop(venkal::testing::TestDesktop::Options { .windowManager = false, .accessibility = false });
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    const venkal::testing::DesktopToolRun run = desktop.run(QStringLiteral(VENKAL_DESKTOP_PROBE), { QStringLiteral("watch"), QStringLiteral("1") });
+    ASSERT_TRUE(run.succeeded()) << run.description.toStdString() << run.standardError.toStdString();
+    const QList<QByteArray> lines = run.standardOutput.trimmed().split('\n');
+    EXPECT_TRUE(QJsonDocument::fromJson(lines.last()).object().contains(QStringLiteral("keyDown"))) << run.standardOutput.toStdString();
+}
+
+// The probe's paste commands run on the xcb platform, whatever their text says ("select" made
+// the write paste, anything else made it type), the write prints its writer's diagnostics, and
+// the user's clipboard they give back outlives the probe: the copy the user made elsewhere
+// (the owner tool lost it to the paste and never takes it again) is what another client reads
+// once the probe has ended.
+TEST(WritebackOnDesktop, TheProbesPasteCommandsPasteAndLeaveTheUsersClipboardBehind)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+    struct PasteCommand {
+        const char* name;
+        QStringList arguments;
+    };
+    const PasteCommand commands[] = {
+        { "write", { QStringLiteral("write"), QStringLiteral("pasted by the probe") } },
+        { "promise-paste", { QStringLiteral("promise-paste"), QStringLiteral("promised by the probe") } },
+    };
+    for (const PasteCommand& command : commands) {
+        SCOPED_TRACE(command.name);
+        QJsonObject result;
+        // Alive until the end: while it still owns the clipboard, the check below reads it.
+        std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QString()));
+            owner = std::make_unique<venkal::testing::ClipboardOwnerProcess>(
+                QStringList { QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
+            ASSERT_TRUE(owner->waitForEvent(QStringLiteral("owned"))) << owner->transcript().toStdString();
+            desk.app->mark();
+            const venkal::testing::DesktopToolRun run
+                = desk.desktop.run(QStringLiteral(VENKAL_DESKTOP_PROBE), command.arguments, {}, std::chrono::seconds(30));
+            const QList<QByteArray> lines = run.standardOutput.trimmed().split('\n');
+            result = QJsonDocument::fromJson(lines.last()).object();
+            // A loaded machine may run the write's commit lease out (nothing is written), or
+            // leave it no room for the clipboard read (the text is typed): another attempt
+            // tries again. A probe that cannot paste at all never gets past this.
+            const bool leaseRanOut = result.value("writeState").toString() == QLatin1String("not_issued");
+            const bool typedForWantOfTime = result.value("diagnostics").toObject().value("clipboardSnapshot").toString() == QLatin1String("unavailable");
+            if (attempt + 1 < 5 && (leaseRanOut || typedForWantOfTime))
+                continue;
+            ASSERT_TRUE(run.succeeded()) << run.description.toStdString() << run.standardOutput.toStdString() << run.standardError.toStdString();
+            break;
+        }
+        const std::string shown = QJsonDocument(result).toJson().toStdString();
+        if (QLatin1String(command.name) == QLatin1String("write")) {
+            const QJsonObject diagnostics = result.value("diagnostics").toObject();
+            EXPECT_EQ(diagnostics.value("clipboardSnapshot").toString(), QStringLiteral("captured")) << shown;
+            EXPECT_TRUE(diagnostics.value("clipboardPublish").isString()) << shown;
+            EXPECT_EQ(result.value("clipboardDisposition").toString(), QStringLiteral("temporary_restored")) << shown;
+            EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("pasted by the probe")));
+        } else {
+            EXPECT_EQ(result.value("restore").toString(), QStringLiteral("restored")) << shown;
+            EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("promised by the probe")));
+        }
+        int presses = 0;
+        for (const QJsonObject& key : desk.app->keyLinesSinceMark())
+            presses += key.value("type").toString() == QLatin1String("press") ? 1 : 0;
+        EXPECT_LE(presses, 2) << "pasted, not typed: " << desk.app->transcript().toStdString();
+        const venkal::testing::DesktopToolRun after
+            = desk.desktop.xclip({ QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") });
+        EXPECT_EQ(after.standardOutput, QByteArrayLiteral("keep-me")) << after.description.toStdString();
+    }
+}
+
+// The same paste, and then the program quits as it always does (its event loop ends) while it
+// holds the user's clipboard it gave back: the desktop's clipboard manager takes it over, so
+// "keep-me" is still there for the user once the program is gone.
+TEST(WritebackOnDesktop, AfterAPasteAQuitHandsTheUsersClipboardToTheClipboardManager)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+    venkal::testing::ClipboardOwnerProcess manager({ QStringLiteral("--clipboard-manager"), QStringLiteral("--multiple") },
+        desk.desktop.environment());
+    ASSERT_TRUE(manager.waitForEvent(QStringLiteral("manager_ready"))) << manager.transcript().toStdString();
+
+    QJsonObject receipt;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        const venkal::testing::DesktopToolRun run = desk.desktop.run(QStringLiteral(VENKAL_WRITEBACK_HARNESS),
+            { QStringLiteral("pasted then quit"), QStringLiteral("--request"), QUuid::createUuid().toString(QUuid::WithoutBraces),
+                QStringLiteral("--ledger"), desk.ledgerFolder.filePath(QStringLiteral("quit-ledger.json")), QStringLiteral("--linger"),
+                QStringLiteral("100") },
+            {}, std::chrono::seconds(20));
+        ASSERT_TRUE(run.succeeded()) << run.description.toStdString() << run.standardError.toStdString();
+        receipt = QJsonDocument::fromJson(run.standardOutput.trimmed()).object();
+        if (receipt.value("clipboardDisposition").toString() == QLatin1String("temporary_restored"))
+            break;
+    }
+    ASSERT_EQ(receipt.value("clipboardDisposition").toString(), QStringLiteral("temporary_restored"))
+        << QJsonDocument(receipt).toJson().toStdString();
+    ASSERT_TRUE(manager.waitForEvent(QStringLiteral("saved"))) << manager.transcript().toStdString();
+    EXPECT_EQ(QString::fromUtf8(
+                  desk.desktop.xclip({ QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") }).standardOutput),
+        QStringLiteral("keep-me"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,76 @@ TEST_F(X11PasteboardTest, WrittenContentsStayWhenThePasteboardGoesAway)
     }
     EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("UTF8_STRING")), QByteArray("theirs"));
     EXPECT_TRUE(taking->events(QStringLiteral("lost")).isEmpty());
+}
+
+// The program's quit as the application object runs it: the event loop ends (aboutToQuit).
+void endEventLoopAsAQuitDoes()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// A pasteboard holding `item` that goes at the quit; how long its going took.
+std::chrono::steady_clock::duration quitHolding(const QList<QPair<QString, QByteArray>>& item)
+{
+    auto pasteboard = std::make_unique<X11Pasteboard>();
+    EXPECT_TRUE(pasteboard->writeExactItem(item));
+    endEventLoopAsAQuitDoes();
+    const auto began = std::chrono::steady_clock::now();
+    pasteboard.reset();
+    return std::chrono::steady_clock::now() - began;
+}
+
+// At the quit, what our own owner holds (the user's clipboard, put back after a paste) goes
+// to the clipboard manager byte for byte, however the manager reads it (one target at a time,
+// or all in one MULTIPLE as the common desktops' managers do), INCR included; the manager
+// then keeps it for everybody.
+TEST_F(X11PasteboardTest, AtQuitWhatWeHoldGoesToTheClipboardManager)
+{
+    PASTEBOARD_RUN_IN_XCB_CHILD();
+    QByteArray large(5 * 1024 * 1024 + 3, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char('A' + i % 19);
+    const QList<QPair<QString, QByteArray>> item {
+        {QStringLiteral("UTF8_STRING"), QByteArray("caf\xc3\xa9 kept")},
+        {QStringLiteral("STRING"), QByteArray("caf\xe9 kept")},
+        {QStringLiteral("text/html"), QByteArray("<i>kept</i>")},
+        {QStringLiteral("application/x-large"), large},
+    };
+    for (const bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "all in one MULTIPLE" : "one target at a time");
+        QStringList arguments {QStringLiteral("--clipboard-manager")};
+        if (multiple)
+            arguments.append(QStringLiteral("--multiple"));
+        testing::ClipboardOwnerProcess manager(arguments, QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(manager.waitForEvent(QStringLiteral("manager_ready"))) << manager.transcript().toStdString();
+
+        EXPECT_LT(quitHolding(item), std::chrono::seconds(3));
+        ASSERT_TRUE(manager.waitForEvent(QStringLiteral("owned"))) << manager.transcript().toStdString();
+        ASSERT_EQ(manager.events(QStringLiteral("saved")).size(), 1);
+        for (const auto& [target, bytes] : item) {
+            SCOPED_TRACE(target.toStdString());
+            EXPECT_EQ(readClipboardAsOtherClient(target), bytes);
+        }
+    }
+}
+
+// Without a clipboard manager the quit goes on at once, and one that never answers holds it
+// up for a bounded while only; the contents end with the program then.
+TEST_F(X11PasteboardTest, AtQuitWithoutAnAnsweringManagerTheQuitGoesOnWithinItsBound)
+{
+    PASTEBOARD_RUN_IN_XCB_CHILD();
+    const QList<QPair<QString, QByteArray>> item {{QStringLiteral("UTF8_STRING"), QByteArray("gone with us")}};
+    EXPECT_LT(quitHolding(item), std::chrono::milliseconds(500));
+    EXPECT_EQ(readClipboardAsOtherClient(QStringLiteral("UTF8_STRING")), QByteArray());
+
+    testing::ClipboardOwnerProcess hung(
+        {QStringLiteral("--clipboard-manager"), QStringLiteral("--hung")}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(hung.waitForEvent(QStringLiteral("manager_ready"))) << hung.transcript().toStdString();
+    const auto waited = quitHolding(item);
+    EXPECT_GE(waited, std::chrono::milliseconds(900)) << "the manager was given its second";
+    EXPECT_LT(waited, std::chrono::milliseconds(3500));
+    ASSERT_TRUE(hung.waitForEvent(QStringLiteral("save_requested"))) << hung.transcript().toStdString();
 }
 
 // The plain-text convenience of writeItem adds the X text targets only where the item gives none.

@@ -12,10 +12,18 @@
 //   --hex-target HEX   also offer a target whose name is the bytes HEX gives (Latin-1)
 //   --incr BYTES       offer BYTES bytes of text, always sent with the INCR protocol
 //   --incr-hint BYTES  announce BYTES as the INCR size, whatever is sent
+//   --incr-chunk-ms MS wait MS milliseconds before each INCR chunk (a slow owner)
 //   --slow MS          answer each request MS milliseconds late
 //   --hung             take the clipboard but never answer a request
 //   --changing MS      take the clipboard again every MS milliseconds with a new text
 //   --eager-reader     own nothing; read UTF8_STRING every time another client takes it
+//   --clipboard-manager  be the desktop's clipboard manager: own CLIPBOARD_MANAGER and, when a
+//                      client asks it to convert SAVE_TARGETS, read every target of CLIPBOARD
+//                      one request at a time (INCR included), own CLIPBOARD with those bytes and
+//                      answer the client; with --multiple all in one MULTIPLE request, as the
+//                      managers of the common desktops do; with --hung never answer the client.
+//                      Lines: {"event":"manager_ready"}, {"event":"save_requested"},
+//                      {"event":"saved","targets":[...]}, then "owned" for the saved contents.
 //   --exit-after MS    end after MS milliseconds (default: run until killed)
 
 #include <xcb/xcb.h>
@@ -42,12 +50,15 @@ struct OwnerOptions {
     std::string hexTargetName;
     long incrBytes = -1;
     long incrHint = -1;
+    int incrChunkMs = 0;
     // The text came as hex: it may not be UTF-8, so the JSON lines leave it out.
     bool binaryText = false;
     int slowMs = 0;
     bool hung = false;
     int changingMs = 0;
     bool eagerReader = false;
+    bool clipboardManager = false;
+    bool multiple = false;
     long exitAfterMs = -1;
 };
 
@@ -93,8 +104,11 @@ public:
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_screen->root, 0, 0, 1, 1, 0,
             XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         for (const char* name : {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR", "UTF8_STRING", "TEXT",
-                 "text/plain;charset=utf-8", "text/html", "image/png", "VENKAL_OWNER_READ"})
+                 "text/plain;charset=utf-8", "text/html", "image/png", "VENKAL_OWNER_READ", "CLIPBOARD_MANAGER",
+                 "SAVE_TARGETS", "ATOM_PAIR", "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY"})
             m_atoms[name] = atom(name);
+        if (m_options.clipboardManager)
+            return; // it owns nothing until it saved a clipboard
         // Made once: an INCR text may be tens of megabytes.
         const std::string text = currentText();
         m_payloads[m_atoms["UTF8_STRING"]] = text;
@@ -113,7 +127,12 @@ public:
 
     int run()
     {
-        if (m_options.eagerReader) {
+        if (m_options.clipboardManager) {
+            const xcb_timestamp_t now = serverTime();
+            xcb_set_selection_owner(m_connection, m_window, m_atoms["CLIPBOARD_MANAGER"], now);
+            xcb_flush(m_connection);
+            emit("{\"event\":\"manager_ready\"}");
+        } else if (m_options.eagerReader) {
             const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
             if (!xfixes || !xfixes->present) {
                 std::fprintf(stderr, "venkal-test-clipboard-owner: the display has no XFixes\n");
@@ -221,13 +240,26 @@ private:
     {
         const std::uint8_t type = event->response_type & 0x7F;
         if (type == XCB_SELECTION_REQUEST) {
-            answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+            auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+            if (request->selection == m_atoms["CLIPBOARD_MANAGER"])
+                answerAsManager(*request);
+            else
+                answer(*request);
         } else if (type == XCB_SELECTION_CLEAR) {
-            emit("{\"event\":\"lost\"}");
+            if (reinterpret_cast<xcb_selection_clear_event_t*>(event)->selection == m_atoms["CLIPBOARD"])
+                emit("{\"event\":\"lost\"}");
         } else if (type == XCB_PROPERTY_NOTIFY) {
-            continueIncr(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (m_saving && notify->window == m_window)
+                continueSavedRead(*notify);
+            else
+                continueIncr(*notify);
         } else if (type == XCB_SELECTION_NOTIFY) {
-            finishRead(*reinterpret_cast<xcb_selection_notify_event_t*>(event));
+            auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            if (m_saving && notify->requestor == m_window && notify->selection == m_atoms["CLIPBOARD"])
+                savedReadArrived(*notify);
+            else
+                finishRead(*notify);
         } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
             emit("{\"event\":\"changed\"}");
@@ -325,6 +357,8 @@ private:
         // Chunks of a size real owners send (they fill a good part of a request); 4 KiB chunks
         // made a 4 MiB text a thousand round trips, over a second even for xclip as the reader.
         constexpr std::size_t kChunk = 256 * 1024;
+        if (m_options.incrChunkMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.incrChunkMs));
         const std::size_t left = m_incr.data.size() - m_incr.sent;
         const std::size_t size = left < kChunk ? left : kChunk;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_incr.requestor, m_incr.property, m_incr.target, 8,
@@ -335,6 +369,233 @@ private:
             emit("{\"event\":\"incr_done\"}");
         }
         xcb_flush(m_connection);
+    }
+
+    // --- The clipboard manager ---------------------------------------------------------
+
+    // One target of the clipboard being saved, read into a property of the manager's window.
+    struct SavedRead {
+        xcb_atom_t target = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        std::string data;
+        bool asked = false;
+        bool incremental = false;
+        bool done = false;
+    };
+
+    void answerAsManager(const xcb_selection_request_event_t& request)
+    {
+        const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+        if (request.target == m_atoms["TARGETS"]) {
+            const xcb_atom_t targets[] = {m_atoms["TARGETS"], m_atoms["SAVE_TARGETS"]};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, targets);
+            notifyRequestor(request, property);
+            return;
+        }
+        if (request.target != m_atoms["SAVE_TARGETS"] || m_saving) {
+            notifyRequestor(request, XCB_NONE);
+            return;
+        }
+        emit("{\"event\":\"save_requested\"}");
+        if (m_options.hung)
+            return;
+        m_saving = true;
+        m_saveRequest = request;
+        m_saveRequest.property = property;
+        m_saveTime = request.time;
+        m_reads.clear();
+        // The client may name the targets to save in its property; without them, all of them.
+        xcb_get_property_reply_t* named = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, request.requestor, property, XCB_ATOM_ATOM, 0, 1 << 16), nullptr);
+        std::vector<xcb_atom_t> targets;
+        if (named && named->type == XCB_ATOM_ATOM && named->format == 32) {
+            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(named));
+            targets.assign(values, values + xcb_get_property_value_length(named) / 4);
+        }
+        std::free(named);
+        if (targets.empty()) {
+            m_askedForTargets = true;
+            xcb_convert_selection(m_connection, m_window, m_atoms["CLIPBOARD"], m_atoms["TARGETS"],
+                m_atoms["VENKAL_OWNER_READ"], m_saveTime);
+            xcb_flush(m_connection);
+            return;
+        }
+        readSavedTargets(targets);
+    }
+
+    bool isProtocolTarget(xcb_atom_t target)
+    {
+        for (const char* name : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY"}) {
+            if (target == m_atoms[name])
+                return true;
+        }
+        return false;
+    }
+
+    // Each data target into a property of its own.
+    void readSavedTargets(const std::vector<xcb_atom_t>& offered)
+    {
+        for (xcb_atom_t target : offered) {
+            if (isProtocolTarget(target))
+                continue;
+            SavedRead read;
+            read.target = target;
+            read.property = atom("VENKAL_MANAGER_SAVE_" + std::to_string(m_reads.size()));
+            m_reads.push_back(read);
+        }
+        if (m_reads.empty()) {
+            finishSave();
+            return;
+        }
+        if (m_options.multiple) {
+            std::vector<xcb_atom_t> pairs;
+            for (const SavedRead& read : m_reads) {
+                pairs.push_back(read.target);
+                pairs.push_back(read.property);
+            }
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atoms["MULTIPLE"], m_atoms["ATOM_PAIR"], 32,
+                std::uint32_t(pairs.size()), pairs.data());
+            xcb_convert_selection(m_connection, m_window, m_atoms["CLIPBOARD"], m_atoms["MULTIPLE"], m_atoms["MULTIPLE"], m_saveTime);
+        } else {
+            askNextSavedTarget();
+        }
+        xcb_flush(m_connection);
+    }
+
+    void askNextSavedTarget()
+    {
+        for (SavedRead& read : m_reads) {
+            if (!read.asked) {
+                read.asked = true;
+                xcb_convert_selection(m_connection, m_window, m_atoms["CLIPBOARD"], read.target, read.property, m_saveTime);
+                xcb_flush(m_connection);
+                return;
+            }
+        }
+    }
+
+    void savedReadArrived(const xcb_selection_notify_event_t& notify)
+    {
+        if (m_askedForTargets) {
+            m_askedForTargets = false;
+            std::vector<xcb_atom_t> offered;
+            if (notify.property != XCB_NONE) {
+                xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+                    xcb_get_property(m_connection, 1, m_window, notify.property, XCB_ATOM_ATOM, 0, 1 << 16), nullptr);
+                if (reply && reply->format == 32) {
+                    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+                    offered.assign(values, values + xcb_get_property_value_length(reply) / 4);
+                }
+                std::free(reply);
+            }
+            readSavedTargets(offered);
+            return;
+        }
+        if (notify.target == m_atoms["MULTIPLE"]) {
+            // Pairs the owner could not convert came back with None for their property.
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 1, m_window, m_atoms["MULTIPLE"], XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr);
+            std::vector<xcb_atom_t> pairs;
+            if (notify.property != XCB_NONE && reply && reply->format == 32) {
+                const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+                pairs.assign(values, values + xcb_get_property_value_length(reply) / 4);
+            }
+            std::free(reply);
+            for (std::size_t index = 0; index + 1 < pairs.size(); index += 2) {
+                for (SavedRead& read : m_reads) {
+                    if (read.target == pairs[index]) {
+                        read.asked = true;
+                        if (pairs[index + 1] == XCB_NONE)
+                            read.done = true;
+                        else
+                            takeSavedProperty(read);
+                    }
+                }
+            }
+            for (SavedRead& read : m_reads)
+                read.done = read.done || !read.asked;
+        } else {
+            for (SavedRead& read : m_reads) {
+                if (read.target == notify.target && read.asked && !read.done) {
+                    if (notify.property == XCB_NONE)
+                        read.done = true;
+                    else
+                        takeSavedProperty(read);
+                    break;
+                }
+            }
+        }
+        advanceSave();
+    }
+
+    // Reads a converted property: its bytes, or the start of its INCR transfer.
+    void takeSavedProperty(SavedRead& read)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 1, m_window, read.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
+        if (!reply) {
+            read.done = true;
+            return;
+        }
+        if (reply->type == m_atoms["INCR"]) {
+            // Deleting the property (done by the read) asks for the first chunk.
+            read.incremental = true;
+        } else {
+            read.data.assign(static_cast<const char*>(xcb_get_property_value(reply)), std::size_t(xcb_get_property_value_length(reply)));
+            read.done = true;
+        }
+        std::free(reply);
+        xcb_flush(m_connection);
+    }
+
+    void continueSavedRead(const xcb_property_notify_event_t& notify)
+    {
+        if (notify.state != XCB_PROPERTY_NEW_VALUE)
+            return;
+        for (SavedRead& read : m_reads) {
+            if (read.property != notify.atom || !read.incremental || read.done)
+                continue;
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 1, m_window, read.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
+            const int length = reply ? xcb_get_property_value_length(reply) : 0;
+            if (length > 0)
+                read.data.append(static_cast<const char*>(xcb_get_property_value(reply)), std::size_t(length));
+            else
+                read.done = true;
+            std::free(reply);
+            xcb_flush(m_connection);
+            advanceSave();
+            return;
+        }
+    }
+
+    void advanceSave()
+    {
+        for (const SavedRead& read : m_reads) {
+            if (!read.done) {
+                // One request at a time: the next once this one is read.
+                if (!m_options.multiple && !read.asked)
+                    askNextSavedTarget();
+                return;
+            }
+        }
+        finishSave();
+    }
+
+    // Owns CLIPBOARD with what it read, then tells the client its clipboard is saved.
+    void finishSave()
+    {
+        std::string names;
+        m_payloads.clear();
+        for (const SavedRead& read : m_reads) {
+            m_payloads[read.target] = read.data;
+            names += (names.empty() ? "" : ",") + jsonString(atomName(read.target));
+        }
+        m_saving = false;
+        m_options.incrBytes = -1;
+        emit("{\"event\":\"saved\",\"targets\":[" + names + "]}");
+        takeClipboard();
+        notifyRequestor(m_saveRequest, m_saveRequest.property);
     }
 
     struct IncrTransfer {
@@ -356,6 +617,12 @@ private:
     int m_generation = 0;
     std::uint8_t m_xfixesFirstEvent = 0;
     IncrTransfer m_incr;
+
+    bool m_saving = false;
+    bool m_askedForTargets = false;
+    xcb_selection_request_event_t m_saveRequest {};
+    xcb_timestamp_t m_saveTime = XCB_CURRENT_TIME;
+    std::vector<SavedRead> m_reads;
 };
 
 } // namespace
@@ -386,6 +653,8 @@ int main(int argc, char** argv)
                 options.hexTargetName.push_back(char(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)));
         } else if (argument == "--incr-hint")
             options.incrHint = std::atol(value().c_str());
+        else if (argument == "--incr-chunk-ms")
+            options.incrChunkMs = std::atoi(value().c_str());
         else if (argument == "--html")
             options.html = value();
         else if (argument == "--image")
@@ -402,6 +671,10 @@ int main(int argc, char** argv)
             options.changingMs = std::atoi(value().c_str());
         else if (argument == "--eager-reader")
             options.eagerReader = true;
+        else if (argument == "--clipboard-manager")
+            options.clipboardManager = true;
+        else if (argument == "--multiple")
+            options.multiple = true;
         else if (argument == "--exit-after")
             options.exitAfterMs = std::atol(value().c_str());
         else {

@@ -101,7 +101,7 @@ TEST_F(MenuBarDesktopTest, VenkalExportsItsMenuAndQuitsFromIt)
     desk->click(service, quit->id);
     ASSERT_TRUE(testing::waitUntil([this] { return program.state() == QProcess::NotRunning; }, "Venkal to quit"));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << "stderr: " << program.readAllStandardError().right(3000).toStdString();
 }
 
 // User texts show as written; states, submenus and clicks reach the hub as the desktop sends them.

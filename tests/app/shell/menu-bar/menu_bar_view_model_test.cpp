@@ -133,11 +133,15 @@ TEST(MenuBarViewModel, AssistantSubmenuTitlesAndTargets)
     ASSERT_EQ(submenu->children.size(), 2);
     EXPECT_EQ(submenu->children[0].title, QStringLiteral("Quiet"));
     EXPECT_EQ(submenu->children[0].target, quiet);
-    EXPECT_EQ(submenu->children[1].title, QStringLiteral("Loud (") + chord.displayString() + QStringLiteral(")"));
+    // This desktop's key names, in every language: Control is Super here, Option is Alt.
+    EXPECT_EQ(submenu->children[1].title, QStringLiteral("Loud (Super+Alt+V)"));
     EXPECT_EQ(submenu->children[1].action, MenuBarAction::toggleAgentRecording);
     EXPECT_EQ(submenu->children[1].target, loud);
     EXPECT_EQ(MenuBarViewModel::agentMenuTitle(QStringLiteral("Solo"), Hotkey::doubleTapCommand()),
-              QStringLiteral("Solo (") + Hotkey::doubleTapCommand().displayString() + QStringLiteral(")"));
+              QStringLiteral("Solo (Ctrl Ctrl)"));
+    inputs.language = InterfaceLanguage::japanese;
+    EXPECT_EQ(menuBarItem(MenuBarViewModel::items(inputs, QLocale::c()), "run-agent")->children[1].title,
+        QStringLiteral("Loud (Super+Alt+V)"));
 }
 
 TEST(MenuBarViewModel, ParkedTaskSubmenusShowCheckAgainAndTheirEntriesInOrder)

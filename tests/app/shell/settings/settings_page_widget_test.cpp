@@ -4,6 +4,7 @@
 #include "app/design/controls/venkal_switch_widget.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/fixed_texts.h"
+#include "app/localization/venkal_copy.h"
 #include "app/localization/venkal_localization_catalog.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
@@ -246,8 +247,9 @@ TEST(SettingsAndAboutTexts, TheMicrophoneStatusAfterTheSoundSettingsOpenNamesNoO
 {
     QSet<QString> seen;
     for (int language = 0; language < 8; ++language) {
-        const QString text
-            = fixed_texts::text(QStringLiteral("permissions.microphoneSettingsOpened"), InterfaceLanguage(language));
+        const QString text = VenkalCopy(InterfaceLanguage(language))
+                                 .text(QStringLiteral("已打开声音设置。请选择一个输入设备，然后回到这里。"),
+                                     QStringLiteral("Opened the sound settings. Choose an input device, then return here."));
         EXPECT_FALSE(text.isEmpty()) << language;
         EXPECT_FALSE(text.contains(QStringLiteral("macOS")) || text.contains(QStringLiteral("Mac"))) << text.toStdString();
         seen.insert(text);

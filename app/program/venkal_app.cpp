@@ -1,0 +1,216 @@
+#include "app/program/venkal_app.h"
+
+#include "account/signin/firebase_auth_service.h"
+#include "app/account/live_admission_hub_service.h"
+#include "app/design/images/venkal_app_icon.h"
+#include "app/design/venkal_typography.h"
+#include "app/hub/app_state.h"
+#include "app/hub/desktop_paste_receiver.h"
+#include "app/program/startup_trace.h"
+#include "dictation/writeback/desktop_pipeline_hub_service.h"
+#include "app/lifecycle/system_audio_hub_service.h"
+#include "app/localization/interface_language.h"
+#include "app/settings/builtin_model_secrets.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/main_window.h"
+#include "app/shell/menu-bar/menu_bar_view.h"
+#include "app/shell/menu_bar_icon_model.h"
+#include "app/shell/menu_bar_icon_renderer.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/program/venkal_app_delegate.h"
+#include "dictation/hotkeys/desktop_hotkey_center.h"
+#include "dictation/hotkeys/desktop_input_session.h"
+#include "dictation/polish/clients/live_backend_clients_hub_service.h"
+#include "dictation/recording/recording_control_service.h"
+#include "audio/audio_recorder.h"
+#include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "insertion/selection/desktop_selection_readers.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "platform/linux/atspi/atspi_secure_input_monitor.h"
+#include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
+#include "platform/linux/logind_sleep_notices.h"
+#include "platform/linux/system_lifecycle_notices.h"
+#include "platform/linux/system_tray_item.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/session/desktop_appearance.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/session/single_instance.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApp, "venkal.app")
+
+namespace venkal {
+
+namespace {
+
+// The build's identity service, or in an internal test run the loopback origin its test
+// server took at run time.
+FirebaseAuthTransport identityServiceTransport()
+{
+    FirebaseAuthTransport transport = FirebaseAuthTransport::compiledHosts();
+    const auto handed = [](const QUrl& base) {
+        return QUrl(loopback_test_origin::effective(base.toString(), loopback_test_origin::identityVariable));
+    };
+    transport.identityToolkitBase = handed(transport.identityToolkitBase);
+    transport.secureTokenBase = handed(transport.secureTokenBase);
+    return transport;
+}
+
+} // namespace
+
+VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObject* parent)
+    : QObject(parent)
+    , m_sheets(std::move(sheets))
+    , m_lifecycle(std::make_unique<SystemLifecycleNotices>())
+    , m_sleep(std::make_unique<LogindSleepNotices>())
+    , m_auth(std::make_unique<FirebaseAuthService>(std::nullopt, nullptr, std::function<double()> {}, identityServiceTransport()))
+    , m_delegate(std::make_unique<VenkalAppDelegate>())
+{
+    m_lifecycle->installTerminationSignalHandlers();
+    // Every window of ours carries the application's icon (switcher, task bar); an installed
+    // copy takes it from the icon theme by the desktop file's id.
+    QApplication::setWindowIcon(VenkalAppIcon::icon(QGuiApplication::desktopFileName()));
+    // Global shortcuts and the interaction monitors on the X display. While a password field
+    // has the focus (secure input, followed on the accessibility bus) the gestures stay off,
+    // and the text injector types nothing.
+    m_secureInput = std::make_unique<AtspiSecureInputMonitor>();
+    const std::function<bool()> secureInput = [monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); };
+    // The hub runs its whole start-up sequence here, before any window exists.
+    AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
+    const std::shared_ptr<LazyDesktopAccessibilityClient> accessibility
+        = std::dynamic_pointer_cast<LazyDesktopAccessibilityClient>(environment.accessibilityClient);
+    if (accessibility)
+        environment.focusWorkspace = DesktopPasteReceiver::focusWorkspace(accessibility, {}, secureInput);
+    HubServices services;
+    services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
+    m_input = std::make_unique<DesktopInputSession>();
+    services.hotkeys = m_input->makeHotkeyCenter([monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); });
+    // The selection reader and the common-text read, held by the hub for the features.
+    DesktopSelectionReaders::Options reading;
+    reading.session = environment.desktopSession;
+    reading.secureEventInput = secureInput;
+    reading.pasteboard = std::make_shared<X11Pasteboard>();
+    environment.pasteboard = reading.pasteboard;
+    // One keyboard for the selection's copy and the result's typing.
+    const std::shared_ptr<XTestSyntheticKeyboard> keyboard
+        = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
+    reading.keyboard = keyboard;
+    // One client of the accessibility bus for the readers and the text injector.
+    reading.accessibility = accessibility;
+    const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(reading));
+    StartupTrace::mark("desktop input and readers made");
+    environment.selectedTextReader = readers.selectedText;
+    environment.commonTextReader = readers.commonText;
+    InteractionAnchorRecordingService::Dependencies anchors;
+    anchors.intake = &m_input->intake();
+    anchors.tracker = &m_input->tracker();
+    anchors.ownProcessIdentifier = QCoreApplication::applicationPid();
+    anchors.ownBundleIdentifier = InfoDictionary::main().bundleIdentifier();
+    auto anchorService = std::make_unique<InteractionAnchorRecordingService>(std::move(anchors));
+    // Shortcut presses start and stop recordings on the system recorder; the microphone is
+    // asked of the hub's permissions manager.
+    RecordingControlService::Dependencies recordingControl;
+    recordingControl.driver = AudioRecorder::makeSystemDriver(environment.defaults);
+    recordingControl.defaults = environment.defaults;
+    recordingControl.interactionAnchors = anchorService.get();
+    auto control = std::make_unique<RecordingControlService>(std::move(recordingControl));
+    RecordingControlService* controlService = control.get();
+    services.recording = std::move(anchorService);
+    services.recordingControl = std::move(control);
+    services.admission = std::make_unique<LiveAdmissionHubService>();
+    // The AI features' live backend clients; the hub makes each from these on its first read.
+    services.backendClients = std::make_unique<LiveBackendClientsHubService>();
+    // Result-time delivery writes into the focused field through the hub's injector.
+    services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
+    m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
+    StartupTrace::mark("hub built");
+    controlService->attach(*m_appState);
+    VenkalTypography::registerThemeFonts();
+    StartupTrace::mark("theme fonts registered");
+    SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
+
+    connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl& url) { m_delegate->openURLs({url}); });
+    connect(&instance, &SingleInstance::showRequested, this, &VenkalApp::showMainWindow);
+
+    // Opened at every launch: without a tray host it is the only way in.
+    showMainWindow();
+    StartupTrace::mark("main window shown");
+    // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a loop turn
+    // later: the window must not wait for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            buildTray();
+            StartupTrace::mark("tray built");
+        },
+        Qt::QueuedConnection);
+}
+
+VenkalApp::~VenkalApp() = default;
+
+void VenkalApp::showMainWindow()
+{
+    if (!m_mainWindow)
+        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, m_sheets);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void VenkalApp::showSettingsWindow()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<MainWindow>(*m_appState, QStringLiteral("venkal-settings-window"), false, m_sheets);
+    m_settingsWindow->show();
+}
+
+void VenkalApp::buildTray()
+{
+    // The menu model keeps the tray's menu current; "Settings..." opens the window.
+    MenuBarView::Host host;
+    host.openMainWindow = [this] { showMainWindow(); };
+    host.quit = [] { QCoreApplication::quit(); };
+    m_menuBar = std::make_unique<MenuBarView>(*m_appState, std::move(host));
+    m_tray = std::make_unique<SystemTrayItem>();
+    // A primary click opens the same menu as a context click.
+    m_menuBar->attach(*m_tray);
+    // The icon follows the desktop theme's colours.
+    qApp->installEventFilter(this);
+
+    connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
+    connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, &VenkalApp::refreshTray);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VenkalApp::refreshTray);
+    connect(&DesktopAppearance::shared(), &DesktopAppearance::colorSchemeChanged, this, &VenkalApp::refreshTray);
+    refreshTray();
+    m_tray->show();
+    if (!SystemTrayItem::isAvailable()) {
+        qCWarning(lcApp).noquote() << "No system tray on this desktop: Venkal is reached through its main window,"
+                                   << "which opens now and again whenever Venkal is started once more";
+    }
+}
+
+bool VenkalApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        refreshTray();
+    return QObject::eventFilter(watched, event);
+}
+
+void VenkalApp::refreshTray()
+{
+    const MenuBarIconModel model {m_appState->isRecording(), m_appState->settingsModel().value().interfaceLanguage};
+    // The tray sits in the desktop's panel: it follows the desktop's light or dark scheme.
+    const QPalette desktop
+        = MenuBarIconRenderer::desktopTheme(QGuiApplication::palette(), DesktopAppearance::shared().colorScheme());
+    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), desktop));
+    m_menuBar->setMenuPalette(desktop);
+    m_tray->setToolTip(model.accessibilityLabel());
+    m_tray->setAccessibleLabel(model.accessibilityLabel());
+}
+
+}  // namespace venkal

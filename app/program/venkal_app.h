@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/shell/root/tarvo_sheet_factories.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+namespace venkal {
+
+class AppState;
+class DesktopInputSession;
+class FirebaseAuthService;
+class LogindSleepNotices;
+class MainWindow;
+class MenuBarView;
+class SecureInputMonitor;
+class SingleInstance;
+class SystemLifecycleNotices;
+class TrayItem;
+class VenkalAppDelegate;
+
+// The application: makes the one state hub, then the main window and, a loop turn later,
+// the tray item, and routes opened URLs. Lives for the whole process.
+class VenkalApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kMainWindowIdentifier = "venkal-main-window";
+
+    // `instance` is the claimed single-instance guard; URLs and show requests forwarded by
+    // later launches arrive through it.
+    // `sheets`: the makers of the sheets of the features this program contains, for its windows.
+    VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObject* parent = nullptr);
+    ~VenkalApp() override;
+
+    AppState& appState() { return *m_appState; }
+    VenkalAppDelegate& delegate() { return *m_delegate; }
+    void showMainWindow();
+    void showSettingsWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTray();
+    void refreshTray();
+
+    TarvoSheetFactories m_sheets;
+    std::unique_ptr<SystemLifecycleNotices> m_lifecycle;
+    std::unique_ptr<LogindSleepNotices> m_sleep;
+    // Outlives the hub, whose subscriber it calls.
+    std::unique_ptr<FirebaseAuthService> m_auth;
+    std::unique_ptr<VenkalAppDelegate> m_delegate;
+    // Before the hub: the shortcut center asks it on every key until the hub is gone.
+    std::unique_ptr<SecureInputMonitor> m_secureInput;
+    // Before the hub: the hub's shortcut center and monitors use it until the hub is gone.
+    std::unique_ptr<DesktopInputSession> m_input;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<MainWindow> m_settingsWindow;
+    std::unique_ptr<MenuBarView> m_menuBar;
+    std::unique_ptr<TrayItem> m_tray;
+};
+
+}  // namespace venkal

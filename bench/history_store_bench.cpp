@@ -1,0 +1,150 @@
+// What a large history costs a start: 240 entries whose texts make a 50 MB document (a
+// dictation of a long document, a translation of a whole page), the most the history keeps.
+//
+// BM_HistoryLoad: one load of the document through the store (read, parse, decode, bound).
+// BM_HistoryStartupRound: what the start-up sequence asks of the store: the first load, the
+//   write-back of what loading repaired, and the load again once the account's scope is set
+//   (the same key without an account), with the file store's queue drained at the end.
+// BM_HubStartup/0 and /50: the whole hub start-up (AppState made and destroyed) with no
+//   history and with the 50 MB one, the difference being the history's share.
+//
+// Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=RelWithDebInfo
+// -DVENKAL_BUILD_TESTS=OFF -DVENKAL_BUILD_BENCH=ON`, then build and run
+// venkal_history_store_bench; docs/performance.md keeps the figures.
+#include "app/assistants/expression_history_store.h"
+#include "app/hub/app_state.h"
+#include "app/storage/background_file_store.h"
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/fake/scripted_desktop_session.h"
+#include "platform/session/lifecycle_notices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+using namespace venkal;
+
+constexpr qsizetype kHistoryBenchEntries = ExpressionHistoryStore::maxEntries;
+
+// The document of `megabytes` MB: entries shaped as the hub writes them, newest first.
+QByteArray historyBenchDocument(int megabytes)
+{
+    const qsizetype textLength = qsizetype(megabytes) * 1024 * 1024 / kHistoryBenchEntries / 2;
+    QString text;
+    text.reserve(textLength);
+    const QString sentence = QStringLiteral("A long dictated paragraph about the quarterly figures, read aloud. ");
+    while (text.size() < textLength)
+        text += sentence;
+    text.truncate(textLength);
+    QJsonArray entries;
+    for (qsizetype index = 0; index < kHistoryBenchEntries; ++index) {
+        entries.append(QJsonObject {
+            { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
+            { QStringLiteral("createdAt"), 790000000.0 - double(index) * 60.0 },
+            { QStringLiteral("outputText"), text },
+            { QStringLiteral("transcript"), text },
+            { QStringLiteral("agentName"), QStringLiteral("AI Dictation") },
+            { QStringLiteral("recordingDurationSeconds"), 612.5 },
+            { QStringLiteral("characterCount"), textLength / 6 },
+            { QStringLiteral("deliveryAppIdentifier"), QStringLiteral("org.gnome.texteditor") },
+            { QStringLiteral("confirmedInsertion"), true },
+        });
+    }
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+const QByteArray& historyBench50MegabyteDocument()
+{
+    static const QByteArray document = historyBenchDocument(50);
+    return document;
+}
+
+// A file store over a fresh folder holding the history document.
+struct HistoryBenchFiles {
+    explicit HistoryBenchFiles(const QByteArray& document)
+        : files(std::make_shared<BackgroundFileStore>(folder.path() + QStringLiteral("/Store"),
+              BackgroundFileStore::standardCoalescingDelay, BackgroundFileStore::standardQueueLabel()))
+    {
+        if (!document.isEmpty())
+            files->writeVerified(document, ExpressionHistoryStore::storageKey());
+    }
+    QTemporaryDir folder;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<BackgroundFileStore> files;
+};
+
+void BM_HistoryLoad(benchmark::State& state)
+{
+    HistoryBenchFiles fixture(historyBench50MegabyteDocument());
+    ExpressionHistoryStore store(fixture.defaults, fixture.files);
+    for (auto _ : state) {
+        const QList<ExpressionHistoryEntry> loaded = store.load();
+        if (loaded.size() != kHistoryBenchEntries)
+            state.SkipWithError("the history did not load whole");
+    }
+    state.SetBytesProcessed(state.iterations() * historyBench50MegabyteDocument().size());
+}
+BENCHMARK(BM_HistoryLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HistoryStartupRound(benchmark::State& state)
+{
+    HistoryBenchFiles fixture(historyBench50MegabyteDocument());
+    for (auto _ : state) {
+        ExpressionHistoryStore store(fixture.defaults, fixture.files);
+        const QList<ExpressionHistoryEntry> loaded = store.load();
+        store.save(loaded);
+        const QList<ExpressionHistoryEntry> reloaded = store.load();
+        fixture.files->flushAll();
+        if (reloaded.size() != kHistoryBenchEntries)
+            state.SkipWithError("the history did not load whole");
+    }
+}
+BENCHMARK(BM_HistoryStartupRound)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HubStartup(benchmark::State& state)
+{
+    HistoryBenchFiles fixture(state.range(0) > 0 ? historyBenchDocument(int(state.range(0))) : QByteArray());
+    LifecycleNotices lifecycle;
+    for (auto _ : state) {
+        AppState::Environment env;
+        env.defaults = fixture.defaults;
+        env.secrets = std::make_shared<InMemorySecretStore>();
+        env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
+        env.files = fixture.files;
+        env.lifecycle = &lifecycle;
+        env.temporaryDirectory = fixture.folder.path();
+        env.desktopSession = std::make_shared<ScriptedDesktopSession>();
+        {
+            AppState hub(std::move(env), HubServices {});
+            if (state.range(0) > 0 && hub.recentExpressions().size() != kHistoryBenchEntries)
+                state.SkipWithError("the history did not load whole");
+        }
+        // What the start wrote goes to the disk outside the measure.
+        state.PauseTiming();
+        fixture.files->flushAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HubStartup)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

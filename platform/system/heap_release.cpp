@@ -1,0 +1,27 @@
+#include "platform/system/heap_release.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace venkal {
+
+bool HeapRelease::configure()
+{
+#if defined(__GLIBC__)
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables && std::strstr(tunables, "glibc.malloc.") != nullptr)
+        return false;
+    // Setting either threshold also ends glibc's raising of both.
+    const bool mapped = ::mallopt(M_MMAP_THRESHOLD, int(mappedBlockBytes)) == 1;
+    const bool trimmed = ::mallopt(M_TRIM_THRESHOLD, int(trimmedTopBytes)) == 1;
+    return mapped && trimmed;
+#else
+    return false;
+#endif
+}
+
+} // namespace venkal

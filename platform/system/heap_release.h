@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+namespace venkal {
+
+// How this process's allocator gives memory back after large reads. glibc serves blocks below
+// a threshold from its arenas and keeps what is freed there for reuse; each time a large block
+// it had mapped on its own is freed, it raises that threshold to the block's size (up to
+// 32 MiB) and the trim threshold to twice that. From then on the megabytes a finished read
+// passed through (a clipboard of megabytes, a 4 MiB field's text and the D-Bus message it came
+// in) were served from, and stayed in, the arenas of the threads that read them: 15-40 MB a
+// read, resident for good (the tops of thread arenas are never trimmed by malloc_trim). Fixed
+// thresholds keep every block of 4 MiB and more a mapping of its own, given back when freed,
+// and hand an arena's free top back once it passes 8 MiB.
+struct HeapRelease {
+    static constexpr std::size_t mappedBlockBytes = std::size_t(4) * 1024 * 1024;
+    static constexpr std::size_t trimmedTopBytes = std::size_t(8) * 1024 * 1024;
+
+    // Sets both thresholds, once, at program start (before other threads allocate). Nothing is
+    // changed when a person set the allocator's own tunables (GLIBC_TUNABLES naming
+    // glibc.malloc) or the allocator is not glibc's. True when both were set.
+    static bool configure();
+};
+
+} // namespace venkal

@@ -1,0 +1,815 @@
+// Every text the code hands to the catalog lookup has its entry in each catalog language.
+//
+// The sources are read at test time. A text handed to the lookup is written as a Chinese and
+// English pair of string literals side by side, in either order, in one argument or brace
+// list (or as two constants declared one after the other); the English side may add values
+// with "+" or QString::arg, which stand for the catalog's placeholders. A Chinese literal in
+// no such pair must be part of an eight-language row ({English, Spanish, German, French,
+// Portuguese, Chinese, Japanese, Korean}), be returned under a case of a switch on the
+// language, or sit in a file whose Chinese is not interface text: anything else fails, so a
+// text cannot slip past the walk in a form it does not read.
+#include "app/localization/venkal_localization_catalog.h"
+
+#include "tests/app/design/design_test_resources.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace venkal {
+namespace {
+
+struct CodeToken {
+    enum class Kind { text, character, word, number, punctuation };
+    Kind kind;
+    QString value; // decoded for texts and characters
+    int line;
+};
+
+bool isHan(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF);
+}
+
+bool isKanaOrHangul(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) || (u >= 0xAC00 && u <= 0xD7AF)
+        || (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F);
+}
+
+bool containsHan(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isHan);
+}
+
+bool containsHangul(const QString& text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7AF; });
+}
+
+bool containsKanaOrHangul(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isKanaOrHangul);
+}
+
+bool isWordCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+QString decodedLiteralBody(QStringView body)
+{
+    QString decoded;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] != u'\\' || i + 1 >= body.size()) {
+            decoded += body[i];
+            continue;
+        }
+        const QChar escape = body[++i];
+        switch (escape.unicode()) {
+        case 'n':
+            decoded += u'\n';
+            break;
+        case 't':
+            decoded += u'\t';
+            break;
+        case 'r':
+            decoded += u'\r';
+            break;
+        case 'u':
+        case 'U': {
+            const int digits = escape == u'u' ? 4 : 8;
+            const char32_t code = body.mid(i + 1, digits).toUInt(nullptr, 16);
+            decoded += QString::fromUcs4(&code, 1);
+            i += digits;
+            break;
+        }
+        case 'x': {
+            qsizetype end = i + 1;
+            while (end < body.size() && QStringLiteral("0123456789abcdefABCDEF").contains(body[end]))
+                ++end;
+            decoded += QChar(body.mid(i + 1, end - i - 1).toUShort(nullptr, 16));
+            i = end - 1;
+            break;
+        }
+        default:
+            decoded += escape;
+        }
+    }
+    return decoded;
+}
+
+// The tokens of a C++ source: comments and preprocessor lines left out, string and character
+// literals decoded (adjacent literals stay separate tokens; prefixes and suffixes dropped).
+std::vector<CodeToken> codeTokens(const QString& source)
+{
+    std::vector<CodeToken> tokens;
+    int line = 1;
+    bool lineStart = true;
+    const qsizetype n = source.size();
+    qsizetype i = 0;
+    auto advanceTo = [&](qsizetype end) {
+        for (; i < end && i < n; ++i) {
+            if (source[i] == u'\n')
+                ++line;
+        }
+    };
+    while (i < n) {
+        const QChar c = source[i];
+        if (c == u'\n') {
+            ++line;
+            ++i;
+            lineStart = true;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (lineStart && c == u'#') {
+            qsizetype end = i;
+            while (end < n && (source[end] != u'\n' || (end > 0 && source[end - 1] == u'\\')))
+                ++end;
+            advanceTo(end);
+            continue;
+        }
+        lineStart = false;
+        const QChar next = i + 1 < n ? source[i + 1] : QChar();
+        if (c == u'/' && next == u'/') {
+            while (i < n && source[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && next == u'*') {
+            const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
+            advanceTo(end < 0 ? n : end + 2);
+            continue;
+        }
+        // A literal, with its optional encoding prefix and raw marker.
+        qsizetype wordEnd = i;
+        while (wordEnd < n && isWordCharacter(source[wordEnd]))
+            ++wordEnd;
+        const QStringView word = QStringView(source).mid(i, wordEnd - i);
+        static const QSet<QString> prefixes { QString(), QStringLiteral("u8"), QStringLiteral("u"), QStringLiteral("U"),
+            QStringLiteral("L"), QStringLiteral("R"), QStringLiteral("u8R"), QStringLiteral("uR"), QStringLiteral("UR"),
+            QStringLiteral("LR") };
+        if (wordEnd < n && (source[wordEnd] == u'"' || source[wordEnd] == u'\'') && wordEnd - i <= 3
+            && prefixes.contains(word.toString())) {
+            const int startLine = line;
+            const QChar quote = source[wordEnd];
+            QString value;
+            qsizetype end;
+            if (word.endsWith(u'R') && quote == u'"') {
+                const qsizetype open = source.indexOf(u'(', wordEnd);
+                const QString closing = u')' + source.mid(wordEnd + 1, open - wordEnd - 1) + u'"';
+                const qsizetype close = source.indexOf(closing, open);
+                value = source.mid(open + 1, close - open - 1);
+                end = close + closing.size();
+            } else {
+                end = wordEnd + 1;
+                while (end < n && source[end] != quote) {
+                    if (source[end] == u'\\')
+                        ++end;
+                    ++end;
+                }
+                value = decodedLiteralBody(QStringView(source).mid(wordEnd + 1, end - wordEnd - 1));
+                ++end;
+            }
+            while (end < n && isWordCharacter(source[end])) // a user-defined suffix ("_s")
+                ++end;
+            advanceTo(end);
+            tokens.push_back({ quote == u'"' ? CodeToken::Kind::text : CodeToken::Kind::character, value, startLine });
+            continue;
+        }
+        if (wordEnd > i) {
+            const bool number = c.isDigit();
+            if (number) {
+                while (wordEnd < n
+                    && (isWordCharacter(source[wordEnd]) || source[wordEnd] == u'.' || source[wordEnd] == u'\''))
+                    ++wordEnd;
+            }
+            tokens.push_back(
+                { number ? CodeToken::Kind::number : CodeToken::Kind::word, source.mid(i, wordEnd - i), line });
+            i = wordEnd;
+            continue;
+        }
+        const bool pair = (c == u':' && next == u':') || (c == u'-' && next == u'>');
+        tokens.push_back({ CodeToken::Kind::punctuation, pair ? QString(c) + next : QString(c), line });
+        i += pair ? 2 : 1;
+    }
+    return tokens;
+}
+
+// A text as its use site writes it: literal pieces and values (nothing), in order.
+struct WrittenText {
+    QList<std::optional<QString>> pieces;
+
+    QString literals() const
+    {
+        QString all;
+        for (const std::optional<QString>& piece : pieces)
+            all += piece.value_or(QString());
+        return all;
+    }
+    bool isChinese() const { return containsHan(literals()) && !containsKanaOrHangul(literals()); }
+    bool isEnglish() const
+    {
+        const QString all = literals();
+        return !containsHan(all) && !containsKanaOrHangul(all)
+            && std::any_of(all.begin(), all.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; });
+    }
+    // The catalog's form: each value a placeholder "{i}", numbered in order of appearance.
+    QString catalogForm() const
+    {
+        QString form;
+        int next = 0;
+        for (const std::optional<QString>& piece : pieces)
+            form += piece ? *piece : QLatin1Char('{') + QString::number(next++) + QLatin1Char('}');
+        return form;
+    }
+};
+
+struct TextPair {
+    int line;
+    QString chinese;
+    QString english; // the catalog form
+};
+
+class InterfaceTextScan {
+public:
+    explicit InterfaceTextScan(const QString& source) : m_tokens(codeTokens(source))
+    {
+        matchBrackets();
+        for (size_t open = 0; open < m_tokens.size(); ++open) {
+            if (m_close[open] >= 0)
+                readList(open);
+        }
+        readLookupCalls();
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            if (m_tokens[i].kind != CodeToken::Kind::text || m_consumed.contains(qsizetype(i)))
+                continue;
+            if (isLanguageCase(qsizetype(i)))
+                m_fixedTexts.append(m_tokens[i].value);
+            else if (WrittenText { { m_tokens[i].value } }.isChinese() && !readConstantPair(qsizetype(i)))
+                m_unread.append({ m_tokens[i].line, m_tokens[i].value, QString() });
+        }
+    }
+
+    const QList<TextPair>& pairs() const { return m_pairs; }
+    // The literals of rows of the eight languages and of switches on the language.
+    const QStringList& fixedTexts() const { return m_fixedTexts; }
+    // Chinese literals in none of the forms the walk reads.
+    const QList<TextPair>& unread() const { return m_unread; }
+
+private:
+    using Range = std::pair<qsizetype, qsizetype>; // [first, last)
+
+    bool isPunctuation(qsizetype i, const char* text) const
+    {
+        return i >= 0 && i < qsizetype(m_tokens.size()) && m_tokens[size_t(i)].kind == CodeToken::Kind::punctuation
+            && m_tokens[size_t(i)].value == QLatin1String(text);
+    }
+    bool isOpener(qsizetype i) const { return isPunctuation(i, "(") || isPunctuation(i, "{") || isPunctuation(i, "["); }
+    bool isCloser(qsizetype i) const { return isPunctuation(i, ")") || isPunctuation(i, "}") || isPunctuation(i, "]"); }
+
+    void matchBrackets()
+    {
+        // How many texts with Chinese characters come before each token.
+        m_hanTexts.assign(m_tokens.size() + 1, 0);
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            m_hanTexts[i + 1] = m_hanTexts[i]
+                + (m_tokens[i].kind == CodeToken::Kind::text && containsHan(m_tokens[i].value) ? 1 : 0);
+        }
+        m_close.assign(m_tokens.size(), -1);
+        std::vector<qsizetype> open;
+        for (qsizetype i = 0; i < qsizetype(m_tokens.size()); ++i) {
+            if (isOpener(i)) {
+                open.push_back(i);
+            } else if (isCloser(i) && !open.empty()) {
+                m_close[size_t(open.back())] = i;
+                open.pop_back();
+            }
+        }
+    }
+
+    // The items of the list opened at `open`, split at its own commas.
+    QList<Range> items(qsizetype open) const
+    {
+        QList<Range> found;
+        qsizetype start = open + 1;
+        for (qsizetype i = open + 1; i < m_close[size_t(open)]; ++i) {
+            if (isOpener(i) && m_close[size_t(i)] >= 0) {
+                i = m_close[size_t(i)];
+            } else if (isPunctuation(i, ",")) {
+                found.append({ start, i });
+                start = i + 1;
+            }
+        }
+        if (start < m_close[size_t(open)]) // a trailing comma ends no item
+            found.append({ start, m_close[size_t(open)] });
+        return found;
+    }
+
+    // An expression made of literals and values joined by "+"; nothing for any other form.
+    std::optional<WrittenText> writtenText(Range range) const
+    {
+        QList<Range> operands;
+        qsizetype start = range.first;
+        for (qsizetype i = range.first; i < range.second; ++i) {
+            if (isOpener(i) && m_close[size_t(i)] >= 0 && m_close[size_t(i)] < range.second) {
+                i = m_close[size_t(i)];
+                continue;
+            }
+            const CodeToken& token = m_tokens[size_t(i)];
+            if (token.kind != CodeToken::Kind::punctuation)
+                continue;
+            if (token.value == QLatin1String("+")) {
+                operands.append({ start, i });
+                start = i + 1;
+            } else if (token.value != QLatin1String("::") && token.value != QLatin1String(".")
+                && token.value != QLatin1String("->") && token.value != QLatin1String("*")
+                && token.value != QLatin1String("&")) {
+                return std::nullopt; // a condition, a comparison, an assignment...
+            }
+        }
+        operands.append({ start, range.second });
+        WrittenText text;
+        bool anyLiteral = false;
+        for (const Range& operand : operands) {
+            const std::optional<QList<std::optional<QString>>> literal = literalOperand(operand);
+            if (literal) {
+                text.pieces += *literal;
+                anyLiteral = true;
+            } else if (operand.first < operand.second) {
+                text.pieces.append(std::nullopt);
+            }
+        }
+        if (!anyLiteral)
+            return std::nullopt;
+        return text;
+    }
+
+    // A literal, maybe wrapped (QStringLiteral, QString::fromUtf8, QLatin1Char...) and maybe
+    // filled by .arg(): its pieces, "%n" turned into values; nothing for any other operand.
+    std::optional<QList<std::optional<QString>>> literalOperand(Range range) const
+    {
+        static const QSet<QString> wrappers { QStringLiteral("QStringLiteral"), QStringLiteral("QString"),
+            QStringLiteral("QLatin1String"), QStringLiteral("QLatin1StringView"), QStringLiteral("QStringView"),
+            QStringLiteral("QLatin1Char"), QStringLiteral("QChar"), QStringLiteral("fromUtf8"),
+            QStringLiteral("fromUtf16"), QStringLiteral("fromLatin1") };
+        QString literal;
+        bool seenLiteral = false;
+        qsizetype i = range.first;
+        for (; i < range.second; ++i) {
+            const CodeToken& token = m_tokens[size_t(i)];
+            if (token.kind == CodeToken::Kind::text || token.kind == CodeToken::Kind::character) {
+                literal += token.value;
+                seenLiteral = true;
+            } else if ((token.kind == CodeToken::Kind::word && wrappers.contains(token.value)) || isPunctuation(i, "::")
+                || isPunctuation(i, "(") || isPunctuation(i, ")")) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        if (!seenLiteral)
+            return std::nullopt;
+        int argValues = 0;
+        while (i < range.second) {
+            // .arg(a) or .arg(a, b, ...)
+            if (!isPunctuation(i, ".") || i + 2 >= range.second || m_tokens[size_t(i + 1)].value != QLatin1String("arg")
+                || !isPunctuation(i + 2, "(") || m_close[size_t(i + 2)] < 0)
+                return std::nullopt;
+            argValues += int(items(i + 2).size());
+            i = m_close[size_t(i + 2)] + 1;
+            while (i < range.second && isPunctuation(i, ")"))
+                ++i;
+        }
+        if (argValues == 0)
+            return QList<std::optional<QString>> { literal };
+        QList<std::optional<QString>> pieces;
+        qsizetype from = 0;
+        for (qsizetype at = literal.indexOf(u'%'); at >= 0; at = literal.indexOf(u'%', at + 1)) {
+            if (at + 1 < literal.size() && literal[at + 1].isDigit() && literal[at + 1] != u'0') {
+                pieces.append(literal.mid(from, at - from));
+                pieces.append(std::nullopt);
+                from = at + 2;
+                ++at;
+            }
+        }
+        pieces.append(literal.mid(from));
+        return pieces;
+    }
+
+    void consume(Range range)
+    {
+        for (qsizetype i = range.first; i < range.second; ++i) {
+            if (m_tokens[size_t(i)].kind == CodeToken::Kind::text)
+                m_consumed.insert(i);
+        }
+    }
+    bool rangeHas(Range range, bool (*test)(const QString&)) const
+    {
+        for (qsizetype i = range.first; i < range.second; ++i) {
+            if (m_tokens[size_t(i)].kind == CodeToken::Kind::text && test(m_tokens[size_t(i)].value))
+                return true;
+        }
+        return false;
+    }
+    bool allConsumed(Range range) const
+    {
+        for (qsizetype i = range.first; i < range.second; ++i) {
+            if (m_tokens[size_t(i)].kind == CodeToken::Kind::text && !m_consumed.contains(i))
+                return false;
+        }
+        return true;
+    }
+
+    void addPair(Range chinese, Range english, const WrittenText& chineseText, const WrittenText& englishText)
+    {
+        m_pairs.append({ m_tokens[size_t(chinese.first)].line, chineseText.catalogForm(), englishText.catalogForm() });
+        consume(chinese);
+        consume(english);
+    }
+
+    void readList(qsizetype open)
+    {
+        // Most lists hold no Chinese at all.
+        if (m_hanTexts[size_t(m_close[size_t(open)])] == m_hanTexts[size_t(open)])
+            return;
+        const QList<Range> list = items(open);
+        // A row of the eight languages (in any order) is a fixed text, not a lookup.
+        auto anyItemHas = [&](bool (*test)(const QString&)) {
+            return std::any_of(list.begin(), list.end(), [&](const Range& item) { return rangeHas(item, test); });
+        };
+        if (list.size() == 8 && anyItemHas(containsHan) && anyItemHas(containsHangul)) {
+            for (qsizetype i = open; i < m_close[size_t(open)]; ++i) {
+                if (m_tokens[size_t(i)].kind == CodeToken::Kind::text)
+                    m_fixedTexts.append(m_tokens[size_t(i)].value);
+            }
+            consume({ open, m_close[size_t(open)] });
+            return;
+        }
+        QList<std::optional<WrittenText>> texts;
+        QList<int> chinese;
+        for (int i = 0; i < list.size(); ++i) {
+            texts.append(writtenText(list[i]));
+            if (texts.last() && texts.last()->isChinese() && !allConsumed(list[i]))
+                chinese.append(i);
+        }
+        if (chinese.isEmpty())
+            return;
+        auto englishAt = [&](int i) { return i >= 0 && i < list.size() && texts[i] && texts[i]->isEnglish(); };
+        // The list's order: Chinese before English unless only English before Chinese fits.
+        const bool chineseFirst = std::all_of(chinese.begin(), chinese.end(), [&](int i) { return englishAt(i + 1); });
+        const bool englishFirst = std::all_of(chinese.begin(), chinese.end(), [&](int i) { return englishAt(i - 1); });
+        for (int i : chinese) {
+            int partner = -1;
+            if (chineseFirst)
+                partner = i + 1;
+            else if (englishFirst)
+                partner = i - 1;
+            else if (englishAt(i + 1))
+                partner = i + 1;
+            else if (englishAt(i - 1))
+                partner = i - 1;
+            if (partner >= 0)
+                addPair(list[i], list[partner], *texts[i], *texts[partner]);
+        }
+    }
+
+    // A pair whose Chinese side carries no Chinese characters ("Dark" / "Dark"), handed
+    // straight to a lookup: Chinese first.
+    void readLookupCalls()
+    {
+        static const QSet<QString> lookups { QStringLiteral("text"), QStringLiteral("localized"),
+            QStringLiteral("pair"), QStringLiteral("pairTitle"), QStringLiteral("templateText") };
+        for (qsizetype i = 0; i + 1 < qsizetype(m_tokens.size()); ++i) {
+            if (m_tokens[size_t(i)].kind != CodeToken::Kind::word || !lookups.contains(m_tokens[size_t(i)].value)
+                || !isPunctuation(i + 1, "(") || m_close[size_t(i + 1)] < 0)
+                continue;
+            const QList<Range> list = items(i + 1);
+            for (int k = 0; k + 1 < list.size(); ++k) {
+                const std::optional<WrittenText> first = writtenText(list[k]);
+                const std::optional<WrittenText> second = writtenText(list[k + 1]);
+                if (first && second && first->isEnglish() && second->isEnglish() && !allConsumed(list[k + 1])) {
+                    addPair(list[k], list[k + 1], *first, *second);
+                    break;
+                }
+            }
+        }
+    }
+
+    // The statement around a token: [after the last ";", "{" or "}" before it, its ";").
+    std::optional<Range> statementAround(qsizetype i) const
+    {
+        qsizetype first = i;
+        while (first > 0 && !isPunctuation(first - 1, ";") && !isPunctuation(first - 1, "{")
+            && !isPunctuation(first - 1, "}"))
+            --first;
+        qsizetype last = i;
+        while (last < qsizetype(m_tokens.size()) && !isPunctuation(last, ";") && !isPunctuation(last, "{")
+            && !isPunctuation(last, "}"))
+            ++last;
+        if (!isPunctuation(last, ";"))
+            return std::nullopt;
+        return Range { first, last };
+    }
+    // The value of "... = value;".
+    std::optional<Range> initializer(Range statement) const
+    {
+        for (qsizetype i = statement.first; i < statement.second; ++i) {
+            if (isOpener(i) && m_close[size_t(i)] >= 0)
+                i = m_close[size_t(i)];
+            else if (isPunctuation(i, "="))
+                return Range { i + 1, statement.second };
+        }
+        return std::nullopt;
+    }
+
+    // Two constants declared one after the other, one Chinese and one English.
+    bool readConstantPair(qsizetype i)
+    {
+        const std::optional<Range> statement = statementAround(i);
+        const std::optional<Range> value = statement ? initializer(*statement) : std::nullopt;
+        const std::optional<WrittenText> chinese = value ? writtenText(*value) : std::nullopt;
+        if (!chinese || !chinese->isChinese())
+            return false;
+        const std::optional<Range> before = statement->first > 0 && isPunctuation(statement->first - 1, ";")
+            ? statementAround(statement->first - 2)
+            : std::nullopt;
+        const std::optional<Range> after = statementAround(statement->second + 1);
+        for (const std::optional<Range>& neighbour : { after, before }) {
+            const std::optional<Range> neighbourValue = neighbour ? initializer(*neighbour) : std::nullopt;
+            const std::optional<WrittenText> english = neighbourValue ? writtenText(*neighbourValue) : std::nullopt;
+            if (english && english->isEnglish()) {
+                addPair(*value, *neighbourValue, *chinese, *english);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // `case ...::chinese: return QStringLiteral("...")`: the use site's own text per language.
+    bool isLanguageCase(qsizetype i) const
+    {
+        static const QSet<QString> skipped { QStringLiteral("return"), QStringLiteral("QStringLiteral"),
+            QStringLiteral("QString"), QStringLiteral("fromUtf8"), QStringLiteral("QLatin1String"), QStringLiteral("("),
+            QStringLiteral("::") };
+        qsizetype at = i - 1;
+        while (at >= 0 && skipped.contains(m_tokens[size_t(at)].value))
+            --at;
+        static const QSet<QString> languages { QStringLiteral("english"), QStringLiteral("spanish"),
+            QStringLiteral("german"), QStringLiteral("french"), QStringLiteral("portuguese"), QStringLiteral("chinese"),
+            QStringLiteral("japanese"), QStringLiteral("korean") };
+        return isPunctuation(at, ":") && at > 0 && languages.contains(m_tokens[size_t(at - 1)].value);
+    }
+
+    std::vector<CodeToken> m_tokens;
+    std::vector<qsizetype> m_close;
+    std::vector<int> m_hanTexts;
+    QSet<qsizetype> m_consumed;
+    QList<TextPair> m_pairs;
+    QStringList m_fixedTexts;
+    QList<TextPair> m_unread;
+};
+
+// The catalog's templates made only of placeholders and separators: they match nearly any
+// text and return it unchanged, so a text that only they match has no entry.
+bool isCatchAll(const CompiledTemplateEntry& entry)
+{
+    static const QSet<QString> patterns = [] {
+        QSet<QString> all;
+        for (const char* catchAll : { "{0}", "{0} {1}", "{0} / {1}", "{0} · {1}" })
+            all.insert(CompiledTemplateEntry::regexPattern(QString::fromUtf8(catchAll)));
+        return all;
+    }();
+    return patterns.contains(entry.regex().pattern());
+}
+
+// The catalog languages in which a text in its catalog form has no entry of its own: the
+// exact entry, else the first template that matches it with sample values.
+QStringList languagesWithoutEntry(const VenkalLocalizationCatalog& catalog, const QString& english)
+{
+    QString sample = english;
+    for (int k = 0; k < 4; ++k)
+        sample.replace(
+            QLatin1Char('{') + QString::number(k) + QLatin1Char('}'), QStringLiteral("Va") + QString::number(k));
+    const CompiledTemplateEntry* matched = nullptr;
+    for (const CompiledTemplateEntry& entry : catalog.compiledTemplates()) {
+        if (entry.regex().match(sample).hasMatch()) {
+            matched = isCatchAll(entry) ? nullptr : &entry;
+            break;
+        }
+    }
+    static const std::pair<InterfaceLanguage, const char*> catalogLanguages[]
+        = { { InterfaceLanguage::spanish, "es" }, { InterfaceLanguage::german, "de" },
+              { InterfaceLanguage::french, "fr" }, { InterfaceLanguage::portuguese, "pt" },
+              { InterfaceLanguage::japanese, "ja" }, { InterfaceLanguage::korean, "ko" } };
+    QStringList missing;
+    for (const auto& [language, code] : catalogLanguages) {
+        const std::optional<QString> exact = catalog.localizedText(sample, language);
+        const std::optional<QString> rendered = matched ? matched->render(sample, language) : std::nullopt;
+        if ((!exact || exact->trimmed().isEmpty()) && (!rendered || rendered->trimmed().isEmpty()))
+            missing.append(QLatin1String(code));
+    }
+    return missing;
+}
+
+// Files whose Chinese literals are data, not interface texts.
+const QSet<QString>& filesWithoutInterfaceTexts()
+{
+    static const QSet<QString> files {
+        // Rules that rewrite the user's Chinese dictation.
+        QStringLiteral("dictation/formatting/style_formatter.cpp"),
+        // Instructions sent to the language model.
+        QStringLiteral("dictation/polish/clients/smart_reply_backend_client.cpp"),
+        QStringLiteral("dictation/pipeline/voice_pipeline_measures.cpp"),
+        // Application names matched against the focused application.
+        QStringLiteral("insertion/focus/text_injector_configuration.cpp"),
+        QStringLiteral("dictation/routes/firebase_cross_language_app_category.cpp"),
+        // Service names filled into texts as values ("The {0} endpoint is missing.").
+        QStringLiteral("account/backend/firebase_authenticated_service_kind.cpp"),
+    };
+    return files;
+}
+
+TEST(InterfaceTextCoverage, TheWalkReadsEveryFormOfPair)
+{
+    const QString source = QStringLiteral(R"cpp(
+        #include "app/x.h" // "注释"
+        QString a() { return copy.text(QStringLiteral("录音中"), QStringLiteral("Recording")); }
+        QString b() { return localized(language, QStringLiteral("按下 ") + key + QStringLiteral(" 开始。"),
+                                       QStringLiteral("Press ") + key + QStringLiteral(" to start.")); }
+        Entry entries[] = { { "code", QStringLiteral("Try again."), QStringLiteral("请重试。") } };
+        Texts t = { u"Add a key", u"加一个键", u"Use Ctrl.", u"请用 Ctrl。" };
+        QString c() { return localized(language, QStringLiteral("%1 还没准备好。").arg(name),
+                                       QStringLiteral("%1 isn't ready yet.").arg(name)); }
+        const QString notTested = QStringLiteral("Not tested");
+        const QString notTestedChinese = QStringLiteral("未测试");
+        QString d() { return textInRow(language, { "Listening", "Escuchando", "Hört zu", "Écoute", "Ouvindo",
+                                                    "正在听", "聞き取り中", "듣는 중" }); }
+        QString e() { switch (language) { case InterfaceLanguage::chinese: return QStringLiteral("联系我们"); } }
+        QString f() { return title(QStringLiteral("Dark"), QStringLiteral("Dark")) + pair("Dark", "Dark"); }
+        QString g() { return chinese ? QStringLiteral("没有目标。") : QStringLiteral("No target."); }
+        /* "块注释" */ QString h() { return x + QLatin1Char('.') + "Signed in as " /* "登录" */; }
+    )cpp");
+    const InterfaceTextScan scan(source);
+    std::map<QString, QString> pairs;
+    for (const TextPair& pair : scan.pairs())
+        pairs.emplace(pair.chinese, pair.english);
+    const std::map<QString, QString> expected {
+        { QStringLiteral("录音中"), QStringLiteral("Recording") },
+        { QStringLiteral("按下 {0} 开始。"), QStringLiteral("Press {0} to start.") },
+        { QStringLiteral("请重试。"), QStringLiteral("Try again.") },
+        { QStringLiteral("加一个键"), QStringLiteral("Add a key") },
+        { QStringLiteral("请用 Ctrl。"), QStringLiteral("Use Ctrl.") },
+        { QStringLiteral("{0} 还没准备好。"), QStringLiteral("{0} isn't ready yet.") },
+        { QStringLiteral("未测试"), QStringLiteral("Not tested") },
+        { QStringLiteral("Dark"), QStringLiteral("Dark") },
+    };
+    EXPECT_EQ(pairs, expected);
+    EXPECT_TRUE(scan.fixedTexts().contains(QStringLiteral("듣는 중")));
+    EXPECT_TRUE(scan.fixedTexts().contains(QStringLiteral("联系我们")));
+    // The text chosen without the lookup is reported, the fixed texts are not.
+    ASSERT_EQ(scan.unread().size(), 1);
+    EXPECT_EQ(scan.unread().first().chinese, QStringLiteral("没有目标。"));
+    EXPECT_EQ(scan.unread().first().line, 16);
+}
+
+TEST(InterfaceTextCoverage, TheCheckFindsATextWithoutItsEntry)
+{
+    const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+    EXPECT_TRUE(languagesWithoutEntry(catalog, QStringLiteral("Dashboard")).isEmpty());
+    EXPECT_TRUE(languagesWithoutEntry(catalog, QStringLiteral("Step {0} of {1}")).isEmpty());
+    // Only a template made of placeholders and separators matches these.
+    EXPECT_EQ(languagesWithoutEntry(catalog, QStringLiteral("No such interface text")).size(), 6);
+    EXPECT_EQ(languagesWithoutEntry(catalog, QStringLiteral("{0} · no such text")).size(), 6);
+
+    // A list that holds the English text in only some languages is named for the others.
+    LocalizedCatalogList partial;
+    partial.exactEntries.append({ QStringLiteral("Half done"),
+        { QStringLiteral("半分"), QStringLiteral("절반"), QString(), QString(), QString(), QString() } });
+    const VenkalLocalizationCatalog partialCatalog(partial, {});
+    EXPECT_EQ(languagesWithoutEntry(partialCatalog, QStringLiteral("Half done")),
+        (QStringList { QStringLiteral("es"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("pt") }));
+}
+
+// What the walk found in one source file.
+struct InterfaceSourceTexts {
+    QString path;
+    QList<TextPair> pairs;
+    QStringList fixedTexts;
+    QList<TextPair> unread;
+};
+
+// Every source of the program, scanned once per run (tests, tools and benchmarks show no
+// interface of it).
+const std::vector<InterfaceSourceTexts>& interfaceSources()
+{
+    static const std::vector<InterfaceSourceTexts> sources = [] {
+        const QStringList skipped { QStringLiteral("tests"), QStringLiteral("resources"), QStringLiteral("docs"),
+            QStringLiteral("scripts"), QStringLiteral("cmake"), QStringLiteral("tools"), QStringLiteral("bench"),
+            QStringLiteral("fuzz") };
+        std::vector<InterfaceSourceTexts> found;
+        const int filesRead
+            = testing::forEachCheckoutSource(skipped, [&](const QString& path, const QString& text, bool readable) {
+                  EXPECT_TRUE(readable) << path.toStdString();
+                  if (filesWithoutInterfaceTexts().contains(path))
+                      return;
+                  const InterfaceTextScan scan(text);
+                  found.push_back({ path, scan.pairs(), scan.fixedTexts(), scan.unread() });
+              });
+        EXPECT_GT(filesRead, 100) << "the source tree was not found";
+        return found;
+    }();
+    return sources;
+}
+
+TEST(InterfaceTextCoverage, EveryTextHandedToTheLookupHasItsEntryInEachLanguage)
+{
+    const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+    int textsRead = 0;
+    std::map<QString, QStringList> missing; // English text -> where, and the languages without it
+    QStringList unread;
+    for (const InterfaceSourceTexts& source : interfaceSources()) {
+        for (const TextPair& pair : source.pairs) {
+            ++textsRead;
+            const QStringList languages = languagesWithoutEntry(catalog, pair.english);
+            if (!languages.isEmpty())
+                missing[pair.english].append(source.path + QLatin1Char(':') + QString::number(pair.line)
+                    + QStringLiteral(" (") + languages.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        }
+        for (const TextPair& text : source.unread)
+            unread.append(
+                source.path + QLatin1Char(':') + QString::number(text.line) + QStringLiteral(": ") + text.chinese);
+    }
+    EXPECT_GT(textsRead, 200);
+    std::string report;
+    for (const auto& [english, places] : missing)
+        report += "\n  \"" + english.toStdString() + "\" at " + places.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(missing.empty()) << missing.size()
+                                 << " texts have no entry in resources/localization/ for the listed languages:"
+                                 << report;
+    EXPECT_TRUE(unread.isEmpty())
+        << "Chinese texts in no form the walk reads (write them as a Chinese and English pair handed to the lookup, "
+           "or as a row of the eight languages):\n  "
+        << unread.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// Every text the user reads names what this desktop uses: no place, key glyph or name of the
+// other system's settings, in any of the eight languages.
+TEST(InterfaceTextCoverage, NoTextSendsTheUserToAPlaceOfAnotherSystem)
+{
+    static const QRegularExpression otherSystem(QStringLiteral(
+        "\\bmacOS\\b|\\bMac\\b|System Settings|System Preferences|Privacy & Security|Keychain|Spotlight|\\bFinder\\b|"
+        "Command[+-]|Cmd[+-]|[⌘⌃⌥⇧]|系统设置|隐私与安全性|钥匙串|システム設定|キーチェーン|시스템 설정|키체인|"
+        "Systemeinstellungen|Réglages Système|Ajustes del Sistema|Ajustes do Sistema|Definições do Sistema|"
+        "Trousseau d’accès|Acceso a Llaveros|Porta-chaves|Schlüsselbundverwaltung|Befehl\\+|Commande\\+|Comando\\+"));
+    QStringList found;
+    auto check = [&](const QString& where, const QString& text) {
+        const QRegularExpressionMatch match = otherSystem.match(text);
+        if (match.hasMatch())
+            found.append(where + QStringLiteral(": \"") + match.captured() + QStringLiteral("\" in ") + text.left(90));
+    };
+    for (const InterfaceSourceTexts& source : interfaceSources()) {
+        for (const TextPair& pair : source.pairs) {
+            const QString where = source.path + QLatin1Char(':') + QString::number(pair.line);
+            check(where, pair.english);
+            check(where, pair.chinese);
+        }
+        for (const QString& text : source.fixedTexts)
+            check(source.path, text);
+    }
+    QDirIterator tables(
+        testing::checkoutResourcesFolder() + QStringLiteral("/localization"), { QStringLiteral("*.tsv") }, QDir::Files);
+    int tablesRead = 0;
+    while (tables.hasNext()) {
+        QFile table(tables.next());
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly)) << table.fileName().toStdString();
+        ++tablesRead;
+        const QStringList lines = QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            for (const QString& cell : lines[i].split(QLatin1Char('\t')))
+                check(QFileInfo(table.fileName()).fileName() + QLatin1Char(':') + QString::number(i + 1), cell);
+        }
+    }
+    EXPECT_EQ(tablesRead, 5);
+    EXPECT_TRUE(found.isEmpty()) << "say what this build uses (docs/architecture.md, the platform map):\n  "
+                                 << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,129 @@
+// Dictations through the hub's own pipeline: the recording control's stop hands the file to
+// the driver, which routes it over the hub's token front, admission and clients.
+
+#include "tests/dictation/recording/recording_control_fixture.h"
+
+#include "app/account/live_admission_hub_service.h"
+#include "app/errors/error_center_log.h"
+#include "audio/wav_file_writer.h"
+#include "tests/account/firebase_auth_service_fixture.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace venkal::testing {
+namespace {
+
+using Kind = StatusHUDController::Kind;
+
+class HubVoicePipelineTest : public RecordingControlFixture {
+protected:
+    void SetUp() override
+    {
+        runsPipeline = true;
+        // The application's own admission: its lifecycle answers only for recordings it began.
+        prepareHub = [this](AppState::Environment& env, HubServices& services) {
+            services.admission = std::make_unique<LiveAdmissionHubService>(BackendOrigins {});
+            if (identity) {
+                env.auth = &identity->start();
+                // Signed in before the hub starts: no guest adoption lands in the middle.
+                identity->signInGuest();
+            }
+        };
+    }
+    void TearDown() override
+    {
+        // The hub goes before the sign-in service it was given.
+        hub.reset();
+        identity.reset();
+    }
+
+    // One dictation of a second of 16 kHz audio, voiced or silent, to the end of its processing.
+    void dictate(bool voiced)
+    {
+        makeHub();
+        startRecording();
+        const std::optional<QString> file = driver->currentFile();
+        ASSERT_TRUE(file);
+        recordedFile = *file;
+        QFile wav(recordedFile);
+        ASSERT_TRUE(wav.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const int frames = 16000;
+        wav.write(WavFileWriter::header(16000, 1, std::uint32_t(frames * 2)));
+        QByteArray samples(frames * 2, '\0');
+        for (int i = 0; voiced && i < frames; ++i) {
+            const qint16 sample = qint16((i % 40 < 20) ? 6000 : -6000);
+            samples[2 * i] = char(sample & 0xff);
+            samples[2 * i + 1] = char((sample >> 8) & 0xff);
+        }
+        wav.write(samples);
+        wav.close();
+        // Longer than the limits under which a short take (or one the double tap started) is
+        // discarded unheard.
+        QThread::msleep(600);
+        stopRecording();
+    }
+
+    const AppErrorLogEntry* newestError() const
+    {
+        const QList<AppErrorLogEntry>& entries = hub->errorCenter().appErrorLogEntries();
+        return entries.isEmpty() ? nullptr : &entries.first();
+    }
+    void expectFailureShown(const QString& message)
+    {
+        EXPECT_EQ(eventCount(u"voice_process_canceled"_qs), 0) << "a failure reported as a cancel";
+        EXPECT_EQ(eventCount(u"voice_process_done"_qs), 1);
+        // The result follows the processing bar's short completion transition.
+        ASSERT_TRUE(waitUntil([&] { return hud().currentPresentation() && hud().currentPresentation()->kind != Kind::polishing; },
+            "the processing presentation to end"));
+        EXPECT_EQ(hud().currentPresentation()->kind, Kind::error);
+        EXPECT_EQ(hud().currentPresentation()->title.toStdString(), "Try again");
+        EXPECT_EQ(hud().currentPresentation()->detail.toStdString(), message.toStdString());
+        EXPECT_EQ(status().toStdString(), message.toStdString());
+        const AppErrorLogEntry* entry = newestError();
+        ASSERT_TRUE(entry) << "the error center holds no entry";
+        EXPECT_EQ(entry->area, u"voice_input"_qs);
+        EXPECT_EQ(entry->detail.toStdString(), message.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(recordedFile)) << "a recording no one keeps stayed on disk";
+    }
+
+    // The sign-in service with its configuration, when a test gives the hub one.
+    std::unique_ptr<AuthServiceFixture> identity;
+    QString recordedFile;
+};
+
+// A build without the sign-in configuration: the recording's start prepared no admission, and
+// the dictation ends with the sign-in service's own text, not a cancellation.
+TEST_F(HubVoicePipelineTest, WithoutTheSignInConfigurationTheFailureNamesIt)
+{
+    dictate(true);
+    expectFailureShown(u"The Firebase sign-in configuration file is missing."_qs);
+}
+
+// Signed in, in a build without a backend: the request cannot leave, and the user reads that
+// the endpoint is missing.
+TEST_F(HubVoicePipelineTest, WithoutABackendTheFailureNamesTheMissingEndpoint)
+{
+    identity = std::make_unique<AuthServiceFixture>();
+    dictate(true);
+    expectFailureShown(u"The AI Dictation endpoint is missing."_qs);
+}
+
+// In internal test mode a failed recording worth keeping is kept private, and the error center
+// names the copy.
+TEST_F(HubVoicePipelineTest, AKeptFailedRecordingIsNamedInTheErrorCenter)
+{
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    dictate(false);
+    const AppErrorLogEntry* entry = newestError();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->title, u"No microphone audio captured"_qs);
+    const QString kept = entry->context.value(u"preserved_audio_path"_qs);
+    ASSERT_FALSE(kept.isEmpty()) << "the entry does not name the kept recording";
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(QFileInfo(kept).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_FALSE(QFileInfo::exists(recordedFile)) << "the original stays only as the kept copy";
+}
+
+} // namespace
+} // namespace venkal::testing

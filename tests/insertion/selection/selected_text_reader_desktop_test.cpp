@@ -1,0 +1,96 @@
+#include "insertion/selection/selected_text_reader.h"
+
+#include "clipboard-support/core/xcb_selection_pasteboard.h"
+#include "clipboard-support/xcb_clipboard_source.h"
+#include "insertion/selection/desktop_selection_readers.h"
+#include "platform/linux/x11/x11_desktop_session.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "tests/support/clipboard_owner_process.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+#include "tests/support/xcb_child_test.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+constexpr char kSelectionDesktopTargetVariable[] = "VENKAL_SELECTION_DESKTOP_TARGET_PID";
+
+// The user's clipboard as another client reads it (the helper's reader, in process).
+std::optional<QString> selectionDesktopClipboardText()
+{
+    XcbClipboardSource source("CLIPBOARD", qgetenv("DISPLAY"));
+    return source.plainTextString();
+}
+
+// The selection reader over this desktop as the application makes it, with the helper's two
+// reads done in process by the same code: the sanitizer build's helper starts too slowly for
+// the copy's 900 ms.
+DesktopSelectionReaders selectionDesktopReaders()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    DesktopSelectionReaders::Options options;
+    options.displayName = display;
+    options.session = std::make_shared<X11DesktopSession>(display);
+    options.pasteboard = std::make_shared<X11Pasteboard>(display);
+    options.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
+    options.helperRead = [display](const QString& name, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
+        XcbClipboardSource source(name.toLatin1(), display, timeout);
+        return ClipboardReadReply::capture(source, true);
+    };
+    options.focusedProcess = []() -> std::optional<std::int32_t> {
+        const std::optional<std::int64_t> pid = xcbFocusedProcessID();
+        return pid ? std::optional<std::int32_t>(std::int32_t(*pid)) : std::nullopt;
+    };
+    return DesktopSelectionReaders::make(std::move(options));
+}
+
+// The target application is not on the accessibility bus, as many applications are not: its
+// selection can only be copied. The copy leases it by its X window and process, presses Ctrl+C
+// there and gives the user's clipboard back; the accessibility-only read finds nothing.
+TEST(SelectedTextReaderOnDesktop, AnApplicationWithoutAccessibilityIsReadByItsCopy)
+{
+    if (!testing::isXcbTestChild()) {
+        const testing::TestDesktop desktop(testing::TestDesktop::Options {.windowManager = true, .accessibility = true});
+        ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+        testing::TargetApp target(desktop, testing::TargetApp::Options {.accessibility = false, .extraArguments = {}});
+        ASSERT_TRUE(target.start()) << target.errorText().toStdString();
+        ASSERT_TRUE(desktop.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.windowId())}).succeeded());
+        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), QStringLiteral("keep these words apart")));
+        ASSERT_TRUE(target.focus(QStringLiteral("singleLine")));
+        ASSERT_TRUE(target.command({{"command", "select"}, {"field", "singleLine"}, {"start", 5}, {"length", 11}}));
+        testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("the user's own copy")}, desktop.environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        target.mark();
+        QProcessEnvironment environment = desktop.environment();
+        environment.insert(QString::fromLatin1(kSelectionDesktopTargetVariable), QString::number(target.pid()));
+        testing::runCurrentTestInXcbChild(environment);
+        // A round trip: every key line the target printed meanwhile has been read.
+        ASSERT_TRUE(target.focus(QStringLiteral("singleLine")));
+        bool copied = false;
+        for (const QJsonObject& key : target.keyLinesSinceMark())
+            copied = copied || key.value("text").toString() == QStringLiteral("\u0003");
+        EXPECT_TRUE(copied) << target.transcript().toStdString();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const std::int32_t target = qEnvironmentVariableIntValue(kSelectionDesktopTargetVariable);
+    ASSERT_TRUE(testing::waitUntil([&] { return xcbFocusedProcessID() == std::optional<std::int64_t>(target); }, "the target to have the focus"));
+    const DesktopSelectionReaders readers = selectionDesktopReaders();
+
+    EXPECT_EQ(testing::resultOf(readers.selectedText->readSelectedText(false, false)), std::nullopt);
+    for (const bool prefer : {false, true}) {
+        SCOPED_TRACE(prefer ? "copy first" : "accessibility first");
+        EXPECT_EQ(testing::resultOf(readers.selectedText->readSelectedText(true, prefer)), std::optional<QString>(QStringLiteral("these words")));
+        EXPECT_EQ(selectionDesktopClipboardText(), std::optional<QString>(QStringLiteral("the user's own copy")));
+    }
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,142 @@
+#include "voice-workflows/voice_workflow_client_execution_policy.h"
+#include "voice-workflows/voice_workflow_connector_identity.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using Kind = VoiceWorkflowConnectorKind;
+using Transport = ConnectedAppTransportKind;
+
+constexpr Kind kAllKinds[] = { Kind::flomoMCP, Kind::obsidianVault, Kind::appleMail, Kind::appleNotes,
+    Kind::appleReminders, Kind::appleCalendar, Kind::thingsURLScheme, Kind::todoistAPI, Kind::notionAPI,
+    Kind::gmailAPI, Kind::googleCalendarAPI, Kind::remoteMCP };
+
+TEST(ConnectedAppTransport, FlomoSecretDecidesBetweenWebhookAndMcp)
+{
+    struct Case {
+        const char* secret;
+        Transport expected;
+    };
+    const Case cases[] = {
+        { "https://flomoapp.com/iwh/abc/def/", Transport::webhook },
+        { "  \n https://flomoapp.com/iwh/abc/ \t", Transport::webhook },
+        { "HTTPS://FLOMOAPP.COM/IWH/ABC/", Transport::webhook },
+        { "http://flomoapp.com/iwh/abc/", Transport::mcp },
+        { "https://flomoapp.com/mcp", Transport::mcp },
+        { "https://flomoapp.com/iwh", Transport::mcp },
+        { "https://api.flomoapp.com/iwh/abc/", Transport::mcp },
+        { "https://flomoapp.com.evil.example/iwh/abc/", Transport::mcp },
+        { "https://evil.example/iwh/flomoapp.com/", Transport::mcp },
+        { "not a url at all", Transport::mcp },
+        { "", Transport::mcp },
+        { "https:///iwh/abc", Transport::mcp },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(connectedAppTransport(Kind::flomoMCP, QString::fromUtf8(c.secret)), c.expected) << c.secret;
+}
+
+TEST(ConnectedAppTransport, OtherKindsHaveNoTransportWhateverTheSecret)
+{
+    for (Kind kind : kAllKinds) {
+        if (kind == Kind::flomoMCP)
+            continue;
+        EXPECT_EQ(connectedAppTransport(kind, QStringLiteral("https://flomoapp.com/iwh/abc/")), std::nullopt);
+        EXPECT_EQ(connectedAppTransport(kind, QStringLiteral("not a url")), std::nullopt);
+    }
+}
+
+TEST(ConnectorProductKey, RemoteMcpKeyFoldsTheDisplayName)
+{
+    EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::remoteMCP, QStringLiteral("  My\nServer"), std::nullopt),
+        QStringLiteral("remote_mcp:my server"));
+    EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::remoteMCP, QStringLiteral("\tA  \r\n b "), Transport::webhook),
+        QStringLiteral("remote_mcp:a b"));
+    EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::remoteMCP, QString(), std::nullopt),
+        QStringLiteral("remote_mcp:remote mcp"));
+    EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::remoteMCP, QStringLiteral(" \n "), std::nullopt),
+        QStringLiteral("remote_mcp:remote mcp"));
+}
+
+TEST(ConnectorProductKey, FlomoKeyFollowsTheTransportOnly)
+{
+    EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::flomoMCP, QStringLiteral("Mine"), std::nullopt),
+        QStringLiteral("flomo:mcp"));
+    const std::pair<Transport, const char*> words[] = { { Transport::nativeAPI, "flomo:native_api" },
+        { Transport::localFile, "flomo:local_file" }, { Transport::webhook, "flomo:webhook" },
+        { Transport::oauthAPI, "flomo:oauth_api" }, { Transport::mcp, "flomo:mcp" } };
+    for (const auto& [transport, key] : words)
+        EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::flomoMCP, QString(), transport), QLatin1String(key));
+}
+
+TEST(ConnectorProductKey, FixedKindsIgnoreNameAndTransportAndKeysAreDistinct)
+{
+    QSet<QString> keys;
+    for (Kind kind : kAllKinds) {
+        const QString key = voiceWorkflowConnectorProductKey(kind, QStringLiteral("Any"), std::nullopt);
+        if (kind != Kind::flomoMCP && kind != Kind::remoteMCP) {
+            EXPECT_EQ(voiceWorkflowConnectorProductKey(kind, QStringLiteral("Other"), Transport::webhook), key);
+        }
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys.size(), 12);
+    EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::thingsURLScheme, QString(), std::nullopt),
+        QStringLiteral("things"));
+    EXPECT_EQ(voiceWorkflowConnectorProductKey(Kind::googleCalendarAPI, QString(), std::nullopt),
+        QStringLiteral("google_calendar"));
+}
+
+TEST(DefaultToolName, EachKindHasItsOwnTool)
+{
+    EXPECT_EQ(defaultToolName(Kind::flomoMCP), QStringLiteral("memo_create"));
+    EXPECT_EQ(defaultToolName(Kind::appleMail), QStringLiteral("apple_mail.create_draft"));
+    EXPECT_EQ(defaultToolName(Kind::remoteMCP), QStringLiteral("remote_mcp.create"));
+    QSet<QString> names;
+    for (Kind kind : kAllKinds)
+        names.insert(defaultToolName(kind));
+    EXPECT_EQ(names.size(), 12);
+}
+
+TEST(FailedWriteLedgerStatus, DecidesWhetherTheItemMayExist)
+{
+    using Error = MCPClientManagerError;
+    using Status = VoiceWorkflowPlanStepLedgerStatus;
+    struct Case {
+        const char* name;
+        bool issued;
+        std::optional<Error> error;
+        Status expected;
+    };
+    const Case cases[] = {
+        { "not issued, unknown outcome error", false, Error::outcomeUnknownWithReference("r", "e"), Status::failed },
+        { "not issued, 500", false, Error::httpError(500, "x"), Status::failed },
+        { "not issued, foreign error", false, std::nullopt, Status::failed },
+        { "issued, foreign error", true, std::nullopt, Status::outcomeUnknown },
+        { "unknown with reference", true, Error::outcomeUnknownWithReference("r", "e"), Status::outcomeUnknown },
+        { "invalid response", true, Error::invalidResponse("x"), Status::outcomeUnknown },
+        { "http 500", true, Error::httpError(500, "x"), Status::outcomeUnknown },
+        { "http 400", true, Error::httpError(400, "x"), Status::outcomeUnknown },
+        { "http 401", true, Error::httpError(401, "x"), Status::failed },
+        { "http 403", true, Error::httpError(403, "x"), Status::failed },
+        { "http 429", true, Error::httpError(429, "x"), Status::failed },
+        { "connector 403", true, Error::connectorHTTPError(403, "x", Kind::notionAPI), Status::failed },
+        { "connector 502", true, Error::connectorHTTPError(502, "x", Kind::notionAPI), Status::outcomeUnknown },
+        { "preflight", true, Error::preflightFailure("e"), Status::failed },
+        { "missing credential", true, Error::missingCredential("x"), Status::failed },
+        { "invalid endpoint", true, Error::invalidEndpoint("x"), Status::failed },
+        { "no tools", true, Error::remoteMCPNoTools("x"), Status::failed },
+        { "unsupported", true, Error::unsupportedWorkflowCapability("x"), Status::failed },
+        { "missing connector", true, Error::plain(Error::Case::missingConnector), Status::failed },
+        { "things", true, Error::plain(Error::Case::thingsNotInstalled), Status::failed },
+        { "notion parent", true, Error::plain(Error::Case::notionNoWritableParent), Status::failed },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VoiceWorkflowClientExecutionPolicy::failedWriteLedgerStatus(c.issued, c.error), c.expected)
+            << c.name;
+}
+
+}  // namespace
+}  // namespace venkal

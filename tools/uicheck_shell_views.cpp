@@ -12,6 +12,7 @@
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/account/account_action_layout.h"
+#include "app/shell/account/settings_account_model.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/tarvo_sidebar_icon_button_widget.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
@@ -189,7 +190,7 @@ void accountPanelView(QWidget* host, const QString& language)
     auto* content = new QLabel(QStringLiteral("Ada Lovelace\nada@example.com"));
     content->setObjectName(QStringLiteral("sample-account"));
     content->setContentsMargins(18, 18, 18, 18);
-    auto* panel = new VenkalContainedAccountPanelWidget(
+    auto* panel = new VenkalContainedAccountPanelWidget(SettingsAccountModel::accountLabel(shellSampleLanguage(language)),
         VenkalCopy(shellSampleLanguage(language)).text(QStringLiteral("关闭"), QStringLiteral("Close")), {}, content, host);
     fillHost(host, panel);
 }

@@ -7,6 +7,7 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/account/account_action_layout.h"
 #include "app/shell/about/about_page_widget.h"
+#include "app/shell/account/settings_account_model.h"
 #include "app/shell/account/settings_account_widgets.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
@@ -270,8 +271,9 @@ void TarvoRootViewWidget::syncAccountPanel()
 {
     const bool wanted = m_model.isAccountPopoverPresented();
     if (wanted && !m_accountPanel) {
-        m_accountPanel = new VenkalContainedAccountPanelWidget(m_model.text(QStringLiteral("关闭"), QStringLiteral("Close")),
-            [this] { m_model.closeAccountPanel(); }, makeAccountPopover(), m_column);
+        m_accountPanel = new VenkalContainedAccountPanelWidget(SettingsAccountModel::accountLabel(m_model.language()),
+            m_model.text(QStringLiteral("关闭"), QStringLiteral("Close")), [this] { m_model.closeAccountPanel(); },
+            makeAccountPopover(), m_column);
         // Over the whole window rather than the column it is made for.
         m_accountPanel->setParent(this);
         placeAccountPanel();

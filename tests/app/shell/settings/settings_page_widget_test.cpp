@@ -212,9 +212,7 @@ TEST(SettingsAndAboutTexts, EveryTextShownInEnglishHasItsSixCatalogRows)
 
     // Fixed in all eight languages at their use site, or names that stay as they are.
     QSet<QString> ownTables { QStringLiteral("Venkal"), VenkalContact::title(InterfaceLanguage::english),
-        AboutPageModel::Links::build().supportEmail,
-        // The account card's identifier for assistive tools and tests.
-        QStringLiteral("settings-account-panel") };
+        AboutPageModel::Links::build().supportEmail };
     for (const char* name : { "settings.shareAppContext", "settings.account", "about.tagline" })
         ownTables.insert(fixed_texts::text(QString::fromLatin1(name), InterfaceLanguage::english));
     for (int language = 0; language < 8; ++language)

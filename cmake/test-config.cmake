@@ -20,3 +20,7 @@ set(VENKAL_BACKEND_TEST_ORIGIN "http://127.0.0.1:47831" CACHE STRING "" FORCE)
 set(VENKAL_BACKEND_TEST_PLATFORM "cloudflare" CACHE STRING "" FORCE)
 set(VENKAL_IDENTITY_TOOLKIT_BASE_URL "http://127.0.0.1:47832" CACHE STRING "" FORCE)
 set(VENKAL_SECURE_TOKEN_BASE_URL "http://127.0.0.1:47832" CACHE STRING "" FORCE)
+# The About page's links, so the views and the pictures of the test build show them.
+set(VENKAL_PRIVACY_POLICY_URL "https://venkal.example/privacy" CACHE STRING "" FORCE)
+set(VENKAL_TERMS_OF_SERVICE_URL "https://venkal.example/terms" CACHE STRING "" FORCE)
+set(VENKAL_SUPPORT_EMAIL "support@venkal.example" CACHE STRING "" FORCE)

@@ -1,5 +1,5 @@
 // venkal_design_assets: draws the design icons of the "DesignAssets" resource folder (the
-// sidebar's "ic_*" icons) as 48 × 48 black-on-transparent PNG files, to be coloured when drawn.
+// sidebar's and the Settings and About pages' "ic_*" icons) as 48 × 48 black-on-transparent PNG files, to be coloured when drawn.
 // The files in resources/DesignAssets are this program's output; scripts/make-design-assets
 // runs it.
 //
@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <cstdio>
 #include <functional>
@@ -77,6 +78,69 @@ void drawInfo(QPainter& painter)
     painter.drawRoundedRect(QRectF(21.8, 21, 4.4, 14), 2.2, 2.2);
 }
 
+void drawInput(QPainter& painter)
+{
+    // A sound wave: six bars of different heights around the middle line.
+    const qreal heights[] = { 10, 22, 32, 18, 26, 12 };
+    painter.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap));
+    for (int index = 0; index < 6; ++index) {
+        const qreal x = 8 + index * 6.4;
+        painter.drawLine(QPointF(x, 24 - heights[index] / 2), QPointF(x, 24 + heights[index] / 2));
+    }
+}
+
+void drawPermission(QPainter& painter)
+{
+    // A shield with a keyhole.
+    QPainterPath shield;
+    shield.moveTo(24, 6);
+    shield.lineTo(39, 11.5);
+    shield.cubicTo(39, 26, 33, 36, 24, 42);
+    shield.cubicTo(15, 36, 9, 26, 9, 11.5);
+    shield.closeSubpath();
+    painter.drawPath(shield);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QPointF(24, 21), 3.6, 3.6);
+    painter.drawRoundedRect(QRectF(22.3, 22, 3.4, 9), 1.5, 1.5);
+}
+
+void drawCommonText(QPainter& painter)
+{
+    // A page with a folded corner and three lines of text.
+    QPainterPath page;
+    page.moveTo(11, 6);
+    page.lineTo(29, 6);
+    page.lineTo(37, 14);
+    page.lineTo(37, 42);
+    page.lineTo(11, 42);
+    page.closeSubpath();
+    painter.drawPath(page);
+    painter.drawPolyline(QPolygonF { QPointF(29, 6), QPointF(29, 14), QPointF(37, 14) });
+    for (const qreal y : { 22.0, 28.5, 35.0 })
+        painter.drawLine(QPointF(17, y), QPointF(31, y));
+}
+
+void drawEmail(QPainter& painter)
+{
+    // An envelope.
+    painter.drawRoundedRect(QRectF(7, 11, 34, 26), 4, 4);
+    painter.drawPolyline(QPolygonF { QPointF(9, 14), QPointF(24, 26), QPointF(39, 14) });
+}
+
+void drawCopy(QPainter& painter)
+{
+    // Two sheets, the front one whole, the back one showing its corner.
+    painter.drawRoundedRect(QRectF(17, 15, 22, 26), 4, 4);
+    painter.drawPolyline(QPolygonF { QPointF(11, 33), QPointF(9, 33), QPointF(9, 9), QPointF(31, 9), QPointF(31, 11) });
+}
+
+void drawArrowRight(QPainter& painter)
+{
+    painter.drawLine(QPointF(9, 24), QPointF(38, 24));
+    painter.drawPolyline(QPolygonF { QPointF(27, 13), QPointF(38, 24), QPointF(27, 35) });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,6 +161,12 @@ int main(int argc, char** argv)
         { QStringLiteral("ic_studio"), drawStudio },
         { QStringLiteral("ic_settings"), drawSettings },
         { QStringLiteral("ic_info"), drawInfo },
+        { QStringLiteral("ic_input"), drawInput },
+        { QStringLiteral("ic_permission"), drawPermission },
+        { QStringLiteral("ic_common_text"), drawCommonText },
+        { QStringLiteral("ic_email"), drawEmail },
+        { QStringLiteral("ic_copy"), drawCopy },
+        { QStringLiteral("ic_arrow_right"), drawArrowRight },
     };
     for (const auto& [name, draw] : icons) {
         QImage image(assetSide, assetSide, QImage::Format_ARGB32_Premultiplied);

@@ -1,6 +1,8 @@
 #include "tools/uicheck_shell_views.h"
 
 #include "app/account/hub_account_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/venkal_text_style.h"
 #include "app/hub/app_state.h"
@@ -10,6 +12,7 @@
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/account/account_action_layout.h"
+#include "app/shell/account/settings_account_model.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/tarvo_sidebar_icon_button_widget.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
@@ -21,6 +24,9 @@
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/update/required_update_overlay_widget.h"
+#include "app/shortcuts/hotkey_center.h"
+#include "onboarding/profile/starter_pack_regeneration_sheet_model.h"
+#include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
@@ -60,6 +66,27 @@ VenkalUpdateInfo sampleVerdict()
     return verdict;
 }
 
+// The desktop's shortcut service as the sample shows it: every shortcut registers except the
+// voice-input chord, which another program holds.
+class SampleHotkeyCenter final : public HotkeyCenter {
+public:
+    void clearAll(bool) override { }
+    void rebuildModifierGestureMonitors() override { }
+    Result<quint32, HotkeyRegistrationFailure> registerHotkey(
+        const Hotkey& hotkey, std::function<bool()>, std::function<void()>) override
+    {
+        if (hotkey == Hotkey::modifierChord(Hotkey::command | Hotkey::option))
+            return Unexpected { HotkeyRegistrationFailure::systemRegistrationFailed(10) };
+        return ++m_next;
+    }
+    void setOnModifierDoubleTapPostActivationTapSuppressed(std::function<void(quint32)>) override { }
+    std::optional<quint32> registerTransientHotkey(quint32, quint32, std::function<void()>) override { return ++m_next; }
+    void removeTransientHotkey(quint32) override { }
+
+private:
+    quint32 m_next = 0;
+};
+
 // A hub of the tool's own: defaults in memory, files in a temporary folder, kept for the run.
 AppState& sampleHub(InterfaceLanguage language)
 {
@@ -77,7 +104,21 @@ AppState& sampleHub(InterfaceLanguage language)
         environment.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
         environment.lifecycle = &lifecycle;
         environment.temporaryDirectory = QDir::tempPath();
-        hub = std::make_unique<AppState>(std::move(environment), HubServices {});
+        HubServices services;
+        services.hotkeys = std::make_unique<SampleHotkeyCenter>();
+        hub = std::make_unique<AppState>(std::move(environment), std::move(services));
+        ExpressionWorkspace workspace = hub->userData().workspace();
+        workspace.hasCompletedOnboarding = true;
+        workspace.profile.displayName = QStringLiteral("Ada Lovelace");
+        workspace.profile.identity = QStringLiteral("Mathematician");
+        workspace.profile.avatarStyle = VenkalProfileAvatarStyle::writer;
+        hub->userData().setWorkspace(workspace);
+        FirebaseAuthenticatedUser user;
+        user.uid = QStringLiteral("sample");
+        user.email = QStringLiteral("ada.lovelace@analytical-engine.example");
+        user.displayName = QStringLiteral("Ada Lovelace");
+        hub->account().setFirebaseAuthenticatedUser(user);
+        hub->userData().setPermissions({ true, false });
     }
     AppSettings settings = hub->settingsModel().value();
     settings.interfaceLanguage = language;
@@ -97,27 +138,15 @@ void mainWindowView(QWidget* host, const QString& language, const QSize&, MainWi
     if (sample == MainWindowSample::requiredUpdate)
         hub.userData().setRequiredUpdateInfo(sampleVerdict());
     auto* view = new TarvoRootViewWidget(*model, host);
-    if (sample == MainWindowSample::accountPanel) {
-        view->setAccountPopoverFactory([language] {
-            auto* content = new QWidget;
-            auto* column = new QVBoxLayout(content);
-            auto* name = new QLabel(QStringLiteral("Ada Lovelace"), content);
-            name->setObjectName(QStringLiteral("sample-account-name"));
-            column->addWidget(name);
-            auto* actions = new AccountActionLayout(8);
-            VenkalButtonModel signOut;
-            signOut.title = VenkalCopy(shellSampleLanguage(language)).text(QStringLiteral("退出登录"), QStringLiteral("Sign out"));
-            signOut.kind = VenkalButtonKind::outline;
-            signOut.size = VenkalButtonSize::small;
-            VenkalButtonModel manage = signOut;
-            manage.title = VenkalCopy(shellSampleLanguage(language)).text(QStringLiteral("管理账号"), QStringLiteral("Manage account"));
-            manage.kind = VenkalButtonKind::filled;
-            actions->addWidget(new VenkalButtonWidget(manage));
-            actions->addWidget(new VenkalButtonWidget(signOut));
-            column->addLayout(actions);
-            return content;
-        });
+    if (sample == MainWindowSample::accountPanel)
         model->setAccountPopoverPresented(true);
+    if (sample == MainWindowSample::settings)
+        model->selectPage(TarvoPage::input);
+    if (sample == MainWindowSample::about) {
+        // Both internal switches, so every row is drawn.
+        qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+        qputenv("VENKAL_INTERNAL_TEST_UI_VISIBLE", "1");
+        model->selectPage(TarvoPage::about);
     }
     if (sample == MainWindowSample::signInDialog)
         model->activateAccountEntry();
@@ -131,6 +160,25 @@ void mainWindowView(QWidget* host, const QString& language, const QSize&, MainWi
     }
 }
 
+void profileSheetView(QWidget* host, const QString& language)
+{
+    AppState& hub = sampleHub(shellSampleLanguage(language));
+    auto model = std::make_unique<StarterPackRegenerationSheetModel>(
+        hub, hub.userData().workspace().profile.normalized(), StarterPackRegenerationSheetModel::Host {});
+    // A draft with an edit, so the save button is live.
+    model->setDraftIdentity(QStringLiteral("Mathematician and writer"));
+    auto* sheet = new StarterPackRegenerationSheetWidget(std::move(model), host);
+    auto* frame = new VenkalThemedSheetWidget(TarvoPalette::shared().mode(), nullptr, {}, host);
+    frame->setObjectName(QStringLiteral("profile-sheet-background"));
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* stack = new QVBoxLayout(frame);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(sheet);
+    stack->addStretch(1);
+    layout->addWidget(frame, 1000);
+}
+
 void requiredUpdateView(QWidget* host, const QString& language)
 {
     auto* overlay = new RequiredUpdateOverlayWidget({ shellSampleLanguage(language), sampleVerdict() }, {}, {}, host);
@@ -142,7 +190,7 @@ void accountPanelView(QWidget* host, const QString& language)
     auto* content = new QLabel(QStringLiteral("Ada Lovelace\nada@example.com"));
     content->setObjectName(QStringLiteral("sample-account"));
     content->setContentsMargins(18, 18, 18, 18);
-    auto* panel = new VenkalContainedAccountPanelWidget(
+    auto* panel = new VenkalContainedAccountPanelWidget(SettingsAccountModel::accountLabel(shellSampleLanguage(language)),
         VenkalCopy(shellSampleLanguage(language)).text(QStringLiteral("关闭"), QStringLiteral("Close")), {}, content, host);
     fillHost(host, panel);
 }

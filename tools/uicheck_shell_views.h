@@ -8,10 +8,12 @@ class QWidget;
 namespace venkal::uicheck {
 
 // The main window's views, each built into `host` (a column with a box layout).
-enum class MainWindowSample { regular, folded, requiredUpdate, accountPanel, signInDialog, keyboardFocus };
+enum class MainWindowSample { regular, folded, requiredUpdate, accountPanel, signInDialog, keyboardFocus, settings, about };
 void mainWindowView(QWidget* host, const QString& language, const QSize& size, MainWindowSample sample);
 void requiredUpdateView(QWidget* host, const QString& language);
 void accountPanelView(QWidget* host, const QString& language);
 void sidebarControlsView(QWidget* host, const QString& language);
+// The profile sheet's content over the sample profile.
+void profileSheetView(QWidget* host, const QString& language);
 
 }  // namespace venkal::uicheck

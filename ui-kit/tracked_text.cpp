@@ -101,6 +101,33 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
         cut.headCut = int(low);
         return cut;
     }
+    if (m_style.truncatesMiddle) {
+        // The most characters, split between the two ends (the beginning keeps the odd one),
+        // that fit with "…" between them.
+        const auto kept = [&](qsizetype count) {
+            qsizetype front = (count + 1) / 2;
+            qsizetype back = count - front;
+            // Never half of a surrogate pair on either side of the cut.
+            if (front > 0 && m_text.at(front - 1).isHighSurrogate())
+                --front;
+            if (back > 0 && m_text.at(m_text.size() - back).isLowSurrogate())
+                --back;
+            return m_text.left(front) + kEllipsis + m_text.right(back);
+        };
+        qsizetype low = 0;
+        qsizetype high = m_text.size() - 1;
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            if (run(kept(middle)).lineCount <= m_style.maxLines) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        Lines cut = run(kept(low));
+        cut.elided = true;
+        return cut;
+    }
     // Keep the lines that fit; the last one takes the rest of the text, elided to the width.
     const QTextLine last = lines.layout->lineAt(m_style.maxLines - 1);
     const QString head = m_text.left(last.textStart());

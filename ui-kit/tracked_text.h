@@ -27,6 +27,9 @@ struct TrackedTextStyle {
     // Past the line limit, cut the beginning ("…" first) instead of the end, so the last
     // words stay visible.
     bool truncatesHead = false;
+    // Past the line limit, cut the middle ("…" between the kept beginning and end), so both ends
+    // of a name or an address stay visible.
+    bool truncatesMiddle = false;
 };
 
 // Lays a text out with QTextLayout for a given width and draws it. A text that does not

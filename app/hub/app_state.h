@@ -211,6 +211,8 @@ public:
     SettingsStore& settingsStore() const { return *m_settingsStore; }
     RuntimeStatusModel& runtimeStatus() const { return *m_runtimeStatus; }
     HubServices& services() { return m_services; }
+    // The standard defaults domain the hub was made with (device-wide, never account-scoped).
+    const std::shared_ptr<UserDefaults>& standardDefaults() const { return m_environment.defaults; }
 
     // The sections of the hub's variable state (see docs/architecture.md).
     HubRecordingState& recording() const { return *m_recording; }
@@ -248,6 +250,8 @@ public:
     SelectedTextReader* selectedTextReader() const { return m_environment.selectedTextReader.get(); }
     CommonTextReader* commonTextReader() const { return m_environment.commonTextReader.get(); }
     const std::shared_ptr<SystemPasteboard>& pasteboard() const { return m_environment.pasteboard; }
+    // Opens web pages and mail addresses: the environment's opener, else the desktop's.
+    std::shared_ptr<UrlOpener> urlOpener() const;
     InstallationIdentityStore& installationIdentityStore() const { return *m_installationIdentityStore; }
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }
@@ -434,6 +438,9 @@ public:
     void dismissOnboarding(
         const ExpressionProfile& profile, qint64 stepRawValue, bool shouldOpenVoiceWorkflowConnectorAfterOnboarding);
     void recordRebuiltOnboardingExit(bool completed);
+    // The profile the user saved: stored normalized in the workspace, logged with `source`, and
+    // said on the status line.
+    void updateExpressionProfile(const ExpressionProfile& profile, const QString& source);
     void saveOnboardingProgress(
         const ExpressionProfile& profile, qint64 stepRawValue, bool shouldOpenVoiceWorkflowConnectorAfterOnboarding);
     // The first free one of the five assistant shortcuts (Control-1, -2, -3, -5, -6), else Off.
@@ -460,6 +467,9 @@ public:
     // the verdict's https address, else the product's download page; the view event is
     // logged once per source, versions and address.
     void openRequiredUpdateFallback(const QString& source);
+    // The user's own update check, asked for by `source`: logged, said on the status line, and
+    // its outcome said there when it comes.
+    void checkForUpdates(const QString& source);
     void recordRequiredUpdateViewedIfNeeded(const QString& source);
     void trackRequiredUpdateAction(const QString& action, const QString& source);
 
@@ -589,6 +599,8 @@ private:
     void workspaceDidChange(const ExpressionWorkspace& previous);
     bool isApplicationActive() const;
     void makeLifecycleServices();
+    // A finished update check the user asked for: its outcome on the status line.
+    void reportUpdateCheck(const VenkalUpdateCheckResult& result, bool interactive);
     void makeAccountServices();
     void makeSignInServices();
     void makeAdmissionPreparer();

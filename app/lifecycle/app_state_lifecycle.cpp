@@ -68,6 +68,8 @@ void AppState::makeLifecycleServices()
     m_updateController = std::make_unique<VenkalUpdateController>(m_environment.defaults,
         m_environment.urlOpener ? m_environment.urlOpener : UrlOpener::system(),
         m_environment.updates.value_or(VenkalUpdateController::buildConfiguration()));
+    connect(m_updateController.get(), &VenkalUpdateController::checkFinished, this,
+        [this](const VenkalUpdateCheckResult& result, bool interactive) { reportUpdateCheck(result, interactive); });
 
     // The clients of the five AI routes are the hub's own; reading one for a prewarm makes it.
     // A backend-clients service that makes no client leaves its route out.

@@ -40,6 +40,16 @@ QString title(TranslationTargetLanguage target, InterfaceLanguage language)
     return fixed_texts::text(QStringLiteral("translationTarget.") + rawValue(target), language);
 }
 
+QString title(ExpressionInputLanguage spoken, InterfaceLanguage language)
+{
+    if (spoken == ExpressionInputLanguage::automatic)
+        return pairTitle(language, "自动检测", "Auto detect");
+    // Every spoken language is also a translation target of the same name, with the same fixed
+    // titles.
+    const std::optional<TranslationTargetLanguage> target = fromRawValue<TranslationTargetLanguage>(rawValue(spoken));
+    return target ? title(*target, language) : QString();
+}
+
 QString title(WritingStyle style, InterfaceLanguage language)
 {
     switch (style) {

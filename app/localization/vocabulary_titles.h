@@ -3,6 +3,7 @@
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/localization/interface_language.h"
 #include "app/recording/voice_capture_operation.h"
+#include "app/settings/expression_input_language.h"
 #include "app/settings/smart_reply_style.h"
 #include "app/settings/translation_target_language.h"
 #include "app/settings/writing_style.h"
@@ -17,6 +18,8 @@ namespace venkal {
 // English pairs resolved through the catalog.
 QString title(TarvoAppearanceMode mode, InterfaceLanguage language);
 QString title(TranslationTargetLanguage target, InterfaceLanguage language);
+// "Auto detect" through the catalog; every other spoken language by its fixed title.
+QString title(ExpressionInputLanguage spoken, InterfaceLanguage language);
 QString title(WritingStyle style, InterfaceLanguage language);
 QString title(SmartReplyStyle style, InterfaceLanguage language);
 // Depends on the case only, never on its style or target language.

@@ -147,12 +147,11 @@ QCoro::Task<void> runAccessibilityRow(QPointer<AppState> self)
 {
     if (!self || !self->permissionsManager())
         co_return;
-    auto trust = self->permissionsManager()->accessibilityTrust(false);
+    auto trust = self->permissionsManager()->isAccessibilityTrusted();
     const bool trusted = co_await trust;
     if (!self)
         co_return;
     if (trusted) {
-        self->permissionsManager()->clearLastAccessibilityPromptAt();
         auto refresh = self->refreshPermissions(false, PermissionRefresher::statusRefreshSource, false);
         co_await refresh;
         if (self)
@@ -203,12 +202,11 @@ QCoro::Task<void> AppState::requestSetupPermissionsIfNeeded(QString source)
         co_return;
 
     bool trustedBeforeRefresh = false;
-    auto trust = m_permissionsManager->accessibilityTrust(false);
+    auto trust = m_permissionsManager->isAccessibilityTrusted();
     const bool alreadyTrusted = co_await trust;
     if (!self)
         co_return;
     if (alreadyTrusted) {
-        m_permissionsManager->clearLastAccessibilityPromptAt();
         trustedBeforeRefresh = true;
     } else {
         auto prompt = m_permissionsManager->promptAccessibilityIfNeeded();

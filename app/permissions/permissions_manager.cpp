@@ -3,6 +3,7 @@
 #include "platform/access/accessibility_switch.h"
 #include "platform/access/permission_probe.h"
 #include "platform/access/settings_pane_opener.h"
+#include "platform/system/info_dictionary.h"
 
 #include <QLoggingCategory>
 
@@ -10,6 +11,7 @@ Q_LOGGING_CATEGORY(lcPermissionsManager, "venkal.permissions")
 
 namespace venkal {
 
+const QString PermissionsManager::microphoneUsageDescriptionKey = QStringLiteral("NSMicrophoneUsageDescription");
 const QString PermissionsManager::microphoneSettingsAnchor = QStringLiteral("Privacy_Microphone");
 const QString PermissionsManager::accessibilitySettingsAnchor = QStringLiteral("Privacy_Accessibility");
 const QString PermissionsManager::duplicatePromptMessage
@@ -36,16 +38,48 @@ QCoro::Task<PermissionsManager::MicrophoneAuthorizationStatus> PermissionsManage
     return readMicrophone(m_state->dependencies.microphone);
 }
 
+namespace {
+
+const char* microphoneStatusName(PermissionsManager::MicrophoneAuthorizationStatus status)
+{
+    switch (status) {
+    case PermissionsManager::MicrophoneAuthorizationStatus::notDetermined:
+        return "notDetermined";
+    case PermissionsManager::MicrophoneAuthorizationStatus::restricted:
+        return "restricted";
+    case PermissionsManager::MicrophoneAuthorizationStatus::denied:
+        return "denied";
+    case PermissionsManager::MicrophoneAuthorizationStatus::authorized:
+        return "authorized";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+bool PermissionsManager::hasUsageDescription(const QString& key)
+{
+    const std::optional<QString> text = InfoDictionary::main().string(key);
+    return text && !text->trimmed().isEmpty();
+}
+
 QCoro::Task<bool> PermissionsManager::requestMicrophoneAccessIfNeeded()
 {
+    if (!hasUsageDescription(microphoneUsageDescriptionKey)) {
+        qCCritical(lcPermissionsManager) << "Microphone usage description is missing from the information dictionary.";
+        co_return false;
+    }
     const std::shared_ptr<PermissionProbe> probe = m_state->dependencies.microphone;
     auto first = readMicrophone(probe);
     const MicrophoneAuthorizationStatus status = co_await first;
+    qCInfo(lcPermissionsManager).nospace() << "Microphone request started. Status=" << microphoneStatusName(status);
     switch (status) {
     case MicrophoneAuthorizationStatus::authorized:
+        qCInfo(lcPermissionsManager) << "Microphone already authorized.";
         co_return true;
     case MicrophoneAuthorizationStatus::denied:
     case MicrophoneAuthorizationStatus::restricted:
+        qCInfo(lcPermissionsManager) << "Microphone request skipped because status is denied or restricted.";
         co_return false;
     case MicrophoneAuthorizationStatus::notDetermined:
         break;
@@ -53,7 +87,9 @@ QCoro::Task<bool> PermissionsManager::requestMicrophoneAccessIfNeeded()
     // Nothing to ask on this desktop: a device plugged in since the first read is the answer.
     auto again = readMicrophone(probe);
     const MicrophoneAuthorizationStatus answered = co_await again;
-    co_return answered == MicrophoneAuthorizationStatus::authorized;
+    const bool granted = answered == MicrophoneAuthorizationStatus::authorized;
+    qCInfo(lcPermissionsManager).nospace() << "Microphone request callback. Granted=" << granted;
+    co_return granted;
 }
 
 QCoro::Task<bool> PermissionsManager::readAccessibility(std::shared_ptr<State> state, bool prompt)
@@ -76,6 +112,20 @@ QCoro::Task<bool> PermissionsManager::readAccessibility(std::shared_ptr<State> s
 QCoro::Task<bool> PermissionsManager::accessibilityTrust(bool prompt)
 {
     return readAccessibility(m_state, prompt);
+}
+
+QCoro::Task<bool> PermissionsManager::readTrustForgettingPrompt(std::shared_ptr<State> state)
+{
+    auto trust = readAccessibility(state, false);
+    const bool trusted = co_await trust;
+    if (trusted)
+        state->lastAccessibilityPromptAt.reset();
+    co_return trusted;
+}
+
+QCoro::Task<bool> PermissionsManager::isAccessibilityTrusted()
+{
+    return readTrustForgettingPrompt(m_state);
 }
 
 QCoro::Task<bool> PermissionsManager::promptAccessibilityIfNeeded()
@@ -102,6 +152,8 @@ QCoro::Task<bool> PermissionsManager::promptAccessibilityIfNeeded()
     }
     auto promptTask = readAccessibility(state, true);
     const bool trustedNow = co_await promptTask;
+    if (trustedNow)
+        state->lastAccessibilityPromptAt.reset();
     co_return trustedNow;
 }
 

@@ -34,6 +34,9 @@ public:
     };
 
     static constexpr std::chrono::seconds accessibilityPromptInterval { 15 };
+    // The information dictionary's key whose text says why the application records; a
+    // microphone is never asked for while it is missing or blank.
+    static const QString microphoneUsageDescriptionKey;
     static const QString microphoneSettingsAnchor;
     static const QString accessibilitySettingsAnchor;
     static const QString duplicatePromptMessage;
@@ -53,14 +56,18 @@ public:
     ~PermissionsManager() override;
 
     QCoro::Task<MicrophoneAuthorizationStatus> microphoneAuthorizationStatus();
-    // True when authorized; asks (reads again) when not determined; false when denied or
-    // restricted.
+    // False without a usage description (nothing is read then). Otherwise true when
+    // authorized; asks (reads again) when not determined; false when denied or restricted.
     QCoro::Task<bool> requestMicrophoneAccessIfNeeded();
 
     // Whether the process is trusted; with `prompt`, an untrusted process first asks for it.
     QCoro::Task<bool> accessibilityTrust(bool prompt);
+    // Whether the process is trusted now, never prompting; trusted also forgets the last
+    // prompt, so that a later loss of trust may be prompted for at once.
+    QCoro::Task<bool> isAccessibilityTrusted();
     // Trusted: clears the last prompt time and answers true. Otherwise at most one prompt per
     // 15 s: a second one inside that time is skipped (and said in the log) and answers false.
+    // A prompt that leaves the process trusted clears the time too.
     QCoro::Task<bool> promptAccessibilityIfNeeded() override;
     std::optional<QDateTime> lastAccessibilityPromptAt() const { return m_state->lastAccessibilityPromptAt; }
     void clearLastAccessibilityPromptAt() override { m_state->lastAccessibilityPromptAt.reset(); }
@@ -78,6 +85,8 @@ private:
 
     static QCoro::Task<MicrophoneAuthorizationStatus> readMicrophone(std::shared_ptr<PermissionProbe> probe);
     static QCoro::Task<bool> readAccessibility(std::shared_ptr<State> state, bool prompt);
+    static QCoro::Task<bool> readTrustForgettingPrompt(std::shared_ptr<State> state);
+    static bool hasUsageDescription(const QString& key);
 
     std::shared_ptr<State> m_state;
 };

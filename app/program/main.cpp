@@ -3,6 +3,7 @@
 #include "app/program/startup_trace.h"
 #include "app/program/venkal_app.h"
 #include "app/program/venkal_app_delegate.h"
+#include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "platform/system/heap_release.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/linux/x_display_check.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -107,7 +109,10 @@ int main(int argc, char** argv)
     // The theme fonts register while the hub is built; the first face lookup waits for them.
     venkal::VenkalTypography::registerThemeFontsInBackground();
 
-    venkal::VenkalApp app(instance);
+    // The features above the hub hand their sheets to the windows.
+    venkal::TarvoSheetFactories sheets;
+    sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
+    venkal::VenkalApp app(instance, std::move(sheets));
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     return application.exec();

@@ -63,8 +63,9 @@ FirebaseAuthTransport identityServiceTransport()
 
 } // namespace
 
-VenkalApp::VenkalApp(SingleInstance& instance, QObject* parent)
+VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObject* parent)
     : QObject(parent)
+    , m_sheets(std::move(sheets))
     , m_lifecycle(std::make_unique<SystemLifecycleNotices>())
     , m_sleep(std::make_unique<LogindSleepNotices>())
     , m_auth(std::make_unique<FirebaseAuthService>(std::nullopt, nullptr, std::function<double()> {}, identityServiceTransport()))
@@ -155,7 +156,7 @@ VenkalApp::~VenkalApp() = default;
 void VenkalApp::showMainWindow()
 {
     if (!m_mainWindow)
-        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true);
+        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, m_sheets);
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
@@ -164,7 +165,7 @@ void VenkalApp::showMainWindow()
 void VenkalApp::showSettingsWindow()
 {
     if (!m_settingsWindow)
-        m_settingsWindow = std::make_unique<MainWindow>(*m_appState, QStringLiteral("venkal-settings-window"), false);
+        m_settingsWindow = std::make_unique<MainWindow>(*m_appState, QStringLiteral("venkal-settings-window"), false, m_sheets);
     m_settingsWindow->show();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/root/tarvo_sheet_factories.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -30,7 +32,8 @@ public:
 
     // `instance` is the claimed single-instance guard; URLs and show requests forwarded by
     // later launches arrive through it.
-    explicit VenkalApp(SingleInstance& instance, QObject* parent = nullptr);
+    // `sheets`: the makers of the sheets of the features this program contains, for its windows.
+    VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObject* parent = nullptr);
     ~VenkalApp() override;
 
     AppState& appState() { return *m_appState; }
@@ -45,6 +48,7 @@ private:
     void buildTray();
     void refreshTray();
 
+    TarvoSheetFactories m_sheets;
     std::unique_ptr<SystemLifecycleNotices> m_lifecycle;
     std::unique_ptr<LogindSleepNotices> m_sleep;
     // Outlives the hub, whose subscriber it calls.

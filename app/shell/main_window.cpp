@@ -19,11 +19,13 @@
 
 namespace venkal {
 
-MainWindow::MainWindow(AppState& state, const QString& identifier, bool activatesOnShow, QWidget* parent)
+MainWindow::MainWindow(
+    AppState& state, const QString& identifier, bool activatesOnShow, TarvoSheetFactories sheets, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_state(state)
     , m_activatesOnShow(activatesOnShow)
     , m_rootModel(std::make_unique<TarvoRootViewModel>(state))
+    , m_sheets(std::move(sheets))
 {
     setObjectName(identifier);
     setWindowTitle(QStringLiteral("Venkal"));
@@ -40,7 +42,12 @@ MainWindow::MainWindow(AppState& state, const QString& identifier, bool activate
     scheduleThemeUpdate();
     // Every palette change rebuilds the root view once; its state lives in the model.
     m_tracking = new VenkalAppearanceTracking(
-        [this](QWidget* parent) -> QWidget* { return new TarvoRootViewWidget(*m_rootModel, parent); }, this);
+        [this](QWidget* parent) -> QWidget* {
+            auto* view = new TarvoRootViewWidget(*m_rootModel, parent);
+            view->setSheetFactories(m_sheets);
+            return view;
+        },
+        this);
     m_tracking->setGeometry(rect());
 }
 

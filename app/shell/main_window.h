@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/root/tarvo_sheet_factories.h"
+
 #include <QMargins>
 #include <QMetaObject>
 #include <QSize>
@@ -38,7 +40,9 @@ public:
 
     // `activatesOnShow` is false for the settings window, which does not take the focus
     // from other applications when it appears.
-    explicit MainWindow(AppState& state, const QString& identifier, bool activatesOnShow, QWidget* parent = nullptr);
+    // `sheets`: the makers of the sheets of other features that this program contains.
+    explicit MainWindow(AppState& state, const QString& identifier, bool activatesOnShow, TarvoSheetFactories sheets = {},
+        QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The root view's state; it outlives every rebuild of the view after an appearance change.
@@ -64,6 +68,7 @@ private:
     bool m_activatesOnShow;
     bool m_themeUpdateScheduled = false;
     std::unique_ptr<TarvoRootViewModel> m_rootModel;
+    TarvoSheetFactories m_sheets;
     VenkalAppearanceTracking* m_tracking = nullptr;
     QMetaObject::Connection m_screenArea;
     bool m_followsScreen = false;

@@ -1,6 +1,8 @@
 #include "app/shortcuts/shortcut_owner_names.h"
 
+#include "app/assistants/expression_workspace.h"
 #include "app/localization/venkal_copy.h"
+#include "app/shortcuts/shortcut_validation_scope.h"
 
 namespace venkal::shortcut_owner_names {
 
@@ -46,6 +48,30 @@ QString agent(const QString& name)
 {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? name : trimmed;
+}
+
+std::optional<QString> ofScope(
+    const ShortcutValidationScope& scope, const ExpressionWorkspace& workspace, InterfaceLanguage language)
+{
+    switch (scope.kind()) {
+    case ShortcutValidationScope::Kind::base:
+        return base(language);
+    case ShortcutValidationScope::Kind::voiceInput:
+        return voiceInput(language);
+    case ShortcutValidationScope::Kind::smartActions:
+        return smartActions(language);
+    case ShortcutValidationScope::Kind::commonTexts:
+        return commonTexts(language);
+    case ShortcutValidationScope::Kind::agent:
+        for (const ExpressionAgent& held : workspace.agents) {
+            if (held.id == scope.agentID())
+                return agent(held.name);
+        }
+        return std::nullopt;
+    case ShortcutValidationScope::Kind::smartReply:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace venkal::shortcut_owner_names

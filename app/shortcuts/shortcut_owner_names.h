@@ -4,6 +4,13 @@
 
 #include <QString>
 
+#include <optional>
+
+namespace venkal {
+struct ExpressionWorkspace;
+class ShortcutValidationScope;
+} // namespace venkal
+
 namespace venkal::shortcut_owner_names {
 
 // The names of the features that own a global shortcut, as the registration issues and the
@@ -16,5 +23,10 @@ QString commonTexts(InterfaceLanguage language, const LocalizedTextLookup& catal
 // An assistant is named as the user sees it; a name of nothing but blanks is kept as stored
 // rather than shown empty.
 QString agent(const QString& name);
+// The owner of `scope` named in `language` now: an assistant by its current name in the
+// workspace. None for an assistant the workspace no longer holds, and for the retired smart
+// reply, which owns no shortcut of its own.
+std::optional<QString> ofScope(
+    const ShortcutValidationScope& scope, const ExpressionWorkspace& workspace, InterfaceLanguage language);
 
 } // namespace venkal::shortcut_owner_names

@@ -67,6 +67,7 @@ public:
     // Whether the updater has been started: by the first check of either kind.
     bool isUpdaterStarted() const { return m_started; }
     bool isChecking() const { return m_checking; }
+    const Configuration& configuration() const { return m_configuration; }
     const std::optional<VenkalUpdateCheckResult>& lastResult() const { return m_lastResult; }
 
     // Opens the page for a required-update verdict (the overlay's action): the verdict's https

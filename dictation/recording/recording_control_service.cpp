@@ -3,6 +3,7 @@
 
 #include "dictation/recording/recording_control_service.h"
 
+#include "app/assistants/expression_input_preferences.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/account/hub_id_token_front.h"
@@ -476,12 +477,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
 
 bool RecordingControlService::contextSharingEnabled() const
 {
-    return m_hub->userData()
-        .workspace()
-        .otherFields.value(QStringLiteral("inputPreferences"))
-        .toObject()
-        .value(QStringLiteral("contextSharingEnabled"))
-        .toBool(false);
+    return ExpressionInputPreferences::of(m_hub->userData().workspace()).contextSharingEnabled;
 }
 
 QCoro::Task<void> RecordingControlService::resolveDeliveryContext(QUuid recordingID, HubTaskHandle handle,

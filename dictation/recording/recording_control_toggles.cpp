@@ -6,6 +6,7 @@
 #include "app/actions/smart_panel_states.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
@@ -38,21 +39,15 @@ template <typename Enum> std::optional<Enum> toggleStoredEnum(const QJsonObject&
     return value.isString() ? fromRawValue<Enum>(value.toString()) : std::nullopt;
 }
 
-QJsonObject toggleInputPreferences(const ExpressionWorkspace& workspace)
-{
-    return workspace.otherFields.value(QStringLiteral("inputPreferences")).toObject();
-}
-
 // The input language as a translation target; none for automatic detection.
 std::optional<TranslationTargetLanguage> preferredAgentOutputLanguage(const ExpressionWorkspace& workspace)
 {
-    return toggleStoredEnum<TranslationTargetLanguage>(toggleInputPreferences(workspace), "inputLanguage");
+    return ExpressionInputPreferences::of(workspace).preferredAgentOutputLanguage();
 }
 
 TranslationTargetLanguage preferencesTranslationTarget(const ExpressionWorkspace& workspace)
 {
-    return toggleStoredEnum<TranslationTargetLanguage>(toggleInputPreferences(workspace), "translationTargetLanguage")
-        .value_or(TranslationTargetLanguage::english);
+    return ExpressionInputPreferences::of(workspace).translationTargetLanguage;
 }
 
 QString toggleModeName(ExpressionAgentMode mode)

@@ -13,6 +13,7 @@
 #include "app/account/runtime_admission_preparer.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_input_preferences.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -32,7 +33,6 @@
 #include "dictation/routes/protected_term_choice.h"
 #include "dictation/routes/smart_text_clients.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QSet>
@@ -60,47 +60,6 @@ std::optional<E> hubRoutesRawField(const QJsonObject& object, const QString& key
         return std::nullopt;
     return fromRawValue<E>(value.toString());
 }
-
-// The workspace's input preferences as the routes read them. Each key may be missing or null
-// (its default then); a value of the wrong type or an unknown language name makes the whole
-// record unreadable, and the defaults stand for all of it.
-struct HubRoutesInputPreferences {
-    bool contextSharingEnabled = true;
-    ExpressionInputLanguage inputLanguage = ExpressionInputLanguage::automatic;
-    TranslationTargetLanguage translationTargetLanguage = TranslationTargetLanguage::english;
-
-    static HubRoutesInputPreferences of(const ExpressionWorkspace& workspace)
-    {
-        const HubRoutesInputPreferences defaults;
-        const QJsonValue stored = workspace.otherFields.value(QStringLiteral("inputPreferences"));
-        if (!stored.isObject())
-            return defaults;
-        const QJsonObject object = stored.toObject();
-        HubRoutesInputPreferences read;
-        const QJsonValue sharing = object.value(QStringLiteral("contextSharingEnabled"));
-        if (sharing.isBool())
-            read.contextSharingEnabled = sharing.toBool();
-        else if (!sharing.isUndefined() && !sharing.isNull())
-            return defaults;
-        if (!readLanguage(object, QStringLiteral("inputLanguage"), read.inputLanguage)
-            || !readLanguage(object, QStringLiteral("translationTargetLanguage"), read.translationTargetLanguage))
-            return defaults;
-        return read;
-    }
-
-private:
-    template <class E> static bool readLanguage(const QJsonObject& object, const QString& key, E& into)
-    {
-        const QJsonValue value = object.value(key);
-        if (value.isUndefined() || value.isNull())
-            return true;
-        const auto parsed = hubRoutesRawField<E>(object, key);
-        if (!parsed)
-            return false;
-        into = *parsed;
-        return true;
-    }
-};
 
 // The values of the added official item's saved parameters, by name; empty when the item is
 // not added (or its stored record cannot be read). Parameters that are neither text nor a
@@ -158,7 +117,7 @@ public:
     }
     TranslationTargetLanguage workspaceTranslationTargetLanguage() const override
     {
-        return HubRoutesInputPreferences::of(m_hub.userData().workspace()).translationTargetLanguage;
+        return ExpressionInputPreferences::of(m_hub.userData().workspace()).translationTargetLanguage;
     }
     TranslationTargetLanguage crossLanguageTargetLanguage(const RouteAgentFacts& agent) const override
     {
@@ -247,19 +206,11 @@ public:
     }
     ExpressionInputLanguage workspaceInputLanguage() const override
     {
-        return HubRoutesInputPreferences::of(m_hub.userData().workspace()).inputLanguage;
+        return ExpressionInputPreferences::of(m_hub.userData().workspace()).inputLanguage;
     }
     std::optional<QString> profileContextJSON() const override
     {
-        const QJsonObject profile = m_hub.userData().workspace().profile.toJson();
-        bool empty = true;
-        for (auto it = profile.begin(); it != profile.end(); ++it) {
-            if (!(it->isString() && it->toString().trimmed().isEmpty()) && !it->isNull())
-                empty = false;
-        }
-        if (empty)
-            return std::nullopt;
-        return QString::fromUtf8(QJsonDocument(profile).toJson(QJsonDocument::Compact));
+        return m_hub.userData().workspace().profile.profileContextJSONString();
     }
     QString customPolishPrompt(const RouteAgentFacts& agent, int maxCharacters) const override
     {
@@ -269,8 +220,8 @@ public:
     {
         const auto& workspace = m_hub.userData().workspace();
         ExpressionPolishContextInputs inputs;
-        inputs.profileIdentity = workspace.profile.otherFields.value(QStringLiteral("identity")).toString();
-        inputs.contextSharingEnabled = HubRoutesInputPreferences::of(workspace).contextSharingEnabled;
+        inputs.profileIdentity = workspace.profile.identity;
+        inputs.contextSharingEnabled = ExpressionInputPreferences::of(workspace).contextSharingEnabled;
         for (const auto& entry : m_hub.recentExpressions())
             inputs.history.append(ExpressionPolishHistoryItem::from(entry));
         inputs.now = now();

@@ -1,5 +1,6 @@
 #include "dictation/writeback/expression_writeback_coordinator_assembly.h"
 
+#include "app/assistants/expression_input_preferences.h"
 #include "app/hub/app_state.h"
 #include "app/assistants/expression_workspace.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
@@ -100,10 +101,7 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
 
 bool correctionLearningConsentIsNotAsked(const ExpressionWorkspace& workspace)
 {
-    const QJsonValue consent = workspace.otherFields.value(QLatin1String("inputPreferences"))
-                                   .toObject()
-                                   .value(QLatin1String("correctionLearningConsent"));
-    return consent.isUndefined() || consent.isNull() || consent.toString() == QLatin1String("not_asked");
+    return ExpressionInputPreferences::of(workspace).correctionLearningConsent == CorrectionLearningConsent::notAsked;
 }
 
 } // namespace venkal

@@ -24,6 +24,9 @@ QVariantMap compiledValues()
     values.insert(QStringLiteral("CFBundleName"), QStringLiteral("Venkal"));
     values.insert(QStringLiteral("CFBundleShortVersionString"), QStringLiteral(VENKAL_INFO_SHORT_VERSION));
     values.insert(QStringLiteral("CFBundleVersion"), QStringLiteral(VENKAL_INFO_BUILD));
+    // Why the application records; the microphone is never asked for without it.
+    values.insert(QStringLiteral("NSMicrophoneUsageDescription"),
+        QStringLiteral("Venkal records your voice while you dictate and turns it into text."));
     insertSwitch(values, QStringLiteral("VenkalInternalTestMode"), VENKAL_INFO_INTERNAL_TEST_MODE);
     insertSwitch(values, QStringLiteral("VenkalSupportsAppleSignIn"), VENKAL_INFO_SUPPORTS_APPLE_SIGN_IN);
     // The test backend is named only by a build that names its platform too.

@@ -1,6 +1,7 @@
 // One dictation from the shortcut to text in another application, with the real program on a
 // private desktop (tests/support/dictation_session.h). scripts/e2e-dictation runs these same
 // tests, in a Xephyr window to watch (VENKAL_E2E_NESTED=1, VENKAL_E2E_PACE_MS) or headless.
+#include "tests/e2e/e2e_session_options.h"
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/target_app.h"
@@ -43,13 +44,7 @@ constexpr E2eExpectedReceipt kE2eExpectedReceipt { "writeUnverified", "effect_co
 
 DictationSession::Options e2eSessionOptions()
 {
-    DictationSession::Options options;
-    options.venkalProgram = QStringLiteral(VENKAL_E2E_PROGRAM);
-    options.backendProgram = QStringLiteral(VENKAL_E2E_BACKEND);
-    options.backendOrigin = QStringLiteral(VENKAL_E2E_BACKEND_ORIGIN);
-    options.identityOrigin = QStringLiteral(VENKAL_E2E_IDENTITY_ORIGIN);
-    options.nested = qEnvironmentVariableIntValue("VENKAL_E2E_NESTED") == 1;
-    options.pace = std::chrono::milliseconds(qEnvironmentVariableIntValue("VENKAL_E2E_PACE_MS"));
+    DictationSession::Options options = e2eBuildSessionOptions();
     options.transcript = kE2eTranscript;
     return options;
 }
@@ -148,15 +143,6 @@ QStringList e2eTypedKeys(const QList<QJsonObject>& keyLines)
     return typed;
 }
 
-bool e2eStatusHudShown(DictationSession& session)
-{
-    for (const DesktopWindows::Placement& window : session.windows().windowsWithRole("venkal-status-hud")) {
-        if (window.viewable)
-            return true;
-    }
-    return false;
-}
-
 bool e2eFallbackPanelShown(DictationSession& session)
 {
     for (const DesktopWindows::Placement& window : session.windows().windowsWithRole("venkal-insert-fallback-hud")) {
@@ -164,28 +150,6 @@ bool e2eFallbackPanelShown(DictationSession& session)
             return true;
     }
     return false;
-}
-
-// One dictation of the clip into whatever has the focus: the double tap, the words, the stop
-// tap. Empty on success, else the step that failed; `stopPressedAt` is the stop press's
-// CLOCK_MONOTONIC time in microseconds. The microphone is released after the stop.
-QString e2eDictate(DictationSession& session, const SpokenClip& clip, qint64* stopPressedAt = nullptr)
-{
-    if (session.doubleTapControl() < 0)
-        return QStringLiteral("xdotool could not press the base shortcut");
-    if (!waitUntil([&] { return e2eStatusHudShown(session); }, "the recording HUD is mapped after the double tap of Control"))
-        return QStringLiteral("no recording HUD; Venkal's log:\n") + QString::fromUtf8(session.venkal().output().right(3000));
-    session.microphone().play(clip.samples);
-    if (!waitUntil([&] { return session.microphone().idle(); }, "the spoken clip has gone into the microphone"))
-        return session.microphone().status();
-    QTest::qWait(300);
-    const qint64 stopped = session.tapControl();
-    if (stopped < 0)
-        return QStringLiteral("xdotool could not tap Control");
-    if (stopPressedAt)
-        *stopPressedAt = stopped;
-    session.microphone().release();
-    return {};
 }
 
 // The one receipt Venkal logged, once it did.
@@ -384,7 +348,7 @@ TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallb
     TargetApp& target = session->target();
 
     ASSERT_GE(session->doubleTapControl(), 0);
-    ASSERT_TRUE(waitUntil([&] { return e2eStatusHudShown(*session); }, "the recording HUD is mapped after the double tap of Control"))
+    ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the recording HUD is mapped after the double tap of Control"))
         << session->venkal().output().right(3000).toStdString();
     session->microphone().play(clip.samples);
     ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"));
@@ -444,7 +408,7 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
             count += line.value("type").toString() == QLatin1String("press") && line.value("key").toInt() == Qt::Key_Escape;
         return count;
     };
-    const auto hudShown = [&] { return e2eStatusHudShown(*session); };
+    const auto hudShown = [&] { return session->statusHudShown(); };
 
     target.mark();
     ASSERT_GE(session->doubleTapControl(), 0);
@@ -488,7 +452,7 @@ TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
         SCOPED_TRACE(name);
         ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
 
-        const QString dictated = e2eDictate(*session, clip);
+        const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
         EXPECT_TRUE(terminal.waitForReceived(kE2eTranscript.toUtf8()))
             << "the terminal's program received: " << terminal.received().toHex(' ').toStdString() << "\nVenkal's log:\n"
@@ -528,7 +492,7 @@ TEST_F(DictationEndToEnd, ADialogOrAnOpenMenuOverTheFieldGetsNothingAndTheTextWa
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("slow")));
         TargetApp& target = session->target();
 
-        const QString dictated = e2eDictate(*session, clip);
+        const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
         ASSERT_TRUE(target.command({ { "command", QLatin1String(cover.command) } })) << target.errorText().toStdString();
         target.mark();

@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -560,10 +561,42 @@ QString DictationSession::start()
     if (!m_clipboardOwner->waitForEvent(QStringLiteral("owned")))
         return QStringLiteral("the clipboard owner did not take the clipboard: ") + m_clipboardOwner->transcript();
 
+    if (m_options.beforeVenkal) {
+        if (const QString error = m_options.beforeVenkal(); !error.isEmpty())
+            return QStringLiteral("before Venkal: ") + error;
+    }
     if (const QString error = startVenkal(); !error.isEmpty())
         return error;
     pause();
     return focusTarget(QStringLiteral("singleLine"));
+}
+
+bool DictationSession::statusHudShown()
+{
+    for (const DesktopWindows::Placement& window : m_windows->windowsWithRole("venkal-status-hud")) {
+        if (window.viewable)
+            return true;
+    }
+    return false;
+}
+
+QString DictationSession::dictate(const SpokenClip& clip, qint64* stopPressedAt)
+{
+    if (doubleTapControl() < 0)
+        return QStringLiteral("xdotool could not press the base shortcut");
+    if (!waitUntil([&] { return statusHudShown(); }, "the recording HUD is mapped after the double tap of Control"))
+        return QStringLiteral("no recording HUD; Venkal's log:\n") + QString::fromUtf8(m_venkal->output().right(3000));
+    m_microphone->play(clip.samples);
+    if (!waitUntil([&] { return m_microphone->idle(); }, "the spoken clip has gone into the microphone"))
+        return m_microphone->status();
+    QTest::qWait(300);
+    const qint64 stopped = tapControl();
+    if (stopped < 0)
+        return QStringLiteral("xdotool could not tap Control");
+    if (stopPressedAt)
+        *stopPressedAt = stopped;
+    m_microphone->release();
+    return {};
 }
 
 QString DictationSession::missingLoopbackOrigins(const Options& options)

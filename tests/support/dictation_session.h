@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -182,6 +183,9 @@ public:
         // A pause between the steps, for a person watching.
         std::chrono::milliseconds pace { 0 };
         QString transcript = QStringLiteral("Hello from Venkal.");
+        // Runs once the desktop and the target are up, just before Venkal starts (a client
+        // that takes something from the desktop first); a text it returns fails the start.
+        std::function<QString()> beforeVenkal;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -227,6 +231,12 @@ public:
     qint64 doubleTapControl();
     qint64 tapControl();
     qint64 pressKey(const QString& key);
+    // Whether the recording HUD (window role "venkal-status-hud") is mapped.
+    bool statusHudShown();
+    // One dictation of the clip into whatever has the focus: the double tap, the words, the
+    // stop tap. Empty on success, else the step that failed; `stopPressedAt` is the stop
+    // press's CLOCK_MONOTONIC time in microseconds. The microphone is released after the stop.
+    QString dictate(const SpokenClip& clip, qint64* stopPressedAt = nullptr);
     // How the test backend's polish functions answer from now on (FakePolishFunctions'
     // scenarios: "ok", "slow", ...); false when it refused or did not answer.
     bool setBackendScenario(const QString& scenario);

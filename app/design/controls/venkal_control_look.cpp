@@ -50,8 +50,28 @@ QColor textSecondary() {
     return currentPaletteValues().textSecondary;
 }
 
+QColor textTertiary() {
+    return currentPaletteValues().textTertiary;
+}
+
 QColor subtleSurface() {
     return currentPaletteValues().subtleSurface;
+}
+
+QColor card() {
+    return currentPaletteValues().card;
+}
+
+QColor neutralFill() {
+    return currentPaletteValues().neutralFill;
+}
+
+QColor warning() {
+    return currentPaletteValues().warning;
+}
+
+QColor brandDefault() {
+    return VenkalColorTokens::current().brandDefault;
 }
 
 QColor keycapFill() {

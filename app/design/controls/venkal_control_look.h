@@ -21,7 +21,13 @@ QColor content();
 QColor outline();
 QColor textPrimary();
 QColor textSecondary();
+QColor textTertiary();
 QColor subtleSurface();
+QColor card();
+QColor neutralFill();
+QColor warning();
+// The design tokens' brand colour of the current palette family (the switch's tint).
+QColor brandDefault();
 QColor keycapFill();
 QColor keycapLabel();
 QColor inputSurface();

@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
@@ -33,10 +34,22 @@ QRectF VenkalMenuChromeWidget::chromeRect() const {
     return QRectF(r.left(), r.top() + (r.height() - h) / 2.0, r.width(), h);
 }
 
+void VenkalMenuChromeWidget::setLabelStyle(const QFont& font, std::function<QColor()> colour) {
+    m_labelFont = font;
+    m_labelColour = std::move(colour);
+    updateGeometry();
+    update();
+}
+
+QFont VenkalMenuChromeWidget::labelFont() const {
+    return m_labelFont ? *m_labelFont
+                       : VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
+                                                    VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+}
+
 QSize VenkalMenuChromeWidget::sizeHint() const {
     TrackedTextStyle style;
-    style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
-                                            VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+    style.font = labelFont();
     const qreal label = TrackedTextLayout(text(), style).idealSize().width();
     const qreal w = label + kIndicatorGap + kIndicatorSize + 2.0 * VenkalMenuChromeModel::horizontalPadding;
     return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(m_model.controlHeight()));
@@ -51,6 +64,10 @@ void VenkalMenuChromeWidget::paintEvent(QPaintEvent*) {
     const QRectF rect = chromeRect();
     paintRoundedSurface(painter, rect, VenkalMenuChromeModel::cornerRadius, VenkalControlLook::subtleSurface(),
                         VenkalControlLook::outline(), VenkalMenuChromeModel::outlineWidth);
+    if (KeyboardFocus::showsRing(*this)) {
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(rect, VenkalMenuChromeModel::cornerRadius),
+                                 VenkalControlLook::focusRing());
+    }
     const QRectF inner = rect.adjusted(VenkalMenuChromeModel::horizontalPadding, 0, -VenkalMenuChromeModel::horizontalPadding, 0);
     const QColor indicator = VenkalControlLook::textSecondary();
     const auto chevron = VenkalControlLook::symbol("chevron.down"_symbol, kIndicatorSize);
@@ -59,13 +76,13 @@ void VenkalMenuChromeWidget::paintEvent(QPaintEvent*) {
                         chevron.font, chevron.codepoint, indicator);
     }
     TrackedTextStyle style;
-    style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
-                                            VenkalButtonMetrics::of(m_model.size).labelPixelSize);
+    style.font = labelFont();
     style.maxLines = 1;
     style.alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // The menu's title is tinted like its indicator, as a borderless menu takes its tint.
     TrackedTextLayout(text(), style)
-        .draw(painter, inner.adjusted(0, 0, -(kIndicatorSize + kIndicatorGap), 0), indicator);
+        .draw(painter, inner.adjusted(0, 0, -(kIndicatorSize + kIndicatorGap), 0),
+              m_labelColour ? m_labelColour() : indicator);
 }
 
 }  // namespace venkal

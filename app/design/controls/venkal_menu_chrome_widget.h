@@ -2,7 +2,11 @@
 
 #include "app/design/controls/venkal_button_model.h"
 
+#include <optional>
+
 #include <QToolButton>
+
+#include <functional>
 
 namespace venkal {
 
@@ -14,6 +18,9 @@ public:
     explicit VenkalMenuChromeWidget(VenkalButtonSize size = VenkalButtonSize::medium, QWidget* parent = nullptr);
 
     const VenkalMenuChromeModel& model() const { return m_model; }
+    // The label's face and colour (read at paint time); by default the size's regular face in
+    // the indicator's colour.
+    void setLabelStyle(const QFont& font, std::function<QColor()> colour);
     QSize sizeHint() const override;
 
 protected:
@@ -22,7 +29,10 @@ protected:
 
 private:
     QRectF chromeRect() const;
+    QFont labelFont() const;
     VenkalMenuChromeModel m_model;
+    std::optional<QFont> m_labelFont;
+    std::function<QColor()> m_labelColour;
 };
 
 }  // namespace venkal

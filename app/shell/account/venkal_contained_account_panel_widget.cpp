@@ -26,7 +26,7 @@ constexpr qreal accountPanelHeaderHeight(qreal closeSide)
 }  // namespace
 
 VenkalContainedAccountPanelWidget::VenkalContainedAccountPanelWidget(
-    const QString& closeLabel, std::function<void()> onClose, QWidget* content, QWidget* parent)
+    const QString& cardLabel, const QString& closeLabel, std::function<void()> onClose, QWidget* content, QWidget* parent)
     : QWidget(parent)
     , m_onClose(std::move(onClose))
     , m_content(content)
@@ -37,7 +37,7 @@ VenkalContainedAccountPanelWidget::VenkalContainedAccountPanelWidget(
     m_cardBody = new QWidget;
     m_card = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel {}, m_cardBody, this);
     m_card->setObjectName(QStringLiteral("settings-account-panel"));
-    m_card->setAccessibleName(QStringLiteral("settings-account-panel"));
+    m_card->setAccessibleName(cardLabel);
 
     VenkalButtonModel close;
     close.systemImage = "xmark"_symbol;

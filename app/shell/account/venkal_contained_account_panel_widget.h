@@ -22,8 +22,9 @@ class VenkalCardSurfaceWidget;
 class VenkalContainedAccountPanelWidget : public QWidget {
     Q_OBJECT
 public:
-    VenkalContainedAccountPanelWidget(
-        const QString& closeLabel, std::function<void()> onClose, QWidget* content, QWidget* parent = nullptr);
+    // `cardLabel` names the card for assistive tools, in the interface language.
+    VenkalContainedAccountPanelWidget(const QString& cardLabel, const QString& closeLabel, std::function<void()> onClose,
+        QWidget* content, QWidget* parent = nullptr);
 
     const VenkalContainedAccountPanelModel& model() const { return m_model; }
     QWidget* card() const;

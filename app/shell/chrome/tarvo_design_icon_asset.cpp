@@ -3,6 +3,7 @@
 #include "app/hub/venkal_resource_locator.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -73,7 +74,8 @@ std::optional<QImage> illustration(const QString& name, double width, bool isTem
     if (const auto found = designAssetCache().constFind(key); found != designAssetCache().constEnd())
         return *found;
     const auto file = designAssetFile(name + QStringLiteral(".svg"));
-    if (!file)
+    // Most names have no illustration: asked on every paint, that is no fault worth a warning.
+    if (!file || !QFileInfo::exists(*file))
         return std::nullopt;
     QSvgRenderer renderer(*file);
     if (!renderer.isValid())

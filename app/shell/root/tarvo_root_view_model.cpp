@@ -14,11 +14,14 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/lifecycle/permission_refresher.h"
 #include "app/localization/interface_language.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
+#include "account/admission/broker/admission_clock.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_palette.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QLocale>
 #include <QCollator>
 
@@ -51,6 +54,27 @@ TarvoRootViewModel::Hooks standardRootViewHooks()
     return hooks;
 }
 
+void resetStandardOnboardingDemoFlags(VenkalOnboardingProgress& progress)
+{
+    // Each is written, also when it already reads false.
+    progress.setVozudiRidiDemoCompleted(false);
+    progress.setSmartActionsDemoCompleted(false);
+    progress.setTutorialCardDismissed(false);
+}
+
+// The contact's confirmation: cleared after its period unless a newer copy took its place or
+// the page was left (both cancel the sleep).
+QCoro::Task<void> expireContactCopy(QPointer<TarvoRootViewModel> model, std::shared_ptr<AdmissionClock> clock,
+    QUuid copyID, CancellationToken cancellation)
+{
+    auto sleeping = admissionSleep(clock, TarvoRootViewModel::contactCopyConfirmationSeconds, cancellation);
+    const bool elapsed = co_await std::move(sleeping);
+    if (!elapsed || !model || cancellation.isCancelled())
+        co_return;
+    if (model->contactCopyID() == copyID)
+        model->setContactCopyID(std::nullopt);
+}
+
 }  // namespace
 
 TarvoRootViewModel::TarvoRootViewModel(AppState& state, QObject* parent)
@@ -62,7 +86,10 @@ TarvoRootViewModel::TarvoRootViewModel(AppState& state, Hooks hooks, QObject* pa
     : QObject(parent)
     , m_state(state)
     , m_hooks(std::move(hooks))
+    , m_onboardingProgress(new VenkalOnboardingProgress(state.standardDefaults(), this))
 {
+    if (!m_hooks.continuousClock)
+        m_hooks.continuousClock = AdmissionClock::system();
     m_reportedPage = page();
     m_shouldShowOnboarding = m_state.shouldShowOnboarding();
     m_shouldDismissAutomaticOnboarding = m_state.shouldDismissAutomaticOnboarding();
@@ -85,7 +112,10 @@ TarvoRootViewModel::TarvoRootViewModel(AppState& state, Hooks hooks, QObject* pa
         connectorSetupRequested();
 }
 
-TarvoRootViewModel::~TarvoRootViewModel() = default;
+TarvoRootViewModel::~TarvoRootViewModel()
+{
+    m_contactCopyExpiry.cancel();
+}
 
 template <class T> void TarvoRootViewModel::assign(T& slot, const T& value)
 {
@@ -166,7 +196,21 @@ void TarvoRootViewModel::setSheetWindowSize(const QSizeF& size)
 {
     assign(m_sheetWindowSize, std::optional<QSizeF>(size));
 }
-void TarvoRootViewModel::setContactCopyID(const std::optional<QUuid>& value) { assign(m_contactCopyID, value); }
+void TarvoRootViewModel::setContactCopyID(const std::optional<QUuid>& value)
+{
+    if (m_contactCopyID == value)
+        return;
+    m_contactCopyID = value;
+    // The period of the earlier value ends here, so its sleep can never clear this one.
+    m_contactCopyExpiry.cancel();
+    m_contactCopyExpiry = CancellationToken();
+    if (value) {
+        QCoro::connect(expireContactCopy(QPointer<TarvoRootViewModel>(this), m_hooks.continuousClock, *value,
+                           m_contactCopyExpiry),
+            this, [] {});
+    }
+    emit stateChanged();
+}
 void TarvoRootViewModel::setWritebackFixtureLaunchResult(const std::optional<WritebackFixtureLaunchResult>& value)
 {
     assign(m_writebackFixtureLaunchResult, value);
@@ -266,8 +310,7 @@ std::optional<VenkalBrandImage> TarvoRootViewModel::brandPanelImage(double size)
 
 VenkalProfileAvatarStyle TarvoRootViewModel::avatarStyle() const
 {
-    const QJsonValue stored = m_state.userData().workspace().profile.otherFields.value(QStringLiteral("avatarStyle"));
-    return VenkalProfileAvatarStyles::fromRawValue(stored.toString()).value_or(VenkalProfileAvatarStyle::monogram);
+    return m_state.userData().workspace().profile.avatarStyle;
 }
 
 QString TarvoRootViewModel::text(const QString& chinese, const QString& english) const
@@ -402,7 +445,9 @@ void TarvoRootViewModel::confirmOnboardingReset()
     setOnboardingResetConfirmationPresented(false);
     m_state.analyticsTrackers().trackHomeInteraction(QStringLiteral("onboarding_reset"), QStringLiteral("onboarding"));
     if (m_hooks.resetOnboardingDemoFlags)
-        m_hooks.resetOnboardingDemoFlags();
+        m_hooks.resetOnboardingDemoFlags(*m_onboardingProgress);
+    else
+        resetStandardOnboardingDemoFlags(*m_onboardingProgress);
     m_state.clearOnboardingProgress();
     presentOnboarding(OnboardingEntryMode::initialSetup);
 }
@@ -490,8 +535,12 @@ void TarvoRootViewModel::refreshPage()
         emit stateChanged();
         return;
     }
+    const TarvoPage left = m_reportedPage;
     m_reportedPage = shown;
     m_isAccountPopoverPresented = false;
+    // Leaving the About page ends the contact's confirmation.
+    if (left == TarvoPage::about)
+        setContactCopyID(std::nullopt);
     const QString key = rawValue(shown);
     m_state.analyticsTrackers().trackNavigationItemClicked(key, QStringLiteral("sidebar"));
     logScreenView(shown, QStringLiteral("navigation"));

@@ -11,11 +11,13 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "platform/system/cancellation_token.h"
 
 #include <QColor>
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QUuid>
 
@@ -24,7 +26,9 @@
 
 namespace venkal {
 
+class AdmissionClock;
 class AppState;
+class VenkalOnboardingProgress;
 enum class InterfaceLanguage;
 
 // The main window's root view as plain state: the fields the pages of the window read and
@@ -46,15 +50,20 @@ public:
     enum class SignInChoice { google, apple, cancel };
 
     static constexpr double autoCollapseWidth = 760.0;
+    // How long the contact row confirms a copy, on the continuous clock.
+    static constexpr double contactCopyConfirmationSeconds = 3.0;
     static constexpr const char* requiredUpdateSource = "required_update_overlay";
 
     // What the model does outside the hub, replaceable in tests.
     struct Hooks {
         // Ends the application through its normal quit (the termination sequence runs).
         std::function<void()> terminate;
-        // Clears the onboarding demo and tutorial-card flags; empty until onboarding's
-        // progress record is part of this build.
-        std::function<void()> resetOnboardingDemoFlags;
+        // Clears the onboarding demo and tutorial-card flags of the progress record; each of the
+        // three is written false when none is given.
+        std::function<void(VenkalOnboardingProgress&)> resetOnboardingDemoFlags;
+        // The continuous clock (time asleep counts) of the contact copy's confirmation; the
+        // system's when none is given.
+        std::shared_ptr<AdmissionClock> continuousClock;
     };
 
     explicit TarvoRootViewModel(AppState& state, QObject* parent = nullptr);
@@ -62,6 +71,9 @@ public:
     ~TarvoRootViewModel() override;
 
     AppState& state() const { return m_state; }
+    // The onboarding's device-wide flags, over the hub's standard defaults; one for the life of
+    // the root view.
+    VenkalOnboardingProgress& onboardingProgress() const { return *m_onboardingProgress; }
 
     // ---- View state, in the order the root view declares it
 
@@ -104,6 +116,9 @@ public:
     QUuid onboardingPresentationID() const { return m_onboardingPresentationID; }
     bool isStarterPackRegenerationPresented() const { return m_isStarterPackRegenerationPresented; }
     void setStarterPackRegenerationPresented(bool value);
+    // The profile sheet's window while it is shown: kept here so that a rebuilt view finds it.
+    QObject* starterPackRegenerationSheet() const { return m_starterPackRegenerationSheet; }
+    void setStarterPackRegenerationSheet(QObject* sheet) { m_starterPackRegenerationSheet = sheet; }
     bool isStudioAppConnectionsPresented() const { return m_isStudioAppConnectionsPresented; }
     void setStudioAppConnectionsPresented(bool value);
     bool opensDictionaryAfterProfile() const { return m_opensDictionaryAfterProfile; }
@@ -116,6 +131,8 @@ public:
     // Every measured size of the root view, the first included.
     void setSheetWindowSize(const QSizeF& size);
     const std::optional<QUuid>& contactCopyID() const { return m_contactCopyID; }
+    // A new value ends the confirmation period of the one before; an identifier clears itself
+    // after three seconds unless a newer copy replaced it.
     void setContactCopyID(const std::optional<QUuid>& value);
     const std::optional<WritebackFixtureLaunchResult>& writebackFixtureLaunchResult() const
     {
@@ -146,8 +163,7 @@ public:
     // the text colour) when none of the candidates exists. None only for a size that is not
     // finite or not positive.
     std::optional<VenkalBrandImage> brandPanelImage(double size) const;
-    // The profile's avatar style ("avatarStyle" of the profile); monogram when missing or
-    // unknown.
+    // The profile's avatar style.
     VenkalProfileAvatarStyle avatarStyle() const;
     // A Chinese and English pair in the interface language.
     QString text(const QString& chinese, const QString& english) const;
@@ -207,6 +223,8 @@ private:
 
     AppState& m_state;
     Hooks m_hooks;
+    VenkalOnboardingProgress* m_onboardingProgress;
+    CancellationToken m_contactCopyExpiry;
     TarvoPage m_reportedPage = TarvoPage::dashboard;
     bool m_shouldShowOnboarding = false;
     bool m_shouldDismissAutomaticOnboarding = false;
@@ -232,6 +250,7 @@ private:
     OnboardingEntryMode m_onboardingEntryMode = OnboardingEntryMode::initialSetup;
     QUuid m_onboardingPresentationID = QUuid::createUuid();
     bool m_isStarterPackRegenerationPresented = false;
+    QPointer<QObject> m_starterPackRegenerationSheet;
     bool m_isStudioAppConnectionsPresented = false;
     bool m_opensDictionaryAfterProfile = false;
     bool m_isFirebaseSignInChoicePresented = false;

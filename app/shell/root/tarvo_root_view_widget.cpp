@@ -6,10 +6,14 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/account/account_action_layout.h"
+#include "app/shell/about/about_page_widget.h"
+#include "app/shell/account/settings_account_model.h"
+#include "app/shell/account/settings_account_widgets.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
 #include "app/shell/chrome/venkal_sidebar_metrics.h"
 #include "app/shell/root/page_scroll_restoration.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/settings/settings_page_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
@@ -93,6 +97,8 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
             m_foldTicker->stop();
     });
 
+    // The Settings page's account popover, until a caller gives another.
+    m_accountPopoverFactory = [this] { return new SettingsAccountPopoverWidget(m_model); };
     connect(&m_model, &TarvoRootViewModel::stateChanged, this, &TarvoRootViewWidget::refresh);
     connect(&m_model, &TarvoRootViewModel::sidebarCollapsedChanged, this, &TarvoRootViewWidget::sidebarCollapsedChanged);
     connect(&m_model, &TarvoRootViewModel::pageChanged, this, &TarvoRootViewWidget::rebuildPageSlot);
@@ -145,6 +151,12 @@ void TarvoRootViewWidget::setAccountPopoverFactory(std::function<QWidget*()> fac
     m_accountPopoverFactory = std::move(factory);
 }
 
+void TarvoRootViewWidget::setSheetFactories(TarvoSheetFactories factories)
+{
+    m_sheetFactories = std::move(factories);
+    syncSheets();
+}
+
 void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
 {
     // A new scroll content per page: each page starts from its own place. The old page's
@@ -160,6 +172,12 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     auto* stack = new QVBoxLayout(slot);
     stack->setContentsMargins(0, 0, 0, 26);
     stack->setSpacing(page == TarvoPage::about ? 24 : page == TarvoPage::diagnostics ? 18 : 30);
+    // The pages of this build fill their slots; the others stay empty until their features come.
+    m_pageContent = page == TarvoPage::input ? static_cast<QWidget*>(new SettingsPageWidget(m_model, slot))
+        : page == TarvoPage::about           ? static_cast<QWidget*>(new AboutPageWidget(m_model, slot))
+                                             : nullptr;
+    if (m_pageContent)
+        stack->addWidget(m_pageContent);
     stack->addStretch(1);
     m_pageScroll->setWidget(slot);
     // QScrollArea fills its widget's background; the theme background shows through instead.
@@ -182,6 +200,7 @@ void TarvoRootViewWidget::refresh()
     syncAccountPanel();
     syncSignInDialog();
     syncResetDialog();
+    syncSheets();
     syncRequiredUpdateOverlay();
 }
 
@@ -252,8 +271,9 @@ void TarvoRootViewWidget::syncAccountPanel()
 {
     const bool wanted = m_model.isAccountPopoverPresented();
     if (wanted && !m_accountPanel) {
-        m_accountPanel = new VenkalContainedAccountPanelWidget(m_model.text(QStringLiteral("关闭"), QStringLiteral("Close")),
-            [this] { m_model.closeAccountPanel(); }, makeAccountPopover(), m_column);
+        m_accountPanel = new VenkalContainedAccountPanelWidget(SettingsAccountModel::accountLabel(m_model.language()),
+            m_model.text(QStringLiteral("关闭"), QStringLiteral("Close")), [this] { m_model.closeAccountPanel(); },
+            makeAccountPopover(), m_column);
         // Over the whole window rather than the column it is made for.
         m_accountPanel->setParent(this);
         placeAccountPanel();
@@ -334,6 +354,20 @@ void TarvoRootViewWidget::syncSignInDialog()
         m_signInDialog = nullptr;
         dialog->hide();
         dialog->deleteLater();
+    }
+}
+
+void TarvoRootViewWidget::syncSheets()
+{
+    // The profile sheet lives in its own window over this one, so it is looked up in the model.
+    QObject* shown = m_model.starterPackRegenerationSheet();
+    if (m_model.isStarterPackRegenerationPresented()) {
+        if (!shown && m_sheetFactories.starterPackRegeneration && window())
+            m_model.setStarterPackRegenerationSheet(m_sheetFactories.starterPackRegeneration(m_model, window()));
+    } else if (shown) {
+        m_model.setStarterPackRegenerationSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(shown))
+            sheet->close();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/tarvo_page.h"
 #include "ui-kit/animated_value.h"
 
@@ -26,8 +27,9 @@ class VenkalThemeBackgroundWidget;
 // sidebar with its divider, the page column (header and a scrolling page slot), the account
 // panel over the column, the two dialogs, and the required-update overlay over everything.
 //
-// Pages and sheets of other features are slots: a page shows an empty scrolling area named
-// "page-slot-<key>"; a sheet flag of the model presents nothing yet.
+// Pages and sheets of other features are slots: a page shows a scrolling area named
+// "page-slot-<key>" (the Settings and About pages fill theirs); a sheet flag of the model
+// presents the sheet its feature's maker builds, or nothing without one.
 class TarvoRootViewWidget : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +62,10 @@ public:
     // Content for the account panel's body; the account popover of the Settings page fills
     // it once that page exists. Ownership passes to the panel while it is shown.
     void setAccountPopoverFactory(std::function<QWidget*()> factory);
+    // The makers of the sheets of other features; a sheet already asked for is presented now.
+    void setSheetFactories(TarvoSheetFactories factories);
+    // The content the shown page's slot holds (the Settings or About page); null for an empty slot.
+    QWidget* pageContent() const { return m_pageContent; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -75,6 +81,7 @@ private:
     void syncRequiredUpdateOverlay();
     void syncSignInDialog();
     void syncResetDialog();
+    void syncSheets();
     QWidget* makeAccountPopover();
 
     TarvoRootViewModel& m_model;
@@ -91,6 +98,8 @@ private:
     QPointer<VenkalChoiceDialogWidget> m_signInDialog;
     QPointer<QMessageBox> m_resetDialog;
     std::function<QWidget*()> m_accountPopoverFactory;
+    TarvoSheetFactories m_sheetFactories;
+    QPointer<QWidget> m_pageContent;
     AnimatedValue m_sidebarWidth;
     QTimer* m_foldTicker;
     TarvoPage m_slotPage = TarvoPage::dashboard;

@@ -219,7 +219,21 @@ TEST(ExpressionWorkspaceCoding, RoundTripKeepsEveryStoredKey)
     EXPECT_EQ(decoded->profile.commonPlatforms, QStringLiteral("Slack"));
     EXPECT_EQ(decoded->selectedAgentID, polishID);
 
-    EXPECT_EQ(decoded->toJson(), QJsonDocument::fromJson(stored).object());
+    // A profile is written with all seven keys, the ones it was read without as empty texts
+    // (and the monogram); every other key comes back as it was.
+    QJsonObject expected = QJsonDocument::fromJson(stored).object();
+    QJsonObject profile = expected.value(QStringLiteral("profile")).toObject();
+    for (const char* key : { "identity", "desiredTone", "samplePhrase" })
+        profile.insert(QLatin1String(key), QString());
+    expected.insert(QStringLiteral("profile"), profile);
+    QJsonObject progress = expected.value(QStringLiteral("onboardingProgress")).toObject();
+    QJsonObject draft = progress.value(QStringLiteral("draftProfile")).toObject();
+    for (const char* key : { "desiredTone", "samplePhrase" })
+        draft.insert(QLatin1String(key), QString());
+    draft.insert(QStringLiteral("avatarStyle"), QStringLiteral("monogram"));
+    progress.insert(QStringLiteral("draftProfile"), draft);
+    expected.insert(QStringLiteral("onboardingProgress"), progress);
+    EXPECT_EQ(decoded->toJson(), expected);
     const auto again = ExpressionWorkspace::decode(QJsonDocument(decoded->toJson()).toJson());
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *decoded);

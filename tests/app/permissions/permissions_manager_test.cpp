@@ -5,7 +5,9 @@
 #include "platform/linux/atspi/atspi_accessibility_switch.h"
 #include "platform/linux/atspi_accessibility_probe.h"
 #include "tests/support/private_dbus_bus.h"
+#include "platform/system/info_dictionary.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/warning_log.h"
 
 #include <QDBusConnectionInterface>
 #include <QProcess>
@@ -52,6 +54,56 @@ TEST_F(PermissionsManagerTest, MicrophoneIsAuthorizedOnlyWithAnInputDeviceAndARe
     EXPECT_TRUE(testing::resultOf(manager->requestMicrophoneAccessIfNeeded()));
     // Authorized: no second read.
     EXPECT_EQ(microphone->askCount(), asked + 2);
+}
+
+TEST_F(PermissionsManagerTest, MicrophoneIsNeverAskedWithoutAUsageDescription)
+{
+    microphone->setGranted(true);
+    // Missing, blank, or not a text: a fault of the build, said at error level; nothing is read.
+    for (const std::optional<QVariant>& description :
+        { std::optional<QVariant>(), std::optional<QVariant>(QStringLiteral(" \n\t ")), std::optional<QVariant>(42) }) {
+        QVariantMap values = InfoDictionary::main().values();
+        values.remove(PermissionsManager::microphoneUsageDescriptionKey);
+        if (description)
+            values.insert(PermissionsManager::microphoneUsageDescriptionKey, *description);
+        InfoDictionary::setMainForTesting(values);
+        const int asked = microphone->askCount();
+        venkal::test::WarningLog log(QStringLiteral("venkal.permissions"));
+        EXPECT_FALSE(testing::resultOf(manager->requestMicrophoneAccessIfNeeded()));
+        EXPECT_EQ(microphone->askCount(), asked);
+        ASSERT_EQ(venkal::test::WarningLog::lines().size(), 1);
+        EXPECT_TRUE(venkal::test::WarningLog::lines().first().contains(QStringLiteral("usage description is missing")));
+    }
+    InfoDictionary::setMainForTesting(std::nullopt);
+    EXPECT_TRUE(testing::resultOf(manager->requestMicrophoneAccessIfNeeded())) << "the build's own dictionary has one";
+}
+
+TEST_F(PermissionsManagerTest, TrustFoundByAnyCheckForgetsTheLastPrompt)
+{
+    // The prompt leaves the process untrusted: the time stays, and the check without a prompt
+    // keeps it while still untrusted.
+    EXPECT_FALSE(testing::resultOf(manager->promptAccessibilityIfNeeded()));
+    EXPECT_EQ(manager->lastAccessibilityPromptAt(), clock);
+    EXPECT_FALSE(testing::resultOf(manager->isAccessibilityTrusted()));
+    EXPECT_EQ(manager->lastAccessibilityPromptAt(), clock);
+    EXPECT_EQ(accessibilitySwitch->requests, 1) << "the plain check never prompts";
+
+    accessibility->setGranted(true);
+    EXPECT_TRUE(testing::resultOf(manager->isAccessibilityTrusted()));
+    EXPECT_EQ(manager->lastAccessibilityPromptAt(), std::nullopt);
+
+    // A prompt that grants trust forgets its own time too: a later loss prompts at once.
+    accessibility->setGranted(false);
+    clock = clock.addSecs(60);
+    accessibilitySwitch->onSwitchOn = [this] { accessibility->setGranted(true); };
+    EXPECT_TRUE(testing::resultOf(manager->promptAccessibilityIfNeeded()));
+    EXPECT_EQ(accessibilitySwitch->requests, 2);
+    EXPECT_EQ(manager->lastAccessibilityPromptAt(), std::nullopt);
+    accessibility->setGranted(false);
+    accessibilitySwitch->onSwitchOn = nullptr;
+    clock = clock.addSecs(1);
+    EXPECT_FALSE(testing::resultOf(manager->promptAccessibilityIfNeeded()));
+    EXPECT_EQ(accessibilitySwitch->requests, 3);
 }
 
 TEST_F(PermissionsManagerTest, AccessibilityTrustPromptsOnlyWhenAskedAndUntrusted)
@@ -156,7 +208,7 @@ TEST(PermissionsManagerOnTheAccessibilityBus, PromptSwitchesTheLauncherOn)
 
     EXPECT_FALSE(testing::resultOf(manager.accessibilityTrust(false)));
     EXPECT_TRUE(testing::resultOf(manager.promptAccessibilityIfNeeded()));
-    EXPECT_TRUE(manager.lastAccessibilityPromptAt().has_value()) << "the prompt was shown";
+    EXPECT_EQ(manager.lastAccessibilityPromptAt(), std::nullopt) << "trusted after the prompt";
     EXPECT_TRUE(testing::resultOf(AtspiAccessibilityProbe(application).isGranted()));
     // Trusted now: asking again clears the prompt time and shows none.
     EXPECT_TRUE(testing::resultOf(manager.promptAccessibilityIfNeeded()));

@@ -82,7 +82,7 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
     capturedWarnings().clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
     {
-        VenkalApp app(instance);
+        VenkalApp app(instance, {});
         // The tray item follows the window a loop turn later.
         QCoreApplication::sendPostedEvents();
         qInstallMessageHandler(previous);
@@ -110,7 +110,7 @@ TEST(VenkalAppOwnProcess, TheProgramMakesTheInjectorAndFillsTheDeliverySlot)
 {
     SingleInstance instance;
     ASSERT_TRUE(instance.claim());
-    VenkalApp app(instance);
+    VenkalApp app(instance, {});
     AppState& hub = app.appState();
     EXPECT_NE(hub.textInjector(), nullptr);
     EXPECT_NE(hub.systemPasteFocusCaptureCoordinator(), nullptr);

@@ -5,10 +5,13 @@
 #include "platform/fake/recording_url_opener.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/support/fake_hotkey_center.h"
 #include "tests/support/recording_analytics_service.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
 
 #include <memory>
 
@@ -17,14 +20,25 @@ namespace venkal::testing {
 // A hub for the shell's tests: isolated stores, analytics kept in memory (emptied once the
 // hub has started), opened addresses recorded, and a download page of its own.
 struct ShellTestHub {
-    ShellTestHub()
+    // With `shortcuts`, the hub registers its shortcuts with a fake center (`hotkeys`), whose
+    // scripted failures become registration issues.
+    explicit ShellTestHub(bool shortcuts = false,
+        std::function<void(AppState::Environment&)> adjust = {})
     {
         auto environment
-            = hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), storeDirectory.path(), lifecycle);
+            = hubTestEnvironment(defaults, storeDirectory.path(), lifecycle);
         environment.analytics = analytics;
         environment.urlOpener = opener;
         environment.updates = VenkalUpdateController::Configuration { QUrl(), downloadPage, QStringLiteral("1.0.0") };
-        state = std::make_unique<AppState>(std::move(environment), HubServices {});
+        if (adjust)
+            adjust(environment);
+        HubServices services;
+        if (shortcuts) {
+            auto center = std::make_unique<FakeHotkeyCenter>();
+            hotkeys = center.get();
+            services.hotkeys = std::move(center);
+        }
+        state = std::make_unique<AppState>(std::move(environment), std::move(services));
         analytics->events.clear();
     }
 
@@ -44,10 +58,12 @@ struct ShellTestHub {
     }
 
     const QUrl downloadPage { QStringLiteral("https://downloads.venkal.test/latest") };
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     QTemporaryDir storeDirectory;
     LifecycleNotices lifecycle;
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+    FakeHotkeyCenter* hotkeys = nullptr;
     std::unique_ptr<AppState> state;
 };
 

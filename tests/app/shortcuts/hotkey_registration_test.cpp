@@ -380,9 +380,18 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
         // Without a catalog entry another language shows the English sentence.
         EXPECT_EQ(hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean, noEntries),
             QString::fromUtf8(c.english));
-        // The shared catalog has every one of them.
-        EXPECT_NE(
-            hotkeyRegistrationFailureGuidance(c.failure, InterfaceLanguage::korean), QString::fromUtf8(c.english));
+        // The shared catalog has every one of them, in every language, naming no other system and
+        // keeping the status as reported.
+        for (const InterfaceLanguage language : { InterfaceLanguage::spanish, InterfaceLanguage::german,
+                 InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::japanese,
+                 InterfaceLanguage::korean }) {
+            const QString shown = hotkeyRegistrationFailureGuidance(c.failure, language);
+            EXPECT_NE(shown, QString::fromUtf8(c.english)) << "every language has its own sentence";
+            EXPECT_FALSE(shown.contains(QStringLiteral("macOS"))) << shown.toStdString();
+            if (c.failure.kind() == F::Kind::systemRegistrationFailed) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("-9878"))) << "the status is kept";
+            }
+        }
     }
 
     // The catalog is asked for the sentence as composed, status included.
@@ -394,6 +403,9 @@ TEST(HotkeyRegistrationFailureGuidanceTest, SentencesCarryTheStatusAsReported)
     EXPECT_EQ(hotkeyRegistrationFailureGuidance(F::systemRegistrationFailed(7), InterfaceLanguage::french, catalog),
         QStringLiteral("traduit"));
     EXPECT_TRUE(asked.contains(QStringLiteral("combination (7).")));
+    EXPECT_EQ(hotkeyRegistrationFailureGuidance(F::duplicateShortcut(), InterfaceLanguage::french, catalog),
+        QStringLiteral("traduit"));
+    EXPECT_EQ(asked, QStringLiteral("This combination is also assigned to another feature. Change one of the shortcuts."));
 }
 
 TEST_F(HotkeyRegistrationTest, PressesReachTheirOperations)

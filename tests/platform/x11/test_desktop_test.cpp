@@ -1,3 +1,4 @@
+#include "tests/support/accessible_tree.h"
 #include "tests/support/target_app.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/test_wait.h"
@@ -23,36 +24,12 @@ using testing::TestDesktop;
 // The names of the applications the accessibility registry lists.
 QStringList registeredApplicationNames(const TestDesktop& desktop)
 {
-    QDBusConnection session = QDBusConnection::connectToBus(desktop.dbusAddress(), QStringLiteral("desktop-test-session"));
-    const QDBusMessage address = session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-        QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
-    QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test-session"));
-    if (address.type() != QDBusMessage::ReplyMessage)
+    testing::AccessibleTree tree(desktop);
+    if (!tree.error().isEmpty())
         return { QStringLiteral("<no accessibility bus>") };
-    QDBusConnection a11y
-        = QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("desktop-test-a11y"));
     QStringList names;
-    const QDBusMessage children = a11y.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
-        QStringLiteral("/org/a11y/atspi/accessible/root"), QStringLiteral("org.a11y.atspi.Accessible"),
-        QStringLiteral("GetChildren")));
-    if (children.type() == QDBusMessage::ReplyMessage) {
-        const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString bus;
-            QDBusObjectPath path;
-            list.beginStructure();
-            list >> bus >> path;
-            list.endStructure();
-            QDBusMessage get = QDBusMessage::createMethodCall(
-                bus, path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-            get.setArguments({ QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name") });
-            const QDBusMessage name = a11y.call(get, QDBus::Block, 2000);
-            names << name.arguments().value(0).value<QDBusVariant>().variant().toString();
-        }
-        list.endArray();
-    }
-    QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test-a11y"));
+    for (const testing::AccessibleTree::Node& application : tree.applications())
+        names << tree.name(application);
     return names;
 }
 

@@ -118,7 +118,7 @@ protected:
         m_window.resize(800, 600);
         auto* content = new QLabel(QStringLiteral("Signed in"));
         content->setFixedHeight(120);
-        m_panel = new VenkalContainedAccountPanelWidget(QStringLiteral("Close"), [this] { ++m_closeCount; }, content, &m_window);
+        m_panel = new VenkalContainedAccountPanelWidget(QStringLiteral("Account"), QStringLiteral("Close"), [this] { ++m_closeCount; }, content, &m_window);
         m_panel->setGeometry(m_window.rect());
         m_window.show();
         QApplication::setActiveWindow(&m_window);
@@ -133,6 +133,8 @@ protected:
 TEST_F(AccountPanelWidgetFixture, CardSitsTopTrailingAndShrinksToItsContent)
 {
     EXPECT_EQ(m_panel->card()->objectName(), QStringLiteral("settings-account-panel"));
+    // Assistive tools hear the card's name, not its identifier.
+    EXPECT_EQ(m_panel->card()->accessibleName(), QStringLiteral("Account"));
     EXPECT_EQ(m_panel->card()->geometry().width(), 440);
     EXPECT_EQ(m_panel->card()->geometry().right() + 1, 800 - 24);
     EXPECT_EQ(m_panel->card()->geometry().top(), 24);

@@ -2,6 +2,7 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "tests/app/shell/shell_test_hub.h"
 
@@ -161,19 +162,13 @@ TEST_F(RootViewModelFixture, SheetFollowUps)
     EXPECT_FALSE(model->opensDictionaryAfterProfile());
 }
 
-TEST_F(RootViewModelFixture, AvatarStyleIsReadFromTheProfileAndDefaultsToMonogram)
+TEST_F(RootViewModelFixture, AvatarStyleIsTheProfilesAndDefaultsToMonogram)
 {
     EXPECT_EQ(model->avatarStyle(), VenkalProfileAvatarStyle::monogram);
-    const auto withStyle = [&](const QJsonValue& value) {
-        ExpressionWorkspace workspace = state().userData().workspace();
-        workspace.profile.otherFields.insert(QStringLiteral("avatarStyle"), value);
-        state().userData().setWorkspace(workspace);
-        return model->avatarStyle();
-    };
-    EXPECT_EQ(withStyle(QStringLiteral("ufo")), VenkalProfileAvatarStyle::blackcat);
-    EXPECT_EQ(withStyle(QStringLiteral("writer")), VenkalProfileAvatarStyle::writer);
-    EXPECT_EQ(withStyle(QStringLiteral("bogus")), VenkalProfileAvatarStyle::monogram);
-    EXPECT_EQ(withStyle(42), VenkalProfileAvatarStyle::monogram);
+    ExpressionWorkspace workspace = state().userData().workspace();
+    workspace.profile.avatarStyle = VenkalProfileAvatarStyle::blackcat;
+    state().userData().setWorkspace(workspace);
+    EXPECT_EQ(model->avatarStyle(), VenkalProfileAvatarStyle::blackcat);
 }
 
 TEST_F(RootViewModelFixture, ConnectorSetupRequestOpensTheConnectionsSheetAndIsCleared)
@@ -206,7 +201,7 @@ TEST_F(RootViewModelFixture, OnboardingResetAndAutomaticPresentation)
 {
     int flagResets = 0;
     TarvoRootViewModel::Hooks hooks;
-    hooks.resetOnboardingDemoFlags = [&] { ++flagResets; };
+    hooks.resetOnboardingDemoFlags = [&](VenkalOnboardingProgress&) { ++flagResets; };
     TarvoRootViewModel resetting(*hub.state, hooks);
     resetting.setOnboardingResetConfirmationPresented(true);
     const QUuid before = resetting.onboardingPresentationID();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace venkal {
+
+class TarvoRootViewModel;
+
+// The sheets of other features that the main window presents. The program hands the window
+// the makers of the features it contains; a sheet without a maker is not part of this build and
+// its flag presents nothing.
+//
+// A maker builds its sheet as a window of its own over `window` (modal to it) and shows it; the
+// sheet reports its end to the root view's model (for the profile sheet,
+// `starterPackRegenerationDismissed`). The sheet belongs to the model's presentation, not to one
+// drawing of the view: a rebuild of the view after an appearance change leaves it open.
+struct TarvoSheetFactories {
+    std::function<QWidget*(TarvoRootViewModel& model, QWidget* window)> starterPackRegeneration;
+};
+
+}  // namespace venkal

@@ -1,0 +1,350 @@
+#include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/images/venkal_profile_avatar_widget.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/design/venkal_typography.h"
+#include "app/hub/app_state.h"
+#include "app/settings/settings_model.h"
+#include "onboarding/profile/profile_single_line_field.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/symbol_glyph.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QPainter>
+
+namespace venkal {
+
+namespace {
+
+constexpr int profileAvatarSize = 64;
+constexpr int pickerAvatarSize = 48;
+constexpr int pickerColumnWidth = 58;
+
+}  // namespace
+
+// The avatar as a plain button; the picker opens from it.
+class StarterPackRegenerationSheetWidget::AvatarButton : public QAbstractButton {
+public:
+    AvatarButton(int size, QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFixedSize(size + 8, size + 8);
+        KeyboardFocus::enable(*this);
+        setCursor(Qt::PointingHandCursor);
+        m_avatar = new VenkalProfileAvatarWidget(VenkalProfileAvatarModel { {}, {}, qreal(size) }, this);
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_avatar->setGeometry(4, 4, size, size);
+    }
+
+    void setAvatar(VenkalProfileAvatarStyle style, const QString& name, bool outlined)
+    {
+        VenkalProfileAvatarModel model = m_avatar->model();
+        model.style = style;
+        model.displayName = name;
+        m_avatar->setModel(model);
+        m_outlined = outlined;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_outlined)
+            paintRoundedSurface(painter, QRectF(rect()), 4.0, QColor(), VenkalControlLook::textPrimary(), 1.0);
+        if (KeyboardFocus::showsRing(*this))
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 4.0), VenkalControlLook::focusRing());
+    }
+
+private:
+    VenkalProfileAvatarWidget* m_avatar;
+    bool m_outlined = false;
+};
+
+// The outlined button of the dictionary row: its label, the book symbol, and a chevron at the end.
+class StarterPackRegenerationSheetWidget::DictionaryRowButton : public QAbstractButton {
+public:
+    explicit DictionaryRowButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        VenkalButtonStyleModel style;
+        style.kind = VenkalButtonKind::outline;
+        style.size = VenkalButtonSize::medium;
+        VenkalButtonChrome::apply(this, style);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(240, int(VenkalButtonMetrics::of(VenkalButtonSize::medium).controlHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        VenkalButtonChrome::of(this)->paint(painter, [this](QPainter& p, const QRectF& area, const QColor& colour) {
+            const VenkalButtonMetrics metrics = VenkalButtonMetrics::of(VenkalButtonSize::medium);
+            TrackedTextStyle style;
+            style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular, metrics.labelPixelSize);
+            style.maxLines = 1;
+            const qreal labelWidth = TrackedTextLayout(text(), style).idealSize().width();
+            TrackedTextLayout(text(), style).draw(p, QRectF(area.left(), area.top(), labelWidth, area.height()), colour);
+            const qreal symbol = metrics.symbolPixelSize;
+            const VenkalControlLook::Symbol book = VenkalControlLook::symbol("character.book.closed"_symbol, symbol);
+            if (book.codepoint)
+                drawSymbolGlyph(p, QRectF(area.left() + labelWidth + metrics.symbolSpacing, area.top(), symbol, area.height()),
+                    book.font, book.codepoint, colour);
+            const VenkalControlLook::Symbol chevron = VenkalControlLook::symbol("chevron.right"_symbol, symbol);
+            if (chevron.codepoint)
+                drawSymbolGlyph(p, QRectF(area.right() - symbol, area.top(), symbol, area.height()), chevron.font,
+                    chevron.codepoint, colour);
+        });
+    }
+};
+
+StarterPackRegenerationSheetWidget::StarterPackRegenerationSheetWidget(
+    std::unique_ptr<StarterPackRegenerationSheetModel> model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("starter-pack-regeneration-sheet"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(24);
+    stack->setSizeConstraint(QLayout::SetMinimumSize);
+
+    m_header = new VenkalModalHeaderWidget(
+        VenkalModalHeaderModel { m_model->text(StudioCopy::Key::myProfile), std::nullopt, m_model->text(StudioCopy::Key::close) },
+        [this] { m_model->requestClose(false); }, nullptr, this);
+    stack->addWidget(m_header);
+
+    auto* avatarRow = new QHBoxLayout;
+    avatarRow->setSpacing(16);
+    avatarRow->addStretch(1);
+    m_avatarButton = new AvatarButton(profileAvatarSize, this);
+    m_avatarButton->setObjectName(QStringLiteral("profile-avatar-button"));
+    connect(m_avatarButton, &QAbstractButton::clicked, this, [this] { m_model->toggleAvatarPicker(); });
+    avatarRow->addWidget(m_avatarButton, 0, Qt::AlignVCenter);
+    VenkalButtonModel change;
+    change.kind = VenkalButtonKind::outline;
+    change.size = VenkalButtonSize::medium;
+    m_changeAvatar = new VenkalButtonWidget(change, this);
+    m_changeAvatar->setObjectName(QStringLiteral("profile-change-avatar"));
+    connect(m_changeAvatar, &QAbstractButton::clicked, this, [this] { m_model->showAvatarPicker(); });
+    avatarRow->addWidget(m_changeAvatar, 0, Qt::AlignVCenter);
+    avatarRow->addStretch(1);
+    stack->addLayout(avatarRow);
+
+    m_name = new ProfileSingleLineField(this, this);
+    m_name->setObjectName(QStringLiteral("profile-name-field"));
+    connect(m_name, &ProfileSingleLineField::edited, this, [this](const QString& text) { m_model->setDraftDisplayName(text); });
+    stack->addWidget(profileField(StudioCopy::Key::name, m_name));
+    m_identity = new ProfileSingleLineField(this, this);
+    m_identity->setObjectName(QStringLiteral("profile-identity-field"));
+    connect(m_identity, &ProfileSingleLineField::edited, this, [this](const QString& text) { m_model->setDraftIdentity(text); });
+    stack->addWidget(profileField(StudioCopy::Key::identityOptional, m_identity));
+
+    m_dictionary = new DictionaryRowButton(this);
+    m_dictionary->setObjectName(QStringLiteral("profile-personal-dictionary"));
+    connect(m_dictionary, &QAbstractButton::clicked, this, [this] { m_model->requestClose(true); });
+    stack->addWidget(m_dictionary);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    actions->addStretch(1);
+    VenkalButtonModel cancel;
+    cancel.kind = VenkalButtonKind::outline;
+    cancel.size = VenkalButtonSize::medium;
+    m_cancel = new VenkalButtonWidget(cancel, this);
+    m_cancel->setObjectName(QStringLiteral("profile-cancel"));
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model->requestClose(false); });
+    actions->addWidget(m_cancel);
+    VenkalButtonModel save;
+    save.kind = VenkalButtonKind::filled;
+    save.size = VenkalButtonSize::medium;
+    m_save = new VenkalButtonWidget(save, this);
+    m_save->setObjectName(QStringLiteral("profile-save"));
+    connect(m_save, &QAbstractButton::clicked, this, [this] { m_model->saveProfile(); });
+    actions->addWidget(m_save);
+    stack->addLayout(actions);
+
+    m_name->setBoundText(m_model->draft().displayName);
+    m_identity->setBoundText(m_model->draft().identity);
+    m_model->changed = [this] { sync(); };
+    retitle();
+    sync();
+}
+
+StarterPackRegenerationSheetWidget::~StarterPackRegenerationSheetWidget()
+{
+    m_model->changed = nullptr;
+    // Both go before the model they report to.
+    if (m_picker) {
+        disconnect(m_picker, nullptr, this, nullptr);
+        delete m_picker.data();
+    }
+    if (m_confirmation)
+        delete m_confirmation.data();
+}
+
+QAbstractButton* StarterPackRegenerationSheetWidget::dictionaryButton() const
+{
+    return m_dictionary;
+}
+
+QAbstractButton* StarterPackRegenerationSheetWidget::avatarButton() const
+{
+    return m_avatarButton;
+}
+
+VenkalChoiceDialogWidget* StarterPackRegenerationSheetWidget::confirmation() const
+{
+    return m_confirmation;
+}
+
+QWidget* StarterPackRegenerationSheetWidget::profileField(StudioCopy::Key label, ProfileSingleLineField* field)
+{
+    auto* box = new QWidget(this);
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    auto* caption = new TrackedTextLabel(box);
+    TrackedTextStyle style;
+    const VenkalTextFormat meta = venkalFont(VenkalTextStyle::meta);
+    style.font = meta.font;
+    style.tracking = meta.tracking;
+    style.lineSpacing = meta.lineSpacing;
+    style.maxLines = 1;
+    caption->setTextStyle(style);
+    caption->setColourSource(&VenkalControlLook::textSecondary);
+    (label == StudioCopy::Key::name ? m_nameLabel : m_identityLabel) = caption;
+    stack->addWidget(caption);
+    field->setParent(box);
+    stack->addWidget(field);
+    return box;
+}
+
+void StarterPackRegenerationSheetWidget::retitle()
+{
+    const StarterPackRegenerationSheetModel& model = *m_model;
+    m_header->titleLabel()->setText(model.text(StudioCopy::Key::myProfile));
+    const QString changeAvatar = model.text(StudioCopy::Key::changeAvatar);
+    m_changeAvatar->setTitle(changeAvatar);
+    m_avatarButton->setAccessibleName(changeAvatar);
+    const QString name = model.text(StudioCopy::Key::name);
+    m_nameLabel->setText(name);
+    m_name->setPlaceholderText(name);
+    m_name->setAccessibleName(name);
+    const QString identity = model.text(StudioCopy::Key::identityOptional);
+    m_identityLabel->setText(identity);
+    m_identity->setPlaceholderText(model.text(StudioCopy::Key::identityPlaceholder));
+    m_identity->setAccessibleName(identity);
+    m_dictionary->setText(model.text(StudioCopy::Key::personalDictionary));
+    m_dictionary->setAccessibleName(m_dictionary->text());
+    m_cancel->setTitle(model.text(StudioCopy::Key::cancel));
+    m_save->setTitle(model.text(StudioCopy::Key::saveProfile));
+}
+
+void StarterPackRegenerationSheetWidget::sync()
+{
+    const StarterPackRegenerationSheetModel& model = *m_model;
+    m_avatarButton->setAvatar(model.draft().avatarStyle, model.avatarName(), false);
+    m_save->setEnabled(model.isChanged());
+    syncAvatarPicker();
+    syncConfirmation();
+}
+
+void StarterPackRegenerationSheetWidget::syncAvatarPicker()
+{
+    if (!m_model->showsAvatarPicker()) {
+        if (m_picker) {
+            QWidget* picker = m_picker;
+            m_picker = nullptr;
+            picker->close();
+        }
+        return;
+    }
+    if (m_picker)
+        return;
+    auto* picker = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    picker->setObjectName(QStringLiteral("profile-avatar-picker"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setAutoFillBackground(true);
+    QPalette background = picker->palette();
+    background.setColor(QPalette::Window, VenkalControlLook::content());
+    picker->setPalette(background);
+    auto* grid = new QGridLayout(picker);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(12);
+    int index = 0;
+    for (const VenkalProfileAvatarStyle style : VenkalProfileAvatarStyles::allCases) {
+        auto* cell = new AvatarButton(pickerAvatarSize, picker);
+        cell->setObjectName(QStringLiteral("profile-avatar-") + VenkalProfileAvatarStyles::rawValue(style));
+        const bool current = style == m_model->draft().avatarStyle;
+        cell->setAvatar(style, m_model->avatarName(), current);
+        cell->setCheckable(true);
+        cell->setChecked(current);
+        cell->setAccessibleName(VenkalProfileAvatarStyles::title(style, m_model->language()));
+        connect(cell, &QAbstractButton::clicked, this, [this, style] { m_model->chooseAvatar(style); });
+        grid->setColumnMinimumWidth(index % 4, pickerColumnWidth);
+        grid->addWidget(cell, index / 4, index % 4, Qt::AlignCenter);
+        ++index;
+    }
+    // Closed from outside (a click elsewhere, Escape): the picker is no longer shown.
+    connect(picker, &QObject::destroyed, this, [this] {
+        m_picker = nullptr;
+        m_model->hideAvatarPicker();
+    });
+    m_picker = picker;
+    picker->adjustSize();
+    picker->move(m_avatarButton->mapToGlobal(QPoint(0, m_avatarButton->height())));
+    picker->show();
+}
+
+void StarterPackRegenerationSheetWidget::syncConfirmation()
+{
+    if (!m_model->confirmsClose()) {
+        if (m_confirmation) {
+            QWidget* dialog = m_confirmation;
+            m_confirmation = nullptr;
+            dialog->hide();
+            dialog->deleteLater();
+        }
+        return;
+    }
+    if (m_confirmation)
+        return;
+    const StarterPackRegenerationSheetModel& model = *m_model;
+    // Each answer is taken once the button's own handling is over: the sheet may close under it.
+    const auto answer = [this](void (StarterPackRegenerationSheetModel::*step)()) {
+        return [this, step] {
+            QMetaObject::invokeMethod(this, [this, step] { (m_model.get()->*step)(); }, Qt::QueuedConnection);
+        };
+    };
+    using Role = VenkalChoiceDialogWidget::Role;
+    auto* dialog = new VenkalChoiceDialogWidget(model.text(StudioCopy::Key::saveChanges), QString(),
+        { { model.text(StudioCopy::Key::saveProfile), Role::primary, answer(&StarterPackRegenerationSheetModel::confirmSave),
+              QStringLiteral("profile-confirm-save") },
+            { model.text(StudioCopy::Key::discard), Role::secondary,
+                answer(&StarterPackRegenerationSheetModel::confirmDiscard), QStringLiteral("profile-confirm-discard") },
+            { model.text(StudioCopy::Key::keepEditing), Role::cancel, answer(&StarterPackRegenerationSheetModel::keepEditing),
+                QStringLiteral("profile-confirm-keep-editing") } },
+        window());
+    dialog->setObjectName(QStringLiteral("profile-save-changes"));
+    m_confirmation = dialog;
+    dialog->present();
+}
+
+}  // namespace venkal

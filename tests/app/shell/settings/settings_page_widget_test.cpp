@@ -1,0 +1,259 @@
+#include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_switch_widget.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/localization/fixed_texts.h"
+#include "app/localization/venkal_copy.h"
+#include "app/localization/venkal_localization_catalog.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/main_window.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/settings/settings_building_blocks.h"
+#include "app/shell/settings/settings_page_model.h"
+#include "app/shell/settings/settings_page_widget.h"
+#include "app/shell/about/about_page_model.h"
+#include "app/shell/account/venkal_contained_account_panel_widget.h"
+#include "app/shell/chrome/venkal_contact.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/shortcuts/hotkey_registration_failure.h"
+#include "tests/support/fake_hotkey_center.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/test_wait.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+class SettingsPageWidgetTest : public ::testing::Test {
+protected:
+    SettingsPageWidgetTest()
+    {
+        ExpressionWorkspace workspace = hub.state->userData().workspace();
+        workspace.hasCompletedOnboarding = true;
+        hub.state->userData().setWorkspace(workspace);
+        root = std::make_unique<TarvoRootViewModel>(*hub.state);
+        root->selectPage(TarvoPage::input);
+        view = std::make_unique<TarvoRootViewWidget>(*root);
+        view->resize(1120, 720);
+        view->show();
+        page = qobject_cast<SettingsPageWidget*>(view->pageContent());
+    }
+
+    void storePreferences(bool sharing, ExpressionInputLanguage spoken)
+    {
+        ExpressionInputPreferences preferences = ExpressionInputPreferences::of(hub.state->userData().workspace());
+        preferences.contextSharingEnabled = sharing;
+        preferences.inputLanguage = spoken;
+        hub.state->userData().setWorkspace(preferences.storedIn(hub.state->userData().workspace()));
+    }
+
+    testing::ShellTestHub hub;
+    std::unique_ptr<TarvoRootViewModel> root;
+    std::unique_ptr<TarvoRootViewWidget> view;
+    SettingsPageWidget* page = nullptr;
+};
+
+TEST_F(SettingsPageWidgetTest, TheInputPageShowsTheStoredValuesAndFollowsAnotherWorkspaceInPlace)
+{
+    ASSERT_NE(page, nullptr) << "the Settings page fills the input slot";
+    EXPECT_EQ(page->title()->text(), QStringLiteral("Settings"));
+    EXPECT_TRUE(page->contextSharingSwitch()->isChecked());
+    EXPECT_TRUE(page->multilingualSwitch()->isChecked());
+    EXPECT_EQ(page->inputLanguageMenu()->text(), QStringLiteral("Auto detect"));
+    EXPECT_EQ(page->themeMenu()->options().size(), 3);
+    EXPECT_FALSE(page->shortcutNotice()->isVisibleTo(page)) << "no registration issues";
+
+    // Another account's workspace arrives: the same controls show its values.
+    VenkalSwitchWidget* sharing = page->contextSharingSwitch();
+    storePreferences(false, ExpressionInputLanguage::german);
+    EXPECT_EQ(page->contextSharingSwitch(), sharing);
+    EXPECT_FALSE(sharing->isChecked());
+    EXPECT_EQ(page->inputLanguageMenu()->text(), QStringLiteral("German"));
+
+    // The switch is a toggle named by its row's title.
+    QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(sharing);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(QAccessible::Name), QStringLiteral("Share app context"));
+    EXPECT_TRUE(toggle->state().checkable);
+    EXPECT_FALSE(toggle->state().checked);
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(ExpressionInputPreferences::of(hub.state->userData().workspace()).contextSharingEnabled)
+        << "the toggle wrote the workspace";
+}
+
+TEST_F(SettingsPageWidgetTest, AnOpenMenuAndTheFocusSurviveChangesThatDoNotConcernThem)
+{
+    ASSERT_NE(page, nullptr);
+    QApplication::setActiveWindow(view.get());
+    page->multilingualSwitch()->setFocus();
+    page->interfaceLanguageMenu()->showChoices();
+    QMenu* menu = page->interfaceLanguageMenu()->openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 8);
+    EXPECT_TRUE(menu->actions().first()->isChecked());
+
+    storePreferences(false, ExpressionInputLanguage::french);
+    hub.state->userData().setPermissions({ true, true });
+    EXPECT_EQ(page->interfaceLanguageMenu()->openMenu(), menu) << "the open menu stayed";
+    EXPECT_EQ(menu->actions().size(), 8);
+    menu->close();
+    EXPECT_TRUE(page->multilingualSwitch()->hasFocus() || QApplication::focusWidget() == page->multilingualSwitch());
+    EXPECT_FALSE(page->microphoneRow()->authorizeButton()->isVisibleTo(page)) << "granted: no button";
+    EXPECT_EQ(page->microphoneRow()->pill()->text(), QStringLiteral("Granted"));
+}
+
+TEST_F(SettingsPageWidgetTest, ChoosingALanguageRetitlesThePageAndItsOptionsAtOnce)
+{
+    ASSERT_NE(page, nullptr);
+    page->interfaceLanguageMenu()->showChoices();
+    QMenu* menu = page->interfaceLanguageMenu()->openMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(2)->trigger();  // Deutsch
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return hub.state->settingsModel().value().interfaceLanguage == InterfaceLanguage::german; },
+        "the chosen language in the settings"));
+    EXPECT_EQ(page->interfaceLanguageMenu()->text(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(page->title()->text(), QStringLiteral("Einstellungen"));
+    const QList<SettingsMenuOption> spoken = page->inputLanguageMenu()->options();
+    EXPECT_EQ(spoken.at(1).title, QStringLiteral("Englisch"));
+    EXPECT_EQ(page->contextSharingSwitch()->accessibleName(), QStringLiteral("App-Kontext teilen"));
+}
+
+TEST(SettingsPageOnTheMainWindow, AThemeChangeRebuildsThePageWhereItWasScrolled)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    const auto restore = qScopeGuard([before] { TarvoPalette::shared().apply(before); });
+    testing::ShellTestHub hub;
+    MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false);
+    window.resize(1080, 560);
+    window.show();
+    window.rootModel().selectPage(TarvoPage::input);
+    QScrollBar* bar = window.rootView()->pageScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(testing::waitUntil([&] { return bar->maximum() > 200; }, "a Settings page taller than the window"));
+    // The page takes its saved place one turn after it is made: the user scrolls after that.
+    QCoreApplication::processEvents();
+    bar->setValue(200);
+
+    const QPointer<QWidget> firstPage = window.rootView()->pageContent();
+    ASSERT_NE(qobject_cast<SettingsPageWidget*>(firstPage.data()), nullptr);
+    const TarvoAppearanceMode other = TarvoPalette::shared().mode() == TarvoAppearanceMode::creative
+        ? TarvoAppearanceMode::light
+        : TarvoAppearanceMode::creative;
+    appearance_mode_selector::select(*hub.state, other);
+    ASSERT_TRUE(testing::waitUntil([&] { return !firstPage && window.rootView()->pageContent(); }, "the rebuilt view"));
+    QScrollBar* rebuilt = window.rootView()->pageScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(testing::waitUntil([&] { return rebuilt->value() == 200; }, "the page back at its offset"));
+}
+
+// Every text the two pages and the account popover show in English, with a row for each of the
+// six catalog languages; the texts that carry their own per-language table are known by name.
+QSet<QString> shownTexts(const QWidget& root)
+{
+    QSet<QString> texts;
+    const auto take = [&](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            texts.insert(text);
+    };
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root))
+            continue;
+        take(widget->accessibleName());
+        take(widget->toolTip());
+        if (const auto* label = qobject_cast<const TrackedTextLabel*>(widget))
+            take(label->text());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            take(button->text());
+    }
+    return texts;
+}
+
+TEST(SettingsAndAboutTexts, EveryTextShownInEnglishHasItsSixCatalogRows)
+{
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    qputenv("VENKAL_INTERNAL_TEST_UI_VISIBLE", "1");
+    testing::ShellTestHub hub(true);
+    ASSERT_FALSE(hub.hotkeys->registeredHotkeys().isEmpty());
+    hub.hotkeys->failRegistration(hub.hotkeys->registeredHotkeys().first(), HotkeyRegistrationFailure::duplicateShortcut());
+    hub.state->configureHotkeys();
+    TarvoRootViewModel root(*hub.state);
+    TarvoRootViewWidget view(root);
+    view.resize(1120, 900);
+    view.show();
+
+    QSet<QString> texts;
+    for (const TarvoPage page : { TarvoPage::input, TarvoPage::about }) {
+        root.selectPage(page);
+        ASSERT_NE(view.pageContent(), nullptr);
+        texts += shownTexts(*view.pageContent());
+    }
+    root.setAccountPopoverPresented(true);
+    ASSERT_NE(view.accountPanel(), nullptr);
+    texts += shownTexts(*view.accountPanel());
+    ASSERT_TRUE(texts.contains(QStringLiteral("Check for updates")));
+    ASSERT_TRUE(texts.contains(QStringLiteral("Reset onboarding")));
+    ASSERT_TRUE(texts.contains(QStringLiteral("Sign in")));
+
+    // Fixed in all eight languages at their use site, or names that stay as they are.
+    QSet<QString> ownTables { QStringLiteral("Venkal"), VenkalContact::title(InterfaceLanguage::english),
+        AboutPageModel::Links::build().supportEmail };
+    for (const char* name : { "settings.shareAppContext", "settings.account", "about.tagline" })
+        ownTables.insert(fixed_texts::text(QString::fromLatin1(name), InterfaceLanguage::english));
+    for (int language = 0; language < 8; ++language)
+        ownTables.insert(fixed_texts::text(QStringLiteral("interfaceLanguage.ownName"), InterfaceLanguage(language)));
+
+    const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+    QStringList missing;
+    for (const QString& text : std::as_const(texts)) {
+        // Texts composed with a number or a shortcut are filled templates, and a button named
+        // with its row joins two texts checked each on their own; a catch-all template would
+        // answer for any text, so only the exact rows are asked here.
+        static const QRegularExpression composed(QStringLiteral("\\d| · | — "));
+        if (ownTables.contains(text) || text.contains(composed))
+            continue;
+        for (const InterfaceLanguage language : { InterfaceLanguage::spanish, InterfaceLanguage::german,
+                 InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::japanese,
+                 InterfaceLanguage::korean }) {
+            if (!catalog.localizedText(text, language)) {
+                missing << text;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(" | ")).toStdString();
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+    qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
+}
+
+TEST(SettingsAndAboutTexts, TheMicrophoneStatusAfterTheSoundSettingsOpenNamesNoOtherSystem)
+{
+    QSet<QString> seen;
+    for (int language = 0; language < 8; ++language) {
+        const QString text = VenkalCopy(InterfaceLanguage(language))
+                                 .text(QStringLiteral("已打开声音设置。请选择一个输入设备，然后回到这里。"),
+                                     QStringLiteral("Opened the sound settings. Choose an input device, then return here."));
+        EXPECT_FALSE(text.isEmpty()) << language;
+        EXPECT_FALSE(text.contains(QStringLiteral("macOS")) || text.contains(QStringLiteral("Mac"))) << text.toStdString();
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 8) << "each language has its own sentence";
+}
+
+}  // namespace
+}  // namespace venkal

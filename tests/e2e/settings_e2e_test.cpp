@@ -1,0 +1,265 @@
+// The Settings page of the real program on a private desktop (tests/support/dictation_session.h),
+// driven the way a screen reader drives it: through the desktop's accessibility bus.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/accessible_tree.h"
+#include "tests/support/dictation_session.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal::testing {
+namespace {
+
+// A key grab on the root window that another client of the desktop holds, as a launcher or a
+// window manager holds its own shortcuts.
+class SettingsE2eRootGrab {
+public:
+    ~SettingsE2eRootGrab()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    // Grabs the key that types `keysym` with `modifiers`; empty on success, else why not.
+    QString grab(const QByteArray& display, xcb_keysym_t keysym, uint16_t modifiers)
+    {
+        m_connection = xcb_connect(display.constData(), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return QStringLiteral("cannot connect to ") + QString::fromLatin1(display);
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count)), nullptr);
+        if (!mapping)
+            return QStringLiteral("no keyboard mapping");
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        xcb_keycode_t keycode = 0;
+        for (int i = 0; i < count && !keycode; ++i) {
+            if (keysyms[i * mapping->keysyms_per_keycode] == keysym)
+                keycode = xcb_keycode_t(setup->min_keycode + i);
+        }
+        std::free(mapping);
+        if (!keycode)
+            return QStringLiteral("no key types keysym 0x%1").arg(keysym, 0, 16);
+        xcb_generic_error_t* error = xcb_request_check(m_connection,
+            xcb_grab_key_checked(m_connection, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (error) {
+            const int code = error->error_code;
+            std::free(error);
+            return QStringLiteral("the grab failed with X error %1").arg(code);
+        }
+        return {};
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+};
+
+class SettingsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = DictationSession::missingLoopbackOrigins(e2eBuildSessionOptions()); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && session)
+            std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
+    }
+
+    // The session, and Venkal's objects on the accessibility bus; empty on success.
+    QString start(DictationSession::Options options = e2eBuildSessionOptions())
+    {
+        session = std::make_unique<DictationSession>(std::move(options));
+        if (const QString started = session->start(); !started.isEmpty())
+            return started;
+        tree = std::make_unique<AccessibleTree>(session->desktop());
+        if (!tree->error().isEmpty())
+            return tree->error();
+        if (!waitUntil([&] { return (venkal = tree->application(session->venkal().pid())).has_value(); },
+                "Venkal on the accessibility bus"))
+            return QStringLiteral("Venkal never registered with the accessibility bus");
+        return {};
+    }
+
+    // Does the action of the first object named `name` that has one of `actions`.
+    bool act(const QString& name, const QStringList& actions)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                    if (tree->doAction(node, actions))
+                        return true;
+                }
+                return false;
+            },
+            name.toStdString());
+    }
+
+    bool shows(const std::function<bool(const QString&)>& matches)
+    {
+        return !tree->findNamed(*venkal, matches).isEmpty();
+    }
+
+    // Venkal's main window in front, as a person who opens it from the launcher has it: its menus
+    // pop up only in the active window.
+    bool openSettingsPage()
+    {
+        const DesktopToolRun activated = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
+            QStringLiteral("--name"), QStringLiteral("^Venkal$"), QStringLiteral("windowactivate"), QStringLiteral("--sync") });
+        if (!activated.succeeded()) {
+            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated.description));
+            return false;
+        }
+        return act(QStringLiteral("Settings"), { QStringLiteral("Press") })
+            && waitUntil([&] { return shows([](const QString& name) { return name == QLatin1String("Interface language"); }); },
+                "the Settings page");
+    }
+
+    // The stored settings record, from the user defaults file under the program's folders.
+    std::optional<QJsonObject> storedSettings()
+    {
+        const QProcessEnvironment environment = session->desktop().environment();
+        for (const QString& folder : { environment.value("XDG_CONFIG_HOME"), environment.value("XDG_DATA_HOME") }) {
+            QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                // The defaults file keeps each value under "values", a byte value as base64 "$data".
+                const QJsonObject domain = QJsonDocument::fromJson(file.readAll()).object();
+                const QJsonValue value
+                    = domain.value(QStringLiteral("values")).toObject().value(QStringLiteral("venkal.settings.v1"));
+                const QByteArray data = QByteArray::fromBase64(value.toObject().value(QStringLiteral("$data")).toString().toLatin1());
+                if (!data.isEmpty())
+                    return QJsonDocument::fromJson(data).object();
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<DictationSession> session;
+    std::unique_ptr<AccessibleTree> tree;
+    std::optional<AccessibleTree::Node> venkal;
+};
+
+TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openSettingsPage());
+
+    ASSERT_TRUE(act(QStringLiteral("Interface language"), { QStringLiteral("Press") }));
+    // A menu is a popup window, which the toolkit leaves out of the application's objects: the
+    // choice is made with the keys, Deutsch being the third language of the list.
+    QTest::qWait(500);
+    const DesktopToolRun chosen = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("--delay"),
+        QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
+    ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();
+
+    // Every text at once: the page's title, its rows and the sidebar's entries.
+    const QStringList german { QStringLiteral("Einstellungen"), QStringLiteral("Sprache der Oberfläche"),
+        QStringLiteral("App-Kontext teilen") };
+    for (const QString& text : german) {
+        EXPECT_TRUE(waitUntil([&] { return shows([&](const QString& name) { return name == text; }); }, text.toStdString()))
+            << "no object named " << text.toStdString();
+    }
+    EXPECT_FALSE(shows([](const QString& name) { return name == QLatin1String("Interface language"); }))
+        << "an English row title stayed";
+    std::optional<QJsonObject> stored;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            stored = storedSettings();
+            return stored && stored->value(QStringLiteral("interfaceLanguage")).toString() == QLatin1String("german");
+        },
+        "the settings stored with the interface language \"german\""))
+        << (stored ? QJsonDocument(*stored).toJson().toStdString() : std::string("no stored settings"));
+}
+
+TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNextPolishRequest)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    const auto polishParts = [&] {
+        QList<QStringList> parts;
+        for (const QJsonObject& request : session->polishRequests()) {
+            if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio"))) {
+                QStringList names;
+                for (const QJsonValue& name : request.value("parts").toArray())
+                    names << name.toString();
+                parts << names;
+            }
+        }
+        return parts;
+    };
+    const auto dictateInto = [&](int requests) {
+        if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+            return focused;
+        if (const QString dictated = session->dictate(clip); !dictated.isEmpty())
+            return dictated;
+        if (!waitUntil([&] { return polishParts().size() == requests; }, "the polish request"))
+            return QStringLiteral("no polish request");
+        return QString();
+    };
+
+    // With sharing on, the request carries the application's context.
+    const QString first = dictateInto(1);
+    ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+    ASSERT_TRUE(polishParts().first().contains(QStringLiteral("context"))) << polishParts().first().join(", ").toStdString();
+
+    ASSERT_TRUE(openSettingsPage());
+    const QList<AccessibleTree::Node> switches = tree->findNamed(*venkal, QStringLiteral("Share app context"));
+    ASSERT_FALSE(switches.isEmpty());
+    ASSERT_TRUE(tree->isChecked(switches.first()));
+    ASSERT_TRUE(tree->doAction(switches.first(), { QStringLiteral("Toggle"), QStringLiteral("Press") }));
+    ASSERT_TRUE(waitUntil([&] { return !tree->isChecked(switches.first()); }, "the switch off"));
+
+    const QString second = dictateInto(2);
+    ASSERT_TRUE(second.isEmpty()) << second.toStdString();
+    EXPECT_FALSE(polishParts().at(1).contains(QStringLiteral("context"))) << polishParts().at(1).join(", ").toStdString();
+}
+
+TEST_F(SettingsEndToEnd, ARootGrabAnotherClientHoldsOnOurShortcutShowsTheNotice)
+{
+    // Alt+C, the Common Texts shortcut that Venkal grabs by default, taken before Venkal starts.
+    SettingsE2eRootGrab holder;
+    DictationSession::Options options = e2eBuildSessionOptions();
+    // The session is this fixture's by the time the hook runs.
+    options.beforeVenkal = [&] { return holder.grab(session->desktop().displayName(), 0x63, XCB_MOD_MASK_1); };
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+
+    ASSERT_TRUE(openSettingsPage());
+    EXPECT_TRUE(waitUntil(
+        [&] { return shows([](const QString& name) { return name.endsWith(QLatin1String("shortcuts are not active")); }); },
+        "the notice's headline"));
+    EXPECT_TRUE(shows([](const QString& name) { return name.contains(QLatin1String("own this combination (10)")); }))
+        << "the guidance for a combination another client holds";
+}
+
+}  // namespace
+}  // namespace venkal::testing

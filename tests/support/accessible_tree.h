@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace venkal::testing {
+
+class TestDesktop;
+
+// A program's widgets as assistive technology sees them on a test desktop: its accessibility
+// objects found by name on the desktop's accessibility bus, and their actions done the way a
+// screen reader does them. Each call asks the bus afresh; nothing is cached.
+class AccessibleTree {
+public:
+    struct Node {
+        QString bus;
+        QString path;
+    };
+
+    explicit AccessibleTree(const TestDesktop& desktop);
+    ~AccessibleTree();
+    AccessibleTree(const AccessibleTree&) = delete;
+    AccessibleTree& operator=(const AccessibleTree&) = delete;
+
+    // Empty when the accessibility bus was reached, else why not.
+    QString error() const { return m_error; }
+
+    // The application objects the desktop's registry lists.
+    QList<Node> applications();
+    // The application object of the process, once it registered.
+    std::optional<Node> application(qint64 processId);
+    QString name(const Node& node);
+    // The object's AT-SPI role number (ATSPI_ROLE_*).
+    quint32 role(const Node& node);
+    bool isChecked(const Node& node);
+    QList<Node> children(const Node& node);
+    // Every object below `root` (at most `limit` visited, breadth first) whose name matches.
+    QList<Node> findNamed(const Node& root, const std::function<bool(const QString& name)>& matches, int limit = 4000);
+    QList<Node> findNamed(const Node& root, const QString& name, int limit = 4000);
+    // Does the object's action whose name is one of `names` (case is ignored); false when it
+    // has none of them or the call failed.
+    bool doAction(const Node& node, const QStringList& names);
+
+private:
+    QString m_connectionName;
+    QDBusConnection m_bus;
+    QString m_error;
+};
+
+} // namespace venkal::testing

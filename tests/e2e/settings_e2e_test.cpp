@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace venkal::testing {
 namespace {
@@ -122,8 +123,9 @@ protected:
     }
 
     // Venkal's main window in front, as a person who opens it from the launcher has it: its menus
-    // pop up only in the active window.
-    bool openSettingsPage()
+    // pop up only in the active window; then the sidebar's `entry`, until an object that only
+    // that page has (`landmark`) shows.
+    bool openPage(const QString& entry, const std::function<bool(const QString&)>& landmark, std::string_view what)
     {
         const DesktopToolRun activated = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
             QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
@@ -132,9 +134,13 @@ protected:
             std::fprintf(stdout, "e2e: %s\n", qPrintable(activated.description));
             return false;
         }
-        return act(QStringLiteral("Settings"), { QStringLiteral("Press") })
-            && waitUntil([&] { return shows([](const QString& name) { return name == QLatin1String("Interface language"); }); },
-                "the Settings page");
+        return act(entry, { QStringLiteral("Press") }) && waitUntil([&] { return shows(landmark); }, what);
+    }
+
+    bool openSettingsPage()
+    {
+        return openPage(QStringLiteral("Settings"),
+            [](const QString& name) { return name == QLatin1String("Interface language"); }, "the Settings page");
     }
 
     // The stored settings record, from the user defaults file under the program's folders.
@@ -259,6 +265,33 @@ TEST_F(SettingsEndToEnd, ARootGrabAnotherClientHoldsOnOurShortcutShowsTheNotice)
         "the notice's headline"));
     EXPECT_TRUE(shows([](const QString& name) { return name.contains(QLatin1String("own this combination (10)")); }))
         << "the guidance for a combination another client holds";
+}
+
+TEST_F(SettingsEndToEnd, CopyingTheSupportAddressOnAboutPutsItOnTheDesktopClipboard)
+{
+    const QString address = QStringLiteral(VENKAL_E2E_SUPPORT_EMAIL).trimmed();
+    if (address.isEmpty())
+        GTEST_SKIP() << "this build names no support address (VENKAL_SUPPORT_EMAIL): the About page has nothing to copy";
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // What another application left there, so that a copy that never reached the desktop shows.
+    ASSERT_EQ(session->readClipboard().value_or(QStringLiteral("<unreadable>")).toStdString(), "keep-me");
+
+    ASSERT_TRUE(openPage(QStringLiteral("About"),
+        [](const QString& name) { return name.startsWith(QLatin1String("Version: ")); }, "the About page"));
+    // The copy control is named after its row; its confirmation renames it.
+    const auto copied = [&] { return shows([](const QString& name) { return name == QLatin1String("Copied"); }); };
+    ASSERT_FALSE(copied());
+    ASSERT_TRUE(act(QStringLiteral("Contact us"), { QStringLiteral("Press") }));
+
+    EXPECT_TRUE(waitUntil(copied, "the \"Copied\" confirmation"));
+    // An independent client reads the clipboard, as the mail program the address is pasted into.
+    std::optional<QString> clipboard;
+    EXPECT_TRUE(waitUntil([&] { return (clipboard = session->readClipboard()) == address; }, "the address on CLIPBOARD"))
+        << "CLIPBOARD holds " << clipboard.value_or(QStringLiteral("<unreadable>")).toStdString();
+    // The confirmation is brief, and the address stays where it was put.
+    EXPECT_TRUE(waitUntil([&] { return !copied(); }, "the confirmation's end"));
+    EXPECT_EQ(session->readClipboard().value_or(QStringLiteral("<unreadable>")).toStdString(), address.toStdString());
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <QGridLayout>
 #include <QPainter>
 
+#include <cmath>
+
 namespace venkal {
 
 namespace {
@@ -69,47 +71,84 @@ private:
     bool m_outlined = false;
 };
 
-// The outlined button of the dictionary row: its label, the book symbol, and a chevron at the end.
-class StarterPackRegenerationSheetWidget::DictionaryRowButton : public QAbstractButton {
+// The outlined button of the dictionary row: the book symbol and the label at its start, a
+// chevron at its end. A design-system button, so that its chrome leaves the painting to it (the
+// chrome draws a plain centred title on any other button).
+class StarterPackRegenerationSheetWidget::DictionaryRowButton : public VenkalButtonWidget {
 public:
     explicit DictionaryRowButton(QWidget* parent)
-        : QAbstractButton(parent)
+        : VenkalButtonWidget(rowModel(), parent)
     {
-        VenkalButtonStyleModel style;
-        style.kind = VenkalButtonKind::outline;
-        style.size = VenkalButtonSize::medium;
-        VenkalButtonChrome::apply(this, style);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
     QSize sizeHint() const override
     {
-        return QSize(240, int(VenkalButtonMetrics::of(VenkalButtonSize::medium).controlHeight));
+        const Parts parts = measure();
+        const qreal label = parts.book + metrics().symbolSpacing + parts.title + metrics().symbolSpacing + parts.chevron;
+        return QSize(int(std::ceil(model().style().frameWidth(label))), int(metrics().controlHeight));
     }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        VenkalButtonChrome::of(this)->paint(painter, [this](QPainter& p, const QRectF& area, const QColor& colour) {
-            const VenkalButtonMetrics metrics = VenkalButtonMetrics::of(VenkalButtonSize::medium);
-            TrackedTextStyle style;
-            style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular, metrics.labelPixelSize);
-            style.maxLines = 1;
-            const qreal labelWidth = TrackedTextLayout(text(), style).idealSize().width();
-            TrackedTextLayout(text(), style).draw(p, QRectF(area.left(), area.top(), labelWidth, area.height()), colour);
-            const qreal symbol = metrics.symbolPixelSize;
-            const VenkalControlLook::Symbol book = VenkalControlLook::symbol("character.book.closed"_symbol, symbol);
-            if (book.codepoint)
-                drawSymbolGlyph(p, QRectF(area.left() + labelWidth + metrics.symbolSpacing, area.top(), symbol, area.height()),
-                    book.font, book.codepoint, colour);
-            const VenkalControlLook::Symbol chevron = VenkalControlLook::symbol("chevron.right"_symbol, symbol);
-            if (chevron.codepoint)
-                drawSymbolGlyph(p, QRectF(area.right() - symbol, area.top(), symbol, area.height()), chevron.font,
+        chrome()->paint(painter, [this](QPainter& p, const QRectF& area, const QColor& colour) {
+            const Parts parts = measure();
+            qreal x = area.left();
+            if (parts.book > 0) {
+                const VenkalControlLook::Symbol book = symbol(bookSymbol());
+                drawSymbolGlyph(p, QRectF(x, area.top(), parts.book, area.height()), book.font, book.codepoint, colour);
+                x += parts.book + metrics().symbolSpacing;
+            }
+            TrackedTextLayout(text(), titleStyle()).draw(p, QRectF(x, area.top(), std::ceil(parts.title) + 1, area.height()), colour);
+            if (parts.chevron > 0) {
+                const VenkalControlLook::Symbol chevron = symbol(chevronSymbol());
+                drawSymbolGlyph(p, QRectF(area.right() - parts.chevron, area.top(), parts.chevron, area.height()), chevron.font,
                     chevron.codepoint, colour);
+            }
         });
+    }
+
+private:
+    // Widths of the three pieces; a symbol the catalog lacks takes no room.
+    struct Parts {
+        qreal book = 0;
+        qreal title = 0;
+        qreal chevron = 0;
+    };
+
+    static VenkalButtonModel rowModel()
+    {
+        VenkalButtonModel row;
+        row.kind = VenkalButtonKind::outline;
+        row.size = VenkalButtonSize::medium;
+        return row;
+    }
+    static QString bookSymbol() { return "character.book.closed"_symbol; }
+    static QString chevronSymbol() { return "chevron.right"_symbol; }
+
+    VenkalButtonMetrics metrics() const { return model().style().metrics(); }
+    VenkalControlLook::Symbol symbol(const QString& name) const { return VenkalControlLook::symbol(name, metrics().symbolPixelSize); }
+    qreal inkWidth(const QString& name) const
+    {
+        const VenkalControlLook::Symbol glyph = symbol(name);
+        return glyph.codepoint ? symbolGlyphInk(glyph.font, glyph.codepoint).width() : 0.0;
+    }
+    TrackedTextStyle titleStyle() const
+    {
+        TrackedTextStyle style;
+        style.font = VenkalControlLook::figtree(VenkalControlLook::Weight::regular, metrics().labelPixelSize);
+        style.maxLines = 1;
+        style.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        return style;
+    }
+    Parts measure() const
+    {
+        return { inkWidth(bookSymbol()), TrackedTextLayout(text(), titleStyle()).idealSize().width(), inkWidth(chevronSymbol()) };
     }
 };
 
@@ -250,7 +289,7 @@ void StarterPackRegenerationSheetWidget::retitle()
     m_identityLabel->setText(identity);
     m_identity->setPlaceholderText(model.text(StudioCopy::Key::identityPlaceholder));
     m_identity->setAccessibleName(identity);
-    m_dictionary->setText(model.text(StudioCopy::Key::personalDictionary));
+    m_dictionary->setTitle(model.text(StudioCopy::Key::personalDictionary));
     m_dictionary->setAccessibleName(m_dictionary->text());
     m_cancel->setTitle(model.text(StudioCopy::Key::cancel));
     m_save->setTitle(model.text(StudioCopy::Key::saveProfile));

@@ -7,13 +7,18 @@
 #include "onboarding/profile/starter_pack_regeneration_sheet_model.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
 #include "onboarding/profile/starter_pack_settings_save_coordinator.h"
+#include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace venkal {
 namespace {
@@ -22,6 +27,9 @@ class ProfileSheetTest : public ::testing::Test {
 protected:
     ProfileSheetTest()
     {
+        // The sheet's symbols come from the checkout's catalog, which the program reads once, at
+        // the first symbol any sheet draws: every sheet test names the same resources.
+        qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
         ExpressionWorkspace workspace = hub.state->userData().workspace();
         workspace.profile.displayName = QStringLiteral("Ada");
         workspace.profile.identity = QStringLiteral("Mathematician");
@@ -140,6 +148,49 @@ TEST_F(ProfileSheetTest, ADictationStartedInAFieldWritesIntoTheDraft)
     EXPECT_EQ(sheet.model().draft().identity, QStringLiteral("Poet"));
     registry.resetForTesting();
     registry.applicationIsActive = nullptr;
+}
+
+// The dictionary row is a wide outlined button: the book symbol opens it, the chevron ends it.
+TEST_F(ProfileSheetTest, TheDictionaryRowDrawsItsBookAtTheStartAndItsChevronAtTheEnd)
+{
+    StarterPackRegenerationSheetWidget sheet(makeModel());
+    sheet.resize(StarterPackRegenerationSheetWidget::idealWidth, sheet.sizeHint().height());
+    sheet.show();
+    QAbstractButton* row = sheet.dictionaryButton();
+    ASSERT_GT(row->width(), 400) << "the row spans the sheet";
+    const QImage image = row->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = image.devicePixelRatio();
+    // Ink: a pixel that stands out from the row's own fill, taken inside its outline.
+    const auto inkBetween = [&](qreal from, qreal to) {
+        const int middle = int(row->height() / 2 * ratio);
+        const QColor fill = image.pixelColor(int(4 * ratio), middle);
+        for (int y = int(row->height() / 4 * ratio); y < int(row->height() * 3 / 4 * ratio); ++y) {
+            for (int x = int(from * ratio); x < int(to * ratio); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - fill.red()) + std::abs(pixel.green() - fill.green())
+                        + std::abs(pixel.blue() - fill.blue()) > 120)
+                    return true;
+            }
+        }
+        return false;
+    };
+    // Eight points of padding, then a 16-point symbol at either end.
+    EXPECT_TRUE(inkBetween(8, 24)) << "no book symbol where the row starts";
+    EXPECT_TRUE(inkBetween(row->width() - 24, row->width() - 8)) << "no chevron where the row ends";
+    EXPECT_FALSE(inkBetween(row->width() / 2.0 + 40, row->width() - 28)) << "the label is not centred: it follows the book";
+}
+
+TEST_F(ProfileSheetTest, TheDictionaryRowIsNamedAndOpensTheDictionaryFromTheKeyboard)
+{
+    StarterPackRegenerationSheetWidget sheet(makeModel());
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    QAbstractButton* row = sheet.dictionaryButton();
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("Personal Dictionary"));
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing::waitUntil([&] { return row->hasFocus(); }, "the row in focus"));
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(steps, (QStringList { QStringLiteral("dictionary"), QStringLiteral("dismiss") }));
 }
 
 TEST(StarterPackSettingsSaveCoordinator, OnlyTheRegisteredOwnerChangesOrEndsTheRegistration)

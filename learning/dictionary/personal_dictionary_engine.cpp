@@ -7,6 +7,9 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <bitset>
+#include <memory>
+#include <numeric>
 
 namespace venkal {
 
@@ -49,86 +52,133 @@ bool sameSpelling(QStringView matched, const QString& preferred)
     return matched.toString().normalized(QString::NormalizationForm_C) == preferred.normalized(QString::NormalizationForm_C);
 }
 
-// Compiled patterns by term. Patterns are compiled once per thread and reused for every later
+// Which ASCII characters and pairs of adjacent ASCII characters, folded to lower case, a text
+// holds. A term's pattern needs each of its literal parts in the text as written, letter case
+// aside, so a term one of whose parts has a pair the text lacks cannot match: most of a large
+// dictionary is ruled out without running its pattern.
+//
+// Only sound while the text holds no character outside ASCII that caseless matching takes for
+// an ASCII letter (KELVIN SIGN, LONG S, the dotted and dotless I): with one, every term is tried.
+struct DictionaryAsciiPairs {
+    std::bitset<128> singles;
+    std::bitset<128 * 128> pairs;
+    bool usable = true;
+
+    static char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+    explicit DictionaryAsciiPairs(QStringView text)
+    {
+        char16_t previous = 0x80;
+        for (const QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c == 0x212A || c == 0x017F || c == 0x0130 || c == 0x0131)
+                usable = false;
+            if (c >= 0x80) {
+                previous = 0x80;
+                continue;
+            }
+            const char16_t f = folded(c);
+            singles.set(f);
+            if (previous < 0x80)
+                pairs.set(previous * 128 + f);
+            previous = f;
+        }
+    }
+};
+
+// What a term's pattern needs of a text: its literal parts' ASCII characters and adjacent pairs.
+struct DictionaryTermNeeds {
+    QList<quint16> singles;
+    QList<quint16> pairs;
+
+    void addLiteral(QStringView literal)
+    {
+        char16_t previous = 0x80;
+        for (const QChar qc : literal) {
+            const char16_t c = qc.unicode();
+            if (c >= 0x80) {
+                previous = 0x80;
+                continue;
+            }
+            const char16_t f = DictionaryAsciiPairs::folded(c);
+            if (previous < 0x80)
+                pairs.append(quint16(previous * 128 + f));
+            else
+                singles.append(f);
+            previous = f;
+        }
+    }
+
+    bool metBy(const DictionaryAsciiPairs& text) const
+    {
+        if (!text.usable)
+            return true;
+        return std::all_of(singles.cbegin(), singles.cend(), [&](quint16 c) { return text.singles.test(c); })
+            && std::all_of(pairs.cbegin(), pairs.cend(), [&](quint16 pair) { return text.pairs.test(pair); });
+    }
+};
+
+struct CompiledDictionaryTerm {
+    std::optional<QRegularExpression> pattern;
+    DictionaryTermNeeds needs;
+    qsizetype characters = 0;
+};
+
+// Compiled terms by their text. Patterns are compiled once per thread and reused for every later
 // text (a dictionary of hundreds of terms is applied to every dictation); the cache starts over
 // when it has grown past its bound, so edits of a dictionary never grow it without end.
 struct DictionaryPatternCache {
     static constexpr qsizetype bound = 4096;
-    QHash<QString, std::optional<QRegularExpression>> patterns;
+    QHash<QString, std::shared_ptr<const CompiledDictionaryTerm>> terms;
 };
 
-QString dictionaryPatternSource(const QString& term)
+std::shared_ptr<const CompiledDictionaryTerm> compileDictionaryTerm(const QString& term)
 {
+    auto compiled = std::make_shared<CompiledDictionaryTerm>();
+    compiled->characters = dictionaryCharacterCount(term);
     const QStringList components = PersonalDictionaryEngine::asciiComponents(term);
     // The boundaries look only at ASCII letters and digits: a Latin term is found directly next
     // to Chinese or Japanese characters, but not inside a longer ASCII word.
     static const QString before = QStringLiteral("(?i)(?<![A-Za-z0-9])");
     static const QString after = QStringLiteral("(?![A-Za-z0-9])");
+    QString source;
     if (components.size() >= 2) {
         QStringList escaped;
         escaped.reserve(components.size());
-        for (const QString& component : components)
+        for (const QString& component : components) {
             escaped.append(QRegularExpression::escape(component));
-        return before + escaped.join(QStringLiteral("[\\s_\\-./]*")) + after;
+            compiled->needs.addLiteral(component);
+        }
+        source = before + escaped.join(QStringLiteral("[\\s_\\-./]*")) + after;
+    } else if (hasAsciiLetterOrDigit(term)) {
+        source = before + QRegularExpression::escape(term) + after;
+        compiled->needs.addLiteral(term);
+    } else {
+        // No Latin letter or digit (a term in Chinese script): the literal, anywhere, as written.
+        source = QRegularExpression::escape(term);
+        compiled->needs.addLiteral(term);
     }
-    if (hasAsciiLetterOrDigit(term))
-        return before + QRegularExpression::escape(term) + after;
-    // No Latin letter or digit (a term in Chinese script): the literal, anywhere, as written.
-    return QRegularExpression::escape(term);
+    // Unicode properties, or "\s" between the components would miss U+00A0 and its kin.
+    QRegularExpression pattern(source, QRegularExpression::UseUnicodePropertiesOption);
+    if (pattern.isValid()) {
+        pattern.optimize();
+        compiled->pattern = std::move(pattern);
+    }
+    return compiled;
 }
 
-// A cheap test that rules a term out before its pattern runs: the term's leading ASCII, folded
-// to lower case, must occur in the text folded the same way. Only sound while the text holds
-// no character that folds to an ASCII letter from outside ASCII (KELVIN SIGN, LONG S), and only
-// for patterns whose first piece is that literal ASCII.
-struct DictionaryTextProbe {
-    QString asciiLower;
-    bool usable = true;
-
-    explicit DictionaryTextProbe(const QString& text)
-    {
-        asciiLower = text;
-        for (QChar& c : asciiLower) {
-            const char16_t u = c.unicode();
-            if (u >= u'A' && u <= u'Z')
-                c = QChar(char16_t(u + (u'a' - u'A')));
-            else if (u == 0x212A || u == 0x017F)
-                usable = false;
-        }
-    }
-
-    bool mayMatch(const QString& term) const
-    {
-        if (!usable)
-            return true;
-        // The pattern starts with the first component (or the whole term) as a literal.
-        qsizetype length = 0;
-        while (length < term.size() && term.at(length).unicode() < 0x80
-            && !(term.at(length).isSpace() || term.at(length) == u'_' || term.at(length) == u'-'
-                || term.at(length) == u'.' || term.at(length) == u'/'))
-            ++length;
-        // Camel case and letter-digit splits only put separators between the pieces: the
-        // leading run up to the first lower-to-upper or letter-digit change is still literal.
-        qsizetype literal = 0;
-        while (literal < length) {
-            if (literal > 0) {
-                const char16_t previous = term.at(literal - 1).unicode();
-                const char16_t current = term.at(literal).unicode();
-                const bool previousDigit = previous >= u'0' && previous <= u'9';
-                const bool currentDigit = current >= u'0' && current <= u'9';
-                const bool previousLetter = isAsciiLetterOrDigit(previous) && !previousDigit;
-                const bool currentLetter = isAsciiLetterOrDigit(current) && !currentDigit;
-                if ((previous >= u'a' && previous <= u'z' && current >= u'A' && current <= u'Z')
-                    || (previousLetter && currentDigit) || (previousDigit && currentLetter))
-                    break;
-            }
-            ++literal;
-        }
-        if (literal == 0 || !hasAsciiLetterOrDigit(QStringView(term).left(literal)))
-            return true;
-        return asciiLower.contains(QStringView(term).left(literal).toString().toLower());
-    }
-};
+std::shared_ptr<const CompiledDictionaryTerm> compiledDictionaryTerm(const QString& term)
+{
+    thread_local DictionaryPatternCache cache;
+    const auto known = cache.terms.constFind(term);
+    if (known != cache.terms.constEnd())
+        return *known;
+    if (cache.terms.size() >= DictionaryPatternCache::bound)
+        cache.terms.clear();
+    std::shared_ptr<const CompiledDictionaryTerm> compiled = compileDictionaryTerm(term);
+    cache.terms.insert(term, compiled);
+    return compiled;
+}
 
 struct DictionaryMatchSpan {
     qsizetype start;
@@ -181,8 +231,22 @@ bool isEastAsianTarget(TranslationTargetLanguage language)
 struct RankedDictionaryEntry {
     const PersonalDictionaryEntry* entry;
     qsizetype characters;
-    std::u32string order; // the canonical form's scalars: letter case matters
+    QString canonical;
 };
+
+// Unicode scalar order. UTF-16 units sort the same way except where a surrogate meets a unit
+// from U+E000 up.
+bool scalarOrderLess(const QString& a, const QString& b)
+{
+    const auto hasSurrogate = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+    };
+    if (!hasSurrogate(a) && !hasSurrogate(b))
+        return a < b;
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
 
 } // namespace
 
@@ -255,21 +319,7 @@ QStringList PersonalDictionaryEngine::asciiComponents(const QString& term)
 
 std::optional<QRegularExpression> PersonalDictionaryEngine::regularExpression(const QString& term)
 {
-    thread_local DictionaryPatternCache cache;
-    const auto known = cache.patterns.constFind(term);
-    if (known != cache.patterns.constEnd())
-        return *known;
-    if (cache.patterns.size() >= DictionaryPatternCache::bound)
-        cache.patterns.clear();
-    // Unicode properties, or "\s" between the components would miss U+00A0 and its kin.
-    QRegularExpression pattern(dictionaryPatternSource(term), QRegularExpression::UseUnicodePropertiesOption);
-    std::optional<QRegularExpression> compiled;
-    if (pattern.isValid()) {
-        pattern.optimize();
-        compiled = std::move(pattern);
-    }
-    cache.patterns.insert(term, compiled);
-    return compiled;
+    return compiledDictionaryTerm(term)->pattern;
 }
 
 bool PersonalDictionaryEngine::isEligible(const PersonalDictionaryEntry& entry,
@@ -296,44 +346,45 @@ PersonalDictionaryCorrectionResult PersonalDictionaryEngine::applyCorrections(co
     for (const PersonalDictionaryEntry& entry : entries) {
         if (!isEligible(entry, preference, targetLanguage))
             continue;
-        const QString canonical = entry.preferred.normalized(QString::NormalizationForm_C);
-        const QList<uint> scalars = canonical.toUcs4();
-        ranked.append({ &entry, dictionaryCharacterCount(entry.preferred), std::u32string(scalars.begin(), scalars.end()) });
+        ranked.append({ &entry, dictionaryCharacterCount(entry.preferred),
+            isAsciiText(entry.preferred) ? entry.preferred : entry.preferred.normalized(QString::NormalizationForm_C) });
     }
-    // Longest preferred spelling first, so a longer term wins over a shorter one inside it.
+    // Longest preferred spelling first, so a longer term wins over a shorter one inside it; then
+    // by the canonical form's scalars, letter case mattering.
     std::stable_sort(ranked.begin(), ranked.end(), [](const RankedDictionaryEntry& a, const RankedDictionaryEntry& b) {
         if (a.characters != b.characters)
             return a.characters > b.characters;
-        return a.order < b.order;
+        return scalarOrderLess(a.canonical, b.canonical);
     });
 
     // Rebuilt only when a replacement changed the text.
-    std::optional<DictionaryTextProbe> probe;
+    std::optional<DictionaryAsciiPairs> present;
+    QList<std::shared_ptr<const CompiledDictionaryTerm>> compiled;
     for (const RankedDictionaryEntry& candidate : ranked) {
         const PersonalDictionaryEntry& entry = *candidate.entry;
-        QStringList terms = correctionTerms(entry);
-        QList<std::pair<qsizetype, QString>> byLength;
-        byLength.reserve(terms.size());
-        for (QString& term : terms)
-            byLength.append({ dictionaryCharacterCount(term), std::move(term) });
-        std::stable_sort(byLength.begin(), byLength.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [characters, term] : byLength) {
-            if (!probe)
-                probe.emplace(result.text);
-            if (!probe->mayMatch(term))
+        const QStringList terms = correctionTerms(entry);
+        compiled.clear();
+        for (const QString& term : terms)
+            compiled.append(compiledDictionaryTerm(term));
+        QList<qsizetype> order(terms.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+            [&](qsizetype a, qsizetype b) { return compiled[a]->characters > compiled[b]->characters; });
+        for (const qsizetype index : order) {
+            const CompiledDictionaryTerm& term = *compiled[index];
+            if (!present)
+                present.emplace(result.text);
+            if (!term.pattern || !term.needs.metBy(*present))
                 continue;
-            const std::optional<QRegularExpression> pattern = regularExpression(term);
-            if (!pattern)
-                continue;
+            const std::optional<QRegularExpression>& pattern = term.pattern;
             const QList<DictionaryMatchSpan> spans = dictionaryMatches(*pattern, result.text);
             if (spans.isEmpty())
                 continue;
             const qint64 replaced = replaceDictionaryMatches(result.text, spans, entry.preferred);
             if (replaced == 0)
                 continue;
-            probe.reset();
-            result.corrections.append({ entry.id, term, entry.preferred, replaced });
+            present.reset();
+            result.corrections.append({ entry.id, terms[index], entry.preferred, replaced });
         }
     }
     return result;

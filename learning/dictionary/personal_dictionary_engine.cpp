@@ -260,10 +260,7 @@ PersonalDictionaryWritingSystemPreference inferWritingSystemPreference(const QSt
         if ((scalar >= u'A' && scalar <= u'Z') || (scalar >= u'a' && scalar <= u'z')
             || (scalar >= 0x00C0 && scalar <= 0x024F))
             ++latin;
-        else if ((scalar >= 0x1100 && scalar <= 0x11FF) || (scalar >= 0x3040 && scalar <= 0x30FF)
-            || (scalar >= 0x3130 && scalar <= 0x318F) || (scalar >= 0x31F0 && scalar <= 0x31FF)
-            || (scalar >= 0x3400 && scalar <= 0x4DBF) || (scalar >= 0x4E00 && scalar <= 0x9FFF)
-            || (scalar >= 0xAC00 && scalar <= 0xD7AF) || (scalar >= 0xF900 && scalar <= 0xFAFF))
+        else if (PersonalTermKey::isEastAsianScalar(scalar))
             ++eastAsian;
     }
     using Preference = PersonalDictionaryWritingSystemPreference;

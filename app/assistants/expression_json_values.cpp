@@ -25,6 +25,10 @@ JsonResult<qint64> readInt64(const QJsonValue& value, const QString& path)
 {
     if (!value.isDouble())
         return Unexpected { json::typeMismatch(path, "Int") };
+    // A whole number written as such is held exactly, to the ends of the 64-bit range (a count
+    // that saturated there must read back as it was written).
+    if (value.toVariant().typeId() == QMetaType::LongLong)
+        return value.toInteger();
     const double number = value.toDouble();
     if (!std::isfinite(number) || number != std::floor(number) || std::fabs(number) > largestExactInteger)
         return Unexpected { json::dataCorrupted(path, QStringLiteral("Number does not fit in Int")) };

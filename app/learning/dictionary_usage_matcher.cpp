@@ -1,6 +1,10 @@
 #include "app/learning/dictionary_usage_matcher.h"
 
+#include "app/learning/saturating_count.h"
+
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -59,27 +63,43 @@ template <class Test> bool anyScalar(QStringView grapheme, Test test)
     return false;
 }
 
-// The grapheme that ends at `end` (exclusive) or starts at `start`.
-QStringView graphemeBefore(const QString& text, qsizetype end)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(end);
-    const qsizetype start = finder.toPreviousBoundary();
-    return QStringView(text).mid(start, end - start);
-}
+// The grapheme boundaries of a text, found once: every occurrence that fails its boundary test
+// looks at its neighbours again, and a finder built per look would read the whole text each time.
+class UsageGraphemes {
+public:
+    explicit UsageGraphemes(const QString& text)
+        : m_text(text)
+    {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary())
+            m_boundaries.append(at);
+    }
 
-QStringView graphemeAt(const QString& text, qsizetype start)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(start);
-    const qsizetype end = finder.toNextBoundary();
-    return QStringView(text).mid(start, end - start);
-}
+    // The grapheme that ends at `end` (exclusive).
+    QStringView before(qsizetype end) const
+    {
+        const auto it = std::lower_bound(m_boundaries.cbegin(), m_boundaries.cend(), end);
+        const qsizetype start = it == m_boundaries.cbegin() ? 0 : *std::prev(it);
+        return QStringView(m_text).mid(start, end - start);
+    }
+    // The grapheme that starts at `start`.
+    QStringView at(qsizetype start) const
+    {
+        const auto it = std::upper_bound(m_boundaries.cbegin(), m_boundaries.cend(), start);
+        const qsizetype end = it == m_boundaries.cend() ? m_text.size() : *it;
+        return QStringView(m_text).mid(start, end - start);
+    }
 
-bool occursAsWord(const QString& haystack, const QString& needle)
+private:
+    const QString& m_text;
+    QList<qsizetype> m_boundaries;
+};
+
+bool occursAsWord(const UsageGraphemes& haystackGraphemes, const QString& haystack, const QString& needle)
 {
-    const bool startsUnspaced = anyScalar(graphemeAt(needle, 0), isUnspacedScalar);
-    const bool endsUnspaced = anyScalar(graphemeBefore(needle, needle.size()), isUnspacedScalar);
+    const UsageGraphemes needleGraphemes(needle);
+    const bool startsUnspaced = anyScalar(needleGraphemes.at(0), isUnspacedScalar);
+    const bool endsUnspaced = anyScalar(needleGraphemes.before(needle.size()), isUnspacedScalar);
     qsizetype from = 0;
     while (true) {
         const qsizetype at = haystack.indexOf(needle, from);
@@ -87,9 +107,9 @@ bool occursAsWord(const QString& haystack, const QString& needle)
             return false;
         const qsizetype end = at + needle.size();
         const bool leadingFree
-            = at == 0 || startsUnspaced || !anyScalar(graphemeBefore(haystack, at), isUsageWordScalar);
+            = at == 0 || startsUnspaced || !anyScalar(haystackGraphemes.before(at), isUsageWordScalar);
         const bool trailingFree
-            = end == haystack.size() || endsUnspaced || !anyScalar(graphemeAt(haystack, end), isUsageWordScalar);
+            = end == haystack.size() || endsUnspaced || !anyScalar(haystackGraphemes.at(end), isUsageWordScalar);
         if (leadingFree && trailingFree)
             return true;
         from = at + 1;
@@ -104,11 +124,12 @@ QSet<QUuid> DictionaryUsageMatcher::matchedEntryIDs(const QString& text, const Q
     QSet<QUuid> matched;
     if (haystack.isEmpty())
         return matched;
+    const UsageGraphemes graphemes(haystack);
     for (const PersonalDictionaryEntry& entry : entries) {
         if (!entry.isValid())
             continue;
         const QString needle = usageMatchingForm(entry.preferred.trimmed());
-        if (!needle.isEmpty() && occursAsWord(haystack, needle))
+        if (!needle.isEmpty() && occursAsWord(graphemes, haystack, needle))
             matched.insert(entry.id);
     }
     return matched;
@@ -134,7 +155,7 @@ QList<PersonalDictionaryEntry> DictionaryUsageMatcher::applying(
         const auto usage = usageByTermKey.constFind(PersonalDictionaryEntry::termKey(entry.preferred));
         if (usage == usageByTermKey.constEnd())
             continue;
-        entry.usageCount += usage->count;
+        entry.usageCount = saturatingCountSum(entry.usageCount, usage->count);
         if (!entry.lastUsedAt || usage->lastUsedAt > *entry.lastUsedAt)
             entry.lastUsedAt = usage->lastUsedAt;
     }

@@ -56,4 +56,9 @@ bool PersonalDictionaryEntry::isValid() const
     return PersonalTermKey::isValidEntry(preferred, aliases);
 }
 
+bool PersonalDictionaryEntry::containsEastAsianScript(const QString& text)
+{
+    return PersonalTermKey::containsEastAsianScript(text);
+}
+
 }  // namespace venkal

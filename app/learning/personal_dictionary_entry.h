@@ -48,6 +48,8 @@ struct PersonalDictionaryEntry {
     static QStringList normalizeAliases(const QStringList& aliases);
     // A preferred term and aliases that all have a non-empty term key, and at least one alias.
     bool isValid() const;
+    // Any scalar of the Hangul, kana or CJK blocks (the writing-system rules count the same).
+    static bool containsEastAsianScript(const QString& text);
 
     bool operator==(const PersonalDictionaryEntry&) const = default;
 };

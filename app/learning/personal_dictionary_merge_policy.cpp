@@ -1,5 +1,7 @@
 #include "app/learning/personal_dictionary_merge_policy.h"
 
+#include "app/learning/saturating_count.h"
+
 #include <QSet>
 
 namespace venkal {
@@ -96,7 +98,7 @@ PersonalDictionaryEntry mergedEntry(const PersonalDictionaryEntry& incoming,
             lastUsed = member.lastUsedAt;
     }
     for (const PersonalDictionaryEntry& member : compatible)
-        usage += member.usageCount;
+        usage = saturatingCountSum(usage, member.usageCount);
 
     return PersonalDictionaryEntry::make(
         id, incoming.preferred, aliases, domain, incoming.source, incoming.applicationMode, usage, lastUsed);

@@ -1,6 +1,7 @@
 #include "app/learning/personal_dictionary_store.h"
 
 #include "app/assistants/expression_json_values.h"
+#include "app/storage/json_decoding.h"
 #include "app/storage/raw_value_enum.h"
 #include "platform/system/user_defaults.h"
 
@@ -22,78 +23,61 @@ namespace {
 
 Q_LOGGING_CATEGORY(dictionaryStoreLog, "venkal.dictionary")
 
-std::optional<QJsonValue> dictionaryMember(const QJsonObject& object, const char* key)
+// One stored entry; missing or null members take their defaults. The error names the place and
+// the expected shape, never a stored term.
+JsonResult<PersonalDictionaryEntry> decodeDictionaryEntry(const QJsonValue& value, const QString& path)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return value;
-}
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    const auto member = [&](const char* key) { return json::presentValue(object, QLatin1String(key)); };
+    const auto at = [&](const char* key) { return json::joinPath(path, QLatin1String(key)); };
 
-std::optional<PersonalDictionaryEntry> decodeDictionaryEntry(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
+    // The source first: the mode's default depends on it.
     PersonalDictionaryEntrySource source = PersonalDictionaryEntrySource::manual;
-    if (const auto v = dictionaryMember(object, "source")) {
-        const auto parsed = v->isString() ? fromRawValue<PersonalDictionaryEntrySource>(v->toString()) : std::nullopt;
-        if (!parsed)
-            return std::nullopt;
-        source = *parsed;
+    if (const auto v = member("source")) {
+        VENKAL_JSON_TRY(parsed, json::readRawValue<PersonalDictionaryEntrySource>(*v, at("source")));
+        source = parsed;
     }
     QUuid id = QUuid::createUuid();
-    if (const auto v = dictionaryMember(object, "id")) {
-        const auto parsed = expression_json::readUuid(*v, QStringLiteral("id"));
-        if (!parsed)
-            return std::nullopt;
-        id = *parsed;
+    if (const auto v = member("id")) {
+        VENKAL_JSON_TRY(parsed, expression_json::readUuid(*v, at("id")));
+        id = parsed;
     }
     QString preferred;
-    if (const auto v = dictionaryMember(object, "preferred")) {
-        if (!v->isString())
-            return std::nullopt;
-        preferred = v->toString();
+    if (const auto v = member("preferred")) {
+        VENKAL_JSON_TRY(parsed, json::readString(*v, at("preferred")));
+        preferred = parsed;
     }
     QStringList aliases;
-    if (const auto v = dictionaryMember(object, "aliases")) {
+    if (const auto v = member("aliases")) {
         if (!v->isArray())
-            return std::nullopt;
-        for (const QJsonValue& alias : v->toArray()) {
-            if (!alias.isString())
-                return std::nullopt;
-            aliases.append(alias.toString());
+            return Unexpected { json::typeMismatch(at("aliases"), "array") };
+        const QJsonArray array = v->toArray();
+        for (qsizetype index = 0; index < array.size(); ++index) {
+            VENKAL_JSON_TRY(alias, json::readString(array.at(index), at("aliases") + QStringLiteral("[%1]").arg(index)));
+            aliases.append(alias);
         }
     }
     QString domain;
-    if (const auto v = dictionaryMember(object, "domain")) {
-        if (!v->isString())
-            return std::nullopt;
-        domain = v->toString();
+    if (const auto v = member("domain")) {
+        VENKAL_JSON_TRY(parsed, json::readString(*v, at("domain")));
+        domain = parsed;
     }
     PersonalDictionaryApplicationMode mode = source == PersonalDictionaryEntrySource::correctionMemory
         ? PersonalDictionaryApplicationMode::contextualCandidate
         : PersonalDictionaryApplicationMode::protectedTerm;
-    if (const auto v = dictionaryMember(object, "applicationMode")) {
-        const auto parsed
-            = v->isString() ? fromRawValue<PersonalDictionaryApplicationMode>(v->toString()) : std::nullopt;
-        if (!parsed)
-            return std::nullopt;
-        mode = *parsed;
+    if (const auto v = member("applicationMode")) {
+        VENKAL_JSON_TRY(parsed, json::readRawValue<PersonalDictionaryApplicationMode>(*v, at("applicationMode")));
+        mode = parsed;
     }
     qint64 usage = 0;
-    if (const auto v = dictionaryMember(object, "usageCount")) {
-        const auto parsed = expression_json::readInt64(*v, QStringLiteral("usageCount"));
-        if (!parsed)
-            return std::nullopt;
-        usage = *parsed;
+    if (const auto v = member("usageCount")) {
+        VENKAL_JSON_TRY(parsed, expression_json::readInt64(*v, at("usageCount")));
+        usage = parsed;
     }
     std::optional<QDateTime> lastUsed;
-    if (const auto v = dictionaryMember(object, "lastUsedAt")) {
-        const auto parsed = expression_json::readDate(*v, QStringLiteral("lastUsedAt"));
-        if (!parsed)
-            return std::nullopt;
-        lastUsed = *parsed;
+    if (const auto v = member("lastUsedAt")) {
+        VENKAL_JSON_TRY(parsed, expression_json::readDate(*v, at("lastUsedAt")));
+        lastUsed = parsed;
     }
     return PersonalDictionaryEntry::make(id, preferred, aliases, domain, source, mode, usage, lastUsed);
 }
@@ -124,7 +108,7 @@ QByteArray PersonalDictionaryStore::encode(const QList<PersonalDictionaryEntry>&
     return QJsonDocument(QJsonObject { { QStringLiteral("entries"), array } }).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<PersonalDictionaryEntry>> PersonalDictionaryStore::decode(const QByteArray& bytes)
+std::optional<QList<PersonalDictionaryEntry>> PersonalDictionaryStore::decode(const QByteArray& bytes, QStringList* skipped)
 {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
@@ -132,12 +116,18 @@ std::optional<QList<PersonalDictionaryEntry>> PersonalDictionaryStore::decode(co
     const QJsonValue entries = document.object().value(QLatin1String("entries"));
     if (!entries.isArray())
         return std::nullopt;
+    // Each entry stands on its own: one that a newer version wrote, or that was damaged, is
+    // left out, not the whole dictionary with it.
+    const QJsonArray array = entries.toArray();
     QList<PersonalDictionaryEntry> result;
-    for (const QJsonValue& value : entries.toArray()) {
-        const auto entry = decodeDictionaryEntry(value);
-        if (!entry)
-            return std::nullopt;
-        result.append(*entry);
+    result.reserve(array.size());
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        JsonResult<PersonalDictionaryEntry> entry
+            = decodeDictionaryEntry(array.at(index), QStringLiteral("entries[%1]").arg(index));
+        if (entry)
+            result.append(std::move(entry).value());
+        else if (skipped)
+            skipped->append(entry.error().description());
     }
     return result;
 }
@@ -147,7 +137,23 @@ QList<PersonalDictionaryEntry> PersonalDictionaryStore::load()
     const std::optional<QByteArray> bytes = m_storage.data(storageKey());
     if (!bytes)
         return {};
-    return decode(*bytes).value_or(QList<PersonalDictionaryEntry> {});
+    QStringList skipped;
+    std::optional<QList<PersonalDictionaryEntry>> decoded = decode(*bytes, &skipped);
+    if (decoded && skipped.isEmpty())
+        return std::move(decoded).value();
+    // The reasons name places and shapes, never a stored term.
+    if (decoded) {
+        qCWarning(dictionaryStoreLog).noquote() << skipped.size()
+                                                << "stored dictionary entries could not be read and are left out:"
+                                                << skipped.join(QStringLiteral("; "));
+    } else {
+        qCWarning(dictionaryStoreLog) << "The stored personal dictionary could not be read";
+    }
+    // The whole original goes aside (once, however often it is read) before the next save
+    // replaces it with what could be read.
+    if (!bytes->isEmpty())
+        m_storage.keepUnreadableAside(storageKey(), *bytes);
+    return decoded.value_or(QList<PersonalDictionaryEntry> {});
 }
 
 bool PersonalDictionaryStore::saveReportingFailure(const QList<PersonalDictionaryEntry>& entries)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 
@@ -23,15 +24,19 @@ public:
 
     ScopedDefaultsDataStore& storage() { return m_storage; }
 
-    // The stored entries; empty when nothing is stored or the snapshot does not decode (the
-    // stored bytes then stay until the next save replaces them).
+    // The stored entries that decode; empty when nothing is stored or the document itself is
+    // unreadable. Stored bytes that did not decode whole are kept aside first (once), so the
+    // next save cannot lose them.
     QList<PersonalDictionaryEntry> load();
     // Writes the entries under the current scoped key and reads them back; false (with a
     // warning that names the key, never a term) when the defaults did not keep them.
     bool saveReportingFailure(const QList<PersonalDictionaryEntry>& entries);
 
     static QByteArray encode(const QList<PersonalDictionaryEntry>& entries);
-    static std::optional<QList<PersonalDictionaryEntry>> decode(const QByteArray& bytes);
+    // Every entry that decodes, in order; one that does not is left out with its reason (a
+    // place and a shape, never a term) added to `skipped`. Nothing when the document is not an
+    // object whose "entries" is an array.
+    static std::optional<QList<PersonalDictionaryEntry>> decode(const QByteArray& bytes, QStringList* skipped = nullptr);
 
 private:
     ScopedDefaultsDataStore m_storage;

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace venkal {
 
 namespace {
@@ -59,18 +61,18 @@ QString PersonalTermKey::of(const QString& text)
     return plain;
 }
 
+bool PersonalTermKey::isEastAsianScalar(char32_t scalar)
+{
+    return (scalar >= 0x1100 && scalar <= 0x11FF) || (scalar >= 0x3040 && scalar <= 0x30FF)
+        || (scalar >= 0x3130 && scalar <= 0x318F) || (scalar >= 0x31F0 && scalar <= 0x31FF)
+        || (scalar >= 0x3400 && scalar <= 0x4DBF) || (scalar >= 0x4E00 && scalar <= 0x9FFF)
+        || (scalar >= 0xAC00 && scalar <= 0xD7AF) || (scalar >= 0xF900 && scalar <= 0xFAFF);
+}
+
 bool PersonalTermKey::containsEastAsianScript(const QString& text)
 {
     // Every range lies in the basic plane: the UTF-16 units can be compared as they are.
-    for (const QChar c : text) {
-        const char16_t scalar = c.unicode();
-        if ((scalar >= 0x1100 && scalar <= 0x11FF) || (scalar >= 0x3040 && scalar <= 0x30FF)
-            || (scalar >= 0x3130 && scalar <= 0x318F) || (scalar >= 0x31F0 && scalar <= 0x31FF)
-            || (scalar >= 0x3400 && scalar <= 0x4DBF) || (scalar >= 0x4E00 && scalar <= 0x9FFF)
-            || (scalar >= 0xAC00 && scalar <= 0xD7AF) || (scalar >= 0xF900 && scalar <= 0xFAFF))
-            return true;
-    }
-    return false;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isEastAsianScalar(c.unicode()); });
 }
 
 bool PersonalTermKey::isEmptyKey(const QString& text)

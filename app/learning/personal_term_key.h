@@ -8,7 +8,10 @@ namespace venkal {
 // accent-insensitively, with every run of white space, "_", "-", "." and "/" removed.
 namespace PersonalTermKey {
 QString of(const QString& text);
-// At least one scalar of the Hangul, kana, CJK or CJK compatibility blocks.
+// A scalar of the Hangul, kana, CJK or CJK compatibility blocks (eight ranges, all in the
+// basic plane).
+bool isEastAsianScalar(char32_t scalar);
+// At least one such scalar.
 bool containsEastAsianScript(const QString& text);
 // Whether the key of the text is empty, without building it where that can be avoided.
 bool isEmptyKey(const QString& text);

@@ -398,12 +398,7 @@ void SettingsStore::keepAside(const QVariant& stored)
     else
         return; // nothing byte-shaped to keep; the value is only ever replaced by a save
 
-    // The same unreadable document is kept once, however often it is loaded.
-    const QString prefix = key + QStringLiteral(".corrupt-");
-    for (const QString& existing : m_defaults->keys()) {
-        if (existing.startsWith(prefix) && m_defaults->dataValue(existing) == bytes)
-            return;
-    }
+    // Kept once, however often the same unreadable document is loaded.
     UnreadableDataQuarantine::keepDefaultsValueAside(*m_defaults, key, bytes, m_clock());
 }
 

@@ -43,6 +43,15 @@ std::optional<QString> UnreadableDataQuarantine::keepFileAside(
 QString UnreadableDataQuarantine::keepDefaultsValueAside(
     UserDefaults& defaults, const QString& storageKey, const QByteArray& bytes, const QDateTime& now)
 {
+    // As with files: the same unreadable value is read again at every launch and account
+    // change until a save replaces it, and one copy of it is enough.
+    const QString prefix = storageKey + QStringLiteral(".corrupt-");
+    for (const QString& existing : defaults.keys()) {
+        if (existing.startsWith(prefix) && defaults.dataValue(existing) == bytes) {
+            qCInfo(lcStorage).noquote() << "Unreadable value already kept aside under" << existing;
+            return existing;
+        }
+    }
     const QString base = storageKey + asideSuffix(now);
     QString key = base;
     for (int attempt = 2; defaults.contains(key); ++attempt)

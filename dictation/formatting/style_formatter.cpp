@@ -341,10 +341,10 @@ PersonalDictionaryWritingSystemPreference systemFromClasses(quint8 bits)
     if (cjk && other)
         return PersonalDictionaryWritingSystemPreference::mixed;
     if (cjk)
-        return PersonalDictionaryWritingSystemPreference::cjkOnly;
+        return PersonalDictionaryWritingSystemPreference::eastAsian;
     if (other)
-        return PersonalDictionaryWritingSystemPreference::latinOnly;
-    return PersonalDictionaryWritingSystemPreference::none;
+        return PersonalDictionaryWritingSystemPreference::latin;
+    return PersonalDictionaryWritingSystemPreference::undetermined;
 }
 
 } // namespace
@@ -566,7 +566,7 @@ QString normalizePunctuationSpacing(const QString& text, PersonalDictionaryWriti
 {
     const auto& patterns = stylePatterns();
     QString result = text;
-    if (system == PersonalDictionaryWritingSystemPreference::latinOnly) {
+    if (system == PersonalDictionaryWritingSystemPreference::latin) {
         result.replace(patterns.latinSpaceBeforeMark, QStringLiteral("\\1"));
         result.replace(patterns.latinSpaceAfterMark, QStringLiteral("\\1 "));
     } else {
@@ -746,11 +746,11 @@ QString cleanModelOutput(
     result = result.trimmed();
 
     auto system = writingSystem(result);
-    if (system == PersonalDictionaryWritingSystemPreference::none && outputLanguage) {
+    if (system == PersonalDictionaryWritingSystemPreference::undetermined && outputLanguage) {
         system = (*outputLanguage == TranslationTargetLanguage::chinese
                      || *outputLanguage == TranslationTargetLanguage::japanese)
-            ? PersonalDictionaryWritingSystemPreference::cjkOnly
-            : PersonalDictionaryWritingSystemPreference::latinOnly;
+            ? PersonalDictionaryWritingSystemPreference::eastAsian
+            : PersonalDictionaryWritingSystemPreference::latin;
     }
 
     const auto& patterns = stylePatterns();

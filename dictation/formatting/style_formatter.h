@@ -2,7 +2,7 @@
 
 #include "app/settings/translation_target_language.h"
 #include "app/settings/writing_style.h"
-#include "dictation/formatting/personal_dictionary_writing_system_preference.h"
+#include "learning/dictionary/personal_dictionary_writing_system_preference.h"
 
 #include <QChar>
 #include <QList>
@@ -32,6 +32,10 @@ QString cleanModelOutput(const QString& text, bool preserveLineBreaks,
     std::optional<TranslationTargetLanguage> outputLanguage);
 
 // The passes the two entry points are made of.
+// The formatter's own reading of a text's script, in the dictionary's terms: Latin when only
+// letters outside Han, Hiragana and Katakana occur (Hangul counts as Latin here), East Asian when
+// only those, mixed for both, undetermined for neither. Unlike the dictionary's count it asks
+// only which kinds occur.
 PersonalDictionaryWritingSystemPreference writingSystem(const QString& text);
 QString normalize(const QString& text);
 QString convertClausePunctuation(const QString& text);

@@ -5,12 +5,14 @@
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_input_preferences.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "dictation/routes/app_state_routes.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
+#include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
@@ -41,6 +43,7 @@
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "insertion/writer/unicode_typing.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+#include "learning/dictionary/personal_dictionary_engine.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -251,11 +254,24 @@ public:
     }
 
     // --- Dictionary and learning ------------------------------------------------------------------
+    PersonalDictionaryCorrectionResult applyDictionaryCorrections(
+        const QString& text, const std::optional<TranslationTargetLanguage>& language) const override
+    {
+        return m_dictionaryEngine.applyCorrections(text, m_hub.userData().personalDictionaryEntries(), language);
+    }
+    bool validatesCorrectionResult(const QString& original, const PersonalDictionaryCorrectionResult& result) const override
+    {
+        return m_dictionaryEngine.validatesCorrectionResult(original, result);
+    }
     void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections) override
     {
         m_hub.recordAppliedDictionaryCorrections(corrections);
     }
-    std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override { return std::nullopt; }
+    // The language the user fixed for speaking, if any, is the transcript's language.
+    std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override
+    {
+        return ExpressionInputPreferences::of(m_hub.userData().workspace()).preferredAgentOutputLanguage();
+    }
     std::optional<TranslationTargetLanguage> resolvedOutputLanguage(
         const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, const QString& transcript) const override
     {
@@ -496,6 +512,7 @@ private:
     InteractionAnchorRecordingService* m_anchors = nullptr;
     std::shared_ptr<ExpressionWritebackCoordinating> m_coordinator;
     std::optional<VoiceCaptureFeedbackEvent> m_lastFeedback;
+    PersonalDictionaryEngine m_dictionaryEngine;
 };
 
 // Owned by the hub (a child object), so the host goes with it and every run's weak reference

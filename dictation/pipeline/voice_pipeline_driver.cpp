@@ -434,7 +434,7 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
     const bool editorExempt = result.expressionPolishResponse && result.expressionPolishResponse->promptVersion
         && *result.expressionPolishResponse->promptVersion == QLatin1String(kEditorExemptPromptVersion);
     host->setLastTranscript(result.transcript);
-    DictionaryCorrectionResult transcriptCorrection { result.transcript, {} };
+    PersonalDictionaryCorrectionResult transcriptCorrection { result.transcript, {} };
     if (!editorExempt)
         transcriptCorrection = host->applyDictionaryCorrections(result.transcript, host->fixedInputDictionaryLanguage());
     const QString correctedTranscript = transcriptCorrection.text;
@@ -442,7 +442,7 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
     if (!transcriptCorrection.corrections.isEmpty())
         host->recordAppliedDictionaryCorrections(transcriptCorrection.corrections);
 
-    DictionaryCorrectionResult outputCorrection { result.output, {} };
+    PersonalDictionaryCorrectionResult outputCorrection { result.output, {} };
     if (!editorExempt) {
         const std::optional<TranslationTargetLanguage> language = result.outputLanguage
             ? result.outputLanguage

@@ -34,11 +34,6 @@ namespace venkal {
 struct ExpressionAgent;
 class VoiceProcessingCancellationOwner;
 
-struct DictionaryCorrectionResult {
-    QString text;
-    QList<AppliedDictionaryCorrection> corrections;
-};
-
 // A delivery-context task taken out of the hub when the recording stops: its value, and its
 // cancellation at the run's end.
 struct PendingDeliveryContext {
@@ -157,13 +152,13 @@ public:
 
     // --- Personal dictionary and learning -----------------------------------------------------
     // With no dictionary in the build there are no entries: the text comes back unchanged.
-    virtual DictionaryCorrectionResult applyDictionaryCorrections(
+    virtual PersonalDictionaryCorrectionResult applyDictionaryCorrections(
         const QString& text, const std::optional<TranslationTargetLanguage>& language) const
     {
         Q_UNUSED(language);
         return { text, {} };
     }
-    virtual bool validatesCorrectionResult(const QString& original, const DictionaryCorrectionResult& result) const
+    virtual bool validatesCorrectionResult(const QString& original, const PersonalDictionaryCorrectionResult& result) const
     {
         return result.corrections.isEmpty() && result.text == original;
     }

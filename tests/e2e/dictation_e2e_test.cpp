@@ -438,6 +438,42 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
     EXPECT_TRUE(e2eReceipts(session->venkal().output()).isEmpty()) << "a cancelled recording was delivered";
 }
 
+// A term of the personal dictionary, as a person added it by hand, goes with the polish request
+// as a protected term, for the expression editor to keep. The editor's own answer is delivered
+// as the editor wrote it: the local dictionary corrects the answers of other prompts only, so
+// the alias the fake editor leaves in its answer arrives unchanged, once.
+TEST_F(DictationEndToEnd, ADictionaryTermGoesWithThePolishRequestAndTheEditorsAnswerArrivesAsWritten)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.transcript = QStringLiteral("Push it to git hub.");
+    options.dictionaryEntries = { { QStringLiteral("GitHub"), { QStringLiteral("git hub") } } };
+    session = std::make_unique<DictationSession>(options);
+    const QString started = session->start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    clip = SpokenClip::make(QStringLiteral("push it to git hub"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    const QString expected = kE2eFieldBefore + options.transcript;
+    const std::optional<QJsonObject> arrived = session->target().waitForFieldText(QStringLiteral("singleLine"), expected);
+    ASSERT_TRUE(arrived) << "the editor's answer never arrived; the target's lines:\n"
+                         << session->target().transcript().right(3000).toStdString() << "\nVenkal's log:\n"
+                         << session->venkal().output().right(4000).toStdString();
+
+    QList<QJsonObject> polish;
+    for (const QJsonObject& request : session->polishRequests()) {
+        if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio")))
+            polish << request;
+    }
+    ASSERT_EQ(polish.size(), 1) << "polish requests";
+    EXPECT_EQ(polish.first().value("personal_terms").toArray(), QJsonArray { QStringLiteral("GitHub") })
+        << QJsonDocument(polish.first()).toJson().toStdString();
+    EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty())
+        << QJsonDocument(polish.first()).toJson().toStdString();
+    e2eSay(QStringLiteral("PASSED the dictionary's term went with the request; arrived: ") + expected);
+}
+
 // Terminals keep Ctrl+V for the program they run: a VTE terminal (lxterminal) gets the paste
 // as Ctrl+Shift+V, xterm (whose bindings paste the primary selection) gets the text typed. Its
 // program receives the text exactly once and nothing else; the user's clipboard is the user's

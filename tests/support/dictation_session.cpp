@@ -1,5 +1,7 @@
 #include "tests/support/dictation_session.h"
 
+#include "platform/linux/json_user_defaults.h"
+#include "platform/system/info_dictionary.h"
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/private_pulse_server.h"
 #include "tests/support/target_app.h"
@@ -12,7 +14,9 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+#include <QUuid>
 
 #include <xcb/xcb.h>
 
@@ -654,6 +659,37 @@ QString DictationSession::seedSettings()
                               "</dict>\n</plist>\n")
                    .arg(QLatin1String(kSessionApiKey))
                    .toUtf8());
+    return seedDictionary();
+}
+
+QString DictationSession::seedDictionary()
+{
+    if (m_options.dictionaryEntries.isEmpty())
+        return {};
+    QJsonArray entries;
+    for (const auto& [preferred, aliases] : m_options.dictionaryEntries) {
+        entries.append(QJsonObject { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
+            { QStringLiteral("preferred"), preferred }, { QStringLiteral("aliases"), QJsonArray::fromStringList(aliases) },
+            { QStringLiteral("domain"), QString() }, { QStringLiteral("source"), QStringLiteral("manual") },
+            { QStringLiteral("applicationMode"), QStringLiteral("protectedTerm") }, { QStringLiteral("usageCount"), 0 } });
+    }
+    const QByteArray snapshot
+        = QJsonDocument(QJsonObject { { QStringLiteral("entries"), entries } }).toJson(QJsonDocument::Compact);
+    // The program's own defaults document: the domain and folder are named by the bundle
+    // identifier this build shares with it.
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString folder = m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make ") + folder;
+    JsonUserDefaults defaults(domain, folder);
+    const QString key = QStringLiteral("venkal.personal-dictionary.v1");
+    defaults.set(key, snapshot);
+    // The fake identity service names its first guest "guest-1"; internal test mode keeps the
+    // account's data in its ".test" scope.
+    defaults.set(key + QStringLiteral(".session.firebase.guest-1.test"), snapshot);
+    defaults.synchronize();
+    if (defaults.dataValue(key) != snapshot)
+        return QStringLiteral("cannot store the dictionary in ") + defaults.filePath();
     return {};
 }
 

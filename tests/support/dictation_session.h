@@ -186,6 +186,11 @@ public:
         // Runs once the desktop and the target are up, just before Venkal starts (a client
         // that takes something from the desktop first); a text it returns fails the start.
         std::function<QString()> beforeVenkal;
+        // Personal dictionary entries (a preferred spelling and its aliases), stored before
+        // Venkal starts as terms a person added by hand: under the key a start without an
+        // account reads, and under the scope of the first guest account the session's identity
+        // service signs up (the account a fresh start adopts).
+        QList<std::pair<QString, QStringList>> dictionaryEntries;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -248,6 +253,7 @@ private:
     QString startBackend();
     QString startVenkal();
     QString seedSettings();
+    QString seedDictionary();
 
     Options m_options;
     std::unique_ptr<TestDesktop> m_desktop;

@@ -145,6 +145,7 @@ QJsonObject FakePolishFunctions::LoggedRequest::toJson() const
         { QStringLiteral("audio_sha256"), audioSHA256 }, { QStringLiteral("scenario"), scenario },
         { QStringLiteral("problems"), QJsonArray::fromStringList(problems) },
         { QStringLiteral("audio_path"), audioPath },
+        { QStringLiteral("personal_terms"), QJsonArray::fromStringList(personalTerms) },
         { QStringLiteral("received_monotonic_us"), receivedMonotonicMicroseconds } };
 }
 
@@ -332,6 +333,19 @@ FakePolishFunctions::LoggedRequest FakePolishFunctions::logRequest(const QString
                 logged.problems << QStringLiteral("\"%1\" is not a JSON object").arg(QLatin1String(jsonField));
             else if (polishFakeCompact(document.object()) != part->data)
                 logged.problems << QStringLiteral("\"%1\" is not compact JSON with sorted keys").arg(QLatin1String(jsonField));
+        }
+    }
+    if (const FakeMultipartPart* profile = body.part(QStringLiteral("user_profile"))) {
+        const QJsonValue terms = QJsonDocument::fromJson(profile->data).object().value(QStringLiteral("personal_terms"));
+        if (terms.isArray()) {
+            for (const QJsonValue& term : terms.toArray()) {
+                if (term.isString())
+                    logged.personalTerms << term.toString();
+                else
+                    logged.problems << QStringLiteral("a personal term is not a string");
+            }
+        } else if (!terms.isUndefined()) {
+            logged.problems << QStringLiteral("\"personal_terms\" is not an array");
         }
     }
     m_requests.append(logged);

@@ -73,6 +73,9 @@ public:
         QString scenario;
         QStringList problems; // what a server would refuse or a correct client never sends
         QString audioPath; // where the audio was kept, when audioFolder is set
+        // The protected terms the request's user profile sent ("personal_terms"), in order;
+        // empty without a profile or terms.
+        QStringList personalTerms;
         qint64 receivedMonotonicMicroseconds = 0; // CLOCK_MONOTONIC when the whole request was in
 
         QJsonObject toJson() const;

@@ -1,9 +1,16 @@
 #include "app/learning/dictionary_usage_matcher.h"
 #include "app/learning/personal_dictionary_merge_policy.h"
 #include "app/learning/personal_dictionary_store.h"
+#include "app/learning/saturating_count.h"
+#include "app/learning/suggested_dictionary_entry.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/linux/json_user_defaults.h"
+
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace venkal {
 namespace {
@@ -29,6 +36,16 @@ TEST(PersonalDictionaryEntryTest, ConstructionNormalizesAliasesByTermKey)
     EXPECT_EQ(dictionaryEntry(QStringLiteral("Café"), {}).aliases, QStringList { "Café" });
     EXPECT_FALSE(dictionaryEntry(QString(), { QStringLiteral(""), QStringLiteral("   ") }).isValid());
     EXPECT_FALSE(dictionaryEntry(QStringLiteral("-"), { QStringLiteral("dash") }).isValid());
+
+    // A suggestion must correct something besides its own spelling.
+    SuggestedDictionaryEntry suggestion;
+    suggestion.preferred = QStringLiteral("Nimbus");
+    suggestion.aliases = QStringList { QStringLiteral("nimbus") };
+    EXPECT_FALSE(suggestion.isValid());
+    suggestion.aliases.append(QStringLiteral("Nimbas"));
+    EXPECT_TRUE(suggestion.isValid());
+    suggestion.aliases.append(QStringLiteral("..."));
+    EXPECT_FALSE(suggestion.isValid());
 }
 
 TEST(PersonalDictionaryMergePolicyTest, UpsertFoldsDuplicatesAndRefusesContradictions)
@@ -108,20 +125,49 @@ TEST(PersonalDictionaryMergePolicyTest, NormalizedFoldsCaseDuplicatesAndKeepsCon
     EXPECT_EQ(result[2], learnedA);
 }
 
-TEST(PersonalDictionaryStoreTest, RoundTripsAndAnUnknownSourceVoidsTheSnapshot)
+TEST(PersonalDictionaryMergePolicyTest, AnEditedCopyKeepsTheStoredIdentityAliasesDomainAndUsage)
+{
+    PersonalDictionaryEntry stored = PersonalDictionaryEntry::make(QUuid::createUuid(), QStringLiteral("figma"),
+        { QStringLiteral("fig ma"), QStringLiteral("figmah") }, QStringLiteral("Design"), Source::manual,
+        Mode::protectedTerm, 7);
+    PersonalDictionaryEntry staleCopy = stored;
+    staleCopy.aliases = QStringList { QStringLiteral("old") };
+    const PersonalDictionaryEntry other = dictionaryEntry(QStringLiteral("Nimbus"), { QStringLiteral("nimbas") });
+    PersonalDictionaryEntry edited = PersonalDictionaryEntry::make(
+        stored.id, QStringLiteral("Figma"), { QStringLiteral("fig ma") }, {}, Source::manual, Mode::protectedTerm, 2);
+
+    const PersonalDictionaryMergeResult result
+        = PersonalDictionaryMergePolicy::upsert(edited, { stored, other, staleCopy });
+    EXPECT_EQ(result.disposition.kind, Kind::updated);
+    ASSERT_EQ(result.entries.size(), 2) << "the second entry of that identifier goes";
+    EXPECT_EQ(result.entries[0], other);
+    const PersonalDictionaryEntry& merged = result.entries[1];
+    EXPECT_EQ(merged.id, stored.id);
+    EXPECT_EQ(merged.preferred, "Figma");
+    // 'fig ma' has the preferred spelling's key: only the stored 'figmah' stays.
+    EXPECT_EQ(merged.aliases, QStringList { "figmah" });
+    EXPECT_EQ(merged.domain, "Design");
+    // The stored version of the same entry is not counted twice.
+    EXPECT_EQ(merged.usageCount, 7);
+    EXPECT_EQ(result.resolvedEntry, merged);
+}
+
+TEST(PersonalDictionaryStoreTest, RoundTripsAndDecodesEachEntryOnItsOwn)
 {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     PersonalDictionaryStore store(defaults);
     EXPECT_TRUE(store.load().isEmpty());
 
     PersonalDictionaryEntry used = dictionaryEntry(QStringLiteral("Figma"), { QStringLiteral("fig ma") });
-    used.usageCount = 3;
+    used.usageCount = std::numeric_limits<qint64>::max();
     used.lastUsedAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 250), Qt::UTC);
     const QList<PersonalDictionaryEntry> entries { used,
         dictionaryEntry(QStringLiteral("Alpha"), { QStringLiteral("Beta") }, Source::correctionMemory,
             Mode::contextualCandidate) };
     ASSERT_TRUE(store.saveReportingFailure(entries));
+    // A count that saturated reads back as written, not as an unreadable entry.
     EXPECT_EQ(store.load(), entries);
+    EXPECT_FALSE(PersonalDictionaryStore::encode({ entries[1] }).contains("lastUsedAt"));
 
     // Missing members take their defaults; empty aliases become the preferred term.
     const auto defaulted = PersonalDictionaryStore::decode(
@@ -131,9 +177,121 @@ TEST(PersonalDictionaryStoreTest, RoundTripsAndAnUnknownSourceVoidsTheSnapshot)
     EXPECT_EQ((*defaulted)[0].applicationMode, Mode::protectedTerm);
     EXPECT_EQ((*defaulted)[1].applicationMode, Mode::contextualCandidate);
 
-    for (const char* broken : { R"({"entries":[{"preferred":"A"},{"preferred":"B","source":"imported"}]})",
-             R"({"items":[]})", R"({"entries":[{"preferred":"A","usageCount":"7"}]})" })
-        EXPECT_FALSE(PersonalDictionaryStore::decode(broken).has_value()) << broken;
+    struct Case {
+        const char* document;
+        std::optional<QStringList> kept; // preferred terms; nothing when the document is unreadable
+        int skipped;
+    };
+    const Case cases[] = {
+        { R"({"entries":[{"preferred":"A"},{"preferred":"B","source":"imported"},{"preferred":"C"}]})",
+            QStringList { "A", "C" }, 1 },
+        { R"({"entries":[{"preferred":"A","usageCount":"7"},{"preferred":"B","aliases":[3]},"x",{"id":"nope"}]})",
+            QStringList {}, 4 },
+        { R"({"entries":[{"preferred":"A","applicationMode":null,"future":{"x":1}}]})", QStringList { "A" }, 0 },
+        { R"({"entries":[]})", QStringList {}, 0 },
+        { R"({"items":[]})", std::nullopt, 0 },
+        { R"({"entries":{}})", std::nullopt, 0 },
+        { R"([{"preferred":"A"}])", std::nullopt, 0 },
+        { "{\"entries\":[", std::nullopt, 0 },
+    };
+    for (const Case& c : cases) {
+        QStringList skipped;
+        const auto decoded = PersonalDictionaryStore::decode(c.document, &skipped);
+        ASSERT_EQ(decoded.has_value(), c.kept.has_value()) << c.document;
+        if (decoded) {
+            QStringList preferred;
+            for (const PersonalDictionaryEntry& entry : *decoded)
+                preferred.append(entry.preferred);
+            EXPECT_EQ(preferred, *c.kept) << c.document;
+        }
+        EXPECT_EQ(skipped.size(), c.skipped) << c.document;
+        // The reasons are logged: they name places, never the stored terms.
+        for (const QString& reason : skipped)
+            EXPECT_FALSE(reason.contains(QLatin1String("imported"))) << reason.toStdString();
+    }
+}
+
+// The stores as the program has them: the defaults document in the test's own XDG folder, an
+// account namespace, and a switch to another account and back.
+TEST(PersonalDictionaryStoreTest, AnUnreadableEntryIsLeftOutAndTheOriginalKeptAsideOnceBeforeASave)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/dictionary-store-test");
+    const QString domain = QStringLiteral("com.example.venkal");
+    const QString namespaceA = QStringLiteral("firebase.alice.live");
+    const QString keyA = PersonalDictionaryStore::storageKey() + QStringLiteral(".session.") + namespaceA;
+    // What a newer version might have written: an entry of a source this one does not know.
+    const QByteArray stored = R"({"entries":[{"id":"0B8A6C9E-6F32-4B8E-9A51-3C2F1D0E7A10","preferred":"GitHub",)"
+                              R"("aliases":["git hub"]},{"preferred":"Figma","source":"imported"}]})";
+    {
+        auto defaults = std::make_shared<JsonUserDefaults>(domain, folder);
+        defaults->set(keyA, stored);
+        defaults->synchronize();
+    }
+
+    auto defaults = std::make_shared<JsonUserDefaults>(domain, folder);
+    PersonalDictionaryStore store(defaults);
+    store.storage().setNamespace(namespaceA, std::nullopt, false);
+    const auto asideCopies = [&] {
+        QStringList copies;
+        for (const QString& key : defaults->keys()) {
+            if (key.startsWith(keyA + QStringLiteral(".corrupt-")))
+                copies.append(key);
+        }
+        return copies;
+    };
+
+    QList<PersonalDictionaryEntry> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].preferred, "GitHub");
+    EXPECT_EQ(loaded[0].id, QUuid(QStringLiteral("0B8A6C9E-6F32-4B8E-9A51-3C2F1D0E7A10")));
+    ASSERT_EQ(asideCopies().size(), 1);
+    EXPECT_EQ(defaults->dataValue(asideCopies().first()), stored);
+    // Loaded again (the next launch, an account switch back): still one copy.
+    EXPECT_EQ(store.load(), loaded);
+    EXPECT_EQ(asideCopies().size(), 1);
+
+    loaded.append(dictionaryEntry(QStringLiteral("Venkal"), { QStringLiteral("venkel") }));
+    ASSERT_TRUE(store.saveReportingFailure(loaded));
+    EXPECT_EQ(store.load(), loaded);
+    EXPECT_EQ(defaults->dataValue(asideCopies().value(0)), stored);
+
+    // Another account sees nothing of it; coming back finds the saved list.
+    store.storage().setNamespace(QStringLiteral("firebase.bob.live"), std::nullopt, false);
+    EXPECT_TRUE(store.load().isEmpty());
+    store.storage().setNamespace(namespaceA, std::nullopt, false);
+    EXPECT_EQ(store.load(), loaded);
+
+    // A document that does not read at all loads as empty and goes aside too.
+    defaults->set(keyA, QByteArray("{\"entries\": [ {\"preferred\""));
+    EXPECT_TRUE(store.load().isEmpty());
+    EXPECT_EQ(asideCopies().size(), 2);
+    defaults->synchronize();
+    EXPECT_EQ(JsonUserDefaults(domain, folder).keys().filter(keyA + QStringLiteral(".corrupt-")).size(), 2);
+}
+
+TEST(PersonalDictionaryCountsTest, SummedCountsStopAtTheEndsOfTheRange)
+{
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    constexpr qint64 bottom = std::numeric_limits<qint64>::min();
+    EXPECT_EQ(saturatingCountSum(top - 1, 5), top);
+    EXPECT_EQ(saturatingCountSum(bottom + 1, -5), bottom);
+    EXPECT_EQ(saturatingCountSum(top, -1), top - 1);
+    EXPECT_EQ(saturatingCountSum(-3, 2), -1);
+
+    // Two stored duplicates folded together.
+    const PersonalDictionaryEntry first
+        = dictionaryEntry(QStringLiteral("figma"), { QStringLiteral("fig ma") }, Source::manual, Mode::protectedTerm, top - 1);
+    const PersonalDictionaryEntry second
+        = dictionaryEntry(QStringLiteral("Figma"), { QStringLiteral("figmah") }, Source::manual, Mode::protectedTerm, 7);
+    const QList<PersonalDictionaryEntry> folded = PersonalDictionaryMergePolicy::normalized({ first, second });
+    ASSERT_EQ(folded.size(), 1);
+    EXPECT_EQ(folded[0].usageCount, top);
+
+    // Learned usage folded into a stored count.
+    const QHash<QString, DictionaryTermUsage> usage { { QStringLiteral("figma"),
+        { top, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) } } };
+    EXPECT_EQ(DictionaryUsageMatcher::applying(usage, { second })[0].usageCount, top);
 }
 
 TEST(DictionaryUsageMatcherTest, MatchesPreferredTermsAsWords)

@@ -424,7 +424,12 @@ TEST(UnreadableDataQuarantine, DefaultsValueIsKeptAsideUnderANewKeyEachTime)
     const QString key = store.keepUnreadableAside(K, *store.data(K));
     EXPECT_TRUE(key.startsWith(CUR + QStringLiteral(".corrupt-"))) << key.toStdString();
     EXPECT_EQ(defaults->dataValue(key), QByteArray("SECRET-CONTENT"));
-    ASSERT_EQ(LogCapture::lines().size(), 3);
+    // The same value read again later (the next launch) is not copied a second time.
+    EXPECT_EQ(UnreadableDataQuarantine::keepDefaultsValueAside(*defaults, CUR, "SECRET-CONTENT", at.addDays(1)), key);
+    EXPECT_EQ(UnreadableDataQuarantine::keepDefaultsValueAside(*defaults, CUR, "one", at.addDays(1)), base);
+    const QStringList copies = defaults->keys().filter(CUR + QStringLiteral(".corrupt-"));
+    EXPECT_EQ(copies.size(), 3) << copies.join(u' ').toStdString();
+    ASSERT_EQ(LogCapture::lines().size(), 5);
     for (const QString& line : LogCapture::lines())
         EXPECT_FALSE(line.contains(QStringLiteral("SECRET-CONTENT"))) << line.toStdString();
 }

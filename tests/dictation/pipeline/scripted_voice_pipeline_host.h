@@ -210,11 +210,11 @@ public:
     {
         return std::nullopt;
     }
-    std::function<DictionaryCorrectionResult(const QString&)> dictionary;
-    DictionaryCorrectionResult applyDictionaryCorrections(
+    std::function<PersonalDictionaryCorrectionResult(const QString&)> dictionary;
+    PersonalDictionaryCorrectionResult applyDictionaryCorrections(
         const QString& text, const std::optional<TranslationTargetLanguage>&) const override
     {
-        return dictionary ? dictionary(text) : DictionaryCorrectionResult { text, {} };
+        return dictionary ? dictionary(text) : PersonalDictionaryCorrectionResult { text, {} };
     }
     QList<QList<AppliedDictionaryCorrection>> recordedCorrections;
     void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections) override

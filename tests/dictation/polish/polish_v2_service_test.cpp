@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -149,6 +150,9 @@ TEST_F(PolishV2ServiceTest, SendsTheExactMultipartBodyAndHeaders)
     EXPECT_EQ(logged.fileName, QStringLiteral("take.WAV"));
     EXPECT_EQ(logged.contentType, QStringLiteral("audio/wav"));
     EXPECT_EQ(logged.audioSHA256, audioDigest);
+    // The log names the protected terms the request carried.
+    EXPECT_EQ(logged.personalTerms, QStringList { "Venkal" });
+    EXPECT_EQ(logged.toJson().value("personal_terms").toArray(), QJsonArray { "Venkal" });
 
     const auto raw = backend.functionCalls().first().request;
     EXPECT_EQ(raw.header("Authorization"), QByteArray("Bearer ") + polishTestToken.toUtf8());

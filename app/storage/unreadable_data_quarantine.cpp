@@ -43,6 +43,17 @@ std::optional<QString> UnreadableDataQuarantine::keepFileAside(
 QString UnreadableDataQuarantine::keepDefaultsValueAside(
     UserDefaults& defaults, const QString& storageKey, const QByteArray& bytes, const QDateTime& now)
 {
+    // As with files: a damaged value read again at every launch or account change is kept once.
+    const QString prefix = storageKey + QStringLiteral(".corrupt-");
+    for (const QString& existing : defaults.keys()) {
+        if (!existing.startsWith(prefix))
+            continue;
+        const QVariant kept = defaults.object(existing);
+        if (kept.typeId() == QMetaType::QByteArray && kept.toByteArray() == bytes) {
+            qCInfo(lcStorage).noquote() << "Unreadable value already kept aside under" << existing;
+            return existing;
+        }
+    }
     const QString base = storageKey + asideSuffix(now);
     QString key = base;
     for (int attempt = 2; defaults.contains(key); ++attempt)

@@ -124,13 +124,7 @@ QByteArray CorrectionLearningStore::encode(const CorrectionLearningSnapshot& sna
 
 JsonResult<CorrectionLearningSnapshot> CorrectionLearningStore::decode(const QByteArray& bytes, QStringList& skipped)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return Unexpected { json::dataCorrupted(QString(), QStringLiteral("The given data was not valid JSON.")) };
-    if (!document.isObject())
-        return Unexpected { json::typeMismatch(QString(), "Dictionary") };
-    const QJsonObject object = document.object();
+    VENKAL_JSON_TRY(object, json::readObjectDocument(bytes));
     VENKAL_JSON_TRY(revisionValue, json::requiredValue(object, QStringLiteral("revision"), QString()));
     VENKAL_JSON_TRY(revision, readEvidenceRevision(revisionValue, QStringLiteral("revision")));
     VENKAL_JSON_TRY(recordsValue, json::requiredValue(object, QStringLiteral("records"), QString()));

@@ -162,13 +162,7 @@ QByteArray DictionaryLearningStateStore::encode(const DictionaryLearningState& s
 
 JsonResult<DictionaryLearningState> DictionaryLearningStateStore::decode(const QByteArray& bytes, QStringList& skipped)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return Unexpected { json::dataCorrupted(QString(), QStringLiteral("The given data was not valid JSON.")) };
-    if (!document.isObject())
-        return Unexpected { json::typeMismatch(QString(), "Dictionary") };
-    const QJsonObject object = document.object();
+    VENKAL_JSON_TRY(object, json::readObjectDocument(bytes));
     DictionaryLearningState state;
     if (const std::optional<QJsonValue> version = json::presentValue(object, QStringLiteral("schemaVersion"))) {
         VENKAL_JSON_TRY(schemaVersion, readInt64(*version, QStringLiteral("schemaVersion")));

@@ -1,6 +1,5 @@
 #include "learning/dictionary/personal_term_selector.h"
 
-#include "account/backend/grapheme_text.h"
 #include "app/learning/personal_term_key.h"
 #include "learning/correction/correction_learning_policy_gate.h"
 
@@ -17,39 +16,28 @@ namespace venkal {
 
 namespace {
 
-constexpr int kLongestSelectedTerm = 80;
 constexpr int kSeededRecentTerms = 5;
 constexpr int kOverlapPenalty = 15;
-constexpr qint64 kStaleLearnedMsecs = 15'552'000LL * 1000;
 constexpr qint64 kWeekMsecs = 604'800LL * 1000;
 constexpr qint64 kMonthMsecs = 2'592'000LL * 1000;
 constexpr qint64 kQuarterMsecs = 7'776'000LL * 1000;
 
 struct TermCandidate {
     const PersonalDictionaryEntry* entry = nullptr;
-    QString termKey;
+    // The term key, the domain (none when empty) and the last confirming application, as small
+    // numbers: the picks compare them for every candidate again and again.
+    int keyID = 0;
+    int domainID = -1;
+    int appID = -1;
     std::optional<QString> lastConfirmedAppIdentifier;
     std::optional<qint64> activityAgeMsecs;
     // Base, application, usage and recency: everything but the overlap with the chosen terms.
     int fixedScore = 0;
     qint64 lastUsedMsecs = std::numeric_limits<qint64>::min();
     QList<uint> scalars;
-    QString idText;
+    QByteArray idBytes;
     bool learned = false;
 };
-
-bool excludesEastAsianTerms(ExpressionInputLanguage language)
-{
-    switch (language) {
-    case ExpressionInputLanguage::automatic:
-    case ExpressionInputLanguage::chinese:
-    case ExpressionInputLanguage::japanese:
-    case ExpressionInputLanguage::korean:
-        return false;
-    default:
-        return true;
-    }
-}
 
 int baseScore(const PersonalDictionaryEntry& entry, qint64 confirmations)
 {
@@ -81,17 +69,9 @@ int recencyScore(const std::optional<qint64>& ageMsecs)
     return 0;
 }
 
-int overlapWith(const TermCandidate& candidate, const std::vector<const TermCandidate*>& chosen)
+bool sharesDomainOrApp(const TermCandidate& a, const TermCandidate& b)
 {
-    int penalty = 0;
-    for (const TermCandidate* other : chosen) {
-        const bool sharesDomain = !candidate.entry->domain.isEmpty() && candidate.entry->domain == other->entry->domain;
-        const bool sharesApp = candidate.lastConfirmedAppIdentifier && other->lastConfirmedAppIdentifier
-            && *candidate.lastConfirmedAppIdentifier == *other->lastConfirmedAppIdentifier;
-        if (sharesDomain || sharesApp)
-            penalty += kOverlapPenalty;
-    }
-    return penalty;
+    return (a.domainID >= 0 && a.domainID == b.domainID) || (a.appID >= 0 && a.appID == b.appID);
 }
 
 // Whether a (scored `scoreA`) goes before b (scored `scoreB`).
@@ -103,35 +83,50 @@ bool termPrecedes(const TermCandidate& a, int scoreA, const TermCandidate& b, in
         return a.lastUsedMsecs > b.lastUsedMsecs;
     if (a.scalars != b.scalars)
         return std::lexicographical_compare(a.scalars.cbegin(), a.scalars.cend(), b.scalars.cbegin(), b.scalars.cend());
-    return a.idText < b.idText;
+    return a.idBytes < b.idBytes;
 }
 
 // Picks the best remaining candidate again and again, scoring against what was picked so far,
-// each term key once, until `limit` are chosen.
+// each term key once, until `limit` are chosen. Each candidate's overlap penalty grows as the
+// terms it shares a domain or an application with are picked, so a pick costs one pass.
 std::vector<const TermCandidate*> greedy(
-    std::vector<const TermCandidate*> pool, std::vector<const TermCandidate*> seed, int limit)
+    const std::vector<const TermCandidate*>& pool, std::vector<const TermCandidate*> seed, int limit, int keyCount)
 {
     std::vector<const TermCandidate*> chosen = std::move(seed);
-    QSet<QString> usedKeys;
+    std::vector<bool> usedKeys(std::size_t(keyCount), false);
     for (const TermCandidate* candidate : chosen)
-        usedKeys.insert(candidate->termKey);
-    while (int(chosen.size()) < limit && !pool.empty()) {
+        usedKeys[std::size_t(candidate->keyID)] = true;
+    std::vector<int> penalty(pool.size(), 0);
+    for (std::size_t index = 0; index < pool.size(); ++index) {
+        for (const TermCandidate* other : chosen) {
+            if (sharesDomainOrApp(*pool[index], *other))
+                penalty[index] += kOverlapPenalty;
+        }
+    }
+    std::vector<bool> taken(pool.size(), false);
+    while (int(chosen.size()) < limit) {
         // A candidate whose term is chosen already would only be dropped when its turn came.
-        std::erase_if(pool, [&](const TermCandidate* candidate) { return usedKeys.contains(candidate->termKey); });
-        if (pool.empty())
-            break;
-        std::size_t best = 0;
-        int bestScore = pool[0]->fixedScore - overlapWith(*pool[0], chosen);
-        for (std::size_t index = 1; index < pool.size(); ++index) {
-            const int score = pool[index]->fixedScore - overlapWith(*pool[index], chosen);
-            if (termPrecedes(*pool[index], score, *pool[best], bestScore)) {
+        std::optional<std::size_t> best;
+        int bestScore = 0;
+        for (std::size_t index = 0; index < pool.size(); ++index) {
+            if (taken[index] || usedKeys[std::size_t(pool[index]->keyID)])
+                continue;
+            const int score = pool[index]->fixedScore - penalty[index];
+            if (!best || termPrecedes(*pool[index], score, *pool[*best], bestScore)) {
                 best = index;
                 bestScore = score;
             }
         }
-        chosen.push_back(pool[best]);
-        usedKeys.insert(pool[best]->termKey);
-        pool.erase(pool.begin() + std::ptrdiff_t(best));
+        if (!best)
+            break;
+        const TermCandidate* picked = pool[*best];
+        taken[*best] = true;
+        usedKeys[std::size_t(picked->keyID)] = true;
+        chosen.push_back(picked);
+        for (std::size_t index = 0; index < pool.size(); ++index) {
+            if (!taken[index] && sharesDomainOrApp(*pool[index], *picked))
+                penalty[index] += kOverlapPenalty;
+        }
     }
     return chosen;
 }
@@ -145,19 +140,20 @@ QStringList PersonalTermSelector::select(const QList<PersonalDictionaryEntry>& e
         return {};
     const int cap = std::min(limit, maxTerms);
     const qint64 nowMsecs = context.now.toMSecsSinceEpoch();
-    const bool dropEastAsian = excludesEastAsianTerms(context.preferredInputLanguage);
 
     QHash<QUuid, QList<const CorrectionLearningRecord*>> recordsByEntry;
     for (const CorrectionLearningRecord& record : evidence.records)
         recordsByEntry[record.entryID].append(&record);
 
+    QHash<QString, int> keyIDs;
+    QHash<QString, int> domainIDs;
+    QHash<QString, int> appIDs;
+    const auto idOf = [](QHash<QString, int>& ids, const QString& text) {
+        return *ids.insert(text, ids.value(text, int(ids.size())));
+    };
     std::vector<TermCandidate> candidates;
     candidates.reserve(std::size_t(entries.size()));
     for (const PersonalDictionaryEntry& entry : entries) {
-        if (!entry.isValid() || entry.preferred.isEmpty() || GraphemeText::count(entry.preferred) > kLongestSelectedTerm)
-            continue;
-        if (dropEastAsian && PersonalTermKey::containsEastAsianScript(entry.preferred))
-            continue;
         TermCandidate candidate;
         candidate.entry = &entry;
         candidate.learned = entry.source == PersonalDictionaryEntrySource::correctionMemory;
@@ -174,22 +170,27 @@ QStringList PersonalTermSelector::select(const QList<PersonalDictionaryEntry>& e
                 }
             }
         }
+        if (!isSelectablePersonalTerm(entry, entry.lastUsedAt, lastConfirmedAt, context.preferredInputLanguage, context.now))
+            continue;
         std::optional<QDateTime> activity = entry.lastUsedAt;
         if (lastConfirmedAt && (!activity || *lastConfirmedAt > *activity))
             activity = lastConfirmedAt;
         if (activity)
             candidate.activityAgeMsecs = nowMsecs - activity->toMSecsSinceEpoch();
-        if (candidate.learned && candidate.activityAgeMsecs && *candidate.activityAgeMsecs > kStaleLearnedMsecs)
-            continue;
         const bool sameApp = context.currentAppIdentifier && candidate.lastConfirmedAppIdentifier
             && *context.currentAppIdentifier == *candidate.lastConfirmedAppIdentifier;
         candidate.fixedScore = baseScore(entry, confirmations) + (sameApp ? 40 : 0) + usageScore(entry.usageCount)
             + recencyScore(candidate.activityAgeMsecs);
         if (entry.lastUsedAt)
             candidate.lastUsedMsecs = entry.lastUsedAt->toMSecsSinceEpoch();
-        candidate.termKey = PersonalTermKey::of(entry.preferred);
+        candidate.keyID = idOf(keyIDs, PersonalTermKey::of(entry.preferred));
+        if (!entry.domain.isEmpty())
+            candidate.domainID = idOf(domainIDs, entry.domain);
+        if (candidate.lastConfirmedAppIdentifier)
+            candidate.appID = idOf(appIDs, *candidate.lastConfirmedAppIdentifier);
         candidate.scalars = entry.preferred.normalized(QString::NormalizationForm_C).toUcs4();
-        candidate.idText = entry.id.toString(QUuid::WithoutBraces).toUpper();
+        // The canonical upper-case text of identifiers orders as their bytes do.
+        candidate.idBytes = entry.id.toRfc4122();
         candidates.push_back(std::move(candidate));
     }
 
@@ -199,7 +200,7 @@ QStringList PersonalTermSelector::select(const QList<PersonalDictionaryEntry>& e
             recentLearned.push_back(&candidate);
     }
     const std::vector<const TermCandidate*> seeded
-        = greedy(std::move(recentLearned), {}, std::min(limit, kSeededRecentTerms));
+        = greedy(recentLearned, {}, std::min(limit, kSeededRecentTerms), int(keyIDs.size()));
     QSet<QUuid> seededIDs;
     for (const TermCandidate* candidate : seeded)
         seededIDs.insert(candidate->entry->id);
@@ -208,8 +209,8 @@ QStringList PersonalTermSelector::select(const QList<PersonalDictionaryEntry>& e
         if (!seededIDs.contains(candidate.entry->id))
             rest.push_back(&candidate);
     }
-    const std::vector<const TermCandidate*> chosen = greedy(std::move(rest), seeded, cap);
-    const std::vector<const TermCandidate*> ordered = greedy(chosen, {}, cap);
+    const std::vector<const TermCandidate*> chosen = greedy(rest, seeded, cap, int(keyIDs.size()));
+    const std::vector<const TermCandidate*> ordered = greedy(chosen, {}, cap, int(keyIDs.size()));
     QStringList terms;
     for (const TermCandidate* candidate : ordered)
         terms.append(candidate->entry->preferred);

@@ -11,7 +11,8 @@
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/expression_polish_v2_route.h"
-#include "dictation/routes/protected_term_choice.h"
+#include "dictation/polish/request/personal_terms_selected_event.h"
+#include "learning/dictionary/personal_term_selector.h"
 #include "dictation/routes/smart_text_clients.h"
 
 #include <benchmark/benchmark.h>
@@ -101,7 +102,8 @@ public:
         sources.entries = dictionary;
         sources.now = [this] { return now(); };
         sources.applyingUsage = [](const QList<PersonalDictionaryEntry>& entries) { return entries; };
-        sources.select = &ProtectedTermChoice::inDictionaryOrder;
+        sources.select = [](const QList<PersonalDictionaryEntry>& entries, const PersonalTermSelectionContext& context,
+                             int limit) { return PersonalTermSelector().select(entries, {}, context, limit); };
         sources.logSelected = [this](const QStringList& terms, ExpressionInputLanguage inputLanguage, const QDateTime& at) {
             benchmark::DoNotOptimize(PersonalTermsSelectedEvent::undatedParameters(terms, dictionary, inputLanguage, at));
         };

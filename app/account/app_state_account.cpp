@@ -280,6 +280,7 @@ void AppState::reloadScopedUserData(const std::optional<ExpressionWorkspace>& pr
         m_services.learning->reloadScopedUserData(m_environment.now());
 
     setRecentExpressions(m_historyStore->load());
+    // The account change already ended every card request (and at start-up there is none).
     m_userData->forgetLearningCardOutcomes(std::nullopt);
 
     // Workflow activity, history repair, usage analytics and the retained inputs' savings.

@@ -26,7 +26,7 @@
 #include "app/lifecycle/permission_refresher.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
-#include "app/learning/learning_card_lifecycle.h"
+#include "app/learning/learning_card_requests.h"
 #include "app/account/runtime_admission_preparer.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "account/signin/installation_identity_store.h"
@@ -96,6 +96,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeVoiceRecordStores();
+    if (m_services.learning)
+        m_services.learning->attach(*this);
     m_expressionWritebackFinalizationRegistry
         = std::make_unique<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>>();
     wireStorageProblemReports();
@@ -134,8 +136,10 @@ AppState::~AppState()
 void AppState::wireStorageProblemReports()
 {
     const auto report = [this](const QString& key, const StorageProblem& problem) { reportStorageProblem(key, problem); };
-    for (ScopedFileDataStore* store : { m_errorLogStore.get(), m_diagnosticsDocumentStore.get(),
-             &m_workspaceStore->storage(), &m_historyStore->storage() })
+    m_errorLogStore->setProblemReporter(report);
+    m_diagnosticsDocumentStore->setProblemReporter(report);
+    // The workspace, the history and every feature's scoped documents.
+    for (ScopedFileDataStore* store : m_scopedFileStores)
         store->setProblemReporter(report);
 
     // Found on the defaults' and the file store's own threads (the defaults' reading, before

@@ -42,6 +42,8 @@ class PersonalDictionaryStore;
 struct AppliedDictionaryCorrection;
 struct ExpressionProfile;
 struct PersonalDictionaryEntry;
+struct PersonalTermSelectionContext;
+enum class ExpressionInputLanguage;
 struct SuggestedDictionaryEntry;
 struct SuggestedExpressionAgentBlueprint;
 struct DeliveryReceipt;
@@ -71,7 +73,7 @@ class PermissionRefresher;
 class PermissionsManager;
 class SettingsPaneOpener;
 class PipelinePrewarmScheduler;
-class LearningCardLifecycle;
+class LearningCardRequests;
 class TranslationLearningCards;
 struct ProcessedCapturedAudioResult;
 struct LearningCardTicket;
@@ -213,6 +215,10 @@ public:
     HubServices& services() { return m_services; }
     // The standard defaults domain the hub was made with (device-wide, never account-scoped).
     const std::shared_ptr<UserDefaults>& standardDefaults() const { return m_environment.defaults; }
+    // The file store the hub was made with, for the features' account-scoped documents.
+    const std::shared_ptr<BackgroundFileStore>& fileStore() const { return m_environment.files; }
+    // The hub's clock (the wall clock, or the test's).
+    QDateTime currentTime() const { return m_environment.now(); }
 
     // The sections of the hub's variable state (see docs/architecture.md).
     HubRecordingState& recording() const { return *m_recording; }
@@ -331,10 +337,17 @@ public:
 
     // Learning cards of voice translations: the requests in flight, made on first use; the
     // voice translation route's view of them; and the hand-over after a result's delivery.
-    LearningCardLifecycle& learningCardLifecycle();
+    LearningCardRequests& learningCardLifecycle();
     TranslationLearningCards& translationLearningCards();
     // Drops the card requests of these history entries, or every request when none is given.
     void invalidateLearningCardRequests(const std::optional<QSet<QUuid>>& entryIDs);
+    // The history entries went away (none: every entry, as after an account change): their
+    // card requests end, the card panel lets go of them, and their outcomes and their places
+    // in the order are forgotten. Entries without an outcome still lose their requests.
+    void forgetLearningCardOutcomes(const std::optional<QSet<QUuid>>& entryIDs);
+    // Notes a learning card's status on its history entry and saves the history, only in
+    // internal test mode, only when the entry exists and the note differs; none does nothing.
+    void recordLearningCardDiagnostic(const std::optional<QString>& diagnostic, const QUuid& entryID);
     // The user cancelled the processing of a recording: the card request of the voice
     // translation on its way, if any, is dropped.
     void invalidateActiveVoiceTranslationLearningRequest();
@@ -406,6 +419,17 @@ public:
     // savings (workflow flows), the dictionary usage and the assistant's usage count. Never
     // fails visibly.
     void recordExpressionHistory(const ExpressionHistoryRecord& record);
+    // The dictionary entries with the usage the learning state recorded for their terms.
+    QList<PersonalDictionaryEntry> applyingDictionaryUsage(const QList<PersonalDictionaryEntry>& entries) const;
+    // The personal term selector of the learning feature over the hub's correction evidence;
+    // none without the feature.
+    QStringList selectPersonalTerms(
+        const QList<PersonalDictionaryEntry>& entries, const PersonalTermSelectionContext& context, int limit) const;
+    // The protected terms of an AI request or of the live preview at recording start: the
+    // dictionary with its recorded usage, chosen by the selector for the language and the
+    // application (none: no application bonus), the limit bounded to 0...20.
+    QStringList expressionPolishV2ProtectedTerms(ExpressionInputLanguage preferredInputLanguage,
+        const std::optional<QString>& currentAppIdentifier, int limit) const;
     // Starts a background count of the dictionary terms used in an output, applied to the
     // dictionary of the account that asked; returns at once.
     void recordDictionaryUsageInBackground(const QString& output, const QDateTime& at);
@@ -708,7 +732,7 @@ private:
     struct HubTranslationLearningCardsDeleter {
         void operator()(HubTranslationLearningCards* cards) const;
     };
-    std::unique_ptr<LearningCardLifecycle> m_learningCardLifecycle;
+    std::unique_ptr<LearningCardRequests> m_learningCardLifecycle;
     std::unique_ptr<HubTranslationLearningCards, HubTranslationLearningCardsDeleter> m_translationLearningCards;
     BackendClientsHubService::Made<FirebaseExpressionPolishV2Service> m_firebaseExpressionPolishV2Service;
     std::shared_ptr<ExpressionPolishAudioService> m_expressionPolishAudioService;

@@ -54,11 +54,9 @@ void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries
     m_recentExpressions = entries;
     emit recentExpressionsChanged();
     QSet<QUuid> removed = before - historyEntryIDs(m_recentExpressions);
-    if (!removed.isEmpty()) {
-        // A card on its way to a forgotten entry has nowhere to go.
-        invalidateLearningCardRequests(removed);
-        m_userData->forgetLearningCardOutcomes(removed);
-    }
+    // A card on its way to a forgotten entry has nowhere to go.
+    if (!removed.isEmpty())
+        forgetLearningCardOutcomes(removed);
 }
 
 void AppState::storeRecentExpressions(const QList<ExpressionHistoryEntry>& entries)

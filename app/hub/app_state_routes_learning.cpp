@@ -11,8 +11,10 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "app/recording/recording_session.h"
-#include "app/learning/learning_card_lifecycle.h"
+#include "app/learning/learning_card_requests.h"
+#include "app/learning/translation_learning_stream.h"
 #include "app/learning/translation_learning_cards.h"
 #include "app/learning/translation_learning_feature.h"
 
@@ -86,16 +88,46 @@ void AppState::HubTranslationLearningCardsDeleter::operator()(HubTranslationLear
     delete cards;
 }
 
-LearningCardLifecycle& AppState::learningCardLifecycle()
+namespace {
+
+// The requests of a hub without the learning feature: none is kept, so no card arrives.
+class NoLearningCardRequests final : public LearningCardRequests {
+public:
+    void storePending(const Ticket&, std::shared_ptr<TranslationLearningStream> stream) override
+    {
+        if (stream)
+            stream->finishWithCancellation();
+    }
+    bool isRequestEligible(const Ticket&) const override { return false; }
+    void consume(const Ticket&, LearningCardRequest, Eligible, Receive) override { }
+    void invalidateRequest(const std::optional<QSet<QUuid>>& entryIDs) override
+    {
+        if (!entryIDs)
+            m_configurationGeneration = QUuid::createUuid();
+    }
+    QUuid configurationGeneration() const override { return m_configurationGeneration; }
+    QSet<QUuid> pendingEntryIDs() const override { return {}; }
+
+private:
+    QUuid m_configurationGeneration = QUuid::createUuid();
+};
+
+} // namespace
+
+LearningCardRequests& AppState::learningCardLifecycle()
 {
     if (!m_learningCardLifecycle) {
-        // The lifecycle lives inside the hub: its notifications may reach the hub directly.
-        m_learningCardLifecycle = std::make_unique<LearningCardLifecycle>(
-            [this] {
-                if (TranslationLearningFeature* feature = learningFeatureOf(m_services))
-                    feature->learningCardsInvalidated();
-            },
-            [this](const QSet<QUuid>& pending) { m_userData->setPendingLearningCardEntryIDs(pending); });
+        // The requests live inside the hub: their notifications may reach the hub directly.
+        if (m_services.learning) {
+            m_learningCardLifecycle = m_services.learning->makeLearningCardRequests(
+                [this] {
+                    if (TranslationLearningFeature* feature = learningFeatureOf(m_services))
+                        feature->learningCardsInvalidated();
+                },
+                [this](const QSet<QUuid>& pending) { m_userData->setPendingLearningCardEntryIDs(pending); });
+        }
+        if (!m_learningCardLifecycle)
+            m_learningCardLifecycle = std::make_unique<NoLearningCardRequests>();
     }
     return *m_learningCardLifecycle;
 }
@@ -114,6 +146,27 @@ void AppState::invalidateLearningCardRequests(const std::optional<QSet<QUuid>>& 
         m_learningCardLifecycle->invalidateRequest(entryIDs);
     if (!entryIDs && m_services.learning)
         m_services.learning->invalidateLearningCardRequests();
+}
+
+void AppState::forgetLearningCardOutcomes(const std::optional<QSet<QUuid>>& entryIDs)
+{
+    invalidateLearningCardRequests(entryIDs);
+    // The card panel's inbox would let go of the entries here; it comes with the card views.
+    m_userData->forgetLearningCardOutcomes(entryIDs);
+}
+
+void AppState::recordLearningCardDiagnostic(const std::optional<QString>& diagnostic, const QUuid& entryID)
+{
+    if (!diagnostic || !VenkalRuntimeFeatures::internalTestMode())
+        return;
+    QList<ExpressionHistoryEntry> history = m_recentExpressions;
+    const auto entry = std::find_if(history.begin(), history.end(),
+        [&](const ExpressionHistoryEntry& candidate) { return candidate.id == entryID; });
+    const QString key = QStringLiteral("learningCardDiagnostic");
+    if (entry == history.end() || entry->otherFields.value(key) == QJsonValue(*diagnostic))
+        return;
+    entry->otherFields.insert(key, *diagnostic);
+    storeRecentExpressions(history);
 }
 
 void AppState::invalidateActiveVoiceTranslationLearningRequest()

@@ -16,6 +16,7 @@
 #include "app/learning/dictionary_usage_matcher.h"
 #include "app/learning/personal_dictionary_merge_policy.h"
 #include "app/learning/personal_dictionary_store.h"
+#include "app/learning/personal_term_selection_context.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/storage/raw_value_enum.h"
@@ -26,6 +27,8 @@
 #include <QHash>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -54,16 +57,6 @@ void AppState::makeVoiceRecordStores()
 
 void AppState::loadVoiceRecordStores()
 {
-    // Without the learning feature the hub reads the dictionary itself, so that an import or
-    // a credit adds to what is stored instead of replacing it.
-    if (!m_services.learning) {
-        const QList<PersonalDictionaryEntry> loaded = m_personalDictionaryStore->load();
-        const QList<PersonalDictionaryEntry> sorted = scoped_user_data_reload::sortedPersonalDictionaryEntries(
-            PersonalDictionaryMergePolicy::normalized(loaded));
-        m_userData->setPersonalDictionaryEntries(sorted);
-        if (sorted != loaded)
-            m_personalDictionaryStore->saveReportingFailure(sorted);
-    }
     if (!m_services.home) {
         m_userData->setExpressionAnalytics(m_expressionAnalyticsStore->load());
         m_userData->setHomeWorkflowActivitySnapshot(m_homeWorkflowActivityStore->load());
@@ -258,6 +251,26 @@ void AppState::incrementExpressionAgentUsageCount(const std::optional<QUuid>& ag
         m_userData->setWorkspace(workspace);
         return;
     }
+}
+
+QList<PersonalDictionaryEntry> AppState::applyingDictionaryUsage(const QList<PersonalDictionaryEntry>& entries) const
+{
+    return m_services.learning ? m_services.learning->applyingDictionaryUsage(entries) : entries;
+}
+
+QStringList AppState::selectPersonalTerms(
+    const QList<PersonalDictionaryEntry>& entries, const PersonalTermSelectionContext& context, int limit) const
+{
+    return m_services.learning ? m_services.learning->selectPersonalTerms(entries, context, limit) : QStringList();
+}
+
+QStringList AppState::expressionPolishV2ProtectedTerms(ExpressionInputLanguage preferredInputLanguage,
+    const std::optional<QString>& currentAppIdentifier, int limit) const
+{
+    constexpr int mostProtectedTerms = 20;
+    const PersonalTermSelectionContext context { preferredInputLanguage, currentAppIdentifier, m_environment.now() };
+    return selectPersonalTerms(applyingDictionaryUsage(m_userData->personalDictionaryEntries()), context,
+        std::clamp(limit, 0, mostProtectedTerms));
 }
 
 void AppState::recordDictionaryUsageInBackground(const QString& output, const QDateTime& at)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/learning/correction_observation_cancellation_reason.h"
+#include "app/learning/learning_card_requests.h"
+#include "app/learning/personal_dictionary_entry.h"
+#include "app/learning/personal_term_selection_context.h"
 #include "app/home/discover_state.h"
 #include "app/home/home_savings_v1.h"
 #include "app/shortcuts/hotkey_center.h"
@@ -11,7 +14,9 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -101,6 +106,9 @@ public:
 class LearningHubService {
 public:
     virtual ~LearningHubService() = default;
+    // Once, while the hub is being made and before its start-up sequence: the feature makes
+    // its stores over the hub's defaults and file store and registers them as scoped stores.
+    virtual void attach(AppState& hub) { Q_UNUSED(hub); }
     // Loads, normalises and sorts the dictionary, the correction evidence and the learning
     // state, and saves the dictionary back when normalising changed it.
     virtual void loadAtStartup(const QDateTime& now) = 0;
@@ -120,11 +128,36 @@ public:
         Q_UNUSED(termKeys);
         Q_UNUSED(at);
     }
+    // The entries with the usage the learning state recorded for their preferred terms added.
+    virtual QList<PersonalDictionaryEntry> applyingDictionaryUsage(const QList<PersonalDictionaryEntry>& entries) const
+    {
+        return entries;
+    }
+    // The protected terms of an AI request, best first, at most `limit` (the personal term
+    // selector over the hub's correction evidence). Without the feature a request carries none.
+    virtual QStringList selectPersonalTerms(
+        const QList<PersonalDictionaryEntry>& entries, const PersonalTermSelectionContext& context, int limit) const
+    {
+        Q_UNUSED(entries);
+        Q_UNUSED(context);
+        Q_UNUSED(limit);
+        return {};
+    }
     // Ends the observation of a correction in progress for the given reason.
     virtual void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate)
     {
         Q_UNUSED(reason);
         Q_UNUSED(clearsCandidate);
+    }
+    // Makes the hub's table of learning-card requests in flight, once, on first use, with the
+    // two notices the hub listens to: every request dropped, and the entries still waiting.
+    // Without it the hub keeps no requests and no card is delivered.
+    virtual std::unique_ptr<LearningCardRequests> makeLearningCardRequests(
+        std::function<void()> onPresentationInvalidation, std::function<void(const QSet<QUuid>&)> onPendingChange)
+    {
+        Q_UNUSED(onPresentationInvalidation);
+        Q_UNUSED(onPendingChange);
+        return nullptr;
     }
     // The translation learning cards; without them no voice translation asks for a card.
     virtual TranslationLearningFeature* translationLearning() { return nullptr; }

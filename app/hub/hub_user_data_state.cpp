@@ -168,6 +168,11 @@ void HubUserDataState::setPersonalDictionaryEntries(const QList<PersonalDictiona
     write(m_personalDictionaryEntries, value, &HubUserDataState::personalDictionaryEntriesChanged);
 }
 
+void HubUserDataState::setDictionaryLearning(const DictionaryLearningState& value)
+{
+    write(m_dictionaryLearning, value, &HubUserDataState::dictionaryLearningChanged);
+}
+
 void HubUserDataState::setCorrectionLearningSnapshot(const CorrectionLearningSnapshot& value)
 {
     write(m_correctionLearningSnapshot, value, &HubUserDataState::correctionLearningSnapshotChanged);

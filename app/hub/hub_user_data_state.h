@@ -5,6 +5,7 @@
 #include "app/learning/correction_learning_delivery_context.h"
 #include "app/learning/correction_learning_policy.h"
 #include "app/learning/correction_learning_snapshot.h"
+#include "app/learning/dictionary_learning_state.h"
 #include "app/home/discover_flow_runtime_state.h"
 #include "app/assistants/expression_analytics_snapshot.h"
 #include "app/assistants/expression_workspace.h"
@@ -174,6 +175,10 @@ public:
     void setPersonalDictionaryEntries(const QList<PersonalDictionaryEntry>& value);
     const CorrectionLearningSnapshot& correctionLearningSnapshot() const { return m_correctionLearningSnapshot; }
     void setCorrectionLearningSnapshot(const CorrectionLearningSnapshot& value);
+    // The review list, suppressions and term usage learned from corrections; the learning
+    // feature changes it and writes it back.
+    const DictionaryLearningState& dictionaryLearning() const { return m_dictionaryLearning; }
+    void setDictionaryLearning(const DictionaryLearningState& value);
     bool correctionLearningMutationOutcomeUnknown() const { return m_correctionLearningMutationOutcomeUnknown; }
     void setCorrectionLearningMutationOutcomeUnknown(bool value);
     const CorrectionLearningPolicy& correctionLearningPolicy() const { return m_correctionLearningPolicy; }
@@ -294,6 +299,7 @@ signals:
     void lastVoiceCaptureFeedbackChanged();
     void personalDictionaryEntriesChanged();
     void correctionLearningSnapshotChanged();
+    void dictionaryLearningChanged();
     void correctionLearningMutationOutcomeUnknownChanged();
     void correctionLearningPolicyChanged();
     void pendingCorrectionLearningCandidateChanged();
@@ -343,6 +349,7 @@ private:
 
     QList<PersonalDictionaryEntry> m_personalDictionaryEntries;
     CorrectionLearningSnapshot m_correctionLearningSnapshot;
+    DictionaryLearningState m_dictionaryLearning;
     bool m_correctionLearningMutationOutcomeUnknown = false;
     CorrectionLearningPolicy m_correctionLearningPolicy;
     std::optional<PendingCorrectionLearningCandidate> m_pendingCorrectionLearningCandidate;

@@ -15,7 +15,7 @@ namespace venkal {
 struct CorrectionLearningRecord {
     QUuid entryID;
     CorrectionPair pair;
-    int confirmationCount = 0;
+    qint64 confirmationCount = 0;
     QDateTime lastConfirmedAt;
     std::optional<QString> lastConfirmedAppIdentifier;
     // The dictations that confirmed the pair; none in records written before they were kept.

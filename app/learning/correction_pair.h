@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 namespace venkal {
@@ -23,5 +24,10 @@ struct CorrectionPair {
 
     bool operator==(const CorrectionPair&) const = default;
 };
+
+inline size_t qHash(const CorrectionPair& pair, size_t seed = 0)
+{
+    return qHashMulti(seed, pair.observed, pair.preferred);
+}
 
 }  // namespace venkal

@@ -25,6 +25,7 @@
 #include "audio/audio_recorder.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/desktop_selection_readers.h"
+#include "learning/learning_service.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
@@ -123,6 +124,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     services.recording = std::move(anchorService);
     services.recordingControl = std::move(control);
     services.admission = std::make_unique<LiveAdmissionHubService>();
+    services.learning = std::make_unique<LearningService>();
     // The AI features' live backend clients; the hub makes each from these on its first read.
     services.backendClients = std::make_unique<LiveBackendClientsHubService>();
     // Result-time delivery writes into the focused field through the hub's injector.

@@ -27,16 +27,34 @@ QString JsonDecodingError::description() const
 
 namespace json {
 
-JsonResult<QJsonArray> readArrayDocument(const QByteArray& document)
+namespace {
+
+JsonResult<QJsonDocument> parsedDocument(const QByteArray& document)
 {
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
     if (error.error != QJsonParseError::NoError)
         return Unexpected { dataCorrupted(
             {}, QStringLiteral("The given data was not valid JSON. (%1 at offset %2)").arg(error.errorString()).arg(error.offset)) };
+    return parsed;
+}
+
+} // namespace
+
+JsonResult<QJsonArray> readArrayDocument(const QByteArray& document)
+{
+    VENKAL_JSON_TRY(parsed, parsedDocument(document));
     if (!parsed.isArray())
         return Unexpected { typeMismatch({}, "Array") };
     return parsed.array();
+}
+
+JsonResult<QJsonObject> readObjectDocument(const QByteArray& document)
+{
+    VENKAL_JSON_TRY(parsed, parsedDocument(document));
+    if (!parsed.isObject())
+        return Unexpected { typeMismatch({}, "Dictionary") };
+    return parsed.object();
 }
 
 QString joinPath(const QString& parent, const QString& key)

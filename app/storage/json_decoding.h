@@ -56,6 +56,8 @@ JsonResult<QJsonValue> requiredValue(const QJsonObject& object, const QString& k
 
 // The document as a JSON array, or why it is not one.
 JsonResult<QJsonArray> readArrayDocument(const QByteArray& document);
+// The document as a JSON object, or why it is not one.
+JsonResult<QJsonObject> readObjectDocument(const QByteArray& document);
 
 // A stored list of records that stand on their own (history entries, error log entries):
 // each element is decoded alone, and one that does not decode is left out with its reason

@@ -6,7 +6,7 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/learning/learning_card_lifecycle.h"
+#include "app/learning/learning_card_requests.h"
 #include "app/learning/translation_learning_feature.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/recording/recording_session.h"

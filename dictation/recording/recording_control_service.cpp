@@ -410,7 +410,9 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     }
 
     if (livePreview)
-        HubLivePreview::begin(*m_hub, livePreview, QString(), {});
+        HubLivePreview::begin(*m_hub, livePreview, QString(),
+            m_hub->expressionPolishV2ProtectedTerms(
+                ExpressionInputPreferences::of(m_hub->userData().workspace()).inputLanguage, std::nullopt, 20));
     if (resultTime && targets && targets->readInputCounters() != countersAtStart)
         targets->invalidateExpressionWritebackPrewarm(recordingID, m_clock->now());
     recording.setVoiceDeliveryForegroundAuthority(VoiceDeliveryForegroundAuthority {});

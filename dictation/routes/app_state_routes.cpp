@@ -30,7 +30,6 @@
 #include "dictation/routes/agent_prompt_payloads.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/dictation_routes_host.h"
-#include "dictation/routes/protected_term_choice.h"
 #include "dictation/routes/smart_text_clients.h"
 
 #include <QJsonObject>
@@ -237,8 +236,11 @@ public:
         RecordingRequestContext::ProtectedTermSources sources;
         sources.entries = m_hub.userData().personalDictionaryEntries();
         sources.now = [this] { return now(); };
-        sources.applyingUsage = [](const QList<PersonalDictionaryEntry>& entries) { return entries; };
-        sources.select = &ProtectedTermChoice::inDictionaryOrder;
+        sources.applyingUsage = [this](const QList<PersonalDictionaryEntry>& entries) {
+            return m_hub.applyingDictionaryUsage(entries);
+        };
+        sources.select = [this](const QList<PersonalDictionaryEntry>& entries, const PersonalTermSelectionContext& context,
+                             int limit) { return m_hub.selectPersonalTerms(entries, context, limit); };
         sources.logSelected = [this, entries = sources.entries](
                                   const QStringList& terms, ExpressionInputLanguage language, const QDateTime& at) {
             PersonalTermsSelectedEvent::logUndated(m_hub.analytics(), terms, entries, language, at);

@@ -1,52 +1,18 @@
 #include "dictation/polish/request/personal_terms_selected_event.h"
 
-#include "account/backend/grapheme_text.h"
 #include "app/learning/personal_term_key.h"
+#include "app/learning/personal_term_selection_context.h"
 
 #include <QSet>
 
 #include <tuple>
 
 namespace venkal {
-namespace {
-
-constexpr qint64 termsSelectedLearnedWindowSeconds = 15552000; // 180 days
-
-bool termsSelectedWesternLanguage(ExpressionInputLanguage language)
-{
-    switch (language) {
-    case ExpressionInputLanguage::automatic:
-    case ExpressionInputLanguage::chinese:
-    case ExpressionInputLanguage::japanese:
-    case ExpressionInputLanguage::korean:
-        return false;
-    default:
-        return true;
-    }
-}
-
-} // namespace
-
 bool PersonalTermsSelectedEvent::isEligible(const PersonalDictionaryEntry& entry,
     const std::optional<QDateTime>& lastUsedAt, const std::optional<QDateTime>& lastConfirmedAt,
     ExpressionInputLanguage language, const QDateTime& now)
 {
-    const QString& preferred = entry.preferred;
-    // A text of at most 80 UTF-16 units cannot hold more than 80 graphemes: only longer ones
-    // need the boundary scan.
-    if (preferred.isEmpty() || !PersonalTermKey::isValidEntry(preferred, entry.aliases)
-        || (preferred.size() > 80 && GraphemeText::count(preferred) > 80))
-        return false;
-    if (termsSelectedWesternLanguage(language) && PersonalTermKey::containsEastAsianScript(preferred))
-        return false;
-    if (entry.source == PersonalDictionaryEntrySource::correctionMemory) {
-        std::optional<QDateTime> latest = lastUsedAt;
-        if (lastConfirmedAt && (!latest || *lastConfirmedAt > *latest))
-            latest = lastConfirmedAt;
-        if (latest && *latest < now.addSecs(-termsSelectedLearnedWindowSeconds))
-            return false;
-    }
-    return true;
+    return isSelectablePersonalTerm(entry, lastUsedAt, lastConfirmedAt, language, now);
 }
 
 bool PersonalTermsSelectedEvent::isEligible(

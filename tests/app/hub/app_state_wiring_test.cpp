@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -392,6 +393,34 @@ TEST_F(AppStateWiringTest, HistoryWriteForgetsTheOutcomesOfDroppedEntriesOnly)
     state.setRecentExpressions({ kept });
     EXPECT_EQ(state.userData().learningCardOutcomes().keys(), QList<QUuid> { kept.id });
     EXPECT_EQ(state.userData().learningCardOutcomeOrder(), QList<QUuid> { kept.id });
+}
+
+TEST_F(AppStateWiringTest, ALearningCardDiagnosticIsWrittenOnlyInInternalTestModeAndOnce)
+{
+    AppState state(environment(), HubServices {});
+    const ExpressionHistoryEntry noted = entry(1);
+    state.setRecentExpressions({ noted });
+    QSignalSpy changes(&state, &AppState::recentExpressionsChanged);
+    const auto diagnosticOf = [&] {
+        return state.recentExpressions().first().otherFields.value(QStringLiteral("learningCardDiagnostic"));
+    };
+
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "0");
+    state.recordLearningCardDiagnostic(QStringLiteral("shown"), noted.id);
+    EXPECT_TRUE(diagnosticOf().isUndefined());
+
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    state.recordLearningCardDiagnostic(std::nullopt, noted.id);
+    state.recordLearningCardDiagnostic(QStringLiteral("shown"), QUuid::createUuid());
+    EXPECT_EQ(changes.count(), 0);
+    state.recordLearningCardDiagnostic(QStringLiteral("shown"), noted.id);
+    state.recordLearningCardDiagnostic(QStringLiteral("shown"), noted.id);
+    EXPECT_EQ(diagnosticOf(), QJsonValue(QStringLiteral("shown")));
+    EXPECT_EQ(changes.count(), 1);
+    state.runTerminationSequence();
+    AppState restarted(environment(), HubServices {});
+    EXPECT_EQ(restarted.recentExpressions().first().otherFields.value(QStringLiteral("learningCardDiagnostic")),
+        QJsonValue(QStringLiteral("shown")));
 }
 
 TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)

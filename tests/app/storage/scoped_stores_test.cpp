@@ -434,5 +434,20 @@ TEST(UnreadableDataQuarantine, DefaultsValueIsKeptAsideUnderANewKeyEachTime)
         EXPECT_FALSE(line.contains(QStringLiteral("SECRET-CONTENT"))) << line.toStdString();
 }
 
+TEST(UnreadableDataQuarantine, TheSameDefaultsValueIsKeptAsideOnlyOnce)
+{
+    // A damaged value is read again at every launch and account change until a save replaces it.
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    const QString first = UnreadableDataQuarantine::keepDefaultsValueAside(
+        *defaults, CUR, "damaged", QDateTime(QDate(2026, 12, 16), QTime(20, 0), QTimeZone::utc()));
+    const QString again = UnreadableDataQuarantine::keepDefaultsValueAside(
+        *defaults, CUR, "damaged", QDateTime(QDate(2026, 12, 17), QTime(9, 0), QTimeZone::utc()));
+    EXPECT_EQ(again, first);
+    const QString other = UnreadableDataQuarantine::keepDefaultsValueAside(
+        *defaults, CUR, "damaged otherwise", QDateTime(QDate(2026, 12, 17), QTime(9, 0), QTimeZone::utc()));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(defaults->keys().filter(QStringLiteral(".corrupt-")).size(), 2);
+}
+
 } // namespace
 } // namespace venkal

@@ -1,7 +1,7 @@
 // The learning cards of voice translations: the lifecycle of the requests in flight, and the
 // hub that begins, hands over and ends them.
 
-#include "app/learning/learning_card_lifecycle.h"
+#include "learning/cards/learning_card_lifecycle.h"
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
@@ -269,6 +269,11 @@ public:
     void stopLearningCardSpeech() override { }
     void invalidateLearningCardRequests() override { ++invalidatedAll; }
     TranslationLearningFeature* translationLearning() override { return &feature; }
+    std::unique_ptr<LearningCardRequests> makeLearningCardRequests(std::function<void()> onPresentationInvalidation,
+        std::function<void(const QSet<QUuid>&)> onPendingChange) override
+    {
+        return std::make_unique<LearningCardLifecycle>(std::move(onPresentationInvalidation), std::move(onPendingChange));
+    }
 
     HubLearningFeature feature;
     int invalidatedAll = 0;

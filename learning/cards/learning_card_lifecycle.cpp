@@ -1,4 +1,4 @@
-#include "app/learning/learning_card_lifecycle.h"
+#include "learning/cards/learning_card_lifecycle.h"
 
 #include "app/learning/translation_learning_stream.h"
 

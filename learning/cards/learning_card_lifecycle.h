@@ -2,6 +2,7 @@
 
 #include "app/hub/hub_task_handle.h"
 #include "app/learning/learning_card_outcome.h"
+#include "app/learning/learning_card_requests.h"
 #include "app/learning/translation_learning_cards.h"
 
 #include <QHash>
@@ -25,14 +26,10 @@ class TranslationLearningStream;
 // translation route, consumed after the translation was delivered, and dropped when its entry,
 // the learning configuration, the interface language or the account changes, or when a newer
 // request for the same entry begins. GUI thread only.
-class LearningCardLifecycle : public QObject {
+class LearningCardLifecycle : public QObject, public LearningCardRequests {
     Q_OBJECT
 
 public:
-    using Ticket = LearningCardTicket;
-    using Eligible = std::function<bool(const Ticket&)>;
-    using Receive = std::function<void(const LearningCardOutcome&, const Ticket&)>;
-
     // `onPresentationInvalidation` runs when every request is dropped; `onPendingChange`
     // receives the entries with a request in flight after every change of them.
     LearningCardLifecycle(std::function<void()> onPresentationInvalidation,
@@ -44,20 +41,20 @@ public:
     // request of the entry first.
     Ticket beginRequest(const QUuid& entryID, const QUuid& accountGeneration, std::shared_ptr<TranslationLearningStream> stream);
     // The same for a ticket the caller made with the current configuration generation.
-    void storePending(const Ticket& ticket, std::shared_ptr<TranslationLearningStream> stream);
+    void storePending(const Ticket& ticket, std::shared_ptr<TranslationLearningStream> stream) override;
     // Still the live request of its entry under the current configuration. The account
     // generation is the callers' to compare.
-    bool isRequestEligible(const Ticket& ticket) const;
+    bool isRequestEligible(const Ticket& ticket) const override;
     // Starts waiting for the card of a registered, eligible request; a second call for the same
     // ticket does nothing. When the card arrives the request leaves the lifecycle, and `receive`
     // runs only when the ticket is still eligible, `eligible` accepts it and it was not cancelled.
-    void consume(const Ticket& ticket, LearningCardRequest request, Eligible eligible, Receive receive);
+    void consume(const Ticket& ticket, LearningCardRequest request, Eligible eligible, Receive receive) override;
     // Drops the requests of these entries, or every request when none is given (which also
     // starts a new configuration generation).
-    void invalidateRequest(const std::optional<QSet<QUuid>>& entryIDs);
+    void invalidateRequest(const std::optional<QSet<QUuid>>& entryIDs) override;
 
-    QUuid configurationGeneration() const { return m_configurationGeneration; }
-    QSet<QUuid> pendingEntryIDs() const;
+    QUuid configurationGeneration() const override { return m_configurationGeneration; }
+    QSet<QUuid> pendingEntryIDs() const override;
     bool isConsuming(const QUuid& ticketID) const;
 
 private:

@@ -7,8 +7,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
-#include "app/home/expression_analytics_store.h"
-#include "app/home/home_workflow_activity_store.h"
+#include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/scoped_user_data_reload.h"
 #include "app/learning/applied_dictionary_correction.h"
@@ -45,11 +44,7 @@ bool isWorkflowFlowAgent(const ExpressionAgent& agent)
 void AppState::makeVoiceRecordStores()
 {
     m_personalDictionaryStore = std::make_unique<PersonalDictionaryStore>(m_environment.defaults);
-    m_expressionAnalyticsStore = std::make_unique<ExpressionAnalyticsStore>(m_environment.defaults);
-    m_homeWorkflowActivityStore = std::make_unique<HomeWorkflowActivityStore>(m_environment.defaults);
     registerScopedStore(&m_personalDictionaryStore->storage());
-    registerScopedStore(&m_expressionAnalyticsStore->storage());
-    registerScopedStore(&m_homeWorkflowActivityStore->storage());
 }
 
 void AppState::loadVoiceRecordStores()
@@ -63,10 +58,6 @@ void AppState::loadVoiceRecordStores()
         m_userData->setPersonalDictionaryEntries(sorted);
         if (sorted != loaded)
             m_personalDictionaryStore->saveReportingFailure(sorted);
-    }
-    if (!m_services.home) {
-        m_userData->setExpressionAnalytics(m_expressionAnalyticsStore->load());
-        m_userData->setHomeWorkflowActivitySnapshot(m_homeWorkflowActivityStore->load());
     }
 }
 
@@ -200,7 +191,8 @@ void AppState::recordExpressionAnalytics(const ExpressionHistoryEntry& entry)
     ExpressionAnalyticsSnapshot analytics = m_userData->expressionAnalytics();
     analytics.record(entry);
     m_userData->setExpressionAnalytics(analytics);
-    m_expressionAnalyticsStore->save(analytics);
+    if (m_services.home)
+        m_services.home->saveExpressionAnalytics(analytics);
 }
 
 void AppState::recordHomeSavings(const HomeSavingsV1::Observation& observation, const HomeWorkflowActivityProjectionScope& scope)
@@ -215,23 +207,13 @@ void AppState::recordHomeSavings(const HomeSavingsV1::Observation& observation, 
 bool AppState::recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID,
     const QDateTime& completedAt, const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope)
 {
-    HomeWorkflowActivitySnapshot activity = m_homeWorkflowActivityStore->load();
-    if (activity.recordedSuccessfulRunIDs.contains(completionID)) {
-        m_userData->setHomeWorkflowActivitySnapshot(activity);
+    if (!m_services.home)
         return false;
-    }
-    if (activity.successfulRunCount == 0
-        || (activity.firstSuccessfulRunAt && completedAt < *activity.firstSuccessfulRunAt))
-        activity.firstSuccessfulRunAt = completedAt;
-    activity.successfulRunCount += 1;
-    HomeWorkflowActivityStore::recordSuccessfulRunBucket(activity, completedAt, agentID);
-    activity.recordedSuccessfulRunIDs.prepend(completionID);
-    activity.recentActivities.removeIf([&](const HomeWorkflowActivity& recent) { return recent.id == completionID; });
-    activity.recentActivities.prepend(HomeWorkflowActivity { completionID, completedAt, agentID,
-        HomeWorkflowActivityStore::normalizedTopicPreview(insertedText), {} });
-    activity = HomeWorkflowActivityStore::normalized(activity);
-    m_homeWorkflowActivityStore->save(activity);
-    m_userData->setHomeWorkflowActivitySnapshot(activity);
+    const HomeWorkflowActivityRecordResult result
+        = m_services.home->recordSuccessfulRun(completionID, completedAt, agentID, insertedText);
+    m_userData->setHomeWorkflowActivitySnapshot(result.snapshot);
+    if (!result.didRecord)
+        return false;
 
     HomeSavingsV1::Observation observation;
     observation.id = completionID;

@@ -43,6 +43,12 @@ std::optional<QString> UnreadableDataQuarantine::keepFileAside(
 QString UnreadableDataQuarantine::keepDefaultsValueAside(
     UserDefaults& defaults, const QString& storageKey, const QByteArray& bytes, const QDateTime& now)
 {
+    // A value that goes unread on every start is kept aside once, not once per start.
+    const QString prefix = storageKey + QStringLiteral(".corrupt-");
+    for (const QString& existing : defaults.keys()) {
+        if (existing.startsWith(prefix) && defaults.dataValue(existing) == bytes)
+            return existing;
+    }
     const QString base = storageKey + asideSuffix(now);
     QString key = base;
     for (int attempt = 2; defaults.contains(key); ++attempt)

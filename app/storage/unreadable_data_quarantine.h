@@ -29,8 +29,9 @@ public:
     static std::optional<QString> keepFileAside(BackgroundFileStore& files, const QString& storageKey,
         const QByteArray& bytes, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-    // A data value under the storage key plus the suffix ("-2", "-3"... when taken).
-    // The key of the copy.
+    // A data value under the storage key plus the suffix ("-2", "-3"... when taken), unless
+    // a copy kept aside earlier ("<key>.corrupt-*") already holds exactly these bytes: then
+    // that copy. The key of the copy.
     static QString keepDefaultsValueAside(UserDefaults& defaults, const QString& storageKey, const QByteArray& bytes,
         const QDateTime& now = QDateTime::currentDateTimeUtc());
 };

@@ -1,13 +1,13 @@
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/suggested_expression_agent_blueprint.h"
-#include "app/home/home_workflow_activity_store.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/applied_dictionary_correction.h"
 #include "app/learning/personal_dictionary_store.h"
 #include "app/learning/suggested_dictionary_entry.h"
 #include "app/settings/settings_model.h"
+#include "home/home_data_service.h"
 #include "app/shell/runtime_status_model.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
@@ -48,7 +48,13 @@ class VoiceRecordsTest : public ::testing::Test {
 protected:
     VoiceRecordsTest()
     {
-        hub = std::make_unique<AppState>(testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), HubServices {});
+        HubServices services;
+        auto homeService = std::make_unique<HomeDataService>(defaults);
+        home = homeService.get();
+        services.home = std::move(homeService);
+        hub = std::make_unique<AppState>(
+            testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
+        home->attach(*hub);
     }
 
     AppState::ExpressionHistoryRecord result(const QUuid& completionID, const std::optional<QUuid>& agentID) const
@@ -89,6 +95,7 @@ protected:
     QTemporaryDir storeDir;
     std::shared_ptr<DictionaryRefusingDefaults> defaults = std::make_shared<DictionaryRefusingDefaults>();
     LifecycleNotices lifecycle;
+    HomeDataService* home = nullptr;
     std::unique_ptr<AppState> hub;
 };
 
@@ -123,7 +130,7 @@ TEST_F(VoiceRecordsTest, AWorkflowResultCountsItsActivityOnceAndIsStored)
     ASSERT_EQ(activity.recentActivities.size(), 1);
     EXPECT_EQ(activity.recentActivities.first().outcomePreview, QStringLiteral("Hello, world 你好"));
     EXPECT_EQ(activity.recordedSuccessfulRunIDs, QList<QUuid> { completion });
-    EXPECT_EQ(hub->homeWorkflowActivityStore().load(), activity);
+    EXPECT_EQ(home->activity().load(), activity);
     EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, 0);
     EXPECT_EQ(agentUsage(voiceRecordsSmartActionsID), 1);
 

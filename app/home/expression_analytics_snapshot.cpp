@@ -20,6 +20,22 @@ QDateTime analyticsDayStart(const QDateTime& moment, const QTimeZone& zone)
     return moment.toTimeZone(zone).date().startOfDay(zone);
 }
 
+// One local day as the instants it covers: a moment is on the day exactly when it lies in
+// [start, end). Recording compares every bucket with it, so the zone is asked twice per
+// call instead of once per bucket.
+struct AnalyticsDayRange {
+    QDateTime start;
+    QDateTime end;
+
+    bool holds(const QDateTime& moment) const { return moment >= start && moment < end; }
+};
+
+AnalyticsDayRange analyticsDayRange(const QDateTime& moment, const QTimeZone& zone)
+{
+    const QDate date = moment.toTimeZone(zone).date();
+    return { date.startOfDay(zone), date.addDays(1).startOfDay(zone) };
+}
+
 qint64 analyticsPositive(qint64 value)
 {
     return value > 0 ? value : 0;
@@ -97,8 +113,8 @@ template <typename Bucket> bool analyticsBucketMatches(const Bucket& bucket, con
 }
 
 // The agent bucket half of recording: the totals and day buckets are the caller's.
-void recordAnalyticsAgentBucket(ExpressionAnalyticsSnapshot& snapshot, const ExpressionHistoryEntry& entry,
-    const QDateTime& day, const QTimeZone& zone)
+void recordAnalyticsAgentBucket(
+    ExpressionAnalyticsSnapshot& snapshot, const ExpressionHistoryEntry& entry, const AnalyticsDayRange& day)
 {
     const std::optional<QUuid> agentID = analyticsEntryAgent(entry);
     if (!agentID)
@@ -107,7 +123,7 @@ void recordAnalyticsAgentBucket(ExpressionAnalyticsSnapshot& snapshot, const Exp
     const double seconds = analyticsEntrySeconds(entry);
     auto& buckets = snapshot.agentDailyBuckets;
     auto bucket = std::find_if(buckets.begin(), buckets.end(), [&](const ExpressionAgentAnalyticsDayBucket& b) {
-        return b.agentID == *agentID && analyticsDayStart(b.dayStart, zone) == day;
+        return b.agentID == *agentID && day.holds(b.dayStart);
     });
     if (bucket != buckets.end()) {
         bucket->sessionCount += 1;
@@ -115,7 +131,7 @@ void recordAnalyticsAgentBucket(ExpressionAnalyticsSnapshot& snapshot, const Exp
         bucket->totalRecordingSeconds += seconds;
         return;
     }
-    buckets.append({ *agentID, day, 1, units, seconds });
+    buckets.append({ *agentID, day.start, 1, units, seconds });
     sortAnalyticsBucketsByDay(buckets);
 }
 
@@ -158,35 +174,35 @@ void ExpressionAnalyticsSnapshot::record(const ExpressionHistoryEntry& entry, co
 
     const qint64 units = analyticsEntryUnits(entry);
     const double seconds = analyticsEntrySeconds(entry);
-    const QDateTime day = analyticsDayStart(entry.createdAt, zone);
+    const AnalyticsDayRange day = analyticsDayRange(entry.createdAt, zone);
     totalSessionCount += 1;
     totalOutputUnits += units;
     totalRecordingSeconds += seconds;
 
     auto dayBucket = std::find_if(dailyBuckets.begin(), dailyBuckets.end(),
-        [&](const ExpressionAnalyticsDayBucket& bucket) { return analyticsDayStart(bucket.dayStart, zone) == day; });
+        [&](const ExpressionAnalyticsDayBucket& bucket) { return day.holds(bucket.dayStart); });
     if (dayBucket != dailyBuckets.end()) {
         dayBucket->sessionCount += 1;
         dayBucket->totalOutputUnits += units;
         dayBucket->totalRecordingSeconds += seconds;
     } else {
-        dailyBuckets.append({ day, 1, units, seconds });
+        dailyBuckets.append({ day.start, 1, units, seconds });
         sortAnalyticsBucketsByDay(dailyBuckets);
     }
-    recordAnalyticsAgentBucket(*this, entry, day, zone);
+    recordAnalyticsAgentBucket(*this, entry, day);
 }
 
 void ExpressionAnalyticsSnapshot::remove(const ExpressionHistoryEntry& entry, const QTimeZone& zone)
 {
     const qint64 units = analyticsEntryUnits(entry);
     const double seconds = analyticsEntrySeconds(entry);
-    const QDateTime day = analyticsDayStart(entry.createdAt, zone);
+    const AnalyticsDayRange day = analyticsDayRange(entry.createdAt, zone);
     totalSessionCount = analyticsPositive(totalSessionCount - 1);
     totalOutputUnits = analyticsPositive(totalOutputUnits - units);
     totalRecordingSeconds = analyticsPositiveSeconds(totalRecordingSeconds - seconds);
 
     auto dayBucket = std::find_if(dailyBuckets.begin(), dailyBuckets.end(),
-        [&](const ExpressionAnalyticsDayBucket& bucket) { return analyticsDayStart(bucket.dayStart, zone) == day; });
+        [&](const ExpressionAnalyticsDayBucket& bucket) { return day.holds(bucket.dayStart); });
     if (dayBucket == dailyBuckets.end())
         return;
     takeAnalyticsEntryOut(*dayBucket, units, seconds);
@@ -198,7 +214,7 @@ void ExpressionAnalyticsSnapshot::remove(const ExpressionHistoryEntry& entry, co
         return;
     auto agentBucket = std::find_if(agentDailyBuckets.begin(), agentDailyBuckets.end(),
         [&](const ExpressionAgentAnalyticsDayBucket& bucket) {
-            return bucket.agentID == *agentID && analyticsDayStart(bucket.dayStart, zone) == day;
+            return bucket.agentID == *agentID && day.holds(bucket.dayStart);
         });
     if (agentBucket == agentDailyBuckets.end())
         return;
@@ -304,7 +320,7 @@ ExpressionAnalyticsSnapshot ExpressionAnalyticsSnapshot::backfilledAgentMetrics(
         return copy;
     for (const ExpressionHistoryEntry& entry : entries) {
         if (!isAnalyticsWorkflowEntry(entry))
-            recordAnalyticsAgentBucket(copy, entry, analyticsDayStart(entry.createdAt, zone), zone);
+            recordAnalyticsAgentBucket(copy, entry, analyticsDayRange(entry.createdAt, zone));
     }
     return copy;
 }
@@ -508,8 +524,15 @@ void ExpressionAnalyticsSnapshot::backfillTranslationOutputAnalytics(
             counters.unknownCoverageThrough = now;
         translationOutputAnalytics = counters;
     }
-    for (const ExpressionHistoryEntry& entry : entries)
-        translationOutputAnalytics->record(entry);
+    // A load hands the whole history: entries already delivered are skipped by a set, not by a
+    // scan of the deliveries for each.
+    QSet<QUuid> delivered;
+    for (const TranslationOutputAnalytics::Delivery& delivery : std::as_const(translationOutputAnalytics->deliveries))
+        delivered.insert(delivery.id);
+    for (const ExpressionHistoryEntry& entry : entries) {
+        if (!delivered.contains(entry.id))
+            translationOutputAnalytics->record(entry);
+    }
 }
 
 TranslationOutputSummary ExpressionAnalyticsSnapshot::translationOutputSummary(

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <cmath>
 
@@ -16,13 +17,6 @@ namespace venkal {
 namespace {
 
 const QString kScopeSeparator = QStringLiteral(".session.");
-
-QJsonObject analyticsCounters(qint64 sessions, qint64 units, double seconds, const QDateTime& day)
-{
-    return { { QStringLiteral("dayStart"), expression_json::dateValue(day) },
-        { QStringLiteral("sessionCount"), sessions }, { QStringLiteral("totalOutputUnits"), units },
-        { QStringLiteral("totalRecordingSeconds"), seconds } };
-}
 
 // Every bucket key is required; null or a wrong type voids the snapshot.
 bool readAnalyticsCounters(const QJsonObject& object, qint64& sessions, qint64& units, double& seconds, QDateTime& day)
@@ -38,25 +32,6 @@ bool readAnalyticsCounters(const QJsonObject& object, qint64& sessions, qint64& 
     seconds = secondsValue.toDouble();
     day = *dayValue;
     return true;
-}
-
-QJsonObject encodeTranslationCounters(const TranslationOutputAnalytics& counters)
-{
-    QJsonArray deliveries;
-    for (const TranslationOutputAnalytics::Delivery& delivery : counters.deliveries) {
-        QJsonObject object { { QStringLiteral("id"), expression_json::uuidValue(delivery.id) },
-            { QStringLiteral("createdAt"), expression_json::dateValue(delivery.createdAt) },
-            { QStringLiteral("translationCharacters"), delivery.translationCharacters } };
-        if (delivery.learningCharacters)
-            object.insert(QStringLiteral("learningCharacters"), *delivery.learningCharacters);
-        if (delivery.learningOutputUnits)
-            object.insert(QStringLiteral("learningOutputUnits"), *delivery.learningOutputUnits);
-        deliveries.append(object);
-    }
-    QJsonObject object { { QStringLiteral("deliveries"), deliveries } };
-    if (counters.unknownCoverageThrough)
-        object.insert(QStringLiteral("unknownCoverageThrough"), expression_json::dateValue(*counters.unknownCoverageThrough));
-    return object;
 }
 
 std::optional<TranslationOutputAnalytics> decodeTranslationCounters(const QJsonValue& value)
@@ -212,26 +187,54 @@ void ExpressionAnalyticsStore::save(const ExpressionAnalyticsSnapshot& snapshot)
 
 QByteArray ExpressionAnalyticsStore::encode(const ExpressionAnalyticsSnapshot& snapshot)
 {
-    QJsonArray days;
-    for (const ExpressionAnalyticsDayBucket& bucket : snapshot.dailyBuckets)
-        days.append(analyticsCounters(bucket.sessionCount, bucket.totalOutputUnits, bucket.totalRecordingSeconds, bucket.dayStart));
-    QJsonArray agents;
-    for (const ExpressionAgentAnalyticsDayBucket& bucket : snapshot.agentDailyBuckets) {
-        QJsonObject object
-            = analyticsCounters(bucket.sessionCount, bucket.totalOutputUnits, bucket.totalRecordingSeconds, bucket.dayStart);
-        object.insert(QStringLiteral("agentID"), expression_json::uuidValue(bucket.agentID));
-        agents.append(object);
-    }
-    QJsonObject root {
-        { QStringLiteral("totalSessionCount"), snapshot.totalSessionCount },
-        { QStringLiteral("totalOutputUnits"), snapshot.totalOutputUnits },
-        { QStringLiteral("totalRecordingSeconds"), snapshot.totalRecordingSeconds },
-        { QStringLiteral("dailyBuckets"), days },
-        { QStringLiteral("agentDailyBuckets"), agents },
+    // Written as text directly: a long-used profile holds thousands of buckets, and a document
+    // object per bucket costs the GUI thread several milliseconds on every counted session.
+    const auto number = [](double value) { return QByteArray::number(value, 'g', QLocale::FloatingPointShortest); };
+    const auto date = [&](const QDateTime& day) { return number(expression_json::dateValue(day).toDouble()); };
+    QByteArray out;
+    out.reserve(128 + 110 * snapshot.dailyBuckets.size() + 160 * snapshot.agentDailyBuckets.size());
+    const auto counters = [&](const QDateTime& day, qint64 sessions, qint64 units, double seconds) {
+        out += "\"dayStart\":" + date(day) + ",\"sessionCount\":" + QByteArray::number(sessions)
+            + ",\"totalOutputUnits\":" + QByteArray::number(units) + ",\"totalRecordingSeconds\":" + number(seconds);
     };
-    if (snapshot.translationOutputAnalytics)
-        root.insert(QStringLiteral("translationOutputAnalytics"), encodeTranslationCounters(*snapshot.translationOutputAnalytics));
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    out += "{\"totalSessionCount\":" + QByteArray::number(snapshot.totalSessionCount) + ",\"totalOutputUnits\":"
+        + QByteArray::number(snapshot.totalOutputUnits) + ",\"totalRecordingSeconds\":"
+        + number(snapshot.totalRecordingSeconds) + ",\"dailyBuckets\":[";
+    for (qsizetype i = 0; i < snapshot.dailyBuckets.size(); ++i) {
+        const ExpressionAnalyticsDayBucket& bucket = snapshot.dailyBuckets[i];
+        out += i ? ",{" : "{";
+        counters(bucket.dayStart, bucket.sessionCount, bucket.totalOutputUnits, bucket.totalRecordingSeconds);
+        out += '}';
+    }
+    out += "],\"agentDailyBuckets\":[";
+    for (qsizetype i = 0; i < snapshot.agentDailyBuckets.size(); ++i) {
+        const ExpressionAgentAnalyticsDayBucket& bucket = snapshot.agentDailyBuckets[i];
+        out += i ? ",{\"agentID\":\"" : "{\"agentID\":\"";
+        out += bucket.agentID.toByteArray(QUuid::WithoutBraces).toUpper() + "\",";
+        counters(bucket.dayStart, bucket.sessionCount, bucket.totalOutputUnits, bucket.totalRecordingSeconds);
+        out += '}';
+    }
+    out += ']';
+    if (const std::optional<TranslationOutputAnalytics>& counters = snapshot.translationOutputAnalytics) {
+        out += ",\"translationOutputAnalytics\":{\"deliveries\":[";
+        for (qsizetype i = 0; i < counters->deliveries.size(); ++i) {
+            const TranslationOutputAnalytics::Delivery& delivery = counters->deliveries[i];
+            out += i ? ",{\"id\":\"" : "{\"id\":\"";
+            out += delivery.id.toByteArray(QUuid::WithoutBraces).toUpper() + "\",\"createdAt\":" + date(delivery.createdAt)
+                + ",\"translationCharacters\":" + QByteArray::number(delivery.translationCharacters);
+            if (delivery.learningCharacters)
+                out += ",\"learningCharacters\":" + QByteArray::number(*delivery.learningCharacters);
+            if (delivery.learningOutputUnits)
+                out += ",\"learningOutputUnits\":" + QByteArray::number(*delivery.learningOutputUnits);
+            out += '}';
+        }
+        out += ']';
+        if (counters->unknownCoverageThrough)
+            out += ",\"unknownCoverageThrough\":" + date(*counters->unknownCoverageThrough);
+        out += '}';
+    }
+    out += '}';
+    return out;
 }
 
 std::optional<ExpressionAnalyticsSnapshot> ExpressionAnalyticsStore::decode(const QByteArray& bytes, QString* error)

@@ -7,6 +7,7 @@
 #include "app/learning/personal_dictionary_store.h"
 #include "app/learning/suggested_dictionary_entry.h"
 #include "app/settings/settings_model.h"
+#include "app/storage/firebase_local_data_scope.h"
 #include "home/home_data_service.h"
 #include "app/shell/runtime_status_model.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -306,6 +307,32 @@ TEST_F(VoiceRecordsTest, OnboardingProgressIsSavedOnceAndNotAfterCompletion)
     const qsizetype storesBefore = stores;
     hub->selectAgent(*completed.selectedAgentID);
     EXPECT_EQ(stores, storesBefore);
+}
+
+// The account's scope reaches the Home data: the tally of the time before sign-in is not taken
+// over, the account's runs count under its own key, and the switch moves the savings revision.
+TEST_F(VoiceRecordsTest, TheHomeDataFollowsTheAccountScope)
+{
+    const QString activityKey = QStringLiteral("venkal.home-workflow-activity.v1");
+    hub->recordExpressionHistory(result(QUuid::createUuid(), voiceRecordsSmartActionsID));
+    const std::optional<QByteArray> bareActivity = defaults->dataValue(activityKey);
+    ASSERT_TRUE(bareActivity);
+    const int revision = hub->homeSavingsRevision();
+
+    const FirebaseLocalDataScope scope
+        = FirebaseLocalDataScope::resolve(QStringLiteral("abc"), FirebaseLocalDataEnvironment::live);
+    hub->setFirebaseDataNamespace(scope.currentNamespace);
+    hub->applyScopedFirebaseDataScope(scope);
+    EXPECT_GT(hub->homeSavingsRevision(), revision);
+    hub->reloadScopedUserData(hub->userData().workspace());
+    EXPECT_EQ(hub->userData().homeWorkflowActivitySnapshot(), HomeWorkflowActivitySnapshot::empty());
+
+    const QUuid run = QUuid::createUuid();
+    hub->recordExpressionHistory(result(run, voiceRecordsSmartActionsID));
+    EXPECT_EQ(hub->userData().homeWorkflowActivitySnapshot().recordedSuccessfulRunIDs, QList<QUuid> { run });
+    EXPECT_EQ(home->activity().load(), hub->userData().homeWorkflowActivitySnapshot());
+    EXPECT_TRUE(defaults->contains(activityKey + QStringLiteral(".session.") + *scope.currentNamespace));
+    EXPECT_EQ(defaults->dataValue(activityKey), bareActivity);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "app/account/hub_id_token_front.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
+#include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/scoped_user_data_reload.h"
 #include "app/settings/settings_model.h"
@@ -284,9 +285,15 @@ void AppState::reloadScopedUserData(const std::optional<ExpressionWorkspace>& pr
     m_userData->forgetLearningCardOutcomes(std::nullopt);
 
     // Workflow activity, history repair, usage analytics and the retained inputs' savings.
-    if (m_services.home)
-        m_services.home->reloadScopedUserData(m_userData->workspace());
-    loadVoiceRecordStores();
+    if (m_services.home) {
+        const HomeScopedData home = m_services.home->reloadScopedUserData(m_recentExpressions, m_userData->workspace());
+        m_userData->setExpressionAnalytics(home.expressionAnalytics);
+        m_userData->setHomeWorkflowActivitySnapshot(home.workflowActivity);
+    } else {
+        // Nothing of the account left behind is shown for the new one.
+        m_userData->setExpressionAnalytics(ExpressionAnalyticsSnapshot::empty());
+        m_userData->setHomeWorkflowActivitySnapshot(HomeWorkflowActivitySnapshot::empty());
+    }
     noteHomeSavingsChanged();
 }
 

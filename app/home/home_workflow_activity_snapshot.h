@@ -55,4 +55,13 @@ struct HomeWorkflowActivitySnapshot {
     bool operator==(const HomeWorkflowActivitySnapshot&) const = default;
 };
 
+// What recording a run gives back: the snapshot after it, published either way, and whether
+// this call counted the run (its savings and usage follow only then).
+struct HomeWorkflowActivityRecordResult {
+    HomeWorkflowActivitySnapshot snapshot;
+    bool didRecord = false;
+
+    bool operator==(const HomeWorkflowActivityRecordResult&) const = default;
+};
+
 } // namespace venkal

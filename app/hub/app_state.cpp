@@ -43,8 +43,6 @@
 #include "platform/system/secret_store.h"
 #include "platform/system/user_defaults.h"
 #include "app/hub/observed.h"
-#include "app/home/expression_analytics_store.h"
-#include "app/home/home_workflow_activity_store.h"
 #include "app/learning/personal_dictionary_store.h"
 #include "insertion/writeback/coordinator/expression_writeback_finalization_registry.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
@@ -324,9 +322,13 @@ void AppState::applyScopedFirebaseDataScope(const FirebaseLocalDataScope& scope)
         store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
     for (ScopedFileDataStore* store : m_scopedFileStores)
         store->setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    if (m_services.home)
+        m_services.home->setStatisticsAndSavingsScope(scope);
     // The time-savings work prepared for the old account's data is dropped with it.
     m_userData->dropHomeSavingsPreparations();
     noteHomeSavingsChanged();
+    if (m_services.home)
+        m_services.home->setWorkflowActivityScope(scope);
 }
 
 void AppState::scheduleRemoteAgentSync()

@@ -36,8 +36,6 @@ namespace venkal {
 
 class AccessibilityPrompter;
 class AccessibilitySwitch;
-class ExpressionAnalyticsStore;
-class HomeWorkflowActivityStore;
 class PersonalDictionaryStore;
 struct AppliedDictionaryCorrection;
 struct ExpressionProfile;
@@ -390,8 +388,6 @@ public:
 
     // The account's personal dictionary, usage statistics and workflow activity stores.
     PersonalDictionaryStore& personalDictionaryStore() const { return *m_personalDictionaryStore; }
-    ExpressionAnalyticsStore& expressionAnalyticsStore() const { return *m_expressionAnalyticsStore; }
-    HomeWorkflowActivityStore& homeWorkflowActivityStore() const { return *m_homeWorkflowActivityStore; }
     // Credits each corrected entry with its replacements and the time of use, then
     // normalizes, sorts and saves the dictionary. An empty list changes nothing.
     void recordAppliedDictionaryCorrections(const QList<AppliedDictionaryCorrection>& corrections);
@@ -643,10 +639,8 @@ private:
     void makeExpressionWritebackEffectLedger();
     void makeTextInjectors();
     void errorLogLoaded();
-    // The dictionary, usage statistics and workflow activity, read by the hub itself while
-    // no learning or Home feature of this build does it.
+    // The dictionary store, registered as a scoped store; the learning feature loads it.
     void makeVoiceRecordStores();
-    void loadVoiceRecordStores();
     bool storePersonalDictionary(const QList<PersonalDictionaryEntry>& entries);
     bool expressionRecordBelongsToCurrentAccount(const HomeWorkflowActivityProjectionScope& scope) const;
 
@@ -678,8 +672,6 @@ private:
     std::unique_ptr<ExpressionWorkspaceStore> m_workspaceStore;
     std::unique_ptr<ExpressionHistoryStore> m_historyStore;
     std::unique_ptr<PersonalDictionaryStore> m_personalDictionaryStore;
-    std::unique_ptr<ExpressionAnalyticsStore> m_expressionAnalyticsStore;
-    std::unique_ptr<HomeWorkflowActivityStore> m_homeWorkflowActivityStore;
     std::unique_ptr<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>> m_expressionWritebackFinalizationRegistry;
     class HotkeyHost;
     struct HotkeyHostDeleter {

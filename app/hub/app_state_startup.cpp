@@ -9,6 +9,7 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/assistants/expression_workspace_store.h"
 #include "app/errors/error_center_log.h"
+#include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/lifecycle/hub_lifecycle_observers.h"
@@ -51,9 +52,11 @@ void AppState::runStartupSequence()
     if (m_services.learning)                                                     // 5-7, 18
         m_services.learning->loadAtStartup(now);
     setRecentExpressions(m_historyStore->load());                                // 8
-    if (m_services.home)                                                         // 9
-        m_services.home->loadExpressionAnalytics();
-    loadVoiceRecordStores();                                                     // 5, 9 without their features
+    if (m_services.home) {                                                       // 9
+        const HomeScopedData home = m_services.home->loadAtStartup(m_recentExpressions);
+        m_userData->setExpressionAnalytics(home.expressionAnalytics);
+        m_userData->setHomeWorkflowActivitySnapshot(home.workflowActivity);
+    }
     m_errorCenter->loadAtStartup();                                              // 10
     errorLogLoaded();
     if (m_services.voiceWorkflows) {                                             // 11-14

@@ -7,13 +7,13 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
-#include "app/home/expression_analytics_store.h"
-#include "app/home/home_workflow_activity_store.h"
+#include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/scoped_user_data_reload.h"
 #include "app/learning/applied_dictionary_correction.h"
 #include "app/recording/voice_usage_stats.h"
 #include "app/learning/dictionary_usage_matcher.h"
+#include "app/learning/saturating_count.h"
 #include "app/learning/personal_dictionary_merge_policy.h"
 #include "app/learning/personal_dictionary_store.h"
 #include "app/learning/personal_term_selection_context.h"
@@ -48,19 +48,7 @@ bool isWorkflowFlowAgent(const ExpressionAgent& agent)
 void AppState::makeVoiceRecordStores()
 {
     m_personalDictionaryStore = std::make_unique<PersonalDictionaryStore>(m_environment.defaults);
-    m_expressionAnalyticsStore = std::make_unique<ExpressionAnalyticsStore>(m_environment.defaults);
-    m_homeWorkflowActivityStore = std::make_unique<HomeWorkflowActivityStore>(m_environment.defaults);
     registerScopedStore(&m_personalDictionaryStore->storage());
-    registerScopedStore(&m_expressionAnalyticsStore->storage());
-    registerScopedStore(&m_homeWorkflowActivityStore->storage());
-}
-
-void AppState::loadVoiceRecordStores()
-{
-    if (!m_services.home) {
-        m_userData->setExpressionAnalytics(m_expressionAnalyticsStore->load());
-        m_userData->setHomeWorkflowActivitySnapshot(m_homeWorkflowActivityStore->load());
-    }
 }
 
 bool AppState::storePersonalDictionary(const QList<PersonalDictionaryEntry>& entries)
@@ -80,14 +68,14 @@ void AppState::recordAppliedDictionaryCorrections(const QList<AppliedDictionaryC
     const QDateTime now = m_environment.now();
     QHash<QUuid, qint64> replacements;
     for (const AppliedDictionaryCorrection& correction : corrections)
-        replacements[correction.entryID] += correction.replacements;
+        replacements[correction.entryID] = saturatingCountSum(replacements.value(correction.entryID), correction.replacements);
     QList<PersonalDictionaryEntry> entries = m_userData->personalDictionaryEntries();
     for (PersonalDictionaryEntry& entry : entries) {
         const auto credited = replacements.constFind(entry.id);
         if (credited == replacements.constEnd())
             continue;
         entry = PersonalDictionaryEntry::make(entry.id, entry.preferred, entry.aliases, entry.domain, entry.source,
-            entry.applicationMode, entry.usageCount + *credited, now);
+            entry.applicationMode, saturatingCountSum(entry.usageCount, *credited), now);
     }
     // A failed save keeps the list as it was: the store reports the failure itself.
     storePersonalDictionary(entries);
@@ -193,7 +181,8 @@ void AppState::recordExpressionAnalytics(const ExpressionHistoryEntry& entry)
     ExpressionAnalyticsSnapshot analytics = m_userData->expressionAnalytics();
     analytics.record(entry);
     m_userData->setExpressionAnalytics(analytics);
-    m_expressionAnalyticsStore->save(analytics);
+    if (m_services.home)
+        m_services.home->saveExpressionAnalytics(analytics);
 }
 
 void AppState::recordHomeSavings(const HomeSavingsV1::Observation& observation, const HomeWorkflowActivityProjectionScope& scope)
@@ -208,23 +197,13 @@ void AppState::recordHomeSavings(const HomeSavingsV1::Observation& observation, 
 bool AppState::recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID,
     const QDateTime& completedAt, const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope)
 {
-    HomeWorkflowActivitySnapshot activity = m_homeWorkflowActivityStore->load();
-    if (activity.recordedSuccessfulRunIDs.contains(completionID)) {
-        m_userData->setHomeWorkflowActivitySnapshot(activity);
+    if (!m_services.home)
         return false;
-    }
-    if (activity.successfulRunCount == 0
-        || (activity.firstSuccessfulRunAt && completedAt < *activity.firstSuccessfulRunAt))
-        activity.firstSuccessfulRunAt = completedAt;
-    activity.successfulRunCount += 1;
-    HomeWorkflowActivityStore::recordSuccessfulRunBucket(activity, completedAt, agentID);
-    activity.recordedSuccessfulRunIDs.prepend(completionID);
-    activity.recentActivities.removeIf([&](const HomeWorkflowActivity& recent) { return recent.id == completionID; });
-    activity.recentActivities.prepend(HomeWorkflowActivity { completionID, completedAt, agentID,
-        HomeWorkflowActivityStore::normalizedTopicPreview(insertedText), {} });
-    activity = HomeWorkflowActivityStore::normalized(activity);
-    m_homeWorkflowActivityStore->save(activity);
-    m_userData->setHomeWorkflowActivitySnapshot(activity);
+    const HomeWorkflowActivityRecordResult result
+        = m_services.home->recordSuccessfulRun(completionID, completedAt, agentID, insertedText);
+    m_userData->setHomeWorkflowActivitySnapshot(result.snapshot);
+    if (!result.didRecord)
+        return false;
 
     HomeSavingsV1::Observation observation;
     observation.id = completionID;

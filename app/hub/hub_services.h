@@ -57,6 +57,11 @@ struct AppSettings;
 struct VoiceUsageStats;
 struct OfficialActionLifetime;
 struct ExpressionWorkspace;
+struct ExpressionHistoryEntry;
+struct ExpressionAnalyticsSnapshot;
+struct FirebaseLocalDataScope;
+struct HomeScopedData;
+struct HomeWorkflowActivityRecordResult;
 struct FirebaseAuthenticatedUser;
 struct PermissionSnapshot;
 enum class VoiceCaptureInvocation;
@@ -163,15 +168,27 @@ public:
     virtual TranslationLearningFeature* translationLearning() { return nullptr; }
 };
 
-// Home dashboard usage analytics.
+// The Home page's data: usage statistics, workflow activity and time savings. Every call is on
+// the GUI thread; the hub publishes what the calls return.
 class HomeHubService {
 public:
     virtual ~HomeHubService() = default;
-    virtual void loadExpressionAnalytics() = 0;
+    // At start-up, before the account is known, with the history loaded then.
+    virtual HomeScopedData loadAtStartup(const QList<ExpressionHistoryEntry>& history) = 0;
     // After the hub reloaded the history of a new account scope: the workflow activity, the
-    // history repair, the usage analytics and the import of the retained inputs' time
-    // savings for the given workspace.
-    virtual void reloadScopedUserData(const ExpressionWorkspace& workspace) = 0;
+    // usage statistics (migrated with that history as evidence) and the import of the
+    // retained inputs' time savings for the given workspace.
+    virtual HomeScopedData reloadScopedUserData(
+        const QList<ExpressionHistoryEntry>& history, const ExpressionWorkspace& workspace) = 0;
+    // The account data scope: first the statistics and savings, then (after the hub dropped its
+    // savings preparations) the workflow activity.
+    virtual void setStatisticsAndSavingsScope(const FirebaseLocalDataScope& scope) { Q_UNUSED(scope); }
+    virtual void setWorkflowActivityScope(const FirebaseLocalDataScope& scope) { Q_UNUSED(scope); }
+    // The statistics after a counted session or a learning-count change.
+    virtual void saveExpressionAnalytics(const ExpressionAnalyticsSnapshot& snapshot) = 0;
+    // One successful workflow run, counted once per id.
+    virtual HomeWorkflowActivityRecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt,
+        const std::optional<QUuid>& agentID, const std::optional<QString>& outcomePreview) = 0;
     // The recent workflow activities that the Home page's workflow clearing removes; null
     // when there is no activity record.
     virtual HomeWorkflowActivityRecord* workflowActivity() { return nullptr; }

@@ -7,7 +7,7 @@
 #include "app/learning/correction_learning_snapshot.h"
 #include "app/learning/dictionary_learning_state.h"
 #include "app/home/discover_flow_runtime_state.h"
-#include "app/assistants/expression_analytics_snapshot.h"
+#include "app/home/expression_analytics_snapshot.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/home/home_workflow_activity_snapshot.h"
 #include "app/shortcuts/hotkey_invocation.h"
@@ -362,7 +362,7 @@ private:
     QSet<QUuid> m_pendingLearningCardEntryIDs;
 
     VoiceUsageStats m_usageStats;
-    ExpressionAnalyticsSnapshot m_expressionAnalytics;
+    ExpressionAnalyticsSnapshot m_expressionAnalytics = ExpressionAnalyticsSnapshot::empty();
     HomeWorkflowActivitySnapshot m_homeWorkflowActivitySnapshot;
     std::optional<HomeSavingsPreviewPreparation> m_homeSavingsPreviewPreparation;
     std::optional<HomeSavingsPreparedCreate> m_homeSavingsPreparedCreate;

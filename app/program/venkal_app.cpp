@@ -8,6 +8,7 @@
 #include "app/hub/desktop_paste_receiver.h"
 #include "app/program/startup_trace.h"
 #include "dictation/writeback/desktop_pipeline_hub_service.h"
+#include "home/home_data_service.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/builtin_model_secrets.h"
@@ -129,9 +130,14 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     services.backendClients = std::make_unique<LiveBackendClientsHubService>();
     // Result-time delivery writes into the focused field through the hub's injector.
     services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
+    // The Home page's statistics and activity; the hub loads them in its start-up.
+    auto home = std::make_unique<HomeDataService>(environment.defaults);
+    HomeDataService* homeService = home.get();
+    services.home = std::move(home);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
+    homeService->attach(*m_appState);
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

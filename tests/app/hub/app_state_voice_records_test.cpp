@@ -1,19 +1,22 @@
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/suggested_expression_agent_blueprint.h"
-#include "app/home/home_workflow_activity_store.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/applied_dictionary_correction.h"
 #include "app/learning/personal_dictionary_store.h"
 #include "app/learning/suggested_dictionary_entry.h"
 #include "app/settings/settings_model.h"
+#include "app/storage/firebase_local_data_scope.h"
+#include "home/home_data_service.h"
 #include "app/shell/runtime_status_model.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +51,13 @@ class VoiceRecordsTest : public ::testing::Test {
 protected:
     VoiceRecordsTest()
     {
-        hub = std::make_unique<AppState>(testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), HubServices {});
+        HubServices services;
+        auto homeService = std::make_unique<HomeDataService>(defaults);
+        home = homeService.get();
+        services.home = std::move(homeService);
+        hub = std::make_unique<AppState>(
+            testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
+        home->attach(*hub);
     }
 
     AppState::ExpressionHistoryRecord result(const QUuid& completionID, const std::optional<QUuid>& agentID) const
@@ -89,6 +98,7 @@ protected:
     QTemporaryDir storeDir;
     std::shared_ptr<DictionaryRefusingDefaults> defaults = std::make_shared<DictionaryRefusingDefaults>();
     LifecycleNotices lifecycle;
+    HomeDataService* home = nullptr;
     std::unique_ptr<AppState> hub;
 };
 
@@ -123,7 +133,7 @@ TEST_F(VoiceRecordsTest, AWorkflowResultCountsItsActivityOnceAndIsStored)
     ASSERT_EQ(activity.recentActivities.size(), 1);
     EXPECT_EQ(activity.recentActivities.first().outcomePreview, QStringLiteral("Hello, world 你好"));
     EXPECT_EQ(activity.recordedSuccessfulRunIDs, QList<QUuid> { completion });
-    EXPECT_EQ(hub->homeWorkflowActivityStore().load(), activity);
+    EXPECT_EQ(home->activity().load(), activity);
     EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, 0);
     EXPECT_EQ(agentUsage(voiceRecordsSmartActionsID), 1);
 
@@ -194,6 +204,23 @@ TEST_F(VoiceRecordsTest, CorrectionsCreditTheirEntriesAndAnUnknownIdChangesNothi
     EXPECT_EQ(entries[1].usageCount, 5);
     EXPECT_EQ(entries[1].lastUsedAt, QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC));
     EXPECT_EQ(hub->personalDictionaryStore().load(), entries);
+}
+
+TEST_F(VoiceRecordsTest, ACreditNearTheTopOfTheCountRangeStopsThereInsteadOfWrapping)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    const PersonalDictionaryEntry base = term(QStringLiteral("Kubernetes"), { QStringLiteral("cooper netties") });
+    const PersonalDictionaryEntry kube = PersonalDictionaryEntry::make(base.id, base.preferred, base.aliases, base.domain,
+        base.source, base.applicationMode, largest - 1, std::nullopt);
+    hub->userData().setPersonalDictionaryEntries({ kube });
+
+    // Two credits of one result that overflow between themselves, and then the stored count.
+    hub->recordAppliedDictionaryCorrections({ { kube.id, QStringLiteral("cooper netties"), kube.preferred, largest },
+        { kube.id, QStringLiteral("cooper netties"), kube.preferred, 2 } });
+
+    ASSERT_EQ(hub->userData().personalDictionaryEntries().size(), 1);
+    EXPECT_EQ(hub->userData().personalDictionaryEntries().first().usageCount, largest);
+    EXPECT_EQ(hub->personalDictionaryStore().load().value(0).usageCount, largest);
 }
 
 TEST_F(VoiceRecordsTest, ImportCountsOnlyWhatTheMergeTookIn)
@@ -299,6 +326,32 @@ TEST_F(VoiceRecordsTest, OnboardingProgressIsSavedOnceAndNotAfterCompletion)
     const qsizetype storesBefore = stores;
     hub->selectAgent(*completed.selectedAgentID);
     EXPECT_EQ(stores, storesBefore);
+}
+
+// The account's scope reaches the Home data: the tally of the time before sign-in is not taken
+// over, the account's runs count under its own key, and the switch moves the savings revision.
+TEST_F(VoiceRecordsTest, TheHomeDataFollowsTheAccountScope)
+{
+    const QString activityKey = QStringLiteral("venkal.home-workflow-activity.v1");
+    hub->recordExpressionHistory(result(QUuid::createUuid(), voiceRecordsSmartActionsID));
+    const std::optional<QByteArray> bareActivity = defaults->dataValue(activityKey);
+    ASSERT_TRUE(bareActivity);
+    const int revision = hub->homeSavingsRevision();
+
+    const FirebaseLocalDataScope scope
+        = FirebaseLocalDataScope::resolve(QStringLiteral("abc"), FirebaseLocalDataEnvironment::live);
+    hub->setFirebaseDataNamespace(scope.currentNamespace);
+    hub->applyScopedFirebaseDataScope(scope);
+    EXPECT_GT(hub->homeSavingsRevision(), revision);
+    hub->reloadScopedUserData(hub->userData().workspace());
+    EXPECT_EQ(hub->userData().homeWorkflowActivitySnapshot(), HomeWorkflowActivitySnapshot::empty());
+
+    const QUuid run = QUuid::createUuid();
+    hub->recordExpressionHistory(result(run, voiceRecordsSmartActionsID));
+    EXPECT_EQ(hub->userData().homeWorkflowActivitySnapshot().recordedSuccessfulRunIDs, QList<QUuid> { run });
+    EXPECT_EQ(home->activity().load(), hub->userData().homeWorkflowActivitySnapshot());
+    EXPECT_TRUE(defaults->contains(activityKey + QStringLiteral(".session.") + *scope.currentNamespace));
+    EXPECT_EQ(defaults->dataValue(activityKey), bareActivity);
 }
 
 } // namespace

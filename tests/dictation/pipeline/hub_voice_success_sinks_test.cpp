@@ -1,9 +1,10 @@
 #include "dictation/pipeline/hub_voice_success_sinks.h"
 
-#include "app/assistants/expression_analytics_snapshot.h"
+#include "app/home/expression_analytics_snapshot.h"
 #include "app/assistants/expression_history_store.h"
-#include "app/home/expression_analytics_store.h"
-#include "app/home/home_workflow_activity_store.h"
+#include "app/home/home_scoped_data.h"
+#include "app/storage/firebase_local_data_scope.h"
+#include "home/home_data_service.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/personal_dictionary_entry.h"
@@ -67,18 +68,43 @@ private:
     SinksFeatureLog& m_log;
 };
 
+// The real Home data over the test's defaults; the savings it is handed are logged.
 class SinksHome final : public HomeHubService {
 public:
-    explicit SinksHome(SinksFeatureLog& log)
+    SinksHome(SinksFeatureLog& log, std::shared_ptr<UserDefaults> defaults)
         : m_log(log)
+        , m_data(std::move(defaults))
     {
     }
-    void loadExpressionAnalytics() override { }
-    void reloadScopedUserData(const ExpressionWorkspace&) override { }
+    HomeDataService& data() { return m_data; }
+    HomeScopedData loadAtStartup(const QList<ExpressionHistoryEntry>& history) override
+    {
+        return m_data.loadAtStartup(history);
+    }
+    HomeScopedData reloadScopedUserData(
+        const QList<ExpressionHistoryEntry>& history, const ExpressionWorkspace& workspace) override
+    {
+        return m_data.reloadScopedUserData(history, workspace);
+    }
+    void setStatisticsAndSavingsScope(const FirebaseLocalDataScope& scope) override
+    {
+        m_data.setStatisticsAndSavingsScope(scope);
+    }
+    void setWorkflowActivityScope(const FirebaseLocalDataScope& scope) override { m_data.setWorkflowActivityScope(scope); }
+    void saveExpressionAnalytics(const ExpressionAnalyticsSnapshot& snapshot) override
+    {
+        m_data.saveExpressionAnalytics(snapshot);
+    }
+    HomeWorkflowActivityRecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt,
+        const std::optional<QUuid>& agentID, const std::optional<QString>& outcomePreview) override
+    {
+        return m_data.recordSuccessfulRun(id, completedAt, agentID, outcomePreview);
+    }
     void recordHomeSavings(const HomeSavingsV1::Observation& observation) override { m_log.savings << observation; }
 
 private:
     SinksFeatureLog& m_log;
+    HomeDataService m_data;
 };
 
 class HubVoiceSuccessSinksTest : public ::testing::Test {
@@ -90,7 +116,9 @@ protected:
         HubServices services;
         services.diagnostics = std::make_unique<SinksDiagnostics>(log);
         services.learning = std::make_unique<SinksLearning>(log);
-        services.home = std::make_unique<SinksHome>(log);
+        auto homeService = std::make_unique<SinksHome>(log, defaults);
+        home = homeService.get();
+        services.home = std::move(homeService);
         hub = std::make_unique<AppState>(std::move(env), std::move(services));
         hub->userData().setPersonalDictionaryEntries({ term(QStringLiteral("Venkal")), term(QStringLiteral("Qorvin")) });
     }
@@ -140,6 +168,7 @@ protected:
     LifecycleNotices lifecycle;
     std::shared_ptr<BackgroundFileStore> files;
     SinksFeatureLog log;
+    SinksHome* home = nullptr;
     std::unique_ptr<AppState> hub;
 };
 
@@ -160,7 +189,7 @@ TEST_F(HubVoiceSuccessSinksTest, ADeliveredDictationReachesEveryRecordOnce)
 
     // Home usage statistics, in memory and in their store.
     EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, 1);
-    EXPECT_EQ(hub->expressionAnalyticsStore().load().totalSessionCount, 1);
+    EXPECT_EQ(home->data().statistics().load({}).totalSessionCount, 1);
     EXPECT_EQ(agentUsage(kSinksDictationAgentID), 1);
 
     // Time savings of the built-in dictation: recording plus end-to-end latency observed.
@@ -203,7 +232,7 @@ TEST_F(HubVoiceSuccessSinksTest, AWorkflowRunCountsItsActivitySavingsAndAssistan
     recordSuccess(record);
     recordSuccess(record);
 
-    const HomeWorkflowActivitySnapshot activity = hub->homeWorkflowActivityStore().load();
+    const HomeWorkflowActivitySnapshot activity = home->data().activity().load();
     EXPECT_EQ(activity.successfulRunCount, 1);
     EXPECT_EQ(activity.recordedSuccessfulRunIDs, QList<QUuid> { record.completionID });
     EXPECT_EQ(hub->userData().homeWorkflowActivitySnapshot().successfulRunCount, 1);
@@ -217,7 +246,7 @@ TEST_F(HubVoiceSuccessSinksTest, AWorkflowRunCountsItsActivitySavingsAndAssistan
     // A run whose history entry is gone but whose activity was counted counts nothing more.
     hub->setRecentExpressions({});
     recordSuccess(record);
-    EXPECT_EQ(hub->homeWorkflowActivityStore().load().successfulRunCount, 1);
+    EXPECT_EQ(home->data().activity().load().successfulRunCount, 1);
     EXPECT_EQ(log.savings.size(), 1);
     EXPECT_EQ(agentUsage(kSinksSmartActionsAgentID), 1);
 }

@@ -6,7 +6,7 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_analytics_snapshot.h"
+#include "app/home/expression_analytics_snapshot.h"
 #include "app/assistants/expression_history_entry.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/hub/app_state.h"

@@ -1,7 +1,10 @@
-#include "app/home/home_workflow_activity_store.h"
+#include "home/activity/home_workflow_activity_store.h"
 
 #include "app/assistants/expression_json_values.h"
 #include "account/backend/grapheme_text.h"
+
+#include "home/home_logging.h"
+#include "platform/system/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -219,7 +222,7 @@ QByteArray HomeWorkflowActivityStore::encode(const HomeWorkflowActivitySnapshot&
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-std::optional<HomeWorkflowActivitySnapshot> HomeWorkflowActivityStore::decode(const QByteArray& bytes)
+std::optional<HomeWorkflowActivitySnapshot> HomeWorkflowActivityStore::decode(const QByteArray& bytes, int* skippedActivities)
 {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
@@ -252,12 +255,17 @@ std::optional<HomeWorkflowActivitySnapshot> HomeWorkflowActivityStore::decode(co
     const auto agentDays = arrayOf("agentDailyBuckets");
     if (!activities || !runIDs || !days || !agentDays)
         return std::nullopt;
+    // One activity this build cannot read (a newer build's destination, say) must not cost
+    // the count, the buckets and the replay list: it alone is left out.
+    int skipped = 0;
     for (const QJsonValue& value : *activities) {
-        const auto activity = decodeActivity(value);
-        if (!activity)
-            return std::nullopt;
-        snapshot.recentActivities.append(*activity);
+        if (const auto activity = decodeActivity(value))
+            snapshot.recentActivities.append(*activity);
+        else
+            ++skipped;
     }
+    if (skippedActivities)
+        *skippedActivities = skipped;
     for (const QJsonValue& value : *runIDs) {
         const auto id = expression_json::readUuid(value, {});
         if (!id)
@@ -284,16 +292,43 @@ std::optional<HomeWorkflowActivitySnapshot> HomeWorkflowActivityStore::decode(co
     return snapshot;
 }
 
+void HomeWorkflowActivityStore::setNamespace(
+    const std::optional<QString>& currentNamespace, const std::optional<QString>& migrationSourceNamespace)
+{
+    m_storage.setNamespace(currentNamespace, migrationSourceNamespace, false);
+}
+
+std::optional<QByteArray> HomeWorkflowActivityStore::storedData()
+{
+    UserDefaults& defaults = *m_storage.defaults();
+    const QString current = m_storage.currentStorageKey(storageKey());
+    if (std::optional<QByteArray> bytes = defaults.dataValue(current))
+        return bytes;
+    const std::optional<QString> source = m_storage.migrationSourceStorageKey(storageKey());
+    if (!source)
+        return std::nullopt;
+    std::optional<QByteArray> bytes = defaults.dataValue(*source);
+    if (bytes)
+        defaults.set(current, *bytes);
+    return bytes;
+}
+
 HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::load()
 {
-    const std::optional<QByteArray> bytes = m_storage.data(storageKey());
+    const std::optional<QByteArray> bytes = storedData();
     if (!bytes)
         return HomeWorkflowActivitySnapshot::empty();
-    const std::optional<HomeWorkflowActivitySnapshot> decoded = decode(*bytes);
+    int skipped = 0;
+    const std::optional<HomeWorkflowActivitySnapshot> decoded = decode(*bytes, &skipped);
     if (!decoded)
         return HomeWorkflowActivitySnapshot::empty();
+    if (skipped > 0) {
+        qCWarning(lcHome) << skipped << "stored workflow activities could not be read and are left out";
+        m_storage.keepUnreadableAside(storageKey(), *bytes);
+    }
     const HomeWorkflowActivitySnapshot snapshot = normalized(*decoded);
-    if (snapshot != *decoded)
+    // With the original aside, what was readable is written back so the next read is clean.
+    if (snapshot != *decoded || skipped > 0)
         save(snapshot);
     return snapshot;
 }
@@ -301,6 +336,52 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::load()
 void HomeWorkflowActivityStore::save(const HomeWorkflowActivitySnapshot& snapshot)
 {
     m_storage.setData(encode(snapshot), storageKey());
+}
+
+HomeWorkflowActivityStore::RecordResult HomeWorkflowActivityStore::recordSuccessfulRun(const QUuid& id,
+    const QDateTime& completedAt, const std::optional<QUuid>& agentID, const std::optional<QString>& outcomePreview)
+{
+    HomeWorkflowActivitySnapshot activity = load();
+    if (activity.recordedSuccessfulRunIDs.contains(id))
+        return { activity, false };
+    if (activity.successfulRunCount == 0)
+        activity.firstSuccessfulRunAt = completedAt;
+    else if (activity.firstSuccessfulRunAt && completedAt < *activity.firstSuccessfulRunAt)
+        activity.firstSuccessfulRunAt = completedAt;
+    activity.successfulRunCount += 1;
+    recordSuccessfulRunBucket(activity, completedAt, agentID);
+    activity.recordedSuccessfulRunIDs.prepend(id);
+    activity.recentActivities.removeIf([&](const HomeWorkflowActivity& recent) { return recent.id == id; });
+    activity.recentActivities.prepend(
+        HomeWorkflowActivity { id, completedAt, agentID, normalizedTopicPreview(outcomePreview), {} });
+    activity = normalized(activity);
+    save(activity);
+    return { activity, true };
+}
+
+HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::removeRecentActivities(const QSet<QUuid>& ids)
+{
+    HomeWorkflowActivitySnapshot activity = load();
+    if (ids.isEmpty())
+        return activity;
+    const qsizetype removed
+        = activity.recentActivities.removeIf([&](const HomeWorkflowActivity& recent) { return ids.contains(recent.id); });
+    if (removed == 0)
+        return activity;
+    activity = normalized(activity);
+    save(activity);
+    return activity;
+}
+
+HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::clearRecentActivities()
+{
+    HomeWorkflowActivitySnapshot activity = load();
+    if (activity.recentActivities.isEmpty())
+        return activity;
+    activity.recentActivities.clear();
+    activity = normalized(activity);
+    save(activity);
+    return activity;
 }
 
 } // namespace venkal

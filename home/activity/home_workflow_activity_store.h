@@ -4,6 +4,7 @@
 #include "app/storage/scoped_defaults_data_store.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QTimeZone>
 
 #include <memory>
@@ -14,22 +15,36 @@ namespace venkal {
 class UserDefaults;
 
 // The account's tally of successful action flows: one JSON snapshot in user defaults under
-// "venkal.home-workflow-activity.v1", scoped by the account. Synchronous read-modify-write;
-// GUI thread.
+// "venkal.home-workflow-activity.v1", scoped by the account. Every operation is a synchronous
+// read-modify-write of that value; GUI thread.
 class HomeWorkflowActivityStore {
 public:
     static QString storageKey() { return QStringLiteral("venkal.home-workflow-activity.v1"); }
     static constexpr qsizetype recentActivityLimit = 20;
     static constexpr qsizetype replayProtectionLimit = 1024;
 
+    using RecordResult = HomeWorkflowActivityRecordResult;
+
     explicit HomeWorkflowActivityStore(std::shared_ptr<UserDefaults> defaults);
 
-    ScopedDefaultsDataStore& storage() { return m_storage; }
+    // Both names trimmed, blank as none. A value under the bare key is never taken into a
+    // scope; one under the migration source is copied forward on the first read.
+    void setNamespace(const std::optional<QString>& currentNamespace, const std::optional<QString>& migrationSourceNamespace);
+    const ScopedDefaultsDataStore& storage() const { return m_storage; }
 
     // The stored snapshot normalized (and written back when that changed it); the empty one
-    // when nothing is stored or it does not decode.
+    // when nothing is stored or it is not a snapshot at all. An activity that does not decode
+    // is left out and the rest kept; the original bytes are kept aside once first.
     HomeWorkflowActivitySnapshot load();
     void save(const HomeWorkflowActivitySnapshot& snapshot);
+
+    // Counts one successful run once per id: the count, the first-run date, the day buckets,
+    // the replay list and a recent activity with the text's topic.
+    RecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt, const std::optional<QUuid>& agentID,
+        const std::optional<QString>& outcomePreview);
+    // Removes recent activities only: their runs stay counted and cannot count again.
+    HomeWorkflowActivitySnapshot removeRecentActivities(const QSet<QUuid>& ids);
+    HomeWorkflowActivitySnapshot clearRecentActivities();
 
     // Count never below 0, activities newest first without repeated ids and cut to 20 (their
     // previews cleaned), buckets merged per day and sorted, run ids unique, every recent
@@ -44,9 +59,13 @@ public:
     static std::optional<QString> normalizedTopicPreview(const std::optional<QString>& text);
 
     static QByteArray encode(const HomeWorkflowActivitySnapshot& snapshot);
-    static std::optional<HomeWorkflowActivitySnapshot> decode(const QByteArray& bytes);
+    // A snapshot whose root and lists have the right types; activities that do not decode are
+    // left out and counted in `skippedActivities`.
+    static std::optional<HomeWorkflowActivitySnapshot> decode(const QByteArray& bytes, int* skippedActivities = nullptr);
 
 private:
+    std::optional<QByteArray> storedData();
+
     ScopedDefaultsDataStore m_storage;
 };
 

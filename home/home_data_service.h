@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/home/home_history_clearing.h"
+#include "app/hub/hub_services.h"
+#include "home/activity/home_workflow_activity_store.h"
+#include "home/statistics/expression_analytics_store.h"
+
+#include <memory>
+
+namespace venkal {
+
+class AppState;
+class UserDefaults;
+
+// The Home page's data for the hub: the usage statistics store and the workflow activity
+// store of the current account scope. Made by the program before the hub, attached to it
+// after; until then only the loading calls of the hub's start-up are served.
+class HomeDataService final : public HomeHubService, private HomeWorkflowActivityRecord {
+public:
+    explicit HomeDataService(std::shared_ptr<UserDefaults> defaults);
+
+    void attach(AppState& hub) { m_hub = &hub; }
+
+    ExpressionAnalyticsStore& statistics() { return m_statistics; }
+    HomeWorkflowActivityStore& activity() { return m_activity; }
+
+    HomeScopedData loadAtStartup(const QList<ExpressionHistoryEntry>& history) override;
+    HomeScopedData reloadScopedUserData(
+        const QList<ExpressionHistoryEntry>& history, const ExpressionWorkspace& workspace) override;
+    void setStatisticsAndSavingsScope(const FirebaseLocalDataScope& scope) override;
+    void setWorkflowActivityScope(const FirebaseLocalDataScope& scope) override;
+    void saveExpressionAnalytics(const ExpressionAnalyticsSnapshot& snapshot) override;
+    HomeWorkflowActivityRecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt,
+        const std::optional<QUuid>& agentID, const std::optional<QString>& outcomePreview) override;
+    HomeWorkflowActivityRecord* workflowActivity() override;
+
+private:
+    bool hasRecentActivities() const override;
+    void clearRecentActivities() override;
+
+    ExpressionAnalyticsStore m_statistics;
+    HomeWorkflowActivityStore m_activity;
+    AppState* m_hub = nullptr;
+};
+
+} // namespace venkal

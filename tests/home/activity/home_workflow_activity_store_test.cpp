@@ -1,0 +1,101 @@
+#include "home/activity/home_workflow_activity_store.h"
+
+#include "app/assistants/expression_json_values.h"
+#include "platform/system/user_defaults.h"
+#include "tests/home/home_test_entries.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using home_test::kActionsAgent;
+
+const QString kActivityKey = QStringLiteral("venkal.home-workflow-activity.v1");
+const QString kActivityAccount = QStringLiteral("firebase.uid-7.live");
+
+class HomeWorkflowActivityStoreTest : public ::testing::Test {
+protected:
+    QStringList asideKeys() const { return defaults->keys().filter(QStringLiteral(".corrupt-")); }
+
+    std::shared_ptr<UserDefaults> defaults = UserDefaults::standard();
+    HomeWorkflowActivityStore store { defaults };
+    const QDateTime now = QDateTime::currentDateTime();
+};
+
+TEST_F(HomeWorkflowActivityStoreTest, ARunCountsOncePerIdAndItsTopicIsCutAt48Graphemes)
+{
+    const QUuid run = QUuid::createUuid();
+    // 50 clusters of a letter and a combining mark: 100 code units, 50 graphemes.
+    const QString topic = QString(QStringLiteral("e\u0301")).repeated(50);
+    const auto first = store.recordSuccessfulRun(run, now, kActionsAgent, topic);
+    ASSERT_TRUE(first.didRecord);
+    EXPECT_EQ(first.snapshot.successfulRunCount, 1);
+    EXPECT_EQ(first.snapshot.firstSuccessfulRunAt, now);
+    ASSERT_EQ(first.snapshot.recentActivities.size(), 1);
+    EXPECT_EQ(first.snapshot.recentActivities[0].outcomePreview,
+        QString(QStringLiteral("e\u0301")).repeated(47) + QChar(0x2026));
+    ASSERT_EQ(first.snapshot.agentDailyBuckets.size(), 1);
+    EXPECT_EQ(first.snapshot.agentDailyBuckets[0].dayStart, now.date().startOfDay());
+
+    const auto again = store.recordSuccessfulRun(run, now.addSecs(5), kActionsAgent, topic);
+    EXPECT_FALSE(again.didRecord);
+    EXPECT_EQ(again.snapshot, first.snapshot);
+
+    // Removing the activity keeps the run counted: it cannot count again.
+    store.removeRecentActivities({ run });
+    EXPECT_FALSE(store.recordSuccessfulRun(run, now, kActionsAgent, topic).didRecord);
+    EXPECT_EQ(store.load().successfulRunCount, 1);
+}
+
+// One activity this build cannot read costs only itself: the count, the buckets and the replay
+// list survive, and the original bytes are kept aside once.
+TEST_F(HomeWorkflowActivityStoreTest, AnUnreadableActivityIsLeftOutAndTheRestKept)
+{
+    const QUuid counted = QUuid::createUuid();
+    const auto recorded = store.recordSuccessfulRun(counted, now, kActionsAgent, QStringLiteral("Mail to Ana"));
+    ASSERT_TRUE(recorded.didRecord);
+    QJsonObject root = QJsonDocument::fromJson(*defaults->dataValue(kActivityKey)).object();
+    QJsonArray activities = root.value(QStringLiteral("recentActivities")).toArray();
+    activities.append(QJsonObject { { QStringLiteral("id"), 42 }, { QStringLiteral("completedAt"), 0 } });
+    root.insert(QStringLiteral("recentActivities"), activities);
+    const QByteArray original = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    defaults->set(kActivityKey, original);
+
+    const HomeWorkflowActivitySnapshot loaded = store.load();
+    EXPECT_EQ(loaded, recorded.snapshot);
+    EXPECT_EQ(store.load(), loaded);
+    ASSERT_EQ(asideKeys().size(), 1);
+    EXPECT_EQ(defaults->dataValue(asideKeys().first()), original);
+
+    // The counted run stays counted; a new one adds to the count.
+    EXPECT_FALSE(store.recordSuccessfulRun(counted, now, kActionsAgent, {}).didRecord);
+    const auto next = store.recordSuccessfulRun(QUuid::createUuid(), now, kActionsAgent, {});
+    EXPECT_EQ(next.snapshot.successfulRunCount, 2);
+    EXPECT_EQ(next.snapshot.recordedSuccessfulRunIDs.size(), 2);
+}
+
+TEST_F(HomeWorkflowActivityStoreTest, AScopeNeverTakesTheBareKeyButCopiesItsEarlierNamespace)
+{
+    store.recordSuccessfulRun(QUuid::createUuid(), now, kActionsAgent, {});
+    const QByteArray bare = *defaults->dataValue(kActivityKey);
+
+    store.setNamespace(QStringLiteral(" ") + kActivityAccount, std::nullopt);
+    EXPECT_EQ(store.load(), HomeWorkflowActivitySnapshot::empty());
+    EXPECT_FALSE(defaults->contains(kActivityKey + QStringLiteral(".session.") + kActivityAccount));
+    EXPECT_EQ(defaults->dataValue(kActivityKey), bare);
+
+    const QString earlier = QStringLiteral("firebase.uid-7.test");
+    defaults->set(kActivityKey + QStringLiteral(".session.") + earlier, bare);
+    store.setNamespace(kActivityAccount, earlier);
+    EXPECT_EQ(store.load().successfulRunCount, 1);
+    EXPECT_EQ(defaults->dataValue(kActivityKey + QStringLiteral(".session.") + kActivityAccount), bare);
+    EXPECT_EQ(defaults->dataValue(kActivityKey + QStringLiteral(".session.") + earlier), bare);
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/expression_json_values.h"
+
+#include <QTimeZone>
+
+#include <optional>
+
+namespace venkal::home_test {
+
+inline const QUuid kDictationAgent { QStringLiteral("A1E00001-4D2B-4A00-9000-000000000001") };
+inline const QUuid kTranslationAgent { QStringLiteral("A1E00002-4D2B-4A00-9000-000000000002") };
+inline const QUuid kActionsAgent { QStringLiteral("A1E00004-4D2B-4A00-9000-000000000004") };
+
+// A history entry as the hub stores it.
+inline ExpressionHistoryEntry historyEntry(const QDateTime& createdAt, qint64 units, double seconds,
+    const std::optional<QUuid>& agentID = kDictationAgent, const QString& flowKind = QStringLiteral("input"),
+    const QString& output = QStringLiteral("text"))
+{
+    ExpressionHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = createdAt;
+    entry.otherFields.insert(QStringLiteral("characterCount"), units);
+    entry.otherFields.insert(QStringLiteral("recordingDurationSeconds"), seconds);
+    entry.otherFields.insert(QStringLiteral("outputText"), output);
+    if (!flowKind.isEmpty())
+        entry.otherFields.insert(QStringLiteral("flowKind"), flowKind);
+    if (agentID)
+        entry.otherFields.insert(QStringLiteral("agentID"), expression_json::uuidValue(*agentID));
+    return entry;
+}
+
+inline QDateTime at(const QString& iso, const QTimeZone& zone)
+{
+    QDateTime moment = QDateTime::fromString(iso, Qt::ISODate);
+    moment.setTimeZone(zone);
+    return moment;
+}
+
+} // namespace venkal::home_test

@@ -1,0 +1,71 @@
+// Prints, as JSON, what the Home page's data stores hold for the profile of the current XDG
+// folders: the usage statistics, and the workflow activity tally.
+//
+//   venkal-home-report [--namespace N]
+//
+// The stores run as the program runs them, so a load migrates older statistics and saves the
+// result, exactly as the next start of the program would.
+
+#include "app/assistants/expression_history_store.h"
+#include "app/home/home_scoped_data.h"
+#include "app/storage/background_file_store.h"
+#include "app/storage/firebase_local_data_scope.h"
+#include "home/home_data_service.h"
+#include "platform/system/user_defaults.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+using namespace venkal;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints the Home page's statistics and workflow activity as JSON."));
+    parser.addHelpOption();
+    const QCommandLineOption space(QStringLiteral("namespace"),
+        QStringLiteral("The account namespace, e.g. firebase.<uid>.live; none reads the keys of the signed-out profile."),
+        QStringLiteral("N"));
+    parser.addOption(space);
+    parser.process(app);
+
+    const std::shared_ptr<UserDefaults> defaults = UserDefaults::standard();
+    ExpressionHistoryStore history(defaults, BackgroundFileStore::shared());
+    HomeDataService home(defaults);
+    if (parser.isSet(space)) {
+        const QString name = parser.value(space).trimmed();
+        if (name.isEmpty()) {
+            QTextStream(stderr) << "venkal-home-report: --namespace needs a name\n";
+            return 2;
+        }
+        FirebaseLocalDataScope scope;
+        scope.currentNamespace = name;
+        scope.migratesUnscopedLegacyData = false;
+        history.storage().setNamespace(scope.currentNamespace, std::nullopt, false);
+        home.setStatisticsAndSavingsScope(scope);
+        home.setWorkflowActivityScope(scope);
+    }
+    const HomeScopedData data = home.loadAtStartup(history.load());
+
+    QJsonObject report;
+    report.insert(QStringLiteral("namespace"), parser.isSet(space) ? QJsonValue(parser.value(space).trimmed()) : QJsonValue());
+    report.insert(QStringLiteral("statistics"),
+        QJsonDocument::fromJson(ExpressionAnalyticsStore::encode(data.expressionAnalytics)).object());
+    const HomeWorkflowActivitySnapshot& activity = data.workflowActivity;
+    QJsonObject tally {
+        { QStringLiteral("successfulRunCount"), activity.successfulRunCount },
+        { QStringLiteral("recentActivities"), activity.recentActivities.size() },
+        { QStringLiteral("recordedSuccessfulRunIDs"), activity.recordedSuccessfulRunIDs.size() },
+        { QStringLiteral("dailyBuckets"), activity.dailyBuckets.size() },
+        { QStringLiteral("agentDailyBuckets"), activity.agentDailyBuckets.size() },
+    };
+    if (activity.firstSuccessfulRunAt)
+        tally.insert(QStringLiteral("firstSuccessfulRunAt"), activity.firstSuccessfulRunAt->toUTC().toString(Qt::ISODateWithMs));
+    report.insert(QStringLiteral("activity"), tally);
+    QTextStream(stdout) << QJsonDocument(report).toJson(QJsonDocument::Indented);
+    return 0;
+}

@@ -63,36 +63,51 @@ TranslationOutputSummary TranslationOutputAnalytics::summary(
 
 QString translationLearningSubtitle(InterfaceLanguage language, qint64 learningOutputUnits)
 {
-    struct Words {
-        const char* locale;
-        const char* lead;
-        const char* unit;
-        const char* closing;
-    };
-    const auto words = [&]() -> Words {
+    // Each language's sentence, with the count where its grammar puts it...
+    const QString sentence = [&] {
         switch (language) {
         case InterfaceLanguage::english:
-            return { "en_US", "Includes language learning: ", "words", "" };
+            return QStringLiteral("Includes language learning: %1 words");
         case InterfaceLanguage::spanish:
-            return { "es_ES", "Incluye aprendizaje de idiomas: ", "palabras", "" };
+            return QStringLiteral("Incluye aprendizaje de idiomas: %1 palabras");
         case InterfaceLanguage::german:
-            return { "de_DE", "Davon Sprachlernen: ", "Wörter", "" };
+            return QStringLiteral("Davon Sprachlernen: %1 Wörter");
         case InterfaceLanguage::french:
-            return { "fr_FR", "Dont apprentissage des langues : ", "mots", "" };
+            return QStringLiteral("Dont apprentissage des langues : %1 mots");
         case InterfaceLanguage::portuguese:
-            return { "pt_PT", "Inclui aprendizagem de idiomas: ", "palavras", "" };
+            return QStringLiteral("Inclui aprendizagem de idiomas: %1 palavras");
         case InterfaceLanguage::chinese:
-            return { "zh_CN", "含语言学习 ", "字", "" };
+            return QStringLiteral("含语言学习 %1 字");
         case InterfaceLanguage::japanese:
-            return { "ja_JP", "言語学習 ", "文字", "を含む" };
+            return QStringLiteral("言語学習 %1 文字を含む");
         case InterfaceLanguage::korean:
-            return { "ko_KR", "언어 학습 ", "글자", " 포함" };
+            return QStringLiteral("언어 학습 %1 글자 포함");
         }
-        return { "en_US", "Includes language learning: ", "words", "" };
+        return QStringLiteral("Includes language learning: %1 words");
     }();
-    const QString number = QLocale(QString::fromLatin1(words.locale)).toString(learningOutputUnits);
-    return QString::fromUtf8(words.lead) + number + QLatin1Char(' ') + QString::fromUtf8(words.unit)
-        + QString::fromUtf8(words.closing);
+    // ...and the count written as that language writes numbers.
+    const QLocale locale = [&] {
+        switch (language) {
+        case InterfaceLanguage::english:
+            return QLocale(QLocale::English, QLocale::UnitedStates);
+        case InterfaceLanguage::spanish:
+            return QLocale(QLocale::Spanish, QLocale::Spain);
+        case InterfaceLanguage::german:
+            return QLocale(QLocale::German, QLocale::Germany);
+        case InterfaceLanguage::french:
+            return QLocale(QLocale::French, QLocale::France);
+        case InterfaceLanguage::portuguese:
+            return QLocale(QLocale::Portuguese, QLocale::Portugal);
+        case InterfaceLanguage::chinese:
+            return QLocale(QLocale::Chinese, QLocale::China);
+        case InterfaceLanguage::japanese:
+            return QLocale(QLocale::Japanese, QLocale::Japan);
+        case InterfaceLanguage::korean:
+            return QLocale(QLocale::Korean, QLocale::SouthKorea);
+        }
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    }();
+    return sentence.arg(locale.toString(learningOutputUnits));
 }
 
 } // namespace venkal

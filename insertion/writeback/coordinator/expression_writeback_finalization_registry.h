@@ -24,6 +24,10 @@ namespace venkal {
 // The one delivery task of an effect key, shared by every caller of that key: each awaits
 // the same receipt. Main thread.
 template <class Receipt> class SharedWritebackDelivery {
+    // Declared ahead of the awaiter that holds it: a member's type must be known where the
+    // member is declared.
+    struct State;
+
 public:
     SharedWritebackDelivery() : m_state(std::make_shared<State>()) { }
 

@@ -2,10 +2,11 @@
 // the dictation polish functions) and, with --identity-port, the fake identity service, on
 // 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
 // Prints the URLs, then one line per answered request, until interrupted. The polish functions
-// answer by scenario (--scenario, or POST /__scenario {"scenario": "..."} while it runs) and
-// each polish request is logged, credentials redacted, with the protected terms its user profile
-// sent ("personal_terms"), to --log as one JSON line; --audio-dir keeps
-// the uploaded audio.
+// answer by scenario (--scenario, or POST /__scenario {"scenario": "..."} while it runs): the
+// built-in prompt as the expression editor, an assistant's custom prompt as a prompt of its own.
+// Each polish request is logged, credentials redacted, with the protected terms its user profile
+// sent ("personal_terms") and its prompt ("prompt_type", "prompt"), to --log as one JSON line;
+// --audio-dir keeps the uploaded audio.
 #include "tests/support/fake_identity_server.h"
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/venkal_fake_backend.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
         QStringLiteral("The transcript the polish functions return."), QStringLiteral("text"),
         QStringLiteral("Hello from Venkal."));
     const QCommandLineOption logOption(QStringLiteral("log"),
-        QStringLiteral("Append each polish request (headers redacted, parts, file, audio SHA-256, personal terms) to this JSONL file."),
+        QStringLiteral("Append each polish request (headers redacted, parts, file, audio SHA-256, personal terms, prompt) to this JSONL file."),
         QStringLiteral("path"));
     const QCommandLineOption audioOption(QStringLiteral("audio-dir"),
         QStringLiteral("Keep the audio of each polish request in this folder (request-N.<type>)."), QStringLiteral("path"));

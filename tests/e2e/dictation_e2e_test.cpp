@@ -474,6 +474,85 @@ TEST_F(DictationEndToEnd, ADictionaryTermGoesWithThePolishRequestAndTheEditorsAn
     e2eSay(QStringLiteral("PASSED the dictionary's term went with the request; arrived: ") + expected);
 }
 
+// A custom assistant's dictation goes out with the assistant's own prompt, and the answer of
+// that prompt is corrected by the personal dictionary before it is delivered: the alias the
+// answer holds arrives as the entry's preferred spelling, in one paste, and the term went with
+// the request as a protected term. (The editor's answer to the built-in prompt is delivered as
+// written: the test above.)
+TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCorrected)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.transcript = QStringLiteral("Hello from Venkul.");
+    options.dictionaryEntries = { { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
+    DictationSession::Options::CustomAssistant assistant;
+    assistant.name = QStringLiteral("Plain notes");
+    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
+    // Alt+K: the K key (40 in the program's key numbering) with Alt (its option bit).
+    assistant.keyCode = 40;
+    assistant.modifiers = 0x800;
+    assistant.keys = QStringLiteral("alt+k");
+    options.customAssistant = assistant;
+    session = std::make_unique<DictationSession>(options);
+    const QString started = session->start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    clip = SpokenClip::make(QStringLiteral("hello from venkul"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    TargetApp& target = session->target();
+    target.mark();
+
+    const QString dictated = session->dictateWithCustomAssistant(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    const QString corrected = QStringLiteral("Hello from Venkal.");
+    const QString expected = kE2eFieldBefore + corrected;
+    const std::optional<QJsonObject> arrived = target.waitForFieldText(QStringLiteral("singleLine"), expected);
+    ASSERT_TRUE(arrived) << "the corrected answer never arrived; the target's lines:\n"
+                         << target.transcript().right(3000).toStdString() << "\nVenkal's log:\n"
+                         << session->venkal().output().right(4000).toStdString();
+
+    // The alias never reached the field: it went from "Note: " to the corrected text in one step.
+    QStringList texts;
+    for (const QJsonObject& line : target.lines()) {
+        if (line.value("event").toString() == QLatin1String("field") && line.value("field").toString() == QLatin1String("singleLine")
+            && (texts.isEmpty() || texts.last() != line.value("text").toString()))
+            texts << line.value("text").toString();
+    }
+    while (!texts.isEmpty() && texts.first() != kE2eFieldBefore)
+        texts.removeFirst();
+    EXPECT_EQ(texts, QStringList({ kE2eFieldBefore, expected })) << "the field's texts in order";
+    const QStringList typed = e2eTypedKeys(target.keyLinesSinceMark());
+    EXPECT_TRUE(typed.isEmpty()) << "keys that typed text: " << typed.join(", ").toStdString();
+
+    // One polish request, with the assistant's prompt and the entry's term.
+    QList<QJsonObject> polish;
+    for (const QJsonObject& request : session->polishRequests()) {
+        if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio")))
+            polish << request;
+    }
+    ASSERT_EQ(polish.size(), 1) << "polish requests";
+    const std::string request = QJsonDocument(polish.first()).toJson().toStdString();
+    EXPECT_EQ(polish.first().value("prompt_type").toString(), QStringLiteral("custom")) << request;
+    EXPECT_TRUE(polish.first().value("prompt").toString().contains(assistant.instructions)) << request;
+    EXPECT_EQ(polish.first().value("personal_terms").toArray(), QJsonArray { QStringLiteral("Venkal") }) << request;
+    EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty()) << request;
+
+    // The receipt is the one every delivered dictation of this build gives.
+    const std::optional<QJsonObject> receipt = e2eOnlyReceipt(*session);
+    ASSERT_TRUE(receipt) << "one receipt";
+    e2eSay(QStringLiteral("custom assistant receipt ") + QString::fromUtf8(QJsonDocument(*receipt).toJson(QJsonDocument::Compact)));
+    EXPECT_TRUE(receipt->value("outcome").toObject().contains(QLatin1String(kE2eExpectedReceipt.outcome)))
+        << QJsonDocument(*receipt).toJson().toStdString();
+    EXPECT_EQ(receipt->value("transportState").toString(), QLatin1String(kE2eExpectedReceipt.transportState));
+    EXPECT_EQ(receipt->value("writeCount").toInt(-1), kE2eExpectedReceipt.writeCount);
+    EXPECT_EQ(receipt->value("clipboardDisposition").toString(), QLatin1String(kE2eExpectedReceipt.clipboardDisposition));
+    EXPECT_EQ(receipt->value("route").toString(), QLatin1String(kE2eExpectedReceipt.route));
+
+    // The history keeps what the user received.
+    EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
+    EXPECT_FALSE(e2eHistoryFilesHolding(e2eDataFolders(*session), corrected).isEmpty()) << "no history document holds the entry";
+    if (!HasFailure())
+        e2eSay(QStringLiteral("PASSED the custom assistant's answer arrived corrected: ") + expected);
+}
+
 // Terminals keep Ctrl+V for the program they run: a VTE terminal (lxterminal) gets the paste
 // as Ctrl+Shift+V, xterm (whose bindings paste the primary selection) gets the text typed. Its
 // program receives the text exactly once and nothing else; the user's clipboard is the user's

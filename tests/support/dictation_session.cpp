@@ -587,17 +587,32 @@ bool DictationSession::statusHudShown()
 
 QString DictationSession::dictate(const SpokenClip& clip, qint64* stopPressedAt)
 {
-    if (doubleTapControl() < 0)
-        return QStringLiteral("xdotool could not press the base shortcut");
-    if (!waitUntil([&] { return statusHudShown(); }, "the recording HUD is mapped after the double tap of Control"))
+    return dictateBetween([this] { return doubleTapControl(); }, [this] { return tapControl(); }, clip, stopPressedAt);
+}
+
+QString DictationSession::dictateWithCustomAssistant(const SpokenClip& clip, qint64* stopPressedAt)
+{
+    if (!m_options.customAssistant)
+        return QStringLiteral("the session has no custom assistant");
+    const QString keys = m_options.customAssistant->keys;
+    const auto press = [this, keys] { return pressKey(keys); };
+    return dictateBetween(press, press, clip, stopPressedAt);
+}
+
+QString DictationSession::dictateBetween(
+    const std::function<qint64()>& start, const std::function<qint64()>& stop, const SpokenClip& clip, qint64* stopPressedAt)
+{
+    if (start() < 0)
+        return QStringLiteral("xdotool could not press the shortcut that starts the recording");
+    if (!waitUntil([&] { return statusHudShown(); }, "the recording HUD is mapped after the shortcut"))
         return QStringLiteral("no recording HUD; Venkal's log:\n") + QString::fromUtf8(m_venkal->output().right(3000));
     m_microphone->play(clip.samples);
     if (!waitUntil([&] { return m_microphone->idle(); }, "the spoken clip has gone into the microphone"))
         return m_microphone->status();
     QTest::qWait(300);
-    const qint64 stopped = tapControl();
+    const qint64 stopped = stop();
     if (stopped < 0)
-        return QStringLiteral("xdotool could not tap Control");
+        return QStringLiteral("xdotool could not press the shortcut that stops the recording");
     if (stopPressedAt)
         *stopPressedAt = stopped;
     m_microphone->release();
@@ -659,7 +674,9 @@ QString DictationSession::seedSettings()
                               "</dict>\n</plist>\n")
                    .arg(QLatin1String(kSessionApiKey))
                    .toUtf8());
-    return seedDictionary();
+    if (const QString error = seedDictionary(); !error.isEmpty())
+        return error;
+    return seedCustomAssistant();
 }
 
 QString DictationSession::seedDictionary()
@@ -690,6 +707,49 @@ QString DictationSession::seedDictionary()
     defaults.synchronize();
     if (defaults.dataValue(key) != snapshot)
         return QStringLiteral("cannot store the dictionary in ") + defaults.filePath();
+    return {};
+}
+
+QString DictationSession::seedCustomAssistant()
+{
+    if (!m_options.customAssistant)
+        return {};
+    const Options::CustomAssistant& assistant = *m_options.customAssistant;
+    // A custom assistant as the program creates one, its settings in their stored form. The
+    // workspace holds nothing else: the program puts its built-in assistants back in front of
+    // it when it loads the document, as for a user who deleted them.
+    const QJsonObject agent { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("name"), assistant.name },
+        { QStringLiteral("shortcut"),
+            QJsonObject { { QStringLiteral("keyCode"), qint64(assistant.keyCode) },
+                { QStringLiteral("modifiers"), qint64(assistant.modifiers) } } },
+        { QStringLiteral("mode"), QStringLiteral("polish") }, { QStringLiteral("origin"), QStringLiteral("custom") },
+        { QStringLiteral("isBuiltIn"), false }, { QStringLiteral("summary"), QString() },
+        { QStringLiteral("instructions"), assistant.instructions }, { QStringLiteral("translationTargetLanguage"), QJsonValue() },
+        { QStringLiteral("inputLanguage"), QStringLiteral("automatic") }, { QStringLiteral("outputLength"), QStringLiteral("balanced") },
+        { QStringLiteral("enhancedPolishEnabled"), false }, { QStringLiteral("dictationMode"), QStringLiteral("fast") },
+        { QStringLiteral("remoteSyncState"), QStringLiteral("localOnly") }, { QStringLiteral("usageCount"), 0 },
+        { QStringLiteral("workflowAppsEnabled"), false }, { QStringLiteral("workflowAllowedConnectorKinds"), QJsonArray {} } };
+    const QByteArray document
+        = QJsonDocument(QJsonObject { { QStringLiteral("agents"), QJsonArray { agent } } }).toJson(QJsonDocument::Compact);
+    // The program's file store: one JSON file per storage key in "Store" inside the bundle
+    // identifier's folder of the data folder, the folder the owner's alone.
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString bundleFolder = m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QLatin1Char('/') + domain;
+    const QString store = bundleFolder + QStringLiteral("/Store");
+    if (!QDir().mkpath(store)
+        || !QFile::setPermissions(bundleFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+        || !QFile::setPermissions(store, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return QStringLiteral("cannot make ") + store;
+    const QString key = QStringLiteral("venkal.expression-workspace.v1");
+    // Under the key a start without an account reads and the scope of the account it adopts
+    // (as for the dictionary); the key's characters are all ones the store keeps in a file name.
+    for (const QString& scoped : { key, key + QStringLiteral(".session.firebase.guest-1.test") }) {
+        QFile file(store + QLatin1Char('/') + scoped + QStringLiteral(".json"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(document) != document.size()
+            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return QStringLiteral("cannot store the assistant in ") + file.fileName();
+    }
     return {};
 }
 

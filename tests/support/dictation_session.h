@@ -191,6 +191,19 @@ public:
         // account reads, and under the scope of the first guest account the session's identity
         // service signs up (the account a fresh start adopts).
         QList<std::pair<QString, QStringList>> dictionaryEntries;
+        // A custom assistant of the user's own, in polish mode with instructions of its own (its
+        // dictations go out with a custom prompt), stored before Venkal starts in the assistant
+        // workspace document the program keeps, under the same two scopes as the dictionary.
+        // Its global shortcut is stored in the program's key numbering; `keys` is the same
+        // combination for xdotool.
+        struct CustomAssistant {
+            QString name;
+            QString instructions;
+            quint32 keyCode = 0;
+            quint32 modifiers = 0;
+            QString keys;
+        };
+        std::optional<CustomAssistant> customAssistant;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -242,6 +255,8 @@ public:
     // stop tap. Empty on success, else the step that failed; `stopPressedAt` is the stop
     // press's CLOCK_MONOTONIC time in microseconds. The microphone is released after the stop.
     QString dictate(const SpokenClip& clip, qint64* stopPressedAt = nullptr);
+    // The same with the custom assistant's own shortcut, which starts and stops its recording.
+    QString dictateWithCustomAssistant(const SpokenClip& clip, qint64* stopPressedAt = nullptr);
     // How the test backend's polish functions answer from now on (FakePolishFunctions'
     // scenarios: "ok", "slow", ...); false when it refused or did not answer.
     bool setBackendScenario(const QString& scenario);
@@ -254,6 +269,10 @@ private:
     QString startVenkal();
     QString seedSettings();
     QString seedDictionary();
+    QString seedCustomAssistant();
+    // The double tap or the assistant's shortcut starts, `stop` ends the recording.
+    QString dictateBetween(const std::function<qint64()>& start, const std::function<qint64()>& stop, const SpokenClip& clip,
+        qint64* stopPressedAt);
 
     Options m_options;
     std::unique_ptr<TestDesktop> m_desktop;

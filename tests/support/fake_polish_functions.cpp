@@ -146,6 +146,7 @@ QJsonObject FakePolishFunctions::LoggedRequest::toJson() const
         { QStringLiteral("problems"), QJsonArray::fromStringList(problems) },
         { QStringLiteral("audio_path"), audioPath },
         { QStringLiteral("personal_terms"), QJsonArray::fromStringList(personalTerms) },
+        { QStringLiteral("prompt_type"), promptType }, { QStringLiteral("prompt"), prompt },
         { QStringLiteral("received_monotonic_us"), receivedMonotonicMicroseconds } };
 }
 
@@ -322,7 +323,10 @@ FakePolishFunctions::LoggedRequest FakePolishFunctions::logRequest(const QString
         if (!body.part(field))
             logged.problems << QStringLiteral("required field \"%1\" missing").arg(field);
     }
+    if (const FakeMultipartPart* prompt = body.part(QStringLiteral("prompt")))
+        logged.prompt = QString::fromUtf8(prompt->data);
     if (const FakeMultipartPart* promptType = body.part(QStringLiteral("prompt_type"))) {
+        logged.promptType = QString::fromUtf8(promptType->data);
         if (promptType->data != "buildin" && promptType->data != "custom")
             logged.problems << QStringLiteral("unknown prompt_type \"%1\"").arg(QString::fromUtf8(promptType->data));
     }
@@ -376,6 +380,10 @@ LoopbackHttpResponse FakePolishFunctions::answerV2(const VenkalFakeBackend::Func
     const std::optional<QString> dictationMode = mode ? std::optional<QString>(QString::fromUtf8(mode->data)) : std::nullopt;
     const QString requestID = QString::fromUtf8(request.header("X-Venkal-Request-ID").value_or(QByteArray()));
     QJsonObject success = v2SuccessBody(dictationMode, requestID);
+    // The expression editor rewrites with the built-in prompt only: an assistant's own
+    // instructions run as a prompt of their own, whose answer names that prompt.
+    if (logged.promptType == QLatin1String("custom"))
+        success.insert(QStringLiteral("prompt_version"), QStringLiteral("venkal_l1_custom_prompt_v1"));
     if (m_scenario.startsWith(QLatin1String("legacy_"))) {
         for (const char* key : { "prompt_version", "l1_outcome", "delivered_tier", "processing_tier", "fallback_used" })
             success.remove(QLatin1String(key));
@@ -402,7 +410,6 @@ LoopbackHttpResponse FakePolishFunctions::answerV2(const VenkalFakeBackend::Func
     const QByteArray successBody = polishFakeCompact(success);
     if (auto fault = scriptedFault(successBody))
         return *fault;
-    Q_UNUSED(logged);
     return LoopbackHttpResponse::json(200, successBody);
 }
 

@@ -41,7 +41,9 @@ struct FakeMultipartBody {
 // request is checked like the server checks it (a readable multipart body, text fields in
 // name order and "audio" last, the function's fields) and logged with its secrets redacted.
 // The answer follows the current scenario (`scenarios()` lists them):
-//   ok                      a complete answer for the dictation mode asked, echoing it and the request id
+//   ok                      a complete answer for the dictation mode asked, echoing it and the request id;
+//                           the built-in prompt answers as the expression editor, a custom prompt
+//                           (an assistant's own instructions) as a prompt of its own
 //   legacy_accepted         an answer of an older prompt with an accepted language contract
 //   legacy_rejected         the same contract refused ("delivery_eligible": false)
 //   trap_flag_text          "fast_path_used" as a string
@@ -76,6 +78,9 @@ public:
         // The protected terms the request's user profile sent ("personal_terms"), in order;
         // empty without a profile or terms.
         QStringList personalTerms;
+        // "prompt_type" ("buildin" or "custom") and the custom prompt's text, as sent.
+        QString promptType;
+        QString prompt;
         qint64 receivedMonotonicMicroseconds = 0; // CLOCK_MONOTONIC when the whole request was in
 
         QJsonObject toJson() const;

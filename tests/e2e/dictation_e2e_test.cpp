@@ -143,6 +143,20 @@ QStringList e2eTypedKeys(const QList<QJsonObject>& keyLines)
     return typed;
 }
 
+// The single-line field's texts in the order it held them, from "Note: " on, each change once.
+QStringList e2eFieldTexts(TargetApp& target)
+{
+    QStringList texts;
+    for (const QJsonObject& line : target.lines()) {
+        if (line.value("event").toString() == QLatin1String("field") && line.value("field").toString() == QLatin1String("singleLine")
+            && (texts.isEmpty() || texts.last() != line.value("text").toString()))
+            texts << line.value("text").toString();
+    }
+    while (!texts.isEmpty() && texts.first() != kE2eFieldBefore)
+        texts.removeFirst();
+    return texts;
+}
+
 bool e2eFallbackPanelShown(DictationSession& session)
 {
     for (const DesktopWindows::Placement& window : session.windows().windowsWithRole("venkal-insert-fallback-hud")) {
@@ -272,16 +286,7 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     EXPECT_TRUE(focus.strays().isEmpty()) << "the input focus left the target: " << focus.strays().join(", ").toStdString();
 
     // Exactly once, and never typed: the field goes from "Note: " to the result in one step.
-    QStringList texts;
-    for (qsizetype i = 0; i < target.lines().size(); ++i) {
-        const QJsonObject& line = target.lines().at(i);
-        if (line.value("event").toString() == QLatin1String("field") && line.value("field").toString() == QLatin1String("singleLine")
-            && (texts.isEmpty() || texts.last() != line.value("text").toString()))
-            texts << line.value("text").toString();
-    }
-    while (!texts.isEmpty() && texts.first() != kE2eFieldBefore)
-        texts.removeFirst();
-    EXPECT_EQ(texts, QStringList({ kE2eFieldBefore, expected })) << "the field's texts in order";
+    EXPECT_EQ(e2eFieldTexts(target), QStringList({ kE2eFieldBefore, expected })) << "the field's texts in order";
     const QStringList typed = e2eTypedKeys(target.keyLinesSinceMark());
     EXPECT_TRUE(typed.isEmpty()) << "keys that typed text: " << typed.join(", ").toStdString();
 
@@ -510,15 +515,7 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
                          << session->venkal().output().right(4000).toStdString();
 
     // The alias never reached the field: it went from "Note: " to the corrected text in one step.
-    QStringList texts;
-    for (const QJsonObject& line : target.lines()) {
-        if (line.value("event").toString() == QLatin1String("field") && line.value("field").toString() == QLatin1String("singleLine")
-            && (texts.isEmpty() || texts.last() != line.value("text").toString()))
-            texts << line.value("text").toString();
-    }
-    while (!texts.isEmpty() && texts.first() != kE2eFieldBefore)
-        texts.removeFirst();
-    EXPECT_EQ(texts, QStringList({ kE2eFieldBefore, expected })) << "the field's texts in order";
+    EXPECT_EQ(e2eFieldTexts(target), QStringList({ kE2eFieldBefore, expected })) << "the field's texts in order";
     const QStringList typed = e2eTypedKeys(target.keyLinesSinceMark());
     EXPECT_TRUE(typed.isEmpty()) << "keys that typed text: " << typed.join(", ").toStdString();
 

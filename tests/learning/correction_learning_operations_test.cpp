@@ -281,6 +281,33 @@ TEST_F(CorrectionLearningOperationsTest, RejectingSuppressesThePairAndDisablingW
     EXPECT_EQ(eventValues("correction_learning_consent_changed", "status"), QStringList { "disabled" });
 }
 
+TEST_F(CorrectionLearningOperationsTest, EndingTheRuntimeClearsTheGateTheQuestionAndTheCard)
+{
+    enableLearning();
+    observe({ kReceive });
+    ASSERT_TRUE(userData().pendingCorrectionLearningCandidate());
+    ASSERT_TRUE(userData().pendingCorrectionLearningCandidateExpirationTask());
+    const HubTaskHandle expiry = *userData().pendingCorrectionLearningCandidateExpirationTask();
+    CorrectionLearningPolicy gate;
+    gate.processedRequestKeys.insert({ { { kSession, 1 }, 0 }, CorrectionPair(kReceive.observed, kReceive.preferred) });
+    userData().setCorrectionLearningPolicy(gate);
+
+    // Without clearing the candidate only the gate starts afresh.
+    service->cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason::newRecording, false);
+    EXPECT_TRUE(userData().correctionLearningPolicy().processedRequestKeys.isEmpty());
+    EXPECT_TRUE(userData().pendingCorrectionLearningCandidate());
+    EXPECT_TRUE(presenter->visible);
+
+    // At termination (the hub's call without a reason): stale, and the question goes too.
+    service->cancelCorrectionLearningRuntime();
+    EXPECT_FALSE(userData().pendingCorrectionLearningCandidate());
+    EXPECT_FALSE(userData().correctionLearningHUDPendingID());
+    EXPECT_TRUE(expiry.isCancelled());
+    EXPECT_FALSE(presenter->visible);
+    // Nothing went to the review list.
+    EXPECT_TRUE(userData().dictionaryLearning().pending.isEmpty());
+}
+
 TEST_F(CorrectionLearningOperationsTest, TheConsentQuestionAtItsFirstOpportunity)
 {
     operations().presentCorrectionLearningConsent(QStringLiteral("first_opportunity"));

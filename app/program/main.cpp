@@ -3,6 +3,7 @@
 #include "app/program/startup_trace.h"
 #include "app/program/venkal_app.h"
 #include "app/program/venkal_app_delegate.h"
+#include "learning/views/dictionary_sheets.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "platform/system/heap_release.h"
 #include "platform/system/info_dictionary.h"
@@ -112,6 +113,10 @@ int main(int argc, char** argv)
     // The features above the hub hand their sheets to the windows.
     venkal::TarvoSheetFactories sheets;
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
+    // The manager's operations come with correction learning's hub operations; until then its
+    // buttons do nothing.
+    sheets.dictionaryManager = venkal::dictionary_sheets::manager({});
+    sheets.dictionaryBootstrap = venkal::dictionary_sheets::glossary(&venkal::dictionary_sheets::bootstrapActions);
     venkal::VenkalApp app(instance, std::move(sheets));
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });

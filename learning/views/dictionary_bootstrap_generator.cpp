@@ -43,7 +43,8 @@ void appendBootstrapSuggestion(QList<SuggestedDictionaryEntry>& found, const QSt
 }
 
 // "Term (v1, v2)" anywhere, and "Term = v1 / v2" or "Term: v1, v2" on a line of its own.
-void collectBootstrapSuggestions(QList<SuggestedDictionaryEntry>& found, const QString& text, const QString& reason)
+void collectBootstrapSuggestions(
+    QList<SuggestedDictionaryEntry>& found, const QString& text, const QString& reason, bool prose)
 {
     static const QRegularExpression bracketed(
         QStringLiteral("([^,，、;；\\n()（）]+?)\\s*[(（]([^()（）]+)[)）]"), QRegularExpression::UseUnicodePropertiesOption);
@@ -52,7 +53,11 @@ void collectBootstrapSuggestions(QList<SuggestedDictionaryEntry>& found, const Q
     QString rest = text;
     for (auto match = bracketed.globalMatch(text); match.hasNext();) {
         const QRegularExpressionMatch one = match.next();
-        appendBootstrapSuggestion(found, one.captured(1), one.captured(2), reason);
+        QString term = one.captured(1).trimmed();
+        // In running text the term is the word just before its variants.
+        if (prose)
+            term = term.section(QRegularExpression(QStringLiteral("\\s+")), -1);
+        appendBootstrapSuggestion(found, term, one.captured(2), reason);
         rest.replace(one.captured(0), QStringLiteral("\n"));
     }
     for (auto match = assigned.globalMatch(rest); match.hasNext();) {
@@ -64,7 +69,9 @@ void collectBootstrapSuggestions(QList<SuggestedDictionaryEntry>& found, const Q
 QSet<QString> bootstrapKeys(const QString& preferred, const QStringList& aliases)
 {
     QSet<QString> keys;
-    for (const QString& text : QStringList(aliases) << preferred) {
+    QStringList texts = aliases;
+    texts.append(preferred);
+    for (const QString& text : std::as_const(texts)) {
         const QString key = PersonalDictionaryEntry::termKey(text);
         if (!key.isEmpty())
             keys.insert(key);
@@ -87,9 +94,9 @@ QList<SuggestedDictionaryEntry> DictionaryBootstrapGenerator::localSuggestions(c
     const QString fromExamples = copy.text(QStringLiteral("根据你提供的名称与示例整理。"),
         QStringLiteral("Prepared from the names and examples you provided."));
     QList<SuggestedDictionaryEntry> found;
-    collectBootstrapSuggestions(found, input.namedTerms.trimmed(), fromVariants);
-    collectBootstrapSuggestions(found, input.contextDescription.trimmed(), fromExamples);
-    collectBootstrapSuggestions(found, input.sampleText.trimmed(), fromExamples);
+    collectBootstrapSuggestions(found, input.namedTerms.trimmed(), fromVariants, false);
+    collectBootstrapSuggestions(found, input.contextDescription.trimmed(), fromExamples, true);
+    collectBootstrapSuggestions(found, input.sampleText.trimmed(), fromExamples, true);
     return found;
 }
 

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "app/storage/json_decoding.h"
+#include "app/storage/raw_value_enum.h"
+
+#include <QHashFunctions>
+#include <QJsonObject>
 #include <QString>
+
+#include <array>
 
 namespace venkal {
 
@@ -11,6 +18,11 @@ enum class CorrectionCandidateKind {
     orthographicPreference,
 };
 
+// The stored form of a kind wherever one is persisted (review items, candidates).
+template <> struct RawValueTable<CorrectionCandidateKind> {
+    static constexpr std::array<const char*, 2> names { "contextual_correction", "orthographic_preference" };
+};
+
 // One observed-to-preferred pair learned from the user's edit of inserted text.
 struct CorrectionCandidate {
     QString observed;
@@ -18,6 +30,15 @@ struct CorrectionCandidate {
     CorrectionCandidateKind kind = CorrectionCandidateKind::contextualCorrection;
 
     bool operator==(const CorrectionCandidate&) const = default;
+
+    // {"observed", "preferred", "kind"}, all required; an unknown kind fails.
+    QJsonObject toJson() const;
+    static JsonResult<CorrectionCandidate> fromJson(const QJsonValue& value, const QString& path = {});
 };
+
+inline size_t qHash(const CorrectionCandidate& candidate, size_t seed = 0)
+{
+    return qHashMulti(seed, candidate.observed, candidate.preferred, static_cast<int>(candidate.kind));
+}
 
 }  // namespace venkal

@@ -10,9 +10,6 @@
 
 namespace venkal {
 
-template <> struct RawValueTable<CorrectionCandidateKind> {
-    static constexpr std::array<const char*, 2> names { "contextual_correction", "orthographic_preference" };
-};
 template <> struct RawValueTable<DictionaryLearningPendingSource> {
     static constexpr std::array<const char*, 2> names { "observation", "history" };
 };

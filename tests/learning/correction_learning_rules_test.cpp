@@ -1,5 +1,5 @@
 #include "learning/correction_learning_auto_update_eligibility.h"
-#include "learning/correction_learning_local_mutation_coordinator.h"
+#include "learning/correction/correction_learning_local_mutation_coordinator.h"
 
 #include <gtest/gtest.h>
 

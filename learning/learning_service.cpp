@@ -8,6 +8,8 @@
 #include "app/learning/personal_dictionary_store.h"
 #include "learning/cards/learning_card_lifecycle.h"
 #include "learning/correction/correction_learning_store.h"
+#include "learning/correction_learning_operations.h"
+#include "learning/correction_learning_presenter.h"
 #include "learning/dictionary/dictionary_learning_model.h"
 #include "learning/dictionary/dictionary_learning_state_store.h"
 
@@ -23,11 +25,20 @@ void LearningService::attach(AppState& hub)
     m_evidenceStore = std::make_unique<CorrectionLearningStore>(hub.standardDefaults());
     m_learningStateStore = std::make_unique<DictionaryLearningStateStore>(hub.standardDefaults(), hub.fileStore());
     m_dictionaryLearning = std::make_unique<DictionaryLearningModel>(hub.userData(), *m_learningStateStore);
+    m_correctionLearning = std::make_unique<CorrectionLearningOperations>(hub, *m_evidenceStore, *m_dictionaryLearning);
+    m_correctionLearning->setPresenter(m_presenter.get());
     hub.registerScopedStore(&m_evidenceStore->storage());
     hub.registerScopedStore(&m_learningStateStore->storage());
 }
 
-void LearningService::loadScopedData(const QDateTime& now)
+void LearningService::setCorrectionLearningPresenter(std::unique_ptr<CorrectionLearningPresenter> presenter)
+{
+    m_presenter = std::move(presenter);
+    if (m_correctionLearning)
+        m_correctionLearning->setPresenter(m_presenter.get());
+}
+
+void LearningService::loadScopedData(const QDateTime& now, bool purgesOrphanEvidence)
 {
     if (!m_hub)
         return;
@@ -37,7 +48,10 @@ void LearningService::loadScopedData(const QDateTime& now)
     const QList<PersonalDictionaryEntry> sorted
         = scoped_user_data_reload::sortedPersonalDictionaryEntries(PersonalDictionaryMergePolicy::normalized(loaded));
     userData.setPersonalDictionaryEntries(sorted);
-    userData.setCorrectionLearningSnapshot(m_evidenceStore->load());
+    if (purgesOrphanEvidence)
+        m_correctionLearning->reloadCorrectionLearningEvidence(sorted);
+    else
+        userData.setCorrectionLearningSnapshot(m_evidenceStore->load());
     m_dictionaryLearning->reload(sorted, userData.correctionLearningSnapshot(), now);
     // The store reports a failed save itself.
     if (sorted != loaded)
@@ -46,19 +60,44 @@ void LearningService::loadScopedData(const QDateTime& now)
 
 void LearningService::loadAtStartup(const QDateTime& now)
 {
-    loadScopedData(now);
+    loadScopedData(now, false);
 }
 
 void LearningService::reloadScopedUserData(const QDateTime& now)
 {
-    loadScopedData(now);
+    loadScopedData(now, true);
 }
 
 void LearningService::cancelCorrectionLearningRuntime()
 {
-    // The observation of corrections is not part of this build; its gate starts afresh.
-    if (m_hub)
-        m_hub->userData().setCorrectionLearningPolicy(CorrectionLearningPolicy::empty());
+    cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason::stale, true);
+}
+
+void LearningService::cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate)
+{
+    if (m_correctionLearning)
+        m_correctionLearning->cancelCorrectionLearningRuntime(reason, clearsCandidate);
+}
+
+void LearningService::presentCorrectionLearningConsent(const QString& source)
+{
+    if (m_correctionLearning)
+        m_correctionLearning->presentCorrectionLearningConsent(source);
+}
+
+void LearningService::handleCorrectionLearningCandidates(
+    const CorrectionObservationIdentity& identity, const QList<CorrectionCandidate>& candidates)
+{
+    if (m_correctionLearning && !candidates.isEmpty())
+        m_correctionLearning->handleCorrectionLearningCandidates(identity, candidates);
+}
+
+HistoryWordCorrectionResult LearningService::saveHistoryWordCorrection(
+    const QUuid& entryID, const QString& observed, const QString& preferred)
+{
+    if (!m_correctionLearning)
+        return { HistoryWordCorrectionResult::Kind::failed, {} };
+    return m_correctionLearning->saveHistoryWordCorrection(entryID, observed, preferred);
 }
 
 void LearningService::recordDictionaryUsage(const QSet<QString>& termKeys, const QDateTime& at)

@@ -7,6 +7,8 @@
 
 namespace venkal {
 
+class CorrectionLearningOperations;
+class CorrectionLearningPresenter;
 class CorrectionLearningStore;
 class DictionaryLearningModel;
 class DictionaryLearningStateStore;
@@ -23,7 +25,14 @@ public:
     void attach(AppState& hub) override;
     void loadAtStartup(const QDateTime& now) override;
     void reloadScopedUserData(const QDateTime& now) override;
+    // At termination: as for a stale runtime, the waiting question and the card go too.
     void cancelCorrectionLearningRuntime() override;
+    void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate) override;
+    void presentCorrectionLearningConsent(const QString& source) override;
+    void handleCorrectionLearningCandidates(
+        const CorrectionObservationIdentity& identity, const QList<CorrectionCandidate>& candidates) override;
+    HistoryWordCorrectionResult saveHistoryWordCorrection(
+        const QUuid& entryID, const QString& observed, const QString& preferred) override;
     void stopLearningCardSpeech() override { }
     void invalidateLearningCardRequests() override { }
     void recordDictionaryUsage(const QSet<QString>& termKeys, const QDateTime& at) override;
@@ -36,17 +45,25 @@ public:
     CorrectionLearningStore& evidenceStore() const { return *m_evidenceStore; }
     DictionaryLearningStateStore& learningStateStore() const { return *m_learningStateStore; }
     DictionaryLearningModel& dictionaryLearning() const { return *m_dictionaryLearning; }
+    // The hub's operations of correction learning and the dictionary manager; made by attach.
+    CorrectionLearningOperations& correctionLearning() const { return *m_correctionLearning; }
+    // The card and the dictionary manager window, handed over by the program; kept for the
+    // service's life.
+    void setCorrectionLearningPresenter(std::unique_ptr<CorrectionLearningPresenter> presenter);
 
 private:
     // Steps 5 to 7 and 18: the dictionary normalized and sorted (saved back when that changed
-    // it), the evidence, then the learning state pruned against both.
-    void loadScopedData(const QDateTime& now);
+    // it), the evidence (after an account change with the orphans of other entries purged),
+    // then the learning state pruned against both.
+    void loadScopedData(const QDateTime& now, bool purgesOrphanEvidence);
 
     AppState* m_hub = nullptr;
     std::unique_ptr<CorrectionLearningStore> m_evidenceStore;
     std::unique_ptr<DictionaryLearningStateStore> m_learningStateStore;
     std::unique_ptr<DictionaryLearningModel> m_dictionaryLearning;
     PersonalTermSelector m_selector;
+    std::unique_ptr<CorrectionLearningPresenter> m_presenter;
+    std::unique_ptr<CorrectionLearningOperations> m_correctionLearning;
 };
 
 } // namespace venkal

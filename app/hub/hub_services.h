@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/learning/correction_candidate.h"
 #include "app/learning/correction_observation_cancellation_reason.h"
+#include "app/learning/correction_observation_identity.h"
+#include "app/learning/history_word_correction.h"
 #include "app/learning/learning_card_requests.h"
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/learning/personal_term_selection_context.h"
@@ -148,11 +151,33 @@ public:
         Q_UNUSED(limit);
         return {};
     }
-    // Ends the observation of a correction in progress for the given reason.
+    // Ends the observation of a correction in progress for the given reason: the confirmation
+    // gate starts afresh and, with `clearsCandidate`, the waiting question and its card go.
     virtual void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate)
     {
         Q_UNUSED(reason);
         Q_UNUSED(clearsCandidate);
+    }
+    // The one-time question whether correction learning may run ("first_opportunity": right
+    // after a confirmed delivery).
+    virtual void presentCorrectionLearningConsent(const QString& source) { Q_UNUSED(source); }
+    // One settled observation's candidates, in extraction order; learned, asked about or
+    // deferred while correction learning is on and the observation's delivery context is set.
+    virtual void handleCorrectionLearningCandidates(
+        const CorrectionObservationIdentity& identity, const QList<CorrectionCandidate>& candidates)
+    {
+        Q_UNUSED(identity);
+        Q_UNUSED(candidates);
+    }
+    // A word fixed by hand in a history entry, learned whatever the consent. Without the
+    // feature nothing is stored.
+    virtual HistoryWordCorrectionResult saveHistoryWordCorrection(
+        const QUuid& entryID, const QString& observed, const QString& preferred)
+    {
+        Q_UNUSED(entryID);
+        Q_UNUSED(observed);
+        Q_UNUSED(preferred);
+        return { HistoryWordCorrectionResult::Kind::failed, {} };
     }
     // Makes the hub's table of learning-card requests in flight, once, on first use, with the
     // two notices the hub listens to: every request dropped, and the entries still waiting.

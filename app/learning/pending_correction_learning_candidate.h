@@ -2,6 +2,7 @@
 
 #include "app/learning/correction_candidate.h"
 #include "app/learning/correction_learning_delivery_context.h"
+#include "app/learning/correction_observation_identity.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -12,6 +13,8 @@ namespace venkal {
 struct PendingCorrectionLearningCandidate {
     // Fresh for this question; the panel's buttons and the expiry refer to it.
     QUuid id;
+    // The observation that produced the candidate.
+    CorrectionObservationIdentity identity;
     // The candidate's position in its observation's candidate list.
     int candidateIndex = 0;
     CorrectionCandidate candidate;

@@ -26,6 +26,8 @@
 #include "audio/audio_recorder.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/desktop_selection_readers.h"
+#include "home/history/history_word_correction_planner.h"
+#include "learning/correction_learning_operations.h"
 #include "learning/learning_service.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
@@ -125,7 +127,9 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     services.recording = std::move(anchorService);
     services.recordingControl = std::move(control);
     services.admission = std::make_unique<LiveAdmissionHubService>();
-    services.learning = std::make_unique<LearningService>();
+    auto learning = std::make_unique<LearningService>();
+    LearningService* learningService = learning.get();
+    services.learning = std::move(learning);
     // The AI features' live backend clients; the hub makes each from these on its first read.
     services.backendClients = std::make_unique<LiveBackendClientsHubService>();
     // Result-time delivery writes into the focused field through the hub's injector.
@@ -138,6 +142,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
     homeService->attach(*m_appState);
+    // A history word fix is checked by the history's planner before correction learning stores it.
+    learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

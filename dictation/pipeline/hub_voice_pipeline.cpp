@@ -284,6 +284,23 @@ public:
     {
         m_hub.consumeTranslationLearning(result, session, recordingDuration);
     }
+    // Correction learning's consent. The observation of a written field is not in this build,
+    // so no write-back is ever registered for one.
+    bool correctionLearningConsentEnabled() const override
+    {
+        return ExpressionInputPreferences::of(m_hub.userData().workspace()).correctionLearningConsent
+            == CorrectionLearningConsent::enabled;
+    }
+    bool correctionLearningConsentNotAsked() const override
+    {
+        return ExpressionInputPreferences::of(m_hub.userData().workspace()).correctionLearningConsent
+            == CorrectionLearningConsent::notAsked;
+    }
+    void presentCorrectionLearningConsent() override
+    {
+        if (LearningHubService* learning = m_hub.services().learning.get())
+            learning->presentCorrectionLearningConsent(QStringLiteral("first_opportunity"));
+    }
     void setLastTranscript(const QString& text) override { m_hub.recording().setLastTranscript(text); }
     void setLastCorrectedTranscript(const QString& text) override { m_hub.recording().setLastCorrectedTranscript(text); }
 

@@ -1,0 +1,374 @@
+// Correction learning as the hub's operations, over the real stores of a hub: one
+// observation's candidates, the waiting question, undo, the dictionary manager's changes and
+// the history word fix.
+#include "learning/correction_learning_operations.h"
+
+#include "app/assistants/expression_history_entry.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/learning/personal_dictionary_store.h"
+#include "app/localization/venkal_copy.h"
+#include "app/shell/runtime_status_model.h"
+#include "home/history/history_word_correction_planner.h"
+#include "learning/correction/correction_learning_store.h"
+#include "learning/dictionary/dictionary_learning_model.h"
+#include "learning/learning_service.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "tests/app/hub_test_environment.h"
+#include "tests/learning/recording_correction_learning_presenter.h"
+#include "tests/support/recording_analytics_service.h"
+#include "tests/support/test_wait.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace venkal {
+namespace {
+
+using Kind = CorrectionCandidateKind;
+using namespace correction_learning_card;
+
+const QUuid kSession = QUuid::fromString(QStringLiteral("{5e550000-0000-0000-0000-000000000001}"));
+
+class CorrectionLearningOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
+        env.analytics = analytics;
+        HubServices services;
+        auto learning = std::make_unique<LearningService>();
+        service = learning.get();
+        services.learning = std::move(learning);
+        hub = std::make_unique<AppState>(std::move(env), std::move(services));
+        auto recording = std::make_unique<RecordingCorrectionLearningPresenter>();
+        presenter = recording.get();
+        service->setCorrectionLearningPresenter(std::move(recording));
+        operations().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
+    }
+
+    CorrectionLearningOperations& operations() { return service->correctionLearning(); }
+    HubUserDataState& userData() { return hub->userData(); }
+
+    void enableLearning(CorrectionLearningConsent consent = CorrectionLearningConsent::enabled)
+    {
+        ExpressionInputPreferences preferences = ExpressionInputPreferences::of(userData().workspace());
+        preferences.correctionLearningConsent = consent;
+        userData().setWorkspace(preferences.storedIn(userData().workspace()));
+        userData().setActiveCorrectionLearningDeliveryContext(
+            CorrectionLearningDeliveryContext { QStringLiteral("org.example.mail"), QStringLiteral("Mail"), QStringLiteral("email") });
+        analytics->events.clear();
+    }
+
+    void observe(const QList<CorrectionCandidate>& candidates, quint64 generation = 1)
+    {
+        operations().handleCorrectionLearningCandidates({ QUuid::createUuid(), { kSession, generation } }, candidates);
+    }
+
+    QStringList eventValues(const QString& name, const QString& key) const
+    {
+        QStringList values;
+        for (const auto& event : analytics->events) {
+            if (event.name == name)
+                values.append(event.parameters.count(key) ? event.parameters.at(key).text : QString());
+        }
+        return values;
+    }
+
+    QString status() const { return hub->runtimeStatus().statusMessage(); }
+
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    QTemporaryDir storeDir;
+    LifecycleNotices lifecycle;
+    std::shared_ptr<testing::RecordingAnalyticsService> analytics = std::make_shared<testing::RecordingAnalyticsService>();
+    std::unique_ptr<AppState> hub;
+    LearningService* service = nullptr;
+    RecordingCorrectionLearningPresenter* presenter = nullptr;
+};
+
+const CorrectionCandidate kIphone { QStringLiteral("iphone"), QStringLiteral("iPhone"), Kind::orthographicPreference };
+const CorrectionCandidate kEmail { QStringLiteral("e-mail"), QStringLiteral("email"), Kind::orthographicPreference };
+const CorrectionCandidate kReceive { QStringLiteral("recieve"), QStringLiteral("receive"), Kind::contextualCorrection };
+const CorrectionCandidate kAddress { QStringLiteral("adress"), QStringLiteral("address"), Kind::contextualCorrection };
+
+TEST_F(CorrectionLearningOperationsTest, NothingHappensWithoutConsentOrDeliveryContext)
+{
+    for (const CorrectionLearningConsent consent : { CorrectionLearningConsent::notAsked, CorrectionLearningConsent::disabled }) {
+        enableLearning(consent);
+        observe({ kIphone, kReceive });
+    }
+    enableLearning();
+    userData().setActiveCorrectionLearningDeliveryContext(std::nullopt);
+    observe({ kIphone, kReceive });
+    EXPECT_TRUE(userData().personalDictionaryEntries().isEmpty());
+    EXPECT_TRUE(analytics->events.isEmpty());
+    EXPECT_TRUE(presenter->shown.isEmpty());
+    EXPECT_TRUE(userData().dictionaryLearning().pending.isEmpty());
+}
+
+TEST_F(CorrectionLearningOperationsTest, AutomaticCommitsOfferOneUndoThatRestoresBothStores)
+{
+    enableLearning();
+    observe({ kIphone, kEmail });
+    ASSERT_EQ(userData().personalDictionaryEntries().size(), 2);
+    EXPECT_EQ(eventValues("correction_auto_learning_finished", "result"), (QStringList { "applied", "applied" }));
+    EXPECT_EQ(eventValues("personal_dictionary_learning_changed", "action"), (QStringList { "auto_saved", "auto_saved" }));
+    EXPECT_EQ(hub->personalDictionaryStore().load(), userData().personalDictionaryEntries());
+    EXPECT_EQ(service->evidenceStore().load().records.size(), 2);
+
+    // One undo offer, naming the second candidate.
+    ASSERT_EQ(presenter->shown.size(), 1);
+    ASSERT_NE(presenter->last<Updated>(), nullptr);
+    const Updated updated = *presenter->last<Updated>();
+    EXPECT_EQ(updated.candidate, kEmail);
+    updated.onUndo();
+    EXPECT_TRUE(userData().personalDictionaryEntries().isEmpty());
+    EXPECT_TRUE(hub->personalDictionaryStore().load().isEmpty());
+    const CorrectionLearningSnapshot evidence = service->evidenceStore().load();
+    EXPECT_TRUE(evidence.records.isEmpty());
+    EXPECT_EQ(evidence.revision, 3u); // two commits, then the undo under a revision of its own
+    EXPECT_EQ(userData().correctionLearningSnapshot(), evidence);
+    EXPECT_FALSE(presenter->visible);
+}
+
+TEST_F(CorrectionLearningOperationsTest, NoQuestionOnceSomethingWasLearnedAutomatically)
+{
+    enableLearning();
+    observe({ kIphone, kReceive });
+    EXPECT_FALSE(userData().pendingCorrectionLearningCandidate());
+    ASSERT_EQ(userData().dictionaryLearning().pending.size(), 1);
+    EXPECT_EQ(userData().dictionaryLearning().pending.first().observed, kReceive.observed);
+    EXPECT_EQ(userData().dictionaryLearning().pending.first().dictationID, kSession);
+    EXPECT_EQ(eventValues("correction_candidate_decided", "decision"), QStringList { "deferred" });
+    EXPECT_EQ(eventValues("correction_candidate_decided", "confirmation_stage"), QStringList { "first" });
+    ASSERT_NE(presenter->last<Updated>(), nullptr); // the settlement's undo
+    EXPECT_EQ(presenter->last<Updated>()->candidate, kIphone);
+}
+
+TEST_F(CorrectionLearningOperationsTest, AsksAtMostOneQuestionAndMovesAnOlderOneToTheReviewList)
+{
+    enableLearning();
+    observe({ kReceive, kAddress });
+    const auto first = userData().pendingCorrectionLearningCandidate();
+    ASSERT_TRUE(first);
+    ASSERT_NE(presenter->last<Candidate>(), nullptr);
+    // A copy: the presenter's list grows with every show.
+    const Candidate firstCard = *presenter->last<Candidate>();
+    const Candidate* card = &firstCard;
+    EXPECT_EQ(card->candidate, kReceive);
+    EXPECT_EQ(card->stage, 1);
+    EXPECT_EQ(card->additionalPendingCount, 1);
+    EXPECT_EQ(card->destinationAppDisplayName, QStringLiteral("Mail"));
+    EXPECT_EQ(userData().correctionLearningHUDPendingID(), first->id);
+    EXPECT_EQ(userData().dictionaryLearning().pending.size(), 1); // the deferred "adress"
+
+    const CorrectionCandidate wierd { QStringLiteral("wierd"), QStringLiteral("weird"), Kind::contextualCorrection };
+    observe({ wierd }, 2);
+    const auto second = userData().pendingCorrectionLearningCandidate();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->candidate, wierd);
+    EXPECT_EQ(userData().dictionaryLearning().pending.size(), 2);
+    EXPECT_EQ(userData().dictionaryLearning().pending.first().observed, kReceive.observed);
+
+    // Remember learns it and offers its undo; the stale button of the first card does nothing.
+    card->onRemember();
+    EXPECT_TRUE(userData().personalDictionaryEntries().isEmpty());
+    const Candidate secondCard = *presenter->last<Candidate>();
+    secondCard.onRemember();
+    ASSERT_EQ(userData().personalDictionaryEntries().size(), 1);
+    EXPECT_EQ(userData().personalDictionaryEntries().first().preferred, QStringLiteral("weird"));
+    EXPECT_FALSE(userData().pendingCorrectionLearningCandidate());
+    ASSERT_NE(presenter->last<Updated>(), nullptr);
+    const Updated undoCard = *presenter->last<Updated>();
+    undoCard.onUndo();
+    EXPECT_TRUE(userData().personalDictionaryEntries().isEmpty());
+    EXPECT_TRUE(hub->personalDictionaryStore().load().isEmpty());
+}
+
+TEST_F(CorrectionLearningOperationsTest, AnUnansweredQuestionExpiresIntoTheReviewList)
+{
+    enableLearning();
+    operations().setCandidateExpiryDelay(std::chrono::milliseconds(20));
+    observe({ kReceive });
+    ASSERT_TRUE(userData().pendingCorrectionLearningCandidate());
+    ASSERT_TRUE(testing::waitUntil([&] { return !userData().pendingCorrectionLearningCandidate(); }, "the question expired"));
+    EXPECT_EQ(userData().dictionaryLearning().pending.size(), 1);
+    EXPECT_FALSE(presenter->visible);
+}
+
+TEST_F(CorrectionLearningOperationsTest, RejectingSuppressesThePairAndDisablingWithdrawsConsent)
+{
+    enableLearning();
+    observe({ kReceive });
+    const Candidate rejected = *presenter->last<Candidate>();
+    rejected.onReject();
+    EXPECT_TRUE(userData().dictionaryLearning().isSuppressed(kReceive));
+    observe({ kReceive }, 2);
+    EXPECT_FALSE(userData().pendingCorrectionLearningCandidate());
+
+    observe({ kAddress }, 3);
+    const Candidate disabled = *presenter->last<Candidate>();
+    disabled.onDisable();
+    EXPECT_EQ(operations().correctionLearningConsent(), CorrectionLearningConsent::disabled);
+    EXPECT_FALSE(userData().pendingCorrectionLearningCandidate());
+    EXPECT_EQ(eventValues("correction_learning_consent_changed", "status"), QStringList { "disabled" });
+}
+
+TEST_F(CorrectionLearningOperationsTest, TheConsentQuestionAtItsFirstOpportunity)
+{
+    operations().presentCorrectionLearningConsent(QStringLiteral("first_opportunity"));
+    ASSERT_NE(presenter->last<Consent>(), nullptr);
+    const Consent first = *presenter->last<Consent>();
+    first.onNotNow();
+    EXPECT_EQ(operations().correctionLearningConsent(), CorrectionLearningConsent::disabled);
+    operations().presentCorrectionLearningConsent(QStringLiteral("settings"));
+    const Consent second = *presenter->last<Consent>();
+    second.onNotNow();
+    EXPECT_EQ(operations().correctionLearningConsent(), CorrectionLearningConsent::disabled);
+    second.onEnable();
+    EXPECT_EQ(operations().correctionLearningConsent(), CorrectionLearningConsent::enabled);
+    EXPECT_FALSE(presenter->visible);
+}
+
+TEST_F(CorrectionLearningOperationsTest, AnUncertainResultSetsTheFlagAndOpensTheManager)
+{
+    const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), QStringLiteral("the"),
+        { QStringLiteral("teh") }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+        PersonalDictionaryApplicationMode::contextualCandidate);
+    userData().setPersonalDictionaryEntries({ learned });
+    userData().setCorrectionLearningSnapshot({ { { learned.id, CorrectionPair(QStringLiteral("teh"), QStringLiteral("the")),
+                                                  1, hub->currentTime(), std::nullopt, std::nullopt } },
+        std::numeric_limits<quint64>::max() });
+    operations().resetCorrectionLearningEvidence();
+    EXPECT_TRUE(userData().correctionLearningMutationOutcomeUnknown());
+    EXPECT_EQ(status(), VenkalCopy(InterfaceLanguage::english).correctionLearningOutcomeUnknown());
+    EXPECT_EQ(presenter->managerOpenCount, 1);
+}
+
+TEST_F(CorrectionLearningOperationsTest, AReloadPurgesEvidenceOfEntriesNoLongerThere)
+{
+    const PersonalDictionaryEntry kept = PersonalDictionaryEntry::make(QUuid::createUuid(), QStringLiteral("the"),
+        { QStringLiteral("teh") }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+        PersonalDictionaryApplicationMode::contextualCandidate);
+    auto record = [&](const QUuid& entry) {
+        return CorrectionLearningRecord { entry, CorrectionPair(QStringLiteral("teh"), QStringLiteral("the")), 1,
+            hub->currentTime(), std::nullopt, std::nullopt };
+    };
+    ASSERT_TRUE(service->evidenceStore().save({ { record(kept.id) }, 7 }));
+    userData().setCorrectionLearningMutationOutcomeUnknown(true);
+    operations().reloadCorrectionLearningEvidence({ kept });
+    EXPECT_EQ(userData().correctionLearningSnapshot().revision, 7u);
+    EXPECT_FALSE(userData().correctionLearningMutationOutcomeUnknown());
+
+    ASSERT_TRUE(service->evidenceStore().save({ { record(kept.id), record(QUuid::createUuid()) }, 7 }));
+    operations().reloadCorrectionLearningEvidence({ kept });
+    const CorrectionLearningSnapshot stored = service->evidenceStore().load();
+    EXPECT_EQ(stored, (CorrectionLearningSnapshot { { record(kept.id) }, 8 }));
+    EXPECT_EQ(userData().correctionLearningSnapshot(), stored);
+}
+
+TEST_F(CorrectionLearningOperationsTest, RemovingALearnedEntryNeverSuggestsItsTermAgain)
+{
+    enableLearning();
+    observe({ kIphone });
+    const QUuid id = userData().personalDictionaryEntries().first().id;
+    analytics->events.clear();
+    operations().removePersonalDictionaryEntry(QUuid::createUuid(), QStringLiteral("dictionary_manager_sheet"));
+    EXPECT_TRUE(analytics->events.isEmpty());
+    operations().removePersonalDictionaryEntry(id, QStringLiteral("dictionary_manager_sheet"));
+    EXPECT_TRUE(hub->personalDictionaryStore().load().isEmpty());
+    EXPECT_TRUE(service->evidenceStore().load().records.isEmpty());
+    EXPECT_EQ(eventValues("dictionary_entry_deleted", "entry_type"), QStringList { "correction_rule" });
+    EXPECT_TRUE(userData().dictionaryLearning().isSuppressed(kIphone));
+    EXPECT_EQ(status(), QStringLiteral("Personal dictionary entry removed."));
+}
+
+TEST_F(CorrectionLearningOperationsTest, UpdatingALearnedEntryDropsItsEvidence)
+{
+    enableLearning();
+    observe({ kIphone });
+    const PersonalDictionaryEntry learned = userData().personalDictionaryEntries().first();
+    EXPECT_EQ(operations().correctionLearningConfirmationCount(learned.id), 1);
+    EXPECT_TRUE(operations().updatePersonalDictionaryEntry(learned.id, QStringLiteral("iPhone "),
+        QStringLiteral("ifone， aiphone；ai fone\n"), QString(), PersonalDictionaryApplicationMode::protectedTerm,
+        QStringLiteral("dictionary_manager_sheet")));
+    EXPECT_EQ(userData().personalDictionaryEntries().first().aliases,
+        (QStringList { "ifone", QStringLiteral("aiphone；ai fone") }));
+    EXPECT_EQ(operations().correctionLearningConfirmationCount(learned.id), 0);
+    EXPECT_TRUE(service->evidenceStore().load().records.isEmpty());
+    EXPECT_EQ(status(), QStringLiteral("Updated personal dictionary entry for iPhone."));
+
+    EXPECT_FALSE(operations().updatePersonalDictionaryEntry(learned.id, QStringLiteral("  "), QString(), QString(),
+        PersonalDictionaryApplicationMode::protectedTerm, QStringLiteral("dictionary_manager_sheet")));
+    EXPECT_EQ(status(), QStringLiteral("Unable to save this dictionary entry. Check the input and try again."));
+}
+
+class HistoryWordFixTest : public CorrectionLearningOperationsTest {
+protected:
+    QUuid addHistoryEntry(const QString& output)
+    {
+        ExpressionHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.createdAt = hub->currentTime();
+        entry.otherFields.insert(QStringLiteral("outputText"), output);
+        hub->setRecentExpressions({ entry });
+        return entry.id;
+    }
+    using Result = HistoryWordCorrectionResult::Kind;
+};
+
+TEST_F(HistoryWordFixTest, LearnsWhateverTheConsentAndOnlyOncePerEntry)
+{
+    enableLearning(CorrectionLearningConsent::disabled);
+    const QUuid entry = addHistoryEntry(QStringLiteral("Please send the file to Kubernetis today."));
+    EXPECT_EQ(operations().saveHistoryWordCorrection(QUuid::createUuid(), "Kubernetis", "Kubernetes").kind, Result::failed);
+    EXPECT_EQ(operations().saveHistoryWordCorrection(entry, " Kubernetis ", "Kubernetes").kind, Result::saved);
+    ASSERT_EQ(userData().personalDictionaryEntries().size(), 1);
+    const CorrectionLearningSnapshot evidence = userData().correctionLearningSnapshot();
+    ASSERT_EQ(evidence.records.size(), 1);
+    EXPECT_EQ(evidence.records.first().confirmedDictationIDs, QList<QUuid> { entry });
+    ASSERT_NE(presenter->last<Updated>(), nullptr);
+    EXPECT_EQ(eventValues("correction_candidate_decided", "source"), QStringList { "history" });
+
+    // The same fix again: the evidence already counts this entry.
+    analytics->events.clear();
+    EXPECT_EQ(operations().saveHistoryWordCorrection(entry, "Kubernetis", "Kubernetes").kind, Result::saved);
+    EXPECT_EQ(userData().correctionLearningSnapshot(), evidence);
+    EXPECT_TRUE(analytics->events.isEmpty());
+}
+
+TEST_F(HistoryWordFixTest, RefusalsAndConflicts)
+{
+    const QUuid entry = addHistoryEntry(QStringLiteral("meet teh team at 10"));
+    struct Case {
+        const char* observed;
+        const char* preferred;
+        HistoryWordCorrectionValidation::Kind expected;
+    };
+    for (const Case& c : { Case { " ", "the", HistoryWordCorrectionValidation::Kind::empty },
+             Case { "teh", " teh ", HistoryWordCorrectionValidation::Kind::unchanged },
+             Case { "te", "the", HistoryWordCorrectionValidation::Kind::notInText },
+             Case { "10", "11", HistoryWordCorrectionValidation::Kind::inadmissible } }) {
+        SCOPED_TRACE(c.observed);
+        const HistoryWordCorrectionResult result = operations().saveHistoryWordCorrection(entry, c.observed, c.preferred);
+        EXPECT_EQ(result.kind, Result::invalid);
+        EXPECT_EQ(result.validation.kind, c.expected);
+    }
+    EXPECT_TRUE(userData().personalDictionaryEntries().isEmpty());
+
+    // "teh" already maps to another spelling: reported in the status line, answered `failed`.
+    const PersonalDictionaryEntry other = PersonalDictionaryEntry::make(QUuid::createUuid(), QStringLiteral("tech"),
+        { QStringLiteral("teh") }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+        PersonalDictionaryApplicationMode::contextualCandidate);
+    userData().setPersonalDictionaryEntries({ other });
+    EXPECT_EQ(operations().saveHistoryWordCorrection(entry, "teh", "the").kind, Result::failed);
+    EXPECT_EQ(status(),
+        QStringLiteral("This correction conflicts with an existing memory. Review Correction Memory before saving."));
+    EXPECT_EQ(userData().personalDictionaryEntries(), QList<PersonalDictionaryEntry> { other });
+}
+
+} // namespace
+} // namespace venkal

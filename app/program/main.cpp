@@ -113,9 +113,6 @@ int main(int argc, char** argv)
     // The features above the hub hand their sheets to the windows.
     venkal::TarvoSheetFactories sheets;
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
-    // The manager's operations come with correction learning's hub operations; until then its
-    // buttons do nothing.
-    sheets.dictionaryManager = venkal::dictionary_sheets::manager({});
     sheets.dictionaryBootstrap = venkal::dictionary_sheets::glossary(&venkal::dictionary_sheets::bootstrapActions);
     venkal::VenkalApp app(instance, std::move(sheets));
     app.delegate().openURLs(urls);

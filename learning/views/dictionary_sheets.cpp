@@ -4,6 +4,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/text_rewrite_config.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "learning/correction_learning_operations.h"
 #include "learning/views/dictionary_bootstrap_generator.h"
 #include "learning/views/dictionary_bootstrap_sheet_widget.h"
 #include "learning/views/dictionary_sheet_window.h"
@@ -82,6 +83,46 @@ TarvoSheetFactories::Maker glossary(BootstrapActionsMaker actions)
         shown->appeared();
         return sheet;
     };
+}
+
+PersonalDictionaryManagerActions managerActions(CorrectionLearningOperations& operations)
+{
+    QPointer<CorrectionLearningOperations> held(&operations);
+    PersonalDictionaryManagerActions actions;
+    actions.addEntry = [held](const QString& preferred, const QString& aliases, const QString& domain,
+                           const QString& surface, const QString& entrySource) {
+        return held && held->addPersonalDictionaryEntry(preferred, aliases, domain, surface, entrySource);
+    };
+    actions.updateEntry = [held](const QUuid& id, const QString& preferred, const QString& aliases, const QString& domain,
+                              PersonalDictionaryApplicationMode mode, const QString& surface) {
+        return held && held->updatePersonalDictionaryEntry(id, preferred, aliases, domain, mode, surface);
+    };
+    actions.removeEntry = [held](const QUuid& id, const QString& surface) {
+        if (held)
+            held->removePersonalDictionaryEntry(id, surface);
+    };
+    actions.removeEntries = [held](const QSet<QUuid>& ids, const QString& surface) {
+        if (held)
+            held->removePersonalDictionaryEntries(ids, surface);
+    };
+    actions.resetEvidence = [held] {
+        if (held)
+            held->resetCorrectionLearningEvidence();
+    };
+    actions.rememberAllPending = [held] {
+        if (held)
+            held->rememberAllPendingDictionaryItems();
+    };
+    actions.rememberPending = [held](const QUuid& id) {
+        if (held)
+            held->rememberPendingDictionaryItem(id);
+    };
+    actions.removePending = [held](const QUuid& id) {
+        if (held)
+            held->removePendingDictionaryItem(id);
+    };
+    actions.confirmationCount = [held](const QUuid& id) { return held ? held->correctionLearningConfirmationCount(id) : 0; };
+    return actions;
 }
 
 DictionaryBootstrapActions bootstrapActions(AppState& state)

@@ -9,6 +9,7 @@
 namespace venkal {
 
 class AppState;
+class CorrectionLearningOperations;
 
 // The makers the program hands the main window for the two dictionary sheets, each presented
 // window-modal from the root view's flags and reporting its end back to the root view.
@@ -21,6 +22,9 @@ using BootstrapActionsMaker = std::function<DictionaryBootstrapActions(AppState&
 TarvoSheetFactories::Maker manager(ManagerActionsMaker actions);
 // The glossary builder, at ideal width 760 and at least 720 high.
 TarvoSheetFactories::Maker glossary(BootstrapActionsMaker actions);
+
+// The manager's operations: correction learning's changes of the dictionary, each one call.
+PersonalDictionaryManagerActions managerActions(CorrectionLearningOperations& operations);
 
 // The glossary's operations over the hub: local generation (no request leaves the machine)
 // and the hub's import.

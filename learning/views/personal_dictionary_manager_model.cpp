@@ -347,9 +347,10 @@ QList<PersonalDictionaryManagerModel::Chip> PersonalDictionaryManagerModel::chip
 
 QString PersonalDictionaryManagerModel::selectionAccessibilityLabel(const PersonalDictionaryEntry& entry) const
 {
+    const VenkalCopy copy(language());
     if (isSelected(entry.id))
-        return text(QStringLiteral("取消选择 "), QStringLiteral("Deselect ")) + entry.preferred;
-    return text(QStringLiteral("选择 "), QStringLiteral("Select ")) + entry.preferred;
+        return copy.templateText(QStringLiteral("取消选择 {0}"), QStringLiteral("Deselect {0}"), { entry.preferred });
+    return copy.templateText(QStringLiteral("选择 {0}"), QStringLiteral("Select {0}"), { entry.preferred });
 }
 
 QString PersonalDictionaryManagerModel::deleteAccessibilityLabel(const PersonalDictionaryEntry& entry) const

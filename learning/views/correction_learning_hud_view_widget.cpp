@@ -6,8 +6,8 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "insertion/hud/hud_panel_surface.h"
+#include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace venkal {
@@ -206,17 +205,9 @@ void CorrectionLearningHUDViewWidget::buildCandidate(QWidget* content)
     stageRow->addStretch(1);
     stack->addLayout(stageRow);
 
-    auto* scroll = new QScrollArea(content);
-    scroll->setObjectName(QStringLiteral("phrases"));
+    QScrollArea* scroll = dictionary_view::scrollArea(content, QStringLiteral("phrases"));
     scroll->setAccessibleName(m_model.phraseAccessibilityLabel());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    OverlayScrollBar::apply(*scroll->verticalScrollBar(),
-        HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
     auto* phrases = new QWidget;
     phrases->setAutoFillBackground(false);
     auto* phraseStack = new QVBoxLayout(phrases);

@@ -6,7 +6,6 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace venkal {
 
@@ -59,15 +57,7 @@ DictionaryBootstrapSheetWidget::DictionaryBootstrapSheetWidget(
     header->setContentsMargins(24, 24, 24, 0);
     outer->addWidget(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    QColor thumb = TarvoPalette::shared().current().textPrimary;
-    thumb.setAlphaF(0.32);
-    OverlayScrollBar::apply(*scroll->verticalScrollBar(), thumb);
+    QScrollArea* scroll = dictionary_view::scrollArea(this);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(body);

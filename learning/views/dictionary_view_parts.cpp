@@ -6,11 +6,14 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtMath>
 
 namespace venkal::dictionary_view {
@@ -76,6 +79,21 @@ QLineEdit* lineField(QWidget* parent, const QString& name, const QString& value,
             onEdited(typed);
         });
     return field;
+}
+
+QScrollArea* scrollArea(QWidget* parent, const QString& name)
+{
+    auto* scroll = new QScrollArea(parent);
+    if (!name.isEmpty())
+        scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    OverlayScrollBar::apply(
+        *scroll->verticalScrollBar(), HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
+    return scroll;
 }
 
 QWidget* titled(QWidget* parent, const QString& title, QWidget* input, int spacing)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLineEdit;
+class QScrollArea;
 
 namespace venkal {
 
@@ -35,6 +36,10 @@ VenkalButtonWidget* button(QWidget* parent, const QString& name, const QString& 
 // A one-line field with the design system's chrome, bound to `onEdited`.
 QLineEdit* lineField(QWidget* parent, const QString& name, const QString& value,
     std::function<void(const QString&)> onEdited, const QString& placeholder = QString());
+// A vertical scroll view that draws no background of its own, with the thin overlay bar in
+// the text colour; it wraps its content, never scrolling sideways.
+QScrollArea* scrollArea(QWidget* parent, const QString& name = QString());
+
 // A titled field: the title in `bodyStrong` above the input, 8 apart.
 QWidget* titled(QWidget* parent, const QString& title, QWidget* input, int spacing = 8);
 

@@ -7,14 +7,12 @@
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "learning/views/personal_dictionary_entry_editor_widget.h"
-#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QDialog>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace venkal {
@@ -246,16 +244,7 @@ QWidget* PersonalDictionaryManagerWidget::buildComposer()
 
 QWidget* PersonalDictionaryManagerWidget::buildList()
 {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    QColor thumb = TarvoPalette::shared().current().textPrimary;
-    thumb.setAlphaF(0.32);
-    OverlayScrollBar::apply(*scroll->verticalScrollBar(), thumb);
+    QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("list"));
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(inner);

@@ -60,6 +60,11 @@ bool CorrectionLearningHUDPanel::hasPanel() const
     return !m_panel.isNull();
 }
 
+HUDPanelWindow* CorrectionLearningHUDPanel::panel() const
+{
+    return m_panel.data();
+}
+
 QSize CorrectionLearningHUDPanel::panelSize() const
 {
     return m_panel ? m_panel->size() : QSize();

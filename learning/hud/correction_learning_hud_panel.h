@@ -26,7 +26,7 @@ public:
     bool hasPanel() const override;
     QSize panelSize() const override;
 
-    HUDPanelWindow* panel() const { return m_panel.data(); }
+    HUDPanelWindow* panel() const;
 
 private:
     ScreenEnvironment* m_screens;

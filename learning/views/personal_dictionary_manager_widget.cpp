@@ -157,6 +157,8 @@ QWidget* PersonalDictionaryManagerWidget::buildHeader()
 
     auto* toggle = dictionary_view::button(nullptr, QStringLiteral("composer-toggle"), model->composerToggleTitle(),
         VenkalButtonKind::filled, [model] { model->toggleComposer(); }, model->composerToggleSymbol());
+    // The header's row is 32 high: the toggle keeps to it.
+    toggle->setFixedHeight(qRound(VenkalModalHeaderModel::rowHeight));
     VenkalModalHeaderModel headerModel;
     headerModel.title = model->title();
     headerModel.subtitle = model->subtitle();

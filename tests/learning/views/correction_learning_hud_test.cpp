@@ -6,10 +6,12 @@
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "app/localization/interface_language.h"
 #include "insertion/hud/manual_hud_scheduler.h"
+#include "learning/hud/boot_clock_hud_scheduler.h"
 #include "learning/hud/correction_learning_hud_controller.h"
 #include "learning/hud/correction_learning_hud_panel_host.h"
 #include "learning/views/correction_learning_hud_view_widget.h"
 #include "platform/fake/scripted_screen_environment.h"
+#include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -17,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <time.h>
 
 namespace venkal {
 namespace {
@@ -277,6 +281,34 @@ TEST(CorrectionLearningCardWidget, TextsArePlainAndEachButtonRunsOnlyItsOwnActio
     EXPECT_TRUE(ran.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, QStringList({ QStringLiteral("disable"), QStringLiteral("reject"), QStringLiteral("remember") }));
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+TEST(BootClockScheduler, RunsAfterItsDelayOnTheBootClockAndNeverWhenCancelled)
+{
+    BootClockHUDScheduler& scheduler = BootClockHUDScheduler::shared();
+    const std::chrono::nanoseconds start = scheduler.now();
+    timespec boot {};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    // The clock is the boot clock: within a second of the kernel's.
+    EXPECT_LT(std::chrono::abs(start - (std::chrono::seconds(boot.tv_sec) + std::chrono::nanoseconds(boot.tv_nsec))),
+        std::chrono::seconds(1));
+
+    std::optional<std::chrono::nanoseconds> ranAt;
+    bool cancelledRan = false;
+    const auto kept = scheduler.schedule(std::chrono::milliseconds(40), [&] { ranAt = scheduler.now(); });
+    const auto cancelled = scheduler.schedule(std::chrono::milliseconds(20), [&] { cancelledRan = true; });
+    cancelled->cancel();
+    EXPECT_FALSE(ranAt);
+    ASSERT_TRUE(testing::waitUntil([&] { return ranAt.has_value(); }, "the delayed work"));
+    EXPECT_GE(*ranAt - start, std::chrono::milliseconds(40));
+    EXPECT_FALSE(cancelledRan);
+    EXPECT_TRUE(kept->isCancelled()) << "a task that ran cannot run again";
 }
 
 } // namespace

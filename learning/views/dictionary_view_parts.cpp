@@ -90,7 +90,10 @@ QScrollArea* scrollArea(QWidget* parent, const QString& name)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The viewport and the content inside it are see-through too: the sheet's own background
+    // shows behind the rows.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
     OverlayScrollBar::apply(
         *scroll->verticalScrollBar(), HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
     return scroll;

@@ -410,6 +410,28 @@ bool CorrectionLearningOperations::commitPromotionChange(const DictionaryPromoti
     return false;
 }
 
+std::optional<bool> CorrectionLearningOperations::demoteReversedPromotion(
+    const CorrectionCandidate& candidate, const QString& source)
+{
+    HubUserDataState& userData = m_hub.userData();
+    const std::optional<CorrectionPair> reversed
+        = DictionaryPromotionPolicy::reversedPromotion(candidate, userData.personalDictionaryEntries());
+    if (!reversed)
+        return std::nullopt;
+    const std::optional<DictionaryPromotionChange> change
+        = DictionaryPromotionPolicy::demote(*reversed, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot());
+    if (!change)
+        return std::nullopt;
+    if (!commitPromotionChange(*change))
+        return false;
+    m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
+        state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, reversed->observed, reversed->preferred,
+            m_hub.currentTime());
+    });
+    logDictionaryLearningChanged(QStringLiteral("demoted"), source);
+    return true;
+}
+
 bool CorrectionLearningOperations::promoteIfEligible(
     const CorrectionCandidate& candidate, const QString& source, bool presentsHUD)
 {
@@ -492,26 +514,7 @@ void CorrectionLearningOperations::undoCorrectionLearningMutation(
         openPersonalDictionaryManagerForCorrectionLearning();
         return;
     }
-    const QList<PersonalDictionaryEntry> restoredEntries = CorrectionLearningLocalMutationCoordinator::sorted(undo.entries);
-    const CorrectionLearningPromotionCommit saved
-        = correctionLearningMutationCoordinator().saveTogether(restoredEntries, undo.evidence, currentEntries);
-    if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
-        installUnknownOutcome(*unknown);
-        hideCard();
-        showOutcomeUnknown();
-        return;
-    }
-    if (std::holds_alternative<CorrectionLearningFailed>(saved)) {
-        setStatus(copy.correctionLearningSaveFailed());
-        return;
-    }
-    installMutation(restoredEntries, undo.evidence);
-    CorrectionLearningPolicy policy = userData.correctionLearningPolicy();
-    CorrectionLearningPolicyGate::forgetConfirmations(policy,
-        CorrectionLearningLocalMutationCoordinator::withdrawnConfirmations(currentEvidence.records, undo.evidence.records));
-    userData.setCorrectionLearningPolicy(policy);
-    logDictionaryLearningChanged(QStringLiteral("undone"), source);
-    hideCard();
+    restoreForUndo(CorrectionLearningLocalMutationCoordinator::sorted(undo.entries), undo.evidence, source);
 }
 
 void CorrectionLearningOperations::undoCorrectionLearningSettlement(const DictionaryLearningSettlementReceipt& receipt,
@@ -535,23 +538,8 @@ void CorrectionLearningOperations::undoCorrectionLearningSettlement(const Dictio
     // The evidence goes back to its earlier records under a new revision, so that anything
     // prepared against the settlement's revision is refused.
     const CorrectionLearningSnapshot restoredEvidence { receipt.beforeEvidence.records, currentEvidence.revision + 1 };
-    const CorrectionLearningPromotionCommit saved
-        = correctionLearningMutationCoordinator().saveTogether(receipt.beforeEntries, restoredEvidence, currentEntries);
-    if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
-        installUnknownOutcome(*unknown);
-        hideCard();
-        showOutcomeUnknown();
+    if (!restoreForUndo(receipt.beforeEntries, restoredEvidence, source))
         return;
-    }
-    if (std::holds_alternative<CorrectionLearningFailed>(saved)) {
-        setStatus(copy.correctionLearningSaveFailed());
-        return;
-    }
-    installMutation(receipt.beforeEntries, restoredEvidence);
-    CorrectionLearningPolicy policy = userData.correctionLearningPolicy();
-    CorrectionLearningPolicyGate::forgetConfirmations(policy,
-        CorrectionLearningLocalMutationCoordinator::withdrawnConfirmations(currentEvidence.records, restoredEvidence.records));
-    userData.setCorrectionLearningPolicy(policy);
     if (!blockingPromotionOf.isEmpty()) {
         m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
             for (const CorrectionCandidate& candidate : blockingPromotionOf)
@@ -559,8 +547,35 @@ void CorrectionLearningOperations::undoCorrectionLearningSettlement(const Dictio
                     candidate.preferred, m_hub.currentTime());
         });
     }
+}
+
+bool CorrectionLearningOperations::restoreForUndo(
+    const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence, const QString& source)
+{
+    HubUserDataState& userData = m_hub.userData();
+    const QList<PersonalDictionaryEntry> currentEntries = userData.personalDictionaryEntries();
+    const CorrectionLearningSnapshot currentEvidence = userData.correctionLearningSnapshot();
+    const CorrectionLearningPromotionCommit saved
+        = correctionLearningMutationCoordinator().saveTogether(entries, evidence, currentEntries);
+    if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
+        installUnknownOutcome(*unknown);
+        hideCard();
+        showOutcomeUnknown();
+        return false;
+    }
+    if (std::holds_alternative<CorrectionLearningFailed>(saved)) {
+        setStatus(VenkalCopy(m_hub.settingsModel().value().interfaceLanguage).correctionLearningSaveFailed());
+        return false;
+    }
+    installMutation(entries, evidence);
+    // Dictations whose confirmations the undo took back may confirm the pair again.
+    CorrectionLearningPolicy policy = userData.correctionLearningPolicy();
+    CorrectionLearningPolicyGate::forgetConfirmations(
+        policy, CorrectionLearningLocalMutationCoordinator::withdrawnConfirmations(currentEvidence.records, evidence.records));
+    userData.setCorrectionLearningPolicy(policy);
     logDictionaryLearningChanged(QStringLiteral("undone"), source);
     hideCard();
+    return true;
 }
 
 void CorrectionLearningOperations::openPersonalDictionaryManagerForCorrectionLearning()
@@ -670,22 +685,9 @@ void CorrectionLearningOperations::handleCorrectionLearningCandidates(
     // A candidate that writes a promoted term's alias back is a reversal: it demotes the term.
     QList<CorrectionCandidate> kept;
     for (const CorrectionCandidate& candidate : candidates) {
-        const std::optional<CorrectionPair> reversed
-            = DictionaryPromotionPolicy::reversedPromotion(candidate, userData.personalDictionaryEntries());
-        const std::optional<DictionaryPromotionChange> change = reversed
-            ? DictionaryPromotionPolicy::demote(*reversed, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot())
-            : std::nullopt;
-        if (!change) {
+        // A reversal is used up whether or not its demotion could be saved.
+        if (!demoteReversedPromotion(candidate, QStringLiteral("observation")))
             kept.append(candidate);
-            continue;
-        }
-        if (commitPromotionChange(*change)) {
-            m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
-                state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, reversed->observed,
-                    reversed->preferred, m_hub.currentTime());
-            });
-            logDictionaryLearningChanged(QStringLiteral("demoted"), QStringLiteral("observation"));
-        }
     }
 
     const CorrectionLearningSettlementRoute route = CorrectionLearningSettlementRouter::route(
@@ -1107,67 +1109,22 @@ HistoryWordCorrectionResult CorrectionLearningOperations::saveHistoryWordCorrect
     if (validation.candidates.isEmpty())
         return { Result::Kind::failed, {} };
 
-    HubUserDataState& userData = m_hub.userData();
-    const VenkalCopy copy(m_hub.settingsModel().value().interfaceLanguage);
+    const HubUserDataState& userData = m_hub.userData();
     Result::Kind result = Result::Kind::saved;
     for (int index = 0; index < validation.candidates.size(); ++index) {
         const CorrectionCandidate& candidate = validation.candidates.at(index);
-        const std::optional<CorrectionPair> reversed
-            = DictionaryPromotionPolicy::reversedPromotion(candidate, userData.personalDictionaryEntries());
-        const std::optional<DictionaryPromotionChange> change = reversed
-            ? DictionaryPromotionPolicy::demote(*reversed, userData.personalDictionaryEntries(), userData.correctionLearningSnapshot())
-            : std::nullopt;
-        if (change) {
-            const CorrectionLearningPromotionCommit commit = correctionLearningMutationCoordinator().applyPromotionChange(
-                *change, userData.personalDictionaryEntries());
-            if (const auto* committed = std::get_if<CorrectionLearningPromotionCommitted>(&commit)) {
-                installMutation(committed->entries, committed->evidence);
-                m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
-                    state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, reversed->observed,
-                        reversed->preferred, m_hub.currentTime());
-                });
-                logDictionaryLearningChanged(QStringLiteral("demoted"), QStringLiteral("history"));
-            } else if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&commit)) {
-                installUnknownOutcome(*unknown);
-                userData.setCorrectionLearningHUDPendingID(std::nullopt);
-                hideCard();
-                setStatus(copy.correctionLearningOutcomeUnknown());
+        if (const std::optional<bool> demoted = demoteReversedPromotion(candidate, QStringLiteral("history"))) {
+            if (!*demoted)
                 result = Result::Kind::failed;
-            } else {
-                setStatus(copy.correctionLearningSaveFailed());
-                result = Result::Kind::failed;
-            }
             continue;
         }
         if (CorrectionLearningEvidence::containsConfirmation(
                 userData.correctionLearningSnapshot(), candidate.observed, candidate.preferred, entryID))
             continue;
         logCandidateDecided(QStringLiteral("accepted"), candidate.kind, 1, QStringLiteral("history"));
-        CorrectionLearningPolicy policy = userData.correctionLearningPolicy();
-        const CorrectionLearningLocalMutationResult commit = correctionLearningMutationCoordinator().commit(candidate,
-            { { entryID, 0 }, index }, std::nullopt, m_hub.currentTime(), userData.personalDictionaryEntries(),
-            userData.correctionLearningSnapshot(), policy);
-        userData.setCorrectionLearningPolicy(policy);
-        if (const auto* committed = std::get_if<CorrectionLearningCommittedMutation>(&commit)) {
-            installMutation(committed->entries, committed->evidence);
-            m_learning.mutate(m_hub.currentTime(),
-                [&](DictionaryLearningState& state) { state.clearSuggestionSuppressions(candidate.preferred); });
-            userData.setCorrectionLearningHUDPendingID(std::nullopt);
-            show(updatedCard(candidate, committed->receipt, QStringLiteral("history")));
-            promoteIfEligible(candidate, QStringLiteral("history"), true);
-        } else if (const auto* conflict = std::get_if<PersonalDictionaryMergeConflict>(&commit)) {
-            // The sheet shows one hint for every failure; the status line names the conflict.
-            presentPersonalDictionaryMergeConflict(*conflict);
+        // A conflict is named in the status line; the sheet shows one hint for every failure.
+        if (!applyCorrectionLearningCandidate(candidate, { { entryID, 0 }, index }, std::nullopt, QStringLiteral("history"), true))
             result = Result::Kind::failed;
-        } else if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&commit)) {
-            installUnknownOutcome(*unknown);
-            hideCard();
-            showOutcomeUnknown();
-            result = Result::Kind::failed;
-        } else {
-            setStatus(copy.correctionLearningSaveFailed());
-            result = Result::Kind::failed;
-        }
     }
     return { result, {} };
 }

@@ -86,6 +86,10 @@ public:
         const QString& source, bool presentsHUD);
     bool commitPromotionChange(const DictionaryPromotionChange& change);
     bool promoteIfEligible(const CorrectionCandidate& candidate, const QString& source, bool presentsHUD);
+    // A candidate that writes a promoted term's alias back over it turns the term back into a
+    // contextual candidate, never to be promoted again: none when the candidate is no such
+    // reversal, else whether the demotion was saved.
+    std::optional<bool> demoteReversedPromotion(const CorrectionCandidate& candidate, const QString& source);
     void presentPersonalDictionaryMergeConflict(PersonalDictionaryMergeConflict conflict);
     void presentCorrectionLearningSettlementUndo(const CorrectionCandidate& candidate,
         const QList<CorrectionCandidate>& promoted, const QList<PersonalDictionaryEntry>& beforeEntries,
@@ -126,6 +130,9 @@ public:
 
 private:
     struct Settlement;
+    // Saves and installs what an undo restores; false (with its status shown) when it could not.
+    bool restoreForUndo(
+        const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence, const QString& source);
     void installMutation(const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence);
     void installUnknownOutcome(const CorrectionLearningUnknownOutcome& outcome);
     void resetPolicyAfterEdit();

@@ -105,15 +105,9 @@ CorrectionLearningPromotionCommit CorrectionLearningLocalMutationCoordinator::sa
     const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence,
     const QList<PersonalDictionaryEntry>& previousEntries)
 {
-    switch (guardedSave(entries, evidence, previousEntries)) {
-    case SaveOutcome::saved:
-        return CorrectionLearningPromotionCommitted { entries, evidence };
-    case SaveOutcome::failed:
-        return CorrectionLearningFailed {};
-    case SaveOutcome::unknown:
-        break;
-    }
-    return readBack();
+    if (auto unsaved = unsavedResult<CorrectionLearningPromotionCommit>(guardedSave(entries, evidence, previousEntries)))
+        return *unsaved;
+    return CorrectionLearningPromotionCommitted { entries, evidence };
 }
 
 CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator::commit(
@@ -207,14 +201,9 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
             cleaned.records.append(record);
     }
 
-    switch (guardedSave(sortedEntries, cleaned, currentEntries)) {
-    case SaveOutcome::failed:
-        return CorrectionLearningFailed {};
-    case SaveOutcome::unknown:
-        return readBack();
-    case SaveOutcome::saved:
-        break;
-    }
+    if (auto unsaved = unsavedResult<CorrectionLearningLocalMutationResult>(
+            guardedSave(sortedEntries, cleaned, currentEntries)))
+        return *unsaved;
 
     DictionaryLearningMutationReceipt receipt;
     receipt.id = QUuid::createUuid();
@@ -269,14 +258,9 @@ CorrectionLearningDictionaryEditResult CorrectionLearningLocalMutationCoordinato
         evidence.revision = currentEvidence.revision + 1;
     }
     const QList<PersonalDictionaryEntry> sortedEntries = sorted(merged.entries);
-    switch (guardedSave(sortedEntries, evidence, currentEntries)) {
-    case SaveOutcome::failed:
-        return CorrectionLearningFailed {};
-    case SaveOutcome::unknown:
-        return readBack();
-    case SaveOutcome::saved:
-        break;
-    }
+    if (auto unsaved = unsavedResult<CorrectionLearningDictionaryEditResult>(
+            guardedSave(sortedEntries, evidence, currentEntries)))
+        return *unsaved;
     return CorrectionLearningEditedEntry { sortedEntries, evidence, resolved };
 }
 

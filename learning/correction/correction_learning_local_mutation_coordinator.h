@@ -128,6 +128,15 @@ private:
     SaveOutcome guardedSave(const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence,
         const QList<PersonalDictionaryEntry>& previousEntries);
     CorrectionLearningUnknownOutcome readBack() const;
+    // The result of a save that did not go through; none when it did.
+    template <class Result> std::optional<Result> unsavedResult(SaveOutcome outcome) const
+    {
+        if (outcome == SaveOutcome::failed)
+            return Result(CorrectionLearningFailed {});
+        if (outcome == SaveOutcome::unknown)
+            return Result(readBack());
+        return std::nullopt;
+    }
 
     Storage m_storage;
 };

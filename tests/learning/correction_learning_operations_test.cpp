@@ -188,6 +188,38 @@ TEST_F(CorrectionLearningOperationsTest, AsksAtMostOneQuestionAndMovesAnOlderOne
     EXPECT_TRUE(hub->personalDictionaryStore().load().isEmpty());
 }
 
+TEST_F(CorrectionLearningOperationsTest, APairConfirmedTwiceElsewhereIsLearnedWithoutAsking)
+{
+    enableLearning();
+    const PersonalDictionaryEntry learned = PersonalDictionaryEntry::make(QUuid::createUuid(), kReceive.preferred,
+        { kReceive.observed }, QString(), PersonalDictionaryEntrySource::correctionMemory,
+        PersonalDictionaryApplicationMode::contextualCandidate, 2);
+    const CorrectionLearningRecord record { learned.id, CorrectionPair(kReceive.observed, kReceive.preferred), 2,
+        hub->currentTime(), std::nullopt, QList<QUuid> { QUuid::createUuid(), QUuid::createUuid() } };
+    userData().setPersonalDictionaryEntries({ learned });
+    userData().setCorrectionLearningSnapshot({ { record }, 4 });
+    observe({ kReceive });
+    EXPECT_FALSE(userData().pendingCorrectionLearningCandidate());
+    ASSERT_EQ(userData().correctionLearningSnapshot().records.size(), 1);
+    EXPECT_EQ(userData().correctionLearningSnapshot().records.first().confirmationCount, 3);
+    EXPECT_EQ(userData().personalDictionaryEntries().first().usageCount, 3);
+    EXPECT_EQ(eventValues("correction_auto_learning_finished", "result"), QStringList { "applied" });
+    // Not logged as a new learning; its third confirmation promotes the pair, and the
+    // settlement's undo names it.
+    EXPECT_EQ(eventValues("personal_dictionary_learning_changed", "action"), QStringList { "promoted" });
+    ASSERT_NE(presenter->last<Promoted>(), nullptr);
+    EXPECT_EQ(presenter->last<Promoted>()->candidate, kReceive);
+
+    // The same strong evidence for an entry the user wrote by hand: asked again, at stage 1.
+    PersonalDictionaryEntry manual = learned;
+    manual.source = PersonalDictionaryEntrySource::manual;
+    userData().setPersonalDictionaryEntries({ manual });
+    userData().setCorrectionLearningSnapshot({ { record }, 4 });
+    observe({ kReceive }, 2);
+    ASSERT_TRUE(userData().pendingCorrectionLearningCandidate());
+    EXPECT_EQ(userData().pendingCorrectionLearningCandidate()->confirmationStage, 1);
+}
+
 TEST_F(CorrectionLearningOperationsTest, AnUnansweredQuestionExpiresIntoTheReviewList)
 {
     enableLearning();

@@ -17,6 +17,7 @@
 #include "learning/correction/correction_learning_tier_policy.h"
 #include "learning/correction_learning_auto_update_eligibility.h"
 #include "learning/dictionary/dictionary_learning_model.h"
+#include "learning/personal_dictionary_suggestions.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -1089,6 +1090,33 @@ int CorrectionLearningOperations::correctionLearningConfirmationCount(const QUui
             count += record.confirmationCount;
     }
     return int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+}
+
+// ---- Glossary suggestions ------------------------------------------------------------------------
+
+Result<QList<SuggestedDictionaryEntry>, AzureRewriteError> CorrectionLearningOperations::generatePersonalDictionarySuggestions(
+    const QString& contextDescription, const QString& namedTerms, const QString& sampleText)
+{
+    const PersonalDictionarySuggestions::Texts texts { contextDescription.trimmed(), namedTerms.trimmed(), sampleText.trimmed() };
+    if (texts.contextDescription.isEmpty() && texts.namedTerms.isEmpty() && texts.sampleText.isEmpty())
+        return Unexpected { AzureRewriteError::emptyResponse };
+    HubAnalyticsTrackers& trackers = m_hub.analyticsTrackers();
+    trackers.trackDictionaryBootstrapStarted(texts.contextDescription, texts.namedTerms, texts.sampleText);
+    const VenkalCopy copy(m_hub.settingsModel().value().interfaceLanguage);
+    setStatus(copy.text(QStringLiteral("正在整理词库候选..."), QStringLiteral("Preparing dictionary suggestions...")));
+    const QList<SuggestedDictionaryEntry> suggestions = PersonalDictionarySuggestions::filtered(
+        PersonalDictionarySuggestions::generateLocal(texts, m_hub.userData().personalDictionaryEntries(),
+            copy.text(QStringLiteral("根据你提供的术语别名整理。"), QStringLiteral("Prepared from the term variants you provided.")),
+            copy.text(QStringLiteral("根据你提供的名称与示例整理。"),
+                QStringLiteral("Prepared from the names and examples you provided."))),
+        m_hub.userData().personalDictionaryEntries());
+    trackers.trackDictionaryBootstrapCompleted(suggestions.size(), QStringLiteral("success"));
+    if (suggestions.isEmpty())
+        setStatus(copy.text(QStringLiteral("没有整理出新的候选词条。"), QStringLiteral("No new dictionary suggestions were prepared.")));
+    else
+        setStatus(copy.templateText(QStringLiteral("已整理 {0} 个候选词条。"), QStringLiteral("Prepared {0} dictionary suggestions."),
+            { QString::number(suggestions.size()) }));
+    return suggestions;
 }
 
 // ---- History word fix -----------------------------------------------------------------------------

@@ -9,6 +9,9 @@
 #include "app/learning/pending_correction_learning_candidate.h"
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/learning/personal_dictionary_merge_policy.h"
+#include "app/learning/suggested_dictionary_entry.h"
+#include "app/settings/text_rewrite_config.h"
+#include "platform/system/result.h"
 #include "learning/correction/correction_learning_local_mutation_coordinator.h"
 #include "learning/correction_learning_presenter.h"
 
@@ -114,6 +117,12 @@ public:
     void removePendingDictionaryItem(const QUuid& id);
     void rememberAllPendingDictionaryItems();
     int correctionLearningConfirmationCount(const QUuid& entryID) const;
+
+    // ---- Glossary suggestions -------------------------------------------------------------------
+    // Made locally from the three texts (no request is sent); fails with `emptyResponse` when
+    // all three are blank, leaving the status as it was.
+    Result<QList<SuggestedDictionaryEntry>, AzureRewriteError> generatePersonalDictionarySuggestions(
+        const QString& contextDescription, const QString& namedTerms, const QString& sampleText);
 
     // ---- History word fix ------------------------------------------------------------------------
     // Learned whatever the consent; keyed (entry id, generation 0, candidate index).

@@ -338,6 +338,24 @@ TEST_F(CorrectionLearningOperationsTest, UpdatingALearnedEntryDropsItsEvidence)
     EXPECT_EQ(status(), QStringLiteral("Unable to save this dictionary entry. Check the input and try again."));
 }
 
+TEST_F(CorrectionLearningOperationsTest, GlossarySuggestionsAreMadeLocally)
+{
+    hub->runtimeStatus().setStatusMessage(QStringLiteral("before"));
+    const auto blank = operations().generatePersonalDictionarySuggestions(" ", "\n", QString());
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error(), AzureRewriteError::emptyResponse);
+    EXPECT_EQ(status(), QStringLiteral("before"));
+    EXPECT_TRUE(analytics->events.isEmpty());
+
+    const auto made = operations().generatePersonalDictionarySuggestions(QString(), " Kubernetes / k8s ", QString());
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made.value().size(), 1);
+    EXPECT_EQ(made.value().first().aliases, QStringList { "k8s" });
+    EXPECT_EQ(made.value().first().reason, QStringLiteral("Prepared from the term variants you provided."));
+    EXPECT_EQ(status(), QStringLiteral("Prepared 1 dictionary suggestions."));
+    EXPECT_EQ(eventValues("dictionary_bootstrap_completed", "result"), QStringList { "success" });
+}
+
 class HistoryWordFixTest : public CorrectionLearningOperationsTest {
 protected:
     QUuid addHistoryEntry(const QString& output)

@@ -356,16 +356,25 @@ CorrectionLearningHUDPresentation CorrectionLearningOperations::updatedCard(
                     } };
 }
 
-bool CorrectionLearningOperations::applyCorrectionLearningCandidate(const CorrectionCandidate& candidate,
-    const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier, const QString& source,
-    bool presentsHUD)
+CorrectionLearningLocalMutationResult CorrectionLearningOperations::commitToStores(const CorrectionCandidate& candidate,
+    const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier)
 {
     HubUserDataState& userData = m_hub.userData();
     CorrectionLearningPolicy policy = userData.correctionLearningPolicy();
     const CorrectionLearningLocalMutationResult result = correctionLearningMutationCoordinator().commit(candidate, key,
         appIdentifier, m_hub.currentTime(), userData.personalDictionaryEntries(), userData.correctionLearningSnapshot(),
         policy);
+    // The gate keeps what the commit recorded in it, whatever the commit's outcome.
     userData.setCorrectionLearningPolicy(policy);
+    return result;
+}
+
+bool CorrectionLearningOperations::applyCorrectionLearningCandidate(const CorrectionCandidate& candidate,
+    const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier, const QString& source,
+    bool presentsHUD)
+{
+    HubUserDataState& userData = m_hub.userData();
+    const CorrectionLearningLocalMutationResult result = commitToStores(candidate, key, appIdentifier);
     if (const auto* committed = std::get_if<CorrectionLearningCommittedMutation>(&result)) {
         installMutation(committed->entries, committed->evidence);
         m_learning.mutate(m_hub.currentTime(),
@@ -591,12 +600,7 @@ void CorrectionLearningOperations::commitAutomatically(Settlement& settlement, c
     const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier,
     const QString& changedAction)
 {
-    HubUserDataState& userData = m_hub.userData();
-    CorrectionLearningPolicy policy = userData.correctionLearningPolicy();
-    const CorrectionLearningLocalMutationResult result = correctionLearningMutationCoordinator().commit(candidate, key,
-        appIdentifier, m_hub.currentTime(), userData.personalDictionaryEntries(), userData.correctionLearningSnapshot(),
-        policy);
-    userData.setCorrectionLearningPolicy(policy);
+    const CorrectionLearningLocalMutationResult result = commitToStores(candidate, key, appIdentifier);
     if (const auto* committed = std::get_if<CorrectionLearningCommittedMutation>(&result)) {
         installMutation(committed->entries, committed->evidence);
         logAutoLearningFinished(QStringLiteral("applied"));

@@ -139,6 +139,9 @@ public:
 
 private:
     struct Settlement;
+    // The coordinator's commit over the hub's current dictionary, evidence and gate.
+    CorrectionLearningLocalMutationResult commitToStores(const CorrectionCandidate& candidate,
+        const CorrectionLearningConfirmationKey& key, const std::optional<QString>& appIdentifier);
     // Saves and installs what an undo restores; false (with its status shown) when it could not.
     bool restoreForUndo(
         const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence, const QString& source);

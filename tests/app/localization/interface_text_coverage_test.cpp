@@ -640,6 +640,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         // Application names matched against the focused application.
         QStringLiteral("insertion/focus/text_injector_configuration.cpp"),
         QStringLiteral("dictation/routes/firebase_cross_language_app_category.cpp"),
+        // Labels of the glossary's typed texts, removed before its terms are read.
+        QStringLiteral("learning/personal_dictionary_suggestions.cpp"),
         // Service names filled into texts as values ("The {0} endpoint is missing.").
         QStringLiteral("account/backend/firebase_authenticated_service_kind.cpp"),
     };

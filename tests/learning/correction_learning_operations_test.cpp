@@ -148,6 +148,38 @@ TEST_F(CorrectionLearningOperationsTest, NoQuestionOnceSomethingWasLearnedAutoma
     EXPECT_EQ(presenter->last<Updated>()->candidate, kIphone);
 }
 
+TEST_F(CorrectionLearningOperationsTest, TheReviewListIsAnsweredInTheManager)
+{
+    enableLearning();
+    observe({ kIphone, kReceive, kAddress });
+    ASSERT_EQ(userData().dictionaryLearning().pending.size(), 2);
+    auto pendingID = [&](const CorrectionCandidate& candidate) {
+        for (const DictionaryLearningPendingItem& item : userData().dictionaryLearning().pending) {
+            if (item.observed == candidate.observed)
+                return item.id;
+        }
+        return QUuid();
+    };
+    const QUuid address = pendingID(kAddress);
+    const QUuid receive = pendingID(kReceive);
+    operations().removePendingDictionaryItem(address);
+    EXPECT_TRUE(userData().dictionaryLearning().isSuppressed(kAddress));
+    operations().rememberPendingDictionaryItem(receive);
+    EXPECT_TRUE(userData().dictionaryLearning().pending.isEmpty());
+    ASSERT_EQ(hub->personalDictionaryStore().load().size(), 2);
+    EXPECT_EQ(eventValues("correction_candidate_decided", "source").mid(2), (QStringList { "pending_list", "pending_list" }));
+    // An item whose dictation already confirmed the pair is taken off the list, not learned again.
+    service->dictionaryLearning().mutate(hub->currentTime(), [&](DictionaryLearningState& state) {
+        state.deferCandidate(kReceive, DictionaryLearningPendingSource::observation, std::nullopt, kSession, hub->currentTime());
+    });
+    const CorrectionLearningSnapshot evidence = userData().correctionLearningSnapshot();
+    analytics->events.clear();
+    operations().rememberAllPendingDictionaryItems();
+    EXPECT_TRUE(userData().dictionaryLearning().pending.isEmpty());
+    EXPECT_EQ(userData().correctionLearningSnapshot(), evidence);
+    EXPECT_TRUE(eventValues("correction_candidate_decided", "decision").isEmpty());
+}
+
 TEST_F(CorrectionLearningOperationsTest, AsksAtMostOneQuestionAndMovesAnOlderOneToTheReviewList)
 {
     enableLearning();

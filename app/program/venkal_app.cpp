@@ -153,6 +153,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         [operations] { return dictionary_sheets::managerActions(*operations); }, CorrectionLearningViews::Options {}));
     m_sheets.dictionaryManager = dictionary_sheets::manager(
         [operations](AppState&) { return dictionary_sheets::managerActions(*operations); });
+    m_sheets.dictionaryBootstrap = dictionary_sheets::glossary(
+        [operations](AppState& state) { return dictionary_sheets::bootstrapActions(*operations, state); });
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

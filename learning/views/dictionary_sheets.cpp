@@ -5,7 +5,6 @@
 #include "app/settings/text_rewrite_config.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "learning/correction_learning_operations.h"
-#include "learning/views/dictionary_bootstrap_generator.h"
 #include "learning/views/dictionary_bootstrap_sheet_widget.h"
 #include "learning/views/dictionary_sheet_window.h"
 #include "learning/views/personal_dictionary_manager_widget.h"
@@ -125,22 +124,22 @@ PersonalDictionaryManagerActions managerActions(CorrectionLearningOperations& op
     return actions;
 }
 
-DictionaryBootstrapActions bootstrapActions(AppState& state)
+DictionaryBootstrapActions bootstrapActions(CorrectionLearningOperations& operations, AppState& state)
 {
     DictionaryBootstrapActions actions;
+    QPointer<CorrectionLearningOperations> held(&operations);
     QPointer<AppState> hub(&state);
-    actions.generate = [hub](const QString& context, const QString& names, const QString& sample,
+    actions.generate = [held](const QString& context, const QString& names, const QString& sample,
                            std::function<void(DictionaryBootstrapActions::Result)> done) {
         // A later turn, as an answer would come: the sheet shows its progress first.
-        QTimer::singleShot(0, [hub, context, names, sample, done = std::move(done)] {
-            if (!hub)
+        QTimer::singleShot(0, [held, context, names, sample, done = std::move(done)] {
+            if (!held)
                 return;
-            const std::optional<QList<SuggestedDictionaryEntry>> suggestions
-                = DictionaryBootstrapGenerator::generate(*hub, { context, names, sample });
+            auto suggestions = held->generatePersonalDictionarySuggestions(context, names, sample);
             if (suggestions)
-                done(*suggestions);
+                done(std::move(suggestions).value());
             else
-                done(localizedDescription(AzureRewriteError::emptyResponse));
+                done(localizedDescription(suggestions.error()));
         });
     };
     actions.importSuggestions = [hub](const QList<SuggestedDictionaryEntry>& suggestions, const QString& source) -> qint64 {

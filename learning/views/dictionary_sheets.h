@@ -26,9 +26,9 @@ TarvoSheetFactories::Maker glossary(BootstrapActionsMaker actions);
 // The manager's operations: correction learning's changes of the dictionary, each one call.
 PersonalDictionaryManagerActions managerActions(CorrectionLearningOperations& operations);
 
-// The glossary's operations over the hub: local generation (no request leaves the machine)
-// and the hub's import.
-DictionaryBootstrapActions bootstrapActions(AppState& state);
+// The glossary's operations: correction learning's local generation (no request leaves the
+// machine) and the hub's import.
+DictionaryBootstrapActions bootstrapActions(CorrectionLearningOperations& operations, AppState& state);
 
 } // namespace dictionary_sheets
 

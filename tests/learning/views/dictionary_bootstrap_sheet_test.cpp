@@ -1,11 +1,11 @@
 // The glossary builder: when it may generate, the states of its review section, the alias
-// editing rule, the import hand-over, and the local generation behind it (no request leaves
-// the machine: the generator has nothing to send one with).
+// editing rule, the import hand-over, and the sheet over correction learning's local
+// generation.
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/runtime_status_model.h"
-#include "learning/views/dictionary_bootstrap_generator.h"
+#include "learning/learning_service.h"
 #include "learning/views/dictionary_bootstrap_sheet_model.h"
 #include "learning/views/dictionary_bootstrap_sheet_widget.h"
 #include "learning/views/dictionary_sheets.h"
@@ -132,40 +132,16 @@ TEST_F(GlossaryBuilder, ImportTakesTheWholeListAndClosesOnlyAfterSomethingWasImp
     EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("Imported 3 terms."));
 }
 
-TEST_F(GlossaryBuilder, LocalGenerationProposesTermsGivenWithVariantsThatAddSomething)
+TEST_F(GlossaryBuilder, SheetOverCorrectionLearningGeneratesLocallyAndShowsTheRows)
 {
-    PersonalDictionaryEntry known = PersonalDictionaryEntry::make(QUuid::createUuid(), QStringLiteral("GitHub"),
-        { QStringLiteral("git hub"), QStringLiteral("get hub") }, QString(), PersonalDictionaryEntrySource::manual,
-        PersonalDictionaryApplicationMode::protectedTerm);
-    hub->userData().setPersonalDictionaryEntries({ known });
-    const DictionaryBootstrapGenerator::Input input { QStringLiteral("I deploy with Kubernetes (kubernetis, cube entities) daily."),
-        QStringLiteral("GitHub (get hub), Kafka (kafca), Kafka (cafka), Slack"),
-        QStringLiteral("Postgres = postgress / post gres") };
-
-    const std::optional<QList<SuggestedDictionaryEntry>> result = DictionaryBootstrapGenerator::generate(*hub, input);
-    ASSERT_TRUE(result);
-    QStringList terms;
-    for (const SuggestedDictionaryEntry& suggestion : *result) {
-        terms << suggestion.preferred + QLatin1Char(':') + suggestion.aliases.join(QLatin1Char('/'));
-        EXPECT_TRUE(suggestion.isSelected);
-        EXPECT_EQ(suggestion.applicationMode, PersonalDictionaryApplicationMode::protectedTerm);
-        EXPECT_FALSE(suggestion.reason.isEmpty());
-    }
-    // GitHub adds nothing the dictionary holds, Slack corrects nothing, the two Kafkas merge.
-    EXPECT_EQ(terms, QStringList({ QStringLiteral("Kafka:kafca/cafka"),
-                         QStringLiteral("Kubernetes:kubernetis/cube entities"), QStringLiteral("Postgres:postgress/post gres") }));
-    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("Prepared 3 dictionary suggestions."));
-
-    // Three blank texts: no generation at all.
-    hub->runtimeStatus().setStatusMessage(QStringLiteral("before"));
-    EXPECT_FALSE(DictionaryBootstrapGenerator::generate(*hub, { QStringLiteral(" "), QStringLiteral("\n"), QString() }));
-    EXPECT_EQ(hub->runtimeStatus().statusMessage(), QStringLiteral("before"));
-}
-
-TEST_F(GlossaryBuilder, SheetOverTheHubGeneratesLocallyAndShowsTheRows)
-{
+    HubServices services;
+    auto learning = std::make_unique<LearningService>();
+    LearningService* service = learning.get();
+    services.learning = std::move(learning);
+    hub.reset();
+    hub = std::make_unique<AppState>(testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
     DictionaryBootstrapSheetWidget widget(std::make_unique<DictionaryBootstrapSheetModel>(
-        *hub, dictionary_sheets::bootstrapActions(*hub), [] { }));
+        *hub, dictionary_sheets::bootstrapActions(service->correctionLearning(), *hub), [] { }));
     widget.resize(760, 720);
     widget.show();
     auto* generate = widget.findChild<QAbstractButton*>(QStringLiteral("generate"));
@@ -173,7 +149,7 @@ TEST_F(GlossaryBuilder, SheetOverTheHubGeneratesLocallyAndShowsTheRows)
     ASSERT_TRUE(generate && importButton);
     EXPECT_FALSE(generate->isEnabled());
     EXPECT_FALSE(importButton->isEnabled());
-    widget.model().setNamedTerms(QStringLiteral("Kafka (kafca)"));
+    widget.model().setNamedTerms(QStringLiteral("Kafka / kafca"));
     EXPECT_TRUE(generate->isEnabled());
     generate->click();
     EXPECT_NE(widget.findChild<QWidget*>(QStringLiteral("progress")), nullptr);

@@ -5,6 +5,7 @@
 #include "app/hub/app_state.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
+#include "learning/learning_service.h"
 #include "learning/views/dictionary_sheet_window.h"
 #include "learning/views/dictionary_sheets.h"
 #include "learning/views/personal_dictionary_manager_widget.h"
@@ -25,13 +26,18 @@ class RootDictionarySheets : public ::testing::Test {
 protected:
     RootDictionarySheets()
     {
+        HubServices services;
+        auto learning = std::make_unique<LearningService>();
+        service = learning.get();
+        services.learning = std::move(learning);
         hub = std::make_unique<AppState>(
-            testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), store.path(), lifecycle), HubServices {});
+            testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), store.path(), lifecycle), std::move(services));
         root = std::make_unique<TarvoRootViewModel>(*hub);
         view = std::make_unique<TarvoRootViewWidget>(*root);
         TarvoSheetFactories sheets;
         sheets.dictionaryManager = dictionary_sheets::manager([](AppState&) { return PersonalDictionaryManagerActions {}; });
-        sheets.dictionaryBootstrap = dictionary_sheets::glossary(&dictionary_sheets::bootstrapActions);
+        sheets.dictionaryBootstrap = dictionary_sheets::glossary(
+            [this](AppState& state) { return dictionary_sheets::bootstrapActions(service->correctionLearning(), state); });
         view->setSheetFactories(std::move(sheets));
         view->resize(1120, 760);
         view->show();
@@ -50,6 +56,7 @@ protected:
 
     QTemporaryDir store;
     LifecycleNotices lifecycle;
+    LearningService* service = nullptr;
     std::unique_ptr<AppState> hub;
     std::unique_ptr<TarvoRootViewModel> root;
     std::unique_ptr<TarvoRootViewWidget> view;

@@ -134,10 +134,9 @@ CorrectionLearningHUDViewWidget::CorrectionLearningHUDViewWidget(CorrectionLearn
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(CorrectionLearningHUDViewModel::contentInset, CorrectionLearningHUDViewModel::contentInset,
         CorrectionLearningHUDViewModel::contentInset, CorrectionLearningHUDViewModel::contentInset);
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("content"));
     // One element for assistive technology, labelled with the state's title.
-    content->setAccessibleName(m_model.title());
+    auto* content = new dictionary_view::Group(m_model.title(), this);
+    content->setObjectName(QStringLiteral("content"));
     outer->addStretch(1);
     outer->addWidget(content);
     outer->addStretch(1);

@@ -5,7 +5,10 @@
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 
@@ -123,7 +126,7 @@ SymbolButton::SymbolButton(const QString& symbol, qreal pixelSize, QFont::Weight
     , m_colour(colour)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    KeyboardFocus::enable(*this);
 }
 
 void SymbolButton::setSquare(qreal side, PaletteColour fill, qreal opacity)
@@ -158,6 +161,14 @@ void SymbolButton::paintEvent(QPaintEvent*)
     if (m_fill)
         paintRoundedSurface(painter, QRectF(rect()), 4, HUDPaint::withOpacity(values.*m_fill, m_fillOpacity), QColor());
     HUDPaint::symbol(painter, QRectF(rect()), m_symbol, m_pixelSize, m_weight, values.*m_colour);
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 4), VenkalControlLook::focusRing());
+}
+
+Group::Group(const QString& label, QWidget* parent) : QWidget(parent)
+{
+    setAccessibleName(label);
+    AccessibleRole::set(*this, QAccessible::Grouping);
 }
 
 CardFrame::CardFrame(QWidget* parent) : QWidget(parent) { }

@@ -68,6 +68,13 @@ private:
     qreal m_fillOpacity = 1.0;
 };
 
+// One element for assistive technology that holds its children, labelled `label`.
+class Group : public QWidget {
+    Q_OBJECT
+public:
+    explicit Group(const QString& label, QWidget* parent = nullptr);
+};
+
 // A rounded card: fill, stroke and an optional drop shadow painted behind its children.
 class CardFrame : public QWidget {
     Q_OBJECT

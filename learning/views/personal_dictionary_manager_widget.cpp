@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "learning/views/personal_dictionary_entry_editor_widget.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -269,6 +270,7 @@ QWidget* PersonalDictionaryManagerWidget::buildPendingSection(const QList<Dictio
     auto* section = new dictionary_view::CardFrame;
     section->setObjectName(QStringLiteral("pending-section"));
     section->setAccessibleName(model->pendingAccessibilityLabel());
+    AccessibleRole::set(*section, QAccessible::Grouping);
     section->setLook(&TarvoPaletteValues::card, [] { return TarvoPalette::shared().current().outline; }, 1, 12);
     auto* lines = new QVBoxLayout(section);
     lines->setContentsMargins(14, 14, 14, 14);

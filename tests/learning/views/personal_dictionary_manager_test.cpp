@@ -14,6 +14,7 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -314,6 +315,12 @@ TEST_F(PersonalDictionaryManager, WidgetDrawsPlainTextAndHandsEachTapToTheHub)
     EXPECT_EQ(row->findChild<TrackedTextLabel*>(QStringLiteral("aliases"))->text(), QStringLiteral("&lt;y"));
     QWidget* pending = widget.findChild<QWidget*>(QStringLiteral("pending-0"));
     ASSERT_NE(pending, nullptr);
+    // The review section is one element for assistive technology, labelled in the language.
+    QAccessibleInterface* section
+        = QAccessible::queryAccessibleInterface(widget.findChild<QWidget*>(QStringLiteral("pending-section")));
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->role(), QAccessible::Grouping);
+    EXPECT_EQ(section->text(QAccessible::Name), QStringLiteral("To review"));
     EXPECT_EQ(pending->findChild<TrackedTextLabel*>(QStringLiteral("pair"))->text(), QStringLiteral("<i>o</i> \u2192 p"));
 
     QTest::mouseClick(pending->findChild<QAbstractButton*>(QStringLiteral("remember")), Qt::LeftButton);

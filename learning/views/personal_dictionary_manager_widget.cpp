@@ -82,6 +82,34 @@ dictionary_view::ChipLabel* managerChip(const PersonalDictionaryManagerModel::Ch
     return label;
 }
 
+// The composer's preferred and domain fields: side by side where both fit at their least
+// width, else one above the other.
+class ComposerFieldPair final : public QWidget {
+public:
+    static constexpr int minimumFieldWidth = 220;
+    static constexpr int spacing = 12;
+
+    explicit ComposerFieldPair(QWidget* parent) : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(spacing);
+    }
+    void add(QWidget* field) { m_layout->addWidget(field, 1); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const QBoxLayout::Direction wanted
+            = width() >= 2 * minimumFieldWidth + spacing ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_layout->direction() != wanted)
+            m_layout->setDirection(wanted);
+    }
+
+private:
+    QBoxLayout* m_layout;
+};
+
 } // namespace
 
 PersonalDictionaryManagerWidget::PersonalDictionaryManagerWidget(
@@ -229,11 +257,10 @@ QWidget* PersonalDictionaryManagerWidget::buildComposer()
         [model](const QString& typed) { model->setDomain(typed); });
     m_composerAliases = dictionary_view::lineField(card, QStringLiteral("composer-aliases"), model->aliases(),
         [model](const QString& typed) { model->setAliases(typed); });
-    auto* pair = new QHBoxLayout;
-    pair->setSpacing(12);
-    pair->addWidget(dictionary_view::titled(card, model->preferredFieldTitle(), m_composerPreferred), 1);
-    pair->addWidget(dictionary_view::titled(card, model->domainFieldTitle(), m_composerDomain), 1);
-    stack->addLayout(pair);
+    auto* pair = new ComposerFieldPair(card);
+    pair->add(dictionary_view::titled(pair, model->preferredFieldTitle(), m_composerPreferred));
+    pair->add(dictionary_view::titled(pair, model->domainFieldTitle(), m_composerDomain));
+    stack->addWidget(pair);
     stack->addWidget(dictionary_view::titled(card, model->aliasesFieldTitle(), m_composerAliases));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(dictionary_view::button(card, QStringLiteral("composer-cancel"), model->cancelTitle(),

@@ -348,6 +348,23 @@ TEST_F(PersonalDictionaryManager, WidgetDrawsPlainTextAndHandsEachTapToTheHub)
     EXPECT_EQ(tick->accessibleName(), QStringLiteral("Select <b>x</b>"));
 }
 
+TEST_F(PersonalDictionaryManager, ComposerFieldsStandSideBySideOnlyWhereBothFit)
+{
+    PersonalDictionaryManagerWidget widget(makeModel(PersonalDictionaryManagerEntryPoint::addManually));
+    const auto fieldTops = [&](int width) {
+        widget.resize(width, 680);
+        widget.show();
+        QCoreApplication::processEvents();
+        const QWidget* preferred = widget.findChild<QWidget*>(QStringLiteral("composer-preferred"));
+        const QWidget* domain = widget.findChild<QWidget*>(QStringLiteral("composer-domain"));
+        return std::pair { preferred->mapTo(&widget, QPoint()).y(), domain->mapTo(&widget, QPoint()).y() };
+    };
+    const auto [wideTop, wideDomain] = fieldTops(760);
+    EXPECT_EQ(wideTop, wideDomain);
+    const auto [narrowTop, narrowDomain] = fieldTops(440);
+    EXPECT_GT(narrowDomain, narrowTop);
+}
+
 TEST_F(PersonalDictionaryManager, OwnWindowIsOneWindowTitledAtEachOpeningAndHiddenOnClose)
 {
     PersonalDictionaryManagerWindowController controller(*hub, actions);

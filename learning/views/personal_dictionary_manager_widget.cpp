@@ -158,6 +158,14 @@ void PersonalDictionaryManagerWidget::showEvent(QShowEvent* event)
 
 void PersonalDictionaryManagerWidget::rebuild()
 {
+    // A new interface language: the composer's titles follow, its typing comes back from the model.
+    if (m_model->language() != m_composerLanguage) {
+        const bool focused = m_composerPreferred && m_composerPreferred->hasFocus();
+        delete m_composer;
+        m_composer = buildComposer();
+        if (focused)
+            m_composerPreferred->setFocus(Qt::OtherFocusReason);
+    }
     // The composer keeps what the user typed; it only follows the model's emptying.
     if (m_composerPreferred && m_composerPreferred->text() != m_model->preferred())
         m_composerPreferred->setText(m_model->preferred());
@@ -243,6 +251,7 @@ QWidget* PersonalDictionaryManagerWidget::buildHeader()
 QWidget* PersonalDictionaryManagerWidget::buildComposer()
 {
     PersonalDictionaryManagerModel* model = m_model.get();
+    m_composerLanguage = model->language();
     auto* card = new dictionary_view::CardFrame(this);
     card->setObjectName(QStringLiteral("composer"));
     card->setLook(&TarvoPaletteValues::card, managerOutline(), 1, 12, 12, 6);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/localization/interface_language.h"
 #include "learning/views/personal_dictionary_manager_model.h"
 
 #include <QDialog>
@@ -57,6 +58,7 @@ private:
     QLineEdit* m_composerAliases = nullptr;
     QLineEdit* m_composerDomain = nullptr;
     QWidget* m_content = nullptr;
+    InterfaceLanguage m_composerLanguage {};
     QPointer<QDialog> m_editor;
     bool m_rebuildQueued = false;
 };

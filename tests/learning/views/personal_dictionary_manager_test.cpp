@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -363,6 +364,13 @@ TEST_F(PersonalDictionaryManager, ComposerFieldsStandSideBySideOnlyWhereBothFit)
     EXPECT_EQ(wideTop, wideDomain);
     const auto [narrowTop, narrowDomain] = fieldTops(440);
     EXPECT_GT(narrowDomain, narrowTop);
+
+    // A change of the interface language retitles the open composer and keeps what was typed.
+    widget.model().setPreferred(QStringLiteral("Kafka"));
+    setLanguage(InterfaceLanguage::chinese);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.findChild<TrackedTextLabel*>(QStringLiteral("composer-title"))->text(), QStringLiteral("手动新增"));
+    EXPECT_EQ(widget.findChild<QLineEdit*>(QStringLiteral("composer-preferred"))->text(), QStringLiteral("Kafka"));
 }
 
 TEST_F(PersonalDictionaryManager, OwnWindowIsOneWindowTitledAtEachOpeningAndHiddenOnClose)

@@ -129,6 +129,16 @@ AppState& sampleHub(InterfaceLanguage language)
 
 }  // namespace
 
+AppState& uicheckSampleHub(InterfaceLanguage language)
+{
+    return sampleHub(language);
+}
+
+InterfaceLanguage uicheckLanguage(const QString& code)
+{
+    return shellSampleLanguage(code);
+}
+
 void mainWindowView(QWidget* host, const QString& language, const QSize&, MainWindowSample sample)
 {
     AppState& hub = sampleHub(shellSampleLanguage(language));

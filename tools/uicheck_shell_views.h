@@ -5,7 +5,17 @@
 
 class QWidget;
 
+namespace venkal {
+class AppState;
+enum class InterfaceLanguage;
+}
+
 namespace venkal::uicheck {
+
+// The one sample hub of the tool, in the language, over in-memory stores.
+AppState& uicheckSampleHub(InterfaceLanguage language);
+// A language code ("en", "zh-Hans", "ja") as an interface language; English for others.
+InterfaceLanguage uicheckLanguage(const QString& code);
 
 // The main window's views, each built into `host` (a column with a box layout).
 enum class MainWindowSample { regular, folded, requiredUpdate, accountPanel, signInDialog, keyboardFocus, settings, about };

@@ -1,4 +1,5 @@
 #include "tools/uicheck_views.h"
+#include "tools/uicheck_dictionary_views.h"
 #include "tools/uicheck_shell_views.h"
 
 #include "app/design/controls/venkal_button_widget.h"
@@ -360,6 +361,22 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("required-update"), [](QWidget* h, const QString& l, const QSize&) { requiredUpdateView(h, l); }},
         {QStringLiteral("account-panel"), [](QWidget* h, const QString& l, const QSize&) { accountPanelView(h, l); }},
         {QStringLiteral("sidebar-controls"), [](QWidget* h, const QString& l, const QSize&) { sidebarControlsView(h, l); }},
+        {QStringLiteral("correction-card-consent"),
+         [](QWidget* h, const QString& l, const QSize&) { correctionCardView(h, l, CorrectionCardSample::consent); }},
+        {QStringLiteral("correction-card-candidate"),
+         [](QWidget* h, const QString& l, const QSize&) { correctionCardView(h, l, CorrectionCardSample::candidate); }},
+        {QStringLiteral("correction-card-updated"),
+         [](QWidget* h, const QString& l, const QSize&) { correctionCardView(h, l, CorrectionCardSample::updated); }},
+        {QStringLiteral("correction-card-promoted"),
+         [](QWidget* h, const QString& l, const QSize&) { correctionCardView(h, l, CorrectionCardSample::promoted); }},
+        {QStringLiteral("dictionary-manager-empty"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::empty); }},
+        {QStringLiteral("dictionary-manager-pending"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::pendingItems); }},
+        {QStringLiteral("dictionary-manager-selecting"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::selecting); }},
+        {QStringLiteral("dictionary-entry-editor"), [](QWidget* h, const QString& l, const QSize&) { dictionaryEntryEditorView(h, l); }},
+        {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
     };
     return all;
 }

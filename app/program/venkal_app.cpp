@@ -29,6 +29,8 @@
 #include "home/history/history_word_correction_planner.h"
 #include "learning/correction_learning_operations.h"
 #include "learning/learning_service.h"
+#include "learning/views/correction_learning_views.h"
+#include "learning/views/dictionary_sheets.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
@@ -144,6 +146,15 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     homeService->attach(*m_appState);
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
+    // Correction learning's card and the dictionary manager's own window; the main window's
+    // manager sheet changes the dictionary through the same operations.
+    CorrectionLearningOperations* operations = &learningService->correctionLearning();
+    learningService->setCorrectionLearningPresenter(std::make_unique<CorrectionLearningViews>(*m_appState,
+        [operations] { return dictionary_sheets::managerActions(*operations); }, CorrectionLearningViews::Options {}));
+    m_sheets.dictionaryManager = dictionary_sheets::manager(
+        [operations](AppState&) { return dictionary_sheets::managerActions(*operations); });
+    m_sheets.dictionaryBootstrap = dictionary_sheets::glossary(
+        [operations](AppState& state) { return dictionary_sheets::bootstrapActions(*operations, state); });
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

@@ -518,6 +518,18 @@ void TarvoRootViewModel::starterPackRegenerationDismissed()
     emit stateChanged();
 }
 
+void TarvoRootViewModel::dictionaryManagerDismissed()
+{
+    m_dictionaryManagerSheet = nullptr;
+    setDictionaryManagerPresented(false);
+}
+
+void TarvoRootViewModel::dictionaryBootstrapDismissed()
+{
+    m_dictionaryBootstrapSheet = nullptr;
+    setDictionaryBootstrapPresented(false);
+}
+
 void TarvoRootViewModel::viewDidAppear()
 {
     if (m_state.shouldShowOnboarding())

@@ -97,6 +97,11 @@ public:
     void setDictionaryManagerPresented(bool value);
     DictionaryManagerEntryPoint dictionaryManagerEntryPoint() const { return m_dictionaryManagerEntryPoint; }
     void setDictionaryManagerEntryPoint(DictionaryManagerEntryPoint value);
+    // The dictionary sheets' windows while they are shown, kept here as the profile sheet's is.
+    QObject* dictionaryManagerSheet() const { return m_dictionaryManagerSheet; }
+    void setDictionaryManagerSheet(QObject* sheet) { m_dictionaryManagerSheet = sheet; }
+    QObject* dictionaryBootstrapSheet() const { return m_dictionaryBootstrapSheet; }
+    void setDictionaryBootstrapSheet(QObject* sheet) { m_dictionaryBootstrapSheet = sheet; }
     bool isCommonTextManagerPresented() const { return m_isCommonTextManagerPresented; }
     void setCommonTextManagerPresented(bool value);
     bool startsCommonTextComposer() const { return m_startsCommonTextComposer; }
@@ -203,6 +208,8 @@ public:
     void agentEditorDismissed();
     void commonTextManagerDismissed();
     void starterPackRegenerationDismissed();
+    void dictionaryManagerDismissed();
+    void dictionaryBootstrapDismissed();
 
     // Every time the window shows the root view.
     void viewDidAppear();
@@ -239,6 +246,8 @@ private:
     bool m_isDictionaryBootstrapPresented = false;
     bool m_isDictionaryManagerPresented = false;
     DictionaryManagerEntryPoint m_dictionaryManagerEntryPoint = DictionaryManagerEntryPoint::browse;
+    QPointer<QObject> m_dictionaryManagerSheet;
+    QPointer<QObject> m_dictionaryBootstrapSheet;
     bool m_isCommonTextManagerPresented = false;
     bool m_startsCommonTextComposer = false;
     QString m_commonTextEntrySource = QStringLiteral("sheet");

@@ -359,7 +359,7 @@ void TarvoRootViewWidget::syncSignInDialog()
 
 void TarvoRootViewWidget::syncSheets()
 {
-    // The profile sheet lives in its own window over this one, so it is looked up in the model.
+    // The sheets live in windows of their own over this one, so they are looked up in the model.
     QObject* shown = m_model.starterPackRegenerationSheet();
     if (m_model.isStarterPackRegenerationPresented()) {
         if (!shown && m_sheetFactories.starterPackRegeneration && window())
@@ -367,6 +367,32 @@ void TarvoRootViewWidget::syncSheets()
     } else if (shown) {
         m_model.setStarterPackRegenerationSheet(nullptr);
         if (auto* sheet = qobject_cast<QWidget*>(shown))
+            sheet->close();
+    }
+
+    // The manager is made afresh whenever its entry point changes.
+    const int entryPoint = static_cast<int>(m_model.dictionaryManagerEntryPoint());
+    QObject* manager = m_model.dictionaryManagerSheet();
+    if (manager && (!m_model.isDictionaryManagerPresented() || manager->property("entryPoint").toInt() != entryPoint)) {
+        m_model.setDictionaryManagerSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(manager))
+            sheet->close();
+        manager = nullptr;
+    }
+    if (m_model.isDictionaryManagerPresented() && !manager && m_sheetFactories.dictionaryManager && window()) {
+        if (QWidget* sheet = m_sheetFactories.dictionaryManager(m_model, window())) {
+            sheet->setProperty("entryPoint", entryPoint);
+            m_model.setDictionaryManagerSheet(sheet);
+        }
+    }
+
+    QObject* glossary = m_model.dictionaryBootstrapSheet();
+    if (m_model.isDictionaryBootstrapPresented()) {
+        if (!glossary && m_sheetFactories.dictionaryBootstrap && window())
+            m_model.setDictionaryBootstrapSheet(m_sheetFactories.dictionaryBootstrap(m_model, window()));
+    } else if (glossary) {
+        m_model.setDictionaryBootstrapSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(glossary))
             sheet->close();
     }
 }

@@ -17,7 +17,13 @@ class TarvoRootViewModel;
 // `starterPackRegenerationDismissed`). The sheet belongs to the model's presentation, not to one
 // drawing of the view: a rebuild of the view after an appearance change leaves it open.
 struct TarvoSheetFactories {
-    std::function<QWidget*(TarvoRootViewModel& model, QWidget* window)> starterPackRegeneration;
+    using Maker = std::function<QWidget*(TarvoRootViewModel& model, QWidget* window)>;
+    Maker starterPackRegeneration;
+    // The personal dictionary manager for the model's entry point; its end calls
+    // `dictionaryManagerDismissed`.
+    Maker dictionaryManager;
+    // The glossary builder; its end calls `dictionaryBootstrapDismissed`.
+    Maker dictionaryBootstrap;
 };
 
 }  // namespace venkal

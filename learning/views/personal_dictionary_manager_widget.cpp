@@ -1,0 +1,477 @@
+#include "learning/views/personal_dictionary_manager_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/theme/venkal_themed_sheet_widget.h"
+#include "app/hub/app_state.h"
+#include "app/shell/tarvo_palette.h"
+#include "learning/views/dictionary_view_parts.h"
+#include "learning/views/personal_dictionary_entry_editor_widget.h"
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace venkal {
+
+namespace {
+
+std::function<QColor()> managerOutline()
+{
+    return [] { return TarvoPalette::shared().outline(); };
+}
+
+QString chipName(PersonalDictionaryManagerModel::ChipKind kind)
+{
+    switch (kind) {
+    case PersonalDictionaryManagerModel::ChipKind::domain: return QStringLiteral("chip-domain");
+    case PersonalDictionaryManagerModel::ChipKind::applicationMode: return QStringLiteral("chip-mode");
+    case PersonalDictionaryManagerModel::ChipKind::source: return QStringLiteral("chip-source");
+    case PersonalDictionaryManagerModel::ChipKind::enhancedOnly: return QStringLiteral("chip-enhanced-only");
+    case PersonalDictionaryManagerModel::ChipKind::usage: return QStringLiteral("chip-usage");
+    case PersonalDictionaryManagerModel::ChipKind::confirmations: return QStringLiteral("chip-confirmations");
+    }
+    return {};
+}
+
+dictionary_view::ChipLabel* managerChip(const PersonalDictionaryManagerModel::Chip& chip, QWidget* parent)
+{
+    using Kind = PersonalDictionaryManagerModel::ChipKind;
+    std::function<QColor()> fill;
+    dictionary_view::PaletteColour foreground = &TarvoPaletteValues::textPrimary;
+    const auto field = [](dictionary_view::PaletteColour colour, qreal opacity = 1.0) {
+        return [colour, opacity] {
+            QColor value = TarvoPalette::shared().current().*colour;
+            value.setAlphaF(value.alphaF() * opacity);
+            return value;
+        };
+    };
+    switch (chip.kind) {
+    case Kind::domain:
+        fill = field(&TarvoPaletteValues::brand);
+        foreground = &TarvoPaletteValues::textOnAccent;
+        break;
+    case Kind::applicationMode:
+    case Kind::confirmations:
+        fill = field(&TarvoPaletteValues::brandSoft);
+        foreground = &TarvoPaletteValues::brandDeep;
+        break;
+    case Kind::source:
+        fill = field(&TarvoPaletteValues::neutralStrongFill);
+        foreground = &TarvoPaletteValues::textPrimary;
+        break;
+    case Kind::enhancedOnly:
+        fill = field(&TarvoPaletteValues::neutralStrongFill);
+        foreground = &TarvoPaletteValues::textSecondary;
+        break;
+    case Kind::usage:
+        fill = [] {
+            QColor value = TarvoPalette::shared().success();
+            value.setAlphaF(value.alphaF() * 0.18);
+            return value;
+        };
+        foreground = &TarvoPaletteValues::success;
+        break;
+    }
+    auto* label = new dictionary_view::ChipLabel(chip.text, fill, foreground, parent);
+    label->setObjectName(chipName(chip.kind));
+    return label;
+}
+
+// The composer's preferred and domain fields: side by side where both fit at their least
+// width, else one above the other.
+class ComposerFieldPair final : public QWidget {
+public:
+    static constexpr int minimumFieldWidth = 220;
+    static constexpr int spacing = 12;
+
+    explicit ComposerFieldPair(QWidget* parent) : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(spacing);
+    }
+    void add(QWidget* field) { m_layout->addWidget(field, 1); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const QBoxLayout::Direction wanted
+            = width() >= 2 * minimumFieldWidth + spacing ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_layout->direction() != wanted)
+            m_layout->setDirection(wanted);
+    }
+
+private:
+    QBoxLayout* m_layout;
+};
+
+} // namespace
+
+PersonalDictionaryManagerWidget::PersonalDictionaryManagerWidget(
+    std::unique_ptr<PersonalDictionaryManagerModel> model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("PersonalDictionaryManager"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setSpacing(18);
+    m_composer = buildComposer();
+    connect(m_model.get(), &PersonalDictionaryManagerModel::stateChanged, this, [this] {
+        // Coalesced: one tap may change several lists at once.
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        });
+    });
+    connect(m_model.get(), &PersonalDictionaryManagerModel::composerFocusRequested, this, [this] {
+        if (m_composerPreferred && m_model->isComposerVisible())
+            QTimer::singleShot(0, m_composerPreferred, [field = QPointer<QLineEdit>(m_composerPreferred)] {
+                if (field)
+                    field->setFocus(Qt::OtherFocusReason);
+            });
+    });
+    connect(m_model.get(), &PersonalDictionaryManagerModel::editingEntryChanged, this,
+        &PersonalDictionaryManagerWidget::syncEditor);
+    rebuild();
+}
+
+PersonalDictionaryManagerWidget::~PersonalDictionaryManagerWidget()
+{
+    delete m_editor.data();
+}
+
+void PersonalDictionaryManagerWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_model->isComposerVisible() && m_composerPreferred)
+        m_composerPreferred->setFocus(Qt::OtherFocusReason);
+}
+
+void PersonalDictionaryManagerWidget::rebuild()
+{
+    // A new interface language: the composer's titles follow, its typing comes back from the model.
+    if (m_model->language() != m_composerLanguage) {
+        const bool focused = m_composerPreferred && m_composerPreferred->hasFocus();
+        delete m_composer;
+        m_composer = buildComposer();
+        if (focused)
+            m_composerPreferred->setFocus(Qt::OtherFocusReason);
+    }
+    // The composer keeps what the user typed; it only follows the model's emptying.
+    if (m_composerPreferred && m_composerPreferred->text() != m_model->preferred())
+        m_composerPreferred->setText(m_model->preferred());
+    if (m_composerAliases && m_composerAliases->text() != m_model->aliases())
+        m_composerAliases->setText(m_model->aliases());
+    if (m_composerDomain && m_composerDomain->text() != m_model->domain())
+        m_composerDomain->setText(m_model->domain());
+    delete m_header;
+    delete m_content;
+    m_header = buildHeader();
+    m_content = m_model->showsList() ? buildList() : buildEmptyState();
+    m_column->insertWidget(0, m_header);
+    m_column->insertWidget(1, m_composer);
+    m_column->addWidget(m_content, 1);
+    m_composer->setVisible(m_model->isComposerVisible());
+}
+
+QWidget* PersonalDictionaryManagerWidget::buildHeader()
+{
+    PersonalDictionaryManagerModel* model = m_model.get();
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("header"));
+    auto* stack = new QVBoxLayout(block);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+
+    auto* toggle = dictionary_view::button(nullptr, QStringLiteral("composer-toggle"), model->composerToggleTitle(),
+        VenkalButtonKind::filled, [model] { model->toggleComposer(); }, model->composerToggleSymbol());
+    // The header's row is 32 high: the toggle keeps to it.
+    toggle->setFixedHeight(qRound(VenkalModalHeaderModel::rowHeight));
+    VenkalModalHeaderModel headerModel;
+    headerModel.title = model->title();
+    headerModel.subtitle = model->subtitle();
+    headerModel.closeLabel = model->closeLabel();
+    stack->addWidget(new VenkalModalHeaderWidget(headerModel, [model] { model->close(); }, toggle, block));
+
+    if (model->entryCount() >= 1) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        if (!model->isSelecting()) {
+            row->addWidget(dictionary_view::button(block, QStringLiteral("select"), model->selectTitle(),
+                VenkalButtonKind::outline, [model] { model->beginSelecting(); }, QStringLiteral("checklist")));
+        } else {
+            row->addWidget(dictionary_view::button(block, QStringLiteral("select-all"), model->selectAllTitle(),
+                VenkalButtonKind::outline, [model] { model->toggleSelectAll(); }));
+            auto* remove = dictionary_view::button(block, QStringLiteral("delete-selected"), model->deleteSelectedTitle(),
+                VenkalButtonKind::filled, [model] { model->deleteSelectedEntries(); }, QStringLiteral("trash.fill"));
+            VenkalButtonStyleModel style = remove->chrome()->style();
+            style.tint = TarvoPalette::shared().current().danger;
+            remove->chrome()->setStyle(style);
+            remove->setEnabled(!model->selectedEntryIDs().isEmpty());
+            row->addWidget(remove);
+            auto* done = dictionary_view::button(block, QStringLiteral("selection-done"), model->doneTitle(),
+                VenkalButtonKind::gray, [model] { model->endSelecting(); });
+            row->addWidget(done);
+        }
+        row->addStretch(1);
+        stack->addLayout(row);
+    }
+
+    auto* reset = new QHBoxLayout;
+    reset->setSpacing(12);
+    auto* resetTexts = new QVBoxLayout;
+    resetTexts->setSpacing(3);
+    resetTexts->addWidget(dictionary_view::text(block, QStringLiteral("reset-title"), model->resetTitle(),
+        VenkalTextStyle::bodyStrong, &TarvoPaletteValues::textPrimary));
+    resetTexts->addWidget(dictionary_view::text(block, QStringLiteral("reset-hint"), model->resetHint(),
+        VenkalTextStyle::caption, &TarvoPaletteValues::textSecondary));
+    reset->addLayout(resetTexts, 1);
+    auto* resetButton = dictionary_view::button(block, QStringLiteral("reset-evidence"), model->resetTitle(),
+        VenkalButtonKind::outline, [model] { model->resetEvidence(); });
+    resetButton->setEnabled(model->hasEvidence());
+    reset->addWidget(resetButton);
+    stack->addLayout(reset);
+
+    if (model->isOutcomeUnknown()) {
+        stack->addWidget(dictionary_view::text(block, QStringLiteral("outcome-notice"), model->outcomeNotice(),
+            VenkalTextStyle::caption, &TarvoPaletteValues::textSecondary));
+    }
+    return block;
+}
+
+QWidget* PersonalDictionaryManagerWidget::buildComposer()
+{
+    PersonalDictionaryManagerModel* model = m_model.get();
+    m_composerLanguage = model->language();
+    auto* card = new dictionary_view::CardFrame(this);
+    card->setObjectName(QStringLiteral("composer"));
+    card->setLook(&TarvoPaletteValues::card, managerOutline(), 1, 12, 12, 6);
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(16, 16, 16, 22);
+    stack->setSpacing(12);
+    stack->addWidget(dictionary_view::text(card, QStringLiteral("composer-title"), model->composerTitle(),
+        VenkalTextStyle::cardTitle, &TarvoPaletteValues::textPrimary));
+    m_composerPreferred = dictionary_view::lineField(card, QStringLiteral("composer-preferred"), model->preferred(),
+        [model](const QString& typed) { model->setPreferred(typed); });
+    m_composerDomain = dictionary_view::lineField(card, QStringLiteral("composer-domain"), model->domain(),
+        [model](const QString& typed) { model->setDomain(typed); });
+    m_composerAliases = dictionary_view::lineField(card, QStringLiteral("composer-aliases"), model->aliases(),
+        [model](const QString& typed) { model->setAliases(typed); });
+    auto* pair = new ComposerFieldPair(card);
+    pair->add(dictionary_view::titled(pair, model->preferredFieldTitle(), m_composerPreferred));
+    pair->add(dictionary_view::titled(pair, model->domainFieldTitle(), m_composerDomain));
+    stack->addWidget(pair);
+    stack->addWidget(dictionary_view::titled(card, model->aliasesFieldTitle(), m_composerAliases));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(dictionary_view::button(card, QStringLiteral("composer-cancel"), model->cancelTitle(),
+        VenkalButtonKind::outline, [model] { model->hideComposer(); }));
+    buttons->addStretch(1);
+    buttons->addWidget(dictionary_view::button(
+        card, QStringLiteral("composer-add"), model->addTitle(), VenkalButtonKind::filled, [model] { model->add(); }));
+    stack->addLayout(buttons);
+    return card;
+}
+
+QWidget* PersonalDictionaryManagerWidget::buildList()
+{
+    QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("list"));
+    auto* inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(inner);
+    stack->setContentsMargins(0, 4, 0, 0);
+    stack->setSpacing(12);
+    const QList<DictionaryLearningPendingItem> pending = m_model->visiblePending();
+    if (!pending.isEmpty())
+        stack->addWidget(buildPendingSection(pending));
+    const QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
+    for (int index = 0; index < entries.size(); ++index)
+        stack->addWidget(buildEntryRow(entries.at(index), index));
+    stack->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+QWidget* PersonalDictionaryManagerWidget::buildPendingSection(const QList<DictionaryLearningPendingItem>& items)
+{
+    PersonalDictionaryManagerModel* model = m_model.get();
+    auto* section = new dictionary_view::CardFrame;
+    section->setObjectName(QStringLiteral("pending-section"));
+    section->setAccessibleName(model->pendingAccessibilityLabel());
+    AccessibleRole::set(*section, QAccessible::Grouping);
+    section->setLook(&TarvoPaletteValues::card, [] { return TarvoPalette::shared().current().outline; }, 1, 12);
+    auto* lines = new QVBoxLayout(section);
+    lines->setContentsMargins(14, 14, 14, 14);
+    lines->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->addWidget(dictionary_view::text(section, QStringLiteral("pending-title"), model->pendingSectionTitle(),
+                          VenkalTextStyle::bodyStrong, &TarvoPaletteValues::textPrimary),
+        0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(dictionary_view::button(section, QStringLiteral("remember-all"), model->rememberAllTitle(),
+        VenkalButtonKind::outline, [model] { model->rememberAllPending(); }));
+    lines->addLayout(header);
+    for (int index = 0; index < items.size(); ++index) {
+        const DictionaryLearningPendingItem& item = items.at(index);
+        auto* line = new QWidget(section);
+        line->setObjectName(QStringLiteral("pending-%1").arg(index));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        auto* phrase = dictionary_view::text(line, QStringLiteral("pair"), PersonalDictionaryManagerModel::pendingLine(item),
+            VenkalTextStyle::body, &TarvoPaletteValues::textPrimary, 2);
+        phrase->setAccessibleName(PersonalDictionaryManagerModel::pendingAccessibilityLine(item));
+        row->addWidget(phrase, 1, Qt::AlignVCenter);
+        const QUuid id = item.id;
+        row->addWidget(dictionary_view::button(line, QStringLiteral("remove"), model->removePendingTitle(),
+            VenkalButtonKind::outline, [model, id] { model->removePending(id); }));
+        row->addWidget(dictionary_view::button(line, QStringLiteral("remember"), model->rememberPendingTitle(),
+            VenkalButtonKind::filled, [model, id] { model->rememberPending(id); }));
+        lines->addWidget(line);
+    }
+    return section;
+}
+
+QWidget* PersonalDictionaryManagerWidget::buildEntryRow(const PersonalDictionaryEntry& entry, int index)
+{
+    PersonalDictionaryManagerModel* model = m_model.get();
+    const bool selected = model->isSelected(entry.id);
+    auto* card = new dictionary_view::CardFrame;
+    card->setObjectName(QStringLiteral("entry-%1").arg(index));
+    if (selected)
+        card->setLook(&TarvoPaletteValues::card, [] { return TarvoPalette::shared().current().brand; }, 1.5, 12, 12, 6);
+    else
+        card->setLook(&TarvoPaletteValues::card, managerOutline(), 1, 12, 12, 6);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 18, 18, 24);
+    row->setSpacing(16);
+    const QUuid id = entry.id;
+    if (model->isSelecting()) {
+        auto* tick = new dictionary_view::SymbolButton(selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+            20, QFont::DemiBold, selected ? &TarvoPaletteValues::brand : &TarvoPaletteValues::textSecondary, card);
+        tick->setObjectName(QStringLiteral("select-toggle"));
+        tick->setSquare(28, nullptr, 1);
+        tick->setAccessibleName(model->selectionAccessibilityLabel(entry));
+        connect(tick, &QAbstractButton::clicked, tick, [model, id] { model->toggleSelection(id); });
+        row->addWidget(tick, 0, Qt::AlignTop);
+    }
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addWidget(dictionary_view::text(
+        card, QStringLiteral("preferred"), entry.preferred, VenkalTextStyle::cardTitle, &TarvoPaletteValues::textPrimary));
+    column->addWidget(dictionary_view::text(card, QStringLiteral("aliases"), model->aliasesDescription(entry),
+        VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    for (const PersonalDictionaryManagerModel::Chip& chip : model->chips(entry))
+        chips->addWidget(managerChip(chip, card), 0, Qt::AlignVCenter);
+    chips->addStretch(1);
+    column->addLayout(chips);
+    row->addLayout(column, 1);
+    if (!model->isSelecting()) {
+        auto* edit = new dictionary_view::SymbolButton(
+            QStringLiteral("square.and.pencil"), 14, QFont::Bold, &TarvoPaletteValues::textOnAccent, card);
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setSquare(32, &TarvoPaletteValues::brand, 0.92);
+        connect(edit, &QAbstractButton::clicked, edit, [model, entry] { model->editEntry(entry); });
+        auto* remove = new dictionary_view::SymbolButton(
+            QStringLiteral("trash.fill"), 13, QFont::Bold, &TarvoPaletteValues::textOnAccent, card);
+        remove->setObjectName(QStringLiteral("delete"));
+        remove->setSquare(32, &TarvoPaletteValues::danger, 0.92);
+        remove->setAccessibleName(model->deleteAccessibilityLabel(entry));
+        connect(remove, &QAbstractButton::clicked, remove, [model, id] {
+            // The row goes with the entry: the removal runs after the click returns.
+            QTimer::singleShot(0, model, [model, id] { model->deleteEntry(id); });
+        });
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(10);
+        actions->addWidget(edit, 0, Qt::AlignVCenter);
+        actions->addWidget(remove, 0, Qt::AlignVCenter);
+        row->addLayout(actions);
+    }
+    return card;
+}
+
+QWidget* PersonalDictionaryManagerWidget::buildEmptyState()
+{
+    PersonalDictionaryManagerModel* model = m_model.get();
+    auto* card = new dictionary_view::CardFrame(this);
+    card->setObjectName(QStringLiteral("empty-state"));
+    card->setLook(&TarvoPaletteValues::card, managerOutline(), 1, 12, 16, 8);
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(28, 28, 28, 36);
+    stack->setSpacing(14);
+    stack->addStretch(1);
+    auto* title = dictionary_view::text(card, QStringLiteral("empty-title"), model->emptyTitle(),
+        VenkalTextStyle::emptyStateTitle, &TarvoPaletteValues::textPrimary);
+    auto* description = dictionary_view::text(card, QStringLiteral("empty-description"), model->emptyDescription(),
+        VenkalTextStyle::body, &TarvoPaletteValues::textSecondary);
+    for (TrackedTextLabel* label : { title, description }) {
+        TrackedTextStyle style = label->textStyle();
+        style.alignment = Qt::AlignHCenter | Qt::AlignTop;
+        label->setTextStyle(style);
+        stack->addWidget(label);
+    }
+    if (!model->isComposerVisible()) {
+        stack->addWidget(dictionary_view::button(card, QStringLiteral("empty-add"), model->composerTitle(),
+                             VenkalButtonKind::filled, [model] { model->showComposer(QStringLiteral("empty_state")); }),
+            0, Qt::AlignHCenter);
+    }
+    stack->addStretch(1);
+    return card;
+}
+
+void PersonalDictionaryManagerWidget::syncEditor()
+{
+    const std::optional<PersonalDictionaryEntry>& editing = m_model->editingEntry();
+    if (!editing) {
+        if (m_editor) {
+            QDialog* sheet = m_editor;
+            m_editor = nullptr;
+            sheet->close();
+        }
+        return;
+    }
+    if (m_editor)
+        return;
+    auto* sheet = new QDialog(window());
+    sheet->setObjectName(QStringLiteral("personal-dictionary-entry-editor-window"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    PersonalDictionaryManagerModel* model = m_model.get();
+    QPointer<QDialog> weakSheet(sheet);
+    auto editorModel = std::make_unique<PersonalDictionaryEntryEditorModel>(*editing, model->language(),
+        model->actions().updateEntry, [weakSheet] {
+            // Queued: Save and Close return before their window goes.
+            QTimer::singleShot(0, [weakSheet] {
+                if (weakSheet)
+                    weakSheet->close();
+            });
+        });
+    auto* editor = new PersonalDictionaryEntryEditorWidget(std::move(editorModel));
+    sheet->setWindowTitle(editor->model().title());
+    auto* themed = new VenkalThemedSheetWidget(TarvoPalette::shared().mode(), editor, [weakSheet] {
+        if (weakSheet)
+            weakSheet->close();
+    }, sheet);
+    auto* stack = new QVBoxLayout(sheet);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(themed);
+    sheet->setMinimumSize(PersonalDictionaryEntryEditorModel::minimumWidth, PersonalDictionaryEntryEditorModel::minimumHeight);
+    connect(sheet, &QObject::destroyed, this, [this, model] {
+        m_editor = nullptr;
+        model->editorClosed();
+    });
+    m_editor = sheet;
+    sheet->open();
+}
+
+} // namespace venkal

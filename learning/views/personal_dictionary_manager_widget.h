@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+#include "learning/views/personal_dictionary_manager_model.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace venkal {
+
+// The personal dictionary manager: header with the composer toggle, the selection controls,
+// the evidence reset row and the outcome notice; the add-manually composer; then the list
+// (pending review section and one card per entry) or the empty state. It redraws from the
+// model whenever the hub's lists change; the composer's fields live across redraws. The entry
+// editor opens as a window-modal sheet over this view's window while the model's editingEntry
+// is set. Children carry the names "header", "composer-toggle", "select", "select-all",
+// "delete-selected", "selection-done", "reset-evidence", "outcome-notice", "composer",
+// "composer-preferred", "composer-domain", "composer-aliases", "composer-cancel",
+// "composer-add", "list", "pending-section", "remember-all", "pending-<index>",
+// "entry-<index>" (with "edit", "delete", "select-toggle", "preferred", "aliases",
+// "chip-<kind>"), "empty-state" and "empty-add".
+class PersonalDictionaryManagerWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PersonalDictionaryManagerWidget(
+        std::unique_ptr<PersonalDictionaryManagerModel> model, QWidget* parent = nullptr);
+    ~PersonalDictionaryManagerWidget() override;
+
+    PersonalDictionaryManagerModel& model() const { return *m_model; }
+    // The entry editor's sheet while it is open.
+    QDialog* editorSheet() const { return m_editor.data(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* buildHeader();
+    QWidget* buildComposer();
+    QWidget* buildList();
+    QWidget* buildPendingSection(const QList<DictionaryLearningPendingItem>& items);
+    QWidget* buildEntryRow(const PersonalDictionaryEntry& entry, int index);
+    QWidget* buildEmptyState();
+    void syncEditor();
+
+    std::unique_ptr<PersonalDictionaryManagerModel> m_model;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_composer = nullptr;
+    QLineEdit* m_composerPreferred = nullptr;
+    QLineEdit* m_composerAliases = nullptr;
+    QLineEdit* m_composerDomain = nullptr;
+    QWidget* m_content = nullptr;
+    InterfaceLanguage m_composerLanguage {};
+    QPointer<QDialog> m_editor;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace venkal

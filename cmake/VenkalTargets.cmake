@@ -7,6 +7,13 @@ if(VENKAL_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# The optimised builds put every function and object in a section of its own and the linker
+# drops the ones nothing reaches; what stays is laid out tighter, so that the pages the
+# start-up touches (the kernel maps 64 KiB around each one read) carry less code it never runs.
+set(VENKAL_OPTIMISED_CONFIGS "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+add_compile_options("$<${VENKAL_OPTIMISED_CONFIGS}:-ffunction-sections;-fdata-sections>")
+add_link_options("$<${VENKAL_OPTIMISED_CONFIGS}:LINKER:--gc-sections>")
+
 if(VENKAL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

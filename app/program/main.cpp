@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +22,8 @@
 #include <utility>
 
 namespace {
+
+constexpr int kIdlePoolThreadMilliseconds = 3000;
 
 // The URLs a launch was opened with: command-line arguments that are absolute URLs (a
 // desktop file passes them as %u).
@@ -80,6 +83,10 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     venkal::StartupTrace::mark("application object made");
+    // Qt's painting splits large fills over the shared pool, one thread per core, which then
+    // idle for 30 s; the first window's paint alone leaves eight of them. They go after a
+    // few seconds of rest now, and a later paint makes them again for a few microseconds each.
+    QThreadPool::globalInstance()->setExpiryTimeout(kIdlePoolThreadMilliseconds);
     QApplication::setApplicationName(QStringLiteral("Venkal"));
     QApplication::setApplicationDisplayName(QStringLiteral("Venkal"));
     QApplication::setOrganizationDomain(QStringLiteral("venkal.com"));

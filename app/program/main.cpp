@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     venkal::StartupTrace::mark("application object made");
     // Qt's painting splits large fills over the shared pool, one thread per core, which then
     // idle for 30 s; the first paint of the window leaves up to eight of them. They go after a
-    // few seconds of rest now, and a later paint makes them again for a few microseconds each.
+    // few seconds of rest now; a later paint or job starts them again.
     QThreadPool::globalInstance()->setExpiryTimeout(kIdlePoolThreadMilliseconds);
     QApplication::setApplicationName(QStringLiteral("Venkal"));
     QApplication::setApplicationDisplayName(QStringLiteral("Venkal"));

@@ -7,6 +7,29 @@ if(VENKAL_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# The optimised builds put every function and object in a section of its own and the linker
+# drops the ones nothing reaches; what stays is laid out tighter, so that the pages the
+# start-up touches (the kernel maps 64 KiB around each one read) carry less code it never runs.
+set(VENKAL_OPTIMISED_CONFIGS "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+add_compile_options("$<${VENKAL_OPTIMISED_CONFIGS}:-ffunction-sections;-fdata-sections>")
+add_link_options("$<${VENKAL_OPTIMISED_CONFIGS}:LINKER:--gc-sections>")
+
+# The program's start-up functions first and together in the optimised builds: the start-up
+# then touches a few hundred KiB of the program's code instead of 64 KiB windows all over it
+# (the kernel maps that much around every page read, and it stays resident).
+# scripts/startup-symbol-order writes the list. Debian's mold (1.10) cannot order by it, so this
+# one link goes through lld (a second or two more than mold); names the list holds that the
+# program no longer has are passed over.
+find_program(VENKAL_LLD NAMES ld.lld ld.lld-14)
+function(venkal_startup_layout target)
+  set(order "${PROJECT_SOURCE_DIR}/cmake/startup-symbol-order.txt")
+  if(VENKAL_LLD AND EXISTS "${order}")
+    target_link_options(${target} PRIVATE
+      "$<${VENKAL_OPTIMISED_CONFIGS}:-fuse-ld=lld;LINKER:--symbol-ordering-file=${order};LINKER:--no-warn-symbol-ordering>")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${order}")
+  endif()
+endfunction()
+
 if(VENKAL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

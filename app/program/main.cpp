@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +22,9 @@
 #include <utility>
 
 namespace {
+
+constexpr int kIdlePoolThreadMilliseconds = 3000;
+constexpr int kStartupSettleMilliseconds = 2000;
 
 // The URLs a launch was opened with: command-line arguments that are absolute URLs (a
 // desktop file passes them as %u).
@@ -80,6 +84,10 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     venkal::StartupTrace::mark("application object made");
+    // Qt's painting splits large fills over the shared pool, one thread per core, which then
+    // idle for 30 s; the first paint of the window leaves up to eight of them. They go after a
+    // few seconds of rest now; a later paint or job starts them again.
+    QThreadPool::globalInstance()->setExpiryTimeout(kIdlePoolThreadMilliseconds);
     QApplication::setApplicationName(QStringLiteral("Venkal"));
     QApplication::setApplicationDisplayName(QStringLiteral("Venkal"));
     QApplication::setOrganizationDomain(QStringLiteral("venkal.com"));
@@ -115,5 +123,8 @@ int main(int argc, char** argv)
     venkal::VenkalApp app(instance, std::move(sheets));
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
+    // By then the window has painted and the stores have loaded; what their start freed goes
+    // back to the system instead of staying resident.
+    QTimer::singleShot(kStartupSettleMilliseconds, [] { venkal::HeapRelease::releaseFreePages(); });
     return application.exec();
 }

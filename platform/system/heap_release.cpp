@@ -24,4 +24,13 @@ bool HeapRelease::configure()
 #endif
 }
 
+bool HeapRelease::releaseFreePages()
+{
+#if defined(__GLIBC__)
+    return ::malloc_trim(0) == 1;
+#else
+    return false;
+#endif
+}
+
 } // namespace venkal

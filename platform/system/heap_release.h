@@ -21,6 +21,12 @@ struct HeapRelease {
     // changed when a person set the allocator's own tunables (GLIBC_TUNABLES naming
     // glibc.malloc) or the allocator is not glibc's. True when both were set.
     static bool configure();
+
+    // Gives back every whole free page of every arena (glibc's malloc_trim), once the
+    // start-up is over: the window's first pictures, the font and keymap tables are built
+    // from large transient blocks whose free space stays below the trim threshold and would
+    // otherwise stay resident for good. True when memory was given back.
+    static bool releaseFreePages();
 };
 
 } // namespace venkal

@@ -19,6 +19,8 @@ QIcon icon(const QString& bundleIdentifier)
 {
     QIcon fromResources;
     for (const int size : sizes()) {
+        if (size > largestWindowSize)
+            continue;
         if (const std::optional<QUrl> url = VenkalResourceLocator::url(resourceName(size), QStringLiteral("png")))
             fromResources.addFile(url->toLocalFile(), QSize(size, size));
     }

@@ -8,13 +8,19 @@ namespace venkal {
 
 // The application's own icon, for its windows: the desktop icon theme's icon named by the
 // bundle identifier (an installed copy puts it in the hicolor theme, where launchers find it
-// through the desktop file), else the pictures of the resources' "AppIcon" folder.
+// through the desktop file), else the pictures of the resources' "AppIcon" folder up to
+// `largestWindowSize`.
 namespace VenkalAppIcon {
 
 // The sizes the resources hold (and an installation puts in the hicolor theme).
 const QList<int>& sizes();
 // The resources' picture of one size, by its file name ("AppIcon/venkal_<size>.png").
 QString resourceName(int size);
+// The largest picture a window carries. Every picture of a window's icon is decoded and held in
+// memory, and all of them go to the X server as the window's icon property: the 512-pixel one
+// alone is 1 MiB in each place, and no window manager or switcher draws from that property
+// at that size (launchers take the theme's icon through the desktop file).
+inline constexpr int largestWindowSize = 256;
 QIcon icon(const QString& bundleIdentifier);
 
 }  // namespace VenkalAppIcon

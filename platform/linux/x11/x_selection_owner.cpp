@@ -362,8 +362,27 @@ struct XSelectionOwner::Shared {
 
 XSelectionOwner::XSelectionOwner(const QByteArray& selectionName, const QByteArray& displayName)
     : m_shared(std::make_shared<Shared>())
+    , m_selectionName(selectionName)
+    , m_displayName(displayName)
+{
+}
+
+// The connection, the window and the thread come with the first use: a program that never
+// writes the clipboard has neither, and its start-up waits for no round trip of ours.
+bool XSelectionOwner::started() const
+{
+    std::call_once(m_start, [this] {
+        start();
+        m_begun = true;
+    });
+    return m_shared->events.joinable();
+}
+
+void XSelectionOwner::start() const
 {
     Shared& shared = *m_shared;
+    const QByteArray& selectionName = m_selectionName;
+    const QByteArray& displayName = m_displayName;
     int screenNumber = 0;
     shared.connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
     if (xcb_connection_has_error(shared.connection))
@@ -400,7 +419,7 @@ XSelectionOwner::~XSelectionOwner() = default;
 
 bool XSelectionOwner::isAvailable() const
 {
-    return m_shared->events.joinable();
+    return started();
 }
 
 QList<QPair<QString, QByteArray>> XSelectionOwner::targetsOf(const QList<QPair<QString, QByteArray>>& item)
@@ -467,7 +486,7 @@ bool XSelectionOwner::take(const QList<QPair<QString, QByteArray>>& item)
 
 bool XSelectionOwner::release()
 {
-    if (!isAvailable())
+    if (!m_begun || !isAvailable())
         return false;
     Shared& shared = *m_shared;
     bool held = false;
@@ -507,7 +526,7 @@ bool XSelectionOwner::leaveWithoutOwner()
 
 bool XSelectionOwner::ownsSelection()
 {
-    if (!isAvailable())
+    if (!m_begun || !isAvailable())
         return false;
     Shared& shared = *m_shared;
     {

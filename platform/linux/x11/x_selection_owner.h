@@ -7,9 +7,11 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace venkal {
 
@@ -17,7 +19,8 @@ namespace venkal {
 // with exactly those bytes, on an X connection and a thread of its own: no conversion of
 // ours stands between what was written and what a reader gets, and a reader in this very
 // process (Qt's clipboard on the GUI thread) is answered while the GUI thread waits for it.
-// Data larger than one request goes with the INCR protocol. TARGETS lists TARGETS, TIMESTAMP
+// The connection and the thread start with the first call that needs them. Data larger than
+// one request goes with the INCR protocol. TARGETS lists TARGETS, TIMESTAMP
 // and the written targets; MULTIPLE converts each pair as a single request would (clipboard
 // managers save with it), and the side-effect targets are refused, alone or in a MULTIPLE.
 class XSelectionOwner {
@@ -68,7 +71,16 @@ public:
 
 private:
     struct Shared;
+    bool started() const;
+    void start() const;
+
     std::shared_ptr<Shared> m_shared;
+    QByteArray m_selectionName;
+    QByteArray m_displayName;
+    mutable std::once_flag m_start;
+    // Set once the first use started the owner: before it nothing was taken, so a check of
+    // ownership or a release needs no connection.
+    mutable std::atomic<bool> m_begun {false};
 };
 
 } // namespace venkal

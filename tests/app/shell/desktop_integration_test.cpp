@@ -94,7 +94,8 @@ TEST(DesktopIntegration, InstallPutsProgramsResourcesLauncherAndIconsUnderThePre
         EXPECT_TRUE(VenkalResourceLocator::directoryURL(QLatin1String(folder))) << folder;
     const QIcon windowIcon = VenkalAppIcon::icon(QStringLiteral("venkal-test-no-such-theme-icon"));
     EXPECT_TRUE(windowIcon.availableSizes().contains(QSize(16, 16)));
-    EXPECT_TRUE(windowIcon.availableSizes().contains(QSize(512, 512)));
+    EXPECT_TRUE(windowIcon.availableSizes().contains(QSize(VenkalAppIcon::largestWindowSize, VenkalAppIcon::largestWindowSize)));
+    EXPECT_FALSE(windowIcon.availableSizes().contains(QSize(512, 512))) << "held in memory and sent to the X server for nothing";
 }
 
 TEST(DesktopIntegration, MainWindowSizesAreHeldInsideTheScreen)

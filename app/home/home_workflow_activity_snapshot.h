@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/home/home_workflow_destination.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -10,12 +12,14 @@
 
 namespace venkal {
 
-// One successful action flow among the dashboard's recent activities. The intent category,
-// destination and diagnostics stay in `otherFields` as read and are written back unchanged.
+// One successful action flow among the dashboard's recent activities. The diagnostics stay in
+// `otherFields` as read and are written back unchanged.
 struct HomeWorkflowActivity {
     QUuid id;
     QDateTime completedAt;
     std::optional<QUuid> agentID;
+    std::optional<VoiceWorkflowIntentCategory> intentCategory;
+    std::optional<HomeWorkflowDestination> destination;
     std::optional<QString> outcomePreview;
     QJsonObject otherFields;
 

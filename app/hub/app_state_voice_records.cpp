@@ -7,6 +7,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
+#include "app/home/home_savings_window.h"
 #include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/scoped_user_data_reload.h"
@@ -192,6 +193,14 @@ void AppState::recordHomeSavings(const HomeSavingsV1::Observation& observation, 
         return;
     m_services.home->recordHomeSavings(observation);
     noteHomeSavingsChanged();
+}
+
+HomeSavingsSummary AppState::homeSavingsSummary(TarvoTrendWindow window, const QDateTime& now) const
+{
+    if (!m_services.home)
+        return HomeSavingsSummary::empty();
+    const HomeSavingsWindowBounds bounds = homeSavingsWindowBounds(window, now, QTimeZone::systemTimeZone());
+    return m_services.home->homeSavingsSummary(bounds.start, bounds.end);
 }
 
 bool AppState::recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID,

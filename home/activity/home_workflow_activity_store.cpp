@@ -48,12 +48,22 @@ std::optional<HomeWorkflowActivity> decodeActivity(const QJsonValue& value)
             return std::nullopt;
         activity.agentID = *agentID;
     }
+    if (const auto v = activityMember(object, "intentCategory")) {
+        activity.intentCategory = v->isString() ? fromRawValue<VoiceWorkflowIntentCategory>(v->toString()) : std::nullopt;
+        if (!activity.intentCategory)
+            return std::nullopt;
+    }
+    if (const auto v = activityMember(object, "destination")) {
+        activity.destination = v->isString() ? fromRawValue<HomeWorkflowDestination>(v->toString()) : std::nullopt;
+        if (!activity.destination)
+            return std::nullopt;
+    }
     if (const auto v = activityMember(object, "outcomePreview")) {
         if (!v->isString())
             return std::nullopt;
         activity.outcomePreview = v->toString();
     }
-    for (const char* key : { "id", "completedAt", "agentID", "outcomePreview" })
+    for (const char* key : { "id", "completedAt", "agentID", "intentCategory", "destination", "outcomePreview" })
         object.remove(QLatin1String(key));
     activity.otherFields = object;
     return activity;
@@ -66,6 +76,10 @@ QJsonObject encodeActivity(const HomeWorkflowActivity& activity)
     object.insert(QStringLiteral("completedAt"), expression_json::dateValue(activity.completedAt));
     if (activity.agentID)
         object.insert(QStringLiteral("agentID"), expression_json::uuidValue(*activity.agentID));
+    if (activity.intentCategory)
+        object.insert(QStringLiteral("intentCategory"), rawValue(*activity.intentCategory));
+    if (activity.destination)
+        object.insert(QStringLiteral("destination"), rawValue(*activity.destination));
     if (activity.outcomePreview)
         object.insert(QStringLiteral("outcomePreview"), *activity.outcomePreview);
     return object;
@@ -353,7 +367,7 @@ HomeWorkflowActivityStore::RecordResult HomeWorkflowActivityStore::recordSuccess
     activity.recordedSuccessfulRunIDs.prepend(id);
     activity.recentActivities.removeIf([&](const HomeWorkflowActivity& recent) { return recent.id == id; });
     activity.recentActivities.prepend(
-        HomeWorkflowActivity { id, completedAt, agentID, normalizedTopicPreview(outcomePreview), {} });
+        HomeWorkflowActivity { id, completedAt, agentID, {}, {}, normalizedTopicPreview(outcomePreview), {} });
     activity = normalized(activity);
     save(activity);
     return { activity, true };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/home/home_trend_value.h"
 #include "app/home/home_workflow_destination.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QTimeZone>
 #include <QUuid>
 #include <QtGlobal>
 
@@ -55,6 +57,14 @@ struct HomeWorkflowActivitySnapshot {
     QList<HomeWorkflowAgentActivityDayBucket> agentDailyBuckets;
 
     static HomeWorkflowActivitySnapshot empty() { return {}; }
+
+    // The assistant's successes in the `dayCount` local days ending today, moved back by
+    // `offsetWindows` whole windows (a negative offset counts as none).
+    qint64 successfulRunSummary(const QUuid& agentID, int dayCount, int offsetWindows, const QTimeZone& zone,
+        const QDateTime& now) const;
+    // One point per stored day of the assistant, oldest first; days without a success are
+    // not filled in.
+    QList<HomeTrendValue> agentAllTimeTrendValues(const QUuid& agentID) const;
 
     bool operator==(const HomeWorkflowActivitySnapshot&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "home/activity/home_workflow_activity_store.h"
 
 #include "app/assistants/expression_json_values.h"
+#include "app/home/home_savings_observation.h"
 #include "account/backend/grapheme_text.h"
 
 #include "home/home_logging.h"
@@ -396,6 +397,18 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::clearRecentActivities()
     activity = normalized(activity);
     save(activity);
     return activity;
+}
+
+HomeWorkflowActivityStore::RecordResult HomeWorkflowActivityStore::recordPreviewCompletion(const QString& runID,
+    const QList<VoiceCommandEffectState>& states, const std::optional<QUuid>& agentID, const QDateTime& completedAt)
+{
+    const bool succeeded = std::any_of(states.cbegin(), states.cend(), [](VoiceCommandEffectState state) {
+        return state == VoiceCommandEffectState::created || state == VoiceCommandEffectState::accepted;
+    });
+    if (!succeeded)
+        return { load(), false };
+    return recordSuccessfulRun(
+        HomeSavingsObservation::localID(runID, QStringLiteral("run")), completedAt, agentID, std::nullopt);
 }
 
 } // namespace venkal

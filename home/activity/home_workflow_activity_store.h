@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home/home_workflow_activity_snapshot.h"
+#include "app/home/voice_command_savings_values.h"
 #include "app/storage/scoped_defaults_data_store.h"
 
 #include <QByteArray>
@@ -42,6 +43,10 @@ public:
     // the replay list and a recent activity with the text's topic.
     RecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt, const std::optional<QUuid>& agentID,
         const std::optional<QString>& outcomePreview);
+    // A confirmed voice-command run (or an executed cast), under the identifier its savings
+    // use too; it counts only when one of its outcomes was created or accepted.
+    RecordResult recordPreviewCompletion(const QString& runID, const QList<VoiceCommandEffectState>& states,
+        const std::optional<QUuid>& agentID, const QDateTime& completedAt);
     // Removes recent activities only: their runs stay counted and cannot count again.
     HomeWorkflowActivitySnapshot removeRecentActivities(const QSet<QUuid>& ids);
     HomeWorkflowActivitySnapshot clearRecentActivities();

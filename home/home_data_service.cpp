@@ -4,7 +4,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_text_metrics.h"
+#include "app/home/home_savings_observation.h"
 #include "app/hub/scoped_user_data_reload.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "home/activity/content_action_flow_history_repair.h"
@@ -48,10 +48,7 @@ HomeScopedData HomeDataService::reloadScopedUserData(
     for (const ExpressionHistoryEntry& entry : std::as_const(entries))
         retained.append(RetainedInputEntry::fromHistoryEntry(entry));
     m_savings.importRetainedInputs(scoped_user_data_reload::retainedInputObservations(
-        retained, workspace, [](const QString& text) {
-            const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(text);
-            return HomeSavingsV1::TextSize { size.wordCount, size.cjkUnitCount };
-        }));
+        retained, workspace, &HomeSavingsObservation::textSize));
     return data;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/home/home_savings_v1.h"
-#include "app/home/voice_command_savings_values.h"
+#include "app/actions/content_action_kind.h"
+#include "app/workflows/voice_command_plan_values.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "app/storage/raw_value_enum.h"
+#include "app/workflows/voice_workflow_intent_category.h"
 
 #include <QString>
 
 namespace venkal {
 
 enum class InterfaceLanguage;
-
-// The kind of request a voice workflow answered. Stored as its raw text; a text this build
-// does not know makes the record that holds it unreadable.
-enum class VoiceWorkflowIntentCategory { note, emailDraft, task, reply, other };
-
-template <> struct RawValueTable<VoiceWorkflowIntentCategory> {
-    static constexpr std::array<const char*, 5> names { "note", "email_draft", "task", "reply", "other" };
-};
 
 // The connected application that received a workflow's result, one case per connector kind in
 // the connectors' order. The raw values are the stored form and stay as they are on every

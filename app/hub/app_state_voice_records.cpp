@@ -217,7 +217,9 @@ bool AppState::recordWorkflowActivity(const QUuid& completionID, const std::opti
     HomeSavingsV1::Observation observation;
     observation.id = completionID;
     observation.completedAt = completedAt;
-    observation.feature = agentID && fromAgentID(*agentID) == BuiltInExpressionAgentKind::smartTranslate
+    // The smart actions feature only for the workspace's own built-in assistant of it.
+    const std::optional<ExpressionAgent> agent = expressionAgent(agentID);
+    observation.feature = agent && agent->isBuiltIn && fromAgentID(agent->id) == BuiltInExpressionAgentKind::smartTranslate
         ? HomeTimeSavingsFeature::smartActions
         : HomeTimeSavingsFeature::vozudiRidi;
     observation.task = HomeTimeSavingsTask::create;

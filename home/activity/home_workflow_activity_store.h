@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/home/home_workflow_activity_snapshot.h"
-#include "app/home/voice_command_savings_values.h"
+#include "app/workflows/voice_command_plan_values.h"
 #include "app/storage/scoped_defaults_data_store.h"
 
 #include <QByteArray>

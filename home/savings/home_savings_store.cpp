@@ -1,6 +1,7 @@
 #include "home/savings/home_savings_store.h"
 
 #include "app/assistants/expression_json_values.h"
+#include "home/home_json_text.h"
 #include "platform/system/user_defaults.h"
 
 #include <QCryptographicHash>
@@ -168,42 +169,103 @@ bool readDay(const QJsonValue& value, Day& out)
     return true;
 }
 
-// ---- Writing.
+// ---- Writing, as text directly (home_json_text.h says why).
 
-QJsonObject sizeObject(const HomeSavingsV1::TextSize& size)
-{
-    return { { QStringLiteral("words"), size.words }, { QStringLiteral("cjk"), size.cjk } };
-}
+using home_json_text::appendDate;
+using home_json_text::appendInteger;
+using home_json_text::appendNumber;
 
-QJsonObject runObject(const Run& run)
+void appendString(QByteArray& out, const QString& text)
 {
-    QJsonArray results;
-    for (const ResultMetadata& result : run.results) {
-        results.append(QJsonObject { { QStringLiteral("idHash"), result.idHash },
-            { QStringLiteral("kind"), rawValue(result.kind) }, { QStringLiteral("text"), sizeObject(result.text) },
-            { QStringLiteral("extraFields"), result.extraFields },
-            { QStringLiteral("destinationGroup"), result.destinationGroup } });
+    const bool plain = std::all_of(text.cbegin(), text.cend(),
+        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\'); });
+    if (plain) {
+        out += '"';
+        out += text.toLatin1();
+        out += '"';
+        return;
     }
-    QJsonObject object { { QStringLiteral("idHash"), run.idHash },
-        { QStringLiteral("completedAt"), expression_json::dateValue(run.completedAt) },
-        { QStringLiteral("dayKey"), run.dayKey }, { QStringLiteral("feature"), rawValue(run.feature) },
-        { QStringLiteral("task"), rawValue(run.task) }, { QStringLiteral("input"), sizeObject(run.input) },
-        { QStringLiteral("output"), sizeObject(run.output) }, { QStringLiteral("results"), results },
-        { QStringLiteral("requiresConfirmation"), run.requiresConfirmation } };
-    if (run.observedSeconds)
-        object.insert(QStringLiteral("observedSeconds"), *run.observedSeconds);
-    if (run.netSeconds)
-        object.insert(QStringLiteral("netSeconds"), *run.netSeconds);
-    return object;
+    // A stored value may bring any text: the document's own escaping then.
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+    out += array.mid(1, array.size() - 2);
 }
 
-QJsonObject dayObject(const Day& day)
+void appendSize(QByteArray& out, const char* key, const HomeSavingsV1::TextSize& size)
 {
-    QJsonObject contributions;
-    for (auto it = day.contributions.constBegin(); it != day.contributions.constEnd(); ++it)
-        contributions.insert(rawValue(it.key()), it.value());
-    return { { QStringLiteral("dayKey"), day.dayKey }, { QStringLiteral("contributions"), contributions },
-        { QStringLiteral("coveredRuns"), day.coveredRuns }, { QStringLiteral("uncoveredRuns"), day.uncoveredRuns } };
+    out += key;
+    out += "{\"words\":";
+    appendInteger(out, size.words);
+    out += ",\"cjk\":";
+    appendInteger(out, size.cjk);
+    out += '}';
+}
+
+template <typename Enum> void appendRaw(QByteArray& out, Enum value)
+{
+    out += '"';
+    out += RawValueTable<Enum>::names[static_cast<std::size_t>(value)];
+    out += '"';
+}
+
+void appendRun(QByteArray& out, const Run& run)
+{
+    out += "{\"idHash\":";
+    appendString(out, run.idHash);
+    out += ",\"completedAt\":";
+    appendDate(out, run.completedAt);
+    out += ",\"dayKey\":";
+    appendString(out, run.dayKey);
+    out += ",\"feature\":";
+    appendRaw(out, run.feature);
+    out += ",\"task\":";
+    appendRaw(out, run.task);
+    appendSize(out, ",\"input\":", run.input);
+    appendSize(out, ",\"output\":", run.output);
+    out += ",\"results\":[";
+    for (qsizetype i = 0; i < run.results.size(); ++i) {
+        const ResultMetadata& result = run.results[i];
+        out += i ? ",{\"idHash\":" : "{\"idHash\":";
+        appendString(out, result.idHash);
+        out += ",\"kind\":";
+        appendRaw(out, result.kind);
+        appendSize(out, ",\"text\":", result.text);
+        out += ",\"extraFields\":";
+        appendInteger(out, result.extraFields);
+        out += ",\"destinationGroup\":";
+        appendInteger(out, result.destinationGroup);
+        out += '}';
+    }
+    out += run.requiresConfirmation ? "],\"requiresConfirmation\":true" : "],\"requiresConfirmation\":false";
+    if (run.observedSeconds) {
+        out += ",\"observedSeconds\":";
+        appendNumber(out, *run.observedSeconds);
+    }
+    if (run.netSeconds) {
+        out += ",\"netSeconds\":";
+        appendNumber(out, *run.netSeconds);
+    }
+    out += '}';
+}
+
+void appendDay(QByteArray& out, const Day& day)
+{
+    out += "{\"dayKey\":";
+    appendString(out, day.dayKey);
+    out += ",\"contributions\":{";
+    bool first = true;
+    for (auto it = day.contributions.constBegin(); it != day.contributions.constEnd(); ++it) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendRaw(out, it.key());
+        out += ':';
+        appendNumber(out, it.value());
+    }
+    out += "},\"coveredRuns\":";
+    appendInteger(out, day.coveredRuns);
+    out += ",\"uncoveredRuns\":";
+    appendInteger(out, day.uncoveredRuns);
+    out += '}';
 }
 
 // ---- Validation.
@@ -356,20 +418,33 @@ bool HomeSavingsStore::validDayKey(const QString& key)
 
 QByteArray HomeSavingsStore::encode(const Snapshot& snapshot)
 {
-    QJsonArray runs;
-    for (const Run& run : snapshot.runs)
-        runs.append(runObject(run));
-    QJsonArray days;
-    for (const Day& day : snapshot.days)
-        days.append(dayObject(day));
-    QJsonObject root { { QStringLiteral("version"), snapshot.version },
-        { QStringLiteral("coverageStart"), expression_json::dateValue(snapshot.coverageStart) },
-        { QStringLiteral("runs"), runs }, { QStringLiteral("days"), days } };
+    QByteArray out;
+    out.reserve(256 + 420 * snapshot.runs.size() + 120 * snapshot.days.size());
+    out += "{\"version\":";
+    appendInteger(out, snapshot.version);
+    out += ",\"coverageStart\":";
+    appendDate(out, snapshot.coverageStart);
     if (snapshot.retainedInputImportCompleted)
-        root.insert(QStringLiteral("retainedInputImportCompleted"), *snapshot.retainedInputImportCompleted);
-    if (snapshot.closedBefore)
-        root.insert(QStringLiteral("closedBefore"), expression_json::dateValue(*snapshot.closedBefore));
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+        out += *snapshot.retainedInputImportCompleted ? ",\"retainedInputImportCompleted\":true"
+                                                      : ",\"retainedInputImportCompleted\":false";
+    if (snapshot.closedBefore) {
+        out += ",\"closedBefore\":";
+        appendDate(out, *snapshot.closedBefore);
+    }
+    out += ",\"runs\":[";
+    for (qsizetype i = 0; i < snapshot.runs.size(); ++i) {
+        if (i)
+            out += ',';
+        appendRun(out, snapshot.runs[i]);
+    }
+    out += "],\"days\":[";
+    for (qsizetype i = 0; i < snapshot.days.size(); ++i) {
+        if (i)
+            out += ',';
+        appendDay(out, snapshot.days[i]);
+    }
+    out += "]}";
+    return out;
 }
 
 std::optional<Snapshot> HomeSavingsStore::decode(const QByteArray& bytes)

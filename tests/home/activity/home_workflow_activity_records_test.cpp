@@ -3,6 +3,9 @@
 #include "app/localization/interface_language.h"
 #include "home/activity/content_action_flow_history_repair.h"
 #include "home/activity/home_workflow_activity_store.h"
+#include "home/home_data_service.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/home/home_scoped_data.h"
 #include "platform/system/user_defaults.h"
 #include "tests/home/home_test_entries.h"
 
@@ -132,6 +135,28 @@ TEST(ContentActionFlowHistoryRepair, OnlyBareContentActionActivitiesMendTheirWor
     const auto untouched = ContentActionFlowHistoryRepair::repair(history, snapshot, kActionsAgent);
     EXPECT_TRUE(untouched.repairedEntryIDs.isEmpty());
     EXPECT_EQ(untouched.historyEntries, history);
+}
+
+// The account's reload mends the history before the statistics read it: the bare activity
+// leaves the recent list and its run stays counted.
+TEST(ContentActionFlowHistoryRepair, TheReloadPublishesTheMendedHistory)
+{
+    HomeDataService home(UserDefaults::standard());
+    const ExpressionHistoryEntry filed
+        = home_test::historyEntry(QDateTime::currentDateTime(), 3, 1, kActionsAgent, QStringLiteral("workflow"));
+    ASSERT_TRUE(home.activity().recordSuccessfulRun(filed.id, filed.createdAt, kActionsAgent, QStringLiteral("text")).didRecord);
+
+    const HomeScopedData data = home.reloadScopedUserData({ filed }, ExpressionWorkspace::defaultWorkspace());
+    ASSERT_TRUE(data.repairedHistory);
+    ASSERT_EQ(data.repairedHistory->size(), 1);
+    EXPECT_EQ(data.repairedHistory->first().otherFields.value("flowKind").toString(), QStringLiteral("input"));
+    EXPECT_TRUE(data.workflowActivity.recentActivities.isEmpty());
+    EXPECT_EQ(data.workflowActivity.successfulRunCount, 1);
+    EXPECT_EQ(home.activity().load(), data.workflowActivity);
+    // The mended entry counts as an input session of its assistant.
+    EXPECT_EQ(data.expressionAnalytics.overallSummary(kActionsAgent).sessionCount, 1);
+
+    EXPECT_FALSE(home.reloadScopedUserData(*data.repairedHistory, ExpressionWorkspace::defaultWorkspace()).repairedHistory);
 }
 
 TEST(HomeWorkflowActivitySummaries, WindowedCountsAndTrendsReadTheAssistantsDays)

@@ -171,6 +171,45 @@ TEST_F(HomeSavingsStoreTest, AnUnreadableOrInvalidLedgerLeavesStorageUnavailable
     EXPECT_FALSE(store.snapshot()->closedBefore);
 }
 
+TEST(HomeSavingsStoreCodec, TheWrittenLedgerReadsBackAsItWas)
+{
+    HomeSavingsStore::Snapshot ledger;
+    ledger.coverageStart = savingsUtc("2024-03-01T08:00:00.125Z");
+    ledger.retainedInputImportCompleted = false;
+    ledger.closedBefore = savingsUtc("2024-03-02T08:00:00Z");
+    HomeSavingsStore::Run run;
+    // Any text a stored value brought along is written back escaped.
+    run.idHash = QStringLiteral("\"quoted\\é\n") + QString(54, QLatin1Char('a'));
+    ASSERT_EQ(run.idHash.size(), 64);
+    run.completedAt = savingsUtc("2024-03-03T08:00:00.5Z");
+    run.dayKey = QStringLiteral("2024-03-03");
+    run.feature = Feature::vozudiRidi;
+    run.task = Task::create;
+    run.input = { 3, 4 };
+    run.results = { { HomeSavingsStore::idHash(QUuid::createUuid()), Task::calendar, { 5, 6 }, 2, 1 },
+        { HomeSavingsStore::idHash(QUuid::createUuid()), Task::note, { 0, 1 }, 0, 0 } };
+    run.observedSeconds = 0.1;
+    run.requiresConfirmation = true;
+    run.netSeconds = -12.375;
+    HomeSavingsStore::Run uncovered = run;
+    uncovered.idHash = HomeSavingsStore::idHash(QUuid::createUuid());
+    uncovered.results.clear();
+    uncovered.observedSeconds.reset();
+    uncovered.netSeconds.reset();
+    ledger.runs = { run, uncovered };
+    ledger.days = { { QStringLiteral("2024-03-03"), { { Feature::vozudiRidi, -12.375 }, { Feature::aiDictation, 1e-3 } }, 1, 1 },
+        { QStringLiteral("2024-03-04"), {}, 0, 2 } };
+
+    const QByteArray bytes = HomeSavingsStore::encode(ledger);
+    QJsonParseError error;
+    QJsonDocument::fromJson(bytes, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << bytes.toStdString();
+    EXPECT_EQ(HomeSavingsStore::decode(bytes), ledger);
+    ledger.retainedInputImportCompleted.reset();
+    ledger.closedBefore.reset();
+    EXPECT_EQ(HomeSavingsStore::decode(HomeSavingsStore::encode(ledger)), ledger);
+}
+
 TEST_F(HomeSavingsStoreTest, RecordingBooksRunsOnTheirLocalDayAndRevisionsOnlyAdd)
 {
     HomeSavingsStore store = makeStore();

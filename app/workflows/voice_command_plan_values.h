@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/storage/raw_value_enum.h"
-
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -11,9 +9,9 @@
 
 namespace venkal {
 
-// What the time savings and the workflow activity read of a voice command's plan, its preview
-// and its effects, and of a content action's kind. The voice-command and content-action
-// features own these values; until they land, this is the part the Home data needs of them.
+// What the hub reads of a voice command's confirmed plan, its preview outcomes and their
+// effects (the time savings and the workflow activity). The voice-command feature owns these
+// values; the fields here are the ones the hub needs of them.
 
 enum class VoiceCommandOutcomeKind { calendarEvent, note, reminder, task, draft };
 
@@ -95,13 +93,6 @@ enum class VoiceCommandEffectState {
     failed,
     outcomeUnknown,
     cancelled,
-};
-
-enum class ContentActionKind { translate, summarize, explain, rewrite, customText, createInApp, castWorkflow, official };
-
-template <> struct RawValueTable<ContentActionKind> {
-    static constexpr std::array<const char*, 8> names { "translate", "summarize", "explain", "rewrite", "customText",
-        "createInApp", "castWorkflow", "official" };
 };
 
 } // namespace venkal

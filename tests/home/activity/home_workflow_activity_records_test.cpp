@@ -6,6 +6,7 @@
 #include "home/home_data_service.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/home/home_scoped_data.h"
+#include "app/home/home_workflow_activity_projection_tracker.h"
 #include "platform/system/user_defaults.h"
 #include "tests/home/home_test_entries.h"
 
@@ -157,6 +158,20 @@ TEST(ContentActionFlowHistoryRepair, TheReloadPublishesTheMendedHistory)
     EXPECT_EQ(data.expressionAnalytics.overallSummary(kActionsAgent).sessionCount, 1);
 
     EXPECT_FALSE(home.reloadScopedUserData(*data.repairedHistory, ExpressionWorkspace::defaultWorkspace()).repairedHistory);
+}
+
+TEST(HomeWorkflowActivityProjectionTracker, FinishingARunRemovesOnlyItsScope)
+{
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    HomeWorkflowActivityProjectionTracker tracker;
+    tracker.scopesByRunID.insert(first, { QStringLiteral("firebase.a.live"), kActionsAgent });
+    tracker.scopesByRunID.insert(second, { QStringLiteral("firebase.a.live"), std::nullopt });
+    const HomeWorkflowActivityProjectionTracker before = tracker;
+    tracker.finish(QUuid::createUuid());
+    EXPECT_EQ(tracker, before);
+    tracker.finish(first);
+    EXPECT_EQ(tracker.scopesByRunID.keys(), QList<QUuid> { second });
 }
 
 TEST(HomeWorkflowActivitySummaries, WindowedCountsAndTrendsReadTheAssistantsDays)

@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_json_values.h"
 #include "app/home/home_savings_observation.h"
+#include "app/home/home_workflow_activity_display.h"
 #include "account/backend/grapheme_text.h"
 
 #include "home/home_logging.h"
@@ -144,7 +145,9 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::normalized(
         if (seenActivities.contains(activity.id))
             continue;
         seenActivities.insert(activity.id);
-        activity.outcomePreview = normalizedTopicPreview(activity.outcomePreview);
+        // Stored as shown: a preview that only names the action is dropped, a calendar's name
+        // and date are cut off.
+        activity.outcomePreview = normalizedTopicPreview(home_workflow_activity_display::topicPreview(activity));
         activities.append(activity);
         if (activities.size() == recentActivityLimit)
             break;

@@ -24,14 +24,7 @@ QString displayTopic(const HomeWorkflowActivity& activity, InterfaceLanguage lan
 
 } // namespace home_workflow_activity_display
 
-// The cloud speech recognition that transcribed a run, from the backend's provider name.
-enum class HomeWorkflowCloudSTTProvider { elevenLabs, azureOpenAI };
-
-template <> struct RawValueTable<HomeWorkflowCloudSTTProvider> {
-    static constexpr std::array<const char*, 2> names { "elevenLabs", "azureOpenAI" };
-};
-
-// Trimmed, lower-cased, "-" read as "_"; none for a name this build does not know.
+// The cloud speech recognition of a backend's provider name: trimmed, lower-cased, "-" read as "_"; none for a name this build does not know.
 std::optional<HomeWorkflowCloudSTTProvider> homeWorkflowCloudSTTProvider(const std::optional<QString>& provider);
 
 } // namespace venkal

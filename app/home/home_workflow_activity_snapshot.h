@@ -14,8 +14,29 @@
 
 namespace venkal {
 
-// One successful action flow among the dashboard's recent activities. The diagnostics stay in
-// `otherFields` as read and are written back unchanged.
+// The cloud speech recognition that transcribed a run.
+enum class HomeWorkflowCloudSTTProvider { elevenLabs, azureOpenAI };
+
+template <> struct RawValueTable<HomeWorkflowCloudSTTProvider> {
+    static constexpr std::array<const char*, 2> names { "elevenLabs", "azureOpenAI" };
+};
+
+// A run's timings in whole milliseconds, kept in internal test mode only.
+struct HomeWorkflowActivityDiagnostics {
+    qint64 endToEndMilliseconds = 0;
+    std::optional<qint64> backendMilliseconds;
+    std::optional<qint64> sttMilliseconds;
+    std::optional<qint64> classificationMilliseconds;
+    std::optional<qint64> llmMilliseconds;
+    std::optional<HomeWorkflowCloudSTTProvider> cloudSTTProvider;
+    std::optional<qint64> audioDurationMilliseconds;
+    qint64 resultCount = 1;
+
+    bool operator==(const HomeWorkflowActivityDiagnostics&) const = default;
+};
+
+// One successful action flow among the dashboard's recent activities. Members this build does
+// not know stay in `otherFields` as read and are written back unchanged.
 struct HomeWorkflowActivity {
     QUuid id;
     QDateTime completedAt;
@@ -23,6 +44,7 @@ struct HomeWorkflowActivity {
     std::optional<VoiceWorkflowIntentCategory> intentCategory;
     std::optional<HomeWorkflowDestination> destination;
     std::optional<QString> outcomePreview;
+    std::optional<HomeWorkflowActivityDiagnostics> diagnostics;
     QJsonObject otherFields;
 
     bool operator==(const HomeWorkflowActivity&) const = default;

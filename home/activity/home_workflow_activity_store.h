@@ -62,6 +62,9 @@ public:
     // White space collapsed and trimmed; empty gives none; beyond 48 characters the first 47
     // and an ellipsis.
     static std::optional<QString> normalizedTopicPreview(const std::optional<QString>& text);
+    // Negative durations as 0, at least one result.
+    static std::optional<HomeWorkflowActivityDiagnostics> normalizedDiagnostics(
+        std::optional<HomeWorkflowActivityDiagnostics> diagnostics);
 
     static QByteArray encode(const HomeWorkflowActivitySnapshot& snapshot);
     // A snapshot whose root and lists have the right types; activities that do not decode are

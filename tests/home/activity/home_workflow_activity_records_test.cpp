@@ -75,6 +75,40 @@ TEST(HomeWorkflowActivityRecords, TypedIntentAndDestinationRoundTripAndAnUnknown
     EXPECT_EQ(written.value("destination"), QJsonValue("appleMail"));
 }
 
+TEST(HomeWorkflowActivityRecords, DiagnosticsAreClampedAndAnIncompleteOneCostsItsActivity)
+{
+    const std::shared_ptr<UserDefaults> defaults = UserDefaults::standard();
+    HomeWorkflowActivityStore store(defaults);
+    store.recordSuccessfulRun(QUuid::createUuid(), QDateTime::currentDateTime(), kActionsAgent, QStringLiteral("Lunch"));
+    const QString key = HomeWorkflowActivityStore::storageKey();
+    QJsonObject root = QJsonDocument::fromJson(*defaults->dataValue(key)).object();
+    const QJsonObject base = root.value("recentActivities").toArray().at(0).toObject();
+    const auto with = [&](const QJsonObject& diagnostics) {
+        QJsonObject activity = base;
+        activity.insert("id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        activity.insert("diagnostics", diagnostics);
+        return activity;
+    };
+    const QJsonObject clamped = with({ { "endToEndMilliseconds", -4 }, { "resultCount", 0 }, { "llmMilliseconds", -5 },
+        { "backendMilliseconds", 12 }, { "cloudSTTProvider", "elevenLabs" } });
+    root.insert("recentActivities",
+        QJsonArray { clamped, with({ { "endToEndMilliseconds", 3 } }),
+            with({ { "endToEndMilliseconds", 3 }, { "resultCount", 1 }, { "cloudSTTProvider", "whisper" } }) });
+    defaults->set(key, QJsonDocument(root).toJson(QJsonDocument::Compact));
+
+    const HomeWorkflowActivitySnapshot loaded = store.load();
+    ASSERT_EQ(loaded.recentActivities.size(), 1);
+    ASSERT_TRUE(loaded.recentActivities[0].diagnostics);
+    const HomeWorkflowActivityDiagnostics& diagnostics = *loaded.recentActivities[0].diagnostics;
+    EXPECT_EQ(diagnostics.endToEndMilliseconds, 0);
+    EXPECT_EQ(diagnostics.resultCount, 1);
+    EXPECT_EQ(diagnostics.llmMilliseconds, 0);
+    EXPECT_EQ(diagnostics.backendMilliseconds, 12);
+    EXPECT_FALSE(diagnostics.sttMilliseconds);
+    EXPECT_EQ(diagnostics.cloudSTTProvider, HomeWorkflowCloudSTTProvider::elevenLabs);
+    EXPECT_EQ(store.load(), loaded);
+}
+
 // The system destinations are named as this desktop's places; the others keep their names.
 TEST(HomeWorkflowDestination, TheDesktopDestinationsAreTitledAsTheDesktopsPlaces)
 {

@@ -3,13 +3,18 @@
 #include "app/home/home_scoped_data.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/home/home_savings_observation.h"
+#include "app/hub/scoped_user_data_reload.h"
 #include "app/storage/firebase_local_data_scope.h"
+#include "home/activity/content_action_flow_history_repair.h"
 
 namespace venkal {
 
 HomeDataService::HomeDataService(std::shared_ptr<UserDefaults> defaults)
     : m_statistics(defaults)
-    , m_activity(std::move(defaults))
+    , m_activity(defaults)
+    , m_savings(std::move(defaults))
 {
 }
 
@@ -24,13 +29,33 @@ HomeScopedData HomeDataService::loadAtStartup(const QList<ExpressionHistoryEntry
 HomeScopedData HomeDataService::reloadScopedUserData(
     const QList<ExpressionHistoryEntry>& history, const ExpressionWorkspace& workspace)
 {
-    Q_UNUSED(workspace);
-    return loadAtStartup(history);
+    HomeScopedData data;
+    data.workflowActivity = m_activity.load();
+    // Content-action runs an earlier build filed as workflows become input entries again; their
+    // bare activities leave the recent list and stay counted.
+    QList<ExpressionHistoryEntry> entries = history;
+    const ContentActionFlowHistoryRepair::Result repair = ContentActionFlowHistoryRepair::repair(
+        history, data.workflowActivity, built_in_expression_agent_kind::legacySmartTranslateID());
+    if (!repair.repairedEntryIDs.isEmpty()) {
+        entries = repair.historyEntries;
+        data.repairedHistory = entries;
+        data.workflowActivity = m_activity.removeRecentActivities(repair.repairedEntryIDs);
+    }
+    data.expressionAnalytics = m_statistics.load(entries);
+
+    QList<RetainedInputEntry> retained;
+    retained.reserve(entries.size());
+    for (const ExpressionHistoryEntry& entry : std::as_const(entries))
+        retained.append(RetainedInputEntry::fromHistoryEntry(entry));
+    m_savings.importRetainedInputs(scoped_user_data_reload::retainedInputObservations(
+        retained, workspace, &HomeSavingsObservation::textSize));
+    return data;
 }
 
 void HomeDataService::setStatisticsAndSavingsScope(const FirebaseLocalDataScope& scope)
 {
     m_statistics.setNamespace(scope.currentNamespace, scope.migrationSourceNamespace, scope.migratesUnscopedLegacyData);
+    m_savings.setNamespace(scope.currentNamespace);
 }
 
 void HomeDataService::setWorkflowActivityScope(const FirebaseLocalDataScope& scope)
@@ -47,6 +72,16 @@ HomeWorkflowActivityRecordResult HomeDataService::recordSuccessfulRun(const QUui
     const std::optional<QUuid>& agentID, const std::optional<QString>& outcomePreview)
 {
     return m_activity.recordSuccessfulRun(id, completedAt, agentID, outcomePreview);
+}
+
+void HomeDataService::recordHomeSavings(const HomeSavingsV1::Observation& observation)
+{
+    m_savings.record(observation);
+}
+
+HomeSavingsSummary HomeDataService::homeSavingsSummary(const std::optional<QDateTime>& start, const QDateTime& end) const
+{
+    return m_savings.summary(start, end);
 }
 
 HomeWorkflowActivityRecord* HomeDataService::workflowActivity()

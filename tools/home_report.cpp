@@ -1,5 +1,6 @@
 // Prints, as JSON, what the Home page's data stores hold for the profile of the current XDG
-// folders: the usage statistics, and the workflow activity tally.
+// folders: the usage statistics, the time-savings summaries of the page's three periods (in
+// the system zone) and the workflow activity tally.
 //
 //   venkal-home-report [--namespace N]
 //
@@ -7,6 +8,7 @@
 // result, exactly as the next start of the program would.
 
 #include "app/assistants/expression_history_store.h"
+#include "app/home/home_savings_window.h"
 #include "app/home/home_scoped_data.h"
 #include "app/storage/background_file_store.h"
 #include "app/storage/firebase_local_data_scope.h"
@@ -25,7 +27,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Prints the Home page's statistics and workflow activity as JSON."));
+    parser.setApplicationDescription(
+        QStringLiteral("Prints the Home page's statistics, time savings and workflow activity as JSON."));
     parser.addHelpOption();
     const QCommandLineOption space(QStringLiteral("namespace"),
         QStringLiteral("The account namespace, e.g. firebase.<uid>.live; none reads the keys of the signed-out profile."),
@@ -66,6 +69,28 @@ int main(int argc, char** argv)
     if (activity.firstSuccessfulRunAt)
         tally.insert(QStringLiteral("firstSuccessfulRunAt"), activity.firstSuccessfulRunAt->toUTC().toString(Qt::ISODateWithMs));
     report.insert(QStringLiteral("activity"), tally);
+
+    // Without a namespace there is no savings ledger: the summaries say storage is unavailable.
+    QJsonObject savings;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const TarvoTrendWindow window : allCases<TarvoTrendWindow>()) {
+        const HomeSavingsWindowBounds bounds = homeSavingsWindowBounds(window, now, QTimeZone::systemTimeZone());
+        const HomeSavingsSummary summary = home.homeSavingsSummary(bounds.start, bounds.end);
+        QJsonObject contributions;
+        for (auto it = summary.contributions.constBegin(); it != summary.contributions.constEnd(); ++it)
+            contributions.insert(rawValue(it.key()), it.value());
+        QJsonObject entry {
+            { QStringLiteral("storageAvailable"), summary.storageAvailable },
+            { QStringLiteral("totalSeconds"), summary.totalSeconds ? QJsonValue(*summary.totalSeconds) : QJsonValue() },
+            { QStringLiteral("contributions"), contributions },
+            { QStringLiteral("coveredRuns"), summary.coveredRuns },
+            { QStringLiteral("uncoveredRuns"), summary.uncoveredRuns },
+        };
+        if (summary.coverageStart)
+            entry.insert(QStringLiteral("coverageStart"), summary.coverageStart->toUTC().toString(Qt::ISODateWithMs));
+        savings.insert(rawValue(window), entry);
+    }
+    report.insert(QStringLiteral("savings"), savings);
     QTextStream(stdout) << QJsonDocument(report).toJson(QJsonDocument::Indented);
     return 0;
 }

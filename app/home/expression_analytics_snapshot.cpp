@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
 
 namespace venkal {
 
@@ -32,8 +35,9 @@ struct AnalyticsDayRange {
 
 AnalyticsDayRange analyticsDayRange(const QDateTime& moment, const QTimeZone& zone)
 {
+    // Held in UTC: a date in a zone is converted again at every comparison and every write.
     const QDate date = moment.toTimeZone(zone).date();
-    return { date.startOfDay(zone), date.addDays(1).startOfDay(zone) };
+    return { date.startOfDay(zone).toUTC(), date.addDays(1).startOfDay(zone).toUTC() };
 }
 
 qint64 analyticsPositive(qint64 value)
@@ -78,8 +82,23 @@ QList<ExpressionHistoryEntry> analyticsSortedByCreation(QList<ExpressionHistoryE
 
 template <typename Bucket> void sortAnalyticsBucketsByDay(QList<Bucket>& buckets)
 {
-    std::stable_sort(
-        buckets.begin(), buckets.end(), [](const Bucket& a, const Bucket& b) { return a.dayStart < b.dayStart; });
+    // Comparing two dates converts both again on every call, which over a long-used profile's
+    // thousands of buckets costs milliseconds per counted session: each is read once, and a
+    // list that is in order already (a new bucket is nearly always the newest) stays as it is.
+    std::vector<qint64> keys;
+    keys.reserve(buckets.size());
+    for (const Bucket& bucket : std::as_const(buckets))
+        keys.push_back(bucket.dayStart.isValid() ? bucket.dayStart.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+    if (std::is_sorted(keys.cbegin(), keys.cend()))
+        return;
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+    QList<Bucket> sorted;
+    sorted.reserve(buckets.size());
+    for (const qsizetype index : order)
+        sorted.append(std::move(buckets[index]));
+    buckets = std::move(sorted);
 }
 
 template <typename Bucket> ExpressionAnalyticsWindowSummary sumAnalyticsBuckets(const QList<Bucket>& buckets)

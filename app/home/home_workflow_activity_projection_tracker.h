@@ -11,7 +11,10 @@ namespace venkal {
 // counted for the account and assistant it started under. A run's scope is removed when the
 // run ends.
 struct HomeWorkflowActivityProjectionTracker {
-    QHash<QUuid, HomeWorkflowActivityProjectionScope> scopes;
+    QHash<QUuid, HomeWorkflowActivityProjectionScope> scopesByRunID;
+
+    // The run ended (recorded, failed, cancelled or invalidated); a run never entered is ignored.
+    void finish(const QUuid& runID) { scopesByRunID.remove(runID); }
 
     bool operator==(const HomeWorkflowActivityProjectionTracker&) const = default;
 };

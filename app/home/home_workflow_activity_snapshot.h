@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/home/home_trend_value.h"
+#include "app/home/home_workflow_destination.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QTimeZone>
 #include <QUuid>
 #include <QtGlobal>
 
@@ -10,13 +14,37 @@
 
 namespace venkal {
 
-// One successful action flow among the dashboard's recent activities. The intent category,
-// destination and diagnostics stay in `otherFields` as read and are written back unchanged.
+// The cloud speech recognition that transcribed a run.
+enum class HomeWorkflowCloudSTTProvider { elevenLabs, azureOpenAI };
+
+template <> struct RawValueTable<HomeWorkflowCloudSTTProvider> {
+    static constexpr std::array<const char*, 2> names { "elevenLabs", "azureOpenAI" };
+};
+
+// A run's timings in whole milliseconds, kept in internal test mode only.
+struct HomeWorkflowActivityDiagnostics {
+    qint64 endToEndMilliseconds = 0;
+    std::optional<qint64> backendMilliseconds;
+    std::optional<qint64> sttMilliseconds;
+    std::optional<qint64> classificationMilliseconds;
+    std::optional<qint64> llmMilliseconds;
+    std::optional<HomeWorkflowCloudSTTProvider> cloudSTTProvider;
+    std::optional<qint64> audioDurationMilliseconds;
+    qint64 resultCount = 1;
+
+    bool operator==(const HomeWorkflowActivityDiagnostics&) const = default;
+};
+
+// One successful action flow among the dashboard's recent activities. Members this build does
+// not know stay in `otherFields` as read and are written back unchanged.
 struct HomeWorkflowActivity {
     QUuid id;
     QDateTime completedAt;
     std::optional<QUuid> agentID;
+    std::optional<VoiceWorkflowIntentCategory> intentCategory;
+    std::optional<HomeWorkflowDestination> destination;
     std::optional<QString> outcomePreview;
+    std::optional<HomeWorkflowActivityDiagnostics> diagnostics;
     QJsonObject otherFields;
 
     bool operator==(const HomeWorkflowActivity&) const = default;
@@ -51,6 +79,14 @@ struct HomeWorkflowActivitySnapshot {
     QList<HomeWorkflowAgentActivityDayBucket> agentDailyBuckets;
 
     static HomeWorkflowActivitySnapshot empty() { return {}; }
+
+    // The assistant's successes in the `dayCount` local days ending today, moved back by
+    // `offsetWindows` whole windows (a negative offset counts as none).
+    qint64 successfulRunSummary(const QUuid& agentID, int dayCount, int offsetWindows, const QTimeZone& zone,
+        const QDateTime& now) const;
+    // One point per stored day of the assistant, oldest first; days without a success are
+    // not filled in.
+    QList<HomeTrendValue> agentAllTimeTrendValues(const QUuid& agentID) const;
 
     bool operator==(const HomeWorkflowActivitySnapshot&) const = default;
 };

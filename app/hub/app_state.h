@@ -3,6 +3,7 @@
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_entry.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
+#include "app/shell/pages/tarvo_trend_window.h"
 #include "audio/audio_processing_duration.h"
 #include "app/hub/hub_services.h"
 #include "account/signin/firebase_authenticated_user.h"
@@ -441,6 +442,9 @@ public:
     // A finished run for the time-savings summary, recorded only while `scope` is the current
     // account's.
     void recordHomeSavings(const HomeSavingsV1::Observation& observation, const HomeWorkflowActivityProjectionScope& scope);
+    // The estimate of time saved over the Home page's period that ends with the local day of
+    // `now`, in the system zone of this moment.
+    HomeSavingsSummary homeSavingsSummary(TarvoTrendWindow window, const QDateTime& now) const;
     // A successful workflow run in the Home workflow activity, with its time-savings record.
     // False when the run was counted before: the stored activity is then only re-read.
     bool recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& completedAt,

@@ -7,6 +7,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
+#include "app/home/home_savings_window.h"
 #include "app/home/home_scoped_data.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/scoped_user_data_reload.h"
@@ -194,6 +195,14 @@ void AppState::recordHomeSavings(const HomeSavingsV1::Observation& observation, 
     noteHomeSavingsChanged();
 }
 
+HomeSavingsSummary AppState::homeSavingsSummary(TarvoTrendWindow window, const QDateTime& now) const
+{
+    if (!m_services.home)
+        return HomeSavingsSummary::empty();
+    const HomeSavingsWindowBounds bounds = homeSavingsWindowBounds(window, now, QTimeZone::systemTimeZone());
+    return m_services.home->homeSavingsSummary(bounds.start, bounds.end);
+}
+
 bool AppState::recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID,
     const QDateTime& completedAt, const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope)
 {
@@ -208,7 +217,9 @@ bool AppState::recordWorkflowActivity(const QUuid& completionID, const std::opti
     HomeSavingsV1::Observation observation;
     observation.id = completionID;
     observation.completedAt = completedAt;
-    observation.feature = agentID && fromAgentID(*agentID) == BuiltInExpressionAgentKind::smartTranslate
+    // The smart actions feature only for the workspace's own built-in assistant of it.
+    const std::optional<ExpressionAgent> agent = expressionAgent(agentID);
+    observation.feature = agent && agent->isBuiltIn && fromAgentID(agent->id) == BuiltInExpressionAgentKind::smartTranslate
         ? HomeTimeSavingsFeature::smartActions
         : HomeTimeSavingsFeature::vozudiRidi;
     observation.task = HomeTimeSavingsTask::create;

@@ -8,6 +8,7 @@
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/learning/personal_term_selection_context.h"
 #include "app/home/discover_state.h"
+#include "app/home/home_savings_summary.h"
 #include "app/home/home_savings_v1.h"
 #include "app/shortcuts/hotkey_center.h"
 #include "app/shortcuts/hotkey_invocation.h"
@@ -220,6 +221,14 @@ public:
     // A finished run for the time-savings summary; the hub has already checked that it
     // belongs to the current account.
     virtual void recordHomeSavings(const HomeSavingsV1::Observation& observation) { Q_UNUSED(observation); }
+    // The estimate over the local days from `start`'s day to before `end`'s day (a missing
+    // bound does not restrict); the empty summary while no savings are kept.
+    virtual HomeSavingsSummary homeSavingsSummary(const std::optional<QDateTime>& start, const QDateTime& end) const
+    {
+        Q_UNUSED(start);
+        Q_UNUSED(end);
+        return HomeSavingsSummary::empty();
+    }
 };
 
 // Voice-workflow connectors, intent preferences, run ledgers and the acceptance catalog.

@@ -3,23 +3,12 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_text_metrics.h"
-#include "app/home/home_savings_v1.h"
+#include "app/home/home_savings_observation.h"
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 
 namespace venkal {
-
-namespace {
-
-HomeSavingsV1::TextSize successSinkTextSize(const QString& text)
-{
-    const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(text);
-    return { int(size.wordCount), int(size.cjkUnitCount) };
-}
-
-} // namespace
 
 VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& record)
 {
@@ -45,8 +34,8 @@ VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& 
         observation.completedAt = QDateTime::currentDateTimeUtc();
         observation.feature = translation ? HomeTimeSavingsFeature::voiceTranslation : HomeTimeSavingsFeature::aiDictation;
         observation.task = translation ? HomeTimeSavingsTask::translation : HomeTimeSavingsTask::dictation;
-        observation.input = successSinkTextSize(transcript);
-        observation.output = successSinkTextSize(insertedText);
+        observation.input = HomeSavingsObservation::textSize(transcript);
+        observation.output = HomeSavingsObservation::textSize(insertedText);
         observation.observedSeconds = observedSeconds;
         observation.requiresConfirmation = false;
         state->recordHomeSavings(observation, scope);

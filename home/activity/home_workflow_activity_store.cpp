@@ -1,6 +1,8 @@
 #include "home/activity/home_workflow_activity_store.h"
 
 #include "app/assistants/expression_json_values.h"
+#include "app/home/home_savings_observation.h"
+#include "app/home/home_workflow_activity_display.h"
 #include "account/backend/grapheme_text.h"
 
 #include "home/home_logging.h"
@@ -30,6 +32,56 @@ std::optional<QJsonValue> activityMember(const QJsonObject& object, const char* 
     return value;
 }
 
+constexpr std::pair<const char*, std::optional<qint64> HomeWorkflowActivityDiagnostics::*> kOptionalDurations[] = {
+    { "backendMilliseconds", &HomeWorkflowActivityDiagnostics::backendMilliseconds },
+    { "sttMilliseconds", &HomeWorkflowActivityDiagnostics::sttMilliseconds },
+    { "classificationMilliseconds", &HomeWorkflowActivityDiagnostics::classificationMilliseconds },
+    { "llmMilliseconds", &HomeWorkflowActivityDiagnostics::llmMilliseconds },
+    { "audioDurationMilliseconds", &HomeWorkflowActivityDiagnostics::audioDurationMilliseconds },
+};
+
+std::optional<HomeWorkflowActivityDiagnostics> decodeDiagnostics(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const auto endToEnd = expression_json::readInt64(object.value(QLatin1String("endToEndMilliseconds")), {});
+    const auto results = expression_json::readInt64(object.value(QLatin1String("resultCount")), {});
+    if (!endToEnd || !results)
+        return std::nullopt;
+    HomeWorkflowActivityDiagnostics diagnostics;
+    diagnostics.endToEndMilliseconds = *endToEnd;
+    diagnostics.resultCount = *results;
+    for (const auto& [key, field] : kOptionalDurations) {
+        if (const auto v = activityMember(object, key)) {
+            const auto milliseconds = expression_json::readInt64(*v, {});
+            if (!milliseconds)
+                return std::nullopt;
+            diagnostics.*field = *milliseconds;
+        }
+    }
+    if (const auto v = activityMember(object, "cloudSTTProvider")) {
+        diagnostics.cloudSTTProvider
+            = v->isString() ? fromRawValue<HomeWorkflowCloudSTTProvider>(v->toString()) : std::nullopt;
+        if (!diagnostics.cloudSTTProvider)
+            return std::nullopt;
+    }
+    return diagnostics;
+}
+
+QJsonObject encodeDiagnostics(const HomeWorkflowActivityDiagnostics& diagnostics)
+{
+    QJsonObject object { { QStringLiteral("endToEndMilliseconds"), diagnostics.endToEndMilliseconds },
+        { QStringLiteral("resultCount"), diagnostics.resultCount } };
+    for (const auto& [key, field] : kOptionalDurations) {
+        if (const std::optional<qint64>& milliseconds = diagnostics.*field)
+            object.insert(QLatin1String(key), *milliseconds);
+    }
+    if (diagnostics.cloudSTTProvider)
+        object.insert(QStringLiteral("cloudSTTProvider"), rawValue(*diagnostics.cloudSTTProvider));
+    return object;
+}
+
 std::optional<HomeWorkflowActivity> decodeActivity(const QJsonValue& value)
 {
     if (!value.isObject())
@@ -48,12 +100,28 @@ std::optional<HomeWorkflowActivity> decodeActivity(const QJsonValue& value)
             return std::nullopt;
         activity.agentID = *agentID;
     }
+    if (const auto v = activityMember(object, "intentCategory")) {
+        activity.intentCategory = v->isString() ? fromRawValue<VoiceWorkflowIntentCategory>(v->toString()) : std::nullopt;
+        if (!activity.intentCategory)
+            return std::nullopt;
+    }
+    if (const auto v = activityMember(object, "destination")) {
+        activity.destination = v->isString() ? fromRawValue<HomeWorkflowDestination>(v->toString()) : std::nullopt;
+        if (!activity.destination)
+            return std::nullopt;
+    }
     if (const auto v = activityMember(object, "outcomePreview")) {
         if (!v->isString())
             return std::nullopt;
         activity.outcomePreview = v->toString();
     }
-    for (const char* key : { "id", "completedAt", "agentID", "outcomePreview" })
+    if (const auto v = activityMember(object, "diagnostics")) {
+        activity.diagnostics = decodeDiagnostics(*v);
+        if (!activity.diagnostics)
+            return std::nullopt;
+    }
+    for (const char* key :
+        { "id", "completedAt", "agentID", "intentCategory", "destination", "outcomePreview", "diagnostics" })
         object.remove(QLatin1String(key));
     activity.otherFields = object;
     return activity;
@@ -66,8 +134,14 @@ QJsonObject encodeActivity(const HomeWorkflowActivity& activity)
     object.insert(QStringLiteral("completedAt"), expression_json::dateValue(activity.completedAt));
     if (activity.agentID)
         object.insert(QStringLiteral("agentID"), expression_json::uuidValue(*activity.agentID));
+    if (activity.intentCategory)
+        object.insert(QStringLiteral("intentCategory"), rawValue(*activity.intentCategory));
+    if (activity.destination)
+        object.insert(QStringLiteral("destination"), rawValue(*activity.destination));
     if (activity.outcomePreview)
         object.insert(QStringLiteral("outcomePreview"), *activity.outcomePreview);
+    if (activity.diagnostics)
+        object.insert(QStringLiteral("diagnostics"), encodeDiagnostics(*activity.diagnostics));
     return object;
 }
 
@@ -89,6 +163,21 @@ std::optional<QString> HomeWorkflowActivityStore::normalizedTopicPreview(const s
     if (GraphemeText::count(collapsed) <= 48)
         return collapsed;
     return GraphemeText::prefix(collapsed, 47) + QChar(0x2026);
+}
+
+std::optional<HomeWorkflowActivityDiagnostics> HomeWorkflowActivityStore::normalizedDiagnostics(
+    std::optional<HomeWorkflowActivityDiagnostics> diagnostics)
+{
+    if (!diagnostics)
+        return std::nullopt;
+    diagnostics->endToEndMilliseconds = std::max<qint64>(0, diagnostics->endToEndMilliseconds);
+    for (const auto& [key, field] : kOptionalDurations) {
+        Q_UNUSED(key);
+        if (std::optional<qint64>& milliseconds = (*diagnostics).*field)
+            milliseconds = std::max<qint64>(0, *milliseconds);
+    }
+    diagnostics->resultCount = std::max<qint64>(1, diagnostics->resultCount);
+    return diagnostics;
 }
 
 void HomeWorkflowActivityStore::recordSuccessfulRunBucket(HomeWorkflowActivitySnapshot& snapshot,
@@ -129,7 +218,10 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::normalized(
         if (seenActivities.contains(activity.id))
             continue;
         seenActivities.insert(activity.id);
-        activity.outcomePreview = normalizedTopicPreview(activity.outcomePreview);
+        // Stored as shown: a preview that only names the action is dropped, a calendar's name
+        // and date are cut off.
+        activity.outcomePreview = normalizedTopicPreview(home_workflow_activity_display::topicPreview(activity));
+        activity.diagnostics = normalizedDiagnostics(activity.diagnostics);
         activities.append(activity);
         if (activities.size() == recentActivityLimit)
             break;
@@ -353,7 +445,7 @@ HomeWorkflowActivityStore::RecordResult HomeWorkflowActivityStore::recordSuccess
     activity.recordedSuccessfulRunIDs.prepend(id);
     activity.recentActivities.removeIf([&](const HomeWorkflowActivity& recent) { return recent.id == id; });
     activity.recentActivities.prepend(
-        HomeWorkflowActivity { id, completedAt, agentID, normalizedTopicPreview(outcomePreview), {} });
+        HomeWorkflowActivity { id, completedAt, agentID, {}, {}, normalizedTopicPreview(outcomePreview), {}, {} });
     activity = normalized(activity);
     save(activity);
     return { activity, true };
@@ -382,6 +474,18 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::clearRecentActivities()
     activity = normalized(activity);
     save(activity);
     return activity;
+}
+
+HomeWorkflowActivityStore::RecordResult HomeWorkflowActivityStore::recordPreviewCompletion(const QString& runID,
+    const QList<VoiceCommandEffectState>& states, const std::optional<QUuid>& agentID, const QDateTime& completedAt)
+{
+    const bool succeeded = std::any_of(states.cbegin(), states.cend(), [](VoiceCommandEffectState state) {
+        return state == VoiceCommandEffectState::created || state == VoiceCommandEffectState::accepted;
+    });
+    if (!succeeded)
+        return { load(), false };
+    return recordSuccessfulRun(
+        HomeSavingsObservation::localID(runID, QStringLiteral("run")), completedAt, agentID, std::nullopt);
 }
 
 } // namespace venkal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home/home_workflow_activity_snapshot.h"
+#include "app/workflows/voice_command_plan_values.h"
 #include "app/storage/scoped_defaults_data_store.h"
 
 #include <QByteArray>
@@ -42,6 +43,10 @@ public:
     // the replay list and a recent activity with the text's topic.
     RecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt, const std::optional<QUuid>& agentID,
         const std::optional<QString>& outcomePreview);
+    // A confirmed voice-command run (or an executed cast), under the identifier its savings
+    // use too; it counts only when one of its outcomes was created or accepted.
+    RecordResult recordPreviewCompletion(const QString& runID, const QList<VoiceCommandEffectState>& states,
+        const std::optional<QUuid>& agentID, const QDateTime& completedAt);
     // Removes recent activities only: their runs stay counted and cannot count again.
     HomeWorkflowActivitySnapshot removeRecentActivities(const QSet<QUuid>& ids);
     HomeWorkflowActivitySnapshot clearRecentActivities();
@@ -57,6 +62,9 @@ public:
     // White space collapsed and trimmed; empty gives none; beyond 48 characters the first 47
     // and an ellipsis.
     static std::optional<QString> normalizedTopicPreview(const std::optional<QString>& text);
+    // Negative durations as 0, at least one result.
+    static std::optional<HomeWorkflowActivityDiagnostics> normalizedDiagnostics(
+        std::optional<HomeWorkflowActivityDiagnostics> diagnostics);
 
     static QByteArray encode(const HomeWorkflowActivitySnapshot& snapshot);
     // A snapshot whose root and lists have the right types; activities that do not decode are

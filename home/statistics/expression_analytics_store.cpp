@@ -2,13 +2,13 @@
 
 #include "app/assistants/expression_history_entry.h"
 #include "app/assistants/expression_json_values.h"
+#include "home/home_json_text.h"
 #include "home/home_logging.h"
 #include "platform/system/user_defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <cmath>
 
@@ -19,18 +19,34 @@ namespace {
 const QString kScopeSeparator = QStringLiteral(".session.");
 
 // Every bucket key is required; null or a wrong type voids the snapshot.
-bool readAnalyticsCounters(const QJsonObject& object, qint64& sessions, qint64& units, double& seconds, QDateTime& day)
+// One pass over the bucket's members: a long-used profile loads thousands of buckets, and a
+// look-up per key searches the object again each time.
+bool readAnalyticsCounters(const QJsonObject& object, qint64& sessions, qint64& units, double& seconds, QDateTime& day,
+    QJsonValue* agentID = nullptr)
 {
-    const auto sessionsValue = expression_json::readInt64(object.value(QLatin1String("sessionCount")), {});
-    const auto unitsValue = expression_json::readInt64(object.value(QLatin1String("totalOutputUnits")), {});
-    const QJsonValue secondsValue = object.value(QLatin1String("totalRecordingSeconds"));
-    const auto dayValue = expression_json::readDate(object.value(QLatin1String("dayStart")), {});
-    if (!sessionsValue || !unitsValue || !secondsValue.isDouble() || !dayValue)
+    QJsonValue sessionsValue, unitsValue, secondsValue, dayValue;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        if (key == QLatin1String("sessionCount"))
+            sessionsValue = it.value();
+        else if (key == QLatin1String("totalOutputUnits"))
+            unitsValue = it.value();
+        else if (key == QLatin1String("totalRecordingSeconds"))
+            secondsValue = it.value();
+        else if (key == QLatin1String("dayStart"))
+            dayValue = it.value();
+        else if (agentID && key == QLatin1String("agentID"))
+            *agentID = it.value();
+    }
+    const auto sessionsRead = expression_json::readInt64(sessionsValue, {});
+    const auto unitsRead = expression_json::readInt64(unitsValue, {});
+    const auto dayRead = expression_json::readDate(dayValue, {});
+    if (!sessionsRead || !unitsRead || !secondsValue.isDouble() || !dayRead)
         return false;
-    sessions = *sessionsValue;
-    units = *unitsValue;
+    sessions = *sessionsRead;
+    units = *unitsRead;
     seconds = secondsValue.toDouble();
-    day = *dayValue;
+    day = *dayRead;
     return true;
 }
 
@@ -124,6 +140,7 @@ ExpressionAnalyticsSnapshot ExpressionAnalyticsStore::load(const QList<Expressio
 
     const std::optional<QByteArray> currentBytes = exactData(storageKey());
     std::optional<ExpressionAnalyticsSnapshot> result = decodeReporting(currentBytes);
+    const bool readCurrent = result.has_value();
     // The statistics that every later save would replace stay readable beside them.
     if (currentBytes && !result)
         m_storage.keepUnreadableAside(storageKey(), *currentBytes);
@@ -166,7 +183,9 @@ ExpressionAnalyticsSnapshot ExpressionAnalyticsStore::load(const QList<Expressio
 
     ExpressionAnalyticsSnapshot completed = result->backfilledAgentMetrics(historyEntries, zone);
     completed.backfillTranslationOutputAnalytics(historyEntries, zone, now);
-    save(completed);
+    // The current value that the history did not complete is stored as it is already.
+    if (!readCurrent || completed != *result)
+        save(completed);
     return completed;
 }
 
@@ -187,19 +206,27 @@ void ExpressionAnalyticsStore::save(const ExpressionAnalyticsSnapshot& snapshot)
 
 QByteArray ExpressionAnalyticsStore::encode(const ExpressionAnalyticsSnapshot& snapshot)
 {
-    // Written as text directly: a long-used profile holds thousands of buckets, and a document
-    // object per bucket costs the GUI thread several milliseconds on every counted session.
-    const auto number = [](double value) { return QByteArray::number(value, 'g', QLocale::FloatingPointShortest); };
-    const auto date = [&](const QDateTime& day) { return number(expression_json::dateValue(day).toDouble()); };
+    using namespace home_json_text;
     QByteArray out;
     out.reserve(128 + 110 * snapshot.dailyBuckets.size() + 160 * snapshot.agentDailyBuckets.size());
     const auto counters = [&](const QDateTime& day, qint64 sessions, qint64 units, double seconds) {
-        out += "\"dayStart\":" + date(day) + ",\"sessionCount\":" + QByteArray::number(sessions)
-            + ",\"totalOutputUnits\":" + QByteArray::number(units) + ",\"totalRecordingSeconds\":" + number(seconds);
+        out += "\"dayStart\":";
+        appendDate(out, day);
+        out += ",\"sessionCount\":";
+        appendInteger(out, sessions);
+        out += ",\"totalOutputUnits\":";
+        appendInteger(out, units);
+        out += ",\"totalRecordingSeconds\":";
+        appendNumber(out, seconds);
     };
-    out += "{\"totalSessionCount\":" + QByteArray::number(snapshot.totalSessionCount) + ",\"totalOutputUnits\":"
-        + QByteArray::number(snapshot.totalOutputUnits) + ",\"totalRecordingSeconds\":"
-        + number(snapshot.totalRecordingSeconds) + ",\"dailyBuckets\":[";
+    const auto uuid = [&](const QUuid& id) { out += id.toByteArray(QUuid::WithoutBraces).toUpper(); };
+    out += "{\"totalSessionCount\":";
+    appendInteger(out, snapshot.totalSessionCount);
+    out += ",\"totalOutputUnits\":";
+    appendInteger(out, snapshot.totalOutputUnits);
+    out += ",\"totalRecordingSeconds\":";
+    appendNumber(out, snapshot.totalRecordingSeconds);
+    out += ",\"dailyBuckets\":[";
     for (qsizetype i = 0; i < snapshot.dailyBuckets.size(); ++i) {
         const ExpressionAnalyticsDayBucket& bucket = snapshot.dailyBuckets[i];
         out += i ? ",{" : "{";
@@ -210,7 +237,8 @@ QByteArray ExpressionAnalyticsStore::encode(const ExpressionAnalyticsSnapshot& s
     for (qsizetype i = 0; i < snapshot.agentDailyBuckets.size(); ++i) {
         const ExpressionAgentAnalyticsDayBucket& bucket = snapshot.agentDailyBuckets[i];
         out += i ? ",{\"agentID\":\"" : "{\"agentID\":\"";
-        out += bucket.agentID.toByteArray(QUuid::WithoutBraces).toUpper() + "\",";
+        uuid(bucket.agentID);
+        out += "\",";
         counters(bucket.dayStart, bucket.sessionCount, bucket.totalOutputUnits, bucket.totalRecordingSeconds);
         out += '}';
     }
@@ -220,17 +248,26 @@ QByteArray ExpressionAnalyticsStore::encode(const ExpressionAnalyticsSnapshot& s
         for (qsizetype i = 0; i < counters->deliveries.size(); ++i) {
             const TranslationOutputAnalytics::Delivery& delivery = counters->deliveries[i];
             out += i ? ",{\"id\":\"" : "{\"id\":\"";
-            out += delivery.id.toByteArray(QUuid::WithoutBraces).toUpper() + "\",\"createdAt\":" + date(delivery.createdAt)
-                + ",\"translationCharacters\":" + QByteArray::number(delivery.translationCharacters);
-            if (delivery.learningCharacters)
-                out += ",\"learningCharacters\":" + QByteArray::number(*delivery.learningCharacters);
-            if (delivery.learningOutputUnits)
-                out += ",\"learningOutputUnits\":" + QByteArray::number(*delivery.learningOutputUnits);
+            uuid(delivery.id);
+            out += "\",\"createdAt\":";
+            appendDate(out, delivery.createdAt);
+            out += ",\"translationCharacters\":";
+            appendInteger(out, delivery.translationCharacters);
+            if (delivery.learningCharacters) {
+                out += ",\"learningCharacters\":";
+                appendInteger(out, *delivery.learningCharacters);
+            }
+            if (delivery.learningOutputUnits) {
+                out += ",\"learningOutputUnits\":";
+                appendInteger(out, *delivery.learningOutputUnits);
+            }
             out += '}';
         }
         out += ']';
-        if (counters->unknownCoverageThrough)
-            out += ",\"unknownCoverageThrough\":" + date(*counters->unknownCoverageThrough);
+        if (counters->unknownCoverageThrough) {
+            out += ",\"unknownCoverageThrough\":";
+            appendDate(out, *counters->unknownCoverageThrough);
+        }
         out += '}';
     }
     out += '}';
@@ -289,10 +326,13 @@ std::optional<ExpressionAnalyticsSnapshot> ExpressionAnalyticsStore::decode(cons
             return fail(QStringLiteral("\"agentDailyBuckets\" is not an array"));
         for (const QJsonValue& item : v->toArray()) {
             ExpressionAgentAnalyticsDayBucket bucket;
-            const auto agentID = expression_json::readUuid(item.toObject().value(QLatin1String("agentID")), {});
-            if (!item.isObject() || !agentID
+            QJsonValue agentValue;
+            if (!item.isObject()
                 || !readAnalyticsCounters(item.toObject(), bucket.sessionCount, bucket.totalOutputUnits,
-                    bucket.totalRecordingSeconds, bucket.dayStart))
+                    bucket.totalRecordingSeconds, bucket.dayStart, &agentValue))
+                return fail(QStringLiteral("an assistant bucket is incomplete"));
+            const auto agentID = expression_json::readUuid(agentValue, {});
+            if (!agentID)
                 return fail(QStringLiteral("an assistant bucket is incomplete"));
             bucket.agentID = *agentID;
             snapshot.agentDailyBuckets.append(bucket);

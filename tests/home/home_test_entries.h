@@ -13,6 +13,11 @@ inline const QUuid kDictationAgent { QStringLiteral("A1E00001-4D2B-4A00-9000-000
 inline const QUuid kTranslationAgent { QStringLiteral("A1E00002-4D2B-4A00-9000-000000000002") };
 inline const QUuid kActionsAgent { QStringLiteral("A1E00004-4D2B-4A00-9000-000000000004") };
 
+// A zone with summer time, and one whose clocks skipped midnight itself (2018-11-04 in São
+// Paulo starts at 01:00).
+inline const QTimeZone kBerlin("Europe/Berlin");
+inline const QTimeZone kMidnightGap("America/Sao_Paulo");
+
 // A history entry as the hub stores it.
 inline ExpressionHistoryEntry historyEntry(const QDateTime& createdAt, qint64 units, double seconds,
     const std::optional<QUuid>& agentID = kDictationAgent, const QString& flowKind = QStringLiteral("input"),

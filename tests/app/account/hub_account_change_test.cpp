@@ -418,7 +418,7 @@ TEST_F(HubAccountChangeTest, ASwitchEndsEveryTaskOfTheOldAccountAndStartsNewPeri
     EXPECT_FALSE(panel.activeVoiceCommandPreviewExecutionGeneration());
     EXPECT_TRUE(panel.pendingVozudiRidiTasks().isEmpty());
     EXPECT_FALSE(panel.pendingVozudiRidiRecoveryReadFailed());
-    EXPECT_TRUE(panel.homeWorkflowActivityProjectionTracker().scopes.isEmpty());
+    EXPECT_TRUE(panel.homeWorkflowActivityProjectionTracker().scopesByRunID.isEmpty());
 
     EXPECT_EQ(account.firebaseAuthenticatedUser(), makeUser("new"));
     EXPECT_EQ(host.dataNamespace, newNamespace);
@@ -525,7 +525,7 @@ TEST_F(HubAccountChangeTest, TheFirstGuestKeepsWhatNoOtherAccountCanOwn)
     EXPECT_FALSE(agentDelete.isCancelled());
     EXPECT_EQ(userData.customAgentRemoteSyncTasks().size(), 1);
     EXPECT_EQ(userData.customAgentRemoteDeleteTasks().size(), 1);
-    EXPECT_EQ(panel.homeWorkflowActivityProjectionTracker().scopes.size(), 1);
+    EXPECT_EQ(panel.homeWorkflowActivityProjectionTracker().scopesByRunID.size(), 1);
 
     // Everything else of a full switch happens.
     EXPECT_NE(recording.audioAccountGeneration(), before.audio);

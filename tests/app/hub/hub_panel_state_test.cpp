@@ -139,7 +139,7 @@ TEST(HubPanelStateTest, StartsWithNothingOpenAndFreshGenerations)
     EXPECT_FALSE(state.castPlanningYielded());
     EXPECT_TRUE(state.voiceWorkflowWritePhase().isIdle());
     EXPECT_FALSE(state.hasPendingVoiceWorkflowInteraction());
-    EXPECT_TRUE(state.homeWorkflowActivityProjectionTracker().scopes.isEmpty());
+    EXPECT_TRUE(state.homeWorkflowActivityProjectionTracker().scopesByRunID.isEmpty());
     EXPECT_TRUE(state.voiceWorkflowConnectors().isEmpty());
     EXPECT_TRUE(state.voiceWorkflowIntentPreferences().isEmpty());
 
@@ -433,7 +433,7 @@ TEST(HubPanelStateTest, AccountChangeClearsThePendingVoiceWorkflowButKeepsConnec
     state.setHomeWorkflowActivityProjectionTracker(HomeWorkflowActivityProjectionTracker {
         { { run, HomeWorkflowActivityProjectionScope { QStringLiteral("firebase.u1.live"), std::nullopt } } } });
     state.emptyHomeWorkflowActivityProjectionTracker();
-    EXPECT_TRUE(state.homeWorkflowActivityProjectionTracker().scopes.isEmpty());
+    EXPECT_TRUE(state.homeWorkflowActivityProjectionTracker().scopesByRunID.isEmpty());
 }
 
 TEST(HubPanelStateTest, AnalyticsTokensAreStablePerRunUntilCleared)

@@ -13,9 +13,8 @@ using home_test::kActionsAgent;
 using home_test::kDictationAgent;
 using home_test::kTranslationAgent;
 
-// A zone with summer time, and one whose clocks skipped midnight itself (the day starts at 01:00).
-const QTimeZone kBerlin("Europe/Berlin");
-const QTimeZone kMidnightGap("America/Sao_Paulo");
+using home_test::kBerlin;
+using home_test::kMidnightGap;
 
 ExpressionAnalyticsDayBucket dayBucket(const QDateTime& day, qint64 sessions, qint64 units, double seconds)
 {

@@ -50,6 +50,8 @@ class PersonalDictionaryManagerModel : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* surface = "dictionary_manager_sheet";
+    // The composer opens and closes along an ease-in-out curve of this many seconds.
+    static constexpr double composerAnimationDuration = 0.18;
 
     enum class ChipKind { domain, applicationMode, source, enhancedOnly, usage, confirmations };
     struct Chip {

@@ -122,6 +122,10 @@ PersonalDictionaryManagerWidget::PersonalDictionaryManagerWidget(
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(18);
     m_composer = buildComposer();
+    m_composerReveal.setImmediately(m_model->isComposerVisible() ? 1.0 : 0.0);
+    m_composerTick = new QTimer(this);
+    m_composerTick->setInterval(16);
+    connect(m_composerTick, &QTimer::timeout, this, &PersonalDictionaryManagerWidget::applyComposerReveal);
     connect(m_model.get(), &PersonalDictionaryManagerModel::stateChanged, this, [this] {
         // Coalesced: one tap may change several lists at once.
         if (m_rebuildQueued)
@@ -180,7 +184,29 @@ void PersonalDictionaryManagerWidget::rebuild()
     m_column->insertWidget(0, m_header);
     m_column->insertWidget(1, m_composer);
     m_column->addWidget(m_content, 1);
-    m_composer->setVisible(m_model->isComposerVisible());
+    revealComposer(m_model->isComposerVisible());
+}
+
+void PersonalDictionaryManagerWidget::revealComposer(bool visible)
+{
+    const double target = visible ? 1.0 : 0.0;
+    if (m_composerReveal.target() != target)
+        m_composerReveal.animateTo(
+            target, TimingCurve::easeInOut(PersonalDictionaryManagerModel::composerAnimationDuration));
+    applyComposerReveal();
+}
+
+void PersonalDictionaryManagerWidget::applyComposerReveal()
+{
+    const double shown = m_composerReveal.value();
+    const bool moving = m_composerReveal.isAnimating();
+    m_composer->setVisible(moving || shown > 0.0);
+    m_composer->setMaximumHeight(
+        moving ? qRound(shown * m_composer->sizeHint().height()) : QWIDGETSIZE_MAX);
+    if (moving && !m_composerTick->isActive())
+        m_composerTick->start();
+    else if (!moving)
+        m_composerTick->stop();
 }
 
 QWidget* PersonalDictionaryManagerWidget::buildHeader()

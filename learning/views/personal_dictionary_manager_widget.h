@@ -2,6 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "learning/views/personal_dictionary_manager_model.h"
+#include "ui-kit/animated_value.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 class QLineEdit;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace venkal {
@@ -49,11 +51,17 @@ private:
     QWidget* buildEntryRow(const PersonalDictionaryEntry& entry, int index);
     QWidget* buildEmptyState();
     void syncEditor();
+    // Eases the composer open or shut when the model shows or hides it.
+    void revealComposer(bool visible);
+    void applyComposerReveal();
 
     std::unique_ptr<PersonalDictionaryManagerModel> m_model;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_composer = nullptr;
+    // 0 shut, 1 open: the composer is cut to that share of its height while it moves.
+    AnimatedValue m_composerReveal;
+    QTimer* m_composerTick = nullptr;
     QLineEdit* m_composerPreferred = nullptr;
     QLineEdit* m_composerAliases = nullptr;
     QLineEdit* m_composerDomain = nullptr;

@@ -11,6 +11,8 @@
 #include "learning/views/personal_dictionary_manager_window_controller.h"
 #include "platform/linux/json_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/support/test_wait.h"
+#include "ui-kit/animation_clock.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -231,6 +233,41 @@ TEST_F(PersonalDictionaryManager, ComposerAddsAsTypedAndStaysOpenOnFailure)
     model->setPreferred(QStringLiteral("Flink"));
     model->add();
     EXPECT_TRUE(calls.last().endsWith(QStringLiteral("|manager_header")));
+}
+
+TEST_F(PersonalDictionaryManager, ComposerEasesOpenAndShutOverItsDuration)
+{
+    ManualAnimationClock clock;
+    AnimationClock::installShared(&clock);
+    const std::unique_ptr<ManualAnimationClock, void (*)(ManualAnimationClock*)> uninstall(
+        &clock, [](ManualAnimationClock*) { AnimationClock::installShared(nullptr); });
+    PersonalDictionaryManagerWidget widget(makeModel());
+    widget.resize(760, 680);
+    widget.show();
+    QWidget* composer = widget.findChild<QWidget*>(QStringLiteral("composer"));
+    ASSERT_NE(composer, nullptr);
+    EXPECT_FALSE(composer->isVisible());
+
+    const auto heightAt = [&](double seconds) {
+        clock.setNow(seconds);
+        QTest::qWait(40); // a few frames of the widget's ticker
+        return composer->maximumHeight();
+    };
+    widget.model().showComposer(QStringLiteral("manager_header"));
+    ASSERT_TRUE(testing::waitUntil([&] { return composer->isVisible(); }, "the composer starts to open"));
+    const int full = composer->sizeHint().height();
+    const int halfway = heightAt(PersonalDictionaryManagerModel::composerAnimationDuration / 2);
+    // Halfway through an ease-in-out the composer is half open, neither shut nor whole.
+    EXPECT_NEAR(halfway, full / 2, 2);
+    EXPECT_EQ(heightAt(PersonalDictionaryManagerModel::composerAnimationDuration), QWIDGETSIZE_MAX);
+
+    widget.model().hideComposer();
+    QTest::qWait(40);
+    const double closing = clock.now();
+    EXPECT_TRUE(composer->isVisible()) << "the composer shuts over its duration, not at once";
+    EXPECT_NEAR(heightAt(closing + PersonalDictionaryManagerModel::composerAnimationDuration / 2), full / 2, 2);
+    heightAt(closing + PersonalDictionaryManagerModel::composerAnimationDuration);
+    EXPECT_FALSE(composer->isVisible());
 }
 
 TEST_F(PersonalDictionaryManager, EditorOpensOnTheStoredEntryNotTheMergedUsage)

@@ -1,5 +1,5 @@
 #include "platform/system/info_dictionary.h"
-#include "platform/linux/libsecret_secret_store.h"
+#include "platform/linux/secret_service_secret_store.h"
 #include "tests/support/private_dbus_bus.h"
 #include "tests/support/test_wait.h"
 
@@ -12,41 +12,40 @@
 #include <QDBusVirtualObject>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 namespace venkal {
 namespace {
 
-// Every test here gets a private session bus of its own, with no service activation, so
-// nothing reaches the keyring of the person running the tests; the Secret Service is a
-// gnome-keyring-daemon unlocked with a throwaway password in the test's XDG folders.
+// Every test here gets a private bus of its own, with no service activation, so nothing
+// reaches the keyring of the person running the tests; the Secret Service is a
+// gnome-keyring-daemon unlocked with a throwaway password in the test's XDG folders, or a
+// scripted one where the test needs a prompt.
 class SecretServiceTest : public ::testing::Test {
 protected:
     static constexpr const char* busName = "venkal-secret-test-bus";
 
     void startPrivateBus()
     {
-        // GDBus keeps the session bus that a process first connected to, closed or not.
-        static bool busTaken = false;
-        if (busTaken)
-            GTEST_SKIP() << "LOUD SKIP: this process already used a private session bus, and libsecret keeps the "
-                            "first one; run each test in its own process (ctest does)";
-        busTaken = true;
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "LOUD SKIP: dbus-daemon is not installed (Debian package dbus)";
         m_privateBus = std::make_unique<testing::PrivateDbusBus>();
         ASSERT_TRUE(m_privateBus->isRunning()) << m_privateBus->errorText().toStdString();
         m_address = m_privateBus->address();
-        // libsecret connects through GDBus, which reads the address on its first use.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
     }
+
+    // The store's own connection to the private bus, as the program has one to the session bus.
+    QDBusConnection storeBus() { return m_privateBus->connect(QStringLiteral("store")); }
 
     // Does nothing once the bus could not be had.
     void startSecretService()
@@ -56,6 +55,9 @@ protected:
         const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (keyring.isEmpty())
             GTEST_SKIP() << "LOUD SKIP: gnome-keyring-daemon is not installed (Debian package gnome-keyring)";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        m_keyring.setProcessEnvironment(environment);
         m_keyring.start(keyring,
             { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
         ASSERT_TRUE(m_keyring.waitForStarted());
@@ -135,7 +137,7 @@ TEST_F(SecretServiceTest, ItemsAreWrittenReadReplacedAndRemoved)
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    LibsecretSecretStore store;
+    SecretServiceSecretStore store(storeBus());
     const QString service = QStringLiteral("com.example.model-service");
     const QByteArray binary("key\x00\xff\n\x01 end", 12);
 
@@ -169,7 +171,7 @@ TEST_F(SecretServiceTest, OperationsNotAwaitedStillHappenInTheOrderCalled)
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    LibsecretSecretStore store;
+    SecretServiceSecretStore store(storeBus());
     const QString service = QStringLiteral("com.example.order");
     // Nobody awaits these: a caller that fires a write and moves on must still see it land,
     // after the writes it made earlier and before the read it makes later.
@@ -186,7 +188,7 @@ TEST_F(SecretServiceTest, NoServiceOnTheBusIsUnavailableAtOnce)
     startPrivateBus();
     if (IsSkipped() || HasFatalFailure())
         return;
-    LibsecretSecretStore store;
+    SecretServiceSecretStore store(storeBus());
     QElapsedTimer clock;
     clock.start();
     const auto read = answer(store.read(QStringLiteral("service"), QStringLiteral("account")));
@@ -223,7 +225,7 @@ TEST_F(SecretServiceTest, ServiceThatNeverAnswersBlocksNeitherTheCallerNorTheQui
     ASSERT_TRUE(service.registerVirtualObject(
         QStringLiteral("/org/freedesktop/secrets"), &silent, QDBusConnection::SubPath));
 
-    auto store = std::make_unique<LibsecretSecretStore>();
+    auto store = std::make_unique<SecretServiceSecretStore>(storeBus());
     auto read = std::make_shared<std::optional<SecretStore::ReadResult>>();
     auto written = std::make_shared<std::optional<SecretStore::WriteResult>>();
     QElapsedTimer clock;
@@ -244,7 +246,7 @@ TEST_F(SecretServiceTest, ServiceThatNeverAnswersBlocksNeitherTheCallerNorTheQui
 
     clock.restart();
     store.reset();
-    EXPECT_LT(clock.elapsed(), LibsecretSecretStore::shutdownGrace.count() + 1000);
+    EXPECT_LT(clock.elapsed(), 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return read->has_value() && written->has_value(); }, 2000));
     ASSERT_FALSE(read->value().hasValue());
     EXPECT_EQ(read->value().error().kind, SecretStoreError::Kind::unavailable);
@@ -252,10 +254,179 @@ TEST_F(SecretServiceTest, ServiceThatNeverAnswersBlocksNeitherTheCallerNorTheQui
     EXPECT_EQ(written->value().error().kind, SecretStoreError::Kind::unavailable);
 }
 
+// A Secret Service whose one collection and one item are locked behind a prompt, which
+// completes as the test says. The bus calls it on the bus's own thread, so what it records
+// is behind a lock.
+class PromptingSecretService final : public QDBusVirtualObject {
+public:
+    enum class Answer { dismiss, accept, never };
+    static constexpr const char* collection = "/org/freedesktop/secrets/collection/login";
+    static constexpr const char* item = "/org/freedesktop/secrets/collection/login/1";
+    static constexpr const char* prompt = "/org/freedesktop/secrets/prompt/p1";
+    static constexpr const char* session = "/org/freedesktop/secrets/session/s1";
+
+    explicit PromptingSecretService(Answer answer) : m_answer(answer) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString member = message.member();
+        const QList<QVariant> arguments = message.arguments();
+        std::lock_guard guard(m_lock);
+        m_calls << member;
+        const auto path = [](const char* text) { return QVariant::fromValue(QDBusObjectPath(QLatin1String(text))); };
+        const QList<QDBusObjectPath> itemOnly { QDBusObjectPath(QLatin1String(item)) };
+        QList<QVariant> reply;
+        if (member == QLatin1String("SearchItems")) {
+            reply << QVariant::fromValue(m_unlocked ? itemOnly : QList<QDBusObjectPath>())
+                  << QVariant::fromValue(m_unlocked ? QList<QDBusObjectPath>() : itemOnly);
+        } else if (member == QLatin1String("ReadAlias")) {
+            reply << path(collection);
+        } else if (member == QLatin1String("Unlock")) {
+            m_unlockAsked = qdbus_cast<QList<QDBusObjectPath>>(arguments.value(0));
+            reply << QVariant::fromValue(QList<QDBusObjectPath>()) << path(m_unlocked ? "/" : prompt);
+        } else if (member == QLatin1String("Prompt")) {
+            connection.send(message.createReply());
+            if (m_answer == Answer::never)
+                return true;
+            m_unlocked = m_answer == Answer::accept;
+            QDBusMessage completed = QDBusMessage::createSignal(
+                QLatin1String(prompt), QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Completed"));
+            completed << !m_unlocked
+                      << QVariant::fromValue(QDBusVariant(
+                             m_unlocked ? QVariant::fromValue(m_unlockAsked) : QVariant(QString())));
+            connection.send(completed);
+            return true;
+        } else if (member == QLatin1String("OpenSession")) {
+            m_algorithm = arguments.value(0).toString();
+            reply << QVariant::fromValue(QDBusVariant(QString())) << path(session);
+        } else if (member == QLatin1String("GetSecret")) {
+            if (!m_unlocked) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"), {}));
+                return true;
+            }
+            QDBusArgument secret;
+            secret.beginStructure();
+            secret << QDBusObjectPath(QLatin1String(session)) << QByteArray() << QByteArray("kept\0key", 8)
+                   << QStringLiteral("application/octet-stream");
+            secret.endStructure();
+            reply << QVariant::fromValue(secret);
+        } else if (member == QLatin1String("CreateItem") || member == QLatin1String("Delete")) {
+            if (!m_unlocked) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"), {}));
+                return true;
+            }
+            if (member == QLatin1String("CreateItem"))
+                reply << path(item);
+            reply << path("/");
+        } else if (member != QLatin1String("Close") && member != QLatin1String("Dismiss")) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member));
+            return true;
+        }
+        connection.send(message.createReply(reply));
+        return true;
+    }
+
+    QStringList calls() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_calls;
+    }
+    QString algorithm() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_algorithm;
+    }
+
+private:
+    const Answer m_answer;
+    mutable std::mutex m_lock;
+    QStringList m_calls;
+    QString m_algorithm;
+    QList<QDBusObjectPath> m_unlockAsked;
+    bool m_unlocked = false;
+};
+
+class PromptingServiceTest : public SecretServiceTest {
+protected:
+    // False when the test cannot go on (skipped or failed).
+    bool offer(PromptingSecretService& fake)
+    {
+        startPrivateBus();
+        if (IsSkipped() || HasFatalFailure())
+            return false;
+        m_service = m_privateBus->connect(QStringLiteral("prompting-secrets"));
+        EXPECT_TRUE(m_service->registerService(QStringLiteral("org.freedesktop.secrets")));
+        EXPECT_TRUE(m_service->registerVirtualObject(
+            QStringLiteral("/org/freedesktop/secrets"), &fake, QDBusConnection::SubPath));
+        return !HasFailure();
+    }
+    std::optional<QDBusConnection> m_service;
+};
+
+// A dismissed unlock prompt is the user's refusal for every operation: never "no such item",
+// which would make the caller write a new secret over the one it could not read.
+TEST_F(PromptingServiceTest, DismissedUnlockPromptIsDenied)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::dismiss);
+    if (!offer(fake))
+        return;
+    SecretServiceSecretStore store(storeBus());
+    const auto read = answer(store.read(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_FALSE(read.hasValue()) << "read as " << (read.value() ? "an item" : "no item");
+    EXPECT_EQ(read.error().kind, SecretStoreError::Kind::denied) << read.error().message.toStdString();
+    const auto written = answer(store.write(QStringLiteral("service"), QStringLiteral("account"), "new"));
+    ASSERT_FALSE(written.hasValue());
+    EXPECT_EQ(written.error().kind, SecretStoreError::Kind::denied) << written.error().message.toStdString();
+    const auto removed = answer(store.remove(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_FALSE(removed.hasValue());
+    EXPECT_EQ(removed.error().kind, SecretStoreError::Kind::denied) << removed.error().message.toStdString();
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 3) << fake.calls().join(u' ').toStdString();
+    EXPECT_FALSE(fake.calls().contains(QStringLiteral("CreateItem"))) << "wrote into a keyring left locked";
+}
+
+TEST_F(PromptingServiceTest, AcceptedUnlockPromptGoesOnWithTheOperation)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::accept);
+    if (!offer(fake))
+        return;
+    SecretServiceSecretStore store(storeBus());
+    const auto read = answer(store.read(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_TRUE(read.hasValue()) << read.error().message.toStdString();
+    EXPECT_EQ(*read, QByteArray("kept\0key", 8));
+    EXPECT_EQ(fake.algorithm(), QStringLiteral("plain"));
+    ASSERT_TRUE(answer(store.write(QStringLiteral("service"), QStringLiteral("account"), "new")).hasValue());
+    ASSERT_TRUE(answer(store.remove(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1) << fake.calls().join(u' ').toStdString();
+    EXPECT_TRUE(fake.calls().contains(QStringLiteral("CreateItem")));
+    EXPECT_TRUE(fake.calls().contains(QStringLiteral("Delete")));
+}
+
+// Quitting while the keyring's password dialog is open closes the dialog and answers at once.
+TEST_F(PromptingServiceTest, QuitWhileThePromptIsOpenDismissesIt)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::never);
+    if (!offer(fake))
+        return;
+    auto store = std::make_unique<SecretServiceSecretStore>(storeBus());
+    auto read = std::make_shared<std::optional<SecretStore::ReadResult>>();
+    auto reading = collect(store->read(QStringLiteral("service"), QStringLiteral("account")), read);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls().contains(QStringLiteral("Prompt")); }, 5000))
+        << fake.calls().join(u' ').toStdString();
+    QTest::qWait(50);
+    EXPECT_FALSE(read->has_value());
+    store.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read->has_value(); }, 1000));
+    ASSERT_FALSE(read->value().hasValue());
+    EXPECT_EQ(read->value().error().kind, SecretStoreError::Kind::unavailable);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.calls().contains(QStringLiteral("Dismiss")); }, 5000))
+        << fake.calls().join(u' ').toStdString();
+}
+
 TEST(SecretStore, NoBusAtAllIsUnavailable)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/venkal-test-bus");
-    LibsecretSecretStore store;
+    SecretServiceSecretStore store;
     const auto read = answer(store.read(QStringLiteral("service"), QStringLiteral("account")));
     ASSERT_FALSE(read.hasValue());
     EXPECT_EQ(read.error().kind, SecretStoreError::Kind::unavailable) << read.error().message.toStdString();
@@ -263,8 +434,8 @@ TEST(SecretStore, NoBusAtAllIsUnavailable)
 
 TEST(SecretStore, SystemStoreCanBeReplacedForTests)
 {
-    EXPECT_NE(dynamic_cast<LibsecretSecretStore*>(SecretStore::system().get()), nullptr);
-    auto replacement = std::make_shared<LibsecretSecretStore>();
+    EXPECT_NE(dynamic_cast<SecretServiceSecretStore*>(SecretStore::system().get()), nullptr);
+    auto replacement = std::make_shared<SecretServiceSecretStore>();
     SecretStore::setSystemForTesting(replacement);
     EXPECT_EQ(SecretStore::system(), replacement);
     SecretStore::setSystemForTesting(nullptr);

@@ -1,0 +1,676 @@
+#include "platform/linux/secret_service_secret_store.h"
+
+#include "platform/system/info_dictionary.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QFuture>
+#include <QMap>
+#include <QPromise>
+#include <QThread>
+
+#include <qcoro/qcorofuture.h>
+
+#include <atomic>
+#include <coroutine>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace venkal {
+
+SecretStore::~SecretStore() = default;
+
+namespace {
+
+using Kind = SecretStoreError::Kind;
+using Paths = QList<QDBusObjectPath>;
+using Attributes = QMap<QString, QString>;
+template <class T>
+using Step = Result<T, SecretStoreError>;
+
+const QString serviceName = QStringLiteral("org.freedesktop.secrets");
+const QString servicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString serviceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString collectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
+const QString itemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+const QString sessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
+const QString noObject = QStringLiteral("/");
+// What a wait of the store's own ends with when the store goes away.
+const QString closedErrorName = QStringLiteral("venkal.SecretStore.Closed");
+
+// The names the D-Bus daemon and the Secret Service answer with, sorted by what they mean
+// for the caller; anything else is a failure of the service.
+Kind kindOf(const QString& errorName)
+{
+    static const QStringList denied { QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+        QStringLiteral("org.freedesktop.DBus.Error.AuthFailed"), QStringLiteral("org.freedesktop.Secret.Error.IsLocked") };
+    static const QStringList unavailable { QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"), QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+        QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"), QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+        QStringLiteral("org.freedesktop.DBus.Error.TimedOut"), QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+        QStringLiteral("org.freedesktop.DBus.Error.Disconnected") };
+    if (denied.contains(errorName))
+        return Kind::denied;
+    // Activation of a service that is not installed or does not start.
+    if (unavailable.contains(errorName) || errorName.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")))
+        return Kind::unavailable;
+    return Kind::failed;
+}
+
+SecretStoreError closedError()
+{
+    return { Kind::unavailable, QStringLiteral("The secret store was closed before the secret service answered") };
+}
+
+SecretStoreError failure(Kind kind, const char* operation, const QString& why)
+{
+    return { kind, QStringLiteral("The secret service could not %1 the item: %2").arg(QLatin1String(operation), why) };
+}
+
+// The service's error text describes its failure; it never contains the secret.
+SecretStoreError errorOf(const QDBusMessage& reply, const char* operation)
+{
+    if (reply.errorName() == closedErrorName)
+        return closedError();
+    const QString why = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    return failure(kindOf(reply.errorName()), operation, why);
+}
+
+SecretStoreError malformed(const char* operation, const char* call)
+{
+    return failure(Kind::failed, operation, QStringLiteral("unexpected answer to %1").arg(QLatin1String(call)));
+}
+
+bool isError(const QDBusMessage& reply)
+{
+    return reply.type() != QDBusMessage::ReplyMessage;
+}
+
+bool isNone(const QDBusObjectPath& path)
+{
+    return path.path().isEmpty() || path.path() == noObject;
+}
+
+QDBusMessage serviceCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(serviceName, servicePath, serviceInterface, method);
+}
+
+// libsecret's schema attributes: items it stored for this program are matched as they are.
+Attributes attributesFor(const QByteArray& schemaName, const QString& service, const QString& account)
+{
+    return { { QStringLiteral("service"), service }, { QStringLiteral("account"), account },
+        { QStringLiteral("xdg:schema"), QString::fromUtf8(schemaName) } };
+}
+
+template <class T>
+QCoro::Task<> answerWith(QCoro::Task<T> operation, std::function<void(T)> answer)
+{
+    answer(co_await std::move(operation));
+}
+
+} // namespace
+
+struct SecretServiceSecretStore::Queue {
+    struct Job {
+        // Runs on the client's thread and answers the caller.
+        std::function<QCoro::Task<>(SecretServiceClient&)> run;
+        // Answers the caller without calling the service.
+        std::function<void()> abandon;
+    };
+
+    QByteArray schemaName;
+    std::mutex lock;
+    std::deque<Job> jobs;
+    std::function<void()> abandonRunning;  // empty while no job runs
+    bool closing = false;
+};
+
+// Makes the bus calls of one operation at a time on its thread. Each call is awaited by the
+// operation's coroutine; at most one wait is outstanding, as operations do not overlap.
+class SecretServiceClient final : public QObject {
+    Q_OBJECT
+public:
+    using Queue = SecretServiceSecretStore::Queue;
+
+    SecretServiceClient(std::optional<QDBusConnection> bus, std::shared_ptr<Queue> queue)
+        : m_bus(std::move(bus))
+        , m_queue(std::move(queue))
+    {
+        qDBusRegisterMetaType<Attributes>();
+    }
+
+    // Starts the next queued operation unless one is running.
+    void pump();
+    // Ends the operation in progress with `closedError` (dismissing a prompt it waits on);
+    // every later call of it ends at once the same way.
+    void close();
+
+    QCoro::Task<SecretStore::ReadResult> read(QString service, QString account);
+    QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret);
+    QCoro::Task<SecretStore::WriteResult> remove(QString service, QString account);
+
+private slots:
+    void promptCompleted(const QDBusMessage& signal) { arrive(m_promptWait, signal); }
+
+private:
+    struct Arrival {
+        SecretServiceClient* client;
+        bool await_ready() const noexcept { return client->m_arrived.has_value(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { client->m_waiter = waiter; }
+        QDBusMessage await_resume() { return *std::exchange(client->m_arrived, std::nullopt); }
+    };
+
+    // The session bus is looked up at each use, not held: Qt tears its connections down at
+    // exit, before a store kept in a static goes.
+    QDBusConnection bus() const { return m_bus ? *m_bus : QDBusConnection::sessionBus(); }
+
+    quint64 beginWait()
+    {
+        m_arrived.reset();
+        m_waiter = {};
+        return ++m_wait;
+    }
+    // Ends wait `wait` with `message`; a late answer to an earlier wait is dropped.
+    void arrive(quint64 wait, QDBusMessage message)
+    {
+        if (wait != m_wait || m_arrived)
+            return;
+        m_arrived = std::move(message);
+        if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
+            waiter.resume();
+    }
+
+    QCoro::Task<> run(Queue::Job job);
+    // Sends a call whose reply (with `withAnswer`, else only an error) ends wait `wait`.
+    void send(const QDBusMessage& message, quint64 wait, bool withAnswer);
+    QCoro::Task<QDBusMessage> call(QDBusMessage message);
+    // The result the prompt completed with; `denied` when the user dismissed it.
+    QCoro::Task<Step<QVariant>> prompt(QDBusObjectPath path, const char* operation);
+    void endPrompt();
+    // The items and collections of `locked` that are unlocked now (a prompt may be shown).
+    QCoro::Task<Step<Paths>> unlock(Paths locked, const char* operation);
+    QCoro::Task<Step<QDBusObjectPath>> openSession(const char* operation);
+    void closeSession(const QDBusObjectPath& session);
+    QCoro::Task<Step<QDBusObjectPath>> defaultCollection(const char* operation);
+    QCoro::Task<Step<std::pair<Paths, Paths>>> search(const QString& service, const QString& account, const char* operation);
+
+    const std::optional<QDBusConnection> m_bus;  // none: the session bus
+    const std::shared_ptr<Queue> m_queue;
+    bool m_running = false;
+    bool m_closed = false;
+    quint64 m_wait = 0;
+    quint64 m_promptWait = 0;
+    std::optional<QDBusMessage> m_arrived;
+    std::coroutine_handle<> m_waiter;
+    QString m_openPrompt;  // the prompt shown and not completed yet
+};
+
+void SecretServiceClient::pump()
+{
+    Queue::Job job;
+    {
+        std::lock_guard guard(m_queue->lock);
+        if (m_running || m_closed || m_queue->closing || m_queue->jobs.empty())
+            return;
+        job = std::move(m_queue->jobs.front());
+        m_queue->jobs.pop_front();
+        m_queue->abandonRunning = job.abandon;
+        m_running = true;
+    }
+    run(std::move(job));
+}
+
+QCoro::Task<> SecretServiceClient::run(Queue::Job job)
+{
+    co_await job.run(*this);
+    {
+        std::lock_guard guard(m_queue->lock);
+        m_queue->abandonRunning = {};
+    }
+    m_running = false;
+    // From the event loop: an operation that ended at once must not start the next one
+    // inside this one's stack.
+    QMetaObject::invokeMethod(this, &SecretServiceClient::pump, Qt::QueuedConnection);
+}
+
+void SecretServiceClient::close()
+{
+    m_closed = true;
+    endPrompt();
+    arrive(m_wait, QDBusMessage::createError(closedErrorName, QString()));
+}
+
+QCoro::Task<QDBusMessage> SecretServiceClient::call(QDBusMessage message)
+{
+    const quint64 wait = beginWait();
+    if (m_closed)
+        arrive(wait, QDBusMessage::createError(closedErrorName, QString()));
+    else
+        send(message, wait, true);
+    co_return co_await Arrival { this };
+}
+
+void SecretServiceClient::send(const QDBusMessage& message, quint64 wait, bool withAnswer)
+{
+    const QDBusConnection connection = bus();
+    if (!connection.isConnected()) {
+        // Qt gives a call on a connection that is not up no reply at all.
+        const QString why = connection.lastError().isValid() ? connection.lastError().message()
+                                                             : QString::fromLatin1("no connection to the session bus");
+        arrive(wait, QDBusMessage::createError(QDBusError::Disconnected, why));
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, wait, withAnswer](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        if (withAnswer || finished->isError())
+            arrive(wait, finished->reply());
+    });
+}
+
+QCoro::Task<Step<QVariant>> SecretServiceClient::prompt(QDBusObjectPath path, const char* operation)
+{
+    const quint64 wait = beginWait();
+    m_promptWait = wait;
+    if (m_closed) {
+        arrive(wait, QDBusMessage::createError(closedErrorName, QString()));
+    } else {
+        // Followed before the prompt is shown, so that a quick answer is not missed.
+        m_openPrompt = path.path();
+        bus().connect(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Completed"), this,
+            SLOT(promptCompleted(QDBusMessage)));
+        QDBusMessage show = QDBusMessage::createMethodCall(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Prompt"));
+        // No parent window: the service places its dialog itself.
+        show << QString();
+        send(show, wait, false);
+    }
+    const QDBusMessage completed = co_await Arrival { this };
+    if (!m_closed) {
+        bus().disconnect(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Completed"), this,
+            SLOT(promptCompleted(QDBusMessage)));
+        m_openPrompt.clear();
+    }
+    if (completed.type() == QDBusMessage::ErrorMessage)
+        co_return Unexpected { errorOf(completed, operation) };
+    const QList<QVariant> arguments = completed.arguments();
+    if (arguments.size() != 2)
+        co_return Unexpected { malformed(operation, "Prompt") };
+    if (arguments.at(0).toBool())
+        co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the prompt was dismissed")) };
+    co_return arguments.at(1).value<QDBusVariant>().variant();
+}
+
+void SecretServiceClient::endPrompt()
+{
+    if (m_openPrompt.isEmpty())
+        return;
+    bus().disconnect(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Completed"), this,
+        SLOT(promptCompleted(QDBusMessage)));
+    bus().send(QDBusMessage::createMethodCall(serviceName, m_openPrompt, promptInterface, QString::fromLatin1("Dismiss")));
+    m_openPrompt.clear();
+}
+
+QCoro::Task<Step<Paths>> SecretServiceClient::unlock(Paths locked, const char* operation)
+{
+    QDBusMessage request = serviceCall(QString::fromLatin1("Unlock"));
+    request << QVariant::fromValue(locked);
+    const QDBusMessage reply = co_await call(request);
+    if (isError(reply))
+        co_return Unexpected { errorOf(reply, operation) };
+    if (reply.arguments().size() != 2)
+        co_return Unexpected { malformed(operation, "Unlock") };
+    Paths unlocked = qdbus_cast<Paths>(reply.arguments().at(0));
+    const auto promptPath = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
+    if (!isNone(promptPath)) {
+        const Step<QVariant> completed = co_await prompt(promptPath, operation);
+        if (!completed)
+            co_return Unexpected { completed.error() };
+        unlocked += qdbus_cast<Paths>(*completed);
+    }
+    co_return unlocked;
+}
+
+// The secret crosses the bus as it is ("plain"), not encrypted with a key agreed for the
+// session as libsecret does: the session bus is the user's own (only the user's processes
+// may connect, and the daemon passes a message only to its addressee), so those who could
+// read it in transit could read it from the keyring too, and the exchange would need a
+// big-number and cipher library loaded for it.
+QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::openSession(const char* operation)
+{
+    QDBusMessage request = serviceCall(QString::fromLatin1("OpenSession"));
+    request << QString::fromLatin1("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    const QDBusMessage reply = co_await call(request);
+    if (isError(reply))
+        co_return Unexpected { errorOf(reply, operation) };
+    if (reply.arguments().size() != 2)
+        co_return Unexpected { malformed(operation, "OpenSession") };
+    const auto session = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
+    if (isNone(session))
+        co_return Unexpected { malformed(operation, "OpenSession") };
+    co_return session;
+}
+
+void SecretServiceClient::closeSession(const QDBusObjectPath& session)
+{
+    if (!m_closed)
+        bus().send(QDBusMessage::createMethodCall(serviceName, session.path(), sessionInterface, QString::fromLatin1("Close")));
+}
+
+QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const char* operation)
+{
+    QDBusMessage alias = serviceCall(QString::fromLatin1("ReadAlias"));
+    alias << QString::fromLatin1("default");
+    const QDBusMessage found = co_await call(alias);
+    if (isError(found))
+        co_return Unexpected { errorOf(found, operation) };
+    if (found.arguments().size() != 1)
+        co_return Unexpected { malformed(operation, "ReadAlias") };
+    const auto collection = qdbus_cast<QDBusObjectPath>(found.arguments().at(0));
+    if (!isNone(collection))
+        co_return collection;
+
+    // No default keyring yet (a new account): one is made, as libsecret makes it.
+    QDBusMessage create = serviceCall(QString::fromLatin1("CreateCollection"));
+    create << QVariantMap { { QString::fromLatin1("org.freedesktop.Secret.Collection.Label"), QString::fromLatin1("Default keyring") } }
+           << QString::fromLatin1("default");
+    const QDBusMessage created = co_await call(create);
+    if (isError(created))
+        co_return Unexpected { errorOf(created, operation) };
+    if (created.arguments().size() != 2)
+        co_return Unexpected { malformed(operation, "CreateCollection") };
+    const auto made = qdbus_cast<QDBusObjectPath>(created.arguments().at(0));
+    if (!isNone(made))
+        co_return made;
+    const auto promptPath = qdbus_cast<QDBusObjectPath>(created.arguments().at(1));
+    if (isNone(promptPath))
+        co_return Unexpected { malformed(operation, "CreateCollection") };
+    const Step<QVariant> completed = co_await prompt(promptPath, operation);
+    if (!completed)
+        co_return Unexpected { completed.error() };
+    const auto prompted = qdbus_cast<QDBusObjectPath>(*completed);
+    if (isNone(prompted))
+        co_return Unexpected { malformed(operation, "CreateCollection") };
+    co_return prompted;
+}
+
+QCoro::Task<Step<std::pair<Paths, Paths>>> SecretServiceClient::search(
+    const QString& service, const QString& account, const char* operation)
+{
+    QDBusMessage request = serviceCall(QString::fromLatin1("SearchItems"));
+    request << QVariant::fromValue(attributesFor(m_queue->schemaName, service, account));
+    const QDBusMessage reply = co_await call(request);
+    if (isError(reply))
+        co_return Unexpected { errorOf(reply, operation) };
+    if (reply.arguments().size() != 2)
+        co_return Unexpected { malformed(operation, "SearchItems") };
+    co_return std::pair { qdbus_cast<Paths>(reply.arguments().at(0)), qdbus_cast<Paths>(reply.arguments().at(1)) };
+}
+
+QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, QString account)
+{
+    const char* const operation = "read";
+    const auto found = co_await search(service, account, operation);
+    if (!found)
+        co_return Unexpected { found.error() };
+    auto [unlocked, locked] = *found;
+    if (unlocked.isEmpty() && locked.isEmpty())
+        co_return std::optional<QByteArray>();
+    if (unlocked.isEmpty()) {
+        const Step<Paths> opened = co_await unlock(locked, operation);
+        if (!opened)
+            co_return Unexpected { opened.error() };
+        unlocked = *opened;
+        // A keyring left locked is the user's refusal, not a missing item.
+        if (unlocked.isEmpty())
+            co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the keyring stayed locked")) };
+    }
+    const Step<QDBusObjectPath> session = co_await openSession(operation);
+    if (!session)
+        co_return Unexpected { session.error() };
+    QDBusMessage request
+        = QDBusMessage::createMethodCall(serviceName, unlocked.first().path(), itemInterface, QString::fromLatin1("GetSecret"));
+    request << QVariant::fromValue(*session);
+    const QDBusMessage reply = co_await call(request);
+    closeSession(*session);
+    if (isError(reply))
+        co_return Unexpected { errorOf(reply, operation) };
+    if (reply.arguments().size() != 1)
+        co_return Unexpected { malformed(operation, "GetSecret") };
+    const QVariant answer = reply.arguments().at(0);
+    if (answer.metaType() != QMetaType::fromType<QDBusArgument>()
+        || answer.value<QDBusArgument>().currentSignature() != QLatin1String("(oayays)"))
+        co_return Unexpected { malformed(operation, "GetSecret") };
+    const auto secret = answer.value<QDBusArgument>();
+    QDBusObjectPath secretSession;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+    secret.beginStructure();
+    secret >> secretSession >> parameters >> value >> contentType;
+    secret.endStructure();
+    co_return std::optional<QByteArray>(std::move(value));
+}
+
+QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service, QString account, QByteArray secret)
+{
+    const char* const operation = "write";
+    const Step<QDBusObjectPath> collection = co_await defaultCollection(operation);
+    if (!collection)
+        co_return Unexpected { collection.error() };
+    // A locked keyring asks for its password here; the service refuses the item after a
+    // dismissed prompt.
+    const Paths keyring { *collection };
+    const Step<Paths> opened = co_await unlock(keyring, operation);
+    if (!opened)
+        co_return Unexpected { opened.error() };
+    const Step<QDBusObjectPath> session = co_await openSession(operation);
+    if (!session)
+        co_return Unexpected { session.error() };
+
+    const QVariantMap properties {
+        { QString::fromLatin1("org.freedesktop.Secret.Item.Label"), QString::fromLatin1("%1 (%2)").arg(service, account) },
+        { QString::fromLatin1("org.freedesktop.Secret.Item.Attributes"),
+            QVariant::fromValue(attributesFor(m_queue->schemaName, service, account)) },
+    };
+    QDBusArgument value;
+    value.beginStructure();
+    value << *session << QByteArray() << secret << QString::fromLatin1("application/octet-stream");
+    value.endStructure();
+    QDBusMessage request
+        = QDBusMessage::createMethodCall(serviceName, collection->path(), collectionInterface, QString::fromLatin1("CreateItem"));
+    // Replaces the item with the same attributes rather than adding a second one.
+    request << properties << QVariant::fromValue(value) << true;
+    const QDBusMessage reply = co_await call(request);
+    closeSession(*session);
+    if (isError(reply))
+        co_return Unexpected { errorOf(reply, operation) };
+    if (reply.arguments().size() != 2)
+        co_return Unexpected { malformed(operation, "CreateItem") };
+    const auto item = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0));
+    const auto promptPath = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
+    if (isNone(item)) {
+        if (isNone(promptPath))
+            co_return Unexpected { failure(Kind::failed, operation, QString::fromLatin1("the service did not store it")) };
+        const Step<QVariant> completed = co_await prompt(promptPath, operation);
+        if (!completed)
+            co_return Unexpected { completed.error() };
+    }
+    co_return Done {};
+}
+
+QCoro::Task<SecretStore::WriteResult> SecretServiceClient::remove(QString service, QString account)
+{
+    const char* const operation = "remove";
+    const auto found = co_await search(service, account, operation);
+    if (!found)
+        co_return Unexpected { found.error() };
+    auto [items, locked] = *found;
+    if (!locked.isEmpty()) {
+        const Step<Paths> opened = co_await unlock(locked, operation);
+        if (!opened)
+            co_return Unexpected { opened.error() };
+        items += locked;
+    }
+    for (const QDBusObjectPath& item : std::as_const(items)) {
+        const QDBusMessage reply = co_await call(
+            QDBusMessage::createMethodCall(serviceName, item.path(), itemInterface, QString::fromLatin1("Delete")));
+        if (isError(reply)) {
+            // Gone meanwhile: what was asked for.
+            if (reply.errorName() == QLatin1String("org.freedesktop.Secret.Error.NoSuchObject")
+                || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
+                continue;
+            co_return Unexpected { errorOf(reply, operation) };
+        }
+        const auto promptPath = reply.arguments().isEmpty() ? QDBusObjectPath()
+                                                            : qdbus_cast<QDBusObjectPath>(reply.arguments().at(0));
+        if (!isNone(promptPath)) {
+            const Step<QVariant> completed = co_await prompt(promptPath, operation);
+            if (!completed)
+                co_return Unexpected { completed.error() };
+        }
+    }
+    co_return Done {};
+}
+
+SecretServiceSecretStore::SecretServiceSecretStore()
+    : SecretServiceSecretStore(std::optional<QDBusConnection>())
+{
+}
+
+SecretServiceSecretStore::SecretServiceSecretStore(const QDBusConnection& bus)
+    : SecretServiceSecretStore(std::optional<QDBusConnection>(bus))
+{
+}
+
+SecretServiceSecretStore::SecretServiceSecretStore(std::optional<QDBusConnection> bus)
+    : m_queue(std::make_shared<Queue>())
+{
+    m_queue->schemaName = InfoDictionary::main().bundleIdentifier().value_or(QString::fromLatin1("Venkal")).toUtf8();
+    m_client = new SecretServiceClient(std::move(bus), m_queue);
+    // The application's thread runs its event loop for as long as the program does.
+    if (QCoreApplication* application = QCoreApplication::instance(); application && application->thread() != QThread::currentThread())
+        m_client->moveToThread(application->thread());
+}
+
+SecretServiceSecretStore::~SecretServiceSecretStore()
+{
+    std::deque<Queue::Job> abandoned;
+    std::function<void()> abandonRunning;
+    {
+        std::lock_guard guard(m_queue->lock);
+        m_queue->closing = true;
+        abandoned.swap(m_queue->jobs);
+        abandonRunning = m_queue->abandonRunning;
+    }
+    for (Queue::Job& job : abandoned)
+        job.abandon();
+    if (abandonRunning)
+        abandonRunning();
+    SecretServiceClient* client = m_client;
+    if (client->thread() == QThread::currentThread()) {
+        client->close();
+        delete client;
+    } else {
+        QMetaObject::invokeMethod(client, [client] {
+            client->close();
+            delete client;
+        }, Qt::QueuedConnection);
+    }
+}
+
+QString SecretServiceSecretStore::schemaName() const
+{
+    return QString::fromUtf8(m_queue->schemaName);
+}
+
+// Queued before the first suspension, so the operation happens whether or not it is awaited.
+template <class T, class Call>
+QCoro::Task<T> SecretServiceSecretStore::submit(Call call)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    // The store's shutdown and the operation's end may both answer; the first one counts.
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    std::function<void(T)> answer = [promise, answered](T value) {
+        if (answered->exchange(true))
+            return;
+        promise->addResult(std::move(value));
+        promise->finish();
+    };
+    Queue::Job job { [call = std::move(call), answer](SecretServiceClient& client) { return answerWith<T>(call(client), answer); },
+        [answer] { answer(T(Unexpected { closedError() })); } };
+    bool queued = false;
+    {
+        std::lock_guard guard(m_queue->lock);
+        if (!m_queue->closing) {
+            m_queue->jobs.push_back(std::move(job));
+            queued = true;
+        }
+    }
+    if (queued)
+        QMetaObject::invokeMethod(m_client, &SecretServiceClient::pump, Qt::QueuedConnection);
+    else
+        job.abandon();
+    co_return co_await future;
+}
+
+QCoro::Task<SecretStore::ReadResult> SecretServiceSecretStore::read(const QString& service, const QString& account)
+{
+    return submit<ReadResult>([service, account](SecretServiceClient& client) { return client.read(service, account); });
+}
+
+QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::write(
+    const QString& service, const QString& account, const QByteArray& secret)
+{
+    return submit<WriteResult>(
+        [service, account, secret](SecretServiceClient& client) { return client.write(service, account, secret); });
+}
+
+QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::remove(const QString& service, const QString& account)
+{
+    return submit<WriteResult>([service, account](SecretServiceClient& client) { return client.remove(service, account); });
+}
+
+namespace {
+
+std::mutex& systemLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<SecretStore>& systemStore()
+{
+    static std::shared_ptr<SecretStore> store;
+    return store;
+}
+
+} // namespace
+
+std::shared_ptr<SecretStore> SecretStore::system()
+{
+    std::lock_guard guard(systemLock());
+    if (!systemStore())
+        systemStore() = std::make_shared<SecretServiceSecretStore>();
+    return systemStore();
+}
+
+void SecretStore::setSystemForTesting(std::shared_ptr<SecretStore> store)
+{
+    std::lock_guard guard(systemLock());
+    systemStore() = std::move(store);
+}
+
+} // namespace venkal
+
+#include "secret_service_secret_store.moc"

@@ -297,7 +297,8 @@ void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entr
 QCoro::Task<void> AppState::insertCommonTextIntoSource(QPointer<AppState> self, QString text, CommonTextSourceBinding binding)
 {
     // The palette's panel is gone from the screen before the field is written.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(180));
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(180));
+    co_await pause;
     if (!self)
         co_return;
     CommonTextReader* reader = self->commonTextReader();

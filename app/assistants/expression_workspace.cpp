@@ -22,6 +22,7 @@ const QString onboardingProgressKey = QStringLiteral("onboardingProgress");
 const QString agentsKey = QStringLiteral("agents");
 const QString selectedAgentIDKey = QStringLiteral("selectedAgentID");
 const QString discoverKey = QStringLiteral("discover");
+const QString commonTextsKey = QStringLiteral("commonTexts");
 
 const QString stepRawValueKey = QStringLiteral("stepRawValue");
 const QString draftProfileKey = QStringLiteral("draftProfile");
@@ -196,8 +197,27 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
         workspace.discover = discover;
     }
 
+    if (const auto v = presentValue(object, commonTextsKey)) {
+        const QString snippetsPath = joinPath(path, commonTextsKey);
+        if (!v->isArray())
+            return Unexpected { typeMismatch(snippetsPath, "Array") };
+        // Like the assistants, each snippet stands on its own; one that does not decode is
+        // kept as it was stored.
+        const QJsonArray array = v->toArray();
+        QJsonArray unread;
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            JsonResult<CommonTextSnippet> snippet
+                = CommonTextSnippet::decode(array.at(i), snippetsPath + QStringLiteral("[%1]").arg(i));
+            if (snippet)
+                workspace.commonTexts.append(std::move(snippet).value());
+            else
+                unread.append(array.at(i));
+        }
+        workspace.unreadCommonTexts = unread;
+    }
+
     for (const QString& key : { profileKey, hasCompletedOnboardingKey, hasDismissedOnboardingKey, onboardingProgressKey,
-             agentsKey, selectedAgentIDKey, discoverKey })
+             agentsKey, selectedAgentIDKey, discoverKey, commonTextsKey })
         object.remove(key);
     workspace.otherFields = object;
     return workspace;
@@ -230,7 +250,22 @@ QJsonObject ExpressionWorkspace::toJson() const
     object.insert(selectedAgentIDKey,
         selectedAgentID ? expression_json::uuidValue(*selectedAgentID) : QJsonValue(QJsonValue::Null));
     object.insert(discoverKey, discover.toJson());
+    if (!commonTexts.isEmpty() || unreadCommonTexts) {
+        QJsonArray snippetArray;
+        for (const CommonTextSnippet& snippet : commonTexts)
+            snippetArray.append(snippet.toJson());
+        if (unreadCommonTexts) {
+            for (const QJsonValue& unread : *unreadCommonTexts)
+                snippetArray.append(unread);
+        }
+        object.insert(commonTextsKey, snippetArray);
+    }
     return object;
+}
+
+QList<CommonTextSnippet> ExpressionWorkspace::orderedCommonTexts() const
+{
+    return CommonTextSnippet::ordered(commonTexts);
 }
 
 QList<ExpressionAgent> ExpressionWorkspace::orderedAgents() const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/home/discover_state.h"
+#include "app/assistants/common_text_snippet.h"
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_profile.h"
 #include "app/storage/json_decoding.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
@@ -18,8 +20,8 @@ namespace venkal {
 // The user's assistant configuration that the features share: profile, onboarding state,
 // the assistants and the selected one, the Discover state. The hub holds one value and
 // compares it by value. Stored keys this build does not model yet (input preferences,
-// snippets, pending remote deletions, content-action configuration) stay in `otherFields`
-// as read and are written back unchanged.
+// pending remote deletions, content-action configuration) stay in `otherFields` as read and
+// are written back unchanged.
 struct ExpressionWorkspace {
     // Where an interrupted onboarding stands.
     struct OnboardingProgress {
@@ -42,6 +44,11 @@ struct ExpressionWorkspace {
     QList<ExpressionAgent> agents;
     std::optional<QUuid> selectedAgentID;
     DiscoverState discover;
+    // The saved snippets in their stored order (`orderedCommonTexts` lists them).
+    QList<CommonTextSnippet> commonTexts;
+    // The stored snippet entries that did not decode, kept as read and written back after the
+    // others, so that a save never loses one; none when the document had no snippet list.
+    std::optional<QJsonArray> unreadCommonTexts;
     QJsonObject otherFields;
 
     // The workspace of a first launch (the system's `default`): the default built-ins, the
@@ -59,6 +66,8 @@ struct ExpressionWorkspace {
     // The assistants sorted stably by ascending `sortOrder`, then `createdAt`, then name
     // compared case-insensitively in the user's locale. The stored order is not touched.
     QList<ExpressionAgent> orderedAgents() const;
+    // The snippets in their listing order (`CommonTextSnippet::ordered`).
+    QList<CommonTextSnippet> orderedCommonTexts() const;
 
     // Whether the global shortcuts of the assistants differ from the other workspace's:
     // their identifiers in display order differ, or a shortcut at the same place differs.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/actions/common_text_palette_controller.h"
+#include "app/actions/common_text_source_binding.h"
+#include "app/analytics/analytics_service.h"
+#include "app/assistants/common_text_snippet.h"
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_entry.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
@@ -487,6 +491,61 @@ public:
     bool clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries);
     bool clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries);
 
+    // ---- Assistant save (app/home/app_state_assistant_save.cpp)
+
+    // The one save of every assistant editor: validates the edited assistant, stores it in the
+    // workspace (created or replaced), decides a custom assistant's backend state and starts
+    // its synchronisation while an account is signed in, logs the save and says what happened
+    // on the status line. The stored assistant's identifier; none when nothing was stored (the
+    // status line then says why, except for an official agent no longer in the workspace).
+    std::optional<QUuid> upsertExpressionAgent(const ExpressionAgent& agent);
+    // The assistant cleaned and completed for the interface language, or none after the status
+    // line was given the reason it cannot be saved.
+    std::optional<ExpressionAgent> validatedExpressionAgentForSave(const ExpressionAgent& agent);
+    // Writes the assistant into the workspace, over the first one with the `replacing` or its
+    // own identifier (keeping that one's place), else after all the others; it becomes the
+    // selected assistant when none is selected or the replaced one was. The workspace is
+    // stored, which persists it. The assistant as the workspace holds it.
+    ExpressionAgent persistExpressionAgentLocally(const ExpressionAgent& agent, const std::optional<QUuid>& replacing);
+    // Starts the backend create or update of a stored custom assistant, replacing the running
+    // one of the same assistant. Its outcome is the assistant service's.
+    void enqueueRemoteCustomAgentSync(const ExpressionAgent& agent, const QString& saveMode);
+    // The handle of the assistant's running synchronisation, kept until the next save of the
+    // same assistant replaces it; none before the first.
+    std::optional<HubTaskHandle> remoteCustomAgentSyncTask(const QUuid& agentID) const;
+    // The status text of a custom assistant whose synchronisation has started.
+    QString customAgentPendingSyncStatusMessage(const ExpressionAgent& agent) const;
+    void trackCustomAgentExtensionAdded();
+    // The standard analytics parameters of an assistant and the account state.
+    AnalyticsParameters analyticsAgentParameters(const ExpressionAgent& agent) const;
+
+    // ---- Snippets and their palette (app/home/app_state_common_texts.cpp)
+
+    // The common-text shortcut: closes an open palette, else opens it over the snippets and
+    // reads, while it is open, which field of the frontmost application it was opened from.
+    // Refused (with the reason on the status line) during a recording and without snippets.
+    void toggleCommonTextPalette(const QString& entrySource);
+    // The one palette of the process, made on first use.
+    CommonTextPaletteController& commonTextPalette() const;
+    // Whether the palette is open.
+    bool isCommonTextPaletteOpen() const;
+    // The snippet actions of the manager sheet and the Home page; `surface` labels analytics.
+    // Add and update return whether the snippet was saved.
+    bool addCommonTextSnippet(const QString& title, const QString& body, const QString& surface);
+    bool updateCommonTextSnippet(const QUuid& id, const QString& title, const QString& body, const QString& surface);
+    void deleteCommonTextSnippet(const QUuid& id, const QString& surface);
+    void copyCommonTextSnippet(const QUuid& id, const QString& surface);
+    // The palette's entry chosen: inserted into the field the palette was opened from while
+    // that field is known and belongs to another application, else copied.
+    void handleCommonTextSelection(const CommonTextPaletteController::Entry& entry);
+    // The palette's copy button of an entry.
+    void handleCommonTextCopy(const CommonTextPaletteController::Entry& entry);
+    // The largest sort order of the snippets plus 1; 0 for none.
+    static qint64 nextCommonTextSortOrder(const QList<CommonTextSnippet>& snippets);
+    // Writes the trimmed text as plain text onto the clipboard, replacing what was there;
+    // false, writing nothing, for a blank text or when the clipboard could not be taken.
+    bool copyTextToPasteboard(const QString& text);
+
     // The blocking update overlay. `source` names the surface that asked. The download opens
     // the verdict's https address, else the product's download page; the view event is
     // logged once per source, versions and address.
@@ -632,6 +691,12 @@ private:
     void runDeferredWorkspaceSteps(const ExpressionWorkspace& previous);
     void presentOfficialAgentMigrationNoticeIfNeeded(const ExpressionWorkspace& loaded);
     template <class Clear> bool withHistoryClearing(Clear clear);
+    void presentCommonTextPalette(const QString& entrySource);
+    void dismissCommonTextPalette();
+    void copyCommonTextToPasteboard(const QString& text);
+    static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
+    static QCoro::Task<void> insertCommonTextIntoSource(
+        QPointer<AppState> self, QString text, CommonTextSourceBinding binding);
     // The file stores' problems (a link moved aside, an unreadable document left alone, a
     // write that failed) and those of the defaults document go to the error center. Those
     // found before the error center has loaded its own log wait for it: recording earlier
@@ -767,6 +832,10 @@ private:
     int m_castRevision = 0;
     int m_homeSavingsRevision = 0;
     std::optional<HubTaskHandle> m_remoteAgentSyncTask;
+    // Per custom assistant: its running synchronisation and the count of its saves.
+    QHash<QUuid, HubTaskHandle> m_customAgentSyncTasks;
+    QHash<QUuid, quint64> m_customAgentSyncRevisions;
+    mutable std::unique_ptr<CommonTextPaletteController> m_commonTextPalette;
     bool m_shortcutsWereReset = false;
     bool m_settingsWereRepaired = false;
     // While the start-up sequence runs, a settings save failure waits for its end, so that

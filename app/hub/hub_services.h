@@ -14,6 +14,7 @@
 #include "app/shortcuts/hotkey_invocation.h"
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "account/signin/identity_operation_error.h"
+#include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 
 #include <QDateTime>
@@ -61,6 +62,7 @@ struct AppSettings;
 struct VoiceUsageStats;
 struct OfficialActionLifetime;
 struct ExpressionWorkspace;
+struct ExpressionAgent;
 struct ExpressionHistoryEntry;
 struct ExpressionAnalyticsSnapshot;
 struct FirebaseLocalDataScope;
@@ -89,6 +91,18 @@ public:
     // The custom-assistant synchronisation with the backend; `finished` runs when it ends.
     virtual void synchronizeRemoteCustomAgents(std::function<void()> finished) = 0;
     virtual void cancelRemoteCustomAgentSync() = 0;
+    // One saved custom assistant, created ("create") or updated ("update") on the backend as
+    // stored. `revision` grows with every save of that assistant, so that the outcome of an
+    // older save can be told from a newer one; the work stops when `token` is cancelled. The
+    // outcome is the service's to report. A build without the backend sync does nothing.
+    virtual void syncCustomAgent(
+        const ExpressionAgent& agent, const QString& saveMode, quint64 revision, const CancellationToken& token)
+    {
+        Q_UNUSED(agent);
+        Q_UNUSED(saveMode);
+        Q_UNUSED(revision);
+        Q_UNUSED(token);
+    }
 };
 
 // Usage statistics, pipeline diagnostics, responsiveness watchdogs and analytics events.

@@ -81,8 +81,8 @@ void RecordingControlService::toggleTranslationRecording()
 
 void RecordingControlService::toggleCommonTextPalette(const QString& entrySource)
 {
-    // The palette belongs to the content actions, not part of this build.
-    Q_UNUSED(entrySource);
+    if (m_hub)
+        m_hub->toggleCommonTextPalette(entrySource);
 }
 
 void RecordingControlService::toggleBuiltInRecording(BuiltInExpressionAgentKind kind)

@@ -1,0 +1,78 @@
+#include "app/actions/common_text_palette_controller.h"
+
+#include "app/design/hud/venkal_hud_screen_context.h"
+
+namespace venkal {
+
+CommonTextPaletteController::CommonTextPaletteController(QObject* parent)
+    : QObject(parent)
+{ }
+
+CommonTextPaletteController::~CommonTextPaletteController() = default;
+
+void CommonTextPaletteController::setPlacementContext(std::shared_ptr<VenkalHUDScreenContext> context)
+{
+    m_placementContext = std::move(context);
+}
+
+void CommonTextPaletteController::show(Presentation presentation)
+{
+    m_presentation = std::move(presentation);
+    emit presentationChanged();
+    if (!m_visible) {
+        m_visible = true;
+        emit visibilityChanged();
+    }
+}
+
+void CommonTextPaletteController::hide()
+{
+    const bool wasVisible = m_visible;
+    m_visible = false;
+    if (m_presentation) {
+        m_presentation.reset();
+        emit presentationChanged();
+    }
+    if (wasVisible)
+        emit visibilityChanged();
+}
+
+std::optional<CommonTextPaletteController::Entry> CommonTextPaletteController::entry(const QUuid& entryID) const
+{
+    if (!m_presentation)
+        return std::nullopt;
+    for (const Entry& candidate : m_presentation->entries) {
+        if (candidate.id == entryID)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void CommonTextPaletteController::select(const QUuid& entryID)
+{
+    // The callbacks may hide the palette, which drops the presentation they live in.
+    const std::optional<Entry> chosen = entry(entryID);
+    if (!chosen || !m_presentation->onSelect)
+        return;
+    const auto onSelect = m_presentation->onSelect;
+    onSelect(*chosen);
+}
+
+void CommonTextPaletteController::copy(const QUuid& entryID)
+{
+    const std::optional<Entry> chosen = entry(entryID);
+    if (!chosen || !m_presentation->onCopy)
+        return;
+    const auto onCopy = m_presentation->onCopy;
+    onCopy(*chosen);
+}
+
+void CommonTextPaletteController::close()
+{
+    if (!m_presentation || !m_presentation->onClose)
+        return;
+    const auto onClose = m_presentation->onClose;
+    onClose();
+}
+
+} // namespace venkal

@@ -1,0 +1,196 @@
+// The hub's save of an assistant edited anywhere: validation, the local write, the backend
+// state and synchronisation of a custom assistant, analytics and the status line.
+
+#include "app/hub/app_state.h"
+
+#include "app/account/hub_account_state.h"
+#include "app/analytics/analytics_values.h"
+#include "app/assistants/expression_agent_remote_sync_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/home/custom_assistant_save.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/shortcuts/hotkey_registration_failure.h"
+
+#include <QPointer>
+
+namespace venkal {
+
+namespace {
+
+QString originWord(ExpressionAgentOrigin origin)
+{
+    switch (origin) {
+    case ExpressionAgentOrigin::custom:
+        return QStringLiteral("custom");
+    case ExpressionAgentOrigin::coreBuiltin:
+        return QStringLiteral("core_builtin");
+    case ExpressionAgentOrigin::officialMarket:
+        return QStringLiteral("official_market");
+    case ExpressionAgentOrigin::officialAgent:
+        return QStringLiteral("official_agent");
+    }
+    return QStringLiteral("custom");
+}
+
+} // namespace
+
+std::optional<QUuid> AppState::upsertExpressionAgent(const ExpressionAgent& agent)
+{
+    const std::optional<ExpressionAgent> validated = validatedExpressionAgentForSave(agent);
+    if (!validated)
+        return std::nullopt;
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+
+    // An official agent is only ever edited here: one that left the workspace meanwhile is
+    // not brought back.
+    if (validated->origin == ExpressionAgentOrigin::officialAgent) {
+        if (!expressionAgent(validated->id))
+            return std::nullopt;
+        return persistExpressionAgentLocally(*validated, std::nullopt).id;
+    }
+    if (validated->isBuiltIn) {
+        const ExpressionAgent stored = persistExpressionAgentLocally(*validated, std::nullopt);
+        m_runtimeStatus->setStatusMessage(custom_assistant_save::savedAssistantMessage(stored.name, language));
+        return stored.id;
+    }
+
+    const std::optional<ExpressionAgent> previous = expressionAgent(validated->id);
+    const QString saveMode = custom_assistant_save::saveMode(previous.has_value());
+    const bool hasAccount = m_account->hasFirebaseSession();
+    std::optional<ExpressionAgentRemoteSyncState> previousState;
+    if (previous)
+        previousState = expression_agent_fields::remoteSyncState(*previous);
+    ExpressionAgent toStore = *validated;
+    expression_agent_fields::setRemoteSyncState(toStore,
+        custom_assistant_save::remoteSyncStateAfterSave(previousState, hasAccount, validated->origin));
+    const ExpressionAgent stored = persistExpressionAgentLocally(toStore, std::nullopt);
+
+    if (hasAccount)
+        enqueueRemoteCustomAgentSync(stored, saveMode);
+    AnalyticsParameters parameters = analyticsAgentParameters(stored);
+    parameters.insert_or_assign(QStringLiteral("save_mode"), AnalyticsValue(saveMode));
+    parameters.insert_or_assign(QStringLiteral("has_shortcut"), AnalyticsValue(!stored.shortcut.isOff()));
+    parameters.insert_or_assign(
+        QStringLiteral("sync_status"), AnalyticsValue(rawValue(expression_agent_fields::remoteSyncState(stored))));
+    m_analytics->logEvent(QStringLiteral("custom_agent_saved"), parameters);
+    if (saveMode == QLatin1String("create"))
+        trackCustomAgentExtensionAdded();
+    m_runtimeStatus->setStatusMessage(hasAccount ? customAgentPendingSyncStatusMessage(stored)
+                                                 : custom_assistant_save::savedLocallyMessage(stored.name, language));
+    return stored.id;
+}
+
+std::optional<ExpressionAgent> AppState::validatedExpressionAgentForSave(const ExpressionAgent& agent)
+{
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+    const ExpressionAgent completed = agent.normalized().applyingBuiltInDefinition(language);
+    std::optional<QString> refusal = custom_assistant_save::refusal(completed, language);
+    // The shortcut rules, then the other owners of the shortcut, the assistant itself left out.
+    if (!refusal && !completed.shortcut.isOff()) {
+        if (const std::optional<HotkeyValidationIssue> issue = completed.shortcut.validationIssue())
+            refusal = message(*issue, language);
+        else if (shortcutConflictDisplayName(completed.shortcut, ShortcutValidationScope::agent(completed.id)))
+            refusal = hotkeyRegistrationFailureGuidance(HotkeyRegistrationFailure::duplicateShortcut(), language);
+    }
+    if (refusal) {
+        m_runtimeStatus->setStatusMessage(*refusal);
+        return std::nullopt;
+    }
+    return completed;
+}
+
+ExpressionAgent AppState::persistExpressionAgentLocally(const ExpressionAgent& agent, const std::optional<QUuid>& replacing)
+{
+    ExpressionAgent stored = agent.normalized().applyingBuiltInDefinition(m_settingsModel->value().interfaceLanguage);
+    ExpressionWorkspace workspace = m_userData->workspace();
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < workspace.agents.size(); ++i) {
+        const QUuid& id = workspace.agents.at(i).id;
+        if ((replacing && id == *replacing) || id == stored.id) {
+            index = i;
+            break;
+        }
+    }
+    if (index >= 0) {
+        stored.sortOrder = workspace.agents.at(index).sortOrder;
+        workspace.agents[index] = stored;
+    } else {
+        QList<int> sortOrders;
+        for (const ExpressionAgent& existing : workspace.agents)
+            sortOrders.append(int(existing.sortOrder));
+        stored.sortOrder = nextExpressionAgentSortOrder(sortOrders);
+        workspace.agents.append(stored);
+    }
+    if (!workspace.selectedAgentID || (replacing && *workspace.selectedAgentID == *replacing))
+        workspace.selectedAgentID = stored.id;
+    m_userData->setWorkspace(workspace);
+    // The workspace's own normalisation may have renumbered or cleaned it.
+    return expressionAgent(stored.id).value_or(stored);
+}
+
+void AppState::enqueueRemoteCustomAgentSync(const ExpressionAgent& agent, const QString& saveMode)
+{
+    const quint64 revision = ++m_customAgentSyncRevisions[agent.id];
+    if (const auto running = m_customAgentSyncTasks.constFind(agent.id); running != m_customAgentSyncTasks.constEnd())
+        running->cancel();
+    const HubTaskHandle handle = HubTaskHandle::start();
+    m_customAgentSyncTasks.insert(agent.id, handle);
+    // Started on a later turn of the event loop, like every task the hub starts.
+    QPointer<AppState> weakSelf(this);
+    QMetaObject::invokeMethod(
+        this,
+        [weakSelf, handle, agent, saveMode, revision] {
+            if (!weakSelf || handle.isCancelled() || !weakSelf->m_services.assistants)
+                return;
+            weakSelf->m_services.assistants->syncCustomAgent(agent, saveMode, revision, handle.token());
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<HubTaskHandle> AppState::remoteCustomAgentSyncTask(const QUuid& agentID) const
+{
+    const auto found = m_customAgentSyncTasks.constFind(agentID);
+    if (found == m_customAgentSyncTasks.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QString AppState::customAgentPendingSyncStatusMessage(const ExpressionAgent& agent) const
+{
+    return custom_assistant_save::pendingSyncMessage(
+        agent.mode, expression_agent_fields::remoteSyncState(agent), m_settingsModel->value().interfaceLanguage);
+}
+
+void AppState::trackCustomAgentExtensionAdded()
+{
+    m_analytics->logEvent(QStringLiteral("extension_added"),
+        { { QStringLiteral("item_kind"), AnalyticsValue(QStringLiteral("custom_agent")) },
+            { QStringLiteral("surface"), AnalyticsValue(QStringLiteral("agent_editor")) } });
+}
+
+AnalyticsParameters AppState::analyticsAgentParameters(const ExpressionAgent& agent) const
+{
+    const AnalyticsAgentFacts facts { agent.id, agent.mode, agent.origin, agent.sourceOfficialAgentID, agent.isBuiltIn };
+    const std::optional<FirebaseAuthenticatedUser>& user = m_account->firebaseAuthenticatedUser();
+    const QString authState = !user ? QStringLiteral("signed_out")
+        : user->isAnonymous         ? QStringLiteral("guest")
+                                    : QStringLiteral("signed_in");
+    AnalyticsParameters parameters {
+        { QStringLiteral("agent_id"), AnalyticsValue(agent.id.toString(QUuid::WithoutBraces).toUpper()) },
+        { QStringLiteral("agent_kind"), AnalyticsValue(analyticsAgentKind(facts)) },
+        { QStringLiteral("agent_origin"), AnalyticsValue(originWord(agent.origin)) },
+        { QStringLiteral("agent_mode"), AnalyticsValue(analyticsAgentModeWord(agent.mode)) },
+        { QStringLiteral("agent_built_in"), AnalyticsValue(agent.isBuiltIn) },
+        // The catalog's version, category and template hash of an official agent are not part
+        // of the stored record in this build: those keys stay absent.
+        { QStringLiteral("official_agent_id"), std::nullopt },
+        { QStringLiteral("auth_state"), AnalyticsValue(authState) },
+    };
+    if (const std::optional<QString> official = analyticsOfficialAgentID(facts))
+        parameters.insert_or_assign(QStringLiteral("official_agent_id"), AnalyticsValue(*official));
+    return parameters;
+}
+
+} // namespace venkal

@@ -1,0 +1,348 @@
+// The hub's snippet actions: the palette opened by the common-text shortcut, bound to the field
+// it was opened from, and the add, update, delete and copy of the manager sheet and the Home
+// page.
+
+#include "app/hub/app_state.h"
+
+#include "app/assistants/expression_workspace.h"
+#include "app/design/hud/venkal_hud_screen_context.h"
+#include "app/home/common_text_palette_presentation.h"
+#include "app/hub/hub_analytics_trackers.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/localization/venkal_copy.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "insertion/focus/common_text_reader.h"
+#include "insertion/injector/text_injector.h"
+#include "insertion/writer/common_text_insertion.h"
+#include "platform/input/pasteboard.h"
+#include "platform/session/desktop_session.h"
+#include "platform/session/screen_environment.h"
+#include "platform/system/info_dictionary.h"
+
+#include <QCoreApplication>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace venkal {
+
+namespace {
+
+const QString paletteSurface = QStringLiteral("common_text_palette");
+
+std::optional<qsizetype> snippetIndex(const QList<CommonTextSnippet>& snippets, const QUuid& id)
+{
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        if (snippets.at(i).id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Another application than this one: a snippet can be written into its field.
+bool isOtherApplication(const RunningApplication& application)
+{
+    if (application.processIdentifier == QCoreApplication::applicationPid())
+        return false;
+    const std::optional<QString> own = InfoDictionary::main().bundleIdentifier();
+    return !application.bundleIdentifier || !own || *application.bundleIdentifier != *own;
+}
+
+} // namespace
+
+CommonTextPaletteController& AppState::commonTextPalette() const
+{
+    if (!m_commonTextPalette)
+        m_commonTextPalette = std::make_unique<CommonTextPaletteController>();
+    return *m_commonTextPalette;
+}
+
+bool AppState::isCommonTextPaletteOpen() const
+{
+    return m_commonTextPalette && m_commonTextPalette->isVisible();
+}
+
+void AppState::toggleCommonTextPalette(const QString& entrySource)
+{
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+    if (isRecording()) {
+        m_runtimeStatus->setStatusMessage(VenkalCopy(language).text(QStringLiteral("请先结束当前录音，再打开常用文本。"),
+            QStringLiteral("Finish the current recording before opening common texts.")));
+        return;
+    }
+    if (isCommonTextPaletteOpen()) {
+        dismissCommonTextPalette();
+        return;
+    }
+    if (m_userData->workspace().commonTexts.isEmpty()) {
+        m_runtimeStatus->setStatusMessage(common_text_palette::noSnippetHint(language));
+        return;
+    }
+    if (const std::optional<HubTaskHandle>& running = m_panels->commonTextCaptureTask())
+        running->cancel();
+    const QUuid captureID = QUuid::createUuid();
+    m_panels->setCommonTextCaptureID(captureID);
+    commonTextPalette().setPlacementContext(
+        VenkalHUDScreenContext::pinned(m_environment.screens ? m_environment.screens : ScreenEnvironment::system()));
+    // This desktop tells the frontmost application only asynchronously: the capture learns it
+    // together with the field, for this opening alone.
+    m_panels->setCommonTextSourceApp(std::nullopt);
+    m_panels->setCommonTextSourceBinding(std::nullopt);
+    presentCommonTextPalette(entrySource);
+    const HubTaskHandle handle = HubTaskHandle::start();
+    m_panels->setCommonTextCaptureTask(handle);
+    captureCommonTextSource(QPointer<AppState>(this), captureID, handle);
+}
+
+QCoro::Task<void> AppState::captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle)
+{
+    // Whether what the capture learnt still belongs to the palette as it is now open.
+    const auto stillCurrent = [&] {
+        return self && !handle.isCancelled() && self->m_panels->commonTextCaptureID() == captureID
+            && self->isCommonTextPaletteOpen();
+    };
+    DesktopSession* session = self->desktopSession();
+    if (session) {
+        auto lookup = session->frontmostApplication();
+        const std::optional<RunningApplication> frontmost = co_await lookup;
+        if (!stillCurrent())
+            co_return;
+        self->m_panels->setCommonTextSourceApp(frontmost);
+    }
+    std::optional<CommonTextSourceBinding> binding;
+    if (CommonTextReader* reader = self->commonTextReader()) {
+        auto admitting = reader->captureCommonTextReadAdmission();
+        const std::optional<CommonTextReadAdmission> admission = co_await admitting;
+        if (!stillCurrent())
+            co_return;
+        auto reading = self->commonTextReader()->readCommonTextObservation(admission, handle.token());
+        const std::optional<CommonTextObservation> observation = co_await reading;
+        if (observation)
+            binding = observation->binding;
+    }
+    if (!stillCurrent())
+        co_return;
+    self->m_panels->setCommonTextSourceBinding(binding);
+    self->m_panels->setCommonTextCaptureTask(std::nullopt);
+}
+
+void AppState::presentCommonTextPalette(const QString& entrySource)
+{
+    m_analytics->logEvent(
+        QStringLiteral("common_text_palette_opened"), { { QStringLiteral("entry_source"), AnalyticsValue(entrySource) } });
+    m_analyticsTrackers->trackModalOpened(paletteSurface, entrySource);
+    m_analytics->logScreenView(paletteSurface, paletteSurface, entrySource);
+
+    CommonTextPaletteController::Presentation presentation = common_text_palette::presentation(
+        m_userData->workspace().orderedCommonTexts(), m_settingsModel->value().interfaceLanguage);
+    const QPointer<AppState> weakSelf(this);
+    presentation.onSelect = [weakSelf](const CommonTextPaletteController::Entry& entry) {
+        if (weakSelf)
+            weakSelf->handleCommonTextSelection(entry);
+    };
+    presentation.onCopy = [weakSelf](const CommonTextPaletteController::Entry& entry) {
+        if (weakSelf)
+            weakSelf->handleCommonTextCopy(entry);
+    };
+    presentation.onClose = [weakSelf] {
+        if (weakSelf)
+            weakSelf->dismissCommonTextPalette();
+    };
+    commonTextPalette().show(std::move(presentation));
+}
+
+void AppState::dismissCommonTextPalette()
+{
+    if (const std::optional<HubTaskHandle>& running = m_panels->commonTextCaptureTask())
+        running->cancel();
+    m_panels->setCommonTextCaptureTask(std::nullopt);
+    m_panels->setCommonTextCaptureID(std::nullopt);
+    if (isCommonTextPaletteOpen())
+        m_analyticsTrackers->trackModalClosed(paletteSurface, QStringLiteral("dismiss"));
+    if (m_commonTextPalette)
+        m_commonTextPalette->hide();
+    m_panels->setCommonTextSourceApp(std::nullopt);
+    m_panels->setCommonTextSourceBinding(std::nullopt);
+}
+
+qint64 AppState::nextCommonTextSortOrder(const QList<CommonTextSnippet>& snippets)
+{
+    if (snippets.isEmpty())
+        return 0;
+    return std::max_element(snippets.cbegin(), snippets.cend(), [](const auto& a, const auto& b) {
+        return a.sortOrder < b.sortOrder;
+    })->sortOrder + 1;
+}
+
+bool AppState::addCommonTextSnippet(const QString& title, const QString& body, const QString& surface)
+{
+    const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+    ExpressionWorkspace workspace = m_userData->workspace();
+    CommonTextSnippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.title = title.trimmed();
+    snippet.body = body.trimmed();
+    snippet.createdAt = m_environment.now();
+    snippet.updatedAt = snippet.createdAt;
+    snippet.sortOrder = nextCommonTextSortOrder(workspace.commonTexts);
+    if (!snippet.isValid()) {
+        m_runtimeStatus->setStatusMessage(
+            copy.text(QStringLiteral("请填写标题和正文。"), QStringLiteral("Please fill in both title and body.")));
+        return false;
+    }
+    workspace.commonTexts.append(snippet);
+    m_userData->setWorkspace(workspace);
+    m_analyticsTrackers->trackCommonTextSaved(QStringLiteral("create"), surface);
+    m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已新增。"), QStringLiteral("Common text added.")));
+    return true;
+}
+
+bool AppState::updateCommonTextSnippet(const QUuid& id, const QString& title, const QString& body, const QString& surface)
+{
+    const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+    ExpressionWorkspace workspace = m_userData->workspace();
+    const std::optional<qsizetype> index = snippetIndex(workspace.commonTexts, id);
+    if (!index) {
+        m_runtimeStatus->setStatusMessage(
+            copy.text(QStringLiteral("没有找到这条常用文本。"), QStringLiteral("Couldn't find that common text.")));
+        return false;
+    }
+    CommonTextSnippet replacement = workspace.commonTexts.at(*index);
+    replacement.title = title.trimmed();
+    replacement.body = body.trimmed();
+    replacement.updatedAt = m_environment.now();
+    if (!replacement.isValid()) {
+        m_runtimeStatus->setStatusMessage(
+            copy.text(QStringLiteral("请填写标题和正文。"), QStringLiteral("Please fill in both title and body.")));
+        return false;
+    }
+    workspace.commonTexts[*index] = replacement;
+    m_userData->setWorkspace(workspace);
+    m_analyticsTrackers->trackCommonTextSaved(QStringLiteral("update"), surface);
+    m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已更新。"), QStringLiteral("Common text updated.")));
+    return true;
+}
+
+void AppState::deleteCommonTextSnippet(const QUuid& id, const QString& surface)
+{
+    ExpressionWorkspace workspace = m_userData->workspace();
+    if (!snippetIndex(workspace.commonTexts, id))
+        return;
+    workspace.commonTexts.removeIf([&](const CommonTextSnippet& snippet) { return snippet.id == id; });
+    m_userData->setWorkspace(workspace);
+    m_analytics->logEvent(QStringLiteral("common_text_deleted"), { { QStringLiteral("surface"), AnalyticsValue(surface) } });
+    m_runtimeStatus->setStatusMessage(VenkalCopy(m_settingsModel->value().interfaceLanguage)
+                                          .text(QStringLiteral("常用文本已删除。"), QStringLiteral("Common text deleted.")));
+    // An open palette must not offer the deleted entry.
+    if (isCommonTextPaletteOpen()) {
+        if (m_userData->workspace().commonTexts.isEmpty())
+            dismissCommonTextPalette();
+        else
+            presentCommonTextPalette(QStringLiteral("refresh"));
+    }
+}
+
+void AppState::copyCommonTextSnippet(const QUuid& id, const QString& surface)
+{
+    const ExpressionWorkspace& workspace = m_userData->workspace();
+    const std::optional<qsizetype> index = snippetIndex(workspace.commonTexts, id);
+    if (!index)
+        return;
+    const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+    if (copyTextToPasteboard(workspace.commonTexts.at(*index).body)) {
+        m_analytics->logEvent(QStringLiteral("common_text_copied"), { { QStringLiteral("surface"), AnalyticsValue(surface) } });
+        m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已复制。"), QStringLiteral("Common text copied.")));
+    } else {
+        m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("复制失败"), QStringLiteral("Copy failed")));
+    }
+}
+
+bool AppState::copyTextToPasteboard(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    SystemPasteboard* pasteboard = m_environment.pasteboard.get();
+    if (trimmed.isEmpty() || !pasteboard)
+        return false;
+    pasteboard->clear();
+    return pasteboard->writeItem({ { QStringLiteral("text/plain"), trimmed.toUtf8() } }).has_value();
+}
+
+void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entry& entry)
+{
+    if (m_services.learning)
+        m_services.learning->stopLearningCardSpeech();
+    if (m_panels->smartReplyIntentLifecycle().session)
+        m_panels->cancelSmartReplyIntent();
+    const std::optional<RunningApplication> source = m_panels->commonTextSourceApp();
+    const std::optional<CommonTextSourceBinding> binding = m_panels->commonTextSourceBinding();
+    m_panels->setCommonTextSourceApp(std::nullopt);
+    m_panels->setCommonTextSourceBinding(std::nullopt);
+    dismissCommonTextPalette();
+    const QString text = entry.fullText.trimmed();
+    if (text.isEmpty())
+        return;
+    // The palette never takes the focus on this desktop, so the source application is still
+    // the active one: the text goes straight back into its field.
+    if (source && isOtherApplication(*source) && binding && commonTextReader() && textInjector()) {
+        insertCommonTextIntoSource(QPointer<AppState>(this), text, *binding);
+        return;
+    }
+    copyCommonTextToPasteboard(text);
+}
+
+QCoro::Task<void> AppState::insertCommonTextIntoSource(QPointer<AppState> self, QString text, CommonTextSourceBinding binding)
+{
+    // The palette's panel is gone from the screen before the field is written.
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(180));
+    co_await pause;
+    if (!self)
+        co_return;
+    CommonTextReader* reader = self->commonTextReader();
+    TextInjector* injector = self->textInjector();
+    if (!reader || !injector) {
+        self->copyCommonTextToPasteboard(text);
+        co_return;
+    }
+    CommonTextInserter inserter(*reader, injector->search());
+    auto inserting = inserter.insertCommonText(text, binding);
+    const CommonTextInsertionAttempt attempt = co_await inserting;
+    if (!self)
+        co_return;
+    if (attempt.kind == CommonTextInsertionAttempt::Kind::inserted) {
+        self->m_analyticsTrackers->trackCommonTextInserted(QStringLiteral("auto_insert"), paletteSurface);
+        self->m_runtimeStatus->setStatusMessage(VenkalCopy(self->m_settingsModel->value().interfaceLanguage)
+                                                    .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Common text inserted.")));
+        co_return;
+    }
+    self->copyCommonTextToPasteboard(text);
+}
+
+void AppState::handleCommonTextCopy(const CommonTextPaletteController::Entry& entry)
+{
+    m_panels->setCommonTextSourceApp(std::nullopt);
+    m_panels->setCommonTextSourceBinding(std::nullopt);
+    dismissCommonTextPalette();
+    const QString text = entry.fullText.trimmed();
+    if (!text.isEmpty())
+        copyCommonTextToPasteboard(text);
+}
+
+void AppState::copyCommonTextToPasteboard(const QString& text)
+{
+    const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+    if (copyTextToPasteboard(text)) {
+        m_analytics->logEvent(
+            QStringLiteral("common_text_copied"), { { QStringLiteral("surface"), AnalyticsValue(paletteSurface) } });
+        m_runtimeStatus->setStatusMessage(copy.text(
+            QStringLiteral("常用文本已复制，可直接粘贴。"), QStringLiteral("Common text copied. Paste it where you need.")));
+    } else {
+        m_runtimeStatus->setStatusMessage(
+            copy.text(QStringLiteral("复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again.")));
+    }
+}
+
+} // namespace venkal

@@ -1,0 +1,88 @@
+#include "app/home/custom_assistant_save.h"
+
+#include "app/analytics/analytics_values.h"
+#include "app/assistants/expression_agent.h"
+#include "app/localization/venkal_copy.h"
+
+namespace venkal::custom_assistant_save {
+
+namespace {
+
+bool isAvailableForCustomAgents(ExpressionAgentMode mode)
+{
+    return mode != ExpressionAgentMode::smartProcessing;
+}
+
+// The name is required, and so are the instructions, except for an official agent (its
+// instructions come from the catalog), a custom translation assistant (it only translates) and
+// a built-in (its instructions belong to its kind's definition, not to the stored record).
+bool isValid(const ExpressionAgent& agent)
+{
+    if (agent.name.trimmed().isEmpty())
+        return false;
+    const bool needsInstructions = agent.origin != ExpressionAgentOrigin::officialAgent && !agent.isBuiltIn
+        && agent.mode != ExpressionAgentMode::translate;
+    return !needsInstructions || !expression_agent_fields::instructions(agent).trimmed().isEmpty();
+}
+
+} // namespace
+
+QString saveMode(bool hasPreviousVersion)
+{
+    return hasPreviousVersion ? QStringLiteral("update") : QStringLiteral("create");
+}
+
+ExpressionAgentRemoteSyncState remoteSyncStateAfterSave(
+    const std::optional<ExpressionAgentRemoteSyncState>& previous, bool hasAccount, ExpressionAgentOrigin origin)
+{
+    using State = ExpressionAgentRemoteSyncState;
+    if (origin == ExpressionAgentOrigin::coreBuiltin)
+        return State::synced;
+    const bool existsOnBackend = previous
+        && (*previous == State::synced || *previous == State::pendingUpdate || *previous == State::failedUpdate);
+    if (existsOnBackend)
+        return State::pendingUpdate;
+    return hasAccount ? State::pendingCreate : State::localOnly;
+}
+
+std::optional<QString> refusal(const ExpressionAgent& agent, InterfaceLanguage language, const LocalizedTextLookup& catalog)
+{
+    const VenkalCopy copy(language, catalog);
+    if (!agent.isBuiltIn && !isAvailableForCustomAgents(agent.mode))
+        return copy.text(QStringLiteral("这个自定义助手类型已不再支持，请改用 Workflow 或 Input。"),
+            QStringLiteral("This custom assistant type is no longer supported. Use Workflow or Input instead."));
+    if (!isValid(agent))
+        return copy.text(QStringLiteral("请先填写名称和助手需求。"),
+            QStringLiteral("Add a name and describe what this assistant should do before saving."));
+    if (!agent.isBuiltIn
+        && analyticsCharacterCount(expression_agent_fields::instructions(agent).trimmed()) > maximumInstructionCharacters)
+        return copy.text(QStringLiteral("助手说明不能超过 1000 字，请删减后再保存。"),
+            QStringLiteral("Assistant instructions must stay within 1000 characters. Shorten them before saving."));
+    return std::nullopt;
+}
+
+QString savedAssistantMessage(const QString& name, InterfaceLanguage language, const LocalizedTextLookup& catalog)
+{
+    return VenkalCopy(language, catalog)
+        .templateText(QStringLiteral("助手已保存：{0}。"), QStringLiteral("Saved assistant: {0}."), { name });
+}
+
+QString savedLocallyMessage(const QString& name, InterfaceLanguage language, const LocalizedTextLookup& catalog)
+{
+    return VenkalCopy(language, catalog)
+        .templateText(QStringLiteral("助手已保存在本地：{0}。"), QStringLiteral("Saved assistant locally: {0}."), { name });
+}
+
+QString pendingSyncMessage(ExpressionAgentMode mode, ExpressionAgentRemoteSyncState state, InterfaceLanguage language,
+    const LocalizedTextLookup& catalog)
+{
+    const VenkalCopy copy(language, catalog);
+    if (mode == ExpressionAgentMode::write && state == ExpressionAgentRemoteSyncState::pendingCreate)
+        return copy.text(QStringLiteral("助手已保存在本地，正在同步到 Firebase。专业写作工作流同步完成后才能使用。"),
+            QStringLiteral("Saved locally and syncing to Firebase. The writing workflow will be available after sync "
+                           "completes."));
+    return copy.text(QStringLiteral("助手已保存在本地，正在后台同步到 Firebase。"),
+        QStringLiteral("Saved locally and syncing to Firebase in the background."));
+}
+
+} // namespace venkal::custom_assistant_save

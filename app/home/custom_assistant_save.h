@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/assistants/expression_agent_mode.h"
+#include "app/assistants/expression_agent_origin.h"
+#include "app/assistants/expression_agent_remote_sync_state.h"
+#include "app/localization/interface_language.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+struct ExpressionAgent;
+
+// The decisions and texts of saving an assistant that the hub's save is made of.
+namespace custom_assistant_save {
+
+// "create" while the workspace has no assistant with the edited one's identifier, else
+// "update".
+QString saveMode(bool hasPreviousVersion);
+
+// The backend state a saved custom assistant gets from its previous version (none for a new
+// one) and whether an account is signed in. One that was never created on the backend is
+// to be created once an account is there; one that exists there is to be updated either way.
+// A core built-in is always `synced`.
+ExpressionAgentRemoteSyncState remoteSyncStateAfterSave(
+    const std::optional<ExpressionAgentRemoteSyncState>& previous, bool hasAccount, ExpressionAgentOrigin origin);
+
+// Why an assistant cannot be saved, before its shortcut is looked at; none when it can. In the
+// order checked: a custom type no longer offered, a missing name or instructions, and
+// instructions over `maximumInstructionCharacters` characters.
+inline constexpr qint64 maximumInstructionCharacters = 1000;
+std::optional<QString> refusal(
+    const ExpressionAgent& agent, InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
+
+QString savedAssistantMessage(const QString& name, InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
+QString savedLocallyMessage(const QString& name, InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
+QString pendingSyncMessage(ExpressionAgentMode mode, ExpressionAgentRemoteSyncState state, InterfaceLanguage language,
+    const LocalizedTextLookup& catalog = {});
+
+} // namespace custom_assistant_save
+
+} // namespace venkal

@@ -1,0 +1,319 @@
+#include "app/assistants/expression_workspace.h"
+#include "app/home/common_text_palette_presentation.h"
+#include "app/hub/hub_panel_state.h"
+#include "insertion/focus/common_text_reader.h"
+#include "tests/app/home/hub_actions_test_hub.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <coroutine>
+#include <deque>
+
+namespace venkal {
+namespace {
+
+using Observation = std::optional<CommonTextObservation>;
+
+// Holds every read of the source field until the test lets it finish, one at a time.
+struct ReadGate {
+    std::deque<std::coroutine_handle<>> waiting;
+
+    struct Wait {
+        ReadGate& gate;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { gate.waiting.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
+    Wait wait() { return Wait { *this }; }
+    void releaseOldest()
+    {
+        ASSERT_FALSE(waiting.empty());
+        const std::coroutine_handle<> handle = waiting.front();
+        waiting.pop_front();
+        handle.resume();
+    }
+};
+
+QCoro::Task<std::optional<Observation>> gatedRead(std::shared_ptr<ReadGate> gate, std::function<Observation()> read)
+{
+    co_await gate->wait();
+    co_return read();
+}
+
+const RunningApplication editor { 812, QStringLiteral("org.example.Editor"), std::nullopt, QStringLiteral("Editor") };
+
+CommonTextSourceBinding fieldBinding(const QString& surface)
+{
+    return { WritebackProcessIdentity { 812, 0, QStringLiteral("org.example.Editor") },
+        WritebackWindowToken { QStringLiteral("window") }, WritebackSurfaceToken { surface } };
+}
+
+CommonTextSnippet snippet(const QString& title, const QString& body, qint64 sortOrder, const QDateTime& updatedAt)
+{
+    return { QUuid::createUuid(), title, body, updatedAt.addDays(-3), updatedAt, sortOrder, {} };
+}
+
+const QDateTime today = QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
+
+class CommonTextActionsTest : public ::testing::Test {
+protected:
+    CommonTextActionsTest()
+    {
+        t.session->setFrontmostApplication(editor);
+    }
+
+    void storeSnippets(const QList<CommonTextSnippet>& snippets)
+    {
+        ExpressionWorkspace workspace = t.hub->userData().workspace();
+        workspace.commonTexts = snippets;
+        t.hub->userData().setWorkspace(workspace);
+    }
+    bool isOpen() const { return t.hub->isCommonTextPaletteOpen(); }
+    QStringList entryTitles() const
+    {
+        QStringList titles;
+        if (const auto& shown = t.hub->commonTextPalette().presentation())
+            for (const auto& entry : shown->entries)
+                titles.append(entry.title);
+        return titles;
+    }
+    QString clipboardText() const
+    {
+        for (const auto& [type, data] : t.pasteboard->itemAsOtherApplication())
+            if (type == QLatin1String("text/plain"))
+                return QString::fromUtf8(data);
+        return {};
+    }
+
+    std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
+    QString observedSurface = QStringLiteral("body");
+    testing::HubActionsTestHub t { [this](AppState::Environment& environment, HubServices&) {
+        CommonTextReader::Dependencies reading;
+        reading.session = t.session.get();
+        reading.accessibilityTrusted = [] { return true; };
+        reading.run = [gate = gate](double, std::function<Observation()> read) { return gatedRead(gate, std::move(read)); };
+        reading.observe = [this](qint32) {
+            return Observation(CommonTextObservation { fieldBinding(observedSurface), {}, {} });
+        };
+        environment.commonTextReader = std::make_shared<CommonTextReader>(std::move(reading));
+    } };
+};
+
+TEST(CommonTextPalettePreview, FoldsWhiteSpaceAndCutsAfterEightyEightCharacters)
+{
+    // 100 characters with line breaks and double spaces: one line, the first 88 and "…".
+    QString body = QStringLiteral("  Hello,\n\nteam  ") + QString(87, QLatin1Char('a')) + QStringLiteral(" \t ");
+    const QString folded = QStringLiteral("Hello, team ") + QString(87, QLatin1Char('a'));
+    EXPECT_EQ(common_text_palette::preview(body), folded.left(88) + QStringLiteral("…"));
+    // Exactly 88 after folding: no ellipsis.
+    EXPECT_EQ(common_text_palette::preview(QStringLiteral("a\n") + QString(86, QLatin1Char('b'))),
+        QStringLiteral("a ") + QString(86, QLatin1Char('b')));
+    // A character made of several code units is counted once and never split.
+    const QString thumb = QStringLiteral("👍🏽");
+    QString thumbs;
+    for (int i = 0; i < 89; ++i)
+        thumbs += thumb;
+    const QString cut = common_text_palette::preview(thumbs);
+    EXPECT_EQ(cut, thumbs.left(88 * thumb.size()) + QStringLiteral("…"));
+}
+
+TEST_F(CommonTextActionsTest, ShortcutRefusesDuringRecordingAndWithoutSnippets)
+{
+    t.setLanguage(InterfaceLanguage::german);
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(t.status(),
+        QStringLiteral("Füge vor dem Verwenden des Kurzbefehls einen häufigen Text in Venkal-Assistenten hinzu."));
+
+    t.setLanguage(InterfaceLanguage::english);
+    storeSnippets({ snippet(QStringLiteral("Sign-off"), QStringLiteral("Best, Ana"), 0, today) });
+    t.hub->setIsRecording(true);
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(t.status(), QStringLiteral("Finish the current recording before opening common texts."));
+    // A recording neither opens nor closes the palette.
+    t.hub->setIsRecording(false);
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    ASSERT_TRUE(isOpen());
+    t.hub->setIsRecording(true);
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    EXPECT_TRUE(isOpen());
+}
+
+TEST_F(CommonTextActionsTest, OpensOverTheOrderedSnippetsAndClosesOnTheNextPress)
+{
+    // Sort orders 2, 0, 0, the second changed yesterday and the third today; then two equal
+    // in order and time, by title whatever the case.
+    const CommonTextSnippet first = snippet(QStringLiteral("First"), QStringLiteral("1"), 2, today);
+    const CommonTextSnippet second = snippet(QStringLiteral("Second"), QStringLiteral("2"), 0, today.addDays(-1));
+    const CommonTextSnippet third = snippet(QStringLiteral("Third"), QStringLiteral("3"), 0, today);
+    const CommonTextSnippet lower = snippet(QStringLiteral("alpha"), QStringLiteral("4"), 5, today);
+    const CommonTextSnippet upper = snippet(QStringLiteral("Beta"), QStringLiteral("5"), 5, today);
+    storeSnippets({ first, second, third, upper, lower });
+
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    ASSERT_TRUE(isOpen());
+    EXPECT_EQ(entryTitles(), QStringList({ "Third", "Second", "First", "alpha", "Beta" }));
+    const auto& shown = *t.hub->commonTextPalette().presentation();
+    EXPECT_EQ(shown.title, QStringLiteral("Snippets"));
+    EXPECT_EQ(shown.copyLabel, QStringLiteral("Copy"));
+    EXPECT_EQ(shown.shortcutLabel, QStringLiteral("Alt+C"));
+    EXPECT_EQ(shown.emptyBody, QStringLiteral("Add one in Venkal Assistants first, then use the shortcut to bring it up."));
+    EXPECT_TRUE(t.hub->commonTextPalette().placementContext());
+    EXPECT_EQ(t.eventNames(), QStringList({ "common_text_palette_opened", "modal_opened", "screen_view" }));
+    EXPECT_EQ(t.parameter("common_text_palette_opened", "entry_source"), QStringLiteral("hotkey"));
+    EXPECT_EQ(t.parameter("modal_opened", "surface"), QStringLiteral("common_text_palette"));
+    EXPECT_EQ(t.parameter("screen_view", "screen_name"), QStringLiteral("common_text_palette"));
+    EXPECT_TRUE(t.hub->panels().commonTextCaptureID());
+
+    gate->releaseOldest();
+    EXPECT_EQ(t.hub->panels().commonTextSourceApp(), editor);
+    EXPECT_EQ(t.hub->panels().commonTextSourceBinding(), fieldBinding(QStringLiteral("body")));
+    EXPECT_FALSE(t.hub->panels().commonTextCaptureTask());
+
+    t.analytics->events.clear();
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(t.eventNames(), QStringList({ "modal_closed" }));
+    EXPECT_EQ(t.parameter("modal_closed", "close_reason"), QStringLiteral("dismiss"));
+    EXPECT_FALSE(t.hub->panels().commonTextSourceApp());
+    EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());
+    EXPECT_FALSE(t.hub->panels().commonTextCaptureID());
+}
+
+// A read that ends after its opening was closed or replaced binds nothing; only the read of
+// the palette as it is open now lands.
+TEST_F(CommonTextActionsTest, CaptureLandsOnlyForItsOwnOpening)
+{
+    storeSnippets({ snippet(QStringLiteral("Sign-off"), QStringLiteral("Best, Ana"), 0, today) });
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    const std::optional<HubTaskHandle> firstTask = t.hub->panels().commonTextCaptureTask();
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    ASSERT_TRUE(firstTask);
+    EXPECT_TRUE(firstTask->isCancelled());
+
+    observedSurface = QStringLiteral("second field");
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    ASSERT_TRUE(isOpen());
+    ASSERT_EQ(gate->waiting.size(), 2u);
+    gate->releaseOldest(); // the closed opening's read
+    EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());
+    EXPECT_TRUE(t.hub->panels().commonTextCaptureTask());
+    gate->releaseOldest();
+    EXPECT_EQ(t.hub->panels().commonTextSourceBinding(), fieldBinding(QStringLiteral("second field")));
+
+    // A read still running when the palette closes never binds the next one.
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    EXPECT_FALSE(isOpen());
+    gate->releaseOldest();
+    EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());
+}
+
+TEST_F(CommonTextActionsTest, DeleteRefreshesAnOpenPaletteOrClosesItWithTheLastSnippet)
+{
+    const CommonTextSnippet keep = snippet(QStringLiteral("Keep"), QStringLiteral("k"), 0, today);
+    const CommonTextSnippet drop = snippet(QStringLiteral("Drop"), QStringLiteral("d"), 1, today);
+    storeSnippets({ keep, drop });
+    t.hub->deleteCommonTextSnippet(QUuid::createUuid(), QStringLiteral("common_text_manager_sheet"));
+    EXPECT_TRUE(t.analytics->events.isEmpty());
+
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    t.analytics->events.clear();
+    t.hub->deleteCommonTextSnippet(drop.id, QStringLiteral("common_text_manager_sheet"));
+    EXPECT_TRUE(isOpen());
+    EXPECT_EQ(entryTitles(), QStringList({ "Keep" }));
+    EXPECT_EQ(t.status(), QStringLiteral("Common text deleted."));
+    EXPECT_EQ(t.eventNames(), QStringList({ "common_text_deleted", "common_text_palette_opened", "modal_opened", "screen_view" }));
+    EXPECT_EQ(t.parameter("common_text_palette_opened", "entry_source"), QStringLiteral("refresh"));
+
+    t.hub->deleteCommonTextSnippet(keep.id, QStringLiteral("common_text_manager_sheet"));
+    EXPECT_FALSE(isOpen());
+    EXPECT_TRUE(t.hub->userData().workspace().commonTexts.isEmpty());
+    EXPECT_EQ(t.parameter("modal_closed", "close_reason"), QStringLiteral("dismiss"));
+}
+
+TEST_F(CommonTextActionsTest, AddAndUpdateTrimValidateAndKeepPlaceAndCreation)
+{
+    storeSnippets({ snippet(QStringLiteral("Old"), QStringLiteral("o"), 4, today) });
+    EXPECT_FALSE(t.hub->addCommonTextSnippet(QStringLiteral("  "), QStringLiteral("body"), QStringLiteral("home")));
+    EXPECT_EQ(t.status(), QStringLiteral("Please fill in both title and body."));
+    EXPECT_EQ(t.hub->userData().workspace().commonTexts.size(), 1);
+
+    EXPECT_TRUE(t.hub->addCommonTextSnippet(QStringLiteral(" A "), QStringLiteral("b\n"), QStringLiteral("common_text_manager_sheet")));
+    EXPECT_EQ(t.status(), QStringLiteral("Common text added."));
+    const CommonTextSnippet added = t.hub->userData().workspace().commonTexts.last();
+    EXPECT_EQ(added.title, QStringLiteral("A"));
+    EXPECT_EQ(added.body, QStringLiteral("b"));
+    EXPECT_EQ(added.sortOrder, 5);
+    EXPECT_EQ(t.parameter("common_text_saved", "save_mode"), QStringLiteral("create"));
+    EXPECT_EQ(t.parameter("common_text_saved", "surface"), QStringLiteral("common_text_manager_sheet"));
+
+    EXPECT_FALSE(t.hub->updateCommonTextSnippet(added.id, QStringLiteral("A"), QStringLiteral(" "), QStringLiteral("home")));
+    EXPECT_EQ(t.status(), QStringLiteral("Please fill in both title and body."));
+    EXPECT_EQ(t.hub->userData().workspace().commonTexts.last(), added);
+    EXPECT_FALSE(t.hub->updateCommonTextSnippet(QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("home")));
+    EXPECT_EQ(t.status(), QStringLiteral("Couldn't find that common text."));
+
+    EXPECT_TRUE(t.hub->updateCommonTextSnippet(added.id, QStringLiteral("B"), QStringLiteral("c"), QStringLiteral("home")));
+    const CommonTextSnippet updated = t.hub->userData().workspace().commonTexts.last();
+    EXPECT_EQ(updated.createdAt, added.createdAt);
+    EXPECT_EQ(updated.sortOrder, added.sortOrder);
+    EXPECT_EQ(updated.title, QStringLiteral("B"));
+    EXPECT_EQ(t.status(), QStringLiteral("Common text updated."));
+    EXPECT_EQ(t.parameter("common_text_saved", "save_mode"), QStringLiteral("update"));
+
+    // Stored through the workspace document: the snippets are there after a reload.
+    const auto reloaded = ExpressionWorkspace::decode(t.hub->userData().workspace().toJson());
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->commonTexts, t.hub->userData().workspace().commonTexts);
+}
+
+TEST_F(CommonTextActionsTest, CopyWritesTheTrimmedBodyAndABlankOneFails)
+{
+    const CommonTextSnippet blank = snippet(QStringLiteral("Blank"), QStringLiteral(" \n\t"), 0, today);
+    const CommonTextSnippet sign = snippet(QStringLiteral("Sign"), QStringLiteral("  Best, Ana\n"), 1, today);
+    storeSnippets({ blank, sign });
+    t.pasteboard->copyAsOtherApplication({ { QStringLiteral("text/plain"), QByteArrayLiteral("theirs") } });
+
+    t.hub->copyCommonTextSnippet(blank.id, QStringLiteral("home"));
+    EXPECT_EQ(t.status(), QStringLiteral("Copy failed"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("theirs"));
+    EXPECT_TRUE(t.analytics->events.isEmpty());
+
+    t.hub->copyCommonTextSnippet(sign.id, QStringLiteral("home"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("Best, Ana"));
+    EXPECT_EQ(t.status(), QStringLiteral("Common text copied."));
+    EXPECT_EQ(t.parameter("common_text_copied", "surface"), QStringLiteral("home"));
+}
+
+// Chosen before the field was read, or without a field to write into, an entry is copied;
+// either way the palette closes and forgets where it was opened from.
+TEST_F(CommonTextActionsTest, SelectionWithoutABoundFieldCopiesAndCloses)
+{
+    storeSnippets({ snippet(QStringLiteral("Sign"), QStringLiteral("Best, Ana"), 0, today) });
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    const auto entry = t.hub->commonTextPalette().presentation()->entries.first();
+    t.hub->commonTextPalette().select(entry.id);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(clipboardText(), QStringLiteral("Best, Ana"));
+    EXPECT_EQ(t.status(), QStringLiteral("Common text copied. Paste it where you need."));
+    EXPECT_EQ(t.parameter("common_text_copied", "surface"), QStringLiteral("common_text_palette"));
+    // The read still running has nothing left to bind.
+    gate->releaseOldest();
+    EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());
+
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    gate->releaseOldest();
+    ASSERT_TRUE(t.hub->panels().commonTextSourceBinding());
+    t.hub->commonTextPalette().copy(entry.id);
+    EXPECT_FALSE(isOpen());
+    EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());
+    EXPECT_FALSE(t.hub->panels().commonTextSourceApp());
+}
+
+} // namespace
+} // namespace venkal

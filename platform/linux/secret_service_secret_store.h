@@ -47,7 +47,7 @@ private:
     QCoro::Task<T> submit(Call call);
 
     std::shared_ptr<Queue> m_queue;
-    SecretServiceClient* m_client = nullptr;  // lives on its own thread; deleted there
+    SecretServiceClient* m_client = nullptr;  // lives on the application's thread; deleted there
 };
 
 } // namespace venkal

@@ -1,4 +1,5 @@
 #include "account/signin/firebase_authenticated_user.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_json_values.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -135,6 +136,34 @@ TEST_F(HubHomeSavingsTest, TheRetainedDictationsAreImportedOnceWithTheAccountsDa
     hub->handleFirebaseSessionChange(user(QStringLiteral("dan")));
     hub->handleFirebaseSessionChange(user(QStringLiteral("cleo")));
     EXPECT_EQ(allTime().coveredRuns, 1);
+}
+
+// A workflow run counts for smart actions only through the workspace's own built-in smart
+// actions assistant; a user's assistant that happens to carry that identifier counts as a
+// voice command.
+TEST_F(HubHomeSavingsTest, AWorkflowRunCountsForSmartActionsOnlyThroughTheBuiltInAssistant)
+{
+    hub->handleFirebaseSessionChange(user(QStringLiteral("eve")));
+    const QString eve = *hub->firebaseDataNamespace();
+    const QUuid smartActions = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::smartTranslate);
+    const auto feature = [&](bool builtIn) -> std::optional<HomeTimeSavingsFeature> {
+        ExpressionWorkspace workspace = hub->userData().workspace();
+        for (ExpressionAgent& agent : workspace.agents)
+            if (agent.id == smartActions)
+                agent.isBuiltIn = builtIn;
+        hub->userData().setWorkspace(workspace);
+        const qsizetype before = home->savings().snapshot() ? home->savings().snapshot()->runs.size() : 0;
+        EXPECT_TRUE(hub->recordWorkflowActivity(QUuid::createUuid(), smartActions, QDateTime::currentDateTimeUtc(),
+            QStringLiteral("done"), { eve, smartActions }));
+        const auto snapshot = home->savings().snapshot();
+        if (!snapshot || snapshot->runs.size() != before + 1)
+            return std::nullopt;
+        return snapshot->runs.last().feature;
+    };
+    ASSERT_TRUE(std::any_of(hub->userData().workspace().agents.cbegin(), hub->userData().workspace().agents.cend(),
+        [&](const ExpressionAgent& agent) { return agent.id == smartActions && agent.isBuiltIn; }));
+    EXPECT_EQ(feature(true), HomeTimeSavingsFeature::smartActions);
+    EXPECT_EQ(feature(false), HomeTimeSavingsFeature::vozudiRidi);
 }
 
 } // namespace

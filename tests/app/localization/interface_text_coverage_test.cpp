@@ -644,6 +644,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         QStringLiteral("learning/personal_dictionary_suggestions.cpp"),
         // Service names filled into texts as values ("The {0} endpoint is missing.").
         QStringLiteral("account/backend/firebase_authenticated_service_kind.cpp"),
+        // Calendar names and written dates cut off an activity's topic before it is shown.
+        QStringLiteral("app/home/home_workflow_activity_display.cpp"),
     };
     return files;
 }

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/venkal_typography.h"
+#include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/tracked_text.h"
 
@@ -41,6 +42,9 @@ HistoryWordCorrectionSheetWidget::HistoryWordCorrectionSheetWidget(
     output->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     output->setFont(VenkalTypography::font(VenkalTextStyle::body));
+    QPalette colours = output->palette();
+    colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textPrimary);
+    output->setPalette(colours);
     scroll->setWidget(output);
     scroll->setWidgetResizable(true);
     const int contentWidth = Model::width - 2 * Model::padding;
@@ -78,6 +82,8 @@ HistoryWordCorrectionSheetWidget::HistoryWordCorrectionSheetWidget(
         this, QStringLiteral("save"), shown->saveTitle(), VenkalButtonKind::filled, [this] { save(); });
     buttons->addWidget(m_save);
     column->addLayout(buttons);
+    // The sheet is as tall as its content; any extra height stays below it.
+    column->addStretch(1);
     refresh();
 }
 

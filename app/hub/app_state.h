@@ -6,6 +6,7 @@
 #include "app/assistants/common_text_snippet.h"
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_entry.h"
+#include "app/home/history_model.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/shell/pages/tarvo_trend_window.h"
 #include "audio/audio_processing_duration.h"
@@ -252,6 +253,8 @@ public:
     HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
     ExpressionWorkspaceStore& workspaceStore() const { return *m_workspaceStore; }
     ExpressionHistoryStore& historyStore() const { return *m_historyStore; }
+    // The one history of the process, observed by every view that lists it.
+    HistoryModel& historyModel() const { return *m_historyModel; }
     FirebaseAuthService* firebaseAuthService() const { return m_environment.auth; }
     // The desktop session the hub was made with; null when none was given.
     DesktopSession* desktopSession() const { return m_environment.desktopSession.get(); }
@@ -482,14 +485,32 @@ public:
 
     // The history entries the hub shows. A write that drops entries forgets their
     // learning-card outcomes.
-    const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_recentExpressions; }
+    const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_historyModel->entries(); }
     void setRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
     // The same, and the history document saved with them.
     void storeRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
     // The Home page's clearing of its input history and of its workflow runs; whether
     // anything was cleared.
-    bool clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries);
-    bool clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries);
+    bool clearHomeInputHistory();
+    bool clearHomeWorkflowHistory();
+    // The history entries the Home page counts as input activity and as workflow runs, in the
+    // history's order; an entry is in at most one of them (app/home/home_history_classification.h).
+    QList<ExpressionHistoryEntry> homeInputHistoryEntries() const;
+    QList<ExpressionHistoryEntry> homeWorkflowHistoryEntries() const;
+    // The built-in voice-command assistant's shortcut as stored; none without that assistant.
+    std::optional<Hotkey> homeWorkflowShortcut() const;
+    // A word fixed by hand in a history entry, checked against the stored entry and learned
+    // through correction learning; `failed` without the learning feature or the entry.
+    HistoryWordCorrectionResult saveHistoryWordCorrection(
+        const QUuid& entryID, const QString& observed, const QString& preferred);
+    // The row actions of a history list (home/history/app_state_history_actions.cpp). The copy
+    // finishes later and reports on the status line; an unknown identifier does nothing. No
+    // deletion touches the usage statistics, the time savings or the usage counts.
+    void copyExpressionHistoryOutput(const QUuid& id);
+    void deleteExpressionHistory(const QUuid& id);
+    // A workflow run listed as a history entry or only as a recent activity: its activity row
+    // goes (the run stays counted) and, for an entry, the entry too.
+    void deleteHomeWorkflowHistory(const QUuid& id);
 
     // ---- Assistant save (app/home/app_state_assistant_save.cpp)
 
@@ -803,7 +824,7 @@ private:
     };
     std::unique_ptr<AdmissionPreparerHost, AdmissionPreparerHostDeleter> m_admissionPreparerHost;
     std::unique_ptr<RuntimeAdmissionPreparer> m_admissionPreparer;
-    QList<ExpressionHistoryEntry> m_recentExpressions;
+    std::unique_ptr<HistoryModel> m_historyModel;
 
     std::vector<ScopedDefaultsDataStore*> m_scopedDefaultsStores;
     std::vector<ScopedFileDataStore*> m_scopedFileStores;

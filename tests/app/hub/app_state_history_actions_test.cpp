@@ -9,6 +9,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "platform/system/user_defaults.h"
+#include "tests/app/hub/hub_with_home_data.h"
 #include "tests/app/hub_test_environment.h"
 
 #include <QCoreApplication>
@@ -64,14 +65,11 @@ class HubHistoryActionsTest : public ::testing::Test {
 protected:
     HubHistoryActionsTest()
     {
-        HubServices services;
-        auto homeService = std::make_unique<HomeDataService>(defaults);
-        home = homeService.get();
-        services.home = std::move(homeService);
         AppState::Environment environment = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
         environment.pasteboard = pasteboard;
-        hub = std::make_unique<AppState>(std::move(environment), std::move(services));
-        home->attach(*hub);
+        testing::HubWithHomeData made = testing::hubWithHomeData(std::move(environment));
+        hub = std::move(made.hub);
+        home = made.home;
         ExpressionWorkspace workspace = hub->userData().workspace();
         workspace.agents.append(agent(kCustomWorkflow, ExpressionAgentMode::workflow, ExpressionAgentOrigin::custom));
         workspace.agents.append(agent(kCustomPolish, ExpressionAgentMode::polish, ExpressionAgentOrigin::custom));

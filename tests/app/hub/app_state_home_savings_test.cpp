@@ -8,6 +8,7 @@
 #include "home/savings/home_savings_store.h"
 #include "platform/session/lifecycle_notices.h"
 #include "platform/system/user_defaults.h"
+#include "tests/app/hub/hub_with_home_data.h"
 #include "tests/app/hub_test_environment.h"
 
 #include <QJsonObject>
@@ -25,13 +26,10 @@ class HubHomeSavingsTest : public ::testing::Test {
 protected:
     HubHomeSavingsTest()
     {
-        HubServices services;
-        auto homeService = std::make_unique<HomeDataService>(defaults);
-        home = homeService.get();
-        services.home = std::move(homeService);
-        hub = std::make_unique<AppState>(
-            testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
-        home->attach(*hub);
+        testing::HubWithHomeData made
+            = testing::hubWithHomeData(testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle));
+        hub = std::move(made.hub);
+        home = made.home;
     }
 
     static FirebaseAuthenticatedUser user(const QString& uid, bool guest = false)

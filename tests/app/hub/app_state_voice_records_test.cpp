@@ -12,6 +12,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
+#include "tests/app/hub/hub_with_home_data.h"
 #include "tests/app/hub_test_environment.h"
 
 #include <QTemporaryDir>
@@ -51,13 +52,10 @@ class VoiceRecordsTest : public ::testing::Test {
 protected:
     VoiceRecordsTest()
     {
-        HubServices services;
-        auto homeService = std::make_unique<HomeDataService>(defaults);
-        home = homeService.get();
-        services.home = std::move(homeService);
-        hub = std::make_unique<AppState>(
-            testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
-        home->attach(*hub);
+        testing::HubWithHomeData made
+            = testing::hubWithHomeData(testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle));
+        hub = std::move(made.hub);
+        home = made.home;
     }
 
     AppState::ExpressionHistoryRecord result(const QUuid& completionID, const std::optional<QUuid>& agentID) const

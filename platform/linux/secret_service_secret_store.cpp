@@ -323,7 +323,8 @@ QCoro::Task<Step<Paths>> SecretServiceClient::unlock(Paths locked, const char* o
 {
     QDBusMessage request = serviceCall(QString::fromLatin1("Unlock"));
     request << QVariant::fromValue(locked);
-    const QDBusMessage reply = co_await call(request);
+    auto replyTask = call(request);
+    const QDBusMessage reply = co_await std::move(replyTask);
     if (isError(reply))
         co_return Unexpected { errorOf(reply, operation) };
     if (reply.arguments().size() != 2)
@@ -331,7 +332,8 @@ QCoro::Task<Step<Paths>> SecretServiceClient::unlock(Paths locked, const char* o
     Paths unlocked = qdbus_cast<Paths>(reply.arguments().at(0));
     const auto promptPath = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
     if (!isNone(promptPath)) {
-        const Step<QVariant> completed = co_await prompt(promptPath, operation);
+        auto completedTask = prompt(promptPath, operation);
+        const Step<QVariant> completed = co_await std::move(completedTask);
         if (!completed)
             co_return Unexpected { completed.error() };
         unlocked += qdbus_cast<Paths>(*completed);
@@ -348,7 +350,8 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::openSession(const char* 
 {
     QDBusMessage request = serviceCall(QString::fromLatin1("OpenSession"));
     request << QString::fromLatin1("plain") << QVariant::fromValue(QDBusVariant(QString()));
-    const QDBusMessage reply = co_await call(request);
+    auto replyTask = call(request);
+    const QDBusMessage reply = co_await std::move(replyTask);
     if (isError(reply))
         co_return Unexpected { errorOf(reply, operation) };
     if (reply.arguments().size() != 2)
@@ -369,7 +372,8 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const 
 {
     QDBusMessage alias = serviceCall(QString::fromLatin1("ReadAlias"));
     alias << QString::fromLatin1("default");
-    const QDBusMessage found = co_await call(alias);
+    auto foundTask = call(alias);
+    const QDBusMessage found = co_await std::move(foundTask);
     if (isError(found))
         co_return Unexpected { errorOf(found, operation) };
     if (found.arguments().size() != 1)
@@ -382,7 +386,8 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const 
     QDBusMessage create = serviceCall(QString::fromLatin1("CreateCollection"));
     create << QVariantMap { { QString::fromLatin1("org.freedesktop.Secret.Collection.Label"), QString::fromLatin1("Default keyring") } }
            << QString::fromLatin1("default");
-    const QDBusMessage created = co_await call(create);
+    auto createdTask = call(create);
+    const QDBusMessage created = co_await std::move(createdTask);
     if (isError(created))
         co_return Unexpected { errorOf(created, operation) };
     if (created.arguments().size() != 2)
@@ -393,7 +398,8 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const 
     const auto promptPath = qdbus_cast<QDBusObjectPath>(created.arguments().at(1));
     if (isNone(promptPath))
         co_return Unexpected { malformed(operation, "CreateCollection") };
-    const Step<QVariant> completed = co_await prompt(promptPath, operation);
+    auto completedTask = prompt(promptPath, operation);
+    const Step<QVariant> completed = co_await std::move(completedTask);
     if (!completed)
         co_return Unexpected { completed.error() };
     const auto prompted = qdbus_cast<QDBusObjectPath>(*completed);
@@ -407,7 +413,8 @@ QCoro::Task<Step<std::pair<Paths, Paths>>> SecretServiceClient::search(
 {
     QDBusMessage request = serviceCall(QString::fromLatin1("SearchItems"));
     request << QVariant::fromValue(attributesFor(m_queue->schemaName, service, account));
-    const QDBusMessage reply = co_await call(request);
+    auto replyTask = call(request);
+    const QDBusMessage reply = co_await std::move(replyTask);
     if (isError(reply))
         co_return Unexpected { errorOf(reply, operation) };
     if (reply.arguments().size() != 2)
@@ -425,7 +432,8 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     if (unlocked.isEmpty() && locked.isEmpty())
         co_return std::optional<QByteArray>();
     if (unlocked.isEmpty()) {
-        const Step<Paths> opened = co_await unlock(locked, operation);
+        auto openedTask = unlock(locked, operation);
+        const Step<Paths> opened = co_await std::move(openedTask);
         if (!opened)
             co_return Unexpected { opened.error() };
         unlocked = *opened;
@@ -439,7 +447,8 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     QDBusMessage request
         = QDBusMessage::createMethodCall(serviceName, unlocked.first().path(), itemInterface, QString::fromLatin1("GetSecret"));
     request << QVariant::fromValue(*session);
-    const QDBusMessage reply = co_await call(request);
+    auto replyTask = call(request);
+    const QDBusMessage reply = co_await std::move(replyTask);
     closeSession(*session);
     if (isError(reply))
         co_return Unexpected { errorOf(reply, operation) };
@@ -469,7 +478,8 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service
     // A locked keyring asks for its password here; the service refuses the item after a
     // dismissed prompt.
     const Paths keyring { *collection };
-    const Step<Paths> opened = co_await unlock(keyring, operation);
+    auto openedTask = unlock(keyring, operation);
+    const Step<Paths> opened = co_await std::move(openedTask);
     if (!opened)
         co_return Unexpected { opened.error() };
     const Step<QDBusObjectPath> session = co_await openSession(operation);
@@ -489,7 +499,8 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service
         = QDBusMessage::createMethodCall(serviceName, collection->path(), collectionInterface, QString::fromLatin1("CreateItem"));
     // Replaces the item with the same attributes rather than adding a second one.
     request << properties << QVariant::fromValue(value) << true;
-    const QDBusMessage reply = co_await call(request);
+    auto replyTask = call(request);
+    const QDBusMessage reply = co_await std::move(replyTask);
     closeSession(*session);
     if (isError(reply))
         co_return Unexpected { errorOf(reply, operation) };
@@ -500,7 +511,8 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service
     if (isNone(item)) {
         if (isNone(promptPath))
             co_return Unexpected { failure(Kind::failed, operation, QString::fromLatin1("the service did not store it")) };
-        const Step<QVariant> completed = co_await prompt(promptPath, operation);
+        auto completedTask = prompt(promptPath, operation);
+        const Step<QVariant> completed = co_await std::move(completedTask);
         if (!completed)
             co_return Unexpected { completed.error() };
     }
@@ -515,14 +527,16 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::remove(QString servic
         co_return Unexpected { found.error() };
     auto [items, locked] = *found;
     if (!locked.isEmpty()) {
-        const Step<Paths> opened = co_await unlock(locked, operation);
+        auto openedTask = unlock(locked, operation);
+        const Step<Paths> opened = co_await std::move(openedTask);
         if (!opened)
             co_return Unexpected { opened.error() };
         items += locked;
     }
     for (const QDBusObjectPath& item : std::as_const(items)) {
-        const QDBusMessage reply = co_await call(
+        auto replyTask = call(
             QDBusMessage::createMethodCall(serviceName, item.path(), itemInterface, QString::fromLatin1("Delete")));
+        const QDBusMessage reply = co_await std::move(replyTask);
         if (isError(reply)) {
             // Gone meanwhile: what was asked for.
             if (reply.errorName() == QLatin1String("org.freedesktop.Secret.Error.NoSuchObject")
@@ -533,7 +547,8 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::remove(QString servic
         const auto promptPath = reply.arguments().isEmpty() ? QDBusObjectPath()
                                                             : qdbus_cast<QDBusObjectPath>(reply.arguments().at(0));
         if (!isNone(promptPath)) {
-            const Step<QVariant> completed = co_await prompt(promptPath, operation);
+            auto completedTask = prompt(promptPath, operation);
+            const Step<QVariant> completed = co_await std::move(completedTask);
             if (!completed)
                 co_return Unexpected { completed.error() };
         }

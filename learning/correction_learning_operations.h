@@ -3,7 +3,7 @@
 #include "app/assistants/expression_input_preferences.h"
 #include "app/learning/correction_candidate.h"
 #include "app/learning/correction_learning_policy.h"
-#include "app/learning/correction_observation_cancellation_reason.h"
+#include "insertion/observation/correction_observation_cancellation_reason.h"
 #include "app/learning/correction_observation_identity.h"
 #include "app/learning/history_word_correction.h"
 #include "app/learning/pending_correction_learning_candidate.h"
@@ -51,6 +51,11 @@ public:
     void setHistoryWordCorrectionValidator(HistoryWordCorrectionValidator validator)
     {
         m_validateHistoryWordCorrection = std::move(validator);
+    }
+    // Ends a running observation of a written field; the first step of ending the runtime.
+    void setObservationCanceller(std::function<void(CorrectionObservationCancellationReason)> cancel)
+    {
+        m_cancelObservation = std::move(cancel);
     }
     // How long a question waits for its answer (10 seconds; tests shorten it).
     void setCandidateExpiryDelay(std::chrono::milliseconds delay) { m_candidateExpiryDelay = delay; }
@@ -173,6 +178,7 @@ private:
     CorrectionLearningPresenter* m_presenter = nullptr;
     std::unique_ptr<CorrectionLearningLocalMutationCoordinator> m_coordinator;
     HistoryWordCorrectionValidator m_validateHistoryWordCorrection;
+    std::function<void(CorrectionObservationCancellationReason)> m_cancelObservation;
     std::chrono::milliseconds m_candidateExpiryDelay { 10'000 };
 };
 

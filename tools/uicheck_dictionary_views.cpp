@@ -14,6 +14,9 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace venkal::uicheck {
 
@@ -98,6 +101,17 @@ void correctionCardView(QWidget* host, const QString& language, CorrectionCardSa
 void dictionaryManagerView(QWidget* host, const QString& language, DictionaryManagerSample sample)
 {
     AppState& hub = dictionaryHub(language, sample != DictionaryManagerSample::empty, sample == DictionaryManagerSample::pendingItems);
+    if (sample == DictionaryManagerSample::longList) {
+        QList<PersonalDictionaryEntry> list = hub.userData().personalDictionaryEntries();
+        for (int index = static_cast<int>(list.size()); index < 2000; ++index) {
+            list << PersonalDictionaryEntry::make(QUuid::fromString(QStringLiteral("{7d1c1d1e-2222-4a7e-9a51-%1}")
+                                                                         .arg(index, 12, 10, QLatin1Char('0'))),
+                QStringLiteral("Term %1").arg(index + 1), { QStringLiteral("alias %1").arg(index + 1) },
+                index % 3 == 0 ? QStringLiteral("ops") : QString(), PersonalDictionaryEntrySource::manual,
+                PersonalDictionaryApplicationMode::protectedTerm, index % 4);
+        }
+        hub.userData().setPersonalDictionaryEntries(list);
+    }
     auto model = std::make_unique<PersonalDictionaryManagerModel>(
         hub, PersonalDictionaryManagerEntryPoint::browse, [] { }, PersonalDictionaryManagerActions {});
     if (sample == DictionaryManagerSample::selecting) {
@@ -108,6 +122,13 @@ void dictionaryManagerView(QWidget* host, const QString& language, DictionaryMan
     // The redraw after the selection is queued: let it happen before the picture.
     QCoreApplication::processEvents();
     fillDictionaryHost(host, manager);
+    if (sample == DictionaryManagerSample::longList) {
+        // Once the window has its size: the end of the list.
+        QTimer::singleShot(0, manager, [manager] {
+            QScrollBar* bar = manager->findChild<QScrollArea*>(QStringLiteral("list"))->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        });
+    }
 }
 
 void dictionaryEntryEditorView(QWidget* host, const QString& language)

@@ -10,8 +10,9 @@ namespace venkal::uicheck {
 enum class CorrectionCardSample { consent, candidate, updated, promoted };
 void correctionCardView(QWidget* host, const QString& language, CorrectionCardSample sample);
 
-// The personal dictionary manager over the sample hub's dictionary.
-enum class DictionaryManagerSample { empty, pendingItems, selecting };
+// The personal dictionary manager over the sample hub's dictionary; `longList`: 2,000 entries,
+// the list scrolled to its end (only the cards near the view are built).
+enum class DictionaryManagerSample { empty, pendingItems, selecting, longList };
 void dictionaryManagerView(QWidget* host, const QString& language, DictionaryManagerSample sample);
 void dictionaryEntryEditorView(QWidget* host, const QString& language);
 // The glossary builder with a review list.

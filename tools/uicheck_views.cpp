@@ -376,6 +376,8 @@ const std::map<QString, Builder>& builders() {
          [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::pendingItems); }},
         {QStringLiteral("dictionary-manager-selecting"),
          [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::selecting); }},
+        {QStringLiteral("dictionary-manager-long"),
+         [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::longList); }},
         {QStringLiteral("dictionary-entry-editor"), [](QWidget* h, const QString& l, const QSize&) { dictionaryEntryEditorView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
         {QStringLiteral("history-word-fix"), [](QWidget* h, const QString& l, const QSize&) { historyWordFixView(h, l, false); }},

@@ -97,9 +97,14 @@ QScrollArea* scrollArea(QWidget* parent, const QString& name)
     // shows behind the rows.
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
                                          "{ background: transparent; }"));
-    OverlayScrollBar::apply(
-        *scroll->verticalScrollBar(), HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
+    paintScrollBar(*scroll);
     return scroll;
+}
+
+void paintScrollBar(QScrollArea& scroll)
+{
+    OverlayScrollBar::apply(
+        *scroll.verticalScrollBar(), HUDPaint::withOpacity(TarvoPalette::shared().current().textPrimary, 0.32));
 }
 
 QWidget* titled(QWidget* parent, const QString& title, QWidget* input, int spacing)

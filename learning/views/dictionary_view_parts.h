@@ -39,6 +39,8 @@ QLineEdit* lineField(QWidget* parent, const QString& name, const QString& value,
 // A vertical scroll view that draws no background of its own, with the thin overlay bar in
 // the text colour; it wraps its content, never scrolling sideways.
 QScrollArea* scrollArea(QWidget* parent, const QString& name = QString());
+// Gives the scroll bar of such a view the thumb of the current appearance again.
+void paintScrollBar(QScrollArea& scroll);
 
 // A titled field: the title in `bodyStrong` above the input, 8 apart.
 QWidget* titled(QWidget* parent, const QString& title, QWidget* input, int spacing = 8);

@@ -5,6 +5,7 @@
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/hub/app_state.h"
 #include "app/shell/tarvo_palette.h"
+#include "learning/views/dictionary_lazy_row_list.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "learning/views/personal_dictionary_entry_editor_widget.h"
 #include "ui-kit/accessible_role.h"
@@ -178,12 +179,32 @@ void PersonalDictionaryManagerWidget::rebuild()
     if (m_composerDomain && m_composerDomain->text() != m_model->domain())
         m_composerDomain->setText(m_model->domain());
     delete m_header;
-    delete m_content;
     m_header = buildHeader();
-    m_content = m_model->showsList() ? buildList() : buildEmptyState();
+    // The list stays while it is shown, with its scroll position and its unchanged cards; the
+    // empty state is drawn afresh.
+    const bool showsList = m_model->showsList();
+    const bool freshContent = !showsList || !m_entryList;
+    if (freshContent) {
+        delete m_content;
+        m_entryList = nullptr;
+        m_content = showsList ? buildList() : buildEmptyState();
+    }
     m_column->insertWidget(0, m_header);
     m_column->insertWidget(1, m_composer);
-    m_column->addWidget(m_content, 1);
+    if (freshContent)
+        m_column->addWidget(m_content, 1);
+    if (m_entryList) {
+        fillList();
+        // The header is new: the list comes after it in the Tab order, as it did when both
+        // were drawn afresh.
+        QWidget* last = nullptr;
+        for (QWidget* widget = m_header->nextInFocusChain(); widget && m_header->isAncestorOf(widget);
+             widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                last = widget;
+        }
+        m_entryList->placeFocusAfter(last);
+    }
     revealComposer(m_model->isComposerVisible());
 }
 
@@ -310,20 +331,37 @@ QWidget* PersonalDictionaryManagerWidget::buildComposer()
 QWidget* PersonalDictionaryManagerWidget::buildList()
 {
     QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("list"));
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    auto* stack = new QVBoxLayout(inner);
-    stack->setContentsMargins(0, 4, 0, 0);
-    stack->setSpacing(12);
-    const QList<DictionaryLearningPendingItem> pending = m_model->visiblePending();
-    if (!pending.isEmpty())
-        stack->addWidget(buildPendingSection(pending));
-    const QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
-    for (int index = 0; index < entries.size(); ++index)
-        stack->addWidget(buildEntryRow(entries.at(index), index));
-    stack->addStretch(1);
-    scroll->setWidget(inner);
+    m_entryList = new dictionary_view::LazyRowList(*scroll, 4, 12);
     return scroll;
+}
+
+void PersonalDictionaryManagerWidget::fillList()
+{
+    // The appearance may have changed since the list was made.
+    dictionary_view::paintScrollBar(*static_cast<QScrollArea*>(m_content));
+    const QList<DictionaryLearningPendingItem> pending = m_model->visiblePending();
+    const QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
+    QList<QUuid> ids;
+    ids.reserve(entries.size());
+    for (const PersonalDictionaryEntry& entry : entries)
+        ids.append(entry.id);
+    m_entryList->setItems(pending.isEmpty() ? nullptr : buildPendingSection(pending), ids,
+        [this, entries](int index) { return buildEntryRow(entries.at(index), index); },
+        [this, entries](int index) { return rowSignature(entries.at(index)); },
+        [](QWidget* row, int index) { row->setObjectName(QStringLiteral("entry-%1").arg(index)); });
+}
+
+QString PersonalDictionaryManagerWidget::rowSignature(const PersonalDictionaryEntry& entry) const
+{
+    // Everything a card is drawn from: the entry as shown (its copy goes to the editor), the
+    // selection, the language of its texts and the confirmations of its chip.
+    const QChar unit(0x1f);
+    return QStringList { entry.id.toString(), entry.preferred, entry.aliases.join(unit), entry.domain,
+        QString::number(static_cast<int>(entry.source)), QString::number(static_cast<int>(entry.applicationMode)),
+        QString::number(entry.usageCount), entry.lastUsedAt ? entry.lastUsedAt->toString(Qt::ISODateWithMs) : QString(),
+        QString::number(m_model->isSelecting()), QString::number(m_model->isSelected(entry.id)),
+        QString::number(static_cast<int>(m_model->language())), QString::number(m_model->confirmationCount(entry.id)) }
+        .join(QChar(0x1e));
 }
 
 QWidget* PersonalDictionaryManagerWidget::buildPendingSection(const QList<DictionaryLearningPendingItem>& items)

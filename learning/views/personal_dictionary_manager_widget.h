@@ -17,10 +17,16 @@ class QVBoxLayout;
 
 namespace venkal {
 
+namespace dictionary_view {
+class LazyRowList;
+}
+
 // The personal dictionary manager: header with the composer toggle, the selection controls,
 // the evidence reset row and the outcome notice; the add-manually composer; then the list
 // (pending review section and one card per entry) or the empty state. It redraws from the
-// model whenever the hub's lists change; the composer's fields live across redraws. The entry
+// model whenever the hub's lists change; the composer's fields live across redraws, and so
+// do the list, its scroll position and the entry cards that show the same as before. Only
+// the cards near the visible part of the list are built (a dictionary may hold thousands). The entry
 // editor opens as a window-modal sheet over this view's window while the model's editingEntry
 // is set. Children carry the names "header", "composer-toggle", "select", "select-all",
 // "delete-selected", "selection-done", "reset-evidence", "outcome-notice", "composer",
@@ -47,6 +53,8 @@ private:
     QWidget* buildHeader();
     QWidget* buildComposer();
     QWidget* buildList();
+    void fillList();
+    QString rowSignature(const PersonalDictionaryEntry& entry) const;
     QWidget* buildPendingSection(const QList<DictionaryLearningPendingItem>& items);
     QWidget* buildEntryRow(const PersonalDictionaryEntry& entry, int index);
     QWidget* buildEmptyState();
@@ -66,6 +74,8 @@ private:
     QLineEdit* m_composerAliases = nullptr;
     QLineEdit* m_composerDomain = nullptr;
     QWidget* m_content = nullptr;
+    // The list's rows while the content is the list.
+    dictionary_view::LazyRowList* m_entryList = nullptr;
     InterfaceLanguage m_composerLanguage {};
     QPointer<QDialog> m_editor;
     bool m_rebuildQueued = false;

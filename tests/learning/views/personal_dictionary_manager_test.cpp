@@ -17,8 +17,13 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +42,23 @@ PersonalDictionaryEntry managerTerm(const QString& preferred, const QStringList&
     PersonalDictionaryEntry entry = PersonalDictionaryEntry::make(QUuid::createUuid(), preferred, aliases, domain, source,
         PersonalDictionaryApplicationMode::protectedTerm, usage);
     return entry;
+}
+
+// `count` entries named "Term 0000" on; every seventh has an alias line that wraps, so the
+// cards differ in height.
+QList<PersonalDictionaryEntry> manyTerms(int count)
+{
+    QList<PersonalDictionaryEntry> terms;
+    terms.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        QStringList aliases { QStringLiteral("alias %1").arg(index) };
+        if (index % 7 == 3) {
+            for (int extra = 0; extra < 14; ++extra)
+                aliases << QStringLiteral("spelling %1-%2").arg(index).arg(extra);
+        }
+        terms << managerTerm(QStringLiteral("Term %1").arg(index, 4, 10, QLatin1Char('0')), aliases);
+    }
+    return terms;
 }
 
 class PersonalDictionaryManager : public ::testing::Test {
@@ -436,6 +458,199 @@ TEST_F(PersonalDictionaryManager, OwnWindowIsOneWindowTitledAtEachOpeningAndHidd
     EXPECT_EQ(window->pos(), moved);
     EXPECT_GE(controller.manager()->minimumWidth(), 720);
     EXPECT_GE(controller.manager()->minimumHeight(), 620);
+}
+
+// A long dictionary: only the cards near the visible part of the list are widgets.
+class LongPersonalDictionaryManager : public PersonalDictionaryManager {
+protected:
+    void open(int count)
+    {
+        terms = manyTerms(count);
+        hub->userData().setPersonalDictionaryEntries(terms);
+        QElapsedTimer timer;
+        timer.start();
+        widget = std::make_unique<PersonalDictionaryManagerWidget>(makeModel());
+        widget->resize(760, 680);
+        widget->show();
+        QCoreApplication::processEvents();
+        openingMilliseconds = timer.elapsed();
+        list = widget->findChild<QScrollArea*>(QStringLiteral("list"));
+        ASSERT_NE(list, nullptr);
+    }
+    QList<QWidget*> builtRows() const
+    {
+        return widget->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^entry-\\d+$")));
+    }
+    QWidget* row(int index) const { return widget->findChild<QWidget*>(QStringLiteral("entry-%1").arg(index)); }
+    int highestBuiltRow() const
+    {
+        int highest = -1;
+        for (const QWidget* built : builtRows())
+            highest = std::max(highest, built->objectName().mid(6).toInt());
+        return highest;
+    }
+    QString shownTerm(int index) const
+    {
+        const QWidget* card = row(index);
+        return card ? card->findChild<TrackedTextLabel*>(QStringLiteral("preferred"))->text() : QString();
+    }
+    bool wholeInView(const QWidget* widgetInList) const
+    {
+        const QRect area(widgetInList->mapTo(list->viewport(), QPoint()), widgetInList->size());
+        return list->viewport()->rect().contains(area);
+    }
+    // The card under the viewport's top edge and how far above the edge its top is.
+    std::pair<QString, int> topOfView() const
+    {
+        for (QWidget* built : builtRows()) {
+            const int top = built->mapTo(list->viewport(), QPoint()).y();
+            if (top <= 0 && top + built->height() > 0)
+                return { built->findChild<TrackedTextLabel*>(QStringLiteral("preferred"))->text(), top };
+        }
+        return {};
+    }
+    void scrollTo(int value)
+    {
+        list->verticalScrollBar()->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    // Where the focus is: the card's index and the control's name.
+    std::pair<int, QString> focused() const
+    {
+        for (QWidget* step = QApplication::focusWidget(); step; step = step->parentWidget()) {
+            if (step->objectName().startsWith(QStringLiteral("entry-")))
+                return { step->objectName().mid(6).toInt(), QApplication::focusWidget()->objectName() };
+        }
+        return { -1, QString() };
+    }
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    }
+
+    QList<PersonalDictionaryEntry> terms;
+    std::unique_ptr<PersonalDictionaryManagerWidget> widget;
+    QScrollArea* list = nullptr;
+    qint64 openingMilliseconds = 0;
+};
+
+TEST_F(LongPersonalDictionaryManager, OpensWithTheCardsNearTheViewAndScrollsToTheLastEntry)
+{
+    open(2000);
+    const int opened = static_cast<int>(builtRows().size());
+    EXPECT_GE(opened, 4) << "the view is filled";
+    EXPECT_LT(opened, 60);
+    // The eager list took seconds here; this build needs well under one.
+    EXPECT_LT(openingMilliseconds, 1500) << "opening with 2,000 entries";
+    EXPECT_EQ(shownTerm(0), QStringLiteral("Term 0000"));
+
+    QScrollBar* bar = list->verticalScrollBar();
+    scrollTo(bar->maximum());
+    ASSERT_NE(row(1999), nullptr);
+    EXPECT_EQ(shownTerm(1999), QStringLiteral("Term 1999"));
+    EXPECT_TRUE(wholeInView(row(1999))) << "the end of the list is in view";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(row(0), nullptr) << "the cards far above are gone";
+    EXPECT_LT(builtRows().size(), 60);
+
+    // Each card stands below the one before, 12 apart, whatever its height.
+    for (int index = highestBuiltRow(); row(index - 1); --index)
+        EXPECT_EQ(row(index)->y(), row(index - 1)->geometry().bottom() + 1 + 12) << index;
+    EXPECT_NE(row(1997)->height(), row(1998)->height()) << "the sample's cards differ in height";
+}
+
+TEST_F(LongPersonalDictionaryManager, ViewHoldsItsPlaceWhileEntriesAndWidthChange)
+{
+    open(2000);
+    scrollTo(list->verticalScrollBar()->maximum() / 2);
+    const auto [term, offset] = topOfView();
+    ASSERT_FALSE(term.isEmpty());
+
+    // An entry changes in the hub: its card shows it; the cards around it are kept as they were.
+    const int index = highestBuiltRow() - 1;
+    QWidget* neighbour = row(index - 1);
+    terms[index].preferred = QStringLiteral("Renamed");
+    // A new entry at the front of the list moves every card down one place in the list, not on screen.
+    terms.prepend(managerTerm(QStringLiteral("Newest")));
+    hub->userData().setPersonalDictionaryEntries(terms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTerm(index + 1), QStringLiteral("Renamed"));
+    EXPECT_EQ(row(index), neighbour);
+    EXPECT_EQ(topOfView(), std::pair(term, offset));
+
+    // Narrower: the cards grow taller, the one at the top edge stays there.
+    widget->resize(560, 680);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topOfView().first, term);
+    EXPECT_LT(builtRows().size(), 60);
+}
+
+TEST_F(LongPersonalDictionaryManager, TabWalksEveryCardBothWaysBuildingTheNextOne)
+{
+    open(2000);
+    // Tab from the last card built (the focus put there without scrolling) goes on to the next
+    // entry, which is built and comes into view.
+    const int last = highestBuiltRow();
+    ASSERT_NE(row(last), nullptr);
+    ASSERT_FALSE(wholeInView(row(last)));
+    row(last)->findChild<QWidget*>(QStringLiteral("delete"))->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(row(last + 1), nullptr);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), std::pair(last + 1, QStringLiteral("edit")));
+    EXPECT_TRUE(wholeInView(row(last + 1)));
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), std::pair(last, QStringLiteral("delete")));
+
+    // The whole of a shorter list, forward and back, one control after the other.
+    widget.reset();
+    open(60);
+    ASSERT_NE(row(0), nullptr);
+    row(0)->findChild<QWidget*>(QStringLiteral("edit"))->setFocus(Qt::TabFocusReason);
+    QList<std::pair<int, QString>> walked { focused() };
+    for (int step = 1; step < 120; ++step) {
+        press(Qt::Key_Tab);
+        walked << focused();
+        ASSERT_TRUE(wholeInView(row(walked.last().first))) << step;
+    }
+    for (int step = 1; step < 120; ++step) {
+        press(Qt::Key_Backtab);
+        walked << focused();
+        ASSERT_TRUE(wholeInView(row(walked.last().first))) << step;
+    }
+    QList<std::pair<int, QString>> expected;
+    for (int index = 0; index < 60; ++index)
+        expected << std::pair(index, QStringLiteral("edit")) << std::pair(index, QStringLiteral("delete"));
+    for (int index = 118; index >= 0; --index)
+        expected << expected.at(index);
+    EXPECT_EQ(walked, expected);
+    EXPECT_LT(builtRows().size(), 60);
+
+    // A redraw makes the header anew and keeps the focused card: the scroll view and its cards
+    // still follow the header in the Tab order (the reset button is disabled without evidence).
+    widget->model().beginSelecting();
+    widget->model().endSelecting();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focused(), std::pair(0, QStringLiteral("edit")));
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("select"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), std::pair(0, QStringLiteral("edit")));
+
+    // In selection mode the tick keeps the focus through the redraw its own press causes.
+    widget->model().beginSelecting();
+    QCoreApplication::processEvents();
+    const int ticked = highestBuiltRow();
+    ASSERT_GT(ticked, 0);
+    row(ticked)->findChild<QWidget*>(QStringLiteral("select-toggle"))->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget->model().isSelected(terms.at(ticked).id));
+    EXPECT_EQ(focused(), std::pair(ticked, QStringLiteral("select-toggle")));
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Deselect Term %1").arg(ticked, 4, 10, QLatin1Char('0')));
 }
 
 } // namespace

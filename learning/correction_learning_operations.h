@@ -3,7 +3,7 @@
 #include "app/assistants/expression_input_preferences.h"
 #include "app/learning/correction_candidate.h"
 #include "app/learning/correction_learning_policy.h"
-#include "app/learning/correction_observation_cancellation_reason.h"
+#include "insertion/observation/correction_observation_cancellation_reason.h"
 #include "app/learning/correction_observation_identity.h"
 #include "app/learning/history_word_correction.h"
 #include "app/learning/pending_correction_learning_candidate.h"

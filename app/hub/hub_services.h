@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/learning/correction_candidate.h"
-#include "app/learning/correction_observation_cancellation_reason.h"
+#include "insertion/observation/correction_observation_cancellation_reason.h"
 #include "app/learning/correction_observation_identity.h"
 #include "app/learning/history_word_correction.h"
 #include "app/learning/learning_card_requests.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "insertion/observation/correction_observation_authorization.h"
+#include "insertion/observation/post_writeback_correction_observation_starting.h"
 #include "insertion/writeback/outcome/capability_descriptor.h"
 #include "insertion/writeback/identity/commit_validation.h"
 #include "insertion/writeback/outcome/confirmation_evidence.h"
@@ -103,13 +105,6 @@ public:
     virtual CapabilityDescriptor classify(const ResolvedDeliveryTarget& target) const = 0;
 };
 
-// Authority to observe the user's corrections after one write; revoked by its registry.
-struct CorrectionObservationAuthorizationToken {
-    QUuid requestID;
-    quint64 generation = 0;
-    bool isRevoked = false;
-};
-
 class WriteExecuting {
 public:
     virtual ~WriteExecuting() = default;
@@ -154,24 +149,6 @@ public:
 
 private:
     Handler m_handler;
-};
-
-// Correction learning's part: starts observing the user's corrections after a confirmed write.
-class PostWritebackCorrectionObservationStarting {
-public:
-    virtual ~PostWritebackCorrectionObservationStarting() = default;
-    virtual void start(const WritePlan& plan, const DeliveryReceipt& receipt) = 0;
-};
-
-// Correction learning's per-key authorizations, claimed when a write starts.
-class CorrectionObservationAuthorizationRegistry {
-public:
-    virtual ~CorrectionObservationAuthorizationRegistry() = default;
-    // The registered token when the key's entry exists, is untaken, matches and is not revoked.
-    virtual std::shared_ptr<CorrectionObservationAuthorizationToken> claim(
-        const WritebackEffectKey& key, const QUuid& requestID) = 0;
-    // Removes the key's entry and marks its token revoked; whether an entry existed.
-    virtual bool revoke(const WritebackEffectKey& key) = 0;
 };
 
 // The writer's passive paste witness, ended when its authority ends.

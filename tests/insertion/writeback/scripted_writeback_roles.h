@@ -246,9 +246,14 @@ public:
         ++claims;
         if (onClaim)
             onClaim();
-        return std::make_shared<CorrectionObservationAuthorizationToken>(
-            CorrectionObservationAuthorizationToken { requestID, key.generation, false });
+        return std::make_shared<RuntimeCorrectionObservationAuthorizationToken>(requestID, key.generation);
     }
+    CorrectionObservationAuthorizationRegistrationResult registerToken(
+        const std::shared_ptr<CorrectionObservationAuthorizationToken>&, const WritebackEffectKey&) override
+    {
+        return CorrectionObservationAuthorizationRegistrationResult::registered;
+    }
+    void revokeAll() override { }
     bool revoke(const WritebackEffectKey&) override
     {
         ++revokes;
@@ -260,6 +265,7 @@ class ObservationStarter : public PostWritebackCorrectionObservationStarting {
 public:
     int starts = 0;
     void start(const WritePlan&, const DeliveryReceipt&) override { ++starts; }
+    void cancel(CorrectionObservationCancellationReason) override { }
 };
 
 } // namespace venkal::scripted

@@ -620,7 +620,8 @@ std::optional<TextInjectorPassivePasteWitness> TextWriteCore::preparePassivePast
     const quint64 limit = pasteWriterPhaseLimit(plan);
     const quint64 now = injector.uptimeNanoseconds();
     // The correction read's window: what is left before the limit less the 80 ms the chord
-    // keeps, at most 20 ms for the reads and as long again for the registrations.
+    // keeps, at most 20 ms for the reads and as long again for the registrations. The
+    // clipboard is read meanwhile on its worker, and takes longer.
     if (now >= limit || (limit - now) / kPasteMillisecond <= 80)
         return std::nullopt;
     const quint64 window = std::min<quint64>((limit - now) / kPasteMillisecond - 80, 20) * kPasteMillisecond;

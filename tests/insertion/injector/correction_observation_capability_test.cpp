@@ -373,5 +373,65 @@ TEST(CorrectionObservationLeaseTest, TheBusTellsNoCompositionSoTheLayoutDecides)
     }
 }
 
+class ScriptedWitnessTap final : public PassivePasteWitnessTap {
+public:
+    bool permitsConfirmation() override { return permits; }
+    void invalidate() override { ++invalidations; }
+    bool permits = true;
+    int invalidations = 0;
+};
+
+// The paste's witness made before the chord turns into the seed of the confirmed write, and the
+// lease it registered then is the one correction learning gets, not a second.
+TEST(CorrectionObservationLeaseTest, AWitnessesSeedCarriesTheLeaseItRegisteredBeforeThePaste)
+{
+    ObservedFieldDesk d;
+    auto made = d.capabilityFor(QStringLiteral("Hello , this is it."), { 6, 0 }, QStringLiteral("world"));
+    ASSERT_TRUE(made);
+    const CorrectionTargetAnchor expected { *made->read->expectedInsertionRange, QStringLiteral("world") };
+    const ConfirmedWritebackRangeSeed before { d.token->requestID(), d.targetToken, QStringLiteral("world"), expected, made->runtimeTarget,
+        made->read, nullptr };
+    const std::shared_ptr<TextInjectorCorrectionObservationLease> registered = d.injector().makeCorrectionObservationLease(before, d.in(20'000));
+    ASSERT_TRUE(registered);
+    TextInjectorPassivePasteWitness witness;
+    witness.requestID = d.token->requestID();
+    witness.authorizationGeneration = d.token->generation();
+    witness.runtimeTarget = made->runtimeTarget;
+    witness.readCapability = made->read;
+    witness.anchor = expected;
+    witness.lease = registered;
+    witness.authorization = d.token;
+    auto tap = std::make_shared<ScriptedWitnessTap>();
+    ASSERT_TRUE(witness.bindInputFence([&] { return tap; }));
+    EXPECT_FALSE(witness.bindInputFence([&] { return tap; })) << "one fence per witness";
+
+    // The paste lands; the field's change reaches the lease before anyone observes.
+    d.setField(QStringLiteral("Hello world, this is it."), 11);
+    d.observers->post(812, d.desk.field, QStringLiteral("AXValueChanged"));
+    ASSERT_EQ(made->read->arm(QStringLiteral("world")), expected);
+    WritePlan plan = d.planFor(QStringLiteral("world"));
+    WritePlan other = plan;
+    other.requestID = QUuid::createUuid();
+    EXPECT_FALSE(witness.transferSeed(other)) << "another request";
+    tap->permits = false;
+    EXPECT_FALSE(witness.transferSeed(plan)) << "input other than our chord";
+    tap->permits = true;
+    const std::optional<ConfirmedWritebackRangeSeed> seed = witness.transferSeed(plan);
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(tap->invalidations, 1) << "the tap stops with the transfer";
+    EXPECT_FALSE(witness.transferSeed(plan)) << "once";
+    ASSERT_TRUE(d.injector().requestRecords().confirmedWritebackRangeSeedStore.put(*seed));
+
+    const std::shared_ptr<CorrectionObservationTargetLease> lease = d.injector().makeCorrectionObservationLease(plan);
+    EXPECT_EQ(lease.get(), registered.get());
+    EXPECT_EQ(d.observers->observersMade, 1);
+    std::vector<CorrectionTargetEvent> seen;
+    lease->setHandler([&](CorrectionTargetEvent event) { seen.push_back(event); });
+    EXPECT_EQ(seen, std::vector { CorrectionTargetEvent::valueChanged });
+    ASSERT_TRUE(lease->prepareForObservation(lease->prearmedAnchor()));
+    d.setField(QStringLiteral("Hello there, this is it."), 11);
+    EXPECT_EQ(lease->readCurrentSegment(lease->prearmedAnchor()), QStringLiteral("there"));
+}
+
 } // namespace
 } // namespace venkal

@@ -168,6 +168,7 @@ bool atspiMemoizable(const QString& interface, const QString& method, const QLis
         static const QSet<QString> properties { QStringLiteral("org.a11y.atspi.Accessible.Name"),
             QStringLiteral("org.a11y.atspi.Accessible.Description"), QStringLiteral("org.a11y.atspi.Accessible.AccessibleId"),
             QStringLiteral("org.a11y.atspi.Accessible.Parent"), QStringLiteral("org.a11y.atspi.Text.CaretOffset"),
+            QStringLiteral("org.a11y.atspi.Text.CharacterCount"),
             QStringLiteral("org.a11y.atspi.Value.CurrentValue") };
         return properties.contains(arguments[0].toString() + QLatin1Char('.') + arguments[1].toString());
     }

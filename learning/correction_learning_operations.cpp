@@ -237,8 +237,9 @@ void CorrectionLearningOperations::setCorrectionLearningConsent(CorrectionLearni
         hideCard();
         return;
     }
-    // Withdrawing consent ends every permission to read a written field back; the
-    // observation itself holds them (not part of this build), so ending the runtime is all.
+    // Withdrawing consent ends every permission to read a written field back at once, even
+    // before the running observation hears of it.
+    m_hub.correctionObservationAuthorizationRegistry()->revokeAll();
     cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason::featureDisabled, true);
     // The learning state follows: questions of a switched-off feature expire as usual.
     m_learning.mutate(m_hub.currentTime(), [](DictionaryLearningState&) { });
@@ -247,7 +248,9 @@ void CorrectionLearningOperations::setCorrectionLearningConsent(CorrectionLearni
 void CorrectionLearningOperations::cancelCorrectionLearningRuntime(
     CorrectionObservationCancellationReason reason, bool clearsCandidate)
 {
-    Q_UNUSED(reason);
+    if (m_cancelObservation)
+        m_cancelObservation(reason);
+    m_hub.userData().setActiveCorrectionLearningDeliveryContext(std::nullopt);
     m_hub.userData().setCorrectionLearningPolicy(CorrectionLearningPolicy::empty());
     if (!clearsCandidate)
         return;

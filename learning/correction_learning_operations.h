@@ -52,6 +52,11 @@ public:
     {
         m_validateHistoryWordCorrection = std::move(validator);
     }
+    // Ends a running observation of a written field; the first step of ending the runtime.
+    void setObservationCanceller(std::function<void(CorrectionObservationCancellationReason)> cancel)
+    {
+        m_cancelObservation = std::move(cancel);
+    }
     // How long a question waits for its answer (10 seconds; tests shorten it).
     void setCandidateExpiryDelay(std::chrono::milliseconds delay) { m_candidateExpiryDelay = delay; }
 
@@ -173,6 +178,7 @@ private:
     CorrectionLearningPresenter* m_presenter = nullptr;
     std::unique_ptr<CorrectionLearningLocalMutationCoordinator> m_coordinator;
     HistoryWordCorrectionValidator m_validateHistoryWordCorrection;
+    std::function<void(CorrectionObservationCancellationReason)> m_cancelObservation;
     std::chrono::milliseconds m_candidateExpiryDelay { 10'000 };
 };
 

@@ -12,6 +12,7 @@
 #include "learning/correction_learning_presenter.h"
 #include "learning/dictionary/dictionary_learning_model.h"
 #include "learning/dictionary/dictionary_learning_state_store.h"
+#include "learning/observation/correction_observation_runtime.h"
 
 namespace venkal {
 
@@ -27,6 +28,11 @@ void LearningService::attach(AppState& hub)
     m_dictionaryLearning = std::make_unique<DictionaryLearningModel>(hub.userData(), *m_learningStateStore);
     m_correctionLearning = std::make_unique<CorrectionLearningOperations>(hub, *m_evidenceStore, *m_dictionaryLearning);
     m_correctionLearning->setPresenter(m_presenter.get());
+    m_correctionObservation = std::make_unique<CorrectionObservationRuntime>(hub, *m_correctionLearning);
+    m_correctionLearning->setObservationCanceller([observation = m_correctionObservation.get()](
+                                                      CorrectionObservationCancellationReason reason) {
+        observation->cancel(reason);
+    });
     hub.registerScopedStore(&m_evidenceStore->storage());
     hub.registerScopedStore(&m_learningStateStore->storage());
 }
@@ -77,6 +83,17 @@ void LearningService::cancelCorrectionLearningRuntime(CorrectionObservationCance
 {
     if (m_correctionLearning)
         m_correctionLearning->cancelCorrectionLearningRuntime(reason, clearsCandidate);
+}
+
+std::shared_ptr<PostWritebackCorrectionObservationStarting> LearningService::correctionObservationStarter()
+{
+    return m_correctionObservation ? m_correctionObservation->correctionObservationStarter() : nullptr;
+}
+
+void LearningService::correctionLearningRecordingDidStart()
+{
+    if (m_correctionObservation)
+        m_correctionObservation->recordingDidStart();
 }
 
 void LearningService::presentCorrectionLearningConsent(const QString& source)

@@ -10,6 +10,7 @@ namespace venkal {
 class CorrectionLearningOperations;
 class CorrectionLearningPresenter;
 class CorrectionLearningStore;
+class CorrectionObservationRuntime;
 class DictionaryLearningModel;
 class DictionaryLearningStateStore;
 
@@ -28,6 +29,8 @@ public:
     // At termination: as for a stale runtime, the waiting question and the card go too.
     void cancelCorrectionLearningRuntime() override;
     void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate) override;
+    std::shared_ptr<PostWritebackCorrectionObservationStarting> correctionObservationStarter() override;
+    void correctionLearningRecordingDidStart() override;
     void presentCorrectionLearningConsent(const QString& source) override;
     void handleCorrectionLearningCandidates(
         const CorrectionObservationIdentity& identity, const QList<CorrectionCandidate>& candidates) override;
@@ -47,6 +50,8 @@ public:
     DictionaryLearningModel& dictionaryLearning() const { return *m_dictionaryLearning; }
     // The hub's operations of correction learning and the dictionary manager; made by attach.
     CorrectionLearningOperations& correctionLearning() const { return *m_correctionLearning; }
+    // The observation of written fields; made by attach.
+    CorrectionObservationRuntime& correctionObservation() const { return *m_correctionObservation; }
     // The card and the dictionary manager window, handed over by the program; kept for the
     // service's life.
     void setCorrectionLearningPresenter(std::unique_ptr<CorrectionLearningPresenter> presenter);
@@ -64,6 +69,7 @@ private:
     PersonalTermSelector m_selector;
     std::unique_ptr<CorrectionLearningPresenter> m_presenter;
     std::unique_ptr<CorrectionLearningOperations> m_correctionLearning;
+    std::unique_ptr<CorrectionObservationRuntime> m_correctionObservation;
 };
 
 } // namespace venkal

@@ -14,6 +14,7 @@
 #include "account/signin/identity_operation_error.h"
 #include "account/admission/values/runtime_admission_endpoint_scope.h"
 #include "app/hub/hub_task_handle.h"
+#include "insertion/observation/in_memory_correction_observation_authorization_registry.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "app/updates/venkal_update_controller.h"
 #include "platform/system/result.h"
@@ -244,6 +245,13 @@ public:
     // The application's text injector and the two recording-start capture coordinators, each
     // with an injector of its own; null when the environment gave no accessibility client.
     TextInjector* textInjector() const { return m_textInjector.get(); }
+    // The per-delivery permissions to read a written field back, for the life of the hub: the
+    // dictation pipeline registers, the write-back coordinator claims, correction learning
+    // revokes.
+    const std::shared_ptr<InMemoryCorrectionObservationAuthorizationRegistry>& correctionObservationAuthorizationRegistry() const
+    {
+        return m_correctionObservationAuthorizationRegistry;
+    }
     // The same injector, shared with the roles of result-time writeback that keep it alive.
     const std::shared_ptr<TextInjector>& sharedTextInjector() const { return m_textInjector; }
     SystemPasteFocusCaptureCoordinator* systemPasteFocusCaptureCoordinator() const
@@ -736,6 +744,8 @@ private:
     std::unique_ptr<ErrorCenterLog> m_errorCenter;
     std::shared_ptr<FileWritebackEffectLedger> m_expressionWritebackEffectLedger;
     std::shared_ptr<TextInjector> m_textInjector;
+    std::shared_ptr<InMemoryCorrectionObservationAuthorizationRegistry> m_correctionObservationAuthorizationRegistry
+        = std::make_shared<InMemoryCorrectionObservationAuthorizationRegistry>();
     std::shared_ptr<SystemPasteFocusCaptureCoordinator> m_systemPasteFocusCaptureCoordinator;
     std::shared_ptr<ExpressionPolishSourceContextCaptureCoordinator> m_expressionPolishSourceContextCaptureCoordinator;
     bool m_errorLogLoaded = false;

@@ -2,6 +2,7 @@
 
 #include "app/learning/correction_candidate.h"
 #include "insertion/observation/correction_observation_cancellation_reason.h"
+#include "insertion/observation/post_writeback_correction_observation_starting.h"
 #include "app/learning/correction_observation_identity.h"
 #include "app/learning/history_word_correction.h"
 #include "app/learning/learning_card_requests.h"
@@ -173,6 +174,15 @@ public:
         Q_UNUSED(reason);
         Q_UNUSED(clearsCandidate);
     }
+    // The starter the result-time write-back coordinator hands each confirmed delivery to;
+    // none without the feature.
+    virtual std::shared_ptr<PostWritebackCorrectionObservationStarting> correctionObservationStarter()
+    {
+        return nullptr;
+    }
+    // A voice recording started: an observation still running ends (a settlement the user had
+    // finished is still learned from), and the waiting question goes to the review list.
+    virtual void correctionLearningRecordingDidStart() { }
     // The one-time question whether correction learning may run ("first_opportunity": right
     // after a confirmed delivery).
     virtual void presentCorrectionLearningConsent(const QString& source) { Q_UNUSED(source); }

@@ -284,8 +284,7 @@ public:
     {
         m_hub.consumeTranslationLearning(result, session, recordingDuration);
     }
-    // Correction learning's consent. The observation of a written field is not in this build,
-    // so no write-back is ever registered for one.
+    // Correction learning's consent, and the permission to observe one write-back's field.
     bool correctionLearningConsentEnabled() const override
     {
         return ExpressionInputPreferences::of(m_hub.userData().workspace()).correctionLearningConsent
@@ -295,6 +294,12 @@ public:
     {
         return ExpressionInputPreferences::of(m_hub.userData().workspace()).correctionLearningConsent
             == CorrectionLearningConsent::notAsked;
+    }
+    bool registerCorrectionObservation(const WritebackEffectKey& key) override
+    {
+        const auto token = std::make_shared<RuntimeCorrectionObservationAuthorizationToken>(key.sessionID, key.generation);
+        return m_hub.correctionObservationAuthorizationRegistry()->registerToken(token, key)
+            == CorrectionObservationAuthorizationRegistrationResult::registered;
     }
     void presentCorrectionLearningConsent() override
     {

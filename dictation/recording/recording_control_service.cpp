@@ -409,6 +409,10 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         co_return;
     }
 
+    // Speaking again ends the observation of the last written field; what the user had
+    // finished correcting there is still learned.
+    if (LearningHubService* learning = m_hub->services().learning.get())
+        learning->correctionLearningRecordingDidStart();
     if (livePreview)
         HubLivePreview::begin(*m_hub, livePreview, QString(),
             m_hub->expressionPolishV2ProtectedTerms(

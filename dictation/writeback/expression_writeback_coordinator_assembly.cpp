@@ -90,8 +90,15 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
             QStringLiteral("VenkalInternalTestMode"), QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), false))
         dependencies.installedMatrixShadowSink = std::make_shared<ClosureInstalledMatrixWeakEvidenceRecorder>(
             [](const QUuid&, const WeakShadowConfirmationEvaluation&) { });
-    dependencies.correctionObservationStarter = std::move(roles.correctionObservationStarter);
-    dependencies.correctionObservationAuthorizationRegistry = std::move(roles.correctionObservationAuthorizationRegistry);
+    // Correction learning's starter and the hub's registry, unless the caller brings its own.
+    LearningHubService* learning = hub.services().learning.get();
+    dependencies.correctionObservationStarter = roles.correctionObservationStarter
+        ? std::move(roles.correctionObservationStarter)
+        : learning ? learning->correctionObservationStarter()
+                   : nullptr;
+    dependencies.correctionObservationAuthorizationRegistry = roles.correctionObservationAuthorizationRegistry
+        ? std::move(roles.correctionObservationAuthorizationRegistry)
+        : hub.correctionObservationAuthorizationRegistry();
     dependencies.correctionObservationWitnessPreparer = roles.correctionObservationWitnessPreparer
         ? std::move(roles.correctionObservationWitnessPreparer)
         : hubWriter ? hubWriter->witnessPreparer

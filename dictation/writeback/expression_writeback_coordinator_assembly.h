@@ -16,7 +16,8 @@ struct ExpressionWorkspace;
 // capability classifier, the effect ledger and correction learning. A role left empty is
 // filled from the hub where it has one: the text writer over the hub's injector typing with
 // `keyboard`, the classifier with selected-text writes switched off, the hub's effect
-// ledger. Correction learning stays empty in a build without it.
+// ledger, correction learning's starter from the hub's learning feature (none without it)
+// and the hub's authorization registry.
 struct ExpressionWritebackFeatureRoles {
     std::shared_ptr<CurrentFocusObserving> focusObserver;
     std::shared_ptr<InputCapabilityClassifying> classifier;

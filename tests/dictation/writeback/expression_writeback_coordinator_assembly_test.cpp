@@ -8,6 +8,7 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/recording/recording_session.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
+#include "learning/learning_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/fake/scripted_desktop_session.h"
 #include "platform/session/lifecycle_notices.h"
@@ -138,6 +139,40 @@ TEST(CorrectionLearningConsentTest, OnlyAnUnansweredConsentIsNotAsked)
             workspace.otherFields.insert(QStringLiteral("inputPreferences"),
                 QJsonObject { { QStringLiteral("correctionLearningConsent"), QString::fromUtf8(c.stored) } });
         EXPECT_EQ(correctionLearningConsentIsNotAsked(workspace), c.notAsked) << (c.stored ? c.stored : "none");
+    }
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+// The learning feature's starter and the hub's registry reach the coordinator, so a confirmed
+// delivery can be observed and the token the pipeline registered can be claimed.
+TEST(ExpressionWritebackCoordinatorAssemblyLearning, TakesTheLearningStarterAndTheHubRegistry)
+{
+    QTemporaryDir storeDir;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    LifecycleNotices lifecycle;
+    ExpressionWritebackInteractionRevisionTracker revisions;
+    for (const bool withLearning : { false, true }) {
+        HubServices services;
+        LearningService* learning = nullptr;
+        if (withLearning) {
+            auto owned = std::make_unique<LearningService>();
+            learning = owned.get();
+            services.learning = std::move(owned);
+        }
+        AppState hub(testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
+        const ExpressionWritebackCoordinatorDependencies dependencies = makeExpressionWritebackCoordinator(hub, &revisions);
+        EXPECT_EQ(dependencies.correctionObservationAuthorizationRegistry, hub.correctionObservationAuthorizationRegistry());
+        if (withLearning) {
+            ASSERT_TRUE(dependencies.correctionObservationStarter);
+            EXPECT_EQ(dependencies.correctionObservationStarter, learning->correctionObservationStarter());
+        } else {
+            EXPECT_FALSE(dependencies.correctionObservationStarter);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "insertion/focus/target_identity_tokens.h"
 #include "insertion/injector/text_injector_correction_observation_lease.h"
 #include "insertion/writeback/outcome/write_plan.h"
+#include "insertion/writer/text_write_core.h"
+#include "tests/support/test_wait.h"
 #include "platform/fake/scripted_accessibility_observers.h"
 #include "platform/fake/scripted_input_source_probe.h"
 #include "tests/insertion/injector/injector_desk.h"
@@ -431,6 +433,43 @@ TEST(CorrectionObservationLeaseTest, AWitnessesSeedCarriesTheLeaseItRegisteredBe
     ASSERT_TRUE(lease->prepareForObservation(lease->prearmedAnchor()));
     d.setField(QStringLiteral("Hello there, this is it."), 11);
     EXPECT_EQ(lease->readCurrentSegment(lease->prearmedAnchor()), QStringLiteral("there"));
+}
+
+// The strong read-back of a paste arms the capability on the written text and, the field
+// still the same, stores the seed a lease is later made from; without the authorization it
+// stores nothing and leaves the capability unable to read.
+TEST(CorrectionObservationCapabilityTest, TheStrongReadBackStoresTheSeedItArmed)
+{
+    for (const bool revoked : { false, true }) {
+        ObservedFieldDesk d;
+        auto made = d.capabilityFor(QStringLiteral("Hello , this is it."), { 6, 0 }, QStringLiteral("world"));
+        ASSERT_TRUE(made);
+        d.setField(QStringLiteral("Hello world, this is it."), 11);
+        if (revoked)
+            d.token->revoke();
+        TextWriteCore::Dependencies dependencies;
+        dependencies.injector = &d.injector();
+        dependencies.postEffectTargetMatches = [](const WritePlan&, const FocusedExternalTarget&) { return std::optional<bool>(true); };
+        dependencies.waitUntilUptime = [clock = d.desk.clock](quint64 at) -> QCoro::Task<void> {
+            if (clock->load() < at)
+                clock->store(at);
+            co_return;
+        };
+        TextWriteCore core(std::move(dependencies));
+        const WritePlan plan = d.planFor(QStringLiteral("world"));
+        const MonotonicConfirmationBudget budget { d.desk.now(), d.desk.now() + 260'000'000ULL };
+        const WriteConfirmationObservation observation = venkal::testing::resultOf(
+            core.observeStrongExpressionNativePasteConfirmation(plan, FocusedExternalTarget {}, made->runtimeTarget, made->read, budget));
+        EXPECT_EQ(observation.observed, !revoked) << revoked;
+        EXPECT_EQ(observation.targetIdentityResult, ConfirmationTargetIdentityResult::matched) << revoked;
+        EXPECT_EQ(d.injector().permitsPrivateRead(plan.requestID), !revoked) << revoked;
+        EXPECT_EQ(made->read->isInvalidated, revoked) << revoked;
+        if (!revoked) {
+            const auto lease = d.injector().makeCorrectionObservationLease(plan);
+            ASSERT_TRUE(lease);
+            EXPECT_EQ(lease->prearmedAnchor(), (CorrectionTargetAnchor { { 6, 5 }, QStringLiteral("world") }));
+        }
+    }
 }
 
 } // namespace

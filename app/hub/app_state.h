@@ -41,7 +41,9 @@ class QNetworkAccessManager;
 
 namespace venkal {
 
+class AccessibilityObservers;
 class AccessibilityPrompter;
+class InputSourceProbe;
 class AccessibilitySwitch;
 class PersonalDictionaryStore;
 struct AppliedDictionaryCorrection;
@@ -199,6 +201,10 @@ public:
         // through; without both the hub makes no injector.
         std::shared_ptr<AccessibilityClient> accessibilityClient;
         std::shared_ptr<FocusWorkspace> focusWorkspace;
+        // What correction observation watches a written field through, and the kind of the
+        // selected input source; without observers the injector lends no lease.
+        std::shared_ptr<AccessibilityObservers> accessibilityObservers;
+        std::shared_ptr<InputSourceProbe> inputSourceProbe;
         // Whether the HUD controllers draw real floating panels; without them they keep their
         // presentations for readers only (hub tests).
         bool showsHUDPanels = false;

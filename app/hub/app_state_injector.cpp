@@ -1,4 +1,5 @@
 #include "app/hub/app_state.h"
+#include "app/hub/venkal_runtime_features.h"
 
 #include "insertion/injector/expression_polish_source_context_capture_coordinator.h"
 #include "insertion/injector/system_paste_focus_capture_coordinator.h"
@@ -20,6 +21,9 @@ void AppState::makeTextInjectors()
     // time-out, so that a worker never touches the per-request records kept here.
     TextInjectorDependencies application = collaborators;
     application.accessibilityMessagingTimeout = TextInjector::applicationMessagingTimeoutSeconds;
+    application.accessibilityObservers = m_environment.accessibilityObservers;
+    application.inputSourceProbe = m_environment.inputSourceProbe;
+    application.plainLayoutObservation = [] { return VenkalRuntimeFeatures::correctionPlainLayoutObservation(); };
     m_textInjector = std::make_shared<TextInjector>(std::move(application));
     m_systemPasteFocusCaptureCoordinator = SystemPasteFocusCaptureCoordinator::withOwnInjector(collaborators);
     m_expressionPolishSourceContextCaptureCoordinator = ExpressionPolishSourceContextCaptureCoordinator::withOwnInjector(collaborators);

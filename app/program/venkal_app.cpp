@@ -32,6 +32,8 @@
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
 #include "insertion/selection/selected_text_reader.h"
+#include "platform/linux/atspi/atspi_accessibility_observers.h"
+#include "platform/linux/dbus_input_source_probe.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
 #include "platform/linux/logind_sleep_notices.h"
@@ -90,8 +92,24 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
     const std::shared_ptr<LazyDesktopAccessibilityClient> accessibility
         = std::dynamic_pointer_cast<LazyDesktopAccessibilityClient>(environment.accessibilityClient);
-    if (accessibility)
+    if (accessibility) {
         environment.focusWorkspace = DesktopPasteReceiver::focusWorkspace(accessibility, {}, secureInput);
+        // Correction observation's view of a written field: the bus's notices, the active
+        // window, layout and input method changes.
+        const auto probe = std::make_shared<DBusInputSourceProbe>();
+        environment.inputSourceProbe = probe;
+        AtspiAccessibilityObservers::Options observing;
+        observing.bus = [accessibility] { return accessibility->accessibilityBus(); };
+        observing.observeInputMethodChanges = [probe = std::weak_ptr<DBusInputSourceProbe>(probe)](std::function<void()> handler) {
+            const std::shared_ptr<DBusInputSourceProbe> held = probe.lock();
+            if (!held)
+                return std::function<void()> {};
+            const QMetaObject::Connection connection = QObject::connect(
+                held.get(), &DBusInputSourceProbe::kindChanged, held.get(), [handler](CorrectionInputSourceKind) { handler(); });
+            return std::function<void()>([connection] { QObject::disconnect(connection); });
+        };
+        environment.accessibilityObservers = std::make_shared<AtspiAccessibilityObservers>(std::move(observing));
+    }
     HubServices services;
     services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
     m_input = std::make_unique<DesktopInputSession>();

@@ -213,6 +213,17 @@ std::optional<qint64> AccessibilityReader::intAttribute(const QString& attribute
     return std::nullopt;
 }
 
+std::optional<QString> AccessibilityReader::stringForRange(AccessibilityRange range, const AccessibilityElement& element)
+{
+    const AccessibilityReply reply = withExpressionFocusObservationTimeout(
+        [&](AccessibilityClient& client, AccessibilityClient::Timeout timeout) {
+            return client.copyParameterizedAttributeValue(element, QStringLiteral("AXStringForRange"), range, timeout);
+        });
+    if (const auto* text = reply.succeeded() ? reply.value.get<QString>() : nullptr)
+        return *text;
+    return std::nullopt;
+}
+
 std::optional<QString> AccessibilityReader::textMarkerRangeSignatureAttribute(
     const QString& attribute, const AccessibilityElement& element)
 {

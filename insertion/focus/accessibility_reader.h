@@ -94,6 +94,10 @@ public:
         const QString& attribute, const AccessibilityElement& element);
     std::optional<AccessibilityRange> rangeAttribute(const QString& attribute, const AccessibilityElement& element);
     std::optional<qint64> intAttribute(const QString& attribute, const AccessibilityElement& element);
+    // The text of the range alone ("AXStringForRange"), through the gate.
+    std::optional<QString> stringForRange(AccessibilityRange range, const AccessibilityElement& element);
+    // One attribute's whole reply through the gate, its status kept.
+    AccessibilityReply attributeReply(const QString& attribute, const AccessibilityElement& element) { return copyValue(attribute, element); }
     std::optional<QString> textMarkerRangeSignatureAttribute(const QString& attribute, const AccessibilityElement& element);
     // The first non-blank text of the attributes of the elements, elements first, trimmed.
     std::optional<QString> preferredStringAttribute(

@@ -113,26 +113,4 @@ bool WeChatFocusedTargetPolicy::bypassesDirectFocusedTarget(
     return bundleIdentifier == QStringLiteral("com.tencent.xinWeChat") && identifier == QStringLiteral("_SC_SEARCH_FIELD");
 }
 
-std::optional<AccessibilityRange> CorrectionTargetSegmentRangePolicy::currentEnvelopeRange(
-    const CorrectionTargetSegmentContinuityWitness& witness, qint64 n)
-{
-    if (n < 0)
-        return std::nullopt;
-    if (witness.isWholeField) {
-        if (n >= 1 && n <= 4096)
-            return AccessibilityRange { 0, n };
-        return std::nullopt;
-    }
-    qint64 grown = 0;
-    qint64 length = 0;
-    qint64 end = 0;
-    if (__builtin_sub_overflow(n, witness.originalCharacterCount, &grown)
-        || __builtin_add_overflow(witness.envelopeRange.length, grown, &length)
-        || __builtin_add_overflow(witness.envelopeRange.location, length, &end))
-        return std::nullopt;
-    if (length <= 0 || length > 4096 || end > n)
-        return std::nullopt;
-    return AccessibilityRange { witness.envelopeRange.location, length };
-}
-
 } // namespace venkal

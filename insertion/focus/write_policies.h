@@ -39,16 +39,4 @@ struct WeChatFocusedTargetPolicy {
         const std::optional<QString>& identifier);
 };
 
-// Where a segment that correction learning watches lies after the field's length changed.
-struct CorrectionTargetSegmentContinuityWitness {
-    bool isWholeField = false;
-    qint64 originalCharacterCount = 0;
-    AccessibilityRange envelopeRange;
-};
-
-struct CorrectionTargetSegmentRangePolicy {
-    static std::optional<AccessibilityRange> currentEnvelopeRange(
-        const CorrectionTargetSegmentContinuityWitness& witness, qint64 currentCharacterCount);
-};
-
 } // namespace venkal

@@ -13,10 +13,7 @@ namespace {
 
 void endPassivePasteWitness(const TextInjectorPassivePasteWitness& witness)
 {
-    if (witness.tap)
-        witness.tap->invalidate();
-    if (witness.invalidateLease)
-        witness.invalidateLease();
+    witness.end();
 }
 
 template <class Map> void boundDiagnosticMap(Map& map, const QUuid& requestID)
@@ -27,19 +24,6 @@ template <class Map> void boundDiagnosticMap(Map& map, const QUuid& requestID)
 }
 
 } // namespace
-
-PassivePasteWitnessTap::~PassivePasteWitnessTap() = default;
-
-void ConfirmedWritebackRangeSeedStore::removeAndInvalidate(const QUuid& requestID)
-{
-    const auto found = seeds.constFind(requestID);
-    if (found == seeds.constEnd())
-        return;
-    const ConfirmedWritebackRangeSeed seed = *found;
-    seeds.erase(found);
-    if (seed.invalidate)
-        seed.invalidate();
-}
 
 TextInjector::TextInjector(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))

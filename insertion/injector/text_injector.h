@@ -7,6 +7,8 @@
 #include "insertion/injector/voice_source_context_snapshot.h"
 #include "insertion/injector/system_paste_focus_capture.h"
 #include "insertion/injector/text_injector_request_records.h"
+#include "insertion/observation/correction_observation_target_lease.h"
+#include "platform/access/accessibility_observers.h"
 #include "insertion/writeback/identity/commit_validation.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
 #include "insertion/writeback/outcome/write_plan.h"
@@ -25,6 +27,8 @@
 namespace venkal {
 
 class AccessibilityClient;
+class InputSourceProbe;
+class TextInjectorCorrectionObservationLease;
 struct CorrectionObservationRuntimeTargetCapability;
 enum class CurrentFrontmostPasteReceiverLineageProfile;
 class FocusTargetSearch;
@@ -53,6 +57,12 @@ struct TextInjectorDependencies {
     // focus back when one of our panels holds it. Empty: no, and nothing to give back.
     std::function<bool(TextInjector&, const FocusedExternalTarget&, const TargetToken&)> selectedTextAXWriteTargetAvailable;
     std::function<bool(TextInjector&)> releaseVenkalKeyFocusIfPossible;
+    // Correction observation's notifications and the selected input source kind; without
+    // observers no lease is made, without a probe the kind is unknown.
+    std::shared_ptr<AccessibilityObservers> accessibilityObservers;
+    std::shared_ptr<InputSourceProbe> inputSourceProbe;
+    // The plain-layout observation switch; empty: on.
+    std::function<bool()> plainLayoutObservation;
 };
 
 // The writer into other applications, and the keeper of what one writeback request has
@@ -62,7 +72,7 @@ struct TextInjectorDependencies {
 // The application's instance lives on the GUI thread. The two recording-start captures each
 // own an instance of their own, made with a shorter messaging time-out, used only on their
 // worker thread: they never touch the per-request records of the application's instance.
-class TextInjector {
+class TextInjector : public CorrectionObservationTargetLeaseProviding {
 public:
     using Dependencies = TextInjectorDependencies;
 
@@ -73,7 +83,7 @@ public:
     static constexpr int diagnosticRecordLimit = 8;
 
     explicit TextInjector(Dependencies dependencies);
-    ~TextInjector();
+    ~TextInjector() override;
     TextInjector(const TextInjector&) = delete;
     TextInjector& operator=(const TextInjector&) = delete;
 
@@ -183,6 +193,36 @@ public:
     // narrows the observation deadline for the check; an answer after it is discarded.
     std::optional<FocusedExternalTarget> correctionObservationTarget(
         const CorrectionObservationRuntimeTargetCapability& capability, ExpressionFocusObservationBudget budget);
+    // Correction observation: every read bounded by the budget (narrowed by a running one)
+    // and the messaging time-out, its answer discarded once the deadline passed.
+    static constexpr qint64 correctionObservationTextLimit = 4096;
+    static constexpr quint64 correctionObservationLeaseNanoseconds = 20'000'000'000ULL;
+    std::optional<qint64> correctionObservationCharacterCount(const AccessibilityElement& element, ExpressionFocusObservationBudget budget);
+    // Only the range is read ("AXStringForRange"), cut to the field's length; at most 4096 units.
+    std::optional<QString> boundedCorrectionObservationString(
+        const AccessibilityElement& element, AccessibilityRange requestedRange, ExpressionFocusObservationBudget budget);
+    // The identity of a written field that later reads must find again: only for an
+    // editable, ordinary field of the token's process, window and surface.
+    std::optional<CorrectionObservationRuntimeTargetCapability> correctionObservationRuntimeCapability(
+        const FocusedExternalTarget& target, const TargetToken& token);
+    struct BoundedReadCapability {
+        CorrectionObservationRuntimeTargetCapability runtimeTarget;
+        std::shared_ptr<TextInjectorCorrectionObservationReadCapability> read;
+    };
+    // Made by the writer just before its effect, within `build`; reads stop at `lifetime`.
+    std::optional<BoundedReadCapability> makeBoundedReadCapability(const FocusedExternalTarget& target, const TargetToken& token,
+        const QString& insertedText, ExpressionFocusObservationBudget build, ExpressionFocusObservationBudget lifetime,
+        const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization);
+    // The lease role: the request's seed taken out of the store and turned into a lease (or
+    // the lease its witness registered before the chord).
+    std::shared_ptr<CorrectionObservationTargetLease> makeCorrectionObservationLease(const WritePlan& plan) override;
+    bool permitsPrivateRead(const QUuid& requestID) const override;
+    // A lease on the seed's field, its registrations bounded by the budget; nothing when a
+    // required registration fails or the desktop cannot observe the process.
+    std::shared_ptr<TextInjectorCorrectionObservationLease> makeCorrectionObservationLease(
+        const ConfirmedWritebackRangeSeed& seed, ExpressionFocusObservationBudget budget);
+    CorrectionCompositionState correctionObservationCompositionState(const AccessibilityElement& element, ExpressionFocusObservationBudget budget);
+
     // The plan's target after its effect was issued, as the confirmation observers see it;
     // nothing once the user clicked after the selection a replacement was meant for.
     std::optional<FocusedExternalTarget> resolveExpressionPostEffectTarget(const WritePlan& plan);
@@ -199,6 +239,8 @@ private:
     std::unique_ptr<FocusTargetSearch> m_search;
     TextInjectorRequestRecords m_records;
     quint64 m_observationGeneration = 0;
+    // Held weakly by everything correction observation keeps beyond a call.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace venkal

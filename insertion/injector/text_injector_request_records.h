@@ -1,6 +1,8 @@
 #pragma once
 
 #include "insertion/focus/focused_external_target.h"
+#include "insertion/injector/confirmed_writeback_range_seed_store.h"
+#include "insertion/injector/text_injector_passive_paste_witness.h"
 #include "insertion/focus/interaction_anchor_snapshot.h"
 #include "insertion/injector/native_paste_writer_diagnostics.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
@@ -50,35 +52,6 @@ struct ExpressionWritebackStartSelectionState {
     std::optional<ExternalFocusSnapshot> selectionSnapshot;
 
     bool operator==(const ExpressionWritebackStartSelectionState&) const = default;
-};
-
-// The input tap that watches a pasted write for the user's later corrections. Ending it must
-// be safe from any thread and more than once: the implementation guards it with its own lock.
-class PassivePasteWitnessTap {
-public:
-    virtual ~PassivePasteWitnessTap();
-    virtual void invalidate() = 0;
-};
-
-// The observer of one pasted write: its tap and the lease of the correction learning it feeds.
-struct TextInjectorPassivePasteWitness {
-    quint64 authorizationGeneration = 0;
-    std::shared_ptr<PassivePasteWitnessTap> tap;
-    // Invalidates the correction-learning lease the witness holds; may be empty.
-    std::function<void()> invalidateLease;
-};
-
-// A confirmed write range that correction learning may read later. Removing it from the store
-// always invalidates it (its prepared lease, or its read capability when it has none).
-struct ConfirmedWritebackRangeSeed {
-    std::function<void()> invalidate;
-};
-
-struct ConfirmedWritebackRangeSeedStore {
-    QHash<QUuid, ConfirmedWritebackRangeSeed> seeds;
-
-    // Removes the request's seed and invalidates it.
-    void removeAndInvalidate(const QUuid& requestID);
 };
 
 // Everything the injector keeps per writeback request, keyed by the request ID (the

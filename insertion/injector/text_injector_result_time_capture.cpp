@@ -175,16 +175,11 @@ std::optional<QString> TextInjector::boundedCorrectionObservationText(const Acce
     return text;
 }
 
-std::optional<QString> TextInjector::parameterizedString(const QString&, AccessibilityRange range, const AccessibilityElement& element)
+std::optional<QString> TextInjector::parameterizedString(const QString& attribute, AccessibilityRange range, const AccessibilityElement& element)
 {
-    // The desktop bus answers a ranged text read only through the element's whole text, so
-    // the value is read (one message) and cut; a value longer than the limit is refused.
-    if (range.location < 0 || range.length < 0)
+    if (attribute != QLatin1String("AXStringForRange") || range.location < 0 || range.length < 0)
         return std::nullopt;
-    const std::optional<QString> value = m_reader->stringAttribute(QStringLiteral("AXValue"), element);
-    if (!value || range.location + range.length > value->size())
-        return std::nullopt;
-    return value->mid(range.location, range.length);
+    return m_reader->stringForRange(range, element);
 }
 
 std::optional<FocusedExternalTarget> TextInjector::correctionObservationTarget(

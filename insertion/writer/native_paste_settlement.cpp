@@ -282,33 +282,48 @@ ConfirmationTargetIdentityResult TextWriteCore::finalObserverIdentity(
 }
 
 QCoro::Task<WriteConfirmationObservation> TextWriteCore::observeStrongExpressionNativePasteConfirmation(WritePlan plan,
-    FocusedExternalTarget target, std::function<std::optional<QString>()> readBack, MonotonicConfirmationBudget budget)
+    FocusedExternalTarget target, CorrectionObservationRuntimeTargetCapability runtimeTarget,
+    std::shared_ptr<TextInjectorCorrectionObservationReadCapability> readCapability, MonotonicConfirmationBudget budget)
 {
     TextInjector& injector = *m_dependencies.injector;
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<quint64> positiveAt;
-    bool found = false;
+    std::optional<CorrectionTargetAnchor> anchor;
+    const auto pastDeadline = [&] { return injector.uptimeNanoseconds() > budget.deadlineUptimeNanoseconds; };
     bool keepPolling = injector.uptimeNanoseconds() < budget.deadlineUptimeNanoseconds
         && budget.deadlineUptimeNanoseconds - injector.uptimeNanoseconds() >= kObserverReserveNanoseconds;
     while (keepPolling) {
-        if (!found && injector.uptimeNanoseconds() <= budget.deadlineUptimeNanoseconds && readBack) {
-            const std::optional<QString> text = readBack();
-            if (injector.uptimeNanoseconds() <= budget.deadlineUptimeNanoseconds && text && text->contains(plan.resultText)) {
-                found = true;
+        // A revoked or stale authorization: no observation, and the field's identity was not in question.
+        if (!readCapability || !readCapability->isUsable()) {
+            if (readCapability)
+                readCapability->invalidate();
+            co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::matched };
+        }
+        if (!anchor && !pastDeadline()) {
+            std::optional<ExpressionFocusObservationBudget>& active = injector.activeExpressionFocusObservationBudget();
+            const std::optional<ExpressionFocusObservationBudget> saved = active;
+            active = ExpressionFocusObservationBudget { budget.deadlineUptimeNanoseconds };
+            std::optional<CorrectionTargetAnchor> armed = readCapability->arm(plan.resultText);
+            active = saved;
+            if (armed && !pastDeadline()) {
+                anchor = std::move(armed);
                 positiveAt = injector.uptimeNanoseconds();
             }
         }
-        if (found) {
-            const std::optional<ConfirmationTargetIdentityResult> identity = postEffectIdentity(plan, target, budget);
-            if (identity == ConfirmationTargetIdentityResult::matched)
-                co_return WriteConfirmationObservation { true, positiveAt, ConfirmationTargetIdentityResult::matched };
+        if (anchor && postEffectIdentity(plan, target, budget) == ConfirmationTargetIdentityResult::matched) {
+            const ConfirmedWritebackRangeSeed seed { plan.requestID, plan.targetToken, plan.resultText, *anchor, runtimeTarget, readCapability, nullptr };
+            const bool stored = injector.requestRecords().confirmedWritebackRangeSeedStore.put(seed);
+            co_return WriteConfirmationObservation { stored, stored ? positiveAt : std::nullopt, ConfirmationTargetIdentityResult::matched };
         }
         auto pausing = observerPause(budget, keepPolling);
         co_await pausing;
         if (!*alive)
             co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::budgetExhausted };
     }
-    co_return WriteConfirmationObservation { found, found ? positiveAt : std::nullopt, finalObserverIdentity(plan, target, budget) };
+    const ConfirmationTargetIdentityResult identity = finalObserverIdentity(plan, target, budget);
+    if (readCapability)
+        readCapability->invalidate();
+    co_return WriteConfirmationObservation { anchor.has_value(), anchor ? positiveAt : std::nullopt, identity };
 }
 
 QCoro::Task<WriteConfirmationObservation> TextWriteCore::observePassivePasteWitnessConfirmation(
@@ -317,22 +332,22 @@ QCoro::Task<WriteConfirmationObservation> TextWriteCore::observePassivePasteWitn
     TextInjector& injector = *m_dependencies.injector;
     const std::shared_ptr<bool> alive = m_alive;
     const QUuid requestID = plan.requestID;
-    const auto tapOf = [&]() -> std::shared_ptr<PassivePasteInputTap> {
-        const auto found = injector.requestRecords().passivePasteWitnesses.constFind(requestID);
-        if (found == injector.requestRecords().passivePasteWitnesses.constEnd())
-            return nullptr;
-        return std::dynamic_pointer_cast<PassivePasteInputTap>(found->tap);
+    const auto witnessOf = [&]() -> TextInjectorPassivePasteWitness* {
+        const auto found = injector.requestRecords().passivePasteWitnesses.find(requestID);
+        return found == injector.requestRecords().passivePasteWitnesses.end() ? nullptr : &*found;
     };
+    const auto pastDeadline = [&] { return injector.uptimeNanoseconds() > budget.deadlineUptimeNanoseconds; };
     bool keepPolling = injector.uptimeNanoseconds() < budget.deadlineUptimeNanoseconds
         && budget.deadlineUptimeNanoseconds - injector.uptimeNanoseconds() >= kObserverReserveNanoseconds;
     while (keepPolling) {
-        const std::shared_ptr<PassivePasteInputTap> tap = tapOf();
-        // Anything but our own chord reached the desktop, or input may have gone unseen.
-        if (!tap || !tap->permitsConfirmation()) {
+        // Anything but our own chord reached the desktop, input may have gone unseen, the
+        // authorization ended, or the field is composing.
+        const TextInjectorPassivePasteWitness* witness = witnessOf();
+        if (!witness || !witness->permitsConfirmation()) {
             injector.discardPassivePasteWitness(requestID);
             co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::matched };
         }
-        if (injector.uptimeNanoseconds() > budget.deadlineUptimeNanoseconds) {
+        if (pastDeadline()) {
             injector.discardPassivePasteWitness(requestID);
             co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::budgetExhausted };
         }
@@ -341,9 +356,23 @@ QCoro::Task<WriteConfirmationObservation> TextWriteCore::observePassivePasteWitn
             injector.discardPassivePasteWitness(requestID);
             co_return WriteConfirmationObservation { false, std::nullopt, identity.value_or(ConfirmationTargetIdentityResult::mismatched) };
         }
-        // The witness's read-back of its anchor comes with correction learning's read
-        // capability; without one the witness can vouch for the input but not the text, so the
-        // loop runs to its final identity check.
+        // The pasted text read back exactly where the witness expected it, armed anew each pass.
+        if (TextInjectorPassivePasteWitness* current = witnessOf(); current && current->readCapability && !pastDeadline()) {
+            std::optional<ExpressionFocusObservationBudget>& active = injector.activeExpressionFocusObservationBudget();
+            const std::optional<ExpressionFocusObservationBudget> saved = active;
+            active = ExpressionFocusObservationBudget { budget.deadlineUptimeNanoseconds };
+            const std::optional<CorrectionTargetAnchor> armed = current->readCapability->arm(plan.resultText);
+            active = saved;
+            if (armed && !pastDeadline() && current->anchor && *armed == *current->anchor) {
+                if (const std::optional<ConfirmedWritebackRangeSeed> seed = current->transferSeed(plan)) {
+                    // Transferred, not discarded: its lease and capability travel with the seed.
+                    injector.requestRecords().passivePasteWitnesses.remove(requestID);
+                    if (injector.requestRecords().confirmedWritebackRangeSeedStore.put(*seed))
+                        co_return WriteConfirmationObservation { true, injector.uptimeNanoseconds(), ConfirmationTargetIdentityResult::matched };
+                    co_return WriteConfirmationObservation { false, std::nullopt, ConfirmationTargetIdentityResult::matched };
+                }
+            }
+        }
         auto pausing = observerPause(budget, keepPolling);
         co_await pausing;
         if (!*alive)

@@ -4,6 +4,7 @@
 #include "insertion/focus/target_identity_tokens.h"
 #include "insertion/focus/write_policies.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/injector/text_injector_correction_observation_lease.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
@@ -141,7 +142,7 @@ QCoro::Task<void> TextWriteCore::waitUntilUptime(quint64 uptimeNanoseconds)
 }
 
 QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(const WritePlan& plan,
-    std::shared_ptr<WriteAttemptGate> gate, std::shared_ptr<CorrectionObservationAuthorizationToken>,
+    std::shared_ptr<WriteAttemptGate> gate, std::shared_ptr<CorrectionObservationAuthorizationToken> correctionObservationAuthorization,
     InputTransportTransactionCoordinator::Lease lease)
 {
     const WritePlan planCopy = plan;
@@ -244,6 +245,18 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     }
     records.expressionNativePasteDispatchModes.insert(requestID, ExpressionNativePasteDispatchMode::cghidEventTap);
 
+    // The passive witness of the paste, while the field is the one just checked: what reads
+    // the text back afterwards, where the text is expected, and the lease on the field,
+    // registered before the chord so that nothing from the paste on goes unseen. Without one
+    // the paste goes on as it would.
+    if (correctionObservationAuthorization && !correctionObservationAuthorization->isRevoked()
+        && !records.passivePasteWitnesses.contains(requestID)) {
+        if (std::optional<TextInjectorPassivePasteWitness> witness = preparePassivePasteWitness(planCopy, *initial, correctionObservationAuthorization)) {
+            records.passivePasteWitnesses.insert(requestID, *witness);
+            activation = WriteObserverActivationState::prepared();
+        }
+    }
+
     // The user's own modifiers first, or the target sees Shift+Ctrl+V.
     {
         std::function<quint64()> flags = m_dependencies.heldModifierFlags;
@@ -316,10 +329,10 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         TextInjectorPassivePasteWitness& witness = records.passivePasteWitnesses[requestID];
         const qint64 tag = pasteInputFenceTag();
         const WritebackEffectKey effectKey { requestID, witness.authorizationGeneration };
-        std::shared_ptr<PassivePasteInputTap> tap
-            = m_dependencies.makeInputTap ? m_dependencies.makeInputTap(effectKey, tag, *pasteKey) : nullptr;
-        if (tap) {
-            witness.tap = tap;
+        const bool bound = witness.bindInputFence([&]() -> std::shared_ptr<PassivePasteWitnessTap> {
+            return m_dependencies.makeInputTap ? m_dependencies.makeInputTap(effectKey, tag, *pasteKey) : nullptr;
+        });
+        if (bound) {
             fenceBound = true;
             capability = CapabilityDescriptor { InputCapabilityClass::systemPasteObservable, WriteStrategy::nativePaste,
                 ConfirmationPolicy::strongExpectedDelta, planCopy.capability.requiredCommitEvidence, WeakQualificationMetadata {} };
@@ -598,6 +611,54 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     storeNativePasteRecord(planCopy, accepted, std::nullopt, false, std::nullopt, identity == ConfirmationTargetIdentityResult::matched,
         negativesFor(identity), DeliveryClipboardDisposition::unknown, identity);
     co_return receipt(accepted);
+}
+
+std::optional<TextInjectorPassivePasteWitness> TextWriteCore::preparePassivePasteWitness(const WritePlan& plan,
+    const FocusedExternalTarget& target, const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization)
+{
+    TextInjector& injector = *m_dependencies.injector;
+    const quint64 limit = pasteWriterPhaseLimit(plan);
+    const quint64 now = injector.uptimeNanoseconds();
+    // The correction read's window: what is left before the limit less the 80 ms the chord
+    // keeps, at most 20 ms for the reads and as long again for the registrations. The
+    // clipboard is read meanwhile on its worker, and takes longer.
+    if (now >= limit || (limit - now) / kPasteMillisecond <= 80)
+        return std::nullopt;
+    const quint64 window = std::min<quint64>((limit - now) / kPasteMillisecond - 80, 20) * kPasteMillisecond;
+    const quint64 buildDeadline = now + window;
+    const quint64 lifetime = saturatingUptimeSum(buildDeadline, TextInjector::correctionObservationLeaseNanoseconds);
+    std::optional<ExpressionFocusObservationBudget>& active = injector.activeExpressionFocusObservationBudget();
+    const std::optional<ExpressionFocusObservationBudget> saved = active;
+    active = ExpressionFocusObservationBudget { buildDeadline };
+    std::optional<TextInjector::BoundedReadCapability> made
+        = injector.makeBoundedReadCapability(target, plan.targetToken, plan.resultText, { buildDeadline }, { lifetime }, authorization);
+    active = saved;
+    if (!made || !made->read->expectedInsertionRange || injector.uptimeNanoseconds() >= buildDeadline) {
+        if (made)
+            made->read->invalidate();
+        return std::nullopt;
+    }
+    const CorrectionTargetAnchor anchor { *made->read->expectedInsertionRange, plan.resultText };
+    const ConfirmedWritebackRangeSeed expected { plan.requestID, plan.targetToken, plan.resultText, anchor, made->runtimeTarget, made->read, nullptr };
+    const quint64 leaseDeadline = std::min(saturatingUptimeSum(injector.uptimeNanoseconds(), window), limit);
+    active = ExpressionFocusObservationBudget { leaseDeadline };
+    std::shared_ptr<TextInjectorCorrectionObservationLease> lease = injector.makeCorrectionObservationLease(expected, { lifetime });
+    active = saved;
+    if (!lease || injector.uptimeNanoseconds() >= leaseDeadline) {
+        if (lease)
+            lease->invalidate();
+        made->read->invalidate();
+        return std::nullopt;
+    }
+    TextInjectorPassivePasteWitness witness;
+    witness.requestID = plan.requestID;
+    witness.authorizationGeneration = authorization->generation();
+    witness.runtimeTarget = made->runtimeTarget;
+    witness.readCapability = made->read;
+    witness.anchor = anchor;
+    witness.lease = lease;
+    witness.authorization = authorization;
+    return witness;
 }
 
 bool TextWriteCore::expressionTargetStillMatches(const WritePlan& plan, bool allowingExpectedContentChange)

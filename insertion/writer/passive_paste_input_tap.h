@@ -49,7 +49,7 @@ public:
 
     // The fence holds exactly our own pair, the tap is live, and (over a stream) every event
     // the server made until now has been seen.
-    bool permitsConfirmation();
+    bool permitsConfirmation() override;
     void invalidate() override;
 
     SyntheticPasteInputFence fence() const;

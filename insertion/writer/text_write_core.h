@@ -2,6 +2,7 @@
 
 #include "insertion/focus/focused_external_target.h"
 #include "insertion/injector/native_paste_writer_diagnostics.h"
+#include "insertion/injector/text_injector_passive_paste_witness.h"
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writer/expression_writeback_execution_record.h"
@@ -20,7 +21,6 @@ class PassivePasteInputTap;
 class SyntheticKeyboard;
 class SystemPasteboard;
 class TextInjector;
-struct TextInjectorPassivePasteWitness;
 struct WritebackEffectKey;
 
 // The confirmation window of one observation on the monotonic uptime clock; past it means the
@@ -124,8 +124,15 @@ public:
     // The confirmation observers of a paste and their shared identity check.
     QCoro::Task<WriteConfirmationObservation> observePassivePasteWitnessConfirmation(
         WritePlan plan, FocusedExternalTarget target, MonotonicConfirmationBudget budget);
-    QCoro::Task<WriteConfirmationObservation> observeStrongExpressionNativePasteConfirmation(WritePlan plan,
-        FocusedExternalTarget target, std::function<std::optional<QString>()> readBack, MonotonicConfirmationBudget budget);
+    // Arms the capability on the plan's text and, with the field still the same, stores the
+    // confirmed range seed; the capability is invalidated on every other way out.
+    QCoro::Task<WriteConfirmationObservation> observeStrongExpressionNativePasteConfirmation(WritePlan plan, FocusedExternalTarget target,
+        CorrectionObservationRuntimeTargetCapability runtimeTarget,
+        std::shared_ptr<TextInjectorCorrectionObservationReadCapability> readCapability, MonotonicConfirmationBudget budget);
+    // The passive witness of a paste, made before the chord while the field is `target`;
+    // nothing when it cannot be made within the writer's phase.
+    std::optional<TextInjectorPassivePasteWitness> preparePassivePasteWitness(const WritePlan& plan, const FocusedExternalTarget& target,
+        const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization);
     WriteConfirmationObservation observeNotificationBoundExpressionNativePasteConfirmation(
         const WritePlan& plan, const FocusedExternalTarget& target, MonotonicConfirmationBudget budget);
     ConfirmationTargetIdentityResult confirmationTargetStillMatches(

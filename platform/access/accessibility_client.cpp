@@ -16,4 +16,10 @@ AccessibilityReply AccessibilityClient::processIdentifier(const AccessibilityEle
     return AccessibilityReply::unsupported();
 }
 
+AccessibilityReply AccessibilityClient::copyParameterizedAttributeValue(
+    const AccessibilityElement&, const QString&, const AccessibilityValue&, Timeout)
+{
+    return AccessibilityReply::unsupported();
+}
+
 } // namespace venkal

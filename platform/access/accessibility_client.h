@@ -58,6 +58,11 @@ public:
     // The process that owns the element (a qint64); a client that cannot tell answers
     // unsupported.
     virtual AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout);
+    // A parameterized attribute: "AXStringForRange" with an AccessibilityRange gives the text
+    // of that range alone (a string), never more of the element's text than the range. A
+    // client without it answers unsupported.
+    virtual AccessibilityReply copyParameterizedAttributeValue(
+        const AccessibilityElement& element, const QString& attribute, const AccessibilityValue& parameter, Timeout timeout);
 
     // Opens a read memo for the calling thread (see AccessibilityReadMemo); memos opened
     // inside one another share the outermost one. A client that keeps nothing answers null,

@@ -112,6 +112,23 @@ AccessibilityReply ScriptedAccessibilityClient::copyAttributeValue(
     return lookup(element, attribute);
 }
 
+AccessibilityReply ScriptedAccessibilityClient::copyParameterizedAttributeValue(
+    const AccessibilityElement& element, const QString& attribute, const AccessibilityValue& parameter, Timeout timeout)
+{
+    if (!record(MessageKind::parameterized, element, attribute, timeout))
+        return AccessibilityReply::failed();
+    const AccessibilityRange* range = parameter.get<AccessibilityRange>();
+    if (attribute != QLatin1String("AXStringForRange") || !range)
+        return AccessibilityReply::unsupported();
+    const AccessibilityReply value = lookup(element, QStringLiteral("AXValue"));
+    const QString* text = value.succeeded() ? value.value.get<QString>() : nullptr;
+    if (!text)
+        return value.succeeded() ? AccessibilityReply::failed() : value;
+    if (range->location < 0 || range->length < 0 || range->location + range->length > text->size())
+        return AccessibilityReply::failed();
+    return AccessibilityReply::of(text->mid(range->location, range->length));
+}
+
 AccessibilityReply ScriptedAccessibilityClient::attributeValueCount(
     const AccessibilityElement& element, const QString& attribute, Timeout timeout)
 {

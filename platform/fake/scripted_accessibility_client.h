@@ -16,7 +16,7 @@ namespace venkal {
 // answer, outside the lock, so a test can let time pass or change the tree mid-read.
 class ScriptedAccessibilityClient final : public AccessibilityClient {
 public:
-    enum class MessageKind { copyValue, count, copyValues, settable, setValue, names, elementAtPosition, application, process };
+    enum class MessageKind { copyValue, count, copyValues, settable, setValue, names, elementAtPosition, application, process, parameterized };
     struct SentMessage {
         MessageKind kind = MessageKind::copyValue;
         AccessibilityElement element;
@@ -58,6 +58,9 @@ public:
         const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
     AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
+    // "AXStringForRange": the range of the element's scripted "AXValue" (failed past its end).
+    AccessibilityReply copyParameterizedAttributeValue(const AccessibilityElement& element, const QString& attribute,
+        const AccessibilityValue& parameter, Timeout timeout) override;
 
 private:
     bool record(MessageKind kind, const AccessibilityElement& element, const QString& attribute, Timeout timeout);

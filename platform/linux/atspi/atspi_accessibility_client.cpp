@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <thread>
 
@@ -167,6 +168,7 @@ bool atspiMemoizable(const QString& interface, const QString& method, const QLis
         static const QSet<QString> properties { QStringLiteral("org.a11y.atspi.Accessible.Name"),
             QStringLiteral("org.a11y.atspi.Accessible.Description"), QStringLiteral("org.a11y.atspi.Accessible.AccessibleId"),
             QStringLiteral("org.a11y.atspi.Accessible.Parent"), QStringLiteral("org.a11y.atspi.Text.CaretOffset"),
+            QStringLiteral("org.a11y.atspi.Text.CharacterCount"),
             QStringLiteral("org.a11y.atspi.Value.CurrentValue") };
         return properties.contains(arguments[0].toString() + QLatin1Char('.') + arguments[1].toString());
     }
@@ -718,6 +720,28 @@ AccessibilityReply AtspiAccessibilityClient::readTextAttribute(
     // The text of a password field is never read, whatever its toolkit would give.
     if (AtspiRoleTable::isSecureTextRole(*role))
         return AccessibilityReply::noValue();
+    // A toolkit that counts UTF-16 units answers the length and the selection without its
+    // text: nothing of the field's value crosses the bus for them.
+    const bool lengthOrSelection = attribute == QLatin1String("AXNumberOfCharacters") || attribute == QLatin1String("AXSelectedTextRange");
+    if (lengthOrSelection && countsUtf16Units(call, element)) {
+        const auto count = call.property(element, kAtspiText, QStringLiteral("CharacterCount"));
+        if (!count.ok())
+            return AccessibilityReply::failed();
+        const qint64 length = count.first().toLongLong();
+        if (length < 0)
+            return AccessibilityReply::failed();
+        if (attribute == QLatin1String("AXNumberOfCharacters"))
+            return AccessibilityReply::of(length);
+        const auto selections = call.selections(element, true);
+        if (!selections)
+            return AccessibilityReply::failed();
+        if (selections->empty())
+            return AccessibilityReply::noValue();
+        const auto [start, end] = selections->front();
+        const qint64 from = std::clamp<qint64>(std::min(start, end), 0, length);
+        const qint64 to = std::clamp<qint64>(std::max(start, end), 0, length);
+        return AccessibilityReply::of(AccessibilityRange { from, to - from });
+    }
     call.prefetchTextAndSelection(element);
     const auto text = call.text(element);
     if (!text)
@@ -983,6 +1007,41 @@ AccessibilityReply AtspiAccessibilityClient::processIdentifier(const Accessibili
     AtspiBusCall call = startCall(timeout);
     const std::optional<qint64> owner = processOfBusName(call, element.busName);
     return owner ? AccessibilityReply::of(*owner) : AccessibilityReply::failed();
+}
+
+AccessibilityReply AtspiAccessibilityClient::copyParameterizedAttributeValue(
+    const AccessibilityElement& element, const QString& attribute, const AccessibilityValue& parameter, Timeout timeout)
+{
+    if ((timeout && timeout->count() <= 0) || element.isNull() || element.isSystemWide() || AtspiPopupStandIn::isStandIn(element))
+        return AccessibilityReply::failed();
+    const AccessibilityRange* range = parameter.get<AccessibilityRange>();
+    if (attribute != QLatin1String("AXStringForRange") || !range)
+        return AccessibilityReply::unsupported();
+    if (range->location < 0 || range->length < 0 || range->location > std::numeric_limits<int>::max() - range->length)
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    const auto names = interfaces(call, element);
+    if (!names)
+        return AccessibilityReply::failed();
+    if (!names->contains(kAtspiText))
+        return AccessibilityReply::unsupported();
+    const auto role = call.role(element);
+    if (!role)
+        return AccessibilityReply::failed();
+    if (AtspiRoleTable::isSecureTextRole(*role))
+        return AccessibilityReply::noValue();
+    // Only the range is asked for. A toolkit that counts code points is asked the same
+    // offsets: they name the same text exactly when no character before or in the range lies
+    // outside the Basic Multilingual Plane. One inside the range shows as a longer answer and
+    // is refused; one before it moves the range, which the caller's comparison refuses.
+    const qint64 end = range->location + range->length;
+    const auto answer = call.call(element, kAtspiText, QStringLiteral("GetText"), { int(range->location), int(end) });
+    if (!answer.ok() || answer.first().metaType().id() != QMetaType::QString)
+        return AccessibilityReply::failed();
+    const QString text = answer.first().toString();
+    if (text.size() != range->length)
+        return AccessibilityReply::failed();
+    return AccessibilityReply::of(text);
 }
 
 AccessibilityReply AtspiAccessibilityClient::attributeValueCount(

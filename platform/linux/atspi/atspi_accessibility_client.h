@@ -84,6 +84,9 @@ public:
         const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
     AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
+    // "AXStringForRange": the Text interface's text between the range's offsets, nothing more.
+    AccessibilityReply copyParameterizedAttributeValue(const AccessibilityElement& element, const QString& attribute,
+        const AccessibilityValue& parameter, Timeout timeout) override;
     // Within the memo, an element's role, states, text, selection, extents, names and parent
     // are asked once; children lists are asked every time.
     std::unique_ptr<AccessibilityReadMemo> openReadMemo() override;

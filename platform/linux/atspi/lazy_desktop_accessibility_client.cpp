@@ -162,6 +162,21 @@ AccessibilityReply LazyDesktopAccessibilityClient::processIdentifier(const Acces
     return client ? client->processIdentifier(element, timeout) : AccessibilityReply::failed();
 }
 
+AccessibilityReply LazyDesktopAccessibilityClient::copyParameterizedAttributeValue(
+    const AccessibilityElement& element, const QString& attribute, const AccessibilityValue& parameter, Timeout timeout)
+{
+    const auto client = connected();
+    return client ? client->copyParameterizedAttributeValue(element, attribute, parameter, timeout) : AccessibilityReply::failed();
+}
+
+std::optional<QDBusConnection> LazyDesktopAccessibilityClient::accessibilityBus() const
+{
+    const auto client = std::dynamic_pointer_cast<AtspiAccessibilityClient>(current());
+    if (!client)
+        return std::nullopt;
+    return client->bus();
+}
+
 std::unique_ptr<AccessibilityReadMemo> LazyDesktopAccessibilityClient::openReadMemo()
 {
     const auto client = current();

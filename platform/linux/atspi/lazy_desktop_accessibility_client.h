@@ -3,6 +3,7 @@
 #include "platform/access/accessibility_client.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +44,10 @@ public:
     AccessibilityReply elementAtPosition(const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
     AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
+    AccessibilityReply copyParameterizedAttributeValue(const AccessibilityElement& element, const QString& attribute,
+        const AccessibilityValue& parameter, Timeout timeout) override;
+    // The joined client's accessibility bus; nothing before the bus is joined.
+    std::optional<QDBusConnection> accessibilityBus() const;
     // The joined client's memo; none before the bus is joined.
     std::unique_ptr<AccessibilityReadMemo> openReadMemo() override;
 

@@ -1,5 +1,6 @@
 #include "insertion/focus/text_injector_configuration.h"
 #include "insertion/focus/write_policies.h"
+#include "insertion/injector/correction_target_segment_range_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,7 @@ struct InjectorRecordsHarness {
 // Counts how often it is ended, as the real tap's lock would make idempotent.
 class CountingWitnessTap final : public PassivePasteWitnessTap {
 public:
+    bool permitsConfirmation() override { return true; }
     void invalidate() override { ++invalidations; }
     std::atomic<int> invalidations = 0;
 };
@@ -74,19 +75,21 @@ TEST(TextInjectorRecordsTest, PrepareStoresOrClearsTheAnchorAndResetsTheCoreReco
     anchor.appPID = 77;
     records.expressionWritebackTargets[request].insert(WritebackSurfaceToken { QStringLiteral("ax:1") }, FocusedExternalTarget {});
     records.expressionNativePasteDispatchModes.insert(request, ExpressionNativePasteDispatchMode::cghidEventTap);
-    int seedInvalidations = 0;
-    records.confirmedWritebackRangeSeedStore.seeds.insert(request, ConfirmedWritebackRangeSeed { [&] { ++seedInvalidations; } });
+    ConfirmedWritebackRangeSeed seed;
+    seed.requestID = request;
+    seed.readCapability = std::make_shared<TextInjectorCorrectionObservationReadCapability>();
+    records.confirmedWritebackRangeSeedStore.seeds.insert(request, seed);
 
     h.injector.prepareExpressionWriteback(request, anchor);
     EXPECT_EQ(records.expressionWritebackAnchors.value(request).appPID, 77);
     EXPECT_FALSE(records.expressionWritebackTargets.contains(request));
     EXPECT_FALSE(records.expressionNativePasteDispatchModes.contains(request));
-    EXPECT_EQ(seedInvalidations, 1);
+    EXPECT_FALSE(records.confirmedWritebackRangeSeedStore.seeds.contains(request));
+    EXPECT_TRUE(seed.readCapability->isInvalidated) << "a dropped seed can never read again";
 
     // Result-time delivery passes no anchor: the one of an earlier prepare must not survive.
     h.injector.prepareExpressionWriteback(request, std::nullopt);
     EXPECT_FALSE(records.expressionWritebackAnchors.contains(request));
-    EXPECT_EQ(seedInvalidations, 1);
 }
 
 TEST(TextInjectorRecordsTest, PrewarmInvalidationOnlyMovesForwardAndDropsThePendingCapture)
@@ -111,8 +114,12 @@ TEST(TextInjectorRecordsTest, AWitnessIsEndedAtMostOnceWhateverEndsIt)
     auto& witnesses = h.injector.requestRecords().passivePasteWitnesses;
     const QUuid request = QUuid::createUuid();
     auto tap = std::make_shared<CountingWitnessTap>();
-    int leaseInvalidations = 0;
-    witnesses.insert(request, TextInjectorPassivePasteWitness { 5, tap, [&] { ++leaseInvalidations; } });
+    TextInjectorPassivePasteWitness witness;
+    witness.requestID = request;
+    witness.authorizationGeneration = 5;
+    witness.tap = tap;
+    witness.readCapability = std::make_shared<TextInjectorCorrectionObservationReadCapability>();
+    witnesses.insert(request, witness);
 
     h.injector.revokePassivePasteWitness(request, 4);
     EXPECT_TRUE(witnesses.contains(request)) << "a revocation of another generation leaves the witness running";
@@ -124,11 +131,15 @@ TEST(TextInjectorRecordsTest, AWitnessIsEndedAtMostOnceWhateverEndsIt)
     h.injector.finishExpressionWriteback(request);
     h.injector.discardAllPassivePasteWitnesses();
     EXPECT_EQ(tap->invalidations, 1);
-    EXPECT_EQ(leaseInvalidations, 1);
+    EXPECT_TRUE(witness.readCapability->isInvalidated);
 
     auto other = std::make_shared<CountingWitnessTap>();
-    witnesses.insert(QUuid::createUuid(), TextInjectorPassivePasteWitness { 1, other, {} });
-    witnesses.insert(QUuid::createUuid(), TextInjectorPassivePasteWitness { 2, other, {} });
+    for (const quint64 generation : { 1, 2 }) {
+        TextInjectorPassivePasteWitness another;
+        another.authorizationGeneration = generation;
+        another.tap = other;
+        witnesses.insert(QUuid::createUuid(), another);
+    }
     h.injector.discardAllPassivePasteWitnesses();
     EXPECT_TRUE(witnesses.isEmpty());
     EXPECT_EQ(other->invalidations, 2);

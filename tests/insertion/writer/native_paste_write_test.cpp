@@ -1,6 +1,10 @@
 #include "insertion/writer/text_write_core.h"
 
+#include "insertion/focus/target_identity_tokens.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/injector/text_injector_correction_observation_lease.h"
+#include "platform/fake/scripted_accessibility_observers.h"
+#include "platform/fake/scripted_input_source_probe.h"
 #include "insertion/selection/bounded_input_read_coordinator.h"
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
@@ -100,6 +104,7 @@ struct PasteDesk {
     std::shared_ptr<InputTransportTransactionCoordinator> transport = InputTransportTransactionCoordinator::create();
     std::shared_ptr<InMemoryPasteboard> pasteboard = std::make_shared<InMemoryPasteboard>();
     std::shared_ptr<PasteTestKeyboard> keyboard = std::make_shared<PasteTestKeyboard>();
+    std::shared_ptr<ScriptedAccessibilityObservers> observers = std::make_shared<ScriptedAccessibilityObservers>();
     std::unique_ptr<TextInjector> injector;
     FocusedExternalTarget target;
     // The n-th commit-target resolution (1-based) answers this rejection.
@@ -121,8 +126,11 @@ struct PasteDesk {
     PasteDesk()
     {
         workspace->setFrontmost(RunningApplication { 812, QStringLiteral("org.example.Editor"), {}, QStringLiteral("Editor") });
-        injector = std::make_unique<TextInjector>(TextInjector::Dependencies {
-            client, workspace, transport, std::make_shared<PasteTestKeyResolver>(), 0.25F, [n = now] { return n->load(); }, {} });
+        TextInjector::Dependencies injecting {
+            client, workspace, transport, std::make_shared<PasteTestKeyResolver>(), 0.25F, [n = now] { return n->load(); }, {} };
+        injecting.accessibilityObservers = observers;
+        injecting.inputSourceProbe = std::make_shared<ScriptedInputSourceProbe>();
+        injector = std::make_unique<TextInjector>(std::move(injecting));
         target.appPID = 812;
         target.appBundleIdentifier = QStringLiteral("org.example.Editor");
         target.focusedElement = AccessibilityElement { QStringLiteral(":1.9"), QStringLiteral("/field") };
@@ -204,9 +212,23 @@ struct PasteDesk {
     {
         return std::make_shared<WriteAttemptGate>(std::move(issue), std::move(preparation), nullptr, nullptr, [n = now] { return n->load(); });
     }
-    WriteExecutionReceipt execute(const WritePlan& p, const std::shared_ptr<WriteAttemptGate>& g)
+    WriteExecutionReceipt execute(const WritePlan& p, const std::shared_ptr<WriteAttemptGate>& g,
+        const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization = nullptr)
     {
-        return venkal::testing::resultOf(core->execute(p, g, nullptr));
+        return venkal::testing::resultOf(core->execute(p, g, authorization));
+    }
+    // The field readable as correction observation reads it, before the paste, and the plan's
+    // token naming it.
+    void makeFieldReadable(WritePlan& p, const QString& text, qint64 caret)
+    {
+        client->setValue(target.editableElement, QStringLiteral("AXValue"), text);
+        client->setValue(target.editableElement, QStringLiteral("AXNumberOfCharacters"), qint64(text.size()));
+        client->setValue(target.editableElement, QStringLiteral("AXSelectedTextRange"), AccessibilityRange { caret, 0 });
+        client->setApplication(812, AccessibilityElement { QStringLiteral(":1.9"), QStringLiteral("/root") });
+        p.targetToken.requestID = p.requestID;
+        p.targetToken.processIdentity = expressionProcessIdentity(target, *workspace);
+        p.targetToken.windowToken = expressionWindowToken(target);
+        p.targetToken.surfaceToken = expressionSurfaceToken(target);
     }
     std::shared_ptr<PendingExpressionNativePasteSettlement> pending(const QUuid& id) const
     {
@@ -572,6 +594,57 @@ TEST(NativePasteWrite, QuittingWithdrawsEveryPromiseStillOut)
 
 // The passive witness's fence over raw X events: own events are the ones our keyboard
 // registered; modifiers never count; anything else spoils the pair for good.
+// With an unrevoked authorization the writer makes the paste's witness before the chord: its
+// lease is registered on the field then. Without a readable field there is none, and the paste
+// goes exactly as without an authorization.
+TEST(NativePasteWrite, AnAuthorizedPasteMakesItsWitnessBeforeTheChordOrGoesOnWithoutOne)
+{
+    const std::vector<PasteTestKeyboard::Event> chord { { kPasteTestControl, true }, { kPasteTestV, true }, { kPasteTestV, false },
+        { kPasteTestControl, false } };
+    {
+        PasteDesk desk;
+        WritePlan plan = desk.plan(ConfirmationPolicy::strongExpectedDelta);
+        plan.correctionObservationAuthorizedAtWriteStart = true;
+        desk.makeFieldReadable(plan, QStringLiteral("Note:  (draft)"), 6);
+        int registrationsAtChord = -1;
+        const std::function<void()> targetReads = desk.keyboard->onPasteKeyDown;
+        desk.keyboard->onPasteKeyDown = [&] {
+            registrationsAtChord = int(desk.observers->added.size());
+            targetReads();
+        };
+        auto token = std::make_shared<RuntimeCorrectionObservationAuthorizationToken>(plan.requestID, 1);
+        const WriteExecutionReceipt receipt = desk.execute(plan, desk.gate(), token);
+        EXPECT_EQ(desk.observers->observersMade, 1);
+        EXPECT_GE(registrationsAtChord, 3) << "the field was registered for before the chord";
+        // No input tap on this desk: the witness made could not bind its fence and was ended.
+        EXPECT_EQ(receipt.observerActivation, WriteObserverActivationState::unavailable(WriteObserverLossReason::inputFenceBindingFailed));
+        EXPECT_FALSE(desk.injector->requestRecords().passivePasteWitnesses.contains(plan.requestID));
+        EXPECT_TRUE(desk.observers->active().empty());
+        EXPECT_EQ(desk.keyboard->events, chord);
+    }
+    struct Case {
+        const char* name;
+        bool readable;
+        bool revoked;
+    };
+    for (const Case c : { Case { "no readable field", false, false }, Case { "a revoked authorization", true, true } }) {
+        PasteDesk desk;
+        WritePlan plan = desk.plan(ConfirmationPolicy::strongExpectedDelta);
+        plan.correctionObservationAuthorizedAtWriteStart = true;
+        if (c.readable)
+            desk.makeFieldReadable(plan, QStringLiteral("Note:  (draft)"), 6);
+        auto token = std::make_shared<RuntimeCorrectionObservationAuthorizationToken>(plan.requestID, 1);
+        if (c.revoked)
+            token->revoke();
+        const WriteExecutionReceipt receipt = desk.execute(plan, desk.gate(), token);
+        EXPECT_EQ(receipt.observerActivation, WriteObserverActivationState::unavailable(WriteObserverLossReason::preparationUnavailable))
+            << c.name;
+        EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed)) << c.name;
+        EXPECT_EQ(desk.keyboard->events, chord) << c.name;
+        EXPECT_EQ(desk.observers->observersMade, 0) << c.name;
+    }
+}
+
 TEST(PassivePasteInputTap, OnlyOurOwnPasteKeyPairKeepsTheFenceWhole)
 {
     using Kind = PassivePasteInputTap::EventKind;

@@ -149,6 +149,37 @@ TEST_F(AtspiClientOnDesktop, TextAndSelectionCountUtf16UnitsBothWays)
     EXPECT_TRUE(app->waitForFieldText("singleLine", "written")) << app->transcript().toStdString();
 }
 
+// A ranged read asks the field for that range alone, in the same units as its length and
+// selection; the text around it never crosses the bus.
+TEST_F(AtspiClientOnDesktop, ARangeReadsOnlyItsOwnText)
+{
+    const QString value = QString::fromUtf8("a\xF0\x9F\x98\x80" "b\xF0\x9F\x98\x80" "c");
+    ASSERT_TRUE(app->setText("singleLine", value));
+    const auto field = focusField("singleLine", "Single line");
+    ASSERT_TRUE(field);
+    const auto range = [&](qint64 location, qint64 length) -> std::optional<QString> {
+        const AccessibilityReply reply = client->copyParameterizedAttributeValue(
+            *field, QStringLiteral("AXStringForRange"), AccessibilityRange { location, length }, 2s);
+        const auto* text = reply.succeeded() ? reply.value.get<QString>() : nullptr;
+        return text ? std::optional<QString>(*text) : std::nullopt;
+    };
+    EXPECT_EQ(range(1, 2), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(range(3, 3), QString::fromUtf8("b\xF0\x9F\x98\x80"));
+    EXPECT_EQ(range(6, 1), QStringLiteral("c"));
+    EXPECT_EQ(range(0, 0), QString());
+    EXPECT_FALSE(range(5, 4)) << "past the end";
+    EXPECT_FALSE(range(-1, 2));
+    EXPECT_EQ(client->copyParameterizedAttributeValue(*field, QStringLiteral("AXValue"), AccessibilityRange { 0, 1 }, 2s).status,
+        AccessibilityStatus::attributeUnsupported);
+
+    const auto password = focusField("password", "Password");
+    ASSERT_TRUE(password);
+    ASSERT_TRUE(app->setText("password", QStringLiteral("secret")));
+    EXPECT_EQ(client->copyParameterizedAttributeValue(*password, QStringLiteral("AXStringForRange"), AccessibilityRange { 0, 3 }, 2s).status,
+        AccessibilityStatus::noValue)
+        << "a password field's text is never read";
+}
+
 TEST_F(AtspiClientOnDesktop, AnswersNoValueAndUnsupportedApartFromFailures)
 {
     ASSERT_TRUE(app->setText("password", "hunter2"));

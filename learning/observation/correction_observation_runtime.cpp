@@ -4,6 +4,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "insertion/injector/text_injector.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
 #include "insertion/writeback/outcome/write_plan.h"
 #include "learning/correction_learning_operations.h"
@@ -85,6 +86,10 @@ PostWritebackCorrectionObservationCoordinator& CorrectionObservationRuntime::cor
         // The callbacks reach this runtime only while it exists: the coordinator it owns
         // never outlives it, and its tasks hold the coordinator weakly.
         QPointer<CorrectionObservationRuntime> self(this);
+        // The program's fields are the hub's injector's: it exists by the first delivery,
+        // though not yet when this runtime is made.
+        if (!m_targetLeaseProvider)
+            m_targetLeaseProvider = m_hub.sharedTextInjector();
         m_coordinator = std::make_unique<PostWritebackCorrectionObservationCoordinator>(m_clock, m_targetLeaseProvider,
             m_hub.correctionObservationAuthorizationRegistry(), m_extractCandidates,
             [self] { return self && self->isEnabled(); },

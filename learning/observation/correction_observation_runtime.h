@@ -23,8 +23,8 @@ public:
     CorrectionObservationRuntime(AppState& hub, CorrectionLearningOperations& operations);
     ~CorrectionObservationRuntime() override;
 
-    // Before first use (the program's injector; tests' scripted roles). Without a provider
-    // every delivery is refused as ineligible.
+    // Before first use, for tests' scripted roles; without one, the hub's text injector
+    // provides the leases (and without that, every delivery is refused as ineligible).
     void setTargetLeaseProvider(std::shared_ptr<CorrectionObservationTargetLeaseProviding> provider)
     {
         m_targetLeaseProvider = std::move(provider);

@@ -286,7 +286,7 @@ void AppState::reloadScopedUserData(const std::optional<ExpressionWorkspace>& pr
 
     // Workflow activity, history repair, usage analytics and the retained inputs' savings.
     if (m_services.home) {
-        const HomeScopedData home = m_services.home->reloadScopedUserData(m_recentExpressions, m_userData->workspace());
+        const HomeScopedData home = m_services.home->reloadScopedUserData(recentExpressions(), m_userData->workspace());
         if (home.repairedHistory)
             storeRecentExpressions(*home.repairedHistory);
         m_userData->setExpressionAnalytics(home.expressionAnalytics);

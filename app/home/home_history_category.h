@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/storage/raw_value_enum.h"
+
 namespace venkal {
 
-// The filter of the history list.
+// The tabs of the History list, in the order they are offered.
 enum class HomeHistoryCategory {
     all,
     dictation,
@@ -12,10 +14,19 @@ enum class HomeHistoryCategory {
     other,
 };
 
-// The sub-filter of the translation history.
+template <> struct RawValueTable<HomeHistoryCategory> {
+    static constexpr std::array<const char*, 6> names { "all", "dictation", "actions", "intent", "translation",
+        "other" };
+};
+
+// The sub-tabs of the translation tab.
 enum class HomeHistoryTranslationSubcategory {
     all,
     learningCards,
+};
+
+template <> struct RawValueTable<HomeHistoryTranslationSubcategory> {
+    static constexpr std::array<const char*, 2> names { "all", "learningCards" };
 };
 
 }  // namespace venkal

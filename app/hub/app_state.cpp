@@ -86,6 +86,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     , m_diagnosticsDocumentStore(std::make_unique<ScopedFileDataStore>(m_environment.defaults, m_environment.files))
     , m_workspaceStore(std::make_unique<ExpressionWorkspaceStore>(m_environment.defaults, m_environment.files))
     , m_historyStore(std::make_unique<ExpressionHistoryStore>(m_environment.defaults, m_environment.files))
+    , m_historyModel(std::make_unique<HistoryModel>())
 {
     if (!m_environment.now)
         m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };

@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_entry.h"
+#include "app/home/history_model.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/shell/pages/tarvo_trend_window.h"
 #include "audio/audio_processing_duration.h"
@@ -248,6 +249,8 @@ public:
     HotkeyRegistrar* hotkeyRegistrar() const { return m_hotkeyRegistrar.get(); }
     ExpressionWorkspaceStore& workspaceStore() const { return *m_workspaceStore; }
     ExpressionHistoryStore& historyStore() const { return *m_historyStore; }
+    // The one history of the process, observed by every view that lists it.
+    HistoryModel& historyModel() const { return *m_historyModel; }
     FirebaseAuthService* firebaseAuthService() const { return m_environment.auth; }
     // The desktop session the hub was made with; null when none was given.
     DesktopSession* desktopSession() const { return m_environment.desktopSession.get(); }
@@ -478,7 +481,7 @@ public:
 
     // The history entries the hub shows. A write that drops entries forgets their
     // learning-card outcomes.
-    const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_recentExpressions; }
+    const QList<ExpressionHistoryEntry>& recentExpressions() const { return m_historyModel->entries(); }
     void setRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
     // The same, and the history document saved with them.
     void storeRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
@@ -738,7 +741,7 @@ private:
     };
     std::unique_ptr<AdmissionPreparerHost, AdmissionPreparerHostDeleter> m_admissionPreparerHost;
     std::unique_ptr<RuntimeAdmissionPreparer> m_admissionPreparer;
-    QList<ExpressionHistoryEntry> m_recentExpressions;
+    std::unique_ptr<HistoryModel> m_historyModel;
 
     std::vector<ScopedDefaultsDataStore*> m_scopedDefaultsStores;
     std::vector<ScopedFileDataStore*> m_scopedFileStores;

@@ -50,10 +50,11 @@ public:
 
 void AppState::setRecentExpressions(const QList<ExpressionHistoryEntry>& entries)
 {
-    const QSet<QUuid> before = historyEntryIDs(m_recentExpressions);
-    m_recentExpressions = entries;
-    emit recentExpressionsChanged();
-    QSet<QUuid> removed = before - historyEntryIDs(m_recentExpressions);
+    const QSet<QUuid> before = historyEntryIDs(recentExpressions());
+    // The model stores an equal list without telling its observers; so does the hub.
+    if (m_historyModel->setEntries(entries))
+        emit recentExpressionsChanged();
+    QSet<QUuid> removed = before - historyEntryIDs(recentExpressions());
     // A card on its way to a forgotten entry has nowhere to go.
     if (!removed.isEmpty())
         forgetLearningCardOutcomes(removed);

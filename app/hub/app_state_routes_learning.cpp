@@ -159,7 +159,7 @@ void AppState::recordLearningCardDiagnostic(const std::optional<QString>& diagno
 {
     if (!diagnostic || !VenkalRuntimeFeatures::internalTestMode())
         return;
-    QList<ExpressionHistoryEntry> history = m_recentExpressions;
+    QList<ExpressionHistoryEntry> history = recentExpressions();
     const auto entry = std::find_if(history.begin(), history.end(),
         [&](const ExpressionHistoryEntry& candidate) { return candidate.id == entryID; });
     const QString key = QStringLiteral("learningCardDiagnostic");
@@ -183,7 +183,7 @@ bool AppState::learningCardOriginalEntryIsEligible(const LearningCardTicket& tic
         return false;
     if (!learningCardAccountAllowed(*m_account))
         return false;
-    const bool entryKept = std::any_of(m_recentExpressions.cbegin(), m_recentExpressions.cend(),
+    const bool entryKept = std::any_of(recentExpressions().cbegin(), recentExpressions().cend(),
         [&](const ExpressionHistoryEntry& entry) { return entry.id == ticket.entryID; });
     if (!entryKept)
         return false;
@@ -198,7 +198,7 @@ TranslationLearningFeature* AppState::translationLearningFeature() const
 
 void AppState::storeTranslationTargetLanguage(const QUuid& entryID, TranslationTargetLanguage target)
 {
-    QList<ExpressionHistoryEntry> history = m_recentExpressions;
+    QList<ExpressionHistoryEntry> history = recentExpressions();
     const auto entry = std::find_if(history.begin(), history.end(),
         [&](const ExpressionHistoryEntry& candidate) { return candidate.id == entryID; });
     if (entry == history.end() || entry->translationTargetLanguage() == target)

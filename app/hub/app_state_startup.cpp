@@ -53,7 +53,7 @@ void AppState::runStartupSequence()
         m_services.learning->loadAtStartup(now);
     setRecentExpressions(m_historyStore->load());                                // 8
     if (m_services.home) {                                                       // 9
-        const HomeScopedData home = m_services.home->loadAtStartup(m_recentExpressions);
+        const HomeScopedData home = m_services.home->loadAtStartup(recentExpressions());
         m_userData->setExpressionAnalytics(home.expressionAnalytics);
         m_userData->setHomeWorkflowActivitySnapshot(home.workflowActivity);
     }
@@ -70,8 +70,8 @@ void AppState::runStartupSequence()
     if (m_settingsWereRepaired)                                                  // 15
         saveSettings(m_settingsModel->value());
     m_workspaceStore->save(m_userData->workspace());                            // 16
-    if (!m_recentExpressions.isEmpty())                                          // 17
-        m_historyStore->save(m_recentExpressions);
+    if (!recentExpressions().isEmpty())                                          // 17
+        m_historyStore->save(recentExpressions());
 
     // Account and data scope.
     bindAccountDataScope();                                                      // 19-21

@@ -101,7 +101,7 @@ void AppState::recordExpressionHistory(const ExpressionHistoryRecord& record)
         = record.accountingScope.value_or(HomeWorkflowActivityProjectionScope { m_firebaseDataNamespace, record.agentID });
     if (!expressionRecordBelongsToCurrentAccount(scope))
         return;
-    for (const ExpressionHistoryEntry& existing : std::as_const(m_recentExpressions)) {
+    for (const ExpressionHistoryEntry& existing : std::as_const(recentExpressions())) {
         if (existing.id == record.completionID)
             return;
     }
@@ -143,7 +143,7 @@ void AppState::recordExpressionHistory(const ExpressionHistoryRecord& record)
     if (record.translationTargetLanguage)
         fields.insert(QStringLiteral("translationTargetLanguage"), rawValue(*record.translationTargetLanguage));
 
-    QList<ExpressionHistoryEntry> history = m_recentExpressions;
+    QList<ExpressionHistoryEntry> history = recentExpressions();
     history.prepend(entry);
     history = ExpressionHistoryStore::boundedEntries(history);
     storeRecentExpressions(history);

@@ -47,7 +47,7 @@ void AppState::consumeTranslationLearning(
 
     // The card needs an entry to land on: a translation whose delivery recorded none (it
     // failed, or went to manual copy) gets its entry now, counted as any input once.
-    const bool entryKept = std::any_of(m_recentExpressions.cbegin(), m_recentExpressions.cend(),
+    const bool entryKept = std::any_of(recentExpressions().cbegin(), recentExpressions().cend(),
         [&](const ExpressionHistoryEntry& entry) { return entry.id == session.id; });
     if (!entryKept && sessionOfCurrentAccount) {
         ExpressionHistoryRecord record;
@@ -79,7 +79,7 @@ void AppState::consumeTranslationLearning(
                 return;
             AppState& hub = *weakSelf;
             const QUuid entryID = delivered.entryID;
-            const bool entryKept = std::any_of(hub.m_recentExpressions.cbegin(), hub.m_recentExpressions.cend(),
+            const bool entryKept = std::any_of(hub.recentExpressions().cbegin(), hub.recentExpressions().cend(),
                 [&](const ExpressionHistoryEntry& entry) { return entry.id == entryID; });
             if (entryKept) {
                 // A second outcome for an entry replaces the first in its place; a new entry

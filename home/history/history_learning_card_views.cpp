@@ -1,5 +1,7 @@
 #include "home/history/history_learning_card_views.h"
 
+#include "home/history/history_entry_fields.h"
+
 namespace venkal {
 
 QString historyLanguageCode(InterfaceLanguage language)
@@ -20,11 +22,11 @@ QString historyLanguageCode(InterfaceLanguage language)
 std::optional<HistoryLearningCardContext> deliveredTranslationContext(
     const ExpressionHistoryEntry& entry, const HistoryLearningCardViews* views)
 {
-    const QString output = entry.otherFields.value(QStringLiteral("outputText")).toString();
+    const QString output = history_entry::outputText(entry);
     if (output.trimmed().isEmpty())
         return std::nullopt;
     HistoryLearningCardContext context;
-    context.source = entry.otherFields.value(QStringLiteral("transcript")).toString();
+    context.source = history_entry::transcript(entry);
     context.translation = output;
     if (views) {
         if (const auto outcome = views->outcomeDetails(entry))

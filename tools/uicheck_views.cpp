@@ -1,5 +1,6 @@
 #include "tools/uicheck_views.h"
 #include "tools/uicheck_dictionary_views.h"
+#include "tools/uicheck_history_views.h"
 #include "tools/uicheck_shell_views.h"
 
 #include "app/design/controls/venkal_button_widget.h"
@@ -376,6 +377,7 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("dictionary-manager-selecting"),
          [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::selecting); }},
         {QStringLiteral("dictionary-entry-editor"), [](QWidget* h, const QString& l, const QSize&) { dictionaryEntryEditorView(h, l); }},
+        {QStringLiteral("history-list"), [](QWidget* h, const QString& l, const QSize&) { historyListView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
     };
     return all;

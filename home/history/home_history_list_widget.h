@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/history/history_sheet_window.h"
 #include "home/history/home_history_list_model.h"
 
 #include <QPointer>
@@ -12,7 +13,6 @@ class QVBoxLayout;
 
 namespace venkal {
 
-class HistorySheetWindow;
 class HistorySheetWindowSize;
 
 // The History list drawn from a HomeHistoryListModel: the header with "View all" (when the

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace venkal::uicheck {
+
+// The History list as the Home page shows it: every tab, a custom assistant, workflow
+// activities with destinations and the internal timing lines.
+void historyListView(QWidget* host, const QString& language);
+
+} // namespace venkal::uicheck

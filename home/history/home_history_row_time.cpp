@@ -39,6 +39,8 @@ icu::SimpleDateFormat* formatter(InterfaceLanguage language)
         auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
         if (U_FAILURE(status))
             return nullptr;
+        // The machine's zone when the list first formats a time.
+        made->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
         slot = std::move(made);
     }
     return slot.get();
@@ -53,8 +55,6 @@ QString homeHistoryRowTime(const QDateTime& date, InterfaceLanguage language)
     icu::SimpleDateFormat* format = formatter(language);
     if (!format)
         return date.toLocalTime().toString(QStringLiteral("MMM d, HH:mm"));
-    // The machine's zone as it is now, so a change of zone while running shows at once.
-    format->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
     icu::UnicodeString text;
     format->format(UDate(date.toMSecsSinceEpoch()), text);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());

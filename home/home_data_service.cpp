@@ -99,4 +99,9 @@ void HomeDataService::clearRecentActivities()
     m_hub->userData().setHomeWorkflowActivitySnapshot(m_activity.clearRecentActivities());
 }
 
+void HomeDataService::removeRecentActivities(const QSet<QUuid>& ids)
+{
+    m_hub->userData().setHomeWorkflowActivitySnapshot(m_activity.removeRecentActivities(ids));
+}
+
 } // namespace venkal

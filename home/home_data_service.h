@@ -43,6 +43,7 @@ public:
 private:
     bool hasRecentActivities() const override;
     void clearRecentActivities() override;
+    void removeRecentActivities(const QSet<QUuid>& ids) override;
 
     ExpressionAnalyticsStore m_statistics;
     HomeWorkflowActivityStore m_activity;

@@ -38,6 +38,9 @@ public:
     // loaded one unchanged. Then sets the hub's observed snapshot to the kept one. The run
     // count, first-run date, recorded run identifiers and day buckets stay as they were.
     virtual void clearRecentActivities() = 0;
+    // Removes these runs from the recent activities of the stored snapshot and sets the hub's
+    // observed snapshot to the one the store returns. The runs stay counted.
+    virtual void removeRecentActivities(const QSet<QUuid>& ids) = 0;
 };
 
 // The Home page's two clearing operations: remove the listed entries from the history (and,

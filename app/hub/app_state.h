@@ -487,8 +487,26 @@ public:
     void storeRecentExpressions(const QList<ExpressionHistoryEntry>& entries);
     // The Home page's clearing of its input history and of its workflow runs; whether
     // anything was cleared.
-    bool clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries);
-    bool clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries);
+    bool clearHomeInputHistory();
+    bool clearHomeWorkflowHistory();
+    // The history entries the Home page counts as input activity and as workflow runs, in the
+    // history's order; an entry is in at most one of them (app/home/home_history_classification.h).
+    QList<ExpressionHistoryEntry> homeInputHistoryEntries() const;
+    QList<ExpressionHistoryEntry> homeWorkflowHistoryEntries() const;
+    // The built-in voice-command assistant's shortcut as stored; none without that assistant.
+    std::optional<Hotkey> homeWorkflowShortcut() const;
+    // A word fixed by hand in a history entry, checked against the stored entry and learned
+    // through correction learning; `failed` without the learning feature or the entry.
+    HistoryWordCorrectionResult saveHistoryWordCorrection(
+        const QUuid& entryID, const QString& observed, const QString& preferred);
+    // The row actions of a history list (home/history/app_state_history_actions.cpp). The copy
+    // finishes later and reports on the status line; an unknown identifier does nothing. No
+    // deletion touches the usage statistics, the time savings or the usage counts.
+    void copyExpressionHistoryOutput(const QUuid& id);
+    void deleteExpressionHistory(const QUuid& id);
+    // A workflow run listed as a history entry or only as a recent activity: its activity row
+    // goes (the run stays counted) and, for an entry, the entry too.
+    void deleteHomeWorkflowHistory(const QUuid& id);
 
     // The blocking update overlay. `source` names the surface that asked. The download opens
     // the verdict's https address, else the product's download page; the view event is

@@ -3,6 +3,7 @@
 
 #include "app/hub/app_state.h"
 
+#include "app/home/home_history_classification.h"
 #include "app/home/home_history_clearing.h"
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_history_store.h"
@@ -44,6 +45,7 @@ class NoWorkflowActivity final : public HomeWorkflowActivityRecord {
 public:
     bool hasRecentActivities() const override { return false; }
     void clearRecentActivities() override { }
+    void removeRecentActivities(const QSet<QUuid>&) override { }
 };
 
 } // namespace
@@ -75,18 +77,43 @@ template <class Clear> bool AppState::withHistoryClearing(Clear clear)
     return clear(clearing, m_settingsModel->value().interfaceLanguage);
 }
 
-bool AppState::clearHomeInputHistory(const QList<ExpressionHistoryEntry>& homeInputHistoryEntries)
+bool AppState::clearHomeInputHistory()
 {
+    const QList<ExpressionHistoryEntry> listed = homeInputHistoryEntries();
     return withHistoryClearing([&](HomeHistoryClearing& clearing, InterfaceLanguage language) {
-        return clearing.clearHomeInputHistory(homeInputHistoryEntries, language);
+        return clearing.clearHomeInputHistory(listed, language);
     });
 }
 
-bool AppState::clearHomeWorkflowHistory(const QList<ExpressionHistoryEntry>& homeWorkflowHistoryEntries)
+bool AppState::clearHomeWorkflowHistory()
 {
+    const QList<ExpressionHistoryEntry> listed = homeWorkflowHistoryEntries();
     return withHistoryClearing([&](HomeHistoryClearing& clearing, InterfaceLanguage language) {
-        return clearing.clearHomeWorkflowHistory(homeWorkflowHistoryEntries, language);
+        return clearing.clearHomeWorkflowHistory(listed, language);
     });
+}
+
+QList<ExpressionHistoryEntry> AppState::homeInputHistoryEntries() const
+{
+    return home_history_classification::inputEntries(recentExpressions(), m_userData->workspace());
+}
+
+QList<ExpressionHistoryEntry> AppState::homeWorkflowHistoryEntries() const
+{
+    return home_history_classification::workflowEntries(recentExpressions(), m_userData->workspace());
+}
+
+std::optional<Hotkey> AppState::homeWorkflowShortcut() const
+{
+    return home_history_classification::workflowShortcut(m_userData->workspace());
+}
+
+HistoryWordCorrectionResult AppState::saveHistoryWordCorrection(
+    const QUuid& entryID, const QString& observed, const QString& preferred)
+{
+    if (!m_services.learning)
+        return { HistoryWordCorrectionResult::Kind::failed, {} };
+    return m_services.learning->saveHistoryWordCorrection(entryID, observed, preferred);
 }
 
 bool AppState::shouldShowOnboarding() const

@@ -143,6 +143,7 @@ public:
         calls.append(QStringLiteral("clearActivities"));
         recentActivities = false;
     }
+    void removeRecentActivities(const QSet<QUuid>&) override { calls.append(QStringLiteral("removeActivities")); }
 
     QList<ExpressionHistoryEntry> entries;
     QSet<QUuid> forgotten;

@@ -426,13 +426,14 @@ TEST_F(AppStateWiringTest, ALearningCardDiagnosticIsWrittenOnlyInInternalTestMod
 TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)
 {
     const ExpressionHistoryEntry kept = entry(1);
-    const ExpressionHistoryEntry cleared = entry(2);
+    ExpressionHistoryEntry cleared = entry(2);
+    cleared.otherFields.insert(QStringLiteral("flowKind"), QStringLiteral("input"));
     {
         AppState state(environment(), HubServices {});
         state.setRecentExpressions({ kept, cleared });
-        EXPECT_TRUE(state.clearHomeInputHistory({ cleared }));
+        EXPECT_TRUE(state.clearHomeInputHistory());
         EXPECT_EQ(state.recentExpressions(), QList<ExpressionHistoryEntry> { kept });
-        EXPECT_FALSE(state.clearHomeInputHistory({}));
+        EXPECT_FALSE(state.clearHomeInputHistory());
         state.runTerminationSequence();
     }
     AppState restarted(environment(), HubServices {});

@@ -72,6 +72,7 @@ HomeHistoryList inputs(AppState& state, const Options& options)
 HomeHistoryListWidget* make(AppState& state, Options options, QWidget* parent)
 {
     auto* widget = new HomeHistoryListWidget(inputs(state, options), parent);
+    widget->setWordFixSheetMaker(HomeHistoryListWidget::correctionSheetMaker());
     QPointer<AppState> hub(&state);
     const auto refresh = [widget, hub, options] {
         if (hub)

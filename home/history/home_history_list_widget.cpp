@@ -9,6 +9,7 @@
 #include "home/history/history_entry_fields.h"
 #include "home/history/history_sheet_window.h"
 #include "home/history/history_sheet_window_size.h"
+#include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_learning_card_sheet_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/tracked_text.h"
@@ -131,6 +132,16 @@ QString menuItemName(HomeHistoryListModel::MenuItem item)
 }
 
 } // namespace
+
+HomeHistoryListWidget::WordFixSheetMaker HomeHistoryListWidget::correctionSheetMaker(LocalizedTextLookup catalog)
+{
+    return [catalog](const QString& outputText, InterfaceLanguage language,
+               std::function<HistoryWordCorrectionResult(const QString&, const QString&)> save,
+               std::function<void()> dismiss) -> QWidget* {
+        return new HistoryWordCorrectionSheetWidget(std::make_unique<HistoryWordCorrectionSheetModel>(
+            outputText, language, std::move(save), std::move(dismiss), catalog));
+    };
+}
 
 HomeHistoryListWidget::HomeHistoryListWidget(HomeHistoryList list, QWidget* parent)
     : QWidget(parent)
@@ -415,7 +426,8 @@ void HomeHistoryListWidget::syncSheets()
             });
         if (content) {
             QPointer<HomeHistoryListWidget> self(this);
-            auto* sheet = new HistorySheetWindow(over, content, 460, 0, std::nullopt, [self, holder] {
+            const qreal width = HistoryWordCorrectionSheetModel::width;
+            auto* sheet = new HistorySheetWindow(over, content, width, 0, std::nullopt, [self, holder] {
                 if (self && self->m_wordFixSheet == holder->data()) {
                     self->m_wordFixSheet = nullptr;
                     self->m_model->fixWordSheetDismissed();

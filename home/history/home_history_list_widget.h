@@ -27,6 +27,9 @@ public:
     using WordFixSheetMaker = std::function<QWidget*(const QString& outputText, InterfaceLanguage language,
         std::function<HistoryWordCorrectionResult(const QString&, const QString&)> save, std::function<void()> dismiss)>;
 
+    // The History's own word-fix sheet, HistoryWordCorrectionSheet, over the entry's output.
+    static WordFixSheetMaker correctionSheetMaker(LocalizedTextLookup catalog = {});
+
     explicit HomeHistoryListWidget(HomeHistoryList list, QWidget* parent = nullptr);
     ~HomeHistoryListWidget() override;
 

@@ -379,6 +379,8 @@ const std::map<QString, Builder>& builders() {
          [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::selecting); }},
         {QStringLiteral("dictionary-entry-editor"), [](QWidget* h, const QString& l, const QSize&) { dictionaryEntryEditorView(h, l); }},
         {QStringLiteral("history-list"), [](QWidget* h, const QString& l, const QSize&) { historyListView(h, l); }},
+        {QStringLiteral("history-detail-sheet"),
+         [](QWidget* h, const QString& l, const QSize&) { historyDetailSheetView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
         {QStringLiteral("history-word-fix"), [](QWidget* h, const QString& l, const QSize&) { historyWordFixView(h, l, false); }},
         {QStringLiteral("history-word-fix-failed"),

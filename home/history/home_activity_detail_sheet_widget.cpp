@@ -1,11 +1,14 @@
 #include "home/history/home_activity_detail_sheet_widget.h"
 
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "home/history/history_sheet_window.h"
 #include "home/history/home_history_hub_list.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>
@@ -15,6 +18,45 @@
 #include <QScrollArea>
 
 namespace venkal {
+
+namespace {
+
+// A button with the destructive role: the design-system outline button, its title in the
+// palette's danger colour, read when it paints so that it follows the appearance.
+class DestructiveButton final : public VenkalButtonWidget {
+public:
+    DestructiveButton(const QString& title, QWidget* parent)
+        : VenkalButtonWidget(model(title), parent)
+    {
+        setProperty("role", QStringLiteral("destructive"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        chrome()->paint(painter, [this](QPainter& p, const QRectF& rect, const QColor&) {
+            TrackedTextStyle style;
+            style.font = VenkalControlLook::figtree(
+                VenkalControlLook::Weight::regular, VenkalButtonMetrics::of(VenkalButtonSize::medium).labelPixelSize);
+            style.maxLines = 1;
+            style.alignment = Qt::AlignCenter;
+            TrackedTextLayout(text(), style).draw(p, rect, TarvoPalette::shared().current().danger);
+        });
+    }
+
+private:
+    static VenkalButtonModel model(const QString& title)
+    {
+        VenkalButtonModel button;
+        button.title = title;
+        button.kind = VenkalButtonKind::outline;
+        button.size = VenkalButtonSize::medium;
+        return button;
+    }
+};
+
+} // namespace
 
 HomeActivityDetailSheetWidget::HomeActivityDetailSheetWidget(
     std::unique_ptr<HomeActivityDetailSheetModel> model, std::function<void()> dismiss, QWidget* parent)
@@ -42,10 +84,9 @@ HomeActivityDetailSheetWidget::HomeActivityDetailSheetWidget(
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    auto* clear = new QPushButton(m_model->clearAllTitle(), this);
+    auto* clear = new DestructiveButton(m_model->clearAllTitle(), this);
     clear->setObjectName(QStringLiteral("home-activity-detail-clear"));
-    clear->setProperty("role", QStringLiteral("destructive"));
-    connect(clear, &QPushButton::clicked, this, [this] { m_model->requestClear(); });
+    connect(clear, &QAbstractButton::clicked, this, [this] { m_model->requestClear(); });
     m_clear = clear;
     footer->addWidget(clear);
     column->addLayout(footer);

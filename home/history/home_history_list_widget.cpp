@@ -199,6 +199,8 @@ void HomeHistoryListWidget::rebuild()
         column->addWidget(buildSubchips());
     column->addWidget(buildCard());
     m_stack->addWidget(m_content);
+    // Shown now, not on the layout's next turn: the old content is already hidden.
+    m_content->show();
     syncSheets();
 }
 

@@ -54,17 +54,22 @@ private:
     dictionary_view::PaletteColour m_colour;
 };
 
-// The "more" button of a row: an ellipsis and a small chevron, 36 × 28, opening the menu.
+// The "more" button of a row: an ellipsis and a small chevron, 36 × 28, opening the menu
+// below it. The menu pops up rather than runs its own loop, so that a press by assistive
+// technology returns at once and the menu is then driven like any other.
 class ActionsMenuButton final : public QToolButton {
 public:
     explicit ActionsMenuButton(QWidget* parent) : QToolButton(parent)
     {
         setFixedSize(36, 28);
-        setPopupMode(QToolButton::InstantPopup);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                     "QToolButton::menu-indicator { image: none; width: 0; }"));
+        setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        connect(this, &QToolButton::clicked, this, [this] {
+            if (m_menu)
+                m_menu->popup(mapToGlobal(QPoint(0, height())));
+        });
     }
+    void setRowMenu(QMenu* menu) { m_menu = menu; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -81,6 +86,9 @@ protected:
         catalog.paint(
             painter, QRectF(left + ellipsis + gap, 0, chevron, height()), QStringLiteral("chevron.down"), colour, chevron);
     }
+
+private:
+    QMenu* m_menu = nullptr;
 };
 
 // The learning tip of a row: a capsule with the label and an arrow, the whole capsule pressable.
@@ -366,7 +374,9 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
         action->setObjectName(menuItemName(item));
         connect(action, &QAction::triggered, this, [model = m_model.get(), item, row] { model->choose(item, row); });
     }
-    button->setMenu(menu);
+    button->setRowMenu(menu);
+    // Named after its row for assistive technology: every row has one.
+    button->setAccessibleName(row.title);
     return button;
 }
 

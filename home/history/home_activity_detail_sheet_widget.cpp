@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace venkal {
 
@@ -78,8 +79,16 @@ HomeActivityDetailSheetWidget::HomeActivityDetailSheetWidget(
     column->addWidget(m_header);
 
     QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("home-activity-detail-scroll"));
+    // See-through without the style sheet, which would restyle each of a long history's
+    // widgets: the list is told not to fill its background once the scroll view has told it to.
+    scroll->setStyleSheet(QString());
     m_list = home_history_hub_list::make(m_model->state(), m_model->listOptions());
+    // At the sheet's width beside the scroll bar before the scroll view takes it: the view would
+    // otherwise size it to its hint first and measure every row at a width it is never shown at.
+    m_list->resize(int(Model::idealWidth - 2 * Model::padding) - scroll->verticalScrollBar()->sizeHint().width(),
+        m_list->height());
     scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto* footer = new QHBoxLayout;

@@ -82,6 +82,23 @@ QList<ExpressionHistoryEntry> HomeHistoryListModel::retainedInputEntries() const
     return retained;
 }
 
+const ExpressionHistoryEntry* HomeHistoryListModel::retainedInputEntry(const QUuid& id) const
+{
+    for (const ExpressionHistoryEntry& entry : m_list.inputEntries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    for (const HomeWorkflowActivity& activity : m_list.workflowActivity.recentActivities) {
+        if (activity.id == id)
+            return nullptr;
+    }
+    for (const ExpressionHistoryEntry& entry : m_list.workflowEntries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
 QList<HomeHistoryCategory> HomeHistoryListModel::availableCategories() const
 {
     QList<std::optional<QUuid>> agents;
@@ -115,6 +132,12 @@ HomeHistoryCategory HomeHistoryListModel::rowCategory(const std::optional<QUuid>
 
 QString HomeHistoryListModel::rowTitle(const QString& outputText)
 {
+    // Every character is at least one UTF-16 unit: a text no longer than the limit in units
+    // is no longer in characters, and needs no walk over its clusters.
+    if (outputText.size() <= titleCharacterLimit) {
+        const QString title = outputText.trimmed();
+        return title.isEmpty() ? QStringLiteral("—") : title;
+    }
     QString title = GraphemeText::prefix(outputText, titleCharacterLimit).trimmed();
     if (GraphemeText::count(outputText) > titleCharacterLimit)
         title += QStringLiteral("…");
@@ -311,14 +334,11 @@ QList<HomeHistoryListModel::MenuItem> HomeHistoryListModel::menuItems(const Home
     if (row.kind == HomeDashboardActivity::Kind::input) {
         items.append(MenuItem::copy);
         if (m_list.onFixWord) {
-            for (const ExpressionHistoryEntry& entry : retainedInputEntries()) {
-                if (entry.id != row.id)
-                    continue;
-                const std::optional<QUuid> agent = history_entry::agentID(entry);
+            if (const ExpressionHistoryEntry* entry = retainedInputEntry(row.id)) {
+                const std::optional<QUuid> agent = history_entry::agentID(*entry);
                 const bool fixable = agent && (agent == m_list.agentIDs.dictation || agent == m_list.agentIDs.translation);
-                if (fixable && !history_entry::outputText(entry).isEmpty())
+                if (fixable && !history_entry::outputText(*entry).isEmpty())
                     items.append(MenuItem::fixWord);
-                break;
             }
         }
     }
@@ -372,10 +392,8 @@ std::optional<ExpressionHistoryEntry> HomeHistoryListModel::fixWordEntry() const
 {
     if (!m_fixWordEntryID)
         return std::nullopt;
-    for (const ExpressionHistoryEntry& entry : retainedInputEntries()) {
-        if (entry.id == *m_fixWordEntryID)
-            return entry;
-    }
+    if (const ExpressionHistoryEntry* entry = retainedInputEntry(*m_fixWordEntryID))
+        return *entry;
     return std::nullopt;
 }
 

@@ -187,6 +187,9 @@ private:
     HomeHistoryCategory rowCategory(const std::optional<QUuid>& agentID) const;
     QString tipCopyCode(const HistoryLearningCardOutcomeDetails& outcome) const;
     HomeHistoryLearningCardSelection::DisplayableCard displayableTest() const;
+    // The retained input entry with that identifier, found without making the whole list:
+    // every row's menu asks.
+    const ExpressionHistoryEntry* retainedInputEntry(const QUuid& id) const;
 
     HomeHistoryList m_list;
     std::optional<QUuid> m_fixWordEntryID;

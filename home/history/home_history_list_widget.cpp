@@ -63,7 +63,7 @@ public:
     {
         setFixedSize(36, 28);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        // Painted whole by paintEvent: no frame or fill of the style's to take away.
         connect(this, &QToolButton::clicked, this, [this] {
             if (m_menu)
                 m_menu->popup(mapToGlobal(QPoint(0, height())));
@@ -207,8 +207,10 @@ void HomeHistoryListWidget::rebuild()
         column->addWidget(buildSubchips());
     column->addWidget(buildCard());
     m_stack->addWidget(m_content);
-    // Shown now, not on the layout's next turn: the old content is already hidden.
-    m_content->show();
+    // Shown now, not on the layout's next turn: the old content is already hidden. Before the
+    // list is first shown the content simply comes with it.
+    if (isVisible())
+        m_content->show();
     syncSheets();
 }
 

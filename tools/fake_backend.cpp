@@ -2,7 +2,8 @@
 // the dictation polish functions) and, with --identity-port, the fake identity service, on
 // 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
 // Prints the URLs, then one line per answered request, until interrupted. The polish functions
-// answer by scenario (--scenario, or POST /__scenario {"scenario": "..."} while it runs): the
+// answer by scenario (--scenario, or POST /__scenario {"scenario": "...", "transcript": "..."}
+// while it runs, the transcript optional): the
 // built-in prompt as the expression editor, an assistant's custom prompt as a prompt of its own.
 // Each polish request is logged, credentials redacted, with the protected terms its user profile
 // sent ("personal_terms") and its prompt ("prompt_type", "prompt"), to --log as one JSON line;
@@ -80,10 +81,14 @@ int main(int argc, char** argv)
     polish.logPath = parser.value(logOption);
     polish.audioFolder = parser.value(audioOption);
     backend.server().route("POST", "/__scenario", [&polish, &out](const venkal::testing::LoopbackHttpRequest& request) {
-        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
+        const QString name = asked.value(QStringLiteral("scenario")).toString();
         if (!polish.setScenario(name))
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
-        out << "scenario: " << name << Qt::endl;
+        // A transcript given with the scenario is what the next answers say.
+        if (const QJsonValue transcript = asked.value(QStringLiteral("transcript")); transcript.isString())
+            polish.transcript = transcript.toString();
+        out << "scenario: " << name << " (transcript " << polish.transcript << ")" << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), name } }).toJson(QJsonDocument::Compact));
     });
     QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,

@@ -1,5 +1,6 @@
 #include "tools/uicheck_views.h"
 #include "tools/uicheck_dictionary_views.h"
+#include "tools/uicheck_history_views.h"
 #include "tools/uicheck_history_word_fix_view.h"
 #include "tools/uicheck_shell_views.h"
 
@@ -379,6 +380,9 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("dictionary-manager-long"),
          [](QWidget* h, const QString& l, const QSize&) { dictionaryManagerView(h, l, DictionaryManagerSample::longList); }},
         {QStringLiteral("dictionary-entry-editor"), [](QWidget* h, const QString& l, const QSize&) { dictionaryEntryEditorView(h, l); }},
+        {QStringLiteral("history-list"), [](QWidget* h, const QString& l, const QSize&) { historyListView(h, l); }},
+        {QStringLiteral("history-detail-sheet"),
+         [](QWidget* h, const QString& l, const QSize&) { historyDetailSheetView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
         {QStringLiteral("history-word-fix"), [](QWidget* h, const QString& l, const QSize&) { historyWordFixView(h, l, false); }},
         {QStringLiteral("history-word-fix-failed"),

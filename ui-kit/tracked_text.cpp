@@ -260,6 +260,8 @@ void TrackedTextLabel::setColourSource(std::function<QColor()> source) {
 }
 
 void TrackedTextLabel::changed() {
+    m_sizeHint.reset();
+    m_heightForWidth.clear();
     updateGeometry();
     update();
 }
@@ -269,8 +271,11 @@ TrackedTextLayout::Result TrackedTextLabel::currentLayout() const {
 }
 
 QSize TrackedTextLabel::sizeHint() const {
-    const QSizeF ideal = TrackedTextLayout(m_text, m_style).idealSize();
-    return QSize(static_cast<int>(std::ceil(ideal.width())), static_cast<int>(std::ceil(ideal.height())));
+    if (!m_sizeHint) {
+        const QSizeF ideal = TrackedTextLayout(m_text, m_style).idealSize();
+        m_sizeHint = QSize(static_cast<int>(std::ceil(ideal.width())), static_cast<int>(std::ceil(ideal.height())));
+    }
+    return *m_sizeHint;
 }
 
 QSize TrackedTextLabel::minimumSizeHint() const {
@@ -283,7 +288,21 @@ bool TrackedTextLabel::hasHeightForWidth() const {
 }
 
 int TrackedTextLabel::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(TrackedTextLayout(m_text, m_style).sizeForWidth(width).height()));
+    // Where the text fits on its own lines it is as tall as its hint.
+    const QSize hint = sizeHint();
+    if (width >= hint.width()) {
+        return hint.height();
+    }
+    if (const auto known = m_heightForWidth.constFind(width); known != m_heightForWidth.cend()) {
+        return *known;
+    }
+    // A label resized by hand through many widths keeps only its latest answers.
+    if (m_heightForWidth.size() >= 8) {
+        m_heightForWidth.clear();
+    }
+    const int height = static_cast<int>(std::ceil(TrackedTextLayout(m_text, m_style).sizeForWidth(width).height()));
+    m_heightForWidth.insert(width, height);
+    return height;
 }
 
 void TrackedTextLabel::paintEvent(QPaintEvent*) {

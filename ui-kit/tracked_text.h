@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QSizeF>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -104,6 +106,10 @@ private:
     TrackedTextStyle m_style;
     QColor m_colour;
     std::function<QColor()> m_colourSource;
+    // What the text measures, kept until the text or its style changes: a layout asks for the
+    // same sizes several times per pass, and each answer shapes the whole text.
+    mutable std::optional<QSize> m_sizeHint;
+    mutable QHash<int, int> m_heightForWidth;
 };
 
 }  // namespace venkal

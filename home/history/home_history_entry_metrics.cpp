@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace venkal {
 
@@ -20,7 +21,10 @@ using Texts = std::array<const char16_t*, 8>;
 
 QString pick(const Texts& texts, InterfaceLanguage language)
 {
-    return QString::fromUtf16(texts[static_cast<std::size_t>(language)]);
+    // The literals live as long as the program: read in place, not copied, once per item of
+    // every row.
+    const char16_t* text = texts[static_cast<std::size_t>(language)];
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text), qsizetype(std::char_traits<char16_t>::length(text)));
 }
 
 constexpr std::array<const char*, 8> kLocales { "en_US", "es_ES", "de_DE", "fr_FR", "pt_PT", "zh_CN", "ja_JP",
@@ -175,7 +179,14 @@ std::optional<double> interval(const std::optional<double>& from, const std::opt
 
 QLocale homeHistoryLocale(InterfaceLanguage language)
 {
-    return QLocale(QString::fromLatin1(kLocales[static_cast<std::size_t>(language)]));
+    // Made once: a locale read from its name costs more than a row's whole metrics line.
+    static const std::array<QLocale, 8> locales = [] {
+        std::array<QLocale, 8> made;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            made[i] = QLocale(QString::fromLatin1(kLocales[i]));
+        return made;
+    }();
+    return locales[static_cast<std::size_t>(language)];
 }
 
 QString homeHistoryFormattedNumber(qint64 value, InterfaceLanguage language)
@@ -185,10 +196,16 @@ QString homeHistoryFormattedNumber(qint64 value, InterfaceLanguage language)
 
 QString homeHistoryDurationLabel(double seconds, InterfaceLanguage language)
 {
+    static const std::array<QLocale, 8> durationLocales = [] {
+        std::array<QLocale, 8> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            made[i] = homeHistoryLocale(static_cast<InterfaceLanguage>(i));
+            made[i].setNumberOptions(QLocale::OmitGroupSeparator);
+        }
+        return made;
+    }();
     const double shown = isFiniteAndNotNegative(seconds) ? seconds : 0.0;
-    QLocale locale = homeHistoryLocale(language);
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(shown, 'f', 2) + QStringLiteral(" s");
+    return durationLocales[static_cast<std::size_t>(language)].toString(shown, 'f', 2) + QStringLiteral(" s");
 }
 
 std::optional<double> HomeHistoryEntryMetrics::Timing::serverSTTSeconds() const
@@ -249,28 +266,33 @@ QString HomeHistoryEntryMetrics::text(InterfaceLanguage language, bool showsInte
     if (!showsInternalTestUI)
         return count;
 
-    QStringList items { count };
+    // One line built in place: a row's line has some thirty items, each of two or three pieces.
+    QString line = count;
+    line.reserve(640);
+    const auto add = [&line](const auto&... pieces) {
+        line += QStringLiteral(" · ");
+        ((line += pieces), ...);
+    };
     if (attribution) {
-        items.append(routeLabel(attribution->deliveredTier, attribution->l1Outcome, language));
+        add(routeLabel(attribution->deliveredTier, attribution->l1Outcome, language));
         if (attribution->cloudSTTProvider)
-            items.append(QStringLiteral("ASR: ") + *attribution->cloudSTTProvider);
+            add(QStringLiteral("ASR: "), *attribution->cloudSTTProvider);
         if (attribution->cloudSTTModel)
-            items.append(*attribution->cloudSTTModel);
+            add(*attribution->cloudSTTModel);
         if (attribution->l1Model && attribution->l1Outcome != QStringLiteral("not_run"))
-            items.append(QStringLiteral("LLM: ") + *attribution->l1Model);
+            add(QStringLiteral("LLM: "), *attribution->l1Model);
         if (attribution->fallbackReason)
-            items.append(*attribution->fallbackReason);
+            add(*attribution->fallbackReason);
     }
     if (timing) {
         // One provider only: the attribution's, when it names one, stands for the run.
         if (timing->cloudSTTProvider && !(attribution && attribution->cloudSTTProvider))
-            items.append(QStringLiteral("ASR: ") + *timing->cloudSTTProvider);
-        items.append(pick(kTotal, language) + QStringLiteral(": ")
-            + homeHistoryDurationLabel(timing->totalDurationSeconds, language));
+            add(QStringLiteral("ASR: "), *timing->cloudSTTProvider);
+        add(pick(kTotal, language), QStringLiteral(": "), homeHistoryDurationLabel(timing->totalDurationSeconds, language));
         if (const std::optional<double> stt = timing->serverSTTSeconds())
-            items.append(QStringLiteral("ASR: ") + homeHistoryDurationLabel(*stt, language));
+            add(QStringLiteral("ASR: "), homeHistoryDurationLabel(*stt, language));
         if (const std::optional<double> generation = timing->serverGenerationSeconds())
-            items.append(QStringLiteral("LLM: ") + homeHistoryDurationLabel(*generation, language));
+            add(QStringLiteral("LLM: "), homeHistoryDurationLabel(*generation, language));
 
         const std::optional<ClientTiming>& client = timing->client;
         const auto clientValue = [&](std::optional<double> ClientTiming::*field) {
@@ -299,8 +321,8 @@ QString HomeHistoryEntryMetrics::text(InterfaceLanguage language, bool showsInte
             { &kServerTotal, serverTotal },
         } };
         for (const auto& [label, value] : phases) {
-            items.append(pick(*label, language) + QStringLiteral(": ")
-                + optionalDurationLabel(value, language).value_or(pick(kUnknown, language)));
+            add(pick(*label, language), QStringLiteral(": "),
+                optionalDurationLabel(value, language).value_or(pick(kUnknown, language)));
         }
 
         const auto appendOutcome = [&](const Texts& label, const std::optional<QString>& raw) {
@@ -308,16 +330,16 @@ QString HomeHistoryEntryMetrics::text(InterfaceLanguage language, bool showsInte
                 return;
             if (const std::optional<AuthorityPreparationTiming::Outcome> outcome
                 = AuthorityPreparationTiming::outcomeFromRawValue(*raw))
-                items.append(pick(label, language) + QStringLiteral(": ") + outcomeLabel(*outcome, language));
+                add(pick(label, language), QStringLiteral(": "), outcomeLabel(*outcome, language));
         };
         appendOutcome(kAuthorityResult, client ? client->authorityPreparationOutcome : std::nullopt);
         appendOutcome(kGuestResult, client ? client->anonymousPreparationOutcome : std::nullopt);
         if (timing->server && timing->server->admissionMode)
-            items.append(QStringLiteral("Admission: ") + *timing->server->admissionMode);
+            add(QStringLiteral("Admission: "), *timing->server->admissionMode);
     }
     if (audioProcessingDuration)
-        items.append(HistoryAudioDurationFormatter::label(*audioProcessingDuration, language));
-    return items.join(QStringLiteral(" · "));
+        add(HistoryAudioDurationFormatter::label(*audioProcessingDuration, language));
+    return line;
 }
 
 QString homeHistoryInputMetrics(const ExpressionHistoryEntry& entry, InterfaceLanguage language, bool showsInternalTestUI)

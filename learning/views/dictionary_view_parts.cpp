@@ -94,8 +94,10 @@ QScrollArea* scrollArea(QWidget* parent, const QString& name)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     // The viewport and the content inside it are see-through too: the sheet's own background
-    // shows behind the rows.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+    // shows behind the rows. Named, so that the rule misses the scroll bar in its container:
+    // a style-sheet background on a scroll bar replaces the overlay bar with a stock one.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, "
+                                         "QScrollArea > QWidget#qt_scrollarea_viewport > QWidget "
                                          "{ background: transparent; }"));
     paintScrollBar(*scroll);
     return scroll;

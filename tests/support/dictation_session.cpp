@@ -826,13 +826,15 @@ qint64 DictationSession::doubleTapControl()
     return monotonicMicroseconds();
 }
 
-bool DictationSession::setBackendScenario(const QString& scenario)
+bool DictationSession::setBackendScenario(const QString& scenario, const std::optional<QString>& transcript)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(m_backendOrigin + QStringLiteral("/__scenario")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(
-        network.post(request, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), scenario } }).toJson(QJsonDocument::Compact)));
+    QJsonObject asked { { QStringLiteral("scenario"), scenario } };
+    if (transcript)
+        asked.insert(QStringLiteral("transcript"), *transcript);
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(asked).toJson(QJsonDocument::Compact)));
     if (!waitUntil([&] { return reply->isFinished(); }, "the test backend answers a scenario change"))
         return false;
     return reply->error() == QNetworkReply::NoError;

@@ -258,8 +258,9 @@ public:
     // The same with the custom assistant's own shortcut, which starts and stops its recording.
     QString dictateWithCustomAssistant(const SpokenClip& clip, qint64* stopPressedAt = nullptr);
     // How the test backend's polish functions answer from now on (FakePolishFunctions'
-    // scenarios: "ok", "slow", ...); false when it refused or did not answer.
-    bool setBackendScenario(const QString& scenario);
+    // scenarios: "ok", "slow", ...), and with `transcript` what they say; false when it refused
+    // or did not answer.
+    bool setBackendScenario(const QString& scenario, const std::optional<QString>& transcript = std::nullopt);
     // The CLIPBOARD as an independent client reads it.
     std::optional<QString> readClipboard();
     void pause() const;

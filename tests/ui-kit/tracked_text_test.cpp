@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace venkal {
 namespace {
 
@@ -127,6 +129,28 @@ TEST(TrackedText, FormatsFollowTheTextThroughACutHead) {
     // The tail's range is drawn in its colour; a range inside the cut head draws nothing.
     EXPECT_GT(countColour({ { int(text.size()) - 4, 4, red } }, Qt::red), 0);
     EXPECT_EQ(countColour({ { 0, 4, green } }, Qt::green), 0);
+}
+
+// The label keeps what it measured; a new text or style is measured afresh, and a width the
+// text fits in answers what the text itself measures.
+TEST(TrackedText, TheLabelsMeasuresFollowItsTextAndStyle) {
+    const QString longText = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+    TrackedTextLabel label;
+    label.setTextStyle(styleOf(14));
+    label.setText(QStringLiteral("one"));
+    const int shortHeight = label.heightForWidth(120);
+    EXPECT_EQ(shortHeight, label.sizeHint().height());
+    EXPECT_EQ(label.heightForWidth(label.sizeHint().width() + 40), label.sizeHint().height());
+
+    label.setText(longText);
+    const int wrapped = label.heightForWidth(120);
+    EXPECT_EQ(wrapped, int(std::ceil(TrackedTextLayout(longText, styleOf(14)).sizeForWidth(120).height())));
+    EXPECT_GT(wrapped, shortHeight * 2);
+    EXPECT_GT(label.sizeHint().width(), 120);
+
+    label.setTextStyle(styleOf(28));
+    EXPECT_EQ(label.heightForWidth(120), int(std::ceil(TrackedTextLayout(longText, styleOf(28)).sizeForWidth(120).height())));
+    EXPECT_GT(label.heightForWidth(120), wrapped);
 }
 
 }  // namespace

@@ -192,6 +192,12 @@ void TarvoRootViewModel::setHomeActivityDetailTab(const std::optional<HomeHistor
 {
     assign(m_homeActivityDetailTab, value);
 }
+
+void TarvoRootViewModel::homeActivityDetailDismissed()
+{
+    m_homeActivityDetailSheet = nullptr;
+    setHomeActivityDetailTab(std::nullopt);
+}
 void TarvoRootViewModel::setSheetWindowSize(const QSizeF& size)
 {
     assign(m_sheetWindowSize, std::optional<QSizeF>(size));

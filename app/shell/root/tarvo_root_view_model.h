@@ -132,6 +132,9 @@ public:
     void setFirebaseSignInChoicePresented(bool value);
     const std::optional<HomeHistoryCategory>& homeActivityDetailTab() const { return m_homeActivityDetailTab; }
     void setHomeActivityDetailTab(const std::optional<HomeHistoryCategory>& value);
+    // The full-history sheet's window while it is shown, kept here as the profile sheet's is.
+    QObject* homeActivityDetailSheet() const { return m_homeActivityDetailSheet; }
+    void setHomeActivityDetailSheet(QObject* sheet) { m_homeActivityDetailSheet = sheet; }
     const std::optional<QSizeF>& sheetWindowSize() const { return m_sheetWindowSize; }
     // Every measured size of the root view, the first included.
     void setSheetWindowSize(const QSizeF& size);
@@ -210,6 +213,7 @@ public:
     void starterPackRegenerationDismissed();
     void dictionaryManagerDismissed();
     void dictionaryBootstrapDismissed();
+    void homeActivityDetailDismissed();
 
     // Every time the window shows the root view.
     void viewDidAppear();
@@ -264,6 +268,7 @@ private:
     bool m_opensDictionaryAfterProfile = false;
     bool m_isFirebaseSignInChoicePresented = false;
     std::optional<HomeHistoryCategory> m_homeActivityDetailTab;
+    QPointer<QObject> m_homeActivityDetailSheet;
     std::optional<QSizeF> m_sheetWindowSize;
     std::optional<QUuid> m_contactCopyID;
     std::optional<WritebackFixtureLaunchResult> m_writebackFixtureLaunchResult;

@@ -154,6 +154,9 @@ void TarvoRootViewWidget::setAccountPopoverFactory(std::function<QWidget*()> fac
 void TarvoRootViewWidget::setSheetFactories(TarvoSheetFactories factories)
 {
     m_sheetFactories = std::move(factories);
+    // A page slot left empty for want of its maker is filled now.
+    if (!m_pageContent && m_slotPage == TarvoPage::dashboard && m_sheetFactories.dashboardPage)
+        rebuildPageSlot(m_slotPage);
     syncSheets();
 }
 
@@ -175,7 +178,8 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     // The pages of this build fill their slots; the others stay empty until their features come.
     m_pageContent = page == TarvoPage::input ? static_cast<QWidget*>(new SettingsPageWidget(m_model, slot))
         : page == TarvoPage::about           ? static_cast<QWidget*>(new AboutPageWidget(m_model, slot))
-                                             : nullptr;
+        : page == TarvoPage::dashboard && m_sheetFactories.dashboardPage ? m_sheetFactories.dashboardPage(m_model, slot)
+                                                                         : nullptr;
     if (m_pageContent)
         stack->addWidget(m_pageContent);
     stack->addStretch(1);
@@ -383,6 +387,22 @@ void TarvoRootViewWidget::syncSheets()
         if (QWidget* sheet = m_sheetFactories.dictionaryManager(m_model, window())) {
             sheet->setProperty("entryPoint", entryPoint);
             m_model.setDictionaryManagerSheet(sheet);
+        }
+    }
+
+    // The full history is made afresh for each tab the Home page asks for.
+    QObject* history = m_model.homeActivityDetailSheet();
+    const std::optional<HomeHistoryCategory> tab = m_model.homeActivityDetailTab();
+    if (history && (!tab || history->property("historyTab").toInt() != int(*tab))) {
+        m_model.setHomeActivityDetailSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(history))
+            sheet->close();
+        history = nullptr;
+    }
+    if (tab && !history && m_sheetFactories.homeActivityDetail && window()) {
+        if (QWidget* sheet = m_sheetFactories.homeActivityDetail(m_model, window())) {
+            sheet->setProperty("historyTab", int(*tab));
+            m_model.setHomeActivityDetailSheet(sheet);
         }
     }
 

@@ -18,12 +18,19 @@ class TarvoRootViewModel;
 // drawing of the view: a rebuild of the view after an appearance change leaves it open.
 struct TarvoSheetFactories {
     using Maker = std::function<QWidget*(TarvoRootViewModel& model, QWidget* window)>;
+    // Makes a page's content into its slot (`parent`); the page stays empty without one.
+    using PageMaker = std::function<QWidget*(TarvoRootViewModel& model, QWidget* parent)>;
     Maker starterPackRegeneration;
     // The personal dictionary manager for the model's entry point; its end calls
     // `dictionaryManagerDismissed`.
     Maker dictionaryManager;
     // The glossary builder; its end calls `dictionaryBootstrapDismissed`.
     Maker dictionaryBootstrap;
+    // The full history on the model's `homeActivityDetailTab`; its end calls
+    // `homeActivityDetailDismissed`.
+    Maker homeActivityDetail;
+    // The Home page's content.
+    PageMaker dashboardPage;
 };
 
 }  // namespace venkal

@@ -12,13 +12,13 @@
 namespace venkal {
 namespace {
 
-using Result = HistoryWordCorrectionResult;
+using SaveResult = HistoryWordCorrectionResult;
 using Verdict = HistoryWordCorrectionValidation::Kind;
 
 const QString kOutput = QStringLiteral("Deploy it to kubernetis today, then call Anna at 10.");
 
 struct Sheet {
-    explicit Sheet(Result answer = { Result::Kind::saved, {} })
+    explicit Sheet(SaveResult answer = { SaveResult::Kind::saved, {} })
         : model(kOutput, InterfaceLanguage::english,
             [this, answer](const QString& observed, const QString& preferred) {
                 saves.append({ observed, preferred });
@@ -67,16 +67,16 @@ TEST(HistoryWordCorrectionSheet, OnlyASavedFixCloses)
     const QString failed = QStringLiteral("Couldn't save this word. Check Personal Dictionary for conflicts.");
     struct Case {
         const char* name;
-        Result answer;
+        SaveResult answer;
         std::optional<QString> message;
     };
     const QList<Case> cases {
-        { "saved", { Result::Kind::saved, {} }, std::nullopt },
-        { "failed", { Result::Kind::failed, {} }, failed },
-        { "conflict", { Result::Kind::conflict, {} }, failed },
-        { "inadmissible", { Result::Kind::invalid, { Verdict::inadmissible, {} } },
+        { "saved", { SaveResult::Kind::saved, {} }, std::nullopt },
+        { "failed", { SaveResult::Kind::failed, {} }, failed },
+        { "conflict", { SaveResult::Kind::conflict, {} }, failed },
+        { "inadmissible", { SaveResult::Kind::invalid, { Verdict::inadmissible, {} } },
             QStringLiteral("This change can't be saved as a dictionary word.") },
-        { "any other refusal", { Result::Kind::invalid, { Verdict::notInText, {} } },
+        { "any other refusal", { SaveResult::Kind::invalid, { Verdict::notInText, {} } },
             QStringLiteral("This text doesn't appear in the result.") },
     };
     for (const Case& c : cases) {
@@ -96,7 +96,7 @@ TEST(HistoryWordCorrectionSheet, OnlyASavedFixCloses)
     }
 
     HistoryWordCorrectionSheetModel unhandled(kOutput, InterfaceLanguage::english, {}, {});
-    EXPECT_EQ(unhandled.save().kind, Result::Kind::failed);
+    EXPECT_EQ(unhandled.save().kind, SaveResult::Kind::failed);
     EXPECT_EQ(unhandled.message(), failed);
 }
 
@@ -122,7 +122,7 @@ TEST(HistoryWordCorrectionSheet, TheWidgetEnablesRememberAndShowsTheHintFromTheM
 {
     int dismissals = 0;
     auto model = std::make_unique<HistoryWordCorrectionSheetModel>(kOutput, InterfaceLanguage::english,
-        [](const QString&, const QString&) { return Result { Result::Kind::failed, {} }; }, [&] { ++dismissals; });
+        [](const QString&, const QString&) { return SaveResult { SaveResult::Kind::failed, {} }; }, [&] { ++dismissals; });
     HistoryWordCorrectionSheetWidget widget(std::move(model));
     auto* observed = widget.findChild<QLineEdit*>(QStringLiteral("observed"));
     auto* preferred = widget.findChild<QLineEdit*>(QStringLiteral("preferred"));

@@ -1,0 +1,65 @@
+#include "home/history/history_sheet_window.h"
+
+#include "app/design/controls/venkal_sheet_frame_widget.h"
+#include "app/design/theme/venkal_themed_sheet_widget.h"
+#include "app/shell/tarvo_palette.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace venkal {
+
+HistorySheetWindow::HistorySheetWindow(QWidget* window, QWidget* content, qreal idealWidth, qreal minimumHeight,
+    std::optional<qreal> idealHeight, std::function<void()> finished, std::optional<QSizeF> windowSize)
+    : QDialog(window)
+    , m_content(content)
+    , m_finished(std::move(finished))
+{
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_themed = new VenkalThemedSheetWidget(TarvoPalette::shared().mode(), content, [this] { close(); });
+    m_frame = new VenkalSheetFrameWidget(m_themed, idealWidth, minimumHeight, idealHeight);
+    if (!windowSize && window)
+        windowSize = QSizeF(window->window()->size());
+    m_frame->setWindowSize(windowSize);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_frame);
+    resize(m_frame->sizeHint().expandedTo(m_frame->minimumSizeHint()));
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, m_themed,
+        [themed = m_themed] { themed->setMode(TarvoPalette::shared().mode()); });
+    connect(this, &QDialog::finished, this, [this] { finish(); });
+}
+
+HistorySheetWindow::~HistorySheetWindow()
+{
+    finish();
+}
+
+void HistorySheetWindow::closeLater()
+{
+    QTimer::singleShot(0, this, [self = QPointer<HistorySheetWindow>(this)] {
+        if (self)
+            self->close();
+    });
+}
+
+void HistorySheetWindow::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        finish();
+}
+
+void HistorySheetWindow::finish()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_finished)
+        m_finished();
+}
+
+} // namespace venkal

@@ -1,0 +1,207 @@
+#include "home/history/home_activity_detail_sheet_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/tarvo_palette.h"
+#include "home/history/history_sheet_window.h"
+#include "home/history/home_history_hub_list.h"
+#include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace venkal {
+
+namespace {
+
+// A button with the destructive role: the design-system outline button, its title in the
+// palette's danger colour, read when it paints so that it follows the appearance.
+class DestructiveButton final : public VenkalButtonWidget {
+public:
+    DestructiveButton(const QString& title, QWidget* parent)
+        : VenkalButtonWidget(model(title), parent)
+    {
+        setProperty("role", QStringLiteral("destructive"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        chrome()->paint(painter, [this](QPainter& p, const QRectF& rect, const QColor&) {
+            TrackedTextStyle style;
+            style.font = VenkalControlLook::figtree(
+                VenkalControlLook::Weight::regular, VenkalButtonMetrics::of(VenkalButtonSize::medium).labelPixelSize);
+            style.maxLines = 1;
+            style.alignment = Qt::AlignCenter;
+            TrackedTextLayout(text(), style).draw(p, rect, TarvoPalette::shared().current().danger);
+        });
+    }
+
+private:
+    static VenkalButtonModel model(const QString& title)
+    {
+        VenkalButtonModel button;
+        button.title = title;
+        button.kind = VenkalButtonKind::outline;
+        button.size = VenkalButtonSize::medium;
+        return button;
+    }
+};
+
+} // namespace
+
+HomeActivityDetailSheetWidget::HomeActivityDetailSheetWidget(
+    std::unique_ptr<HomeActivityDetailSheetModel> model, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+{
+    using Model = HomeActivityDetailSheetModel;
+    setObjectName(QStringLiteral("home-activity-detail-sheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(int(Model::padding), int(Model::padding), int(Model::padding), int(Model::padding));
+    column->setSpacing(int(Model::spacing));
+
+    VenkalModalHeaderModel header;
+    header.title = m_model->title();
+    header.subtitle = std::nullopt;
+    header.closeLabel = m_model->closeLabel();
+    m_header = new VenkalModalHeaderWidget(header, std::move(dismiss), nullptr, this);
+    m_header->setObjectName(QStringLiteral("home-activity-detail-header"));
+    column->addWidget(m_header);
+
+    QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("home-activity-detail-scroll"));
+    // See-through without the style sheet, which would restyle each of a long history's
+    // widgets: the list is told not to fill its background once the scroll view has told it to.
+    scroll->setStyleSheet(QString());
+    m_list = home_history_hub_list::make(m_model->state(), m_model->listOptions());
+    // At the sheet's width beside the scroll bar before the scroll view takes it: the view would
+    // otherwise size it to its hint first and measure every row at a width it is never shown at.
+    m_list->resize(int(Model::idealWidth - 2 * Model::padding) - scroll->verticalScrollBar()->sizeHint().width(),
+        m_list->height());
+    scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    auto* clear = new DestructiveButton(m_model->clearAllTitle(), this);
+    clear->setObjectName(QStringLiteral("home-activity-detail-clear"));
+    connect(clear, &QAbstractButton::clicked, this, [this] { m_model->requestClear(); });
+    m_clear = clear;
+    footer->addWidget(clear);
+    column->addLayout(footer);
+
+    connect(m_model.get(), &HomeActivityDetailSheetModel::stateChanged, this,
+        &HomeActivityDetailSheetWidget::syncConfirmation);
+}
+
+HomeActivityDetailSheetWidget::~HomeActivityDetailSheetWidget()
+{
+    if (m_confirmation)
+        delete m_confirmation.data();
+}
+
+void HomeActivityDetailSheetWidget::syncConfirmation()
+{
+    if (m_model->confirmsClear() && !m_confirmation) {
+        auto* dialog = new QMessageBox(this);
+        dialog->setObjectName(QStringLiteral("home-activity-detail-clear-confirmation"));
+        dialog->setTextFormat(Qt::PlainText);
+        dialog->setIcon(QMessageBox::NoIcon);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(m_model->clearAllTitle());
+        dialog->setText(m_model->clearAllTitle());
+        dialog->setInformativeText(m_model->confirmationMessage());
+        QPushButton* confirm = dialog->addButton(m_model->clearAllTitle(), QMessageBox::DestructiveRole);
+        confirm->setObjectName(QStringLiteral("home-activity-detail-clear-confirm"));
+        QPushButton* cancel = dialog->addButton(m_model->cancelLabel(), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("home-activity-detail-clear-cancel"));
+        dialog->setEscapeButton(cancel);
+        connect(confirm, &QPushButton::clicked, this, [this] { m_model->confirmClear(); });
+        // Cancel, Escape or the window's close: the dialog's end resets the flag.
+        connect(dialog, &QDialog::finished, this, [this] { m_model->cancelClear(); });
+        m_confirmation = dialog;
+        dialog->open();
+    } else if (!m_model->confirmsClear() && m_confirmation) {
+        QMessageBox* dialog = m_confirmation;
+        m_confirmation = nullptr;
+        dialog->close();
+    }
+}
+
+void HomeActivityDetailSheetWidget::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(TarvoPalette::shared().current().outline, 1));
+    painter.setBrush(Qt::NoBrush);
+    const qreal radius = HomeActivityDetailSheetModel::outlineRadius;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+namespace home_activity_detail_sheet {
+
+TarvoSheetFactories::Maker maker()
+{
+    return [](TarvoRootViewModel& root, QWidget* window) -> QWidget* {
+        const std::optional<HomeHistoryCategory> tab = root.homeActivityDetailTab();
+        if (!tab)
+            return nullptr;
+        auto model = std::make_unique<HomeActivityDetailSheetModel>(
+            root.state(), *tab, HomeHistoryTranslationSubcategory::all);
+        HomeActivityDetailSheetModel* shown = model.get();
+        auto holder = std::make_shared<QPointer<HistorySheetWindow>>();
+        auto* content = new HomeActivityDetailSheetWidget(std::move(model), [holder] {
+            if (*holder)
+                (*holder)->closeLater();
+        });
+        QPointer<TarvoRootViewModel> weakRoot(&root);
+        auto* sheet = new HistorySheetWindow(window, content, HomeActivityDetailSheetModel::idealWidth,
+            HomeActivityDetailSheetModel::minimumHeight, std::nullopt,
+            [shown, weakRoot, holder] {
+                shown->disappeared();
+                // A sheet the root view closed to make a new one is no dismissal.
+                if (weakRoot && weakRoot->homeActivityDetailSheet() == holder->data())
+                    weakRoot->homeActivityDetailDismissed();
+            },
+            root.sheetWindowSize());
+        sheet->setObjectName(QStringLiteral("home-activity-detail-window"));
+        sheet->setWindowTitle(shown->title());
+        *holder = sheet;
+        sheet->open();
+        shown->appeared();
+        return sheet;
+    };
+}
+
+TarvoSheetFactories::PageMaker recentActivityPage()
+{
+    return [](TarvoRootViewModel& root, QWidget* parent) -> QWidget* {
+        home_history_hub_list::Options options;
+        options.surface = QStringLiteral("home_dashboard");
+        options.limit = 10;
+        QPointer<TarvoRootViewModel> weakRoot(&root);
+        options.onViewAll = [weakRoot](HomeHistoryCategory category) {
+            if (weakRoot)
+                weakRoot->setHomeActivityDetailTab(category);
+        };
+        auto* list = home_history_hub_list::make(root.state(), options, parent);
+        list->setObjectName(QStringLiteral("home-recent-activity"));
+        return list;
+    };
+}
+
+} // namespace home_activity_detail_sheet
+
+} // namespace venkal

@@ -1,0 +1,87 @@
+#include "home/history/home_history_hub_list.h"
+
+#include "app/home/history_model.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_analytics_trackers.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "app/settings/settings_model.h"
+
+#include <QPointer>
+
+namespace venkal::home_history_hub_list {
+
+HomeHistoryList inputs(AppState& state, const Options& options)
+{
+    QPointer<AppState> hub(&state);
+    HomeHistoryList list;
+    list.language = state.settingsModel().value().interfaceLanguage;
+    list.inputEntries = state.homeInputHistoryEntries();
+    list.workflowEntries = state.homeWorkflowHistoryEntries();
+    list.workflowActivity = state.userData().homeWorkflowActivitySnapshot();
+    list.agentIDs = HomeHistoryAgentIDs::builtIn();
+    list.showsInternalTestUI = VenkalRuntimeFeatures::showsInternalTestUI();
+    list.showsLearningCardDiagnostic = VenkalRuntimeFeatures::internalTestMode();
+    list.limit = options.limit;
+    list.initialCategory = options.initialCategory;
+    list.initialTranslationSubcategory = options.initialTranslationSubcategory;
+    list.onViewAll = options.onViewAll;
+    list.onCopy = [hub](const QUuid& id) {
+        if (hub)
+            hub->copyExpressionHistoryOutput(id);
+    };
+    list.onDelete = [hub](HomeDashboardActivity::Kind kind, const QUuid& id) {
+        if (!hub)
+            return;
+        if (kind == HomeDashboardActivity::Kind::workflow)
+            hub->deleteHomeWorkflowHistory(id);
+        else
+            hub->deleteExpressionHistory(id);
+    };
+    const QString surface = options.surface;
+    list.onInteraction = [hub, surface](const QString& action, HomeHistoryCategory category) {
+        if (hub)
+            hub->analyticsTrackers().trackHistoryInteraction(action, category, surface);
+    };
+    list.onLearningCardInteraction = [hub, surface](const QString& action, HomeHistoryCategory category,
+                                         HomeHistoryTranslationSubcategory subcategory,
+                                         const std::optional<HistoryLearningCardOutcomeDetails>&) {
+        // The outcome's analytics facts come with the learning cards; until then none is sent.
+        if (hub)
+            hub->analyticsTrackers().trackHistoryLearningCardInteraction(action, category, subcategory, std::nullopt, surface);
+    };
+    list.onLearningCardReading = [hub](const QString& name, const QVariantMap& parameters) {
+        if (!hub)
+            return;
+        AnalyticsParameters sent;
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+            if (it.value().typeId() == QMetaType::Int || it.value().typeId() == QMetaType::LongLong)
+                sent.emplace(it.key(), AnalyticsValue(it.value().toLongLong()));
+            else
+                sent.emplace(it.key(), AnalyticsValue(it.value().toString()));
+        }
+        hub->analytics().logEvent(name, sent);
+    };
+    list.onFixWord = [hub](const QUuid& entryID, const QString& observed, const QString& preferred) {
+        return hub ? hub->saveHistoryWordCorrection(entryID, observed, preferred)
+                   : HistoryWordCorrectionResult { HistoryWordCorrectionResult::Kind::failed, {} };
+    };
+    return list;
+}
+
+HomeHistoryListWidget* make(AppState& state, Options options, QWidget* parent)
+{
+    auto* widget = new HomeHistoryListWidget(inputs(state, options), parent);
+    widget->setWordFixSheetMaker(HomeHistoryListWidget::correctionSheetMaker());
+    QPointer<AppState> hub(&state);
+    const auto refresh = [widget, hub, options] {
+        if (hub)
+            widget->model().setList(inputs(*hub, options));
+    };
+    QObject::connect(&state.historyModel(), &HistoryModel::entriesChanged, widget, refresh);
+    QObject::connect(&state.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, widget, refresh);
+    QObject::connect(&state.settingsModel(), &SettingsModel::valueChanged, widget, refresh);
+    return widget;
+}
+
+} // namespace venkal::home_history_hub_list

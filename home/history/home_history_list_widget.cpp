@@ -1,0 +1,477 @@
+#include "home/history/home_history_list_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_card_surface_widget.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/design/venkal_typography.h"
+#include "app/shell/chrome/venkal_design_chip_widget.h"
+#include "app/shell/tarvo_palette.h"
+#include "home/history/history_entry_fields.h"
+#include "home/history/history_sheet_window.h"
+#include "home/history/history_sheet_window_size.h"
+#include "home/history/history_word_correction_sheet_widget.h"
+#include "home/history/home_history_learning_card_sheet_widget.h"
+#include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+namespace venkal {
+
+namespace {
+
+// A symbol of the catalog in a fixed frame, drawn in a palette colour read at paint time.
+class SymbolView final : public QWidget {
+public:
+    SymbolView(QString symbol, qreal side, qreal pixelSize, dictionary_view::PaletteColour colour, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_pixelSize(pixelSize)
+        , m_colour(colour)
+    {
+        setFixedSize(int(side), int(side));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const QString& symbol() const { return m_symbol; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        VenkalSymbolCatalog::shared().paint(
+            painter, QRectF(rect()), m_symbol, TarvoPalette::shared().current().*m_colour, m_pixelSize);
+    }
+
+private:
+    QString m_symbol;
+    qreal m_pixelSize;
+    dictionary_view::PaletteColour m_colour;
+};
+
+// The "more" button of a row: an ellipsis and a small chevron, 36 × 28, opening the menu
+// below it. The menu pops up rather than runs its own loop, so that a press by assistive
+// technology returns at once and the menu is then driven like any other.
+class ActionsMenuButton final : public QToolButton {
+public:
+    explicit ActionsMenuButton(QWidget* parent) : QToolButton(parent)
+    {
+        setFixedSize(36, 28);
+        setCursor(Qt::PointingHandCursor);
+        // Painted whole by paintEvent: no frame or fill of the style's to take away.
+        connect(this, &QToolButton::clicked, this, [this] {
+            if (m_menu)
+                m_menu->popup(mapToGlobal(QPoint(0, height())));
+        });
+    }
+    void setRowMenu(QMenu* menu) { m_menu = menu; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = TarvoPalette::shared().current().textSecondary;
+        const VenkalSymbolCatalog& catalog = VenkalSymbolCatalog::shared();
+        const qreal gap = 3;
+        const qreal ellipsis = 14;
+        const qreal chevron = 8;
+        const qreal left = (width() - (ellipsis + gap + chevron)) / 2;
+        catalog.paint(painter, QRectF(left, 0, ellipsis, height()), QStringLiteral("ellipsis"), colour, ellipsis);
+        catalog.paint(
+            painter, QRectF(left + ellipsis + gap, 0, chevron, height()), QStringLiteral("chevron.down"), colour, chevron);
+    }
+
+private:
+    QMenu* m_menu = nullptr;
+};
+
+// The learning tip of a row: a capsule with the label and an arrow, the whole capsule pressable.
+class LearningTipButton final : public QAbstractButton {
+public:
+    LearningTipButton(const QString& label, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        m_font = VenkalTypography::font(VenkalTextStyle::caption);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(m_font);
+        return QSizeF(8 + metrics.horizontalAdvance(text()) + 4 + 9 + 8, metrics.height() + 6).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+        painter.setFont(m_font);
+        painter.setPen(palette.textPrimary);
+        const QFontMetricsF metrics(m_font);
+        const qreal textWidth = metrics.horizontalAdvance(text());
+        painter.drawText(QRectF(8, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        VenkalSymbolCatalog::shared().paint(
+            painter, QRectF(8 + textWidth + 4, 0, 9, height()), QStringLiteral("arrow.up.right"), palette.textPrimary, 9);
+    }
+
+private:
+    QFont m_font;
+};
+
+QString menuItemName(HomeHistoryListModel::MenuItem item)
+{
+    switch (item) {
+    case HomeHistoryListModel::MenuItem::copy: return QStringLiteral("history-action-copy");
+    case HomeHistoryListModel::MenuItem::fixWord: return QStringLiteral("history-action-fix-word");
+    case HomeHistoryListModel::MenuItem::remove: return QStringLiteral("history-action-delete");
+    }
+    return {};
+}
+
+} // namespace
+
+HomeHistoryListWidget::WordFixSheetMaker HomeHistoryListWidget::correctionSheetMaker(LocalizedTextLookup catalog)
+{
+    return [catalog](const QString& outputText, InterfaceLanguage language,
+               std::function<HistoryWordCorrectionResult(const QString&, const QString&)> save,
+               std::function<void()> dismiss) -> QWidget* {
+        return new HistoryWordCorrectionSheetWidget(std::make_unique<HistoryWordCorrectionSheetModel>(
+            outputText, language, std::move(save), std::move(dismiss), catalog));
+    };
+}
+
+HomeHistoryListWidget::HomeHistoryListWidget(HomeHistoryList list, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::make_unique<HomeHistoryListModel>(std::move(list)))
+{
+    setObjectName(QStringLiteral("history-list"));
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(0);
+    m_windowSize = new HistorySheetWindowSize(
+        this, [model = m_model.get()](qreal height) { model->setLearningSheetMaximumHeight(height); });
+    // The state on screen from the first drawing on: the owner's tab, if it is offered.
+    m_model->appeared();
+    m_hasAppeared = true;
+    connect(m_model.get(), &HomeHistoryListModel::stateChanged, this, &HomeHistoryListWidget::scheduleRebuild);
+    rebuild();
+}
+
+HomeHistoryListWidget::~HomeHistoryListWidget()
+{
+    m_windowSize->detach();
+    if (m_learningSheet)
+        m_learningSheet->close();
+    if (m_wordFixSheet)
+        m_wordFixSheet->close();
+}
+
+void HomeHistoryListWidget::scheduleRebuild()
+{
+    // On the next turn: a menu item that deleted its own row returns before the row goes.
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_rebuildQueued)
+            rebuild();
+    });
+}
+
+void HomeHistoryListWidget::rebuild()
+{
+    m_rebuildQueued = false;
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(HomeHistoryListModel::stackSpacing));
+    if (m_model->showsHeader())
+        column->addWidget(buildHeader());
+    column->addWidget(buildChips());
+    if (m_model->showsSubcategories())
+        column->addWidget(buildSubchips());
+    column->addWidget(buildCard());
+    m_stack->addWidget(m_content);
+    // Shown now, not on the layout's next turn: the old content is already hidden. Before the
+    // list is first shown the content simply comes with it.
+    if (isVisible())
+        m_content->show();
+    syncSheets();
+}
+
+QWidget* HomeHistoryListWidget::buildHeader()
+{
+    auto* header = new QWidget(m_content);
+    header->setObjectName(QStringLiteral("history-header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(dictionary_view::text(header, QStringLiteral("history-title"), m_model->headerTitle(),
+                       VenkalTextStyle::homeSectionTitle, &TarvoPaletteValues::textPrimary, 1),
+        0, Qt::AlignVCenter);
+    row->addStretch(1);
+    VenkalButtonModel button;
+    button.title = m_model->viewAllTitle();
+    button.kind = VenkalButtonKind::outline;
+    button.size = VenkalButtonSize::medium;
+    auto* viewAll = new VenkalButtonWidget(button, header);
+    viewAll->setObjectName(QStringLiteral("history-view-all"));
+    connect(viewAll, &QAbstractButton::clicked, this, [model = m_model.get()] { model->viewAll(); });
+    row->addWidget(viewAll, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* HomeHistoryListWidget::buildChips()
+{
+    auto* scroll = new QScrollArea(m_content);
+    scroll->setObjectName(QStringLiteral("history-categories"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    auto* strip = new QWidget;
+    strip->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(HomeHistoryListModel::chipSpacing));
+    for (const HomeHistoryCategory category : m_model->availableCategories()) {
+        auto* chip = new VenkalDesignChipWidget(m_model->categoryTitle(category), category == m_model->category(),
+            HomeHistoryListModel::categoryChipHeight, VenkalTextStyle::filterControl, strip);
+        chip->setObjectName(QStringLiteral("history-category-") + rawValue(category));
+        connect(chip, &QAbstractButton::clicked, this,
+            [model = m_model.get(), category] { model->selectCategory(category); });
+        row->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    scroll->setWidget(strip);
+    strip->setAutoFillBackground(false);
+    scroll->setFixedHeight(int(HomeHistoryListModel::categoryChipHeight) + 2);
+    return scroll;
+}
+
+QWidget* HomeHistoryListWidget::buildSubchips()
+{
+    auto* strip = new QWidget(m_content);
+    strip->setObjectName(QStringLiteral("history-subcategories"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(HomeHistoryListModel::chipSpacing));
+    for (const HomeHistoryTranslationSubcategory subcategory : home_history_translation_subcategory::allCases()) {
+        auto* chip = new VenkalDesignChipWidget(m_model->subcategoryTitle(subcategory),
+            subcategory == m_model->translationSubcategory(), HomeHistoryListModel::subcategoryChipHeight,
+            VenkalTextStyle::filterControl, strip);
+        chip->setObjectName(QStringLiteral("history-subcategory-") + rawValue(subcategory));
+        connect(chip, &QAbstractButton::clicked, this,
+            [model = m_model.get(), subcategory] { model->selectSubcategory(subcategory); });
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    return strip;
+}
+
+QWidget* HomeHistoryListWidget::buildCard()
+{
+    auto* rowsHolder = new QWidget;
+    rowsHolder->setObjectName(QStringLiteral("history-rows"));
+    auto* rows = new QVBoxLayout(rowsHolder);
+    const int inset = int(HomeHistoryListModel::cardInset);
+    rows->setContentsMargins(inset, inset, inset, inset);
+    rows->setSpacing(int(HomeHistoryListModel::stackSpacing));
+    const QList<HomeDashboardActivity> list = m_model->rows();
+    if (list.isEmpty()) {
+        rows->addWidget(dictionary_view::text(rowsHolder, QStringLiteral("history-empty"), m_model->emptyText(),
+            VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
+    }
+    for (const HomeDashboardActivity& row : list)
+        rows->addWidget(buildRow(row, rowsHolder));
+    VenkalCardSurfaceModel surface;
+    surface.fill = TarvoPalette::shared().current().card;
+    surface.stroke = TarvoPalette::shared().current().outline;
+    auto* card = new VenkalCardSurfaceWidget(surface, rowsHolder, m_content);
+    card->setObjectName(QStringLiteral("history-card"));
+    return card;
+}
+
+QWidget* HomeHistoryListWidget::buildRow(const HomeDashboardActivity& row, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(QStringLiteral("history-row-") + row.id.toString(QUuid::WithoutBraces));
+    widget->setProperty("rowKind", row.kind == HomeDashboardActivity::Kind::input ? "input" : "workflow");
+    auto* line = new QHBoxLayout(widget);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(int(HomeHistoryListModel::rowSpacing));
+    auto* icon = new SymbolView(row.symbol, HomeHistoryListModel::iconSide, 20, &TarvoPaletteValues::textPrimary, widget);
+    icon->setObjectName(QStringLiteral("history-row-icon"));
+    icon->setProperty("symbol", row.symbol);
+    line->addWidget(icon, 0, Qt::AlignTop);
+
+    auto* texts = new QWidget(widget);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(HomeHistoryListModel::rowTextSpacing));
+    column->addWidget(dictionary_view::text(texts, QStringLiteral("history-row-title"), row.title,
+        VenkalTextStyle::activityTitle, &TarvoPaletteValues::textPrimary, 2));
+    column->addWidget(dictionary_view::text(texts, QStringLiteral("history-row-meta"), m_model->metaLine(row),
+        VenkalTextStyle::caption, &TarvoPaletteValues::textSecondary));
+    if (const auto diagnostic = m_model->diagnosticLine(row)) {
+        column->addWidget(dictionary_view::text(texts, QStringLiteral("history-learning-card-diagnostic"), *diagnostic,
+            VenkalTextStyle::caption, &TarvoPaletteValues::textSecondary));
+    }
+    const bool showsTip = row.learningCard && row.learningCard->card;
+    HistoryLearningCardViews* views = m_model->list().learningCardViews;
+    const bool showsSpeech = m_model->showsSpeechButton(row) && views;
+    if (showsTip || showsSpeech) {
+        auto* controls = new QWidget(texts);
+        auto* controlsRow = new QHBoxLayout(controls);
+        controlsRow->setContentsMargins(0, 0, 0, 0);
+        controlsRow->setSpacing(8);
+        if (showsTip) {
+            auto* tip = new LearningTipButton(m_model->learningTipLabel(*row.learningCard), controls);
+            tip->setObjectName(QStringLiteral("history-learning-tip"));
+            tip->setAccessibleName(m_model->learningTipAccessibilityLabel(*row.learningCard));
+            tip->setAccessibleDescription(m_model->learningTipAccessibilityValue(*row.learningCard));
+            connect(tip, &QAbstractButton::clicked, this, [model = m_model.get(), row] { model->pressLearningTip(row); });
+            controlsRow->addWidget(tip, 0, Qt::AlignVCenter);
+        }
+        if (showsSpeech) {
+            const HistoryLearningCardContext& context = *row.deliveredTranslationContext;
+            if (QWidget* speech = views->makeSpeechButton(
+                    context.translation, context.targetLanguage, m_model->speechCopyLanguageCode(context), controls)) {
+                speech->setObjectName(QStringLiteral("history-read-aloud"));
+                controlsRow->addWidget(speech, 0, Qt::AlignVCenter);
+            }
+        }
+        controlsRow->addStretch(1);
+        column->addWidget(controls);
+    }
+    line->addWidget(texts, 1);
+    line->addWidget(buildActionsMenu(row, widget), 0, Qt::AlignTop);
+    return widget;
+}
+
+QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& row, QWidget* parent)
+{
+    auto* button = new ActionsMenuButton(parent);
+    button->setObjectName(QStringLiteral("history-row-actions"));
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("history-row-menu"));
+    for (const HomeHistoryListModel::MenuItem item : m_model->menuItems(row)) {
+        QAction* action = menu->addAction(m_model->menuTitle(item));
+        action->setObjectName(menuItemName(item));
+        connect(action, &QAction::triggered, this, [model = m_model.get(), item, row] { model->choose(item, row); });
+    }
+    button->setRowMenu(menu);
+    // Named after its row for assistive technology: every row has one.
+    button->setAccessibleName(row.title);
+    return button;
+}
+
+void HomeHistoryListWidget::syncSheets()
+{
+    QWidget* over = window();
+    // The learning card of the selected entry.
+    const std::optional<ExpressionHistoryEntry> cardEntry = m_model->learningCardSheetEntry();
+    const std::optional<QUuid> cardID = cardEntry ? std::optional<QUuid>(cardEntry->id) : std::nullopt;
+    if (m_learningSheet && m_learningSheetEntry != cardID) {
+        HistorySheetWindow* sheet = m_learningSheet;
+        m_learningSheet = nullptr;
+        sheet->close();
+    }
+    if (cardEntry && !m_learningSheet) {
+        const HomeHistoryList& list = m_model->list();
+        auto sheetModel = std::make_unique<HomeHistoryLearningCardSheetModel>(*cardEntry, list.language,
+            m_model->learningSheetMaximumHeight(), list.onLearningCardReading, list.learningCardViews, list.catalog);
+        auto holder = std::make_shared<QPointer<HistorySheetWindow>>();
+        auto* content = new HomeHistoryLearningCardSheetWidget(
+            std::move(sheetModel), list.learningCardViews, [holder] {
+                if (*holder)
+                    (*holder)->closeLater();
+            });
+        QPointer<HomeHistoryListWidget> self(this);
+        auto* sheet = new HistorySheetWindow(over, content, HomeHistoryLearningCardSheetModel::width, 0, std::nullopt,
+            [self, holder] {
+                if (self && self->m_learningSheet == holder->data()) {
+                    self->m_learningSheet = nullptr;
+                    self->m_model->learningCardSheetDismissed();
+                }
+            });
+        sheet->setObjectName(QStringLiteral("history-learning-card-window"));
+        *holder = sheet;
+        m_learningSheet = sheet;
+        m_learningSheetEntry = cardID;
+        sheet->open();
+    }
+
+    // The word fix of the chosen entry.
+    const std::optional<ExpressionHistoryEntry> fixEntry = m_model->fixWordEntry();
+    const std::optional<QUuid> fixID = fixEntry ? std::optional<QUuid>(fixEntry->id) : std::nullopt;
+    if (m_wordFixSheet && m_wordFixSheetEntry != fixID) {
+        HistorySheetWindow* sheet = m_wordFixSheet;
+        m_wordFixSheet = nullptr;
+        sheet->close();
+    }
+    if (fixEntry && !m_wordFixSheet && m_wordFixSheetMaker) {
+        auto holder = std::make_shared<QPointer<HistorySheetWindow>>();
+        QPointer<HomeHistoryListModel> model(m_model.get());
+        QWidget* content = m_wordFixSheetMaker(history_entry::outputText(*fixEntry), m_model->list().language,
+            [model](const QString& observed, const QString& preferred) {
+                return model ? model->saveFixWord(observed, preferred)
+                             : HistoryWordCorrectionResult { HistoryWordCorrectionResult::Kind::failed, {} };
+            },
+            [holder] {
+                if (*holder)
+                    (*holder)->closeLater();
+            });
+        if (content) {
+            QPointer<HomeHistoryListWidget> self(this);
+            const qreal width = HistoryWordCorrectionSheetModel::width;
+            auto* sheet = new HistorySheetWindow(over, content, width, 0, std::nullopt, [self, holder] {
+                if (self && self->m_wordFixSheet == holder->data()) {
+                    self->m_wordFixSheet = nullptr;
+                    self->m_model->fixWordSheetDismissed();
+                }
+            });
+            sheet->setObjectName(QStringLiteral("history-word-fix-window"));
+            *holder = sheet;
+            m_wordFixSheet = sheet;
+            m_wordFixSheetEntry = fixID;
+            sheet->open();
+        }
+    }
+}
+
+void HomeHistoryListWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_hasAppeared) {
+        m_hasAppeared = true;
+        m_model->appeared();
+    }
+}
+
+void HomeHistoryListWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_hasAppeared) {
+        m_hasAppeared = false;
+        m_model->disappeared();
+    }
+}
+
+} // namespace venkal

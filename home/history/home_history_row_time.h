@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace venkal {
+
+// The time of a History row: the abbreviated month, the day, the hour with the abbreviated
+// day period where the locale uses one, and the minute, in the interface language's fixed
+// locale ("en-US" ... "ko-KR") and the machine's time zone. ICU's pattern generator finds each
+// locale's own order and punctuation. GUI thread.
+QString homeHistoryRowTime(const QDateTime& date, InterfaceLanguage language);
+
+} // namespace venkal

@@ -1,0 +1,156 @@
+// The History of the real program's Dashboard page on a private desktop
+// (tests/support/dictation_session.h), after real dictations, driven through the desktop's
+// accessibility bus as a screen reader drives it.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/accessible_tree.h"
+#include "tests/support/dictation_session.h"
+#include "tests/support/target_app.h"
+#include "tests/support/test_desktop.h"
+#include "tests/support/test_wait.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal::testing {
+namespace {
+
+class HomeHistoryEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = DictationSession::missingLoopbackOrigins(e2eBuildSessionOptions()); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && session)
+            std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
+    }
+
+    // The session, and Venkal's objects on the accessibility bus; empty on success.
+    QString start()
+    {
+        session = std::make_unique<DictationSession>(e2eBuildSessionOptions());
+        if (const QString started = session->start(); !started.isEmpty())
+            return started;
+        tree = std::make_unique<AccessibleTree>(session->desktop());
+        if (!tree->error().isEmpty())
+            return tree->error();
+        if (!waitUntil([&] { return (venkal = tree->application(session->venkal().pid())).has_value(); },
+                "Venkal on the accessibility bus"))
+            return QStringLiteral("Venkal never registered with the accessibility bus");
+        return {};
+    }
+
+    bool shows(const AccessibleTree::Node& root, const QString& text) { return !tree->findNamed(root, text).isEmpty(); }
+
+    // Does the action of the first object below `root` named `name` that has it.
+    bool press(const AccessibleTree::Node& root, const QString& name)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(root, name)) {
+                    if (tree->doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            name.toStdString());
+    }
+
+    // Venkal's windows in front (its menus pop up only in the active window), then the
+    // Dashboard's entry of the sidebar until its History shows.
+    bool openDashboard()
+    {
+        const DesktopToolRun activated = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
+            QStringLiteral("--name"), QStringLiteral("^Venkal$"), QStringLiteral("windowactivate"), QStringLiteral("--sync") });
+        if (!activated.succeeded()) {
+            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated.description));
+            return false;
+        }
+        return press(*venkal, QStringLiteral("Dashboard"))
+            && waitUntil([&] { return shows(*venkal, QStringLiteral("View all")); }, "the Dashboard's History");
+    }
+
+    // The window of Venkal's that holds an object named `landmark`.
+    std::optional<AccessibleTree::Node> windowHolding(const QString& landmark)
+    {
+        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+            if (shows(window, landmark))
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<DictationSession> session;
+    std::unique_ptr<AccessibleTree> tree;
+    std::optional<AccessibleTree::Node> venkal;
+};
+
+TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHistoryWhoseCopyReachesTheClipboard)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    // Two results the backend tells apart, each dictated into the target's field, the next once
+    // the one before is in.
+    const QStringList outputs { QStringLiteral("Hello from Venkal."), QStringLiteral("Call Anna about the budget.") };
+    for (const QString& output : outputs) {
+        const qsizetype receiptsBefore = session->venkal().output().count("delivery receipt");
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), output));
+        ASSERT_TRUE(session->target().setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")))
+            << session->target().errorText().toStdString();
+        const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Note: ") + output))
+            << session->target().transcript().toStdString();
+        // The run is over once its writeback reported, the HUD went and the clipboard holds
+        // again what another application left there (so that a copy that never reached the
+        // desktop shows below).
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("delivery receipt") > receiptsBefore; },
+            "the run's delivery receipt"));
+        ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone"));
+        ASSERT_TRUE(waitUntil([&] { return session->readClipboard() == QStringLiteral("keep-me"); }, "\"keep-me\" on CLIPBOARD"));
+    }
+
+    // The Dashboard's recent rows: both results, newest first.
+    ASSERT_TRUE(openDashboard());
+    for (const QString& output : outputs)
+        EXPECT_TRUE(waitUntil([&] { return shows(*venkal, output); }, output.toStdString())) << "the Dashboard lists no " << output.toStdString();
+
+    // "View all" opens the full history in a sheet of its own, with both.
+    ASSERT_TRUE(press(*venkal, QStringLiteral("View all")));
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = windowHolding(QStringLiteral("Clear all history"))).has_value(); },
+        "the full-history sheet"));
+    for (const QString& output : outputs)
+        EXPECT_TRUE(shows(*sheet, output)) << "the full history lists no " << output.toStdString();
+
+    // Copy on the second: its row's menu, named after the row, opened by its Press; the menu is
+    // a popup, left out of the application's objects, and Copy is its first item.
+    ASSERT_TRUE(press(*sheet, outputs.at(1)));
+    QTest::qWait(500);
+    const DesktopToolRun chosen = session->desktop().xdotool(
+        { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Return") });
+    ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();
+
+    // An independent client reads the copied output, and only that.
+    std::optional<QString> clipboard;
+    EXPECT_TRUE(waitUntil([&] { return (clipboard = session->readClipboard()) == outputs.at(1); }, "the copied output on CLIPBOARD"))
+        << "CLIPBOARD holds " << clipboard.value_or(QStringLiteral("<unreadable>")).toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

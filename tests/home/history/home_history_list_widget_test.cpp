@@ -1,0 +1,165 @@
+#include "home/history/home_history_list_widget.h"
+
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/hub/app_state.h"
+#include "app/localization/venkal_copy.h"
+#include "home/history/history_sheet_window.h"
+#include "home/history/history_word_correction_sheet_widget.h"
+#include "home/history/home_history_hub_list.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "tests/app/hub_test_environment.h"
+#include "tests/home/home_test_entries.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// Correction learning as far as the word fix goes: it answers what the test tells it to and
+// remembers what it was asked to store.
+class ScriptedWordFixLearning final : public LearningHubService {
+public:
+    struct Call {
+        QUuid entryID;
+        QString observed;
+        QString preferred;
+    };
+    void loadAtStartup(const QDateTime&) override { }
+    void reloadScopedUserData(const QDateTime&) override { }
+    void cancelCorrectionLearningRuntime() override { }
+    void stopLearningCardSpeech() override { }
+    void invalidateLearningCardRequests() override { }
+    HistoryWordCorrectionResult saveHistoryWordCorrection(
+        const QUuid& entryID, const QString& observed, const QString& preferred) override
+    {
+        calls.append({ entryID, observed, preferred });
+        return answers.isEmpty() ? HistoryWordCorrectionResult { HistoryWordCorrectionResult::Kind::failed, {} }
+                                 : answers.takeFirst();
+    }
+
+    QList<HistoryWordCorrectionResult> answers;
+    QList<Call> calls;
+};
+
+class HistoryListWordFix : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<ScriptedWordFixLearning>();
+        learning = owned.get();
+        HubServices services;
+        services.learning = std::move(owned);
+        hub = std::make_unique<AppState>(
+            testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle), std::move(services));
+        using built_in_expression_agent_kind::id;
+        dictation = home_test::historyEntry(QDateTime::currentDateTimeUtc(), 30, 2.0,
+            id(BuiltInExpressionAgentKind::messagePolish), QStringLiteral("input"),
+            QStringLiteral("Deploy it to kubernetis today, then call Anna at 10."));
+        hub->setRecentExpressions({ dictation });
+        window.resize(900, 700);
+        home_history_hub_list::Options options;
+        options.surface = QStringLiteral("history_detail");
+        list = home_history_hub_list::make(*hub, options, &window);
+        list->resize(900, 700);
+        window.show();
+    }
+
+    void TearDown() override
+    {
+        if (list->wordFixSheet())
+            delete list->wordFixSheet();
+    }
+
+    // Chooses "Fix a word…" in the row's menu, as a click on the item would.
+    void chooseFixWord()
+    {
+        auto* row
+            = list->findChild<QWidget*>(QStringLiteral("history-row-") + dictation.id.toString(QUuid::WithoutBraces));
+        ASSERT_TRUE(row);
+        auto* item = row->findChild<QAction*>(QStringLiteral("history-action-fix-word"));
+        ASSERT_TRUE(item);
+        item->trigger();
+        settle();
+    }
+
+    // The turns a sheet's close takes: the close itself, then the deletion of its window.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    static void typeInto(QLineEdit* field, const QString& text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    QTemporaryDir storeDir;
+    LifecycleNotices lifecycle;
+    ScriptedWordFixLearning* learning = nullptr;
+    std::unique_ptr<AppState> hub;
+    ExpressionHistoryEntry dictation;
+    QWidget window;
+    HomeHistoryListWidget* list = nullptr;
+};
+
+// From the row's menu to correction learning: the sheet is modal to the list's window, a
+// refused save leaves it open with the failure as its hint, a saved fix closes it.
+TEST_F(HistoryListWordFix, OpensFromTheRowAndClosesOnlyOnASavedFix)
+{
+    learning->answers
+        = { { HistoryWordCorrectionResult::Kind::failed, {} }, { HistoryWordCorrectionResult::Kind::saved, {} } };
+    chooseFixWord();
+    QPointer<HistorySheetWindow> sheet = list->wordFixSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    auto* content = sheet->findChild<HistoryWordCorrectionSheetWidget*>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->model().outputText(), QStringLiteral("Deploy it to kubernetis today, then call Anna at 10."));
+
+    typeInto(content->findChild<QLineEdit*>(QStringLiteral("observed")), QStringLiteral("kubernetis"));
+    typeInto(content->findChild<QLineEdit*>(QStringLiteral("preferred")), QStringLiteral("Kubernetes"));
+    auto* save = content->findChild<VenkalButtonWidget*>(QStringLiteral("save"));
+    ASSERT_TRUE(save->isEnabled());
+
+    save->click();
+    settle();
+    ASSERT_EQ(learning->calls.size(), 1);
+    EXPECT_EQ(learning->calls[0].entryID, dictation.id);
+    EXPECT_EQ(learning->calls[0].observed, QStringLiteral("kubernetis"));
+    EXPECT_EQ(learning->calls[0].preferred, QStringLiteral("Kubernetes"));
+    EXPECT_TRUE(sheet);
+    EXPECT_EQ(list->wordFixSheet(), sheet.data());
+    EXPECT_EQ(list->model().fixWordEntryID(), dictation.id);
+    EXPECT_EQ(content->findChild<TrackedTextLabel*>(QStringLiteral("hint"))->text(),
+        VenkalCopy(InterfaceLanguage::english).historyFixWordFailed());
+
+    save->click();
+    settle();
+    EXPECT_EQ(learning->calls.size(), 2);
+    EXPECT_FALSE(sheet);
+    EXPECT_FALSE(list->wordFixSheet());
+    EXPECT_FALSE(list->model().fixWordEntryID());
+
+    // The same row opens a fresh sheet again.
+    chooseFixWord();
+    ASSERT_TRUE(list->wordFixSheet());
+    EXPECT_TRUE(list->wordFixSheet()->findChild<QLineEdit*>(QStringLiteral("observed"))->text().isEmpty());
+}
+
+} // namespace
+} // namespace venkal

@@ -2,6 +2,7 @@
 
 #include "insertion/writeback/outcome/capability_descriptor.h"
 #include "insertion/writeback/coordinator/delivery_transport_state.h"
+#include "insertion/writeback/identity/delivery_target_rejection.h"
 #include "insertion/writeback/identity/expression_writeback_commit_lease.h"
 #include "insertion/writeback/identity/expression_writeback_deadline.h"
 #include "insertion/writeback/identity/expression_writeback_invocation_context.h"

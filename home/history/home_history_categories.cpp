@@ -14,35 +14,27 @@ bool equalsPresent(const std::optional<QUuid>& agentID, const std::optional<QUui
     return agentID && field && *agentID == *field;
 }
 
-// The fixed titles of the tabs that are not named after an assistant, per language.
-struct FixedTitles {
-    const char16_t* all;
-    const char16_t* actions;
-    const char16_t* intent;
-    const char16_t* other;
-};
-
-FixedTitles fixedTitles(InterfaceLanguage language)
+// The titles of the tabs that are not named after an assistant.
+QString allTitle(InterfaceLanguage language)
 {
-    switch (language) {
-    case InterfaceLanguage::english:
-        return { u"All", u"Smart Actions", u"Vozudi Ridi", u"Other" };
-    case InterfaceLanguage::spanish:
-        return { u"Todo", u"Acciones IA", u"Comandos de voz", u"Otros" };
-    case InterfaceLanguage::german:
-        return { u"Alle", u"KI-Aktionen", u"Sprachbefehle", u"Andere" };
-    case InterfaceLanguage::french:
-        return { u"Tout", u"Actions IA", u"Commande vocale", u"Autres" };
-    case InterfaceLanguage::portuguese:
-        return { u"Tudo", u"Ações IA", u"Comandos de voz", u"Outros" };
-    case InterfaceLanguage::chinese:
-        return { u"全部", u"智能操作", u"语音指令", u"其他" };
-    case InterfaceLanguage::japanese:
-        return { u"すべて", u"AIアクション", u"音声コマンド", u"その他" };
-    case InterfaceLanguage::korean:
-        return { u"전체", u"스마트 액션", u"음성 명령", u"기타" };
-    }
-    return fixedTitles(InterfaceLanguage::english);
+    return interface_language::textInRow(language, { "All", "Todo", "Alle", "Tout", "Tudo", "全部", "すべて", "전체" });
+}
+
+QString actionsTitle(InterfaceLanguage language)
+{
+    return interface_language::textInRow(language,
+        { "Smart Actions", "Acciones IA", "KI-Aktionen", "Actions IA", "Ações IA", "智能操作", "AIアクション", "스마트 액션" });
+}
+
+QString intentTitle(InterfaceLanguage language)
+{
+    return interface_language::textInRow(language, { "Vozudi Ridi", "Comandos de voz", "Sprachbefehle", "Commande vocale",
+                                   "Comandos de voz", "语音指令", "音声コマンド", "음성 명령" });
+}
+
+QString otherTitle(InterfaceLanguage language)
+{
+    return interface_language::textInRow(language, { "Other", "Otros", "Andere", "Autres", "Outros", "其他", "その他", "기타" });
 }
 
 } // namespace
@@ -94,20 +86,19 @@ QList<HomeHistoryCategory> available(const QList<std::optional<QUuid>>& agentIDs
 
 QString title(HomeHistoryCategory category, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
-    const FixedTitles fixed = fixedTitles(language);
     switch (category) {
     case HomeHistoryCategory::all:
-        return QString::fromUtf16(fixed.all);
+        return allTitle(language);
     case HomeHistoryCategory::dictation:
         return built_in_expression_agent_kind::defaultName(BuiltInExpressionAgentKind::messagePolish, language, catalog);
     case HomeHistoryCategory::actions:
-        return QString::fromUtf16(fixed.actions);
+        return actionsTitle(language);
     case HomeHistoryCategory::intent:
-        return QString::fromUtf16(fixed.intent);
+        return intentTitle(language);
     case HomeHistoryCategory::translation:
         return built_in_expression_agent_kind::defaultName(BuiltInExpressionAgentKind::crossLanguage, language, catalog);
     case HomeHistoryCategory::other:
-        return QString::fromUtf16(fixed.other);
+        return otherTitle(language);
     }
     return {};
 }

@@ -271,7 +271,7 @@ qint64 PostWritebackCorrectionObservationCoordinator::millisecondsSince(quint64 
 // ---- Events -----------------------------------------------------------------------------------
 
 void PostWritebackCorrectionObservationCoordinator::handleEvent(
-    const CorrectionObservationIdentity& identity, CorrectionTargetEvent event)
+    CorrectionObservationIdentity identity, CorrectionTargetEvent event)
 {
     ActiveObservation* active = matching(identity);
     if (!active)
@@ -468,7 +468,7 @@ QCoro::Task<bool> PostWritebackCorrectionObservationCoordinator::sample(std::sha
 
 // ---- Ends -------------------------------------------------------------------------------------
 
-void PostWritebackCorrectionObservationCoordinator::settle(const CorrectionObservationIdentity& identity,
+void PostWritebackCorrectionObservationCoordinator::settle(CorrectionObservationIdentity identity,
     CorrectionObservationCancellationReason reason, CorrectionObservationTerminalOutcome outcomeWhenEmpty,
     StaleHandling staleHandling)
 {
@@ -496,7 +496,7 @@ void PostWritebackCorrectionObservationCoordinator::settle(const CorrectionObser
         m_onTerminal(result);
 }
 
-void PostWritebackCorrectionObservationCoordinator::finish(const CorrectionObservationIdentity& identity,
+void PostWritebackCorrectionObservationCoordinator::finish(CorrectionObservationIdentity identity,
     CorrectionObservationTerminalOutcome outcome, CorrectionObservationCancellationReason reason)
 {
     if (!matching(identity))

@@ -72,11 +72,13 @@ private:
     ActiveObservation* matching(const CorrectionObservationIdentity& identity, quint64 generation) const;
     bool isExpired(const CorrectionObservationIdentity& identity) const;
 
-    void handleEvent(const CorrectionObservationIdentity& identity, CorrectionTargetEvent event);
+    // The identity by value: an event's handler lives in the lease, which an ending frees, and
+    // the ending's reports still need it.
+    void handleEvent(CorrectionObservationIdentity identity, CorrectionTargetEvent event);
     void restartStabilization(const CorrectionObservationIdentity& identity);
-    void settle(const CorrectionObservationIdentity& identity, CorrectionObservationCancellationReason reason,
+    void settle(CorrectionObservationIdentity identity, CorrectionObservationCancellationReason reason,
         CorrectionObservationTerminalOutcome outcomeWhenEmpty, StaleHandling staleHandling);
-    void finish(const CorrectionObservationIdentity& identity, CorrectionObservationTerminalOutcome outcome,
+    void finish(CorrectionObservationIdentity identity, CorrectionObservationTerminalOutcome outcome,
         CorrectionObservationCancellationReason reason);
     // Clears the active observation, ends its tasks, lease and token; its duration so far.
     std::unique_ptr<ActiveObservation> tearDown(qint64& durationMilliseconds);

@@ -298,7 +298,7 @@ TEST_F(CorrectionObservationRuntimeTest, TerminalReportsAreBucketed)
         runtime().handleCorrectionObservationTerminal({ { kSession, 1 }, c.flow,
             CorrectionObservationTerminalOutcome::noCandidate, Reason::deadline, c.duration, c.reads, c.candidates });
         ASSERT_EQ(finishedEvents().size(), 1);
-        const auto& event = finishedEvents().front();
+        const auto event = finishedEvents().front();
         EXPECT_EQ(parameter(event, "flow"), c.flowValue);
         EXPECT_EQ(parameter(event, "duration_bucket"), c.durationBucket) << c.duration;
         EXPECT_EQ(parameter(event, "read_count_bucket"), c.readBucket) << c.reads;

@@ -61,7 +61,10 @@ public:
             void await_suspend(std::coroutine_handle<> handle) { sleeper->handle = handle; }
             void await_resume() const { }
         };
-        co_await Awaiter { sleeper };
+        // Named, not a temporary of the co_await: GCC 12 destroys such a temporary's members
+        // twice when the coroutine resumes, and this one holds a reference count.
+        Awaiter awaiter { sleeper };
+        co_await awaiter;
     }
     quint64 uptimeNanoseconds() const override { return uptime; }
 

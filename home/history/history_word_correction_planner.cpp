@@ -55,12 +55,6 @@ bool isWhiteSpace(QStringView character)
     return QChar::isSpace(firstScalar(character));
 }
 
-qsizetype characterIndexAt(const std::vector<qsizetype>& boundaries, qsizetype unit)
-{
-    const auto found = std::lower_bound(boundaries.begin(), boundaries.end(), unit);
-    return found != boundaries.end() && *found == unit ? qsizetype(found - boundaries.begin()) : -1;
-}
-
 } // namespace
 
 std::optional<HistoryWordCorrectionPlanner::CharacterRange> HistoryWordCorrectionPlanner::firstBoundaryAlignedRange(
@@ -75,25 +69,29 @@ std::optional<HistoryWordCorrectionPlanner::CharacterRange> HistoryWordCorrectio
     auto character = [&](qsizetype index) {
         return QStringView(text).mid(boundaries[size_t(index)], boundaries[size_t(index + 1)] - boundaries[size_t(index)]);
     };
-    qsizetype searchFrom = 0; // a character index
-    while (searchFrom < count) {
-        const qsizetype unitStart = text.indexOf(needle, boundaries[size_t(searchFrom)]);
-        if (unitStart < 0)
-            return std::nullopt;
-        const qsizetype start = characterIndexAt(boundaries, unitStart);
-        const qsizetype end = characterIndexAt(boundaries, unitStart + needle.size());
-        if (start >= 0 && end >= 0) {
-            const bool leftAccepted = start == 0 || leftFree || !isLetterOrNumber(character(start - 1));
-            const bool rightAccepted = rightFree || end == count || !isLetterOrNumber(character(end));
-            if (leftAccepted && rightAccepted)
-                return CharacterRange { start, end };
+    // Canonically equivalent forms match ("é" precomposed or as "e" and its accent): each
+    // character is compared in its composed form, and a match starts and ends on characters,
+    // as the one the entry is edited at must.
+    const QString wanted = needle.normalized(QString::NormalizationForm_C);
+    std::vector<QString> composed;
+    composed.reserve(size_t(count));
+    for (qsizetype index = 0; index < count; ++index)
+        composed.push_back(character(index).toString().normalized(QString::NormalizationForm_C));
+    // Overlapping occurrences are tried too: every character may start one.
+    for (qsizetype start = 0; start < count; ++start) {
+        qsizetype matched = 0;
+        qsizetype end = start;
+        while (end < count && matched < wanted.size()
+            && QStringView(wanted).mid(matched).startsWith(composed[size_t(end)])) {
+            matched += composed[size_t(end)].size();
+            ++end;
         }
-        // Overlapping occurrences are tried too: go on after the match's first character.
-        const qsizetype matchCharacter = start >= 0 ? start : characterIndexAt(boundaries, unitStart) ;
-        searchFrom = (matchCharacter >= 0 ? matchCharacter
-                                          : qsizetype(std::upper_bound(boundaries.begin(), boundaries.end(), unitStart)
-                                                - boundaries.begin()) - 1)
-            + 1;
+        if (matched != wanted.size())
+            continue;
+        const bool leftAccepted = start == 0 || leftFree || !isLetterOrNumber(character(start - 1));
+        const bool rightAccepted = rightFree || end == count || !isLetterOrNumber(character(end));
+        if (leftAccepted && rightAccepted)
+            return CharacterRange { start, end };
     }
     return std::nullopt;
 }

@@ -25,6 +25,11 @@ TEST(HistoryWordCorrectionPlanner, FindsTheFirstOccurrenceOnWordBoundaries)
         { "case-sensitive", "Cat", "cat", std::nullopt },
         { "unspaced script needs no boundary", QStringLiteral("北京"), QStringLiteral("去北京玩"), Range { 1, 3 } },
         { "counted in characters", "cat", QStringLiteral("e\u0301 cat"), Range { 2, 5 } },
+        { "a decomposed needle finds the composed text", QStringLiteral("cafe\u0301"), QStringLiteral("un caf\u00e9 noir"),
+            Range { 3, 7 } },
+        { "a composed needle finds the decomposed text", QStringLiteral("caf\u00e9"), QStringLiteral("un cafe\u0301 noir"),
+            Range { 3, 7 } },
+        { "a base letter is not its accented character", "cafe", QStringLiteral("caf\u00e9"), std::nullopt },
         { "empty text", "cat", "", std::nullopt },
     };
     for (const Case& c : cases) {

@@ -5,7 +5,7 @@
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
-#include "home/history/history_sheet_window.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "home/history/home_history_hub_list.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/tracked_text.h"
@@ -161,13 +161,13 @@ TarvoSheetFactories::Maker maker()
         auto model = std::make_unique<HomeActivityDetailSheetModel>(
             root.state(), *tab, HomeHistoryTranslationSubcategory::all);
         HomeActivityDetailSheetModel* shown = model.get();
-        auto holder = std::make_shared<QPointer<HistorySheetWindow>>();
+        auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
         auto* content = new HomeActivityDetailSheetWidget(std::move(model), [holder] {
             if (*holder)
                 (*holder)->closeLater();
         });
         QPointer<TarvoRootViewModel> weakRoot(&root);
-        auto* sheet = new HistorySheetWindow(window, content, HomeActivityDetailSheetModel::idealWidth,
+        auto* sheet = new VenkalSheetWindow(window, content, HomeActivityDetailSheetModel::idealWidth,
             HomeActivityDetailSheetModel::minimumHeight, std::nullopt,
             [shown, weakRoot, holder] {
                 shown->disappeared();

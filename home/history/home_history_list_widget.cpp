@@ -7,7 +7,7 @@
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "home/history/history_entry_fields.h"
-#include "home/history/history_sheet_window.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "home/history/history_sheet_window_size.h"
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_learning_card_sheet_widget.h"
@@ -389,7 +389,7 @@ void HomeHistoryListWidget::syncSheets()
     const std::optional<ExpressionHistoryEntry> cardEntry = m_model->learningCardSheetEntry();
     const std::optional<QUuid> cardID = cardEntry ? std::optional<QUuid>(cardEntry->id) : std::nullopt;
     if (m_learningSheet && m_learningSheetEntry != cardID) {
-        HistorySheetWindow* sheet = m_learningSheet;
+        VenkalSheetWindow* sheet = m_learningSheet;
         m_learningSheet = nullptr;
         sheet->close();
     }
@@ -397,14 +397,14 @@ void HomeHistoryListWidget::syncSheets()
         const HomeHistoryList& list = m_model->list();
         auto sheetModel = std::make_unique<HomeHistoryLearningCardSheetModel>(*cardEntry, list.language,
             m_model->learningSheetMaximumHeight(), list.onLearningCardReading, list.learningCardViews, list.catalog);
-        auto holder = std::make_shared<QPointer<HistorySheetWindow>>();
+        auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
         auto* content = new HomeHistoryLearningCardSheetWidget(
             std::move(sheetModel), list.learningCardViews, [holder] {
                 if (*holder)
                     (*holder)->closeLater();
             });
         QPointer<HomeHistoryListWidget> self(this);
-        auto* sheet = new HistorySheetWindow(over, content, HomeHistoryLearningCardSheetModel::width, 0, std::nullopt,
+        auto* sheet = new VenkalSheetWindow(over, content, HomeHistoryLearningCardSheetModel::width, 0, std::nullopt,
             [self, holder] {
                 if (self && self->m_learningSheet == holder->data()) {
                     self->m_learningSheet = nullptr;
@@ -422,12 +422,12 @@ void HomeHistoryListWidget::syncSheets()
     const std::optional<ExpressionHistoryEntry> fixEntry = m_model->fixWordEntry();
     const std::optional<QUuid> fixID = fixEntry ? std::optional<QUuid>(fixEntry->id) : std::nullopt;
     if (m_wordFixSheet && m_wordFixSheetEntry != fixID) {
-        HistorySheetWindow* sheet = m_wordFixSheet;
+        VenkalSheetWindow* sheet = m_wordFixSheet;
         m_wordFixSheet = nullptr;
         sheet->close();
     }
     if (fixEntry && !m_wordFixSheet && m_wordFixSheetMaker) {
-        auto holder = std::make_shared<QPointer<HistorySheetWindow>>();
+        auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
         QPointer<HomeHistoryListModel> model(m_model.get());
         QWidget* content = m_wordFixSheetMaker(history_entry::outputText(*fixEntry), m_model->list().language,
             [model](const QString& observed, const QString& preferred) {
@@ -441,7 +441,7 @@ void HomeHistoryListWidget::syncSheets()
         if (content) {
             QPointer<HomeHistoryListWidget> self(this);
             const qreal width = HistoryWordCorrectionSheetModel::width;
-            auto* sheet = new HistorySheetWindow(over, content, width, 0, std::nullopt, [self, holder] {
+            auto* sheet = new VenkalSheetWindow(over, content, width, 0, std::nullopt, [self, holder] {
                 if (self && self->m_wordFixSheet == holder->data()) {
                     self->m_wordFixSheet = nullptr;
                     self->m_model->fixWordSheetDismissed();

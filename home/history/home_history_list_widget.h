@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/history/history_sheet_window.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "home/history/home_history_list_model.h"
 
 #include <QPointer>
@@ -35,8 +35,8 @@ public:
 
     HomeHistoryListModel& model() const { return *m_model; }
     void setWordFixSheetMaker(WordFixSheetMaker maker) { m_wordFixSheetMaker = std::move(maker); }
-    HistorySheetWindow* learningCardSheet() const { return m_learningSheet; }
-    HistorySheetWindow* wordFixSheet() const { return m_wordFixSheet; }
+    VenkalSheetWindow* learningCardSheet() const { return m_learningSheet; }
+    VenkalSheetWindow* wordFixSheet() const { return m_wordFixSheet; }
     HistorySheetWindowSize* windowSize() const { return m_windowSize; }
     // Draws the rows now rather than on the next turn.
     void rebuild();
@@ -60,8 +60,8 @@ private:
     QWidget* m_content = nullptr;
     HistorySheetWindowSize* m_windowSize = nullptr;
     WordFixSheetMaker m_wordFixSheetMaker;
-    QPointer<HistorySheetWindow> m_learningSheet;
-    QPointer<HistorySheetWindow> m_wordFixSheet;
+    QPointer<VenkalSheetWindow> m_learningSheet;
+    QPointer<VenkalSheetWindow> m_wordFixSheet;
     std::optional<QUuid> m_learningSheetEntry;
     std::optional<QUuid> m_wordFixSheetEntry;
     bool m_rebuildQueued = false;

@@ -4,7 +4,7 @@
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/hub/app_state.h"
 #include "app/localization/venkal_copy.h"
-#include "home/history/history_sheet_window.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_hub_list.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -122,7 +122,7 @@ TEST_F(HistoryListWordFix, OpensFromTheRowAndClosesOnlyOnASavedFix)
     learning->answers
         = { { HistoryWordCorrectionResult::Kind::failed, {} }, { HistoryWordCorrectionResult::Kind::saved, {} } };
     chooseFixWord();
-    QPointer<HistorySheetWindow> sheet = list->wordFixSheet();
+    QPointer<VenkalSheetWindow> sheet = list->wordFixSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);

@@ -11,19 +11,19 @@ namespace venkal {
 class VenkalSheetFrameWidget;
 class VenkalThemedSheetWidget;
 
-// A sheet of History: a window of its own, modal to the window it is shown over, that frames
-// its content in the sheet frame on the sheet background of the appearance and follows the
-// appearance while shown. Escape and the window manager's close end it as the content's own
+// A sheet of the main window: a window of its own, modal to the window it is shown over, that
+// frames its content in the sheet frame on the sheet background of the appearance and follows
+// the appearance while shown. Escape and the window manager's close end it as the content's own
 // close does. GUI thread.
-class HistorySheetWindow : public QDialog {
+class VenkalSheetWindow : public QDialog {
     Q_OBJECT
 public:
     // `content` is owned by the sheet; `finished` runs once, when the sheet goes, whatever
     // closed it. The frame is measured against `window`'s size unless `windowSize` is given.
-    HistorySheetWindow(QWidget* window, QWidget* content, qreal idealWidth, qreal minimumHeight,
+    VenkalSheetWindow(QWidget* window, QWidget* content, qreal idealWidth, qreal minimumHeight,
         std::optional<qreal> idealHeight, std::function<void()> finished,
         std::optional<QSizeF> windowSize = std::nullopt);
-    ~HistorySheetWindow() override;
+    ~VenkalSheetWindow() override;
 
     QWidget* content() const { return m_content; }
     VenkalThemedSheetWidget* themed() const { return m_themed; }

@@ -1,4 +1,4 @@
-#include "home/history/history_sheet_window.h"
+#include "app/shell/venkal_sheet_window.h"
 
 #include "app/design/controls/venkal_sheet_frame_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
@@ -11,7 +11,7 @@
 
 namespace venkal {
 
-HistorySheetWindow::HistorySheetWindow(QWidget* window, QWidget* content, qreal idealWidth, qreal minimumHeight,
+VenkalSheetWindow::VenkalSheetWindow(QWidget* window, QWidget* content, qreal idealWidth, qreal minimumHeight,
     std::optional<qreal> idealHeight, std::function<void()> finished, std::optional<QSizeF> windowSize)
     : QDialog(window)
     , m_content(content)
@@ -33,27 +33,27 @@ HistorySheetWindow::HistorySheetWindow(QWidget* window, QWidget* content, qreal 
     connect(this, &QDialog::finished, this, [this] { finish(); });
 }
 
-HistorySheetWindow::~HistorySheetWindow()
+VenkalSheetWindow::~VenkalSheetWindow()
 {
     finish();
 }
 
-void HistorySheetWindow::closeLater()
+void VenkalSheetWindow::closeLater()
 {
-    QTimer::singleShot(0, this, [self = QPointer<HistorySheetWindow>(this)] {
+    QTimer::singleShot(0, this, [self = QPointer<VenkalSheetWindow>(this)] {
         if (self)
             self->close();
     });
 }
 
-void HistorySheetWindow::closeEvent(QCloseEvent* event)
+void VenkalSheetWindow::closeEvent(QCloseEvent* event)
 {
     QDialog::closeEvent(event);
     if (event->isAccepted())
         finish();
 }
 
-void HistorySheetWindow::finish()
+void VenkalSheetWindow::finish()
 {
     if (m_done)
         return;

@@ -13,6 +13,7 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -159,6 +160,40 @@ TEST_F(HistoryListWordFix, OpensFromTheRowAndClosesOnlyOnASavedFix)
     chooseFixWord();
     ASSERT_TRUE(list->wordFixSheet());
     EXPECT_TRUE(list->wordFixSheet()->findChild<QLineEdit*>(QStringLiteral("observed"))->text().isEmpty());
+}
+
+// The Dashboard's list by keyboard alone: Tab walks from the list's first control to "View all",
+// and Space on it asks for the full history on the open tab.
+TEST_F(HistoryListWordFix, TheKeyboardReachesViewAllAndOpensIt)
+{
+    std::optional<HomeHistoryCategory> asked;
+    home_history_hub_list::Options options;
+    options.surface = QStringLiteral("home_dashboard");
+    options.limit = 10;
+    options.onViewAll = [&](HomeHistoryCategory category) { asked = category; };
+    QWidget page;
+    HomeHistoryListWidget* dashboard = home_history_hub_list::make(*hub, options, &page);
+    dashboard->resize(900, 500);
+    page.resize(900, 500);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    auto* viewAll = dashboard->findChild<QWidget*>(QStringLiteral("history-view-all"));
+    ASSERT_TRUE(viewAll);
+    QList<QWidget*> reachable;
+    for (QWidget* widget : dashboard->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(dashboard) && (widget->focusPolicy() & Qt::TabFocus))
+            reachable.append(widget);
+    }
+    ASSERT_TRUE(reachable.contains(viewAll));
+    // Walk the focus chain with Tab from the first reachable control until "View all".
+    reachable.first()->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < reachable.size() && QApplication::focusWidget() != viewAll; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), viewAll);
+    QTest::keyClick(viewAll, Qt::Key_Space);
+    EXPECT_EQ(asked, HomeHistoryCategory::all);
 }
 
 } // namespace

@@ -83,13 +83,15 @@ std::optional<QString> TextInjector::boundedCorrectionObservationString(
 std::optional<CorrectionObservationRuntimeTargetCapability> TextInjector::correctionObservationRuntimeCapability(
     const FocusedExternalTarget& target, const TargetToken& token)
 {
+    // The refusals known from the target itself come first: the identity checks ask the
+    // desktop, and this runs between the paste's last target check and its chord.
     const std::optional<qint32> pid = target.appPID;
     if (!pid || *pid != token.processIdentity.pid || !target.windowElement)
         return std::nullopt;
+    if (target.targetMode != ExternalTargetMode::editableCandidate)
+        return std::nullopt;
     if (expressionProcessIdentity(target, workspace()) != token.processIdentity
         || expressionWindowToken(target).rawValue != token.windowToken.rawValue || expressionSurfaceToken(target) != token.surfaceToken)
-        return std::nullopt;
-    if (target.targetMode != ExternalTargetMode::editableCandidate)
         return std::nullopt;
     if (RoleProtectionAssessor().expressionProtectionAssessment(target) != ProtectionAssessment::ordinary)
         return std::nullopt;

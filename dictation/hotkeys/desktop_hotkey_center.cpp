@@ -46,6 +46,7 @@ DesktopHotkeyCenter::~DesktopHotkeyCenter()
 {
     for (auto& [identifier, registration] : m_keys)
         ungrabRegistration(registration);
+    releaseParkedGrabs();
 }
 
 quint32 DesktopHotkeyCenter::takeIdentifier()
@@ -158,13 +159,26 @@ void DesktopHotkeyCenter::setOnModifierDoubleTapPostActivationTapSuppressed(std:
 
 void DesktopHotkeyCenter::clearAll(bool preservingModifierGestureMonitors)
 {
+    // A pass registers every shortcut again, most of them unchanged. Ungrabbing them here and
+    // grabbing them again leaves a gap in which the desktop hands a press of the shortcut to
+    // the focused window instead: the grabs are parked, a registration of the same
+    // combination in this pass takes its grab over, and the rest are let go a loop turn later.
+    bool parked = false;
     for (auto it = m_keys.begin(); it != m_keys.end();) {
         if (it->second.transient) {
             ++it;
             continue;
         }
-        ungrabRegistration(it->second);
+        if (it->second.grabbed) {
+            it->second.action = {};
+            m_parkedGrabs.push_back(std::move(it->second));
+            parked = true;
+        }
         it = m_keys.erase(it);
+    }
+    if (parked && !m_parkedReleaseScheduled) {
+        m_parkedReleaseScheduled = true;
+        QMetaObject::invokeMethod(this, [this] { releaseParkedGrabs(); }, Qt::QueuedConnection);
     }
     // Monitors that stay keep what they saw: a registration pass right after the first tap
     // of a double tap (the permission refresh at start-up runs one) must not lose that tap.
@@ -255,12 +269,30 @@ std::optional<qint32> DesktopHotkeyCenter::grabRegistration(KeyRegistration& reg
             return kAlreadyHeld;
     }
     registration.lockModifiers = lockModifiers();
+    for (auto parked = m_parkedGrabs.begin(); parked != m_parkedGrabs.end(); ++parked) {
+        if (parked->desktopKeycode == registration.desktopKeycode
+            && parked->desktopModifiers == registration.desktopModifiers
+            && parked->lockModifiers == registration.lockModifiers) {
+            m_parkedGrabs.erase(parked);
+            registration.grabbed = true;
+            return std::nullopt;
+        }
+    }
     const Result<Done, qint32> grabbed = m_dependencies.grabs->grab(
         registration.desktopKeycode, registration.desktopModifiers, registration.lockModifiers);
     if (!grabbed)
         return grabbed.error();
     registration.grabbed = true;
     return std::nullopt;
+}
+
+void DesktopHotkeyCenter::releaseParkedGrabs()
+{
+    m_parkedReleaseScheduled = false;
+    std::vector<KeyRegistration> parked;
+    parked.swap(m_parkedGrabs);
+    for (KeyRegistration& registration : parked)
+        ungrabRegistration(registration);
 }
 
 void DesktopHotkeyCenter::ungrabRegistration(KeyRegistration& registration)
@@ -277,6 +309,10 @@ bool DesktopHotkeyCenter::isGrabbedPress(quint32 keycode, quint32 modifiers) con
     const quint32 desktop = desktopModifiers(modifiers);
     for (const auto& [identifier, registration] : m_keys) {
         if (registration.grabbed && registration.desktopKeycode == keycode && registration.desktopModifiers == desktop)
+            return true;
+    }
+    for (const KeyRegistration& parked : m_parkedGrabs) {
+        if (parked.desktopKeycode == keycode && parked.desktopModifiers == desktop)
             return true;
     }
     return false;
@@ -300,6 +336,7 @@ void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers)
 void DesktopHotkeyCenter::keyboardMapChanged()
 {
     // The keys that type the shortcuts' keysyms may have moved: grab every one again.
+    releaseParkedGrabs();
     for (auto& [identifier, registration] : m_keys)
         ungrabRegistration(registration);
     for (auto& [identifier, registration] : m_keys) {

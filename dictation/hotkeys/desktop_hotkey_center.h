@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace venkal {
 
@@ -88,6 +89,7 @@ private:
     // Translates and grabs; answers the desktop's error code on failure.
     std::optional<qint32> grabRegistration(KeyRegistration& registration);
     void ungrabRegistration(KeyRegistration& registration);
+    void releaseParkedGrabs();
     void keyPressed(quint32 keycode, quint32 modifiers);
     void keyboardMapChanged();
     quint32 lockModifiers() const;
@@ -100,6 +102,9 @@ private:
     Dependencies m_dependencies;
     ModifierGestureRecognizer m_recognizer;
     std::map<quint32, KeyRegistration> m_keys; // by identifier
+    // Grabs of the registrations the last registration pass cleared, until the pass is over.
+    std::vector<KeyRegistration> m_parkedGrabs;
+    bool m_parkedReleaseScheduled = false;
     quint32 m_lastIdentifier = 0;
     bool m_handlerInstalled = false;
     bool m_monitorsInstalled = false;

@@ -160,6 +160,52 @@ TEST_F(DesktopHotkeyCenterTest, ATakenCombinationIsReportedOnceAcrossRegistratio
     EXPECT_EQ(loggedWhile(pass), QStringList { refusedLine("hotkey", 10, { centerAnsiK, Hotkey::option }) });
 }
 
+// A registration pass must not open a gap in which the desktop hands a press of an unchanged
+// shortcut to the focused window: its grab is never let go. What the pass drops is let go a
+// loop turn later and runs nothing in between; a changed shortcut is grabbed anew.
+TEST_F(DesktopHotkeyCenterTest, ARegistrationPassKeepsTheGrabsOfUnchangedShortcutsAndLetsTheOthersGo)
+{
+    ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("old k")));
+    ASSERT_TRUE(center->registerHotkey({ 8, Hotkey::option }, {}, logs("c")));
+    const QList<Grab> before = grabs.grabs;
+
+    const auto countK = [&] {
+        int held = 0;
+        for (const Grab& grab : grabs.grabs)
+            held += grab.keycode == centerKeycodeK;
+        return held;
+    };
+
+    center->clearAll(true);
+    EXPECT_EQ(grabs.grabs, before) << "the pass let a grab go before it was over";
+    ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("new k")));
+    EXPECT_EQ(countK(), 4) << "the unchanged shortcut was grabbed a second time";
+    // The C shortcut is gone from this pass; its press, while its grab lasts, runs nothing.
+    EXPECT_TRUE(grabs.press(54, centerAltMask));
+    EXPECT_TRUE(center->isGrabbedPress(54, Hotkey::option)) << "the press is ours, not typed elsewhere";
+    runLoopTurn();
+    EXPECT_TRUE(ran.isEmpty()) << ran.join(", ").toStdString();
+    EXPECT_FALSE(grabs.press(54, centerAltMask)) << "the dropped shortcut still holds its key";
+
+    ASSERT_TRUE(grabs.press(centerKeycodeK, centerAltMask));
+    runLoopTurn();
+    EXPECT_EQ(ran, QStringList { "new k" }) << "the press ran the cleared registration's action";
+
+    // A pass that moves the shortcut to Alt+Shift+K grabs the new combination and lets Alt+K go.
+    center->clearAll(true);
+    ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option | Hotkey::shift }, {}, logs("shift k")));
+    runLoopTurn();
+    EXPECT_FALSE(grabs.press(centerKeycodeK, centerAltMask));
+    ASSERT_TRUE(grabs.press(centerKeycodeK, centerAltMask | 0x01));
+    runLoopTurn();
+    EXPECT_EQ(ran, (QStringList { "new k", "shift k" }));
+
+    // The center's end lets go of grabs still parked.
+    center->clearAll(true);
+    center.reset();
+    EXPECT_TRUE(grabs.grabs.isEmpty());
+}
+
 struct UnsafeCase {
     const char* name;
     Hotkey hotkey;
@@ -309,6 +355,7 @@ TEST_F(DesktopHotkeyCenterTest, TransientKeysSurviveClearAllAndEndWhenRemoved)
     ASSERT_TRUE(escape) << "a transient key without modifiers is not refused as unsafe";
 
     center->clearAll(true);
+    runLoopTurn(); // the pass is over: what it did not register again is let go
     EXPECT_FALSE(grabs.press(centerKeycodeK, centerAltMask));
     ASSERT_TRUE(grabs.press(9, 0));
     ASSERT_TRUE(grabs.press(9, 0x10)); // Num Lock on

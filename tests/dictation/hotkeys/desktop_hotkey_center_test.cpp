@@ -156,6 +156,9 @@ TEST_F(DesktopHotkeyCenterTest, ATakenCombinationIsReportedOnceAcrossRegistratio
         EXPECT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));
     }),
         QStringList {});
+    // While held it cannot be taken: a pass without it lets it go, then another client takes it.
+    center->clearAll(true);
+    runLoopTurn();
     grabs.refuse(centerKeycodeK, centerAltMask, 10);
     EXPECT_EQ(loggedWhile(pass), QStringList { refusedLine("hotkey", 10, { centerAnsiK, Hotkey::option }) });
 }

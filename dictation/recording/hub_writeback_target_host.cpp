@@ -1,6 +1,8 @@
 #include "dictation/recording/hub_writeback_target_host.h"
 
+#include "app/assistants/expression_input_preferences.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/injector/expression_polish_source_context_capture_coordinator.h"
@@ -9,7 +11,15 @@
 #include "insertion/injector/text_injector.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 
+
 namespace venkal {
+namespace {
+
+// A first reading of a field can be slow (the application makes its accessible objects then);
+// nothing waits for this one.
+constexpr uint64_t kWitnessFieldCaptureNanoseconds = 750'000'000ULL;
+
+} // namespace
 
 struct HubWritebackTargetHost::PendingCapture {
     SystemPasteFocusCaptureRequest request;
@@ -75,8 +85,22 @@ void HubWritebackTargetHost::applySystemPasteFocusGuard(const QUuid& requestID, 
 {
     const std::shared_ptr<PendingCapture> pending = m_pendingCaptures.take(requestID);
     TextInjector* injector = m_hub ? m_hub->textInjector() : nullptr;
-    if (pending && injector)
-        injector->applySystemPasteFocusGuard(pending->observation, pending->request, std::nullopt, cancelled);
+    if (!pending || !injector || !injector->applySystemPasteFocusGuard(pending->observation, pending->request, std::nullopt, cancelled))
+        return;
+    // Correction learning watches what its writes leave in the field: the field is read now, on
+    // the capture's worker while the user speaks, so that the paste's witness later finds it
+    // without a read of its own inside the paste's few milliseconds.
+    SystemPasteFocusCaptureCoordinator* coordinator = m_hub->systemPasteFocusCaptureCoordinator();
+    if (!coordinator
+        || ExpressionInputPreferences::of(m_hub->userData().workspace()).correctionLearningConsent != CorrectionLearningConsent::enabled)
+        return;
+    const uint64_t deadline = injector->uptimeNanoseconds() + kWitnessFieldCaptureNanoseconds;
+    QPointer<AppState> hub(m_hub);
+    QCoro::Task<std::optional<FocusedExternalTarget>> reading = coordinator->captureFocusedField(deadline);
+    QCoro::connect(std::move(reading), m_hub.data(), [hub, requestID](std::optional<FocusedExternalTarget> field) {
+        if (TextInjector* current = hub ? hub->textInjector() : nullptr; current && field)
+            current->keepPassivePasteWitnessField(requestID, *field);
+    });
 }
 
 void HubWritebackTargetHost::invalidateExpressionWritebackPrewarm(const QUuid& requestID, const QDateTime& at)

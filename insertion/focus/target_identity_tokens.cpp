@@ -69,6 +69,17 @@ bool expressionFrontmostApplicationMatches(const FocusedExternalTarget& target, 
     return bundle == frontmost->bundleIdentifier;
 }
 
+bool expressionPostEffectTargetMatches(const FocusedExternalTarget& current, const FocusedExternalTarget& written)
+{
+    const bool currentIsReceiver = current.targetMode == ExternalTargetMode::currentFrontmostPasteReceiver;
+    const bool writtenIsReceiver = written.targetMode == ExternalTargetMode::currentFrontmostPasteReceiver;
+    if (currentIsReceiver || writtenIsReceiver) {
+        return currentIsReceiver && writtenIsReceiver && current.appPID == written.appPID && current.windowElement
+            && current.windowElement == written.windowElement && current.focusedElement == written.focusedElement;
+    }
+    return current.snapshot.matchesWritebackLease(written.snapshot, true);
+}
+
 std::optional<QString> WritebackAXSurfaceIdentityPolicy::semanticFrame(
     const std::optional<QPointF>& position, const std::optional<QSizeF>& size)
 {

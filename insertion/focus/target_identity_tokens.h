@@ -22,6 +22,10 @@ WritebackSurfaceToken expressionSurfaceToken(const FocusedExternalTarget& target
 // Milliseconds since 1970 of the anchor's time; 0 without one.
 quint64 expressionInteractionEpoch(const std::optional<InteractionAnchorSnapshot>& anchor);
 bool expressionFrontmostApplicationMatches(const FocusedExternalTarget& target, FocusWorkspace& workspace);
+// Whether the target found after an effect is the one written to. A field is matched by its
+// snapshot; a frontmost paste receiver has no place or geometry in its snapshot to match, so
+// it must be a receiver of the same window with the same element focused.
+bool expressionPostEffectTargetMatches(const FocusedExternalTarget& current, const FocusedExternalTarget& written);
 
 // Milliseconds since 1970, rounded half away from zero; before 1970 (or absent) gives 0.
 quint64 writebackMillisecondsSince1970(const std::optional<QDateTime>& date);

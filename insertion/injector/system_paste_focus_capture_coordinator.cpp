@@ -27,8 +27,9 @@ uint64_t systemPasteMonotonicNanoseconds()
 
 } // namespace
 
-SystemPasteFocusCaptureCoordinator::SystemPasteFocusCaptureCoordinator(Operation operation, Clock clock)
+SystemPasteFocusCaptureCoordinator::SystemPasteFocusCaptureCoordinator(Operation operation, Clock clock, FieldOperation field)
     : m_operation(std::move(operation))
+    , m_fieldOperation(std::move(field))
     , m_clock(clock ? std::move(clock) : Clock(systemPasteMonotonicNanoseconds))
     , m_worker(std::make_unique<LabelledSerialWorker>(QString::fromLatin1(workerLabel)))
 {
@@ -44,7 +45,28 @@ std::unique_ptr<SystemPasteFocusCaptureCoordinator> SystemPasteFocusCaptureCoord
     auto injector = std::make_shared<TextInjector>(std::move(own));
     return std::make_unique<SystemPasteFocusCaptureCoordinator>(
         [injector](const SystemPasteFocusCaptureRequest& request) { return injector->acquireSystemPasteFocusGuard(request); },
-        [injector] { return injector->uptimeNanoseconds(); });
+        [injector] { return injector->uptimeNanoseconds(); },
+        [injector](uint64_t deadline) { return injector->captureFocusedFieldBy(deadline); });
+}
+
+QCoro::Task<std::optional<FocusedExternalTarget>> SystemPasteFocusCaptureCoordinator::captureFocusedField(uint64_t deadline)
+{
+    using FieldCompletion = SerialWorkerCompletion<std::optional<FocusedExternalTarget>>;
+    if (!m_fieldOperation || now() >= deadline || !m_worker->tryAdmit())
+        co_return std::nullopt;
+    auto completion = std::make_shared<FieldCompletion>(std::nullopt);
+    auto resumer = std::make_unique<QObject>();
+    completion->setResumer(resumer.get());
+    m_worker->submit([completion, operation = m_fieldOperation, release = m_worker->busyRelease(), deadline] {
+        completion->resolve(operation(deadline));
+        release();
+    });
+    FieldCompletion::Awaiter awaiter { completion };
+    std::optional<FocusedExternalTarget> field = co_await awaiter;
+    resumer.reset();
+    if (now() >= deadline)
+        field.reset();
+    co_return field;
 }
 
 uint64_t SystemPasteFocusCaptureCoordinator::now() const

@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
 class LabelledSerialWorker;
 class TextInjector;
+struct FocusedExternalTarget;
 struct TextInjectorDependencies;
 
 // Takes, at a recording start, the focused window of the application the user works in,
@@ -21,13 +23,15 @@ struct TextInjectorDependencies;
 class SystemPasteFocusCaptureCoordinator {
 public:
     using Operation = std::function<std::optional<SystemPasteFocusCaptureObservation>(const SystemPasteFocusCaptureRequest&)>;
+    // The focused field, read by the deadline (uptime); nothing when none was read in time.
+    using FieldOperation = std::function<std::optional<FocusedExternalTarget>(uint64_t deadline)>;
     using Clock = std::function<uint64_t()>;
 
     static constexpr const char* workerLabel = "com.venkal.system-paste-focus-capture";
 
     // `clock` is the monotonic uptime in nanoseconds (CLOCK_MONOTONIC when empty); the
     // deadline timer runs on the caller's thread against the same clock.
-    explicit SystemPasteFocusCaptureCoordinator(Operation operation, Clock clock = {});
+    explicit SystemPasteFocusCaptureCoordinator(Operation operation, Clock clock = {}, FieldOperation field = {});
     ~SystemPasteFocusCaptureCoordinator();
 
     // The capture on an injector of its own (messaging time-out 0.08 s), made from the
@@ -38,12 +42,18 @@ public:
     QCoro::Task<SystemPasteFocusCaptureReport> captureReportingOutcome(
         SystemPasteFocusCaptureRequest request, CancellationToken token = {});
 
+    // The focused field of that application, read on the same worker while the user speaks, for
+    // the paste's witness later: the field's first reading is the slow one, and it is done off
+    // every deadline. Nothing when the worker is busy, no field is focused or `deadline` passed.
+    QCoro::Task<std::optional<FocusedExternalTarget>> captureFocusedField(uint64_t deadline);
+
     bool isBusy() const;
 
 private:
     uint64_t now() const;
 
     Operation m_operation;
+    FieldOperation m_fieldOperation;
     Clock m_clock;
     std::unique_ptr<LabelledSerialWorker> m_worker;
 };

@@ -68,6 +68,7 @@ void TextInjector::beginExpressionWriteback(const QUuid& requestID, const std::o
     m_records.pendingSystemPasteCaptureTokens.remove(requestID);
     m_records.expressionSystemPasteCaptureFailures.remove(requestID);
     m_records.expressionWritebackPrewarmInvalidatedAt.remove(requestID);
+    m_records.passivePasteWitnessFields.remove(requestID);
     boundDiagnosticMap(m_records.systemPasteFocusOwners, requestID);
     boundDiagnosticMap(m_records.systemPasteReceiverRoles, requestID);
     boundDiagnosticMap(m_records.pasteReceiptStates, requestID);
@@ -108,6 +109,7 @@ void TextInjector::finishExpressionWriteback(const QUuid& requestID)
     m_records.confirmedWritebackRangeSeedStore.removeAndInvalidate(requestID);
     m_records.expressionWritebackAnchors.remove(requestID);
     m_records.expressionWritebackTargets.remove(requestID);
+    m_records.passivePasteWitnessFields.remove(requestID);
     m_records.expressionWritebackExecutionRecords.remove(requestID);
     m_records.expressionNativePasteDispatchModes.remove(requestID);
     m_records.expressionWritebackPrewarmCandidates.remove(requestID);

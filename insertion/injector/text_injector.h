@@ -209,10 +209,27 @@ public:
         CorrectionObservationRuntimeTargetCapability runtimeTarget;
         std::shared_ptr<TextInjectorCorrectionObservationReadCapability> read;
     };
-    // Made by the writer just before its effect, within `build`; reads stop at `lifetime`.
+    // Made by the writer just before its effect, within `build`; reads stop at `lifetime`. A
+    // runtime target given stands for the one made from `target` and `token`: its token must
+    // be `token` and its field `target`'s.
     std::optional<BoundedReadCapability> makeBoundedReadCapability(const FocusedExternalTarget& target, const TargetToken& token,
         const QString& insertedText, ExpressionFocusObservationBudget build, ExpressionFocusObservationBudget lifetime,
-        const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization);
+        const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization,
+        const std::optional<CorrectionObservationRuntimeTargetCapability>& runtimeTargetOverride = std::nullopt);
+    // The field a paste's passive witness reads, and the identity later reads must find again
+    // under the plan's token. A paste planned for the frontmost paste receiver names a window,
+    // not a field: the field kept for the request stands for it while the receiver has that
+    // very field focused in that very window.
+    // The focused editable field of the frontmost application, read by `deadline` (uptime).
+    std::optional<FocusedExternalTarget> captureFocusedFieldBy(uint64_t deadline);
+    // The field a recording's paste is expected to land in, read while the user spoke; kept
+    // while the request's focus guard names the field's process.
+    void keepPassivePasteWitnessField(const QUuid& requestID, const FocusedExternalTarget& field);
+    struct PassivePasteWitnessField {
+        FocusedExternalTarget field;
+        CorrectionObservationRuntimeTargetCapability runtimeTarget;
+    };
+    std::optional<PassivePasteWitnessField> passivePasteWitnessField(const FocusedExternalTarget& target, const TargetToken& token);
     // The lease role: the request's seed taken out of the store and turned into a lease (or
     // the lease its witness registered before the chord).
     std::shared_ptr<CorrectionObservationTargetLease> makeCorrectionObservationLease(const WritePlan& plan) override;

@@ -98,15 +98,65 @@ std::optional<CorrectionObservationRuntimeTargetCapability> TextInjector::correc
     return venkal::correctionObservationRuntimeCapability(target, token);
 }
 
+std::optional<TextInjector::PassivePasteWitnessField> TextInjector::passivePasteWitnessField(
+    const FocusedExternalTarget& target, const TargetToken& token)
+{
+    if (target.targetMode == ExternalTargetMode::editableCandidate) {
+        if (std::optional<CorrectionObservationRuntimeTargetCapability> runtime = correctionObservationRuntimeCapability(target, token))
+            return PassivePasteWitnessField { target, *runtime };
+        return std::nullopt;
+    }
+    if (target.targetMode != ExternalTargetMode::currentFrontmostPasteReceiver || !target.windowElement)
+        return std::nullopt;
+    const auto kept = m_records.passivePasteWitnessFields.constFind(token.requestID);
+    if (kept == m_records.passivePasteWitnessFields.constEnd())
+        return std::nullopt;
+    const FocusedExternalTarget& field = *kept;
+    if (field.appPID != target.appPID || field.windowElement != target.windowElement || field.editableElement != target.focusedElement)
+        return std::nullopt;
+    // The field's own surface under the receiver's process and window: the runtime target is
+    // checked against the field, and then carries the plan's token, which the seed and every
+    // later read of the field are matched with.
+    TargetToken fieldToken = token;
+    fieldToken.surfaceToken = expressionSurfaceToken(field);
+    std::optional<CorrectionObservationRuntimeTargetCapability> runtime = correctionObservationRuntimeCapability(field, fieldToken);
+    if (!runtime)
+        return std::nullopt;
+    runtime->targetToken = token;
+    return PassivePasteWitnessField { field, *runtime };
+}
+
+std::optional<FocusedExternalTarget> TextInjector::captureFocusedFieldBy(uint64_t deadline)
+{
+    const NarrowedBudget narrowed(m_reader->activeExpressionFocusObservationBudget, { deadline });
+    if (uptimeNanoseconds() >= narrowed.deadline())
+        return std::nullopt;
+    const auto captured = captureExpressionFocusedExternalTarget(ExpressionWritebackFocusReadPolicy::resultTimeCompatible);
+    const FocusedExternalTarget* field = std::get_if<FocusedExternalTarget>(&captured);
+    if (uptimeNanoseconds() >= narrowed.deadline() || !field || field->targetMode != ExternalTargetMode::editableCandidate)
+        return std::nullopt;
+    return *field;
+}
+
+void TextInjector::keepPassivePasteWitnessField(const QUuid& requestID, const FocusedExternalTarget& field)
+{
+    const auto guard = m_records.expressionSystemPasteFocusGuards.constFind(requestID);
+    if (guard == m_records.expressionSystemPasteFocusGuards.constEnd() || !field.appPID || *field.appPID != guard->processIdentity.pid)
+        return;
+    m_records.passivePasteWitnessFields.insert(requestID, field);
+}
+
 std::optional<TextInjector::BoundedReadCapability> TextInjector::makeBoundedReadCapability(const FocusedExternalTarget& target,
     const TargetToken& token, const QString& insertedText, ExpressionFocusObservationBudget build, ExpressionFocusObservationBudget lifetime,
-    const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization)
+    const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization,
+    const std::optional<CorrectionObservationRuntimeTargetCapability>& runtimeTargetOverride)
 {
     if (!authorization || authorization->isRevoked())
         return std::nullopt;
     const quint64 generation = authorization->generation();
-    const std::optional<CorrectionObservationRuntimeTargetCapability> runtime = correctionObservationRuntimeCapability(target, token);
-    if (!runtime || runtime->targetToken != token || insertedText.isEmpty())
+    const std::optional<CorrectionObservationRuntimeTargetCapability> runtime
+        = runtimeTargetOverride ? runtimeTargetOverride : correctionObservationRuntimeCapability(target, token);
+    if (!runtime || runtime->targetToken != token || runtime->editableElement != target.editableElement || insertedText.isEmpty())
         return std::nullopt;
 
     std::optional<AccessibilityRange> selection;

@@ -2,6 +2,7 @@
 
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
+#include "platform/input/input_source_probe.h"
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +51,10 @@ std::optional<SystemPasteFocusCaptureRequest> TextInjector::prepareSystemPasteFo
     m_records.pendingSystemPasteCaptureTokens.remove(requestID);
     m_records.expressionSystemPasteFocusGuards.remove(requestID);
     m_records.expressionSystemPasteCaptureFailures.insert(requestID, DeliveryTargetRejection::recordingTargetUnavailable);
+    // The input framework is asked off this thread and answers later: asked now, while the
+    // user speaks, the written field's lease knows whether its text may be composing.
+    if (m_dependencies.inputSourceProbe)
+        m_dependencies.inputSourceProbe->currentKind();
     const SystemPasteFocusCaptureEnvironment environment = captureEnvironment(given);
     if (environment.protectedInput) {
         m_records.expressionSystemPasteCaptureFailures.insert(requestID, DeliveryTargetRejection::protectedInput);

@@ -64,6 +64,8 @@ struct TextInjectorRequestRecords {
     QHash<QUuid, std::shared_ptr<const ExpressionWritebackExecutionRecord>> expressionWritebackExecutionRecords;
     ConfirmedWritebackRangeSeedStore confirmedWritebackRangeSeedStore;
     QHash<QUuid, TextInjectorPassivePasteWitness> passivePasteWitnesses;
+    // The focused field a recording's paste is expected to land in, read while the user spoke.
+    QHash<QUuid, FocusedExternalTarget> passivePasteWitnessFields;
     QHash<QUuid, ExpressionNativePasteDispatchMode> expressionNativePasteDispatchModes;
     QHash<QUuid, std::shared_ptr<PendingExpressionNativePasteSettlement>> pendingExpressionNativePasteSettlements;
     QHash<QUuid, ExpressionWritebackPrewarmCandidate> expressionWritebackPrewarmCandidates;

@@ -221,7 +221,13 @@ std::optional<FocusedExternalTarget> TextInjector::correctionObservationTarget(
             return std::nullopt;
         return *target;
     };
-    std::optional<FocusedExternalTarget> answer = check();
+    std::optional<FocusedExternalTarget> answer;
+    {
+        // One reading of the field: the capture and the safety scan ask its role, states and
+        // parents once each.
+        const std::unique_ptr<AccessibilityReadMemo> memo = reader.client().openReadMemo();
+        answer = check();
+    }
     reader.activeExpressionFocusObservationBudget = saved;
     if (uptimeNanoseconds() >= limit)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "insertion/writer/text_write_core.h"
 
+#include "insertion/focus/target_identity_tokens.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
@@ -247,7 +248,7 @@ std::optional<ConfirmationTargetIdentityResult> TextWriteCore::postEffectIdentit
     } else {
         // Found again as after an effect: the commit lease may have run out by now.
         if (const std::optional<FocusedExternalTarget> current = injector.resolveExpressionPostEffectTarget(plan))
-            matches = current->snapshot.matchesWritebackLease(target.snapshot, true);
+            matches = expressionPostEffectTargetMatches(*current, target);
         else
             matches = false;
     }

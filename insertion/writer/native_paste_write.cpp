@@ -35,6 +35,11 @@ constexpr quint64 kPasteConfirmationWindowNanoseconds = 260'000'000ULL;
 // Kept in the commit lease beyond two field checks when the clipboard read is waited for: the
 // frontmost checks and the gate's steps around them.
 constexpr quint64 kPasteReadMargin = 15'000'000ULL;
+// What the chord and its checks keep of the writer's phase when the witness is made.
+constexpr quint64 kPasteChordReserve = 80'000'000ULL;
+// What the witness may take at least, and what the clipboard read is given after it.
+constexpr quint64 kPasteWitnessFloor = 40'000'000ULL;
+constexpr quint64 kPasteWitnessReadGrace = 10'000'000ULL;
 constexpr auto kPasteChordSpacing = std::chrono::milliseconds(10);
 
 quint64 pasteWriterPhaseLimit(const WritePlan& plan)
@@ -245,17 +250,12 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     }
     records.expressionNativePasteDispatchModes.insert(requestID, ExpressionNativePasteDispatchMode::cghidEventTap);
 
-    // The passive witness of the paste, while the field is the one just checked: what reads
-    // the text back afterwards, where the text is expected, and the lease on the field,
-    // registered before the chord so that nothing from the paste on goes unseen. Without one
-    // the paste goes on as it would.
-    if (correctionObservationAuthorization && !correctionObservationAuthorization->isRevoked()
-        && !records.passivePasteWitnesses.contains(requestID)) {
-        if (std::optional<TextInjectorPassivePasteWitness> witness = preparePassivePasteWitness(planCopy, *initial, correctionObservationAuthorization)) {
-            records.passivePasteWitnesses.insert(requestID, *witness);
-            activation = WriteObserverActivationState::prepared();
-        }
-    }
+    // How long the clipboard read is waited for: while the lease still has room for two more
+    // checks of the field (what typing needs).
+    const quint64 clipboardWaitRoom = saturatingUptimeSum(saturatingUptimeSum(fieldCheckCost, fieldCheckCost), kPasteReadMargin);
+    const quint64 clipboardWaitEnd = checksLimit > clipboardWaitRoom ? checksLimit - clipboardWaitRoom : 0;
+    const quint64 lastCheckRoom = saturatingUptimeSum(fieldCheckCost, kPasteReadMargin);
+    const quint64 lastCheckEnd = checksLimit > lastCheckRoom ? checksLimit - lastCheckRoom : 0;
 
     // The user's own modifiers first, or the target sees Shift+Ctrl+V.
     {
@@ -277,6 +277,25 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         co_return co_await typing;
     }
 
+    // The passive witness of a paste (never of typing): what reads the text back afterwards,
+    // where the text is expected, and the lease on the field, registered before the chord so
+    // that nothing from the paste on goes unseen. It is made while the clipboard is read on its
+    // worker, done by the time that read would stop being waited for and with the 80 ms the
+    // chord keeps still ahead: without one the paste goes on as it would.
+    if (correctionObservationAuthorization && !correctionObservationAuthorization->isRevoked()
+        && !records.passivePasteWitnesses.contains(requestID)) {
+        // Its reads take a few bus round trips: it may use some of the room kept for typing,
+        // never that of the last check before the chord.
+        const quint64 floorEnd = saturatingUptimeSum(injector.uptimeNanoseconds(), kPasteWitnessFloor);
+        const quint64 witnessEnd = std::min({ std::max(clipboardWaitEnd, floorEnd), lastCheckEnd,
+            limit > kPasteChordReserve ? limit - kPasteChordReserve : 0 });
+        if (std::optional<TextInjectorPassivePasteWitness> witness
+            = preparePassivePasteWitness(planCopy, *initial, correctionObservationAuthorization, witnessEnd)) {
+            records.passivePasteWitnesses.insert(requestID, *witness);
+            activation = WriteObserverActivationState::prepared();
+        }
+    }
+
     // The user's clipboard before anything of the paste itself: a clipboard that cannot be
     // snapshotted leads to typing, which needs none of the paste's preparation and all the
     // lease it can get. The read is waited for only while the lease still has room for two
@@ -285,17 +304,18 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // end and then refused.
     std::optional<ClipboardReadReply> reply;
     if (reading) {
-        const quint64 room = saturatingUptimeSum(saturatingUptimeSum(fieldCheckCost, fieldCheckCost), kPasteReadMargin);
-        const quint64 waitEnd = checksLimit > room ? checksLimit - room : 0;
+        quint64 waitEnd = clipboardWaitEnd;
         const quint64 now = injector.uptimeNanoseconds();
+        // A witness made meanwhile kept this thread busy: the read gets a moment to report.
+        if (records.passivePasteWitnesses.contains(requestID))
+            waitEnd = std::max(waitEnd, std::min(saturatingUptimeSum(now, kPasteWitnessReadGrace), lastCheckEnd));
         QTimer stopWaiting;
         stopWaiting.setSingleShot(true);
         stopWaiting.setTimerType(Qt::PreciseTimer);
         QObject::connect(&stopWaiting, &QTimer::timeout, &stopWaiting, [readCancellation] { readCancellation.cancel(); });
-        if (now >= waitEnd)
-            readCancellation.cancel();
-        else
-            stopWaiting.start(int(std::min<quint64>((waitEnd - now + kPasteMillisecond - 1) / kPasteMillisecond, 750)));
+        // Past the end, a read that finished while this thread was busy (its answer waits in
+        // the event queue) still counts; one still running does not.
+        stopWaiting.start(now >= waitEnd ? 0 : int(std::min<quint64>((waitEnd - now + kPasteMillisecond - 1) / kPasteMillisecond, 750)));
         auto pending = std::move(*reading);
         reading.reset();
         reply = co_await pending;
@@ -614,24 +634,22 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
 }
 
 std::optional<TextInjectorPassivePasteWitness> TextWriteCore::preparePassivePasteWitness(const WritePlan& plan,
-    const FocusedExternalTarget& target, const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization)
+    const FocusedExternalTarget& target, const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization, quint64 latestEnd)
 {
     TextInjector& injector = *m_dependencies.injector;
-    const quint64 limit = pasteWriterPhaseLimit(plan);
-    const quint64 now = injector.uptimeNanoseconds();
-    // The correction read's window: what is left before the limit less the 80 ms the chord
-    // keeps, at most 20 ms for the reads and as long again for the registrations. The
-    // clipboard is read meanwhile on its worker, and takes longer.
-    if (now >= limit || (limit - now) / kPasteMillisecond <= 80)
+    if (injector.uptimeNanoseconds() >= latestEnd)
         return std::nullopt;
-    const quint64 window = std::min<quint64>((limit - now) / kPasteMillisecond - 80, 20) * kPasteMillisecond;
-    const quint64 buildDeadline = now + window;
+    const quint64 buildDeadline = latestEnd;
     const quint64 lifetime = saturatingUptimeSum(buildDeadline, TextInjector::correctionObservationLeaseNanoseconds);
     std::optional<ExpressionFocusObservationBudget>& active = injector.activeExpressionFocusObservationBudget();
     const std::optional<ExpressionFocusObservationBudget> saved = active;
     active = ExpressionFocusObservationBudget { buildDeadline };
-    std::optional<TextInjector::BoundedReadCapability> made
-        = injector.makeBoundedReadCapability(target, plan.targetToken, plan.resultText, { buildDeadline }, { lifetime }, authorization);
+    std::optional<TextInjector::BoundedReadCapability> made;
+    if (const std::optional<TextInjector::PassivePasteWitnessField> field
+        = injector.passivePasteWitnessField(target, plan.targetToken)) {
+        made = injector.makeBoundedReadCapability(
+            field->field, plan.targetToken, plan.resultText, { buildDeadline }, { lifetime }, authorization, field->runtimeTarget);
+    }
     active = saved;
     if (!made || !made->read->expectedInsertionRange || injector.uptimeNanoseconds() >= buildDeadline) {
         if (made)
@@ -640,11 +658,10 @@ std::optional<TextInjectorPassivePasteWitness> TextWriteCore::preparePassivePast
     }
     const CorrectionTargetAnchor anchor { *made->read->expectedInsertionRange, plan.resultText };
     const ConfirmedWritebackRangeSeed expected { plan.requestID, plan.targetToken, plan.resultText, anchor, made->runtimeTarget, made->read, nullptr };
-    const quint64 leaseDeadline = std::min(saturatingUptimeSum(injector.uptimeNanoseconds(), window), limit);
-    active = ExpressionFocusObservationBudget { leaseDeadline };
+    active = ExpressionFocusObservationBudget { latestEnd };
     std::shared_ptr<TextInjectorCorrectionObservationLease> lease = injector.makeCorrectionObservationLease(expected, { lifetime });
     active = saved;
-    if (!lease || injector.uptimeNanoseconds() >= leaseDeadline) {
+    if (!lease || injector.uptimeNanoseconds() >= latestEnd) {
         if (lease)
             lease->invalidate();
         made->read->invalidate();

@@ -129,10 +129,10 @@ public:
     QCoro::Task<WriteConfirmationObservation> observeStrongExpressionNativePasteConfirmation(WritePlan plan, FocusedExternalTarget target,
         CorrectionObservationRuntimeTargetCapability runtimeTarget,
         std::shared_ptr<TextInjectorCorrectionObservationReadCapability> readCapability, MonotonicConfirmationBudget budget);
-    // The passive witness of a paste, made before the chord while the field is `target`;
-    // nothing when it cannot be made within the writer's phase.
+    // The passive witness of a paste, made before the chord while the field is `target`, done
+    // by `latestEnd` (uptime); nothing when it cannot be made by then.
     std::optional<TextInjectorPassivePasteWitness> preparePassivePasteWitness(const WritePlan& plan, const FocusedExternalTarget& target,
-        const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization);
+        const std::shared_ptr<CorrectionObservationAuthorizationToken>& authorization, quint64 latestEnd);
     WriteConfirmationObservation observeNotificationBoundExpressionNativePasteConfirmation(
         const WritePlan& plan, const FocusedExternalTarget& target, MonotonicConfirmationBudget budget);
     ConfirmationTargetIdentityResult confirmationTargetStillMatches(

@@ -3,6 +3,7 @@
 // tests, in a Xephyr window to watch (VENKAL_E2E_NESTED=1, VENKAL_E2E_PACE_MS) or headless.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/clipboard_owner_process.h"
+#include "tests/support/accessible_tree.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/target_app.h"
 #include "tests/support/terminal_program.h"
@@ -28,10 +29,11 @@ namespace {
 const QString kE2eTranscript = QStringLiteral("Hello from Venkal.");
 const QString kE2eFieldBefore = QStringLiteral("Note: ");
 
-// The receipt this build gives the scenario, kept here alone. The target is paste-opaque (its
-// confirmation policy is none) and the passive witness of correction learning is not in the
-// build, so a committed paste stays unverified and closes quietly; the target's own log is the
-// proof that the text arrived. Once the witness binds, this becomes insertedStrong.
+// The receipt this build gives the scenario, kept here alone. The target is a paste receiver
+// (its field names no place of its own to the planner); with correction learning on, the paste's
+// passive witness reads the text back where it was expected while nothing but our own chord
+// reached the desktop, so the write is proven and consumed, and the dictation closes as input
+// complete.
 struct E2eExpectedReceipt {
     const char* outcome;
     const char* transportState;
@@ -39,13 +41,29 @@ struct E2eExpectedReceipt {
     const char* clipboardDisposition;
     const char* route;
 };
-constexpr E2eExpectedReceipt kE2eExpectedReceipt { "writeUnverified", "effect_committed", 1, "temporary_restored",
+constexpr E2eExpectedReceipt kE2eExpectedReceipt { "insertedStrong", "effect_proven_consumed", 1, "temporary_restored",
+    "inputComplete" };
+// An assistant's own dictation is not watched by correction learning: no witness, so the paste
+// stays unverified and closes quietly; the target's own log is the proof that the text arrived.
+constexpr E2eExpectedReceipt kE2eUnwatchedReceipt { "writeUnverified", "effect_committed", 1, "temporary_restored",
     "silentDismiss" };
+
+void e2eExpectReceipt(const QJsonObject& receipt, const E2eExpectedReceipt& expected)
+{
+    EXPECT_TRUE(receipt.value("outcome").toObject().contains(QLatin1String(expected.outcome)))
+        << QJsonDocument(receipt).toJson().toStdString();
+    EXPECT_EQ(receipt.value("transportState").toString(), QLatin1String(expected.transportState));
+    EXPECT_EQ(receipt.value("writeCount").toInt(-1), expected.writeCount);
+    EXPECT_EQ(receipt.value("clipboardDisposition").toString(), QLatin1String(expected.clipboardDisposition));
+    EXPECT_EQ(receipt.value("route").toString(), QLatin1String(expected.route));
+}
 
 DictationSession::Options e2eSessionOptions()
 {
     DictationSession::Options options = e2eBuildSessionOptions();
     options.transcript = kE2eTranscript;
+    // Correction learning on, as a user who said yes: the paste gets its passive witness.
+    options.correctionLearningConsent = QStringLiteral("enabled");
     return options;
 }
 
@@ -296,12 +314,7 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     ASSERT_EQ(receipts.size(), 1);
     const QJsonObject receipt = receipts.first();
     e2eSay(QStringLiteral("receipt ") + QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)));
-    EXPECT_TRUE(receipt.value("outcome").toObject().contains(QLatin1String(kE2eExpectedReceipt.outcome)))
-        << QJsonDocument(receipt).toJson().toStdString();
-    EXPECT_EQ(receipt.value("transportState").toString(), QLatin1String(kE2eExpectedReceipt.transportState));
-    EXPECT_EQ(receipt.value("writeCount").toInt(-1), kE2eExpectedReceipt.writeCount);
-    EXPECT_EQ(receipt.value("clipboardDisposition").toString(), QLatin1String(kE2eExpectedReceipt.clipboardDisposition));
-    EXPECT_EQ(receipt.value("route").toString(), QLatin1String(kE2eExpectedReceipt.route));
+    e2eExpectReceipt(receipt, kE2eExpectedReceipt);
 
     // One terminal ledger record for the recording.
     const QStringList dataFolders = e2eDataFolders(*session);
@@ -532,16 +545,11 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
     EXPECT_EQ(polish.first().value("personal_terms").toArray(), QJsonArray { QStringLiteral("Venkal") }) << request;
     EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty()) << request;
 
-    // The receipt is the one every delivered dictation of this build gives.
+    // The receipt of a paste no witness watched.
     const std::optional<QJsonObject> receipt = e2eOnlyReceipt(*session);
     ASSERT_TRUE(receipt) << "one receipt";
     e2eSay(QStringLiteral("custom assistant receipt ") + QString::fromUtf8(QJsonDocument(*receipt).toJson(QJsonDocument::Compact)));
-    EXPECT_TRUE(receipt->value("outcome").toObject().contains(QLatin1String(kE2eExpectedReceipt.outcome)))
-        << QJsonDocument(*receipt).toJson().toStdString();
-    EXPECT_EQ(receipt->value("transportState").toString(), QLatin1String(kE2eExpectedReceipt.transportState));
-    EXPECT_EQ(receipt->value("writeCount").toInt(-1), kE2eExpectedReceipt.writeCount);
-    EXPECT_EQ(receipt->value("clipboardDisposition").toString(), QLatin1String(kE2eExpectedReceipt.clipboardDisposition));
-    EXPECT_EQ(receipt->value("route").toString(), QLatin1String(kE2eExpectedReceipt.route));
+    e2eExpectReceipt(*receipt, kE2eUnwatchedReceipt);
 
     // The history keeps what the user received.
     EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
@@ -606,6 +614,10 @@ TEST_F(DictationEndToEnd, ADialogOrAnOpenMenuOverTheFieldGetsNothingAndTheTextWa
 
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        // The stop tap's release reaches the target on its own time: it is the test's key, so it
+        // must be in before the lines that count start.
+        ASSERT_TRUE(waitUntil([&] { return target.transcript().count(QStringLiteral("\"keyName\":\"Control\",")) >= 6; },
+            "the target saw the shortcut's three taps"));
         ASSERT_TRUE(target.command({ { "command", QLatin1String(cover.command) } })) << target.errorText().toStdString();
         target.mark();
 
@@ -629,6 +641,131 @@ TEST_F(DictationEndToEnd, ADialogOrAnOpenMenuOverTheFieldGetsNothingAndTheTextWa
         e2eSay(QStringLiteral("PASSED nothing written under ") + QString::fromLatin1(cover.name));
         session.reset();
     }
+}
+
+// Correction learning from what the user does in the written field, as a person would: the
+// editor's answer misspells a name, the user mends it in the field and moves on; the card asks,
+// "Remember" keeps the correction, and once it has been made and kept twice the name is a term
+// of the dictionary. The built-in editor's answer is delivered as the editor wrote it (the term
+// goes with its request, for the editor to keep); the answer of an assistant of the user's own
+// is mended by the dictionary before it is written.
+TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNextDictation)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.transcript = QStringLiteral("Hello from Venkul.");
+    DictationSession::Options::CustomAssistant assistant;
+    assistant.name = QStringLiteral("Plain notes");
+    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
+    assistant.keyCode = 40; // Alt+K, as above
+    assistant.modifiers = 0x800;
+    assistant.keys = QStringLiteral("alt+k");
+    options.customAssistant = assistant;
+    session = std::make_unique<DictationSession>(options);
+    const QString started = session->start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    clip = SpokenClip::make(QStringLiteral("hello from venkul"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
+        "Venkal on the accessibility bus"));
+
+    TargetApp& target = session->target();
+    const QString before = QStringLiteral("Note:  (draft)");
+    const QString written = QStringLiteral("Note: Hello from Venkul. (draft)");
+    const QString mended = QStringLiteral("Note: Hello from Venkal. (draft)");
+    const qsizetype misspelled = written.indexOf(QStringLiteral("Venkul"));
+    // One dictation into the field between "Note: " and " (draft)"; the text it arrives as.
+    // One dictation into the field between "Note: " and " (draft)", arriving as `expected`. The
+    // subject here is what is learnt, not each delivery: a dictation this slow desktop did not
+    // write in time (its text waits in the panel), or wrote without reading it back (nothing can
+    // be watched then), is dictated again, as a user would.
+    const auto dictateInto = [&](const QString& expected, bool withTheAssistant) -> QString {
+        QString failed;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const qsizetype receiptsBefore = e2eReceipts(session->venkal().output()).size();
+            if (!target.setText(QStringLiteral("singleLine"), before))
+                return QStringLiteral("the field: ") + target.errorText();
+            if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+                return focused;
+            if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 6 }, { "length", 0 } }))
+                return QStringLiteral("cannot place the caret: ") + target.errorText();
+            const QString dictated = withTheAssistant ? session->dictateWithCustomAssistant(clip) : session->dictate(clip);
+            if (!dictated.isEmpty())
+                return dictated;
+            if (!waitUntil([&] { return e2eReceipts(session->venkal().output()).size() > receiptsBefore; }, "the run's receipt"))
+                return QStringLiteral("no receipt");
+            const QJsonObject receipt = e2eReceipts(session->venkal().output()).last();
+            const bool watched = withTheAssistant || receipt.value("outcome").toObject().contains(QLatin1String("insertedStrong"));
+            if (watched && target.waitForFieldText(QStringLiteral("singleLine"), expected))
+                return {};
+            failed = QStringLiteral("attempt %1: receipt %2; the target's lines:\n%3")
+                         .arg(attempt)
+                         .arg(QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)), target.transcript().right(1500));
+            e2eSay(QStringLiteral("dictating again: ") + failed.left(400));
+            waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
+        }
+        return failed;
+    };
+    // The user selects the misspelled name, types it right and moves to the other field.
+    const auto mendInTheField = [&]() -> QString {
+        if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", misspelled }, { "length", 6 } }))
+            return QStringLiteral("cannot select: ") + target.errorText();
+        if (!session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Venkal") })
+                 .succeeded())
+            return QStringLiteral("xdotool could not type");
+        if (!target.waitForFieldText(QStringLiteral("singleLine"), mended))
+            return QStringLiteral("the typed name never reached the field");
+        // A look at what was typed before moving on: the field counts as settled once two reads
+        // a moment apart agree, and a move away that comes sooner drops an edit in progress.
+        QTest::qWait(2000);
+        if (!target.focus(QStringLiteral("multiLine")))
+            return QStringLiteral("cannot focus the other field: ") + target.errorText();
+        return {};
+    };
+    // The card's "Remember", pressed through the accessibility bus as a screen reader would: the
+    // card never takes the keyboard focus from the field the user works in.
+    const auto remember = [&]() -> bool {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree.findNamed(*venkal, QStringLiteral("Remember"))) {
+                    if (tree.doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            "the correction card's Remember");
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        const QString dictated = dictateInto(written, false);
+        ASSERT_TRUE(dictated.isEmpty()) << "round " << round << ": " << dictated.toStdString();
+        const QString edited = mendInTheField();
+        ASSERT_TRUE(edited.isEmpty()) << "round " << round << ": " << edited.toStdString();
+        ASSERT_TRUE(remember()) << "round " << round << ": the card never asked; Venkal's log:\n"
+                                << session->venkal().output().right(4000).toStdString();
+        // The first time the correction is kept for later; the second time it becomes a term.
+        const QByteArray decided = round == 1 ? QByteArrayLiteral("confirmation_stage=\"first\" decision=\"accepted\"")
+                                              : QByteArrayLiteral("confirmation_stage=\"second\" decision=\"accepted\"");
+        EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains(decided); }, "the card's decision")) << "round " << round;
+        if (round == 2) {
+            EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("personal_dictionary_learning_changed action=\"promoted\""); },
+                "the term promoted"));
+        }
+        e2eSay(QStringLiteral("round %1: the card asked and Remember was pressed").arg(round));
+        ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone"));
+    }
+
+    // The name is a term now: it goes with every request, and the assistant's answer is mended
+    // before it is written.
+    const QString dictated = dictateInto(mended, true);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString() << "\nVenkal's log:\n" << session->venkal().output().right(4000).toStdString();
+    const QList<QJsonObject> requests = session->polishRequests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last().value("prompt_type").toString(), QStringLiteral("custom"));
+    EXPECT_EQ(requests.last().value("personal_terms").toArray(), QJsonArray { QStringLiteral("Venkal") });
+    e2eSay(QStringLiteral("PASSED the remembered correction mended the third dictation: ") + mended);
 }
 
 } // namespace

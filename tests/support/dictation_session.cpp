@@ -676,7 +676,7 @@ QString DictationSession::seedSettings()
                    .toUtf8());
     if (const QString error = seedDictionary(); !error.isEmpty())
         return error;
-    return seedCustomAssistant();
+    return seedWorkspace();
 }
 
 QString DictationSession::seedDictionary()
@@ -710,15 +710,10 @@ QString DictationSession::seedDictionary()
     return {};
 }
 
-QString DictationSession::seedCustomAssistant()
+// A custom assistant as the program creates one, its settings in their stored form.
+QJsonObject DictationSession::customAssistantRecord(const Options::CustomAssistant& assistant)
 {
-    if (!m_options.customAssistant)
-        return {};
-    const Options::CustomAssistant& assistant = *m_options.customAssistant;
-    // A custom assistant as the program creates one, its settings in their stored form. The
-    // workspace holds nothing else: the program puts its built-in assistants back in front of
-    // it when it loads the document, as for a user who deleted them.
-    const QJsonObject agent { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
+    return QJsonObject { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
         { QStringLiteral("name"), assistant.name },
         { QStringLiteral("shortcut"),
             QJsonObject { { QStringLiteral("keyCode"), qint64(assistant.keyCode) },
@@ -730,8 +725,23 @@ QString DictationSession::seedCustomAssistant()
         { QStringLiteral("enhancedPolishEnabled"), false }, { QStringLiteral("dictationMode"), QStringLiteral("fast") },
         { QStringLiteral("remoteSyncState"), QStringLiteral("localOnly") }, { QStringLiteral("usageCount"), 0 },
         { QStringLiteral("workflowAppsEnabled"), false }, { QStringLiteral("workflowAllowedConnectorKinds"), QJsonArray {} } };
-    const QByteArray document
-        = QJsonDocument(QJsonObject { { QStringLiteral("agents"), QJsonArray { agent } } }).toJson(QJsonDocument::Compact);
+}
+
+QString DictationSession::seedWorkspace()
+{
+    if (!m_options.customAssistant && !m_options.correctionLearningConsent)
+        return {};
+    // The workspace holds nothing else: the program puts its built-in assistants back in front
+    // of what it finds when it loads the document, as for a user who deleted them.
+    QJsonArray agents;
+    if (m_options.customAssistant)
+        agents.append(customAssistantRecord(*m_options.customAssistant));
+    QJsonObject workspace { { QStringLiteral("agents"), agents } };
+    if (m_options.correctionLearningConsent) {
+        workspace.insert(QStringLiteral("inputPreferences"),
+            QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });
+    }
+    const QByteArray document = QJsonDocument(workspace).toJson(QJsonDocument::Compact);
     // The program's file store: one JSON file per storage key in "Store" inside the bundle
     // identifier's folder of the data folder, the folder the owner's alone.
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
@@ -748,7 +758,7 @@ QString DictationSession::seedCustomAssistant()
         QFile file(store + QLatin1Char('/') + scoped + QStringLiteral(".json"));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(document) != document.size()
             || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return QStringLiteral("cannot store the assistant in ") + file.fileName();
+            return QStringLiteral("cannot store the assistants in ") + file.fileName();
     }
     return {};
 }

@@ -204,6 +204,9 @@ public:
             QString keys;
         };
         std::optional<CustomAssistant> customAssistant;
+        // The answer to the correction-learning question, stored with the assistants as the
+        // program keeps it ("enabled", "disabled"); absent: never asked.
+        std::optional<QString> correctionLearningConsent;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -270,7 +273,8 @@ private:
     QString startVenkal();
     QString seedSettings();
     QString seedDictionary();
-    QString seedCustomAssistant();
+    QString seedWorkspace();
+    static QJsonObject customAssistantRecord(const Options::CustomAssistant& assistant);
     // The double tap or the assistant's shortcut starts, `stop` ends the recording.
     QString dictateBetween(const std::function<qint64()>& start, const std::function<qint64()>& stop, const SpokenClip& clip,
         qint64* stopPressedAt);

@@ -185,5 +185,100 @@ TEST(PostEffectTargetTest, AClickAfterTheSelectionWasCapturedLeavesNoTarget)
     EXPECT_FALSE(desk.injector->resolveExpressionPostEffectTarget(plan)) << "the click came after the selection";
 }
 
+// A paste planned for the frontmost paste receiver names a window: its witness reads the field
+// read while the user spoke, under the plan's token, and only while the receiver has that very
+// field focused.
+TEST(PassivePasteWitnessFieldTest, TheFieldReadDuringTheRecordingStandsForTheReceiverUnderThePlansToken)
+{
+    InjectorDesk desk;
+    // A text field with its text and caret, as the capture of a field reads one.
+    desk.client->setValue(desk.field, QStringLiteral("AXSelectedTextRange"), AccessibilityRange { 4, 0 });
+    desk.client->setValue(desk.field, QStringLiteral("AXValue"), QStringLiteral("text"));
+    desk.client->setValue(desk.field, QStringLiteral("AXNumberOfCharacters"), qint64(4));
+    const QUuid request = QUuid::createUuid();
+    desk.injector->beginExpressionWriteback(request, std::nullopt);
+    const auto capture = desk.injector->prepareSystemPasteFocusGuard(request, std::nullopt);
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(desk.injector->applySystemPasteFocusGuard(desk.injector->acquireSystemPasteFocusGuard(*capture), *capture, std::nullopt, false));
+    const std::optional<FocusedExternalTarget> read = desk.injector->captureFocusedFieldBy(desk.now() + 750'000'000);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(desk.injector->captureFocusedFieldBy(desk.now())) << "a deadline already passed reads nothing";
+    FocusedExternalTarget foreign = *read;
+    foreign.appPID = 900;
+    desk.injector->keepPassivePasteWitnessField(request, foreign);
+    EXPECT_FALSE(desk.injector->requestRecords().passivePasteWitnessFields.contains(request)) << "a field of another process";
+    desk.injector->keepPassivePasteWitnessField(request, *read);
+
+    desk.injector->prepareExpressionWriteback(request, std::nullopt);
+    ExpressionWritebackRequest writeback;
+    writeback.sessionID = request;
+    const auto observation = desk.injector->observeCurrentExternalFocusNow(writeback, 200);
+    ASSERT_TRUE(observation && observation->axFocusCandidate);
+    const TargetResolution resolution = DefaultDeliveryTargetResolver().resolve(*observation, request);
+    ASSERT_TRUE(resolution.resolved);
+    const TargetToken token = resolution.resolved->targetToken;
+    const auto stored = desk.injector->requestRecords().expressionWritebackTargets.value(request);
+    ASSERT_EQ(stored.size(), 1);
+    const FocusedExternalTarget receiver = *stored.begin();
+    ASSERT_EQ(receiver.targetMode, ExternalTargetMode::currentFrontmostPasteReceiver);
+
+    const std::optional<TextInjector::PassivePasteWitnessField> field = desk.injector->passivePasteWitnessField(receiver, token);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->field.targetMode, ExternalTargetMode::editableCandidate);
+    EXPECT_EQ(field->runtimeTarget.editableElement, desk.field);
+    EXPECT_EQ(field->runtimeTarget.windowElement, receiver.windowElement);
+    EXPECT_EQ(field->runtimeTarget.targetToken, token) << "the seed and later reads are matched with the plan's token";
+    EXPECT_EQ(field->runtimeTarget.surfaceToken, expressionSurfaceToken(field->field)) << "the field's own surface";
+
+    // The receiver at write time has another element focused: not the field that was read.
+    FocusedExternalTarget moved = receiver;
+    moved.focusedElement = AccessibilityElement { QStringLiteral(":1.30"), QStringLiteral("/other-field") };
+    EXPECT_FALSE(desk.injector->passivePasteWitnessField(moved, token));
+    // The request's writeback ends: nothing of it stays.
+    desk.injector->finishExpressionWriteback(request);
+    EXPECT_FALSE(desk.injector->passivePasteWitnessField(receiver, token));
+    desk.injector->keepPassivePasteWitnessField(request, *read);
+    EXPECT_FALSE(desk.injector->requestRecords().passivePasteWitnessFields.contains(request)) << "a late read of an ended request";
+}
+
+TEST(PostEffectTargetTest, AReceiverIsTheSameOnlyWithTheSameWindowAndFocusedElement)
+{
+    FocusedExternalTarget receiver;
+    receiver.targetMode = ExternalTargetMode::currentFrontmostPasteReceiver;
+    receiver.appPID = 812;
+    receiver.windowElement = AccessibilityElement { QStringLiteral(":1.30"), QStringLiteral("/window") };
+    receiver.focusedElement = AccessibilityElement { QStringLiteral(":1.30"), QStringLiteral("/field") };
+    receiver.snapshot.role = QStringLiteral("AXTextField");
+    receiver.snapshot.appPID = 812;
+    receiver.snapshot.appBundleIdentifier = QStringLiteral("org.example.Editor");
+    FocusedExternalTarget field = receiver;
+    field.targetMode = ExternalTargetMode::editableCandidate;
+    field.snapshot.childPath = QList<int> { 0, 1 };
+
+    struct Case {
+        const char* name;
+        std::function<void(FocusedExternalTarget&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        { "unchanged", [](FocusedExternalTarget&) {}, true },
+        { "another element focused", [](FocusedExternalTarget& t) { t.focusedElement = AccessibilityElement { QStringLiteral(":1.30"), QStringLiteral("/other") }; }, false },
+        { "another window", [](FocusedExternalTarget& t) { t.windowElement = AccessibilityElement { QStringLiteral(":1.30"), QStringLiteral("/other-window") }; }, false },
+        { "no window", [](FocusedExternalTarget& t) { t.windowElement.reset(); }, false },
+        { "another process", [](FocusedExternalTarget& t) { t.appPID = 900; }, false },
+        { "a field now", [](FocusedExternalTarget& t) { t.targetMode = ExternalTargetMode::editableCandidate; }, false },
+    };
+    for (const Case& c : cases) {
+        FocusedExternalTarget current = receiver;
+        c.change(current);
+        EXPECT_EQ(expressionPostEffectTargetMatches(current, receiver), c.same) << c.name;
+    }
+    // Fields are matched by their snapshots, as before.
+    EXPECT_TRUE(expressionPostEffectTargetMatches(field, field));
+    FocusedExternalTarget elsewhere = field;
+    elsewhere.snapshot.childPath = QList<int> { 0, 2 };
+    EXPECT_FALSE(expressionPostEffectTargetMatches(elsewhere, field));
+}
+
 } // namespace
 } // namespace venkal

@@ -1,17 +1,16 @@
 #include "home/dashboard/home_dashboard_trend_point.h"
-#include "tests/home/home_test_entries.h"
+#include "tests/home/dashboard/home_dashboard_view_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace venkal {
 namespace {
 
+using home_dashboard_test::kNow;
+using home_dashboard_test::kToday;
 using home_test::at;
 using home_test::kBerlin;
 
-// Just after the spring change of Berlin's clocks (29 March 2026 had 23 hours).
-const QDateTime kNow = at("2026-04-02T10:00:00", kBerlin);
-const QDate kToday(2026, 4, 2);
 
 HomeTrendValue daysAgo(int days, qint64 value, const QTime& time = QTime(12, 0))
 {

@@ -65,7 +65,9 @@ QList<HomeLayoutChild> HomeGeometryLayout::children() const
 QSize HomeGeometryLayout::sizeHint() const
 {
     const QSizeF size = measure(std::nullopt);
-    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    const QMargins margins = contentsMargins();
+    return QSize(int(std::ceil(size.width())) + margins.left() + margins.right(),
+        int(std::ceil(size.height())) + margins.top() + margins.bottom());
 }
 
 QSize HomeGeometryLayout::minimumSize() const
@@ -79,7 +81,9 @@ int HomeGeometryLayout::heightForWidth(int width) const
     const auto found = m_heights.constFind(width);
     if (found != m_heights.cend())
         return *found;
-    const int height = int(std::ceil(measure(double(width)).height()));
+    const QMargins margins = contentsMargins();
+    const double inner = std::max(0, width - margins.left() - margins.right());
+    const int height = int(std::ceil(measure(inner).height())) + margins.top() + margins.bottom();
     m_heights.insert(width, height);
     return height;
 }
@@ -87,12 +91,13 @@ int HomeGeometryLayout::heightForWidth(int width) const
 void HomeGeometryLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    const QList<QRectF> frames = place(QRectF(rect));
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    const QList<QRectF> frames = place(QRectF(inner));
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (i < frames.size())
             m_items[i]->setGeometry(frames[i].toAlignedRect());
         else
-            m_items[i]->setGeometry(QRect(rect.topLeft(), QSize(0, 0)));
+            m_items[i]->setGeometry(QRect(inner.topLeft(), QSize(0, 0)));
     }
 }
 

@@ -37,17 +37,23 @@ DashboardWindow dashboardWindow(int days, int offset, const QTimeZone& zone, con
     return { first.startOfDay(zone), first.addDays(days).startOfDay(zone) };
 }
 
-std::unique_ptr<icu::DateFormat> mediumDateFormat(InterfaceLanguage language, const QTimeZone& zone)
+// The medium-date formatter of a language in a zone, made once: ICU's formatters are costly to
+// make and every bar of every chart asks for its dates. GUI thread only.
+icu::DateFormat* mediumDateFormat(InterfaceLanguage language, const QTimeZone& zone)
 {
     static constexpr std::array<const char*, 8> locales { "en_US", "es_ES", "de_DE", "fr_FR", "pt_PT", "zh_CN",
         "ja_JP", "ko_KR" };
-    std::unique_ptr<icu::DateFormat> format(
+    static QHash<QString, std::shared_ptr<icu::DateFormat>> formats;
+    const QByteArray id = zone.id();
+    const QString key = QString::number(static_cast<int>(language)) + QLatin1Char('/') + QString::fromUtf8(id);
+    if (const auto found = formats.constFind(key); found != formats.cend())
+        return found->get();
+    std::shared_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale(locales[static_cast<std::size_t>(language)])));
-    if (format) {
-        const QByteArray id = zone.id();
+    if (format)
         format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.toStdString())));
-    }
-    return format;
+    formats.insert(key, format);
+    return format.get();
 }
 
 QString formatMediumDate(icu::DateFormat* format, const QDateTime& date)
@@ -192,9 +198,9 @@ QList<HomeDashboardTrendPoint> HomeDashboardView::trendPoints(const QList<HomeTr
 
 QString HomeDashboardView::trendPointDescription(const HomeDashboardTrendPoint& point, const QString& unit) const
 {
-    const std::unique_ptr<icu::DateFormat> format = mediumDateFormat(language, zone);
-    const QString start = formatMediumDate(format.get(), point.start);
-    const QString end = formatMediumDate(format.get(), point.end);
+    icu::DateFormat* format = mediumDateFormat(language, zone);
+    const QString start = formatMediumDate(format, point.start);
+    const QString end = formatMediumDate(format, point.end);
     const QString label = start == end ? start : start + QStringLiteral(" \u2013 ") + end;
     return label + QStringLiteral(": ") + formattedNumber(point.value) + QLatin1Char(' ') + unit;
 }

@@ -37,4 +37,15 @@ inline ExpressionAgentAnalyticsDayBucket sessions(const QUuid& agent, const QDat
     return { agent, day(date), count, units, 0.0 };
 }
 
+// A savings summary with storage unless told otherwise.
+inline HomeSavingsSummary savings(
+    std::optional<double> total, QMap<HomeTimeSavingsFeature, double> parts, bool storageAvailable = true)
+{
+    HomeSavingsSummary summary;
+    summary.totalSeconds = total;
+    summary.contributions = std::move(parts);
+    summary.storageAvailable = storageAvailable;
+    return summary;
+}
+
 } // namespace venkal::home_dashboard_test

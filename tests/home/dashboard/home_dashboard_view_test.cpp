@@ -5,6 +5,7 @@
 namespace venkal {
 namespace {
 
+using home_dashboard_test::savings;
 using home_dashboard_test::view;
 using home_dashboard_test::kNow;
 using home_dashboard_test::kToday;
@@ -34,15 +35,6 @@ TEST(HomeDashboardView, TheSelectedChipDoesNothingAnotherSetsThePeriodThenReport
     v.selectMetricWindow(TarvoTrendWindow::all);
     EXPECT_EQ(calls, (QList<QString> { "set", "period_selected:all:all" }));
     EXPECT_EQ(HomeDashboardView::periodFeature(TarvoTrendWindow::today), "today");
-}
-
-HomeSavingsSummary savings(std::optional<double> total, QMap<HomeTimeSavingsFeature, double> parts, bool storage = true)
-{
-    HomeSavingsSummary s;
-    s.totalSeconds = total;
-    s.contributions = std::move(parts);
-    s.storageAvailable = storage;
-    return s;
 }
 
 TEST(HomeDashboardView, EstimateNoticeWhenThereIsNoFigure)

@@ -1,4 +1,5 @@
 #include "home/dashboard/home_savings_presentation.h"
+#include "tests/home/dashboard/home_dashboard_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,17 @@
 namespace venkal {
 namespace {
 
-HomeSavingsSummary summary(std::optional<double> total, QMap<HomeTimeSavingsFeature, double> parts, bool storage = true)
-{
-    HomeSavingsSummary s;
-    s.totalSeconds = total;
-    s.contributions = std::move(parts);
-    s.storageAvailable = storage;
-    return s;
-}
+using home_dashboard_test::savings;
 
 TEST(HomeSavingsPresentation, NothingToShowWithoutStorageTotalOrFiniteFigures)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const HomeSavingsSummary cases[] = {
-        summary(10, { { HomeTimeSavingsFeature::aiDictation, 10 } }, false),
-        summary(std::nullopt, { { HomeTimeSavingsFeature::aiDictation, 10 } }),
-        summary(inf, { { HomeTimeSavingsFeature::aiDictation, 10 } }),
-        summary(10, { { HomeTimeSavingsFeature::aiDictation, 10 }, { HomeTimeSavingsFeature::smartActions, nan } }),
+        savings(10, { { HomeTimeSavingsFeature::aiDictation, 10 } }, false),
+        savings(std::nullopt, { { HomeTimeSavingsFeature::aiDictation, 10 } }),
+        savings(inf, { { HomeTimeSavingsFeature::aiDictation, 10 } }),
+        savings(10, { { HomeTimeSavingsFeature::aiDictation, 10 }, { HomeTimeSavingsFeature::smartActions, nan } }),
     };
     for (const HomeSavingsSummary& s : cases) {
         const HomeSavingsPresentation presentation(s);
@@ -36,13 +30,13 @@ TEST(HomeSavingsPresentation, NothingToShowWithoutStorageTotalOrFiniteFigures)
 
 TEST(HomeSavingsPresentation, TotalIsTheSumOfTheRoundedPartsNeverBelowZero)
 {
-    const HomeSavingsPresentation halves(summary(99, { { HomeTimeSavingsFeature::aiDictation, 10.5 },
+    const HomeSavingsPresentation halves(savings(99, { { HomeTimeSavingsFeature::aiDictation, 10.5 },
                                                           { HomeTimeSavingsFeature::vozudiRidi, -3.5 } }));
     EXPECT_EQ(halves.totalSeconds, 7.0);
     EXPECT_EQ(halves.contributions.value(HomeTimeSavingsFeature::aiDictation), 11.0);
     EXPECT_EQ(halves.contributions.value(HomeTimeSavingsFeature::vozudiRidi), -4.0);
 
-    const HomeSavingsPresentation negative(summary(0, { { HomeTimeSavingsFeature::aiDictation, -10 },
+    const HomeSavingsPresentation negative(savings(0, { { HomeTimeSavingsFeature::aiDictation, -10 },
                                                           { HomeTimeSavingsFeature::smartActions, 2 } }));
     EXPECT_EQ(negative.totalSeconds, 0.0);
     EXPECT_EQ(negative.contributions.value(HomeTimeSavingsFeature::aiDictation), -10.0);

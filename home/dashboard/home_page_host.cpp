@@ -392,15 +392,17 @@ void HomePageWidget::refresh()
     m_refreshQueued = false;
     m_dashboard->setView(m_host.dashboardView());
 
-    const bool showsCard = m_host.showsTutorialCard();
-    if (showsCard && !m_tutorialCard) {
-        m_tutorialCard = new VenkalDashboardPromptCardWidget(m_host.tutorialCard(), this);
-        m_tutorialCard->setObjectName(QStringLiteral("home-tutorial-card"));
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
-    } else if (!showsCard && m_tutorialCard) {
+    // The card is made anew with each drawing: its texts follow the interface language. The
+    // old one goes on the next turn, as its own button may be what changed the page.
+    if (m_tutorialCard) {
         m_tutorialCard->hide();
         m_tutorialCard->deleteLater();
         m_tutorialCard = nullptr;
+    }
+    if (m_host.showsTutorialCard()) {
+        m_tutorialCard = new VenkalDashboardPromptCardWidget(m_host.tutorialCard(), this);
+        m_tutorialCard->setObjectName(QStringLiteral("home-tutorial-card"));
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
     }
 
     const std::optional<VenkalToastModel> toast = m_host.toast();

@@ -6,10 +6,8 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
-#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -17,14 +15,23 @@ namespace venkal {
 
 // ---- Sparkline
 
-HomeSparklineWidget::HomeSparklineWidget(QList<HomeDashboardTrendPoint> points, QStringList descriptions, QWidget* parent)
+HomeSparklineWidget::HomeSparklineWidget(
+    QList<HomeDashboardTrendPoint> points, QStringList descriptions, const QString& label, QWidget* parent)
     : QWidget(parent)
     , m_points(std::move(points))
-    , m_descriptions(std::move(descriptions))
 {
     setFixedHeight(int(chartHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMouseTracking(true);
+    setAccessibleName(label);
+    for (qsizetype i = 0; i < m_points.size(); ++i) {
+        // Drawn by the chart; the column only answers the pointer and the screen reader.
+        auto* bar = new QWidget(this);
+        bar->setObjectName(QStringLiteral("home-trend-bar"));
+        const QString description = i < descriptions.size() ? descriptions[i] : QString();
+        bar->setToolTip(description);
+        bar->setAccessibleName(label + QStringLiteral(", ") + description);
+        m_bars.append(bar);
+    }
 }
 
 QSize HomeSparklineWidget::sizeHint() const
@@ -46,14 +53,12 @@ QList<QRectF> HomeSparklineWidget::barColumns() const
     return columns;
 }
 
-std::optional<qsizetype> HomeSparklineWidget::barAt(const QPointF& position) const
+void HomeSparklineWidget::resizeEvent(QResizeEvent* event)
 {
+    QWidget::resizeEvent(event);
     const QList<QRectF> columns = barColumns();
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (columns[i].contains(position))
-            return i;
-    }
-    return std::nullopt;
+    for (qsizetype i = 0; i < m_bars.size() && i < columns.size(); ++i)
+        m_bars[i]->setGeometry(columns[i].toAlignedRect());
 }
 
 void HomeSparklineWidget::paintEvent(QPaintEvent*)
@@ -71,20 +76,6 @@ void HomeSparklineWidget::paintEvent(QPaintEvent*)
         const QRectF bar(columns[i].left(), chartHeight - height, columns[i].width(), height);
         painter.fillPath(continuousRoundedRect(bar, 4), fill);
     }
-}
-
-bool HomeSparklineWidget::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const std::optional<qsizetype> bar = barAt(help->pos());
-        if (bar && *bar < m_descriptions.size())
-            QToolTip::showText(help->globalPos(), m_descriptions[*bar], this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 // ---- Saved time

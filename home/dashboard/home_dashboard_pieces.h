@@ -10,7 +10,9 @@ namespace venkal {
 // when it paints.
 
 // The bars of a trend chart in a 58-point-high strip: one column per point, 8 apart, at most
-// 32 wide; the last bar stronger. Each bar's tooltip is its point's description.
+// 32 wide; the last bar stronger. Each column is an element of its own for the pointer and for
+// assistive technologies: its tooltip is its point's description, its name the chart's label
+// and that description.
 class HomeSparklineWidget : public QWidget {
     Q_OBJECT
 public:
@@ -18,23 +20,24 @@ public:
     static constexpr double barSpacing = 8;
     static constexpr double maximumBarWidth = 32;
 
-    HomeSparklineWidget(QList<HomeDashboardTrendPoint> points, QStringList descriptions, QWidget* parent = nullptr);
+    HomeSparklineWidget(QList<HomeDashboardTrendPoint> points, QStringList descriptions, const QString& label,
+        QWidget* parent = nullptr);
 
     const QList<HomeDashboardTrendPoint>& points() const { return m_points; }
     // The columns of the bars at the current width.
     QList<QRectF> barColumns() const;
-    // The bar under a point of the widget; none between bars.
-    std::optional<qsizetype> barAt(const QPointF& position) const;
+    // The columns' elements, in the points' order.
+    const QList<QWidget*>& bars() const { return m_bars; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QList<HomeDashboardTrendPoint> m_points;
-    QStringList m_descriptions;
+    QList<QWidget*> m_bars;
 };
 
 // The saved time as number-and-unit groups: one row, 12 apart, when the width allows, else a

@@ -275,9 +275,8 @@ QWidget* HomeDashboardWidget::buildPrimaryCard(QWidget* parent, const QString& t
         QStringList descriptions;
         for (const HomeDashboardTrendPoint& point : points)
             descriptions.append(m_view.trendPointDescription(point, unit));
-        auto* bars = new HomeSparklineWidget(points, descriptions, chart);
+        auto* bars = new HomeSparklineWidget(points, descriptions, chartLabel, chart);
         bars->setObjectName(QStringLiteral("home-trend-bars"));
-        bars->setAccessibleName(chartLabel);
         chartColumn->addWidget(bars);
     }
     chartColumn->addWidget(styledLabel(chart, QStringLiteral("home-trend-caption"), m_view.trendCaption(),

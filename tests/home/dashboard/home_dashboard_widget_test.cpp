@@ -116,6 +116,23 @@ TEST(HomeDashboardWidget, EmptyProfileShowsNoticesZerosAndEmptyCharts)
     EXPECT_TRUE(widget.findChildren<QWidget*>(QStringLiteral("home-estimate-legend-aiDictation")).isEmpty());
 }
 
+TEST(HomeDashboardWidget, EachBarIsAnElementWithItsDayAndValue)
+{
+    HomeDashboardView v = view(kNow);
+    v.workflowActivity.agentDailyBuckets = { home_dashboard_test::runs(home_dashboard_test::kWorkflowAgent, kToday.addDays(-1), 2),
+        home_dashboard_test::runs(home_dashboard_test::kWorkflowAgent, kToday, 1) };
+    HomeDashboardWidget widget(v);
+    layOut(widget, 1100);
+    const auto* card = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-Vozudi Ridi"));
+    ASSERT_TRUE(card);
+    const QList<QWidget*> bars = card->findChildren<QWidget*>(QStringLiteral("home-trend-bar"));
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[0]->toolTip(), "Apr 1, 2026: 2 run");
+    EXPECT_EQ(bars[1]->accessibleName(), "Workflow trend, Apr 2, 2026: 1 run");
+    EXPECT_GT(bars[1]->geometry().left(), bars[0]->geometry().right());
+    EXPECT_LE(bars[0]->width(), 32);
+}
+
 TEST(HomeDashboardWidget, SnippetsCardCountsAndCallsBack)
 {
     HomeDashboardView v = view(kNow);

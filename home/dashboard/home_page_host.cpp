@@ -22,6 +22,8 @@
 #include <QBoxLayout>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace venkal {
 
 namespace {
@@ -80,6 +82,22 @@ HomePageHostModel::HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObj
     VenkalOnboardingProgress& progress = root.onboardingProgress();
     connect(&progress, &VenkalOnboardingProgress::tutorialCardDismissedChanged, this, &HomePageHostModel::changed);
     connect(&progress, &VenkalOnboardingProgress::vozudiRidiDemoCompletedChanged, this, &HomePageHostModel::changed);
+    armMidnight();
+}
+
+void HomePageHostModel::armMidnight()
+{
+    // "Today" ends at the next local midnight: an open page moves on with it.
+    const QDateTime now = m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTimeUtc();
+    const QDateTime midnight = now.toTimeZone(m_hooks.zone).date().addDays(1).startOfDay(m_hooks.zone);
+    const qint64 milliseconds = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 25LL * 3600 * 1000);
+    QPointer<HomePageHostModel> self(this);
+    m_hooks.schedule(int(milliseconds), [self] {
+        if (!self)
+            return;
+        emit self->changed();
+        self->armMidnight();
+    });
 }
 
 HomePageHostModel::~HomePageHostModel() = default;

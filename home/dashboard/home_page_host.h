@@ -85,6 +85,7 @@ signals:
     void changed();
 
 private:
+    void armMidnight();
     void editFeature(const QString& feature, BuiltInExpressionAgentKind kind);
     void rootChanged();
     InterfaceLanguage language() const;

@@ -7,6 +7,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "home/dashboard/home_dashboard_widget.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/home/home_test_entries.h"
 
 #include <QApplication>
 
@@ -131,6 +132,23 @@ TEST_F(HomePageHost, ANewerToastGetsItsOwnThreeSeconds)
     root->setDashboardToast(QStringLiteral("shown by the root"));
     advance(3000);
     EXPECT_EQ(root->dashboardToast(), "shown by the root");
+}
+
+TEST_F(HomePageHost, TheOpenPageMovesOnAtLocalMidnight)
+{
+    // A host whose clock stands a minute before midnight in Berlin.
+    timers.clear();
+    HomePageHostModel::Hooks hooks;
+    hooks.zone = home_test::kBerlin;
+    hooks.clock = [] { return QDateTime(QDate(2026, 3, 28), QTime(23, 59), home_test::kBerlin); };
+    std::optional<int> delay;
+    hooks.schedule = [&](int milliseconds, std::function<void()>) {
+        if (!delay)
+            delay = milliseconds;
+    };
+    HomePageHostModel midnightHost(*root, hooks);
+    ASSERT_TRUE(delay);
+    EXPECT_EQ(*delay, 61000);
 }
 
 TEST_F(HomePageHost, TheDismissedTutorialCardStaysHiddenAfterARelaunch)

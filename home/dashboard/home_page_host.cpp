@@ -20,6 +20,8 @@
 #include "home/history/home_history_hub_list.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QTimer>
 
 #include <algorithm>
@@ -425,17 +427,37 @@ void HomePageWidget::refresh()
 
     const std::optional<VenkalToastModel> toast = m_host.toast();
     if (m_toast && (!toast || m_toast->model().message != toast->message)) {
-        m_toast->hide();
-        m_toast->deleteLater();
+        fade(m_toast, false);
         m_toast = nullptr;
     }
     if (toast && !m_toast) {
         m_toast = new VenkalToastWidget(*toast, this);
         m_toast->setObjectName(QStringLiteral("home-toast"));
         m_toast->show();
-        m_toast->raise();
+        fade(m_toast, true);
     }
     placeToast();
+}
+
+void HomePageWidget::fade(QWidget* toast, bool in)
+{
+    // The toast comes and goes with its opacity, 0.3 s ease-in-out; a leaving one is deleted at
+    // the end of its fade.
+    auto* effect = new QGraphicsOpacityEffect(toast);
+    effect->setOpacity(in ? 0.0 : 1.0);
+    toast->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", toast);
+    animation->setDuration(300);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(in ? 0.0 : 1.0);
+    animation->setEndValue(in ? 1.0 : 0.0);
+    if (in) {
+        // Drawn plainly once shown: the effect only serves the fade.
+        connect(animation, &QPropertyAnimation::finished, toast, [toast] { toast->setGraphicsEffect(nullptr); });
+    } else {
+        connect(animation, &QPropertyAnimation::finished, toast, &QObject::deleteLater);
+    }
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void HomePageWidget::resizeEvent(QResizeEvent* event)

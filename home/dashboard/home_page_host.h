@@ -119,6 +119,7 @@ protected:
 private:
     void scheduleRefresh();
     void placeToast();
+    static void fade(QWidget* toast, bool in);
 
     HomePageHostModel& m_host;
     HomeDashboardWidget* m_dashboard = nullptr;

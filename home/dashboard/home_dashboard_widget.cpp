@@ -42,14 +42,20 @@ QVBoxLayout* column(QWidget* widget, int spacing, int margin = 0)
     return layout;
 }
 
+QHBoxLayout* rowOf(QWidget* widget, int spacing)
+{
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 // The figure and its unit on one line, the unit on the figure's baseline.
 QWidget* figureRow(QWidget* parent, const QString& value, const QString& unit, double figureSize, VenkalTextStyle unitStyle,
     const QString& valueName)
 {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(figureSize > 30 ? 4 : 8);
+    auto* layout = rowOf(row, figureSize > 30 ? 4 : 8);
     auto* figure = figtreeText(row, valueName, value, QFont::DemiBold, figureSize, &TarvoPaletteValues::textPrimary, 1);
     figure->setAccessibleName(value);
     layout->addWidget(figure, 0, Qt::AlignBottom);
@@ -124,9 +130,7 @@ QWidget* HomeDashboardWidget::buildHeader(QWidget* parent)
     auto* chips = new QWidget(header);
     chips->setObjectName(QStringLiteral("home-period-control"));
     chips->setAccessibleName(m_view.statisticsPeriodLabel());
-    auto* row = new QHBoxLayout(chips);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = rowOf(chips, 12);
     for (TarvoTrendWindow window : { TarvoTrendWindow::today, TarvoTrendWindow::sevenDays, TarvoTrendWindow::all }) {
         auto* chip = new VenkalDesignChipWidget(tarvo_trend_window::title(window, m_view.language),
             window == m_view.metricWindow, 44, VenkalTextStyle::filterControl, chips);
@@ -169,9 +173,7 @@ QWidget* HomeDashboardWidget::buildEstimate(QWidget* parent)
     for (const HomeDashboardView::LegendRow& legend : m_view.legendRows()) {
         auto* row = new QWidget(right);
         row->setObjectName(QStringLiteral("home-estimate-legend-") + rawValue(legend.feature));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        auto* line = rowOf(row, 8);
         auto* dot = new QWidget(row);
         dot->setFixedSize(8, 8);
         const double opacity = HomeDashboardView::featureOpacity(legend.feature);
@@ -217,9 +219,7 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
     box->addWidget(titleLabel);
 
     auto* shortcutGroup = new QWidget(header);
-    auto* shortcutRow = new QHBoxLayout(shortcutGroup);
-    shortcutRow->setContentsMargins(0, 0, 0, 0);
-    shortcutRow->setSpacing(6);
+    auto* shortcutRow = rowOf(shortcutGroup, 6);
     if (onEdit) {
         auto* edit = new dictionary_view::SymbolButton(
             QStringLiteral("square.and.pencil"), 13, QFont::DemiBold, &TarvoPaletteValues::textSecondary, shortcutGroup);
@@ -305,9 +305,8 @@ QWidget* HomeDashboardWidget::buildPrimaryRow(QWidget* parent)
 
     // The mode switch, in front of the flexible gap of the dictation card.
     auto* modeRow = new QWidget;
-    auto* modeLine = new QHBoxLayout(modeRow);
+    auto* modeLine = rowOf(modeRow, 8);
     modeLine->setContentsMargins(0, 4, 0, 0);
-    modeLine->setSpacing(8);
     auto* toggle = new VenkalSwitchWidget(modeRow);
     toggle->setObjectName(QStringLiteral("home-dictation-mode-toggle"));
     toggle->setCheckable(true);
@@ -409,9 +408,7 @@ QWidget* HomeDashboardWidget::buildSnippetsCard(QWidget* parent)
     box->addWidget(metric);
 
     auto* actions = new QWidget(footer);
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = rowOf(actions, 8);
     const std::array<std::tuple<QString, VenkalButtonKind, std::function<void()>, QString>, 2> buttons { {
         { m_view.text(HomeDashboardCopy::addAction), VenkalButtonKind::gray, m_view.onAddSnippet, QStringLiteral("home-snippet-add") },
         { m_view.text(HomeDashboardCopy::manageAllAction), VenkalButtonKind::outline, m_view.onManageSnippets,

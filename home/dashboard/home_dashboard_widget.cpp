@@ -88,8 +88,18 @@ HomeDashboardWidget::~HomeDashboardWidget() = default;
 
 void HomeDashboardWidget::setView(HomeDashboardView view)
 {
+    // The list redraws its rows for new inputs; a new period alone leaves them as they are.
+    const bool sameActivity = view.language == m_view.language && view.inputEntries == m_view.inputEntries
+        && view.workflowEntries == m_view.workflowEntries && view.workflowActivity == m_view.workflowActivity
+        && view.expressionPolishAgentID == m_view.expressionPolishAgentID
+        && view.contentActionsAgentID == m_view.contentActionsAgentID
+        && view.quickCommandAgentID == m_view.quickCommandAgentID
+        && view.crossLanguageAgentID == m_view.crossLanguageAgentID
+        && view.showsInternalTestUI() == m_view.showsInternalTestUI()
+        && view.showsLearningCardDiagnostic() == m_view.showsLearningCardDiagnostic();
     m_view = std::move(view);
-    m_recentActivity->model().setList(m_view.recentActivityList());
+    if (!sameActivity)
+        m_recentActivity->model().setList(m_view.recentActivityList());
     rebuild();
 }
 

@@ -175,6 +175,11 @@ TEST(HomeDashboardWidget, ANewViewKeepsTheActivityList)
     v.metricWindow = TarvoTrendWindow::all;
     widget.setView(v);
     EXPECT_EQ(widget.recentActivity(), list);
+    EXPECT_TRUE(list->model().list().inputEntries.isEmpty());
+    // New entries reach the list.
+    v.inputEntries = { home_test::historyEntry(kNow, 3, 1.0) };
+    widget.setView(v);
+    EXPECT_EQ(list->model().list().inputEntries.size(), 1);
     EXPECT_EQ(widget.periodChips().size(), 3);
     // The old page goes on the next turn: a chip's click may be what rebuilt it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 #include "tools/uicheck_dictionary_views.h"
 #include "tools/uicheck_history_views.h"
 #include "tools/uicheck_history_word_fix_view.h"
+#include "tools/uicheck_home_dashboard_view.h"
 #include "tools/uicheck_shell_views.h"
 
 #include "app/design/controls/venkal_button_widget.h"
@@ -387,6 +388,10 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("history-word-fix"), [](QWidget* h, const QString& l, const QSize&) { historyWordFixView(h, l, false); }},
         {QStringLiteral("history-word-fix-failed"),
          [](QWidget* h, const QString& l, const QSize&) { historyWordFixView(h, l, true); }},
+        {QStringLiteral("home-dashboard"),
+         [](QWidget* h, const QString& l, const QSize& s) { homeDashboardView(h, l, s, false); }},
+        {QStringLiteral("home-dashboard-empty"),
+         [](QWidget* h, const QString& l, const QSize& s) { homeDashboardView(h, l, s, true); }},
     };
     return all;
 }

@@ -27,6 +27,7 @@
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/desktop_selection_readers.h"
 #include "home/history/history_word_correction_planner.h"
+#include "home/dashboard/home_page_host.h"
 #include "home/history/home_activity_detail_sheet_widget.h"
 #include "learning/correction_learning_operations.h"
 #include "learning/learning_service.h"
@@ -174,10 +175,9 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         [operations](AppState&) { return dictionary_sheets::managerActions(*operations); });
     m_sheets.dictionaryBootstrap = dictionary_sheets::glossary(
         [operations](AppState& state) { return dictionary_sheets::bootstrapActions(*operations, state); });
-    // The Home page lists the recent history until the dashboard comes; "View all" opens the
-    // full history.
+    // The Home page is the dashboard; its "View all" opens the full history.
     m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
-    m_sheets.dashboardPage = home_activity_detail_sheet::recentActivityPage();
+    m_sheets.dashboardPage = home_page_host::pageMaker();
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

@@ -185,23 +185,6 @@ TarvoSheetFactories::Maker maker()
     };
 }
 
-TarvoSheetFactories::PageMaker recentActivityPage()
-{
-    return [](TarvoRootViewModel& root, QWidget* parent) -> QWidget* {
-        home_history_hub_list::Options options;
-        options.surface = QStringLiteral("home_dashboard");
-        options.limit = 10;
-        QPointer<TarvoRootViewModel> weakRoot(&root);
-        options.onViewAll = [weakRoot](HomeHistoryCategory category) {
-            if (weakRoot)
-                weakRoot->setHomeActivityDetailTab(category);
-        };
-        auto* list = home_history_hub_list::make(root.state(), options, parent);
-        list->setObjectName(QStringLiteral("home-recent-activity"));
-        return list;
-    };
-}
-
 } // namespace home_activity_detail_sheet
 
 } // namespace venkal

@@ -50,10 +50,6 @@ namespace home_activity_detail_sheet {
 // view's `homeActivityDetailTab` with the translation sub-tab `all`; its end clears the tab.
 TarvoSheetFactories::Maker maker();
 
-// The Home page's slot until the dashboard comes: the ten newest rows of the history, whose
-// "View all" opens the full-history sheet on the selected tab.
-TarvoSheetFactories::PageMaker recentActivityPage();
-
 } // namespace home_activity_detail_sheet
 
 } // namespace venkal

@@ -130,6 +130,26 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     for (const QString& output : outputs)
         EXPECT_TRUE(waitUntil([&] { return shows(*venkal, output); }, output.toStdString())) << "the Dashboard lists no " << output.toStdString();
 
+    // The dashboard follows the two runs: the AI Dictation card counts their words today
+    // (3 and 5), the estimate shows a saved time, and the 7D chip switches the period.
+    const auto dictationCard = [&]() -> std::optional<AccessibleTree::Node> {
+        const QList<AccessibleTree::Node> cards = tree->findNamed(*venkal, QStringLiteral("home-dashboard-AI Dictation"));
+        return cards.isEmpty() ? std::nullopt : std::optional<AccessibleTree::Node>(cards.first());
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<AccessibleTree::Node> card = dictationCard();
+        return card && shows(*card, QStringLiteral("8")) && shows(*card, QStringLiteral("words"));
+    }, "8 words today on the AI Dictation card"));
+    EXPECT_FALSE(shows(*venkal, QStringLiteral("Not enough data to estimate yet")));
+    EXPECT_FALSE(shows(*venkal, QStringLiteral("Estimate data unavailable")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("7D")));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<AccessibleTree::Node> card = dictationCard();
+        return card && shows(*card, QStringLiteral("8"));
+    }, "the same 8 words over seven days"));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("All")));
+    EXPECT_TRUE(waitUntil([&] { return shows(*venkal, QStringLiteral("All time")); }, "the all-time captions"));
+
     // "View all" opens the full history in a sheet of its own, with both.
     ASSERT_TRUE(press(*venkal, QStringLiteral("View all")));
     std::optional<AccessibleTree::Node> sheet;

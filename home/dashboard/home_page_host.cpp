@@ -1,0 +1,490 @@
+#include "home/dashboard/home_page_host.h"
+
+#include "app/analytics/analytics_service.h"
+#include "app/assistants/built_in_agent_lookup.h"
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
+#include "app/design/feedback/venkal_toast_widget.h"
+#include "app/home/history_model.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_analytics_trackers.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/hub/venkal_runtime_features.h"
+#include "app/localization/vocabulary_titles.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
+#include "app/settings/settings_model.h"
+#include "app/settings/translation_target_language.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "home/dashboard/home_dashboard_widget.h"
+#include "home/history/home_history_hub_list.h"
+
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+DictationMode agentDictationMode(const ExpressionAgent& agent)
+{
+    return agent.otherFields.value(QLatin1String("dictationMode")).toString() == QLatin1String("enhanced")
+        ? DictationMode::enhanced
+        : DictationMode::fast;
+}
+
+QString dictationModeRawValue(DictationMode mode)
+{
+    return mode == DictationMode::enhanced ? QStringLiteral("enhanced") : QStringLiteral("fast");
+}
+
+qint64 agentUsageCount(const std::optional<ExpressionAgent>& agent)
+{
+    return agent ? agent->otherFields.value(QLatin1String("usageCount")).toInteger() : 0;
+}
+
+std::optional<QUuid> agentID(const std::optional<ExpressionAgent>& agent)
+{
+    return agent ? std::optional<QUuid>(agent->id) : std::nullopt;
+}
+
+std::optional<Hotkey> agentShortcut(const std::optional<ExpressionAgent>& agent)
+{
+    return agent ? std::optional<Hotkey>(agent->shortcut) : std::nullopt;
+}
+
+} // namespace
+
+HomePageHostModel::HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_root(root)
+    , m_hooks(std::move(hooks))
+    , m_lastTrendWindow(root.trendWindow())
+    , m_lastToast(root.dashboardToast())
+    , m_lastToastID(root.dashboardToastID())
+{
+    setObjectName(QStringLiteral("home-page-host"));
+    if (!m_hooks.schedule) {
+        m_hooks.schedule = [this](int milliseconds, std::function<void()> action) {
+            QTimer::singleShot(milliseconds, this, std::move(action));
+        };
+    }
+    AppState& hub = root.state();
+    connect(&hub.settingsModel(), &SettingsModel::valueChanged, this, &HomePageHostModel::changed);
+    connect(&hub.historyModel(), &HistoryModel::entriesChanged, this, &HomePageHostModel::changed);
+    connect(&hub.userData(), &HubUserDataState::workspaceChanged, this, &HomePageHostModel::changed);
+    connect(&hub.userData(), &HubUserDataState::expressionAnalyticsChanged, this, &HomePageHostModel::changed);
+    connect(&hub.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, this, &HomePageHostModel::changed);
+    connect(&hub, &AppState::homeSavingsRevisionChanged, this, &HomePageHostModel::changed);
+    connect(&root, &TarvoRootViewModel::stateChanged, this, &HomePageHostModel::rootChanged);
+    VenkalOnboardingProgress& progress = root.onboardingProgress();
+    connect(&progress, &VenkalOnboardingProgress::tutorialCardDismissedChanged, this, &HomePageHostModel::changed);
+    connect(&progress, &VenkalOnboardingProgress::vozudiRidiDemoCompletedChanged, this, &HomePageHostModel::changed);
+    armMidnight();
+}
+
+void HomePageHostModel::armMidnight()
+{
+    // "Today" ends at the next local midnight: an open page moves on with it.
+    const QDateTime now = m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTimeUtc();
+    const QDateTime midnight = now.toTimeZone(m_hooks.zone).date().addDays(1).startOfDay(m_hooks.zone);
+    const qint64 milliseconds = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 25LL * 3600 * 1000);
+    QPointer<HomePageHostModel> self(this);
+    m_hooks.schedule(int(milliseconds), [self] {
+        if (!self)
+            return;
+        emit self->changed();
+        self->armMidnight();
+    });
+}
+
+HomePageHostModel::~HomePageHostModel() = default;
+
+HomePageHostModel& HomePageHostModel::of(TarvoRootViewModel& root)
+{
+    if (auto* existing = root.findChild<HomePageHostModel*>(QStringLiteral("home-page-host"), Qt::FindDirectChildrenOnly))
+        return *existing;
+    return *new HomePageHostModel(root, Hooks {}, &root);
+}
+
+AppState& HomePageHostModel::state() const
+{
+    return m_root.state();
+}
+
+InterfaceLanguage HomePageHostModel::language() const
+{
+    return state().settingsModel().value().interfaceLanguage;
+}
+
+QString HomePageHostModel::text(const QString& chinese, const QString& english) const
+{
+    return interface_language::localized(language(), chinese, english);
+}
+
+void HomePageHostModel::rootChanged()
+{
+    // The root view changes for many reasons; the page follows only its own fields.
+    if (m_root.trendWindow() == m_lastTrendWindow && m_root.dashboardToast() == m_lastToast
+        && m_root.dashboardToastID() == m_lastToastID)
+        return;
+    m_lastTrendWindow = m_root.trendWindow();
+    m_lastToast = m_root.dashboardToast();
+    m_lastToastID = m_root.dashboardToastID();
+    emit changed();
+}
+
+std::optional<ExpressionAgent> HomePageHostModel::builtInAgent(BuiltInExpressionAgentKind kind) const
+{
+    return builtInAgent(state().userData().workspace(), kind);
+}
+
+std::optional<ExpressionAgent> HomePageHostModel::builtInAgent(
+    const ExpressionWorkspace& workspace, BuiltInExpressionAgentKind kind)
+{
+    const QUuid id = built_in_expression_agent_kind::id(kind);
+    for (const ExpressionAgent& agent : workspace.orderedAgents()) {
+        if (agent.id == id)
+            return agent;
+    }
+    return std::nullopt;
+}
+
+void HomePageHostModel::fillAssistantInputs(
+    HomeDashboardView& view, const ExpressionWorkspace& workspace, InterfaceLanguage language)
+{
+    const std::optional<ExpressionAgent> dictation = builtInAgent(workspace, BuiltInExpressionAgentKind::messagePolish);
+    const std::optional<ExpressionAgent> translation = builtInAgent(workspace, BuiltInExpressionAgentKind::crossLanguage);
+    const std::optional<ExpressionAgent> workflow = builtInAgent(workspace, BuiltInExpressionAgentKind::voiceWorkflow);
+    std::optional<ExpressionAgent> actions;
+    for (const ExpressionAgent& agent : workspace.orderedAgents()) {
+        if (agent.id == built_in_expression_agent_kind::legacySmartTranslateID()) {
+            actions = agent;
+            break;
+        }
+    }
+    const std::optional<ExpressionAgent> inputAgent = messagePolishAgent(workspace);
+    view.inputShortcut = inputAgent ? inputAgent->shortcut : Hotkey::doubleTapCommand();
+    view.crossLanguageShortcut = agentShortcut(translation);
+    view.contentActionsShortcut = agentShortcut(actions);
+    view.expressionPolishAgentID = agentID(dictation);
+    view.quickCommandAgentID = agentID(workflow);
+    view.crossLanguageAgentID = agentID(translation);
+    view.contentActionsAgentID = agentID(actions);
+    view.quickCommandUsageCount = agentUsageCount(workflow);
+    view.contentActionsUsageCount = agentUsageCount(actions);
+    view.dictationMode = dictation ? agentDictationMode(*dictation) : DictationMode::fast;
+    view.translationTargetName.reset();
+    if (translation) {
+        const QJsonValue target = translation->otherFields.value(QLatin1String("translationTargetLanguage"));
+        if (target.isString()) {
+            if (const auto targetLanguage = fromRawValue<TranslationTargetLanguage>(target.toString()))
+                view.translationTargetName = title(*targetLanguage, language);
+        }
+    }
+    view.snippets = workspace.orderedCommonTexts();
+}
+
+HomeDashboardView HomePageHostModel::dashboardView()
+{
+    AppState& hub = state();
+    QPointer<HomePageHostModel> self(this);
+    HomeDashboardView view;
+    view.language = language();
+    view.inputEntries = hub.homeInputHistoryEntries();
+    view.workflowEntries = hub.homeWorkflowHistoryEntries();
+    view.inputAnalytics = hub.userData().expressionAnalytics();
+    view.workflowActivity = hub.userData().homeWorkflowActivitySnapshot();
+    fillAssistantInputs(view, hub.userData().workspace(), view.language);
+    view.workflowShortcut = hub.homeWorkflowShortcut();
+    view.metricWindow = m_root.trendWindow();
+    view.setMetricWindow = [self](TarvoTrendWindow window) {
+        if (self)
+            self->m_root.setTrendWindow(window);
+    };
+    const auto edit = [self](const char* feature, BuiltInExpressionAgentKind kind) {
+        return [self, feature, kind] {
+            if (self)
+                self->editFeature(QString::fromLatin1(feature), kind);
+        };
+    };
+    view.onEditInputFlow = edit("dictation", BuiltInExpressionAgentKind::messagePolish);
+    view.onEditQuickCommand = edit("intent", BuiltInExpressionAgentKind::voiceWorkflow);
+    view.onEditCrossLanguage = edit("translation", BuiltInExpressionAgentKind::crossLanguage);
+    view.onEditContentActions = edit("actions", BuiltInExpressionAgentKind::smartTranslate);
+    view.onManageActivity = [self](HomeHistoryCategory category) {
+        if (self)
+            self->m_root.setHomeActivityDetailTab(category);
+    };
+    // Copy, delete, word fix and the list's analytics are the History list's own, under the
+    // dashboard's surface.
+    home_history_hub_list::Options options;
+    options.surface = QStringLiteral("home_dashboard");
+    const HomeHistoryList list = home_history_hub_list::inputs(hub, options);
+    view.onCopyActivityOutput = list.onCopy;
+    view.onDeleteActivity = list.onDelete;
+    view.onHistoryInteraction = list.onInteraction;
+    view.onHistoryLearningCardInteraction = list.onLearningCardInteraction;
+    view.onHistoryLearningCardReading = list.onLearningCardReading;
+    view.onFixHistoryWord = list.onFixWord;
+    view.onSetDictationMode = [self](DictationMode mode) {
+        if (self)
+            self->setDictationMode(mode);
+    };
+    const QDateTime now = m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTimeUtc();
+    view.savingsSummary = hub.homeSavingsSummary(m_root.trendWindow(), now);
+    view.onAddSnippet = [self] {
+        if (!self)
+            return;
+        self->state().analyticsTrackers().trackHomeInteraction(QStringLiteral("snippet_add_opened"), QStringLiteral("snippets"));
+        self->m_root.setCommonTextEntrySource(QStringLiteral("home_snippet_add"));
+        self->m_root.setStartsCommonTextComposer(true);
+        self->m_root.setCommonTextManagerPresented(true);
+    };
+    view.onManageSnippets = [self] {
+        if (!self)
+            return;
+        self->state().analyticsTrackers().trackHomeInteraction(
+            QStringLiteral("snippet_manager_opened"), QStringLiteral("snippets"));
+        self->m_root.setCommonTextEntrySource(QStringLiteral("home_snippet_manage"));
+        self->m_root.setStartsCommonTextComposer(false);
+        self->m_root.setCommonTextManagerPresented(true);
+    };
+    view.primaryCardHeight = 260;
+    view.secondaryCardHeight = 176;
+    view.onInteraction = [self](const QString& action, const QString& feature) {
+        if (self)
+            self->state().analyticsTrackers().trackHomeInteraction(action, feature);
+    };
+    view.clock = m_hooks.clock;
+    view.zone = m_hooks.zone;
+    view.internalTestMode = VenkalRuntimeFeatures::internalTestMode();
+    view.internalTestUIVisible = view.internalTestMode && VenkalRuntimeFeatures::internalTestUIVisible();
+    return view;
+}
+
+void HomePageHostModel::editFeature(const QString& feature, BuiltInExpressionAgentKind kind)
+{
+    state().analyticsTrackers().trackHomeInteraction(QStringLiteral("feature_settings_opened"), feature);
+    openBuiltInAgentEditor(kind);
+}
+
+void HomePageHostModel::openBuiltInAgentEditor(BuiltInExpressionAgentKind kind)
+{
+    if (kind == BuiltInExpressionAgentKind::voiceWorkflow) {
+        setVoiceWorkflowEditorPresented(true);
+        return;
+    }
+    const std::optional<ExpressionAgent> agent = builtInAgent(kind);
+    m_root.setEditingAgent(agent ? *agent : built_in_expression_agent_kind::defaultAgent(kind, language()));
+}
+
+void HomePageHostModel::setVoiceWorkflowEditorPresented(bool value)
+{
+    if (m_isVoiceWorkflowEditorPresented == value)
+        return;
+    m_isVoiceWorkflowEditorPresented = value;
+    emit changed();
+}
+
+void HomePageHostModel::setDictationMode(DictationMode mode)
+{
+    const std::optional<ExpressionAgent> agent = builtInAgent(BuiltInExpressionAgentKind::messagePolish);
+    if (!agent)
+        return;
+    const DictationMode previous = agentDictationMode(*agent);
+    ExpressionAgent changedAgent = *agent;
+    changedAgent.otherFields.insert(QStringLiteral("dictationMode"), dictationModeRawValue(mode));
+    const std::optional<QUuid> saved = state().upsertExpressionAgent(changedAgent);
+    if (!saved || previous == mode)
+        return;
+    state().analytics().logEvent(QStringLiteral("dictation_mode_changed"),
+        { { QStringLiteral("mode"), AnalyticsValue(dictationModeRawValue(mode)) },
+            { QStringLiteral("surface"), AnalyticsValue(QStringLiteral("home")) } });
+}
+
+bool HomePageHostModel::showsTutorialCard() const
+{
+    return m_root.onboardingProgress().showsTutorialCard(
+        state().userData().homeWorkflowActivitySnapshot().successfulRunCount >= 1);
+}
+
+VenkalDashboardPromptCardModel HomePageHostModel::tutorialCard()
+{
+    QPointer<HomePageHostModel> self(this);
+    VenkalDashboardPromptCardModel card;
+    card.tone = VenkalDashboardPromptCardModel::Tone::tutorial;
+    card.systemImage = QStringLiteral("signpost.right");
+    card.eyebrow = text(QStringLiteral("教程"), QStringLiteral("Tutorial"));
+    card.title = text(QStringLiteral("动手试试 Vozudi Ridi"), QStringLiteral("Try Vozudi Ridi hands-on"));
+    card.detail = text(QStringLiteral("你跳过了语音演示，现在花 30 秒试一下"),
+        QStringLiteral("You skipped the voice walkthrough, give it a 30-second try now"));
+    card.acceptLabel = text(QStringLiteral("打开教程"), QStringLiteral("Open the tutorial"));
+    card.dismissLabel = text(QStringLiteral("关闭"), QStringLiteral("Dismiss"));
+    card.accept = [self] {
+        if (self)
+            self->acceptTutorial();
+    };
+    card.dismiss = [self] {
+        if (self)
+            self->dismissTutorial();
+    };
+    return card;
+}
+
+void HomePageHostModel::acceptTutorial()
+{
+    state().analyticsTrackers().trackHomeInteraction(QStringLiteral("tutorial_card_opened"), QStringLiteral("onboarding"));
+    m_root.presentOnboarding(TarvoRootViewModel::OnboardingEntryMode::initialSetup);
+}
+
+void HomePageHostModel::dismissTutorial()
+{
+    state().analyticsTrackers().trackHomeInteraction(QStringLiteral("tutorial_card_dismissed"), QStringLiteral("onboarding"));
+    m_root.onboardingProgress().setTutorialCardDismissed(true);
+    showDashboardToast(text(QStringLiteral("已关闭教程。"), QStringLiteral("Tutorial closed.")));
+}
+
+void HomePageHostModel::showDashboardToast(const QString& message)
+{
+    // Every new message gets a new token; the timer clears only its own toast.
+    m_root.setDashboardToast(message);
+    const QUuid token = m_root.dashboardToastID();
+    QPointer<HomePageHostModel> self(this);
+    m_hooks.schedule(toastMilliseconds, [self, token] {
+        if (self && self->m_root.dashboardToastID() == token)
+            self->m_root.setDashboardToast(std::nullopt);
+    });
+}
+
+void HomePageHostModel::dismissToast()
+{
+    m_root.setDashboardToast(std::nullopt);
+}
+
+std::optional<VenkalToastModel> HomePageHostModel::toast()
+{
+    const std::optional<QString> message = m_root.dashboardToast();
+    if (!message)
+        return std::nullopt;
+    QPointer<HomePageHostModel> self(this);
+    VenkalToastModel model;
+    model.kind = VenkalToastModel::Kind::success;
+    model.message = *message;
+    model.dismissLabel = text(QStringLiteral("关闭提示"), QStringLiteral("Dismiss"));
+    model.onDismiss = [self] {
+        if (self)
+            self->dismissToast();
+    };
+    return model;
+}
+
+// ---- The page
+
+HomePageWidget::HomePageWidget(HomePageHostModel& host, QWidget* parent)
+    : QWidget(parent)
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("home-page"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(30);
+    m_dashboard = new HomeDashboardWidget(m_host.dashboardView(), this);
+    stack->addWidget(m_dashboard);
+    connect(&m_host, &HomePageHostModel::changed, this, &HomePageWidget::scheduleRefresh);
+    refresh();
+}
+
+void HomePageWidget::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void HomePageWidget::refresh()
+{
+    m_refreshQueued = false;
+    m_dashboard->setView(m_host.dashboardView());
+
+    // The card is made anew with each drawing: its texts follow the interface language. The
+    // old one goes on the next turn, as its own button may be what changed the page.
+    if (m_tutorialCard) {
+        m_tutorialCard->hide();
+        m_tutorialCard->deleteLater();
+        m_tutorialCard = nullptr;
+    }
+    if (m_host.showsTutorialCard()) {
+        m_tutorialCard = new VenkalDashboardPromptCardWidget(m_host.tutorialCard(), this);
+        m_tutorialCard->setObjectName(QStringLiteral("home-tutorial-card"));
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
+    }
+
+    const std::optional<VenkalToastModel> toast = m_host.toast();
+    if (m_toast && (!toast || m_toast->model().message != toast->message)) {
+        fade(m_toast, false);
+        m_toast = nullptr;
+    }
+    if (toast && !m_toast) {
+        m_toast = new VenkalToastWidget(*toast, this);
+        m_toast->setObjectName(QStringLiteral("home-toast"));
+        m_toast->show();
+        fade(m_toast, true);
+    }
+    placeToast();
+}
+
+void HomePageWidget::fade(QWidget* toast, bool in)
+{
+    // The toast comes and goes with its opacity, 0.3 s ease-in-out; a leaving one is deleted at
+    // the end of its fade.
+    auto* effect = new QGraphicsOpacityEffect(toast);
+    effect->setOpacity(in ? 0.0 : 1.0);
+    toast->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", toast);
+    animation->setDuration(300);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(in ? 0.0 : 1.0);
+    animation->setEndValue(in ? 1.0 : 0.0);
+    if (in) {
+        // Drawn plainly once shown: the effect only serves the fade.
+        connect(animation, &QPropertyAnimation::finished, toast, [toast] { toast->setGraphicsEffect(nullptr); });
+    } else {
+        connect(animation, &QPropertyAnimation::finished, toast, &QObject::deleteLater);
+    }
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void HomePageWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void HomePageWidget::placeToast()
+{
+    if (!m_toast)
+        return;
+    const int toastWidth = std::min(width(), int(VenkalToastModel::maximumWidth));
+    const int toastHeight = m_toast->heightForWidth(toastWidth);
+    m_toast->setGeometry((width() - toastWidth) / 2, height() - 24 - toastHeight, toastWidth, toastHeight);
+    m_toast->raise();
+}
+
+namespace home_page_host {
+
+TarvoSheetFactories::PageMaker pageMaker()
+{
+    return [](TarvoRootViewModel& root, QWidget* parent) -> QWidget* {
+        return new HomePageWidget(HomePageHostModel::of(root), parent);
+    };
+}
+
+} // namespace home_page_host
+
+} // namespace venkal

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
+#include "app/design/feedback/venkal_toast_widget.h"
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "home/dashboard/home_dashboard_view.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+class AppState;
+class HomeDashboardWidget;
+class TarvoRootViewModel;
+struct ExpressionAgent;
+struct ExpressionWorkspace;
+
+// The Home page's host: builds the dashboard's inputs afresh from the hub and the root view at
+// every reading, turns the dashboard's callbacks into hub operations, root view state and
+// analytics, and keeps the tutorial card and the page's toast. One per root view, owned by it.
+// GUI thread.
+class HomePageHostModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int toastMilliseconds = 3000;
+
+    // What the host does outside the hub and the root view, replaceable in tests.
+    struct Hooks {
+        // Runs `action` on the GUI thread after `milliseconds` (a single-shot timer unless given).
+        std::function<void(int milliseconds, std::function<void()> action)> schedule;
+        // The time of the day windows and of the savings summary (the system clock unless given).
+        std::function<QDateTime()> clock;
+        QTimeZone zone = QTimeZone::systemTimeZone();
+    };
+
+    HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObject* parent = nullptr);
+    ~HomePageHostModel() override;
+
+    // The root view's host, made on first use as its child.
+    static HomePageHostModel& of(TarvoRootViewModel& root);
+
+    TarvoRootViewModel& root() const { return m_root; }
+    AppState& state() const;
+
+    // ---- The page's inputs, read now
+
+    HomeDashboardView dashboardView();
+    bool showsTutorialCard() const;
+    VenkalDashboardPromptCardModel tutorialCard();
+    // The toast on screen, with its close action; none without a message.
+    std::optional<VenkalToastModel> toast();
+
+    // ---- The page's actions
+
+    void acceptTutorial();
+    void dismissTutorial();
+    // Shows the message for three seconds; a newer toast replaces it and gets its own three.
+    void showDashboardToast(const QString& message);
+    void dismissToast();
+    // Saves the AI Dictation assistant with the mode; logs "dictation_mode_changed" only for a
+    // saved change. Nothing without that assistant.
+    void setDictationMode(DictationMode mode);
+    // The assistant editor on the kind's assistant (its default one when the workspace has
+    // none), or for Vozudi Ridi the voice-workflow editor.
+    void openBuiltInAgentEditor(BuiltInExpressionAgentKind kind);
+    // The voice-workflow editor's presentation; nothing presents it in this build yet.
+    bool isVoiceWorkflowEditorPresented() const { return m_isVoiceWorkflowEditorPresented; }
+    void setVoiceWorkflowEditorPresented(bool value);
+
+    // The first assistant of the workspace with the kind's fixed identifier.
+    std::optional<ExpressionAgent> builtInAgent(BuiltInExpressionAgentKind kind) const;
+    static std::optional<ExpressionAgent> builtInAgent(const ExpressionWorkspace& workspace, BuiltInExpressionAgentKind kind);
+    // The inputs the workspace's assistants give: identifiers, shortcuts, usage counts, the
+    // dictation mode, the translation target and the snippets, with their fallbacks.
+    static void fillAssistantInputs(HomeDashboardView& view, const ExpressionWorkspace& workspace, InterfaceLanguage language);
+
+signals:
+    // Something the page shows may have changed.
+    void changed();
+
+private:
+    void armMidnight();
+    void editFeature(const QString& feature, BuiltInExpressionAgentKind kind);
+    void rootChanged();
+    InterfaceLanguage language() const;
+    QString text(const QString& chinese, const QString& english) const;
+
+    TarvoRootViewModel& m_root;
+    Hooks m_hooks;
+    bool m_isVoiceWorkflowEditorPresented = false;
+    // What of the root view the page shows, to ignore the root's other changes.
+    TarvoTrendWindow m_lastTrendWindow;
+    std::optional<QString> m_lastToast;
+    QUuid m_lastToastID;
+};
+
+// The Home page: the tutorial card while it shows, then the dashboard, and the toast over the
+// bottom of the page. Redraws on the host's changes, once per turn of the event loop.
+class HomePageWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomePageWidget(HomePageHostModel& host, QWidget* parent = nullptr);
+
+    HomeDashboardWidget* dashboard() const { return m_dashboard; }
+    VenkalDashboardPromptCardWidget* tutorialCard() const { return m_tutorialCard; }
+    VenkalToastWidget* toast() const { return m_toast; }
+    // Redraws now rather than on the next turn.
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void placeToast();
+    static void fade(QWidget* toast, bool in);
+
+    HomePageHostModel& m_host;
+    HomeDashboardWidget* m_dashboard = nullptr;
+    QPointer<VenkalDashboardPromptCardWidget> m_tutorialCard;
+    QPointer<VenkalToastWidget> m_toast;
+    bool m_refreshQueued = false;
+};
+
+namespace home_page_host {
+
+// The maker the program hands the main window for the Home page.
+TarvoSheetFactories::PageMaker pageMaker();
+
+} // namespace home_page_host
+
+} // namespace venkal

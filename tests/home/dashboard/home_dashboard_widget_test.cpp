@@ -1,0 +1,190 @@
+#include "home/dashboard/home_dashboard_widget.h"
+#include "tests/home/dashboard/home_dashboard_view_fixture.h"
+
+#include "home/history/home_history_list_widget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using home_dashboard_test::kNow;
+using home_dashboard_test::kToday;
+using home_dashboard_test::view;
+
+QRect geometryIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// The widget laid out at a width, as tall as it asks to be.
+void layOut(QWidget& widget, int width)
+{
+    widget.resize(width, 2000);
+    widget.show();
+    QApplication::processEvents();
+    widget.resize(width, widget.heightForWidth(width) > 0 ? widget.heightForWidth(width) : 2000);
+    QApplication::processEvents();
+}
+
+TEST(HomeDashboardWidget, AChipSetsThePeriodAndTheSelectedOneDoesNothing)
+{
+    QList<QString> calls;
+    HomeDashboardView v = view(kNow);
+    v.setMetricWindow = [&](TarvoTrendWindow w) { calls.append(QStringLiteral("set:") + rawValue(w)); };
+    v.onInteraction = [&](const QString& action, const QString& feature) { calls.append(action + ":" + feature); };
+    HomeDashboardWidget widget(v);
+    ASSERT_EQ(widget.periodChips().size(), 3);
+    widget.periodChips()[0]->click();
+    EXPECT_TRUE(calls.isEmpty());
+    widget.periodChips()[1]->click();
+    EXPECT_EQ(calls, (QList<QString> { "set:sevenDays", "period_selected:seven_days" }));
+}
+
+TEST(HomeDashboardWidget, CardRowsNeverStackTheEstimateStacksBelow732)
+{
+    HomeDashboardView v = view(kNow);
+    v.savingsSummary.storageAvailable = true;
+    v.savingsSummary.totalSeconds = 3725;
+    v.savingsSummary.contributions = { { HomeTimeSavingsFeature::aiDictation, 3000 }, { HomeTimeSavingsFeature::smartActions, 725 } };
+    for (int width : { 1100, 700 }) {
+        SCOPED_TRACE(width);
+        HomeDashboardWidget widget(v);
+        layOut(widget, width);
+        const auto* first = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-Vozudi Ridi"));
+        const auto* second = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-Smart Actions"));
+        const auto* third = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-AI Dictation"));
+        ASSERT_TRUE(first && second && third);
+        const QRect a = geometryIn(first, &widget);
+        const QRect b = geometryIn(second, &widget);
+        const QRect c = geometryIn(third, &widget);
+        EXPECT_EQ(a.top(), b.top());
+        EXPECT_EQ(b.top(), c.top());
+        EXPECT_LT(a.right(), b.left());
+        EXPECT_LT(b.right(), c.left());
+        // Equal heights, at least the first row's minimum.
+        EXPECT_EQ(a.height(), c.height());
+        EXPECT_GE(a.height(), 260);
+
+        const auto* value = widget.findChild<QWidget*>(QStringLiteral("home-estimate-value"));
+        const auto* legend = widget.findChild<QWidget*>(QStringLiteral("home-estimate-legend-aiDictation"));
+        ASSERT_TRUE(value && legend);
+        EXPECT_EQ(value->accessibleName(), "1h 2m 5s");
+        const QRect left = geometryIn(value, &widget);
+        const QRect right = geometryIn(legend, &widget);
+        if (width >= 732)
+            EXPECT_GT(right.left(), left.left());
+        else
+            EXPECT_GT(right.top(), left.bottom());
+    }
+}
+
+TEST(HomeDashboardWidget, FirstRowDescriptionsStartAtOneHeight)
+{
+    HomeDashboardView v = view(kNow);
+    // A long German title wraps in a narrow card; the other two share its title height.
+    v.language = InterfaceLanguage::german;
+    HomeDashboardWidget widget(v);
+    layOut(widget, 700);
+    QList<int> tops;
+    for (const QString& title : { QStringLiteral("Sprachbefehle"), QStringLiteral("KI-Aktionen"), QStringLiteral("KI-Diktat") }) {
+        const auto* card = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-") + title);
+        ASSERT_TRUE(card) << title.toStdString();
+        const auto* description = card->findChild<QWidget*>(QStringLiteral("home-capability-description"));
+        ASSERT_TRUE(description);
+        tops.append(description->mapTo(card, QPoint(0, 0)).y());
+    }
+    EXPECT_EQ(tops[0], tops[1]);
+    EXPECT_EQ(tops[1], tops[2]);
+    EXPECT_GT(widget.primaryTitleRegionHeight(), 0);
+}
+
+TEST(HomeDashboardWidget, EmptyProfileShowsNoticesZerosAndEmptyCharts)
+{
+    HomeDashboardView v = view(kNow);
+    HomeDashboardWidget widget(v);
+    layOut(widget, 1100);
+    const auto* notice = widget.findChild<QWidget*>(QStringLiteral("home-estimate-unavailable"));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->accessibleName(), "Estimate data unavailable");
+    EXPECT_EQ(widget.findChildren<QWidget*>(QStringLiteral("home-trend-empty")).size(), 3);
+    for (const QWidget* figure : widget.findChildren<QWidget*>(QStringLiteral("home-primary-metric-value")))
+        EXPECT_EQ(figure->accessibleName(), "0");
+    EXPECT_TRUE(widget.findChildren<QWidget*>(QStringLiteral("home-estimate-legend-aiDictation")).isEmpty());
+}
+
+TEST(HomeDashboardWidget, EachBarIsAnElementWithItsDayAndValue)
+{
+    HomeDashboardView v = view(kNow);
+    v.workflowActivity.agentDailyBuckets = { home_dashboard_test::runs(home_dashboard_test::kWorkflowAgent, kToday.addDays(-1), 2),
+        home_dashboard_test::runs(home_dashboard_test::kWorkflowAgent, kToday, 1) };
+    HomeDashboardWidget widget(v);
+    layOut(widget, 1100);
+    const auto* card = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-Vozudi Ridi"));
+    ASSERT_TRUE(card);
+    const QList<QWidget*> bars = card->findChildren<QWidget*>(QStringLiteral("home-trend-bar"));
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[0]->toolTip(), "Apr 1, 2026: 2 run");
+    EXPECT_EQ(bars[1]->accessibleName(), "Workflow trend, Apr 2, 2026: 1 run");
+    EXPECT_GT(bars[1]->geometry().left(), bars[0]->geometry().right());
+    EXPECT_LE(bars[0]->width(), 32);
+}
+
+TEST(HomeDashboardWidget, SnippetsCardCountsAndCallsBack)
+{
+    HomeDashboardView v = view(kNow);
+    v.snippets = { CommonTextSnippet {} };
+    int added = 0;
+    int managed = 0;
+    v.onAddSnippet = [&] { ++added; };
+    v.onManageSnippets = [&] { ++managed; };
+    HomeDashboardWidget widget(v);
+    const auto* count = widget.findChild<QWidget*>(QStringLiteral("home-snippet-count"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->accessibleName(), "1");
+    widget.findChild<QAbstractButton*>(QStringLiteral("home-snippet-add"))->click();
+    widget.findChild<QAbstractButton*>(QStringLiteral("home-snippet-manage"))->click();
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(managed, 1);
+    // The palette's own keys, shown on the card.
+    const auto* card = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-Snippets"));
+    ASSERT_TRUE(card);
+}
+
+TEST(HomeDashboardWidget, TheModeSwitchAsksForTheOtherMode)
+{
+    HomeDashboardView v = view(kNow);
+    QList<DictationMode> asked;
+    v.onSetDictationMode = [&](DictationMode mode) { asked.append(mode); };
+    HomeDashboardWidget widget(v);
+    auto* toggle = widget.findChild<QAbstractButton*>(QStringLiteral("home-dictation-mode-toggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->accessibleName(), "AI Enhancement: Fast");
+    toggle->click();
+    EXPECT_EQ(asked, QList<DictationMode> { DictationMode::enhanced });
+}
+
+TEST(HomeDashboardWidget, ANewViewKeepsTheActivityList)
+{
+    HomeDashboardView v = view(kNow);
+    HomeDashboardWidget widget(v);
+    HomeHistoryListWidget* list = widget.recentActivity();
+    v.metricWindow = TarvoTrendWindow::all;
+    widget.setView(v);
+    EXPECT_EQ(widget.recentActivity(), list);
+    EXPECT_TRUE(list->model().list().inputEntries.isEmpty());
+    // New entries reach the list.
+    v.inputEntries = { home_test::historyEntry(kNow, 3, 1.0) };
+    widget.setView(v);
+    EXPECT_EQ(list->model().list().inputEntries.size(), 1);
+    EXPECT_EQ(widget.periodChips().size(), 3);
+    // The old page goes on the next turn: a chip's click may be what rebuilt it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(widget.findChildren<QWidget*>(QStringLiteral("home-dashboard-header")).size(), 1);
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,233 @@
+#include "home/dashboard/home_page_host.h"
+
+#include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "home/dashboard/home_dashboard_widget.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/home/home_test_entries.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace venkal {
+namespace {
+
+// The host over a test hub, with a timer the test runs by hand.
+class HomePageHost : public ::testing::Test {
+protected:
+    void SetUp() override { makeHost(); }
+
+    void makeHost()
+    {
+        host.reset();
+        root.reset();
+        root = std::make_unique<TarvoRootViewModel>(*hub.state);
+        HomePageHostModel::Hooks hooks;
+        hooks.schedule = [this](int milliseconds, std::function<void()> action) {
+            timers.emplace(now + milliseconds, std::move(action));
+        };
+        host = std::make_unique<HomePageHostModel>(*root, hooks);
+        hub.analytics->events.clear();
+    }
+
+    // Moves the test's clock on, running the timers that come due on the way.
+    void advance(int milliseconds)
+    {
+        const int until = now + milliseconds;
+        while (!timers.empty() && timers.begin()->first <= until) {
+            auto due = timers.extract(timers.begin());
+            now = due.key();
+            due.mapped()();
+        }
+        now = until;
+    }
+
+    void setAgents(const QList<ExpressionAgent>& agents)
+    {
+        ExpressionWorkspace workspace = hub.state->userData().workspace();
+        workspace.agents = agents;
+        hub.state->userData().setWorkspace(workspace);
+    }
+
+    testing::ShellTestHub hub;
+    std::unique_ptr<TarvoRootViewModel> root;
+    std::unique_ptr<HomePageHostModel> host;
+    std::multimap<int, std::function<void()>> timers;
+    int now = 0;
+};
+
+TEST_F(HomePageHost, WithoutAssistantsThePageStillHasItsFallbacks)
+{
+    HomeDashboardView view;
+    ExpressionWorkspace empty;
+    HomePageHostModel::fillAssistantInputs(view, empty, InterfaceLanguage::english);
+    EXPECT_EQ(view.inputShortcut, Hotkey::doubleTapCommand());
+    EXPECT_EQ(view.dictationMode, DictationMode::fast);
+    EXPECT_FALSE(view.expressionPolishAgentID);
+    EXPECT_FALSE(view.quickCommandAgentID);
+    EXPECT_FALSE(view.contentActionsAgentID);
+    EXPECT_FALSE(view.crossLanguageShortcut);
+    EXPECT_EQ(view.quickCommandUsageCount, 0);
+    EXPECT_EQ(view.contentActionsUsageCount, 0);
+    EXPECT_FALSE(view.translationTargetName);
+    EXPECT_TRUE(view.snippets.isEmpty());
+}
+
+TEST_F(HomePageHost, TheBuiltInAssistantsFeedTheCards)
+{
+    QList<ExpressionAgent> agents = ExpressionAgent::defaultBuiltIns(InterfaceLanguage::english);
+    for (ExpressionAgent& agent : agents) {
+        if (agent.id == built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::voiceWorkflow))
+            agent.otherFields.insert(QStringLiteral("usageCount"), 7);
+        if (agent.id == built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage))
+            agent.otherFields.insert(QStringLiteral("translationTargetLanguage"), QStringLiteral("japanese"));
+    }
+    setAgents(agents);
+    const HomeDashboardView view = host->dashboardView();
+    EXPECT_EQ(view.primaryCardHeight, 260);
+    EXPECT_EQ(view.secondaryCardHeight, 176);
+    EXPECT_EQ(view.expressionPolishAgentID, built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::messagePolish));
+    EXPECT_EQ(view.contentActionsAgentID, built_in_expression_agent_kind::legacySmartTranslateID());
+    EXPECT_EQ(view.quickCommandUsageCount, 7);
+    ASSERT_TRUE(view.translationTargetName);
+    EXPECT_FALSE(view.translationTargetName->isEmpty());
+}
+
+TEST_F(HomePageHost, TheModeSwitchSavesAndLogsOnlyAChange)
+{
+    setAgents(ExpressionAgent::defaultBuiltIns(InterfaceLanguage::english));
+    host->setDictationMode(DictationMode::fast);
+    EXPECT_FALSE(hub.eventNames().contains("dictation_mode_changed"));
+    host->setDictationMode(DictationMode::enhanced);
+    EXPECT_EQ(host->dashboardView().dictationMode, DictationMode::enhanced);
+    const QStringList names = hub.eventNames();
+    ASSERT_EQ(names.count("dictation_mode_changed"), 1);
+    const qsizetype index = names.indexOf("dictation_mode_changed");
+    EXPECT_EQ(hub.textParameter(index, "mode"), "enhanced");
+    EXPECT_EQ(hub.textParameter(index, "surface"), "home");
+}
+
+TEST_F(HomePageHost, ANewerToastGetsItsOwnThreeSeconds)
+{
+    host->showDashboardToast("first");
+    advance(2000);
+    host->showDashboardToast("second");
+    EXPECT_EQ(root->dashboardToast(), "second");
+    advance(1000);
+    EXPECT_EQ(root->dashboardToast(), "second");
+    advance(1999);
+    EXPECT_EQ(root->dashboardToast(), "second");
+    advance(1);
+    EXPECT_EQ(root->dashboardToast(), std::nullopt);
+
+    // Closed by hand, then its timer: nothing more happens.
+    host->showDashboardToast("third");
+    host->dismissToast();
+    root->setDashboardToast(QStringLiteral("shown by the root"));
+    advance(3000);
+    EXPECT_EQ(root->dashboardToast(), "shown by the root");
+}
+
+TEST_F(HomePageHost, TheOpenPageMovesOnAtLocalMidnight)
+{
+    // A host whose clock stands a minute before midnight in Berlin.
+    timers.clear();
+    HomePageHostModel::Hooks hooks;
+    hooks.zone = home_test::kBerlin;
+    hooks.clock = [] { return QDateTime(QDate(2026, 3, 28), QTime(23, 59), home_test::kBerlin); };
+    std::optional<int> delay;
+    hooks.schedule = [&](int milliseconds, std::function<void()>) {
+        if (!delay)
+            delay = milliseconds;
+    };
+    HomePageHostModel midnightHost(*root, hooks);
+    ASSERT_TRUE(delay);
+    EXPECT_EQ(*delay, 61000);
+}
+
+TEST_F(HomePageHost, TheDismissedTutorialCardStaysHiddenAfterARelaunch)
+{
+    ASSERT_TRUE(host->showsTutorialCard());
+    host->tutorialCard().runAccept();
+    EXPECT_TRUE(root->isOnboardingPresented());
+    EXPECT_EQ(root->onboardingEntryMode(), TarvoRootViewModel::OnboardingEntryMode::initialSetup);
+    EXPECT_TRUE(host->showsTutorialCard());
+
+    host->tutorialCard().runDismiss();
+    EXPECT_FALSE(host->showsTutorialCard());
+    EXPECT_EQ(root->dashboardToast(), "Tutorial closed.");
+    EXPECT_EQ(hub.eventNames(), (QStringList { "home_interaction", "home_interaction" }));
+    EXPECT_EQ(hub.textParameter(1, "action"), "tutorial_card_dismissed");
+
+    makeHost();
+    EXPECT_FALSE(host->showsTutorialCard());
+}
+
+TEST_F(HomePageHost, ARunOfVozudiRidiHidesTheTutorialCard)
+{
+    HomeWorkflowActivitySnapshot activity = hub.state->userData().homeWorkflowActivitySnapshot();
+    activity.successfulRunCount = 1;
+    hub.state->userData().setHomeWorkflowActivitySnapshot(activity);
+    EXPECT_FALSE(host->showsTutorialCard());
+}
+
+TEST_F(HomePageHost, SnippetCallbacksPresentTheManagerLast)
+{
+    struct Seen {
+        QString source;
+        bool composer = false;
+    };
+    std::optional<Seen> seen;
+    QObject::connect(root.get(), &TarvoRootViewModel::stateChanged, [&] {
+        if (root->isCommonTextManagerPresented() && !seen)
+            seen = Seen { root->commonTextEntrySource(), root->startsCommonTextComposer() };
+    });
+    host->dashboardView().onAddSnippet();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->source, "home_snippet_add");
+    EXPECT_TRUE(seen->composer);
+    EXPECT_EQ(hub.textParameter(0, "action"), "snippet_add_opened");
+
+    root->setCommonTextManagerPresented(false);
+    seen.reset();
+    host->dashboardView().onManageSnippets();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->source, "home_snippet_manage");
+    EXPECT_FALSE(seen->composer);
+}
+
+TEST_F(HomePageHost, ThePeriodChipSwitchesTheRootWindowAndTheSavingsWindow)
+{
+    host->dashboardView().selectMetricWindow(TarvoTrendWindow::sevenDays);
+    EXPECT_EQ(root->trendWindow(), TarvoTrendWindow::sevenDays);
+    EXPECT_EQ(host->dashboardView().metricWindow, TarvoTrendWindow::sevenDays);
+    EXPECT_EQ(hub.eventNames(), QStringList { "home_interaction" });
+    EXPECT_EQ(hub.textParameter(0, "action"), "period_selected");
+    EXPECT_EQ(hub.textParameter(0, "feature"), "seven_days");
+    EXPECT_EQ(hub.textParameter(0, "surface"), "home_dashboard");
+}
+
+TEST_F(HomePageHost, ThePageRedrawsWhenThePeriodChanges)
+{
+    HomePageWidget page(*host);
+    page.resize(1100, 1800);
+    page.show();
+    ASSERT_TRUE(page.tutorialCard());
+    page.dashboard()->periodChips()[2]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(page.dashboard()->view().metricWindow, TarvoTrendWindow::all);
+    host->tutorialCard().runDismiss();
+    QApplication::processEvents();
+    EXPECT_FALSE(page.tutorialCard());
+    ASSERT_TRUE(page.toast());
+    EXPECT_EQ(page.toast()->model().message, "Tutorial closed.");
+}
+
+} // namespace
+} // namespace venkal

@@ -11,21 +11,88 @@ namespace venkal {
 struct OrderedJsonWriting {
     using Node = std::variant<QJsonValue, std::shared_ptr<const OrderedJsonObject>, std::shared_ptr<const OrderedJsonArray>>;
 
-    // QJsonDocument writes only arrays and objects: write the value as a one-element array and
-    // take the brackets off, so strings and numbers get Qt's own escaping and number format.
+    // Text as the header documents it (the same bytes Qt writes); written here because going
+    // through QJsonDocument for each string costs a document per value.
+    static void writeString(QByteArray& out, QStringView text)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        out.append('"');
+        const QByteArray utf8 = text.toUtf8();
+        for (const char byte : utf8) {
+            const auto c = static_cast<unsigned char>(byte);
+            switch (c) {
+            case '"':
+                out.append("\\\"", 2);
+                break;
+            case '\\':
+                out.append("\\\\", 2);
+                break;
+            case '\b':
+                out.append("\\b", 2);
+                break;
+            case '\f':
+                out.append("\\f", 2);
+                break;
+            case '\n':
+                out.append("\\n", 2);
+                break;
+            case '\r':
+                out.append("\\r", 2);
+                break;
+            case '\t':
+                out.append("\\t", 2);
+                break;
+            default:
+                if (c < 0x20) {
+                    out.append("\\u00", 4);
+                    out.append(hex[c >> 4]);
+                    out.append(hex[c & 0xf]);
+                } else {
+                    out.append(byte);
+                }
+            }
+        }
+        out.append('"');
+    }
+
+    // Numbers go through QJsonDocument, which writes only arrays and objects: the value is
+    // written as a one-element array and the brackets taken off, for Qt's own number format.
     static void writeScalar(QByteArray& out, const QJsonValue& value)
     {
+        switch (value.type()) {
+        case QJsonValue::String:
+            writeString(out, value.toString());
+            return;
+        case QJsonValue::Bool:
+            out.append(value.toBool() ? "true" : "false");
+            return;
+        case QJsonValue::Null:
+            out.append("null");
+            return;
+        default:
+            break;
+        }
         const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
         out.append(array.constData() + 1, array.size() - 2);
     }
 
-    // Code point order: UTF-16 order differs from it only where a surrogate meets a unit at or
-    // above U+E000, so compare the decoded scalars.
+    // Code point order. UTF-16 order differs from it only where a surrogate meets a unit at or
+    // above U+E000, so at the first difference such units are moved into code point order.
     static bool codePointLess(const QString& left, const QString& right)
     {
-        const QList<uint> a = left.toUcs4();
-        const QList<uint> b = right.toUcs4();
-        return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+        const qsizetype common = std::min(left.size(), right.size());
+        for (qsizetype index = 0; index < common; ++index) {
+            char16_t a = left.at(index).unicode();
+            char16_t b = right.at(index).unicode();
+            if (a == b)
+                continue;
+            if (a >= 0xD800 && b >= 0xD800) {
+                const auto rank = [](char16_t unit) { return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000; };
+                return rank(a) < rank(b);
+            }
+            return a < b;
+        }
+        return left.size() < right.size();
     }
 
     static void writeValue(QByteArray& out, const QJsonValue& value, JsonWriteMode mode)
@@ -38,7 +105,7 @@ struct OrderedJsonWriting {
             for (qsizetype index = 0; index < keys.size(); ++index) {
                 if (index > 0)
                     out.append(',');
-                writeScalar(out, QJsonValue(keys.at(index)));
+                writeString(out, keys.at(index));
                 out.append(':');
                 writeValue(out, object.value(keys.at(index)), mode);
             }
@@ -118,7 +185,7 @@ void OrderedJsonObject::write(QByteArray& out, JsonWriteMode mode) const
         if (!first)
             out.append(',');
         first = false;
-        OrderedJsonWriting::writeScalar(out, QJsonValue(entry->key));
+        OrderedJsonWriting::writeString(out, entry->key);
         out.append(':');
         OrderedJsonWriting::writeNode(out, entry->value, mode);
     }

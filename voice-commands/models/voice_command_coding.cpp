@@ -52,6 +52,28 @@ JsonResult<QStringList> requiredStringArray(const QJsonObject& object, const QSt
     return json::readRequired(object, key, path, json::readStringArray);
 }
 
+std::optional<JsonDecodingError> readTexts(
+    const QJsonObject& object, const QString& path, std::initializer_list<std::pair<const char*, QString*>> fields)
+{
+    for (const auto& [key, into] : fields) {
+        auto read = requiredString(object, QLatin1String(key), path);
+        if (!read)
+            return read.error();
+        *into = std::move(read).value();
+    }
+    return std::nullopt;
+}
+
+std::optional<JsonDecodingError> readOptionalText(
+    const QJsonObject& object, const QString& path, const char* key, std::optional<QString>& into)
+{
+    auto read = optionalString(object, QLatin1String(key), path);
+    if (!read)
+        return read.error();
+    into = std::move(read).value();
+    return std::nullopt;
+}
+
 QJsonArray stringArray(const QStringList& texts)
 {
     QJsonArray array;

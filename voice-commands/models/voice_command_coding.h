@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace venkal::voice_command_coding {
 
@@ -30,6 +32,13 @@ JsonResult<std::optional<QString>> optionalString(const QJsonObject& object, con
 JsonResult<qint64> requiredInt64(const QJsonObject& object, const QString& key, const QString& path);
 JsonResult<bool> requiredBool(const QJsonObject& object, const QString& key, const QString& path);
 JsonResult<QStringList> requiredStringArray(const QJsonObject& object, const QString& key, const QString& path);
+
+// Reads required texts into the fields given, in order; the first failure is returned. For
+// records with runs of plain text fields.
+std::optional<JsonDecodingError> readTexts(
+    const QJsonObject& object, const QString& path, std::initializer_list<std::pair<const char*, QString*>> fields);
+std::optional<JsonDecodingError> readOptionalText(
+    const QJsonObject& object, const QString& path, const char* key, std::optional<QString>& into);
 
 // Text or JSON null.
 inline QJsonValue nullableText(const std::optional<QString>& text)

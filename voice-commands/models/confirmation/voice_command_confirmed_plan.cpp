@@ -13,29 +13,6 @@ using namespace voice_command_coding;
 
 namespace {
 
-// Reads required texts into fields in the order given; the first failure is returned.
-std::optional<JsonDecodingError> readTexts(
-    const QJsonObject& object, const QString& path, std::initializer_list<std::pair<const char*, QString*>> fields)
-{
-    for (const auto& [key, into] : fields) {
-        auto read = requiredString(object, QLatin1String(key), path);
-        if (!read)
-            return read.error();
-        *into = std::move(read).value();
-    }
-    return std::nullopt;
-}
-
-std::optional<JsonDecodingError> readOptionalText(
-    const QJsonObject& object, const QString& path, const char* key, std::optional<QString>& into)
-{
-    auto read = optionalString(object, QLatin1String(key), path);
-    if (!read)
-        return read.error();
-    into = std::move(read).value();
-    return std::nullopt;
-}
-
 QString sha256Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

@@ -19,52 +19,28 @@ JsonResult<VoiceCommandAppCandidate> VoiceCommandAppCandidate::decode(const QJso
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
     VoiceCommandAppCandidate candidate;
-    const auto text = [&](const char* key, QString& into) -> std::optional<JsonDecodingError> {
-        auto read = requiredString(object, QLatin1String(key), path);
-        if (!read)
-            return read.error();
-        into = std::move(read).value();
-        return std::nullopt;
-    };
-    const auto optionalText = [&](const char* key, std::optional<QString>& into) -> std::optional<JsonDecodingError> {
-        auto read = optionalString(object, QLatin1String(key), path);
-        if (!read)
-            return read.error();
-        into = std::move(read).value();
-        return std::nullopt;
-    };
-    if (auto error = text("profile_id", candidate.profileID))
-        return Unexpected { *error };
-    if (auto error = text("connector_id", candidate.connectorID))
-        return Unexpected { *error };
-    if (auto error = text("display_name_key", candidate.displayNameKey))
+    if (auto error = readTexts(object, path, { { "profile_id", &candidate.profileID }, { "connector_id", &candidate.connectorID },
+                                                 { "display_name_key", &candidate.displayNameKey } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(kind, json::readRequired(object, QStringLiteral("connector_kind"), path, decodeVoiceWorkflowConnectorKind));
     candidate.connectorKind = kind;
-    if (auto error = optionalText("connector_instance_id", candidate.connectorInstanceID))
+    if (auto error = readOptionalText(object, path, "connector_instance_id", candidate.connectorInstanceID))
         return Unexpected { *error };
-    for (const auto& [key, into] : { std::pair { "schema_fingerprint", &candidate.schemaFingerprint },
-             std::pair { "tool_name", &candidate.toolName }, std::pair { "capability_revision", &candidate.capabilityRevision },
-             std::pair { "destination_revision", &candidate.destinationRevision },
-             std::pair { "execution_location", &candidate.executionLocation } }) {
-        if (auto error = text(key, *into))
-            return Unexpected { *error };
-    }
-    if (auto error = optionalText("target_token", candidate.targetToken))
+    if (auto error = readTexts(object, path, { { "schema_fingerprint", &candidate.schemaFingerprint }, { "tool_name", &candidate.toolName },
+                                                 { "capability_revision", &candidate.capabilityRevision },
+                                                 { "destination_revision", &candidate.destinationRevision },
+                                                 { "execution_location", &candidate.executionLocation } }))
         return Unexpected { *error };
-    if (auto error = optionalText("target_provider_argument", candidate.targetProviderArgument))
+    if (auto error = readOptionalText(object, path, "target_token", candidate.targetToken))
         return Unexpected { *error };
-    for (const auto& [key, into] : { std::pair { "read_tool_name", &candidate.readToolName },
-             std::pair { "object_id_path", &candidate.objectIDPath },
-             std::pair { "read_object_id_argument", &candidate.readObjectIDArgument } }) {
-        if (auto error = text(key, *into))
-            return Unexpected { *error };
-    }
+    if (auto error = readOptionalText(object, path, "target_provider_argument", candidate.targetProviderArgument))
+        return Unexpected { *error };
+    if (auto error = readTexts(object, path, { { "read_tool_name", &candidate.readToolName }, { "object_id_path", &candidate.objectIDPath },
+                                                 { "read_object_id_argument", &candidate.readObjectIDArgument } }))
+        return Unexpected { *error };
     VENKAL_JSON_TRY(verified, requiredStringArray(object, QStringLiteral("verified_fields"), path));
     candidate.verifiedFields = verified;
-    if (auto error = text("success_evidence", candidate.successEvidence))
-        return Unexpected { *error };
-    if (auto error = text("routing_source", candidate.routingSource))
+    if (auto error = readTexts(object, path, { { "success_evidence", &candidate.successEvidence }, { "routing_source", &candidate.routingSource } }))
         return Unexpected { *error };
     return candidate;
 }

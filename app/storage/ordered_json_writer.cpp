@@ -16,40 +16,62 @@ struct OrderedJsonWriting {
     static void writeString(QByteArray& out, QStringView text)
     {
         static constexpr char hex[] = "0123456789abcdef";
+        const auto escapeUnit = [&](char16_t unit) {
+            out.append("\\u", 2);
+            out.append(hex[(unit >> 12) & 0xf]);
+            out.append(hex[(unit >> 8) & 0xf]);
+            out.append(hex[(unit >> 4) & 0xf]);
+            out.append(hex[unit & 0xf]);
+        };
         out.append('"');
-        const QByteArray utf8 = text.toUtf8();
-        for (const char byte : utf8) {
-            const auto c = static_cast<unsigned char>(byte);
-            switch (c) {
-            case '"':
-                out.append("\\\"", 2);
-                break;
-            case '\\':
-                out.append("\\\\", 2);
-                break;
-            case '\b':
-                out.append("\\b", 2);
-                break;
-            case '\f':
-                out.append("\\f", 2);
-                break;
-            case '\n':
-                out.append("\\n", 2);
-                break;
-            case '\r':
-                out.append("\\r", 2);
-                break;
-            case '\t':
-                out.append("\\t", 2);
-                break;
-            default:
-                if (c < 0x20) {
-                    out.append("\\u00", 4);
-                    out.append(hex[c >> 4]);
-                    out.append(hex[c & 0xf]);
-                } else {
-                    out.append(byte);
+        const qsizetype size = text.size();
+        for (qsizetype index = 0; index < size; ++index) {
+            const char16_t unit = text.at(index).unicode();
+            if (unit < 0x80) {
+                switch (unit) {
+                case '"':
+                    out.append("\\\"", 2);
+                    break;
+                case '\\':
+                    out.append("\\\\", 2);
+                    break;
+                case '\b':
+                    out.append("\\b", 2);
+                    break;
+                case '\f':
+                    out.append("\\f", 2);
+                    break;
+                case '\n':
+                    out.append("\\n", 2);
+                    break;
+                case '\r':
+                    out.append("\\r", 2);
+                    break;
+                case '\t':
+                    out.append("\\t", 2);
+                    break;
+                default:
+                    if (unit < 0x20)
+                        escapeUnit(unit);
+                    else
+                        out.append(char(unit));
                 }
+            } else if (unit < 0x800) {
+                out.append(char(0xc0 | (unit >> 6)));
+                out.append(char(0x80 | (unit & 0x3f)));
+            } else if (QChar::isHighSurrogate(unit) && index + 1 < size && text.at(index + 1).isLowSurrogate()) {
+                const char32_t scalar = QChar::surrogateToUcs4(unit, text.at(++index).unicode());
+                out.append(char(0xf0 | (scalar >> 18)));
+                out.append(char(0x80 | ((scalar >> 12) & 0x3f)));
+                out.append(char(0x80 | ((scalar >> 6) & 0x3f)));
+                out.append(char(0x80 | (scalar & 0x3f)));
+            } else if (QChar::isSurrogate(unit)) {
+                // A lone surrogate has no UTF-8 form; the escape keeps it through a round trip.
+                escapeUnit(unit);
+            } else {
+                out.append(char(0xe0 | (unit >> 12)));
+                out.append(char(0x80 | ((unit >> 6) & 0x3f)));
+                out.append(char(0x80 | (unit & 0x3f)));
             }
         }
         out.append('"');

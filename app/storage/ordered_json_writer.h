@@ -24,9 +24,11 @@ class OrderedJsonArray;
 //     then the same whatever order the entries were made in.
 // Text escaping, the same in both modes: '"' and '\' are written as \" and \\; U+0008, U+000C,
 // U+000A, U+000D and U+0009 as \b, \f, \n, \r and \t; every other code point below U+0020 as
-// \u00 followed by two lowercase hexadecimal digits (U+001F is \u001f); everything else, "/",
-// U+007F and all non-ASCII text included, as its UTF-8 bytes, unescaped. Numbers are written
-// as Qt writes them: an integer value as its decimal digits, a double in its shortest form.
+// \u00 followed by two lowercase hexadecimal digits (U+001F is \u001f); a lone surrogate, which
+// has no UTF-8 form, as \u and its four lowercase digits (\ud800); everything else, "/", U+007F
+// and all non-ASCII text included, as its UTF-8 bytes, unescaped (the bytes Qt's own JSON writer
+// makes). Numbers are written as Qt writes them: an integer value as its decimal digits, a
+// double in its shortest form.
 enum class JsonWriteMode { declarationOrder, canonical };
 
 // A JSON object that keeps its keys in insertion order when written (see JsonWriteMode).

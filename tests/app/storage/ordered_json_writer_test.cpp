@@ -54,6 +54,12 @@ TEST(OrderedJsonWriter, TextEscapingIsTheDocumentedOne)
                    R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f)"
                    R"(\"\\/)") + "\x7f\xC3\xA9\xE2\x80\xA8\"}");
     EXPECT_EQ(OrderedJsonObject().insert("t", text).toJson(), written);
+    // The bytes Qt's writer makes, lone surrogates included, which read back unchanged.
+    const QString unusual = text + QChar(0xD800) + QStringLiteral("a") + QChar(0xDC01) + QString::fromUtf8("\xF0\x9F\x98\x80\xDF\xBF");
+    const QByteArray ours = OrderedJsonObject().insert("t", unusual).toJson();
+    EXPECT_EQ(ours, QJsonDocument(QJsonObject { { "t", unusual } }).toJson(QJsonDocument::Compact));
+    EXPECT_TRUE(ours.contains(R"(\ud800a\udc01)"));
+    EXPECT_EQ(QJsonDocument::fromJson(ours).object().value("t").toString(), unusual);
     EXPECT_EQ(OrderedJsonObject().insert("n", qint64(9007199254740993)).insert("d", 0.1).toJson(), R"({"n":9007199254740993,"d":0.1})");
 }
 

@@ -3,6 +3,7 @@
 #include "app/storage/json_decoding.h"
 #include "app/storage/ordered_json_writer.h"
 #include "app/workflows/voice_command_plan_values.h"
+#include "voice-commands/models/preview/voice_command_field_value.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "voice-commands/models/capability/voice_command_json_value.h"
 

@@ -4,6 +4,7 @@
 #include "app/storage/ordered_json_writer.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_command_plan_values.h"
+#include "voice-commands/models/preview/voice_command_field_value.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 

@@ -167,19 +167,19 @@ std::optional<HomeSavingsV1::Result> structuredResult(const QUuid& id, VoiceComm
         extra, destinationGroup };
 }
 
-PreparedWorkflow prepareWorkflow(const VoiceCommandConfirmedPlan& confirmed,
-    const QList<VoiceCommandPreviewOutcome>& outcomes, std::optional<double> observedSeconds)
+PreparedWorkflow prepareWorkflow(const VoiceCommandConfirmedPlanSummary& confirmed,
+    const QList<VoiceCommandPreviewOutcomeSummary>& outcomes, std::optional<double> observedSeconds)
 {
     QStringList connectors;
-    for (const VoiceCommandConfirmedOutcome& outcome : confirmed.outcomes) {
+    for (const VoiceCommandConfirmedOutcomeSummary& outcome : confirmed.outcomes) {
         if (!connectors.contains(outcome.connectorID))
             connectors.append(outcome.connectorID);
     }
     std::sort(connectors.begin(), connectors.end());
     PreparedWorkflow prepared { confirmed.runID, {}, observedSeconds };
-    for (const VoiceCommandConfirmedOutcome& outcome : confirmed.outcomes) {
+    for (const VoiceCommandConfirmedOutcomeSummary& outcome : confirmed.outcomes) {
         const auto preview = std::find_if(outcomes.cbegin(), outcomes.cend(),
-            [&](const VoiceCommandPreviewOutcome& candidate) { return candidate.outcomeID == outcome.outcomeID; });
+            [&](const VoiceCommandPreviewOutcomeSummary& candidate) { return candidate.outcomeID == outcome.outcomeID; });
         if (preview == outcomes.cend())
             continue;
         if (const auto result = structuredResult(localID(confirmed.runID, outcome.outcomeID), outcome.kind,

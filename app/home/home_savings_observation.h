@@ -45,8 +45,8 @@ std::optional<HomeSavingsV1::Result> structuredResult(const QUuid& id, VoiceComm
 
 // Every confirmed outcome with a preview outcome of its id, its destination group the index of
 // its connector among the plan's distinct connectors in ascending order.
-PreparedWorkflow prepareWorkflow(const VoiceCommandConfirmedPlan& confirmed,
-    const QList<VoiceCommandPreviewOutcome>& outcomes, std::optional<double> observedSeconds);
+PreparedWorkflow prepareWorkflow(const VoiceCommandConfirmedPlanSummary& confirmed,
+    const QList<VoiceCommandPreviewOutcomeSummary>& outcomes, std::optional<double> observedSeconds);
 
 // The words and CJK characters of a text.
 HomeSavingsV1::TextSize textSize(const QString& text);

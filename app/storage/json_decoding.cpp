@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QVariant>
 
 #include <cmath>
 
@@ -108,6 +109,51 @@ JsonResult<quint32> readUInt32(const QJsonValue& value, const QString& path)
     if (!std::isfinite(number) || number != std::floor(number) || number < 0.0 || number > 4294967295.0)
         return Unexpected { dataCorrupted(path, QStringLiteral("Number does not fit in UInt32")) };
     return static_cast<quint32>(number);
+}
+
+JsonResult<qint64> readInt64(const QJsonValue& value, const QString& path)
+{
+    if (!value.isDouble())
+        return Unexpected { typeMismatch(path, "Int64") };
+    // The parser keeps an integer literal that fits as an integer, exactly; a double only
+    // above 2^53 loses digits, and those are refused rather than rounded.
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return variant.toLongLong();
+    const double number = value.toDouble();
+    // 2^63 is the first double that does not fit; every whole double below it does.
+    if (!std::isfinite(number) || number != std::floor(number) || number < -9223372036854775808.0
+        || number >= 9223372036854775808.0)
+        return Unexpected { dataCorrupted(path, QStringLiteral("Number does not fit in Int64")) };
+    return static_cast<qint64>(number);
+}
+
+JsonResult<bool> readBool(const QJsonValue& value, const QString& path)
+{
+    if (!value.isBool())
+        return Unexpected { typeMismatch(path, "Bool") };
+    return value.toBool();
+}
+
+JsonResult<QJsonArray> readArray(const QJsonValue& value, const QString& path)
+{
+    if (!value.isArray())
+        return Unexpected { typeMismatch(path, "Array") };
+    return value.toArray();
+}
+
+JsonResult<QStringList> readStringArray(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(array, readArray(value, path));
+    QStringList texts;
+    texts.reserve(array.size());
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        const QJsonValue element = array.at(index);
+        if (!element.isString())
+            return Unexpected { typeMismatch(QStringLiteral("%1[%2]").arg(path).arg(index), "String") };
+        texts.append(element.toString());
+    }
+    return texts;
 }
 
 JsonResult<QJsonObject> readObject(const QJsonValue& value, const QString& path)

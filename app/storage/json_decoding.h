@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
 
 namespace venkal {
 
@@ -27,6 +28,11 @@ struct JsonDecodingError {
 };
 
 template <class T> using JsonResult = Result<T, JsonDecodingError>;
+
+template <class R> struct JsonResultValue;
+template <class T> struct JsonResultValue<Result<T, JsonDecodingError>> {
+    using type = T;
+};
 
 // Propagates a decoding error to the caller, otherwise binds the value.
 #define VENKAL_JSON_TRY(name, expression)                                                                              \
@@ -50,9 +56,43 @@ JsonResult<QString> readString(const QJsonValue& value, const QString& path);
 JsonResult<double> readDouble(const QJsonValue& value, const QString& path);
 // An integral number within 0 ... 4294967295.
 JsonResult<quint32> readUInt32(const QJsonValue& value, const QString& path);
+// An integral number that fits in a signed 64-bit integer. A number written with a fraction or
+// an exponent counts when its value is whole ("3.0", "1e3").
+JsonResult<qint64> readInt64(const QJsonValue& value, const QString& path);
+JsonResult<bool> readBool(const QJsonValue& value, const QString& path);
+JsonResult<QJsonArray> readArray(const QJsonValue& value, const QString& path);
+// An array whose every element is a string.
+JsonResult<QStringList> readStringArray(const QJsonValue& value, const QString& path);
 JsonResult<QJsonObject> readObject(const QJsonValue& value, const QString& path);
 // A required key: absent (or null) fails with keyNotFound.
 JsonResult<QJsonValue> requiredValue(const QJsonObject& object, const QString& key, const QString& path);
+
+// The value under a key that may be absent or null: nothing then, otherwise what `read` makes of
+// it (`read` takes the value and its coding path).
+template <class Read>
+auto readOptional(const QJsonObject& object, const QString& key, const QString& path, Read&& read)
+    -> JsonResult<std::optional<typename JsonResultValue<std::invoke_result_t<Read, QJsonValue, QString>>::type>>
+{
+    using Value = typename JsonResultValue<std::invoke_result_t<Read, QJsonValue, QString>>::type;
+    const auto present = presentValue(object, key);
+    if (!present)
+        return std::optional<Value> {};
+    auto read_ = read(*present, joinPath(path, key));
+    if (!read_)
+        return Unexpected { read_.error() };
+    return std::optional<Value> { std::move(read_).value() };
+}
+
+// The value under a required key; absent fails with keyNotFound and null with typeMismatch
+// (through `read`, which is handed the null).
+template <class Read> auto readRequired(const QJsonObject& object, const QString& key, const QString& path, Read&& read)
+{
+    using Out = std::invoke_result_t<Read, QJsonValue, QString>;
+    const auto found = object.constFind(key);
+    if (found == object.constEnd())
+        return Out { Unexpected { keyNotFound(joinPath(path, key)) } };
+    return read(QJsonValue(*found), joinPath(path, key));
+}
 
 // The document as a JSON array, or why it is not one.
 JsonResult<QJsonArray> readArrayDocument(const QByteArray& document);

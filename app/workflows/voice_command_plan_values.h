@@ -9,9 +9,11 @@
 
 namespace venkal {
 
-// What the hub reads of a voice command's confirmed plan, its preview outcomes and their
-// effects (the time savings and the workflow activity). The voice-command feature owns these
-// values; the fields here are the ones the hub needs of them.
+// The field vocabulary of voice commands (kinds, field values, canonical fields) and what the
+// hub reads of a voice command's confirmed plan, its preview outcomes and their effects (the
+// time savings and the workflow activity). The vocabulary is shared whole with the voice-command
+// feature (voice-commands/models/, which owns its JSON form); the summaries carry the fields the
+// hub needs of the feature's full records, under names of their own.
 
 enum class VoiceCommandOutcomeKind { calendarEvent, note, reminder, task, draft };
 
@@ -52,34 +54,43 @@ struct VoiceCommandFieldValue {
     bool operator==(const VoiceCommandFieldValue&) const = default;
 };
 
+// A quote of the request with the segments it points at.
+struct VoiceCommandSourceReference {
+    QStringList segmentIDs;
+    QString quote;
+    QString role;
+
+    bool operator==(const VoiceCommandSourceReference&) const = default;
+};
+
 struct VoiceCommandCanonicalField {
     VoiceCommandFieldValue value;
     VoiceCommandFieldOrigin origin = VoiceCommandFieldOrigin::explicitSource;
-    QStringList sourceRefs;
+    QList<VoiceCommandSourceReference> sourceRefs;
 
     bool operator==(const VoiceCommandCanonicalField&) const = default;
 };
 
-struct VoiceCommandPreviewOutcome {
+struct VoiceCommandPreviewOutcomeSummary {
     QString outcomeID;
     QMap<QString, VoiceCommandCanonicalField> canonicalFields;
 
-    bool operator==(const VoiceCommandPreviewOutcome&) const = default;
+    bool operator==(const VoiceCommandPreviewOutcomeSummary&) const = default;
 };
 
-struct VoiceCommandConfirmedOutcome {
+struct VoiceCommandConfirmedOutcomeSummary {
     QString outcomeID;
     VoiceCommandOutcomeKind kind = VoiceCommandOutcomeKind::note;
     QString connectorID;
 
-    bool operator==(const VoiceCommandConfirmedOutcome&) const = default;
+    bool operator==(const VoiceCommandConfirmedOutcomeSummary&) const = default;
 };
 
-struct VoiceCommandConfirmedPlan {
+struct VoiceCommandConfirmedPlanSummary {
     QString runID;
-    QList<VoiceCommandConfirmedOutcome> outcomes;
+    QList<VoiceCommandConfirmedOutcomeSummary> outcomes;
 
-    bool operator==(const VoiceCommandConfirmedPlan&) const = default;
+    bool operator==(const VoiceCommandConfirmedPlanSummary&) const = default;
 };
 
 // The effect state of one confirmed outcome; a run counts as a success only with an outcome

@@ -69,11 +69,11 @@ TEST(HomeSavingsObservation, AnOutcomesResultCountsItsTextAndTheFieldsTheUserGav
 
 TEST(HomeSavingsObservation, APreparedWorkflowFollowsThePlanAndTravelsAsJson)
 {
-    const VoiceCommandConfirmedPlan plan { QStringLiteral("run-1"),
+    const VoiceCommandConfirmedPlanSummary plan { QStringLiteral("run-1"),
         { { "o1", VoiceCommandOutcomeKind::note, "b" }, { "o2", VoiceCommandOutcomeKind::reminder, "a" },
             { "o3", VoiceCommandOutcomeKind::draft, "b" }, { "o4", VoiceCommandOutcomeKind::task, "b" },
             { "o5", VoiceCommandOutcomeKind::note, "c" } } };
-    const QList<VoiceCommandPreviewOutcome> previews { { "o4", { { "item", text("Pay rent") } } },
+    const QList<VoiceCommandPreviewOutcomeSummary> previews { { "o4", { { "item", text("Pay rent") } } },
         { "o1", { { "title", text("Idea") } } }, { "o2", { { "item", text("Milk") } } }, { "o3", {} } };
     const HomeSavingsObservation::PreparedWorkflow prepared
         = HomeSavingsObservation::prepareWorkflow(plan, previews, 4.5);

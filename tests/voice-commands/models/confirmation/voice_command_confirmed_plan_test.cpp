@@ -1,0 +1,243 @@
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+
+#include "tests/voice-commands/models/voice_command_test_json.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace venkal {
+namespace {
+
+using voice_command_test::failure;
+using voice_command_test::jsonValue;
+using Failure = VoiceCommandReceiptBindingFailure;
+
+const QString digest64 = QString(64, QLatin1Char('a'));
+
+VoiceCommandContinuousInstant seconds(double value)
+{
+    return { qint64(std::llround(value * 1e9)) };
+}
+
+VoiceCommandConfirmedOutcome confirmedOutcome(const QString& id)
+{
+    VoiceCommandConfirmedOutcome outcome;
+    outcome.outcomeID = id;
+    outcome.kind = VoiceCommandOutcomeKind::reminder;
+    outcome.profileID = "reminders-default";
+    outcome.connectorID = "apple_reminders";
+    outcome.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
+    outcome.connectorInstanceID = "inst-1";
+    outcome.toolName = "reminders.create";
+    outcome.schemaFingerprint = "fp";
+    outcome.destinationRevision = "d1";
+    outcome.capabilityRevision = "r1";
+    outcome.executionLocation = "macos";
+    outcome.readToolName = "reminders.read";
+    outcome.objectIDPath = "id";
+    outcome.readObjectIDArgument = "id";
+    outcome.verifiedFields = { "title" };
+    outcome.successEvidence = "readback";
+    outcome.projectedFields = { { "title", { VoiceCommandFieldValue::Text { "Pay rent" } } },
+        { "tags", { VoiceCommandFieldValue::TextList { { "home", "a/b" } } } } };
+    outcome.effectKey = "effect-" + id;
+    return outcome;
+}
+
+VoiceCommandConfirmationBinding bindingOf(const VoiceCommandConfirmedOutcome& outcome)
+{
+    return { outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID, outcome.toolName,
+        outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken, outcome.capabilityRevision,
+        VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(), outcome.effectKey };
+}
+
+// A confirmed plan of two outcomes with a receipt that binds for account "acct", environment
+// "prod", at server times 1005 ... 2805, read through the anchor of the worked example:
+// server time 1000, a round trip of 2 s, 5 s since the reply.
+struct Fixture {
+    VoiceCommandConfirmedPlan plan;
+    VoiceCommandConfirmationReceipt receipt;
+    VoiceCommandContinuousInstant at = seconds(107);
+
+    Fixture()
+    {
+        plan.contract = "venkal.voice-command.preview.v1";
+        plan.runID = "run-1";
+        plan.planID = "plan-1";
+        plan.previewVersion = 3;
+        plan.planDigest = digest64;
+        plan.confirmedAt = "2025-03-14T09:00:00Z";
+        plan.outcomes = { confirmedOutcome("o1"), confirmedOutcome("o2") };
+        plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, seconds(100), seconds(102) };
+        receipt.version = VoiceCommandConfirmationReceipt::commandVersion;
+        receipt.algorithm = "HMAC-SHA256";
+        receipt.keyID = "k1";
+        receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
+        receipt.environment = "prod";
+        receipt.planID = "plan-1";
+        receipt.previewVersion = 3;
+        receipt.planDigest = digest64;
+        receipt.orderedOutcomeIDs = { "o1", "o2" };
+        receipt.bindings = { bindingOf(plan.outcomes[0]), bindingOf(plan.outcomes[1]) };
+        receipt.issuedAt = 1005;
+        receipt.expiresAt = 2805;
+        receipt.signature = QString(64, QLatin1Char('0'));
+    }
+
+    std::optional<Failure> check(std::optional<double> now = std::nullopt) const
+    {
+        return receipt.bindingFailure(plan, "acct", "prod", now, at);
+    }
+};
+
+TEST(VoiceCommandConfirmationReceipt, TheFirstFailingStepDecides)
+{
+    const struct {
+        const char* name;
+        std::function<void(Fixture&)> change;
+        std::optional<Failure> expected;
+    } cases[] = {
+        { "binds as made", [](Fixture&) {}, std::nullopt },
+        { "other algorithm", [](Fixture& f) { f.receipt.algorithm = "HMAC-SHA512"; }, Failure::metadata },
+        { "empty key id", [](Fixture& f) { f.receipt.keyID.clear(); }, Failure::metadata },
+        { "cast version without a scope", [](Fixture& f) { f.receipt.version = VoiceCommandConfirmationReceipt::castVersion; }, Failure::metadata },
+        { "receipt scoped, plan not", [](Fixture& f) {
+              f.receipt.policyScope = "content_cast_preview_v1";
+              f.receipt.version = VoiceCommandConfirmationReceipt::castVersion;
+          }, Failure::metadata },
+        { "both scoped with the command version", [](Fixture& f) {
+              f.receipt.policyScope = f.plan.policyScope = "content_cast_preview_v1";
+          }, Failure::metadata },
+        { "both scoped with the cast version", [](Fixture& f) {
+              f.receipt.policyScope = f.plan.policyScope = "content_cast_preview_v1";
+              f.receipt.version = VoiceCommandConfirmationReceipt::castVersion;
+          }, std::nullopt },
+        { "both scoped with another scope", [](Fixture& f) {
+              f.receipt.policyScope = f.plan.policyScope = "other";
+              f.receipt.version = VoiceCommandConfirmationReceipt::castVersion;
+          }, Failure::metadata },
+        { "plan scoped, receipt not", [](Fixture& f) { f.plan.policyScope = "content_cast_preview_v1"; }, Failure::metadata },
+        { "uppercase account digest", [](Fixture& f) { f.receipt.accountScopeDigest = f.receipt.accountScopeDigest.toUpper(); }, Failure::accountMismatch },
+        { "other environment", [](Fixture& f) { f.receipt.environment = "Prod"; }, Failure::environmentMismatch },
+        { "other plan", [](Fixture& f) { f.receipt.planID = "plan-2"; }, Failure::planMismatch },
+        { "other version", [](Fixture& f) { f.receipt.previewVersion = 4; }, Failure::planMismatch },
+        { "63 character digest in both", [](Fixture& f) { f.receipt.planDigest = f.plan.planDigest = QString(63, 'a'); }, Failure::planMismatch },
+        { "uppercase digest in both", [](Fixture& f) { f.receipt.planDigest = f.plan.planDigest = QString(64, 'A'); }, Failure::planMismatch },
+        { "outcomes in another order", [](Fixture& f) {
+              f.receipt.orderedOutcomeIDs = { "o2", "o1" };
+          }, Failure::outcomeMismatch },
+        { "one binding more", [](Fixture& f) { f.receipt.bindings.append(f.receipt.bindings.first()); }, Failure::outcomeMismatch },
+        { "server time before issue", [](Fixture& f) { f.receipt.issuedAt = 1006; f.receipt.expiresAt = 2806; }, Failure::notYetValid },
+        { "range past expiry before the lifetime check", [](Fixture& f) { f.receipt.expiresAt = 1006; }, Failure::expired },
+        { "lifetime 1799", [](Fixture& f) { f.receipt.issuedAt = 1004; f.receipt.expiresAt = 2803; }, Failure::invalidLifetime },
+        { "lifetime 1801", [](Fixture& f) { f.receipt.expiresAt = 2806; }, Failure::invalidLifetime },
+        { "uppercase signature", [](Fixture& f) { f.receipt.signature = QString(64, 'F'); }, Failure::signatureShape },
+        { "binding names a token the outcome lacks", [](Fixture& f) { f.receipt.bindings[1].targetToken = "list"; }, Failure::outcomeBinding },
+        { "changed content", [](Fixture& f) { f.plan.outcomes[0].projectedFields["title"] = { VoiceCommandFieldValue::Text { "Pay Rent" } }; }, Failure::outcomeBinding },
+        { "other effect key", [](Fixture& f) { f.receipt.bindings[0].effectKey = "x"; }, Failure::outcomeBinding },
+        { "fields the check leaves alone", [](Fixture& f) {
+              f.plan.outcomes[0].targetProviderArgument = "list_id";
+              f.plan.outcomes[0].kind = VoiceCommandOutcomeKind::task;
+              f.plan.outcomes[0].executionLocation = "server";
+              f.plan.outcomes[0].connectorKind = VoiceWorkflowConnectorKind::todoistAPI;
+          }, std::nullopt },
+        { "no anchor", [](Fixture& f) { f.plan.serverTimeAnchor.reset(); }, Failure::missingServerTime },
+        { "negative server time", [](Fixture& f) { f.plan.serverTimeAnchor->serverTime = -1; }, Failure::missingServerTime },
+        { "server time not finite", [](Fixture& f) { f.plan.serverTimeAnchor->serverTime = std::numeric_limits<double>::infinity(); }, Failure::missingServerTime },
+        { "reply received after the instant", [](Fixture& f) { f.at = seconds(101); }, Failure::missingServerTime },
+    };
+    for (const auto& c : cases) {
+        Fixture fixture;
+        c.change(fixture);
+        EXPECT_EQ(fixture.check(), c.expected) << c.name;
+    }
+}
+
+TEST(VoiceCommandConfirmationReceipt, AWallClockNowReplacesTheAnchorAndTheLifetimeSubtractionCannotOverflow)
+{
+    Fixture fixture;
+    fixture.plan.serverTimeAnchor.reset();
+    EXPECT_EQ(fixture.check(), Failure::missingServerTime);
+    EXPECT_EQ(fixture.check(1500.0), std::nullopt);
+    EXPECT_EQ(fixture.check(1004.5), Failure::notYetValid);
+    EXPECT_EQ(fixture.check(2805.5), Failure::expired);
+    fixture.receipt.issuedAt = std::numeric_limits<qint64>::min();
+    fixture.receipt.expiresAt = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(fixture.check(1500.0), Failure::invalidLifetime);
+    // A decoded plan has no anchor.
+    Fixture stored;
+    const auto decoded = VoiceCommandConfirmedPlan::decode(stored.plan.encode().toJson());
+    ASSERT_TRUE(decoded) << failure(decoded).toStdString();
+    EXPECT_EQ(stored.receipt.bindingFailure(*decoded, "acct", "prod", std::nullopt, stored.at), Failure::missingServerTime);
+}
+
+TEST(VoiceCommandServerTimeAnchor, BoundsCarryTheRoundTripForward)
+{
+    const VoiceCommandServerTimeAnchor anchor { 1000, seconds(100), seconds(102) };
+    EXPECT_EQ(anchor.bounds(seconds(107)), (std::pair { 1005.0, 1007.0 }));
+    EXPECT_EQ(anchor.bounds(seconds(102)), (std::pair { 1000.0, 1002.0 }));
+    EXPECT_FALSE(anchor.bounds(seconds(101.5)));
+    EXPECT_FALSE((VoiceCommandServerTimeAnchor { 1000, seconds(103), seconds(102) }.bounds(seconds(110))));
+    EXPECT_FALSE((VoiceCommandServerTimeAnchor { std::nan(""), seconds(100), seconds(102) }.bounds(seconds(110))));
+    // Instants before the clock's origin still convert as whole seconds plus the fraction.
+    EXPECT_DOUBLE_EQ(continuousSecondsBetween(seconds(1.75), seconds(0.5)), -1.25);
+}
+
+TEST(VoiceCommandConfirmationReceipt, ProjectionDigestHashesTheCanonicalBytes)
+{
+    const auto sha = [](const QByteArray& bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    };
+    EXPECT_EQ(VoiceCommandConfirmationReceipt::projectionDigest({}), sha("{}"));
+    const QMap<QString, VoiceCommandFieldValue> title { { "title", { VoiceCommandFieldValue::Text { "a/b" } } } };
+    EXPECT_EQ(VoiceCommandConfirmationReceipt::projectionDigest(title), sha(R"({"title":{"text":"a/b","type":"text"}})"));
+    QMap<QString, VoiceCommandFieldValue> one, other;
+    one.insert("b", { VoiceCommandFieldValue::DurationSeconds { 60 } });
+    one.insert("a", { VoiceCommandFieldValue::TextList { { "x" } } });
+    other.insert("a", { VoiceCommandFieldValue::TextList { { "x" } } });
+    other.insert("b", { VoiceCommandFieldValue::DurationSeconds { 60 } });
+    EXPECT_EQ(VoiceCommandConfirmationReceipt::projectionDigest(one), VoiceCommandConfirmationReceipt::projectionDigest(other));
+    other.insert("a", { VoiceCommandFieldValue::TextList { { "y" } } });
+    EXPECT_NE(VoiceCommandConfirmationReceipt::projectionDigest(one), VoiceCommandConfirmationReceipt::projectionDigest(other));
+    EXPECT_TRUE(VoiceCommandConfirmationReceipt::isHexDigest(QString(64, 'f')));
+    EXPECT_FALSE(VoiceCommandConfirmationReceipt::isHexDigest(QString(64, 'g')));
+    EXPECT_FALSE(VoiceCommandConfirmationReceipt::isHexDigest(QString(63, 'f') + " "));
+    EXPECT_EQ(VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct"), sha("acct"));
+}
+
+TEST(VoiceCommandConfirmedPlan, RoundTripLeavesOutAbsentKeysAndNeverWritesTheAnchor)
+{
+    Fixture fixture;
+    fixture.plan.outcomes[1].connectorInstanceID.reset();
+    fixture.receipt.policyScope.reset();
+    VoiceCommandConfirmedPlan withReceipt = fixture.plan;
+    withReceipt.confirmationReceipt = fixture.receipt;
+    for (const VoiceCommandConfirmedPlan& plan : { fixture.plan, withReceipt }) {
+        const QByteArray written = plan.encode().toJson();
+        EXPECT_FALSE(written.contains("policy_scope"));
+        EXPECT_FALSE(written.contains("target_token"));
+        EXPECT_FALSE(written.contains("anchor"));
+        EXPECT_FALSE(written.contains("null"));
+        const auto decoded = VoiceCommandConfirmedPlan::decode(written);
+        ASSERT_TRUE(decoded) << failure(decoded).toStdString();
+        EXPECT_FALSE(decoded->serverTimeAnchor);
+        EXPECT_EQ(*decoded, plan);
+    }
+    EXPECT_FALSE(fixture.plan.encode().toJson().contains("confirmation_receipt"));
+    VoiceCommandConfirmedPlan otherAnchor = fixture.plan;
+    otherAnchor.serverTimeAnchor = VoiceCommandServerTimeAnchor { 5, seconds(1), seconds(2) };
+    EXPECT_EQ(otherAnchor, fixture.plan);
+
+    EXPECT_EQ(failure(VoiceCommandConfirmedPlan::decode(QByteArray(R"({"contract":"c","run_id":"r"})"))), "plan_id: No value associated with this key");
+    EXPECT_TRUE(VoiceCommandConfirmationValidationResponse::decode(jsonValue(R"({"valid":true})")).value().valid);
+    EXPECT_EQ(failure(VoiceCommandConfirmationStatusResponse::decode(jsonValue(R"({"accepted":"yes"})"))),
+        "accepted: Expected to decode Bool but found another type");
+}
+
+} // namespace
+} // namespace venkal

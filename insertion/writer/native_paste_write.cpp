@@ -37,8 +37,7 @@ constexpr quint64 kPasteConfirmationWindowNanoseconds = 260'000'000ULL;
 constexpr quint64 kPasteReadMargin = 15'000'000ULL;
 // What the chord and its checks keep of the writer's phase when the witness is made.
 constexpr quint64 kPasteChordReserve = 80'000'000ULL;
-// What the witness may take at least, and what the clipboard read is given after it.
-constexpr quint64 kPasteWitnessFloor = 40'000'000ULL;
+// What the clipboard read is given after a witness kept this thread busy.
 constexpr quint64 kPasteWitnessReadGrace = 10'000'000ULL;
 constexpr auto kPasteChordSpacing = std::chrono::milliseconds(10);
 
@@ -284,11 +283,9 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // chord keeps still ahead: without one the paste goes on as it would.
     if (correctionObservationAuthorization && !correctionObservationAuthorization->isRevoked()
         && !records.passivePasteWitnesses.contains(requestID)) {
-        // Its reads take a few bus round trips: it may use some of the room kept for typing,
-        // never that of the last check before the chord.
-        const quint64 floorEnd = saturatingUptimeSum(injector.uptimeNanoseconds(), kPasteWitnessFloor);
-        const quint64 witnessEnd = std::min({ std::max(clipboardWaitEnd, floorEnd), lastCheckEnd,
-            limit > kPasteChordReserve ? limit - kPasteChordReserve : 0 });
+        // It never takes the room kept for the checks after the clipboard read: a paste refused
+        // for a witness would cost the user more than a paste without one.
+        const quint64 witnessEnd = std::min(clipboardWaitEnd, limit > kPasteChordReserve ? limit - kPasteChordReserve : 0);
         if (std::optional<TextInjectorPassivePasteWitness> witness
             = preparePassivePasteWitness(planCopy, *initial, correctionObservationAuthorization, witnessEnd)) {
             records.passivePasteWitnesses.insert(requestID, *witness);
@@ -306,16 +303,18 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     if (reading) {
         quint64 waitEnd = clipboardWaitEnd;
         const quint64 now = injector.uptimeNanoseconds();
-        // A witness made meanwhile kept this thread busy: the read gets a moment to report.
+        // A witness made meanwhile kept this thread busy: a read that finished then gets a
+        // moment to report, out of the room of typing's first check, never of the last one.
         if (records.passivePasteWitnesses.contains(requestID))
             waitEnd = std::max(waitEnd, std::min(saturatingUptimeSum(now, kPasteWitnessReadGrace), lastCheckEnd));
         QTimer stopWaiting;
         stopWaiting.setSingleShot(true);
         stopWaiting.setTimerType(Qt::PreciseTimer);
         QObject::connect(&stopWaiting, &QTimer::timeout, &stopWaiting, [readCancellation] { readCancellation.cancel(); });
-        // Past the end, a read that finished while this thread was busy (its answer waits in
-        // the event queue) still counts; one still running does not.
-        stopWaiting.start(now >= waitEnd ? 0 : int(std::min<quint64>((waitEnd - now + kPasteMillisecond - 1) / kPasteMillisecond, 750)));
+        if (now >= waitEnd)
+            readCancellation.cancel();
+        else
+            stopWaiting.start(int(std::min<quint64>((waitEnd - now + kPasteMillisecond - 1) / kPasteMillisecond, 750)));
         auto pending = std::move(*reading);
         reading.reset();
         reply = co_await pending;

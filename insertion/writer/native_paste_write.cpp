@@ -17,6 +17,7 @@
 #include "platform/input/synthetic_keyboard.h"
 #include "platform/system/cancellation_token.h"
 
+#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
 #include <qcoro/qcorothread.h>
@@ -25,6 +26,8 @@
 #include <limits>
 #include <random>
 #include <thread>
+
+Q_LOGGING_CATEGORY(lcPasteWitness, "venkal.writeback.witness")
 
 namespace venkal {
 
@@ -290,6 +293,9 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             = preparePassivePasteWitness(planCopy, *initial, correctionObservationAuthorization, witnessEnd)) {
             records.passivePasteWitnesses.insert(requestID, *witness);
             activation = WriteObserverActivationState::prepared();
+        } else {
+            // Why a watched paste was not read back afterwards; says nothing of the field.
+            qCDebug(lcPasteWitness) << "no passive witness for this paste: no field known or no time left";
         }
     }
 

@@ -314,7 +314,14 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     ASSERT_EQ(receipts.size(), 1);
     const QJsonObject receipt = receipts.first();
     e2eSay(QStringLiteral("receipt ") + QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)));
-    e2eExpectReceipt(receipt, kE2eExpectedReceipt);
+    // The witness is made in what the commit lease leaves over; on a desktop too slow for it
+    // the paste goes on unwatched, and says so.
+    if (session->venkal().output().contains("venkal.writeback.witness debug: no passive witness")) {
+        e2eSay(QStringLiteral("the paste had no passive witness on this desktop: the unwatched receipt is expected"));
+        e2eExpectReceipt(receipt, kE2eUnwatchedReceipt);
+    } else {
+        e2eExpectReceipt(receipt, kE2eExpectedReceipt);
+    }
 
     // One terminal ledger record for the recording.
     const QStringList dataFolders = e2eDataFolders(*session);

@@ -43,8 +43,9 @@ struct E2eExpectedReceipt {
 };
 constexpr E2eExpectedReceipt kE2eExpectedReceipt { "insertedStrong", "effect_proven_consumed", 1, "temporary_restored",
     "inputComplete" };
-// An assistant's own dictation is not watched by correction learning: no witness, so the paste
-// stays unverified and closes quietly; the target's own log is the proof that the text arrived.
+// A paste no witness watched (correction learning off, or an assistant's own dictation, which
+// it never watches): it stays unverified and closes quietly; the target's own log is the proof
+// that the text arrived.
 constexpr E2eExpectedReceipt kE2eUnwatchedReceipt { "writeUnverified", "effect_committed", 1, "temporary_restored",
     "silentDismiss" };
 
@@ -62,7 +63,14 @@ DictationSession::Options e2eSessionOptions()
 {
     DictationSession::Options options = e2eBuildSessionOptions();
     options.transcript = kE2eTranscript;
-    // Correction learning on, as a user who said yes: the paste gets its passive witness.
+    return options;
+}
+
+// The same with correction learning on, as for a user who said yes to it: the paste gets its
+// passive witness and the field is watched afterwards.
+DictationSession::Options e2eWatchedSessionOptions()
+{
+    DictationSession::Options options = e2eSessionOptions();
     options.correctionLearningConsent = QStringLiteral("enabled");
     return options;
 }
@@ -217,9 +225,9 @@ protected:
     }
 
     // A fresh session and the spoken clip; empty on success, else the step that failed.
-    QString startSessionWithClip()
+    QString startSessionWithClip(const DictationSession::Options& options = e2eSessionOptions())
     {
-        session = std::make_unique<DictationSession>(e2eSessionOptions());
+        session = std::make_unique<DictationSession>(options);
         if (const QString started = session->start(); !started.isEmpty())
             return started;
         clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
@@ -232,7 +240,7 @@ protected:
 
 TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboardIsRestored)
 {
-    const QString started = startSessionWithClip();
+    const QString started = startSessionWithClip(e2eWatchedSessionOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     e2eSay(QStringLiteral("logs in ") + session->logDirectory());
 
@@ -658,7 +666,7 @@ TEST_F(DictationEndToEnd, ADialogOrAnOpenMenuOverTheFieldGetsNothingAndTheTextWa
 // is mended by the dictionary before it is written.
 TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNextDictation)
 {
-    DictationSession::Options options = e2eSessionOptions();
+    DictationSession::Options options = e2eWatchedSessionOptions();
     options.transcript = QStringLiteral("Hello from Venkul.");
     DictationSession::Options::CustomAssistant assistant;
     assistant.name = QStringLiteral("Plain notes");

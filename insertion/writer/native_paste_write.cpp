@@ -284,8 +284,10 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // that nothing from the paste on goes unseen. It is made while the clipboard is read on its
     // worker, done by the time that read would stop being waited for and with the 80 ms the
     // chord keeps still ahead: without one the paste goes on as it would.
+    bool witnessTried = false;
     if (correctionObservationAuthorization && !correctionObservationAuthorization->isRevoked()
         && !records.passivePasteWitnesses.contains(requestID)) {
+        witnessTried = true;
         // It never takes the room kept for the checks after the clipboard read: a paste refused
         // for a witness would cost the user more than a paste without one.
         const quint64 witnessEnd = std::min(clipboardWaitEnd, limit > kPasteChordReserve ? limit - kPasteChordReserve : 0);
@@ -309,9 +311,9 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     if (reading) {
         quint64 waitEnd = clipboardWaitEnd;
         const quint64 now = injector.uptimeNanoseconds();
-        // A witness made meanwhile kept this thread busy: a read that finished then gets a
+        // The witness (made or not) kept this thread busy: a read that finished then gets a
         // moment to report, out of the room of typing's first check, never of the last one.
-        if (records.passivePasteWitnesses.contains(requestID))
+        if (witnessTried)
             waitEnd = std::max(waitEnd, std::min(saturatingUptimeSum(now, kPasteWitnessReadGrace), lastCheckEnd));
         QTimer stopWaiting;
         stopWaiting.setSingleShot(true);

@@ -134,34 +134,56 @@ QList<QRectF> HomeTrailingControlBox::place(const QRectF& bounds) const
 
 // ---- Capability header
 
+void HomeAlignedHeaderGroup::add(HomeCapabilityHeaderBox* header)
+{
+    m_headers.append(header);
+}
+
+double HomeAlignedHeaderGroup::titleRegionHeight(std::optional<double> width) const
+{
+    double shared = HomePrimaryTitleHeightPreferenceKey::defaultValue;
+    for (const QPointer<HomeCapabilityHeaderBox>& header : m_headers) {
+        if (header)
+            shared = HomePrimaryTitleHeightPreferenceKey::reduce(shared, header->titleRegionBottom(width));
+    }
+    m_last = shared;
+    return shared;
+}
+
 HomeCapabilityHeaderBox::HomeCapabilityHeaderBox(QWidget* parent)
     : HomeGeometryLayout(parent)
 {
 }
 
-void HomeCapabilityHeaderBox::setSharedTitleRegionHeight(double height)
+void HomeCapabilityHeaderBox::setAlignedGroup(std::shared_ptr<HomeAlignedHeaderGroup> group)
 {
-    if (m_layout.sharedTitleRegionHeight == height)
-        return;
-    m_layout.sharedTitleRegionHeight = height;
+    m_group = std::move(group);
+    if (m_group)
+        m_group->add(this);
     invalidate();
 }
 
-double HomeCapabilityHeaderBox::titleRegionBottom(double width) const
+double HomeCapabilityHeaderBox::titleRegionBottom(std::optional<double> width) const
 {
     const HomeCapabilityHeaderLayout own { 0 };
     const auto g = own.measure(width, children());
     return std::max(g.titleFrame.bottom(), g.shortcutFrame.bottom());
 }
 
+HomeCapabilityHeaderLayout HomeCapabilityHeaderBox::layoutFor(std::optional<double> width) const
+{
+    return HomeCapabilityHeaderLayout { m_group ? m_group->titleRegionHeight(home_layout::proposedWidth(width)) : 0 };
+}
+
 QSizeF HomeCapabilityHeaderBox::measure(std::optional<double> width) const
 {
-    return m_layout.measure(width, children()).size;
+    return layoutFor(width).measure(width, children()).size;
 }
 
 QList<QRectF> HomeCapabilityHeaderBox::place(const QRectF& bounds) const
 {
-    return m_layout.place(m_layout.measure(bounds.width(), children()), bounds, count());
+    const HomeCapabilityHeaderLayout layout = layoutFor(bounds.width());
+    return layout.place(layout.measure(bounds.width(), children()), bounds, count());
 }
 
 // ---- Responsive row
@@ -174,10 +196,6 @@ HomeResponsiveRowBox::HomeResponsiveRowBox(HomeResponsiveRow row, QWidget* paren
 
 HomeResponsiveRow::Measurement HomeResponsiveRowBox::measurement(double width) const
 {
-    if (m_beforeMeasure) {
-        const qsizetype n = std::max<qsizetype>(count(), 1);
-        m_beforeMeasure(std::max(0.0, (width - double(n - 1) * m_row.spacing) / double(n)));
-    }
     return m_row.measure(width, children());
 }
 

@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QLayout>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace venkal {
 
@@ -57,22 +59,43 @@ private:
     HomeTrailingControlLayout m_layout;
 };
 
+class HomeCapabilityHeaderBox;
+
+// The headers of one card row, whose descriptions start at one height: each header measures
+// against the lowest title-and-shortcut bottom of them all at its own width. Reading it changes
+// no layout, so a measurement can never invalidate the layouts that are measuring (which once
+// kept the page laying itself out again on every turn of the event loop).
+class HomeAlignedHeaderGroup {
+public:
+    void add(HomeCapabilityHeaderBox* header);
+    // The shared title-region height at a header width (none: the headers' ideal widths).
+    double titleRegionHeight(std::optional<double> width) const;
+    // The height the last measurement shared.
+    double lastTitleRegionHeight() const { return m_last; }
+
+private:
+    QList<QPointer<HomeCapabilityHeaderBox>> m_headers;
+    mutable double m_last = 0;
+};
+
 // A capability card's header (title, shortcut row, description).
 class HomeCapabilityHeaderBox : public HomeGeometryLayout {
 public:
     explicit HomeCapabilityHeaderBox(QWidget* parent = nullptr);
 
-    double sharedTitleRegionHeight() const { return m_layout.sharedTitleRegionHeight; }
-    void setSharedTitleRegionHeight(double height);
+    // Joins the headers whose descriptions line up.
+    void setAlignedGroup(std::shared_ptr<HomeAlignedHeaderGroup> group);
     // The bottom of the title and of the shortcut at a width: what an aligned header reports.
-    double titleRegionBottom(double width) const;
+    double titleRegionBottom(std::optional<double> width) const;
 
 protected:
     QSizeF measure(std::optional<double> width) const override;
     QList<QRectF> place(const QRectF& bounds) const override;
 
 private:
-    HomeCapabilityHeaderLayout m_layout;
+    HomeCapabilityHeaderLayout layoutFor(std::optional<double> width) const;
+
+    std::shared_ptr<HomeAlignedHeaderGroup> m_group;
 };
 
 // A row of equal columns that stacks when they would be too narrow.
@@ -81,9 +104,6 @@ public:
     explicit HomeResponsiveRowBox(HomeResponsiveRow row, QWidget* parent = nullptr);
 
     const HomeResponsiveRow& row() const { return m_row; }
-    // Runs before each measurement with the columns' width: the first card row lines up its
-    // headers' titles there.
-    void setBeforeMeasure(std::function<void(double columnWidth)> hook) { m_beforeMeasure = std::move(hook); }
     HomeResponsiveRow::Measurement measurement(double width) const;
 
 protected:
@@ -92,7 +112,6 @@ protected:
 
 private:
     HomeResponsiveRow m_row;
-    std::function<void(double)> m_beforeMeasure;
 };
 
 // The snippets card's footer: metric, then actions.

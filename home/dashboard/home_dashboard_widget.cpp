@@ -103,6 +103,11 @@ void HomeDashboardWidget::setView(HomeDashboardView view)
     rebuild();
 }
 
+double HomeDashboardWidget::primaryTitleRegionHeight() const
+{
+    return m_primaryHeaders ? m_primaryHeaders->lastTitleRegionHeight() : 0;
+}
+
 void HomeDashboardWidget::rebuild()
 {
     if (m_content) {
@@ -110,7 +115,8 @@ void HomeDashboardWidget::rebuild()
         m_content->deleteLater();
     }
     m_chips.clear();
-    m_alignedHeaders.clear();
+    // The first row's three headers share the lowest bottom of their titles and shortcuts.
+    m_primaryHeaders = std::make_shared<HomeAlignedHeaderGroup>();
     m_content = new QWidget(this);
     auto* layout = column(m_content, kPageSpacing);
     layout->addWidget(buildHeader(m_content));
@@ -222,7 +228,8 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
     auto* header = new QWidget(parent);
     header->setObjectName(QStringLiteral("home-header-") + title);
     auto* box = new HomeCapabilityHeaderBox(header);
-    box->setSharedTitleRegionHeight(aligns ? m_primaryTitleRegionHeight : 0);
+    if (aligns)
+        box->setAlignedGroup(m_primaryHeaders);
 
     auto* titleLabel = styledLabel(header, QStringLiteral("home-capability-title"), title, VenkalTextStyle::homeSectionTitle);
     titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -251,8 +258,6 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
               VenkalTextStyle::bannerDetail)
         : nullptr;
     box->addWidget(new HomeDescriptionAreaWidget(shown, alternate, header));
-    if (aligns)
-        m_alignedHeaders.append(header);
     return header;
 }
 
@@ -340,27 +345,6 @@ QWidget* HomeDashboardWidget::buildPrimaryRow(QWidget* parent)
         m_view.formattedNumber(m_view.inputWindowSummary(0).totalOutputUnits), m_view.text(HomeDashboardCopy::wordUnit),
         m_view.inputTrendValues(), m_view.inputTrendTitle(), modeRow));
 
-    // The three headers share the lowest bottom of their titles and shortcuts, measured at the
-    // width each header gets in its card.
-    QPointer<HomeDashboardWidget> self(this);
-    box->setBeforeMeasure([self](double columnWidth) {
-        if (!self)
-            return;
-        const double headerWidth = std::max(0.0, columnWidth - 2 * kPrimaryCardPadding);
-        double shared = HomePrimaryTitleHeightPreferenceKey::defaultValue;
-        for (const QPointer<QWidget>& header : std::as_const(self->m_alignedHeaders)) {
-            if (auto* headerBox = header ? static_cast<HomeCapabilityHeaderBox*>(header->layout()) : nullptr)
-                shared = HomePrimaryTitleHeightPreferenceKey::reduce(shared, headerBox->titleRegionBottom(headerWidth));
-        }
-        self->m_primaryTitleRegionHeight = shared;
-        for (const QPointer<QWidget>& header : std::as_const(self->m_alignedHeaders)) {
-            auto* headerBox = header ? static_cast<HomeCapabilityHeaderBox*>(header->layout()) : nullptr;
-            if (headerBox && headerBox->sharedTitleRegionHeight() != shared) {
-                headerBox->setSharedTitleRegionHeight(shared);
-                header->updateGeometry();
-            }
-        }
-    });
     return row;
 }
 

@@ -2,15 +2,16 @@
 
 #include "home/dashboard/home_dashboard_view.h"
 
-#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QAbstractButton;
 class QVBoxLayout;
 
 namespace venkal {
 
-class HomeCapabilityHeaderBox;
+class HomeAlignedHeaderGroup;
 class HomeHistoryListWidget;
 
 // The Home page's dashboard drawn from a HomeDashboardView: the header with the period
@@ -30,7 +31,7 @@ public:
     // The period chips in the order of the periods.
     QList<QAbstractButton*> periodChips() const { return m_chips; }
     // The shared title-region height of the first row's headers, as last measured.
-    double primaryTitleRegionHeight() const { return m_primaryTitleRegionHeight; }
+    double primaryTitleRegionHeight() const;
 
 private:
     void rebuild();
@@ -55,8 +56,7 @@ private:
     QWidget* m_content = nullptr;
     HomeHistoryListWidget* m_recentActivity = nullptr;
     QList<QAbstractButton*> m_chips;
-    QList<QPointer<QWidget>> m_alignedHeaders;
-    double m_primaryTitleRegionHeight = 0;
+    std::shared_ptr<HomeAlignedHeaderGroup> m_primaryHeaders;
 };
 
 } // namespace venkal

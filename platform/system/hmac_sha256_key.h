@@ -17,6 +17,8 @@ class HmacSha256Key {
 public:
     // A fresh key from the system's random source; nothing when the source fails.
     static std::optional<HmacSha256Key> random();
+    // A key of known bytes, so that digests can be checked against published values.
+    static HmacSha256Key fromBytes(const std::array<std::uint8_t, 32>& bytes);
 
     HmacSha256Key(HmacSha256Key&& other) noexcept;
     HmacSha256Key& operator=(HmacSha256Key&& other) noexcept;

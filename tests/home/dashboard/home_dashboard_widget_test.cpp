@@ -102,6 +102,41 @@ TEST(HomeDashboardWidget, FirstRowDescriptionsStartAtOneHeight)
     EXPECT_GT(widget.primaryTitleRegionHeight(), 0);
 }
 
+// Counts the layout requests any object receives.
+class LayoutRequestCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A laid-out page is at rest: measuring it asks for no new layout. A header that invalidated
+// its row while the row measured it kept the page laying itself out on every loop turn, one
+// core busy for as long as the window lived.
+TEST(HomeDashboardWidget, ALaidOutPageAsksForNoFurtherLayout)
+{
+    for (int width : { 1100, 700, 420 }) {
+        SCOPED_TRACE(width);
+        HomeDashboardWidget widget(view(kNow));
+        layOut(widget, width);
+        // Wrapped texts settle over a few passes.
+        for (int turn = 0; turn < 12; ++turn)
+            QApplication::processEvents();
+        LayoutRequestCounter counter;
+        qApp->installEventFilter(&counter);
+        for (int turn = 0; turn < 5; ++turn)
+            QApplication::processEvents();
+        qApp->removeEventFilter(&counter);
+        EXPECT_EQ(counter.count, 0);
+    }
+}
+
 TEST(HomeDashboardWidget, EmptyProfileShowsNoticesZerosAndEmptyCharts)
 {
     HomeDashboardView v = view(kNow);

@@ -1,6 +1,9 @@
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 #include "platform/system/hmac_sha256_key.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace venkal;
@@ -82,6 +85,26 @@ TEST(HmacSha256Key, DigestsAreKeyedAndAWipedKeyMakesNone)
     // The published digest of the empty input.
     const Sha256Digest empty = sha256(QByteArray());
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(empty.data()), 4).toHex(), QByteArrayLiteral("e3b0c442"));
+}
+
+TEST(HmacSha256Key, DigestsMatchThePublishedValues)
+{
+    // RFC 4231 cases 1 and 2: HMAC pads a short key with zero bytes, so those keys followed by
+    // zeros up to 32 bytes give the published digests.
+    const auto hex = [](const std::optional<Sha256Digest>& digest) {
+        return digest ? QByteArray(reinterpret_cast<const char*>(digest->data()), int(digest->size())).toHex() : QByteArray();
+    };
+    std::array<std::uint8_t, 32> first {};
+    std::fill_n(first.begin(), 20, std::uint8_t(0x0b));
+    EXPECT_EQ(hex(HmacSha256Key::fromBytes(first).digest(QByteArrayLiteral("Hi There"))),
+        QByteArrayLiteral("b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"));
+    std::array<std::uint8_t, 32> second {};
+    std::memcpy(second.data(), "Jefe", 4);
+    EXPECT_EQ(hex(HmacSha256Key::fromBytes(second).digest(QByteArrayLiteral("what do ya want for nothing?"))),
+        QByteArrayLiteral("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
+    const Sha256Digest abc = sha256(QByteArrayLiteral("abc"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(abc.data()), int(abc.size())).toHex(),
+        QByteArrayLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
 } // namespace

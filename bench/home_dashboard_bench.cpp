@@ -16,6 +16,8 @@
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/history/home_history_list_model.h"
 
+#include "bench/offscreen_widget_bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -95,12 +97,5 @@ BENCHMARK(BM_HomeDashboardPeriodSwitch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qgetenv("VENKAL_DEV_ASSET_DIR").isEmpty())
-        qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenWidgetBenchmarks(argc, argv, VENKAL_CHECKOUT_RESOURCES);
 }

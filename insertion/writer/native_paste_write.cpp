@@ -646,19 +646,18 @@ std::optional<TextInjectorPassivePasteWitness> TextWriteCore::preparePassivePast
     TextInjector& injector = *m_dependencies.injector;
     if (injector.uptimeNanoseconds() >= latestEnd)
         return std::nullopt;
-    const quint64 buildDeadline = latestEnd;
-    const quint64 lifetime = saturatingUptimeSum(buildDeadline, TextInjector::correctionObservationLeaseNanoseconds);
+    const quint64 lifetime = saturatingUptimeSum(latestEnd, TextInjector::correctionObservationLeaseNanoseconds);
     std::optional<ExpressionFocusObservationBudget>& active = injector.activeExpressionFocusObservationBudget();
     const std::optional<ExpressionFocusObservationBudget> saved = active;
-    active = ExpressionFocusObservationBudget { buildDeadline };
+    active = ExpressionFocusObservationBudget { latestEnd };
     std::optional<TextInjector::BoundedReadCapability> made;
     if (const std::optional<TextInjector::PassivePasteWitnessField> field
         = injector.passivePasteWitnessField(target, plan.targetToken)) {
         made = injector.makeBoundedReadCapability(
-            field->field, plan.targetToken, plan.resultText, { buildDeadline }, { lifetime }, authorization, field->runtimeTarget);
+            field->field, plan.targetToken, plan.resultText, { latestEnd }, { lifetime }, authorization, field->runtimeTarget);
     }
     active = saved;
-    if (!made || !made->read->expectedInsertionRange || injector.uptimeNanoseconds() >= buildDeadline) {
+    if (!made || !made->read->expectedInsertionRange || injector.uptimeNanoseconds() >= latestEnd) {
         if (made)
             made->read->invalidate();
         return std::nullopt;

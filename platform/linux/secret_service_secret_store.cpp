@@ -94,6 +94,17 @@ bool isError(const QDBusMessage& reply)
     return reply.type() != QDBusMessage::ReplyMessage;
 }
 
+// What is wrong with a method's answer: an error, or another number of arguments than the
+// interface gives the method; nothing for a good answer.
+std::optional<SecretStoreError> unexpectedAnswer(const QDBusMessage& reply, qsizetype count, const char* operation, const char* method)
+{
+    if (isError(reply))
+        return errorOf(reply, operation);
+    if (reply.arguments().size() != count)
+        return malformed(operation, method);
+    return std::nullopt;
+}
+
 bool isNone(const QDBusObjectPath& path)
 {
     return path.path().isEmpty() || path.path() == noObject;
@@ -325,10 +336,8 @@ QCoro::Task<Step<Paths>> SecretServiceClient::unlock(Paths locked, const char* o
     request << QVariant::fromValue(locked);
     auto replyTask = call(request);
     const QDBusMessage reply = co_await std::move(replyTask);
-    if (isError(reply))
-        co_return Unexpected { errorOf(reply, operation) };
-    if (reply.arguments().size() != 2)
-        co_return Unexpected { malformed(operation, "Unlock") };
+    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "Unlock"))
+        co_return Unexpected { *wrong };
     Paths unlocked = qdbus_cast<Paths>(reply.arguments().at(0));
     const auto promptPath = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
     if (!isNone(promptPath)) {
@@ -352,10 +361,8 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::openSession(const char* 
     request << QString::fromLatin1("plain") << QVariant::fromValue(QDBusVariant(QString()));
     auto replyTask = call(request);
     const QDBusMessage reply = co_await std::move(replyTask);
-    if (isError(reply))
-        co_return Unexpected { errorOf(reply, operation) };
-    if (reply.arguments().size() != 2)
-        co_return Unexpected { malformed(operation, "OpenSession") };
+    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "OpenSession"))
+        co_return Unexpected { *wrong };
     const auto session = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
     if (isNone(session))
         co_return Unexpected { malformed(operation, "OpenSession") };
@@ -374,10 +381,8 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const 
     alias << QString::fromLatin1("default");
     auto foundTask = call(alias);
     const QDBusMessage found = co_await std::move(foundTask);
-    if (isError(found))
-        co_return Unexpected { errorOf(found, operation) };
-    if (found.arguments().size() != 1)
-        co_return Unexpected { malformed(operation, "ReadAlias") };
+    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(found, 1, operation, "ReadAlias"))
+        co_return Unexpected { *wrong };
     const auto collection = qdbus_cast<QDBusObjectPath>(found.arguments().at(0));
     if (!isNone(collection))
         co_return collection;
@@ -388,10 +393,8 @@ QCoro::Task<Step<QDBusObjectPath>> SecretServiceClient::defaultCollection(const 
            << QString::fromLatin1("default");
     auto createdTask = call(create);
     const QDBusMessage created = co_await std::move(createdTask);
-    if (isError(created))
-        co_return Unexpected { errorOf(created, operation) };
-    if (created.arguments().size() != 2)
-        co_return Unexpected { malformed(operation, "CreateCollection") };
+    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(created, 2, operation, "CreateCollection"))
+        co_return Unexpected { *wrong };
     const auto made = qdbus_cast<QDBusObjectPath>(created.arguments().at(0));
     if (!isNone(made))
         co_return made;
@@ -415,10 +418,8 @@ QCoro::Task<Step<std::pair<Paths, Paths>>> SecretServiceClient::search(
     request << QVariant::fromValue(attributesFor(m_queue->schemaName, service, account));
     auto replyTask = call(request);
     const QDBusMessage reply = co_await std::move(replyTask);
-    if (isError(reply))
-        co_return Unexpected { errorOf(reply, operation) };
-    if (reply.arguments().size() != 2)
-        co_return Unexpected { malformed(operation, "SearchItems") };
+    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "SearchItems"))
+        co_return Unexpected { *wrong };
     co_return std::pair { qdbus_cast<Paths>(reply.arguments().at(0)), qdbus_cast<Paths>(reply.arguments().at(1)) };
 }
 
@@ -450,10 +451,8 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     auto replyTask = call(request);
     const QDBusMessage reply = co_await std::move(replyTask);
     closeSession(*session);
-    if (isError(reply))
-        co_return Unexpected { errorOf(reply, operation) };
-    if (reply.arguments().size() != 1)
-        co_return Unexpected { malformed(operation, "GetSecret") };
+    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 1, operation, "GetSecret"))
+        co_return Unexpected { *wrong };
     const QVariant answer = reply.arguments().at(0);
     if (answer.metaType() != QMetaType::fromType<QDBusArgument>()
         || answer.value<QDBusArgument>().currentSignature() != QLatin1String("(oayays)"))
@@ -502,10 +501,8 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service
     auto replyTask = call(request);
     const QDBusMessage reply = co_await std::move(replyTask);
     closeSession(*session);
-    if (isError(reply))
-        co_return Unexpected { errorOf(reply, operation) };
-    if (reply.arguments().size() != 2)
-        co_return Unexpected { malformed(operation, "CreateItem") };
+    if (const std::optional<SecretStoreError> wrong = unexpectedAnswer(reply, 2, operation, "CreateItem"))
+        co_return Unexpected { *wrong };
     const auto item = qdbus_cast<QDBusObjectPath>(reply.arguments().at(0));
     const auto promptPath = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
     if (isNone(item)) {

@@ -75,6 +75,19 @@ DictationSession::Options e2eWatchedSessionOptions()
     return options;
 }
 
+// An assistant of the user's own on Alt+K (the K key, 40 in the program's key numbering, with
+// Alt, its option bit), in polish mode with instructions of its own.
+DictationSession::Options::CustomAssistant plainNotesAssistant()
+{
+    DictationSession::Options::CustomAssistant assistant;
+    assistant.name = QStringLiteral("Plain notes");
+    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
+    assistant.keyCode = 40;
+    assistant.modifiers = 0x800;
+    assistant.keys = QStringLiteral("alt+k");
+    return assistant;
+}
+
 // Lines for a person (the script prints them): "e2e: ...".
 void e2eSay(const QString& line)
 {
@@ -517,14 +530,7 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
     DictationSession::Options options = e2eSessionOptions();
     options.transcript = QStringLiteral("Hello from Venkul.");
     options.dictionaryEntries = { { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
-    DictationSession::Options::CustomAssistant assistant;
-    assistant.name = QStringLiteral("Plain notes");
-    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
-    // Alt+K: the K key (40 in the program's key numbering) with Alt (its option bit).
-    assistant.keyCode = 40;
-    assistant.modifiers = 0x800;
-    assistant.keys = QStringLiteral("alt+k");
-    options.customAssistant = assistant;
+    options.customAssistant = plainNotesAssistant();
     session = std::make_unique<DictationSession>(options);
     const QString started = session->start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
@@ -556,7 +562,7 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
     ASSERT_EQ(polish.size(), 1) << "polish requests";
     const std::string request = QJsonDocument(polish.first()).toJson().toStdString();
     EXPECT_EQ(polish.first().value("prompt_type").toString(), QStringLiteral("custom")) << request;
-    EXPECT_TRUE(polish.first().value("prompt").toString().contains(assistant.instructions)) << request;
+    EXPECT_TRUE(polish.first().value("prompt").toString().contains(options.customAssistant->instructions)) << request;
     EXPECT_EQ(polish.first().value("personal_terms").toArray(), QJsonArray { QStringLiteral("Venkal") }) << request;
     EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty()) << request;
 
@@ -668,13 +674,7 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
 {
     DictationSession::Options options = e2eWatchedSessionOptions();
     options.transcript = QStringLiteral("Hello from Venkul.");
-    DictationSession::Options::CustomAssistant assistant;
-    assistant.name = QStringLiteral("Plain notes");
-    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
-    assistant.keyCode = 40; // Alt+K, as above
-    assistant.modifiers = 0x800;
-    assistant.keys = QStringLiteral("alt+k");
-    options.customAssistant = assistant;
+    options.customAssistant = plainNotesAssistant();
     session = std::make_unique<DictationSession>(options);
     const QString started = session->start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();

@@ -222,21 +222,8 @@ QStringList e2eDataFolders(DictationSession& session)
     return { environment.value("XDG_DATA_HOME"), environment.value("XDG_CONFIG_HOME"), environment.value("XDG_RUNTIME_DIR") };
 }
 
-class DictationEndToEnd : public ::testing::Test {
+class DictationEndToEnd : public E2eSessionTest {
 protected:
-    // A build without the loopback origins cannot reach a test backend: nothing to run.
-    void SetUp() override
-    {
-        if (const QString missing = DictationSession::missingLoopbackOrigins(e2eSessionOptions()); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && session)
-            e2eSay(QStringLiteral("FAILED; every log is kept in ") + session->keepLogs());
-    }
-
     // A fresh session and the spoken clip; empty on success, else the step that failed.
     QString startSessionWithClip(const DictationSession::Options& options = e2eSessionOptions())
     {
@@ -247,7 +234,6 @@ protected:
         return clip.error;
     }
 
-    std::unique_ptr<DictationSession> session;
     SpokenClip clip;
 };
 

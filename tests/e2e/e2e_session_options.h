@@ -1,6 +1,14 @@
 #pragma once
 
+#include "tests/support/accessible_tree.h"
 #include "tests/support/dictation_session.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace venkal::testing {
 
@@ -17,5 +25,48 @@ inline DictationSession::Options e2eBuildSessionOptions()
     options.pace = std::chrono::milliseconds(qEnvironmentVariableIntValue("VENKAL_E2E_PACE_MS"));
     return options;
 }
+
+// A test of the real program on its private desktop: skipped, with the reason, in a build
+// without the loopback origins (no test backend can be reached), and its logs kept when it fails.
+class E2eSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = DictationSession::missingLoopbackOrigins(e2eBuildSessionOptions()); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && session) {
+            std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
+            std::fflush(stdout);
+        }
+    }
+
+    std::unique_ptr<DictationSession> session;
+};
+
+// The same, driven through the desktop's accessibility bus as a screen reader drives it.
+class E2eWindowTest : public E2eSessionTest {
+protected:
+    // The session, and Venkal's objects on the accessibility bus; empty on success.
+    QString start(DictationSession::Options options = e2eBuildSessionOptions())
+    {
+        session = std::make_unique<DictationSession>(std::move(options));
+        if (const QString started = session->start(); !started.isEmpty())
+            return started;
+        tree = std::make_unique<AccessibleTree>(session->desktop());
+        if (!tree->error().isEmpty())
+            return tree->error();
+        if (!waitUntil([&] { return (venkal = tree->application(session->venkal().pid())).has_value(); },
+                "Venkal on the accessibility bus"))
+            return QStringLiteral("Venkal never registered with the accessibility bus");
+        return {};
+    }
+
+    std::unique_ptr<AccessibleTree> tree;
+    std::optional<AccessibleTree::Node> venkal;
+};
 
 } // namespace venkal::testing

@@ -20,35 +20,8 @@
 namespace venkal::testing {
 namespace {
 
-class HomeHistoryEndToEnd : public ::testing::Test {
+class HomeHistoryEndToEnd : public E2eWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (const QString missing = DictationSession::missingLoopbackOrigins(e2eBuildSessionOptions()); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && session)
-            std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
-    }
-
-    // The session, and Venkal's objects on the accessibility bus; empty on success.
-    QString start()
-    {
-        session = std::make_unique<DictationSession>(e2eBuildSessionOptions());
-        if (const QString started = session->start(); !started.isEmpty())
-            return started;
-        tree = std::make_unique<AccessibleTree>(session->desktop());
-        if (!tree->error().isEmpty())
-            return tree->error();
-        if (!waitUntil([&] { return (venkal = tree->application(session->venkal().pid())).has_value(); },
-                "Venkal on the accessibility bus"))
-            return QStringLiteral("Venkal never registered with the accessibility bus");
-        return {};
-    }
-
     bool shows(const AccessibleTree::Node& root, const QString& text) { return !tree->findNamed(root, text).isEmpty(); }
 
     // Does the action of the first object below `root` named `name` that has it.
@@ -89,10 +62,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    std::unique_ptr<DictationSession> session;
-    std::unique_ptr<AccessibleTree> tree;
-    std::optional<AccessibleTree::Node> venkal;
 };
 
 TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHistoryWhoseCopyReachesTheClipboard)

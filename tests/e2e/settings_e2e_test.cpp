@@ -74,35 +74,8 @@ private:
     xcb_connection_t* m_connection = nullptr;
 };
 
-class SettingsEndToEnd : public ::testing::Test {
+class SettingsEndToEnd : public E2eWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (const QString missing = DictationSession::missingLoopbackOrigins(e2eBuildSessionOptions()); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && session)
-            std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
-    }
-
-    // The session, and Venkal's objects on the accessibility bus; empty on success.
-    QString start(DictationSession::Options options = e2eBuildSessionOptions())
-    {
-        session = std::make_unique<DictationSession>(std::move(options));
-        if (const QString started = session->start(); !started.isEmpty())
-            return started;
-        tree = std::make_unique<AccessibleTree>(session->desktop());
-        if (!tree->error().isEmpty())
-            return tree->error();
-        if (!waitUntil([&] { return (venkal = tree->application(session->venkal().pid())).has_value(); },
-                "Venkal on the accessibility bus"))
-            return QStringLiteral("Venkal never registered with the accessibility bus");
-        return {};
-    }
-
     // Does the action of the first object named `name` that has one of `actions`.
     bool act(const QString& name, const QStringList& actions)
     {
@@ -164,10 +137,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    std::unique_ptr<DictationSession> session;
-    std::unique_ptr<AccessibleTree> tree;
-    std::optional<AccessibleTree::Node> venkal;
 };
 
 TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)

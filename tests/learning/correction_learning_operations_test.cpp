@@ -15,6 +15,7 @@
 #include "learning/learning_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/learning/learning_hub_fixture.h"
 #include "tests/learning/recording_correction_learning_presenter.h"
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/test_wait.h"
@@ -33,31 +34,18 @@ using namespace correction_learning_card;
 
 const QUuid kSession = QUuid::fromString(QStringLiteral("{5e550000-0000-0000-0000-000000000001}"));
 
-class CorrectionLearningOperationsTest : public ::testing::Test {
+class CorrectionLearningOperationsTest : public LearningHubTest {
 protected:
     void SetUp() override
     {
-        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
-        env.analytics = analytics;
-        HubServices services;
-        auto learning = std::make_unique<LearningService>();
-        service = learning.get();
-        services.learning = std::move(learning);
-        hub = std::make_unique<AppState>(std::move(env), std::move(services));
-        auto recording = std::make_unique<RecordingCorrectionLearningPresenter>();
-        presenter = recording.get();
-        service->setCorrectionLearningPresenter(std::move(recording));
+        LearningHubTest::SetUp();
         operations().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     }
 
     CorrectionLearningOperations& operations() { return service->correctionLearning(); }
-    HubUserDataState& userData() { return hub->userData(); }
-
     void enableLearning(CorrectionLearningConsent consent = CorrectionLearningConsent::enabled)
     {
-        ExpressionInputPreferences preferences = ExpressionInputPreferences::of(userData().workspace());
-        preferences.correctionLearningConsent = consent;
-        userData().setWorkspace(preferences.storedIn(userData().workspace()));
+        setConsent(consent);
         userData().setActiveCorrectionLearningDeliveryContext(
             CorrectionLearningDeliveryContext { QStringLiteral("org.example.mail"), QStringLiteral("Mail"), QStringLiteral("email") });
         analytics->events.clear();
@@ -79,14 +67,6 @@ protected:
     }
 
     QString status() const { return hub->runtimeStatus().statusMessage(); }
-
-    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
-    QTemporaryDir storeDir;
-    LifecycleNotices lifecycle;
-    std::shared_ptr<testing::RecordingAnalyticsService> analytics = std::make_shared<testing::RecordingAnalyticsService>();
-    std::unique_ptr<AppState> hub;
-    LearningService* service = nullptr;
-    RecordingCorrectionLearningPresenter* presenter = nullptr;
 };
 
 const CorrectionCandidate kIphone { QStringLiteral("iphone"), QStringLiteral("iPhone"), Kind::orthographicPreference };

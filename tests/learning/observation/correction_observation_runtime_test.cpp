@@ -11,6 +11,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/learning/observation/scripted_observation_roles.h"
+#include "tests/learning/learning_hub_fixture.h"
 #include "tests/learning/recording_correction_learning_presenter.h"
 #include "tests/support/recording_analytics_service.h"
 
@@ -28,35 +29,17 @@ const QString kRuntimeWritten = QStringLiteral("Hello from Venkul.");
 const QString kRuntimeCorrected = QStringLiteral("Hello from Venkal.");
 const QString kFinished = QStringLiteral("correction_observation_finished");
 
-class CorrectionObservationRuntimeTest : public ::testing::Test {
+class CorrectionObservationRuntimeTest : public LearningHubTest {
 protected:
     void SetUp() override
     {
-        AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
-        env.analytics = analytics;
-        HubServices services;
-        auto learning = std::make_unique<LearningService>();
-        service = learning.get();
-        services.learning = std::move(learning);
-        hub = std::make_unique<AppState>(std::move(env), std::move(services));
-        auto recording = std::make_unique<RecordingCorrectionLearningPresenter>();
-        presenter = recording.get();
-        service->setCorrectionLearningPresenter(std::move(recording));
+        LearningHubTest::SetUp();
         runtime().setClock(clock);
         runtime().setTargetLeaseProvider(provider);
         runtime().setExtractCandidates(extractor.function());
     }
 
     CorrectionObservationRuntime& runtime() { return service->correctionObservation(); }
-    HubUserDataState& userData() { return hub->userData(); }
-
-    void setConsent(CorrectionLearningConsent consent)
-    {
-        ExpressionInputPreferences preferences = ExpressionInputPreferences::of(userData().workspace());
-        preferences.correctionLearningConsent = consent;
-        userData().setWorkspace(preferences.storedIn(userData().workspace()));
-    }
-
     // A confirmed delivery of the written text for generation `generation` of one session, its
     // token registered as the pipeline does, and a fresh lease on its field.
     struct Delivery {
@@ -127,16 +110,9 @@ protected:
     }
 
     const QUuid kSession = QUuid::createUuid();
-    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
-    QTemporaryDir storeDir;
-    LifecycleNotices lifecycle;
-    std::shared_ptr<testing::RecordingAnalyticsService> analytics = std::make_shared<testing::RecordingAnalyticsService>();
     std::shared_ptr<ManualObservationClock> clock = std::make_shared<ManualObservationClock>();
     std::shared_ptr<ScriptedLeaseProvider> provider = std::make_shared<ScriptedLeaseProvider>();
     ScriptedExtractor extractor;
-    std::unique_ptr<AppState> hub;
-    LearningService* service = nullptr;
-    RecordingCorrectionLearningPresenter* presenter = nullptr;
 };
 
 TEST_F(CorrectionObservationRuntimeTest, DeliveryThatIsNotObservedIsCountedOnceAndItsTokenRevoked)

@@ -10,6 +10,10 @@ namespace venkal {
 struct ContentActionDefinition {
     QString id;
     ContentActionKind kind = ContentActionKind::translate;
+    // The symbol of its chip ("character.book.closed"); a name the catalog lacks draws nothing.
+    QString systemImageName;
+    // The chip's tooltip and accessibility hint, already in the interface language.
+    QString helpText;
 
     friend bool operator==(const ContentActionDefinition&, const ContentActionDefinition&) = default;
 };

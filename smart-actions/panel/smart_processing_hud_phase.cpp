@@ -8,7 +8,7 @@ namespace {
 
 using Row = std::array<const char*, 8>;
 
-QString filledRow(InterfaceLanguage language, const Row& row, const QString& value)
+QString filledPhaseRow(InterfaceLanguage language, const Row& row, const QString& value)
 {
     return fixed_texts::fillPlaceholders(interface_language::textInRow(language, row), { value });
 }
@@ -69,9 +69,9 @@ QString SmartProcessingHUDPhase::label(InterfaceLanguage language) const
     switch (m_case) {
     case Case::writingCommand:
     case Case::commandSucceeded:
-        return filledRow(language, row, m_destination);
+        return filledPhaseRow(language, row, m_destination);
     case Case::workflowSucceeded:
-        return filledRow(language, row, QString::number(m_count));
+        return filledPhaseRow(language, row, QString::number(m_count));
     default:
         return interface_language::textInRow(language, row);
     }

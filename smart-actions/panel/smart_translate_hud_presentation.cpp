@@ -283,7 +283,7 @@ int Presentation::writingCheckPanelHeight() const
     if (!writingCheck->suggestions.isEmpty())
         return writingCheckListHeight() + 96 + 8 + 34;
     const int width = std::max(panelWidth() - (mode == Mode::result ? 28 : 32) - 28 - 32, 180);
-    const int text = WritingCheckSuggestionsLayout::emptyStateTextHeight(interfaceLanguage, width);
+    const int text = WritingCheckSuggestionsLayout::emptyStateTextHeight(writingCheck->droppedCount, interfaceLanguage, width);
     return std::max(text + 24, 56) + 58;
 }
 

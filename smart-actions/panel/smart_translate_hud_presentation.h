@@ -37,6 +37,9 @@ struct SmartTranslateHUDPresentation {
     // Copying a structured result or a writing-check suggestion reports whether the copy was
     // made; only a confirmed copy is acknowledged.
     using CopyCallback = std::function<void(const QString& text, std::function<void(bool copied)> done)>;
+    // The result card's copy reports its outcome the same way; only a confirmed copy shows
+    // "Copied" and closes the panel half a second later.
+    using ResultCopyCallback = std::function<void(std::function<void(bool copied)> done)>;
 
     Mode mode = Mode::draft;
     ChromeStyle chromeStyle = ChromeStyle::standard;
@@ -90,7 +93,7 @@ struct SmartTranslateHUDPresentation {
     std::function<void()> onExpandInput;
     std::function<void(int step)> onMoveActionSelection;
     std::function<void()> onSubmit;
-    std::function<void()> onCopy;
+    ResultCopyCallback onCopy;
     std::optional<OfficialStructuredResult> officialResult;
     CopyCallback onOfficialResultCopy;
     std::optional<WritingCheckResult> writingCheck;

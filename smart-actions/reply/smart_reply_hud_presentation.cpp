@@ -19,7 +19,7 @@ QFont measuringFont()
     return VenkalTypography::textViewFont(12, PlatformFontWeight::medium);
 }
 
-bool isBlank(const QString& text)
+bool isBlankMessage(const QString& text)
 {
     return text.trimmed().isEmpty();
 }
@@ -60,7 +60,7 @@ int SmartReplyHUDPresentation::panelWidth() const
 {
     if (mode == Mode::result)
         return resultWidth;
-    const bool blank = isBlank(messageText);
+    const bool blank = isBlankMessage(messageText);
     const int natural = measuredTextWidth(blank ? placeholder : shownMessage()) + 84;
     const int floor = blank ? 432 : 346;
     return std::min(std::max(floor, natural), maximumDraftWidth);

@@ -55,14 +55,17 @@ int incompleteNoticeHeight(InterfaceLanguage language, int width)
     return textHeight(incompleteNotice(language), 12, width);
 }
 
-QString emptyStateText(InterfaceLanguage language)
+QString emptyStateText(int droppedCount, InterfaceLanguage language)
 {
+    if (droppedCount > 0)
+        return interface_language::localized(language, QStringLiteral("部分建议无法应用，请逐条检查修改。"),
+            QStringLiteral("Some suggestions could not be applied. Review each change."));
     return interface_language::localized(language, QStringLiteral("没有发现问题。"), QStringLiteral("No issues found."));
 }
 
-int emptyStateTextHeight(InterfaceLanguage language, int width)
+int emptyStateTextHeight(int droppedCount, InterfaceLanguage language, int width)
 {
-    return textHeight(emptyStateText(language), 14, width);
+    return textHeight(emptyStateText(droppedCount, language), 14, width);
 }
 
 } // namespace venkal::WritingCheckSuggestionsLayout

@@ -20,8 +20,8 @@ int rowsHeight(const WritingCheckResult& content, int width);
 // Shown when suggestions were left out.
 QString incompleteNotice(InterfaceLanguage language);
 int incompleteNoticeHeight(InterfaceLanguage language, int width);
-// Shown when the check found nothing.
-QString emptyStateText(InterfaceLanguage language);
-int emptyStateTextHeight(InterfaceLanguage language, int width);
+// Shown without suggestions: nothing found, or (with some dropped) a request to review.
+QString emptyStateText(int droppedCount, InterfaceLanguage language);
+int emptyStateTextHeight(int droppedCount, InterfaceLanguage language, int width);
 
 } // namespace venkal::WritingCheckSuggestionsLayout

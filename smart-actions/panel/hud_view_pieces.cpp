@@ -18,7 +18,10 @@ TrackedTextLabel* textLabel(
     style.minimumScale = minimumScale;
     style.alignment = Qt::AlignLeft | (maxLines == 1 ? Qt::AlignVCenter : Qt::AlignTop);
     label->setTextStyle(style);
-    label->setText(text);
+    // QTextLayout breaks lines only at line separators.
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    label->setText(shown);
     label->setColour(colour);
     label->setAccessibleName(text);
     return label;

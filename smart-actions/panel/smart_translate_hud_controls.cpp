@@ -75,7 +75,7 @@ void HUDChipButton::paintEvent(QPaintEvent*)
     }
     qreal trailing = m_look.trailingSymbol ? m_look.trailingSymbolSize + 4 : 0;
     const QRectF titleRect(x, 0, width() - x - m_look.horizontalPadding - trailing, height());
-    HUDPaint::text(painter, titleRect, m_look.title, m_look.font, m_look.textColour);
+    HUDPaint::text(painter, titleRect, m_look.title, m_look.font, m_look.textColour, 1, 1.0, m_look.alignment);
     if (m_look.trailingSymbol) {
         const qreal size = m_look.trailingSymbolSize;
         HUDPaint::symbol(painter, QRectF(width() - m_look.horizontalPadding - size - 2, (height() - size - 4) / 2.0,

@@ -64,6 +64,8 @@ public:
         std::optional<QString> trailingSymbol;
         qreal trailingSymbolSize = 8;
         qreal opacity = 1.0;
+        // The title's place between the paddings.
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     };
 
     explicit HUDChipButton(Look look, QWidget* parent = nullptr);

@@ -92,6 +92,30 @@ private:
     std::function<void(bool)> m_onHover;
 };
 
+// The result header: 30 high, with a close tile that may be taller (44 in the light palette)
+// and stands centred on the row, over the spacing around it, as a sibling that is not clipped.
+class ResultHeaderRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QPointer<QWidget> overlay;
+    int overlayWidth = 0;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void moveEvent(QMoveEvent*) override { place(); }
+    void showEvent(QShowEvent*) override { place(); }
+
+private:
+    void place()
+    {
+        if (!overlay || !parentWidget())
+            return;
+        const QPoint topRight = mapTo(overlay->parentWidget(), QPoint(width(), 0));
+        overlay->move(topRight.x() - overlay->width(), topRight.y() + (height() - overlay->height()) / 2);
+        overlay->raise();
+    }
+};
+
 // The popover list of the languages that are not inline: 220 wide, up to 300 high.
 class LanguagePickerPopup final : public QWidget {
 public:
@@ -534,7 +558,7 @@ QWidget* SmartTranslateHUDViewWidget::buildResultBody(QWidget* parent)
 QWidget* SmartTranslateHUDViewWidget::buildResultHeader(QWidget* parent)
 {
     const SmartTranslateHUDViewModel look = model();
-    auto header = new QWidget(parent);
+    auto header = new ResultHeaderRow(parent);
     header->setObjectName(QStringLiteral("smart-actions-result-header"));
     header->setFixedHeight(30);
     auto row = new QHBoxLayout(header);
@@ -568,8 +592,11 @@ QWidget* SmartTranslateHUDViewWidget::buildResultHeader(QWidget* parent)
     } else {
         row->addStretch();
     }
-    if (m_presentation.onClose)
-        row->addWidget(closeTile(header));
+    if (m_presentation.onClose) {
+        QWidget* close = closeTile(m_content ? m_content.data() : parent);
+        header->overlay = close;
+        row->addSpacing(close->width());
+    }
     return header;
 }
 

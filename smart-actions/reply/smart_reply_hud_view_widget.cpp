@@ -15,7 +15,7 @@
 
 namespace venkal {
 
-using Presentation = SmartReplyHUDPresentation;
+using ReplyPresentation = SmartReplyHUDPresentation;
 
 namespace {
 
@@ -33,7 +33,7 @@ SmartReplyHUDViewWidget::SmartReplyHUDViewWidget(QWidget* parent) : QWidget(pare
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, [this] { rebuild(); });
 }
 
-void SmartReplyHUDViewWidget::setPresentation(const Presentation& presentation)
+void SmartReplyHUDViewWidget::setPresentation(const ReplyPresentation& presentation)
 {
     m_presentation = presentation;
     setFixedSize(m_presentation.panelWidth(), m_presentation.panelHeight());
@@ -45,7 +45,7 @@ QRectF SmartReplyHUDViewWidget::surfaceRect() const
     if (!m_content)
         return {};
     const qreal height = m_content->sizeHint().height();
-    return QRectF(Presentation::surfaceInset, (this->height() - height) / 2.0, m_presentation.contentWidth(), height);
+    return QRectF(ReplyPresentation::surfaceInset, (this->height() - height) / 2.0, m_presentation.contentWidth(), height);
 }
 
 QPainterPath SmartReplyHUDViewWidget::paintedShape() const
@@ -80,12 +80,12 @@ void SmartReplyHUDViewWidget::rebuild()
     m_content = content;
     auto column = new QVBoxLayout(content);
     column->setContentsMargins(13, 9, 13, 9);
-    const bool draft = m_presentation.mode == Presentation::Mode::draft;
+    const bool draft = m_presentation.mode == ReplyPresentation::Mode::draft;
     column->setSpacing(draft ? 10 : 12);
     column->addWidget(draft ? buildDraft(content) : buildResult(content));
     content->setFixedWidth(m_presentation.contentWidth());
     const int height = content->sizeHint().height();
-    content->setGeometry(Presentation::surfaceInset, (this->height() - height) / 2, m_presentation.contentWidth(), height);
+    content->setGeometry(ReplyPresentation::surfaceInset, (this->height() - height) / 2, m_presentation.contentWidth(), height);
     content->show();
     if (m_field && m_field->parentWidget() == this)
         m_field->hide();
@@ -241,7 +241,8 @@ QWidget* SmartReplyHUDViewWidget::buildResult(QWidget* parent)
             copy.font = HUDPaint::figtree(HUDPaint::Face::medium, 12);
             copy.height = 34;
             copy.width = 62;
-            copy.horizontalPadding = (62 - int(QFontMetricsF(copy.font).horizontalAdvance(copy.title))) / 2;
+            copy.horizontalPadding = 4;
+            copy.alignment = Qt::AlignCenter;
             copy.textColour = darkMode ? values.textPrimary : values.textOnAccent;
             copy.fill = darkMode ? values.neutralStrongFill : values.brand;
             copy.stroke = darkMode ? palette.outline() : QColor(Qt::transparent);

@@ -38,7 +38,8 @@ int rowsHeight(const WritingCheckResult& content, int width)
     const QStringList rows = rowTexts(content);
     int height = 0;
     for (const QString& row : rows)
-        height += textHeight(row, 13, width - 2 * rowHorizontalPadding) + 2 * rowVerticalPadding;
+        height += std::max(textHeight(row, 13, width - 2 * rowHorizontalPadding - rowCopySide - 8), rowCopySide)
+            + 2 * rowVerticalPadding;
     if (!rows.isEmpty())
         height += rowSpacing * int(rows.size() - 1);
     return height;

@@ -11,6 +11,8 @@ namespace venkal::WritingCheckSuggestionsLayout {
 inline constexpr int rowVerticalPadding = 10;
 inline constexpr int rowHorizontalPadding = 12;
 inline constexpr int rowSpacing = 6;
+// The copy button at the end of each row.
+inline constexpr int rowCopySide = 28;
 
 // One line per suggestion: "original → replacement", from the suggestion's "original" and
 // "replacement" entries.

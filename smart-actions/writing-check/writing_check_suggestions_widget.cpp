@@ -43,6 +43,7 @@ WritingCheckSuggestionsWidget::WritingCheckSuggestionsWidget(WritingCheckResult 
         auto row = new HUDViewPieces::RoundedBox(list, style.rowFill, style.rowStroke);
         row->setObjectName(QStringLiteral("writing-check-row"));
         auto layout = new QHBoxLayout(row);
+        layout->setSpacing(8);
         layout->setContentsMargins(WritingCheckSuggestionsLayout::rowHorizontalPadding,
             WritingCheckSuggestionsLayout::rowVerticalPadding, WritingCheckSuggestionsLayout::rowHorizontalPadding,
             WritingCheckSuggestionsLayout::rowVerticalPadding);
@@ -50,7 +51,7 @@ WritingCheckSuggestionsWidget::WritingCheckSuggestionsWidget(WritingCheckResult 
             HUDViewPieces::textLabel(row, rows[index], HUDPaint::figtree(HUDPaint::Face::medium, 13), style.primaryText, 0),
             1);
         HUDTileButton::Look copy;
-        copy.size = QSize(28, 28);
+        copy.size = QSize(WritingCheckSuggestionsLayout::rowCopySide, WritingCheckSuggestionsLayout::rowCopySide);
         copy.stroke = style.controlStroke;
         copy.symbol = "doc.on.doc"_symbol;
         copy.symbolSize = 13;

@@ -6,7 +6,7 @@
 #include <QSet>
 
 namespace venkal {
-namespace {
+namespace smart_processing_vocabulary_test {
 
 TEST(SmartProcessingActionTest, RawValuesRoundTripAndRejectCaseNames)
 {
@@ -91,5 +91,5 @@ TEST(SmartProcessingHUDPhaseTest, LabelsPlaceValuesPerLanguage)
     EXPECT_FALSE(SmartProcessingHUDPhase(Case::processingCommand).carriesValue());
 }
 
-} // namespace
+} // namespace smart_processing_vocabulary_test
 } // namespace venkal

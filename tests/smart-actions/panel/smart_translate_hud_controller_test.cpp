@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace venkal {
-namespace {
+namespace smart_translate_hud_controller_test {
 
 using Presentation = SmartTranslateHUDPresentation;
 using Phase = SmartTranslateHUDPresentationPhase;
@@ -260,5 +260,5 @@ TEST_F(SmartTranslateHUDControllerTest, ArrowsScrollAnOverfullParameterArea)
     EXPECT_EQ(moves, 0);
 }
 
-} // namespace
+} // namespace smart_translate_hud_controller_test
 } // namespace venkal

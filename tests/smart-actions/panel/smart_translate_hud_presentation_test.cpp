@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace venkal {
-namespace {
+namespace smart_translate_hud_presentation_test {
 
 using Presentation = SmartTranslateHUDPresentation;
 
@@ -200,5 +200,5 @@ TEST(SmartTranslateHUDPresentationTest, DefaultLanguageTitlePerLanguage)
     EXPECT_EQ(presentation.defaultLanguageTitle(), QStringLiteral("Wie die Quelle"));
 }
 
-} // namespace
+} // namespace smart_translate_hud_presentation_test
 } // namespace venkal

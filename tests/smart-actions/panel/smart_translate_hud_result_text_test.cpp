@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace venkal {
-namespace {
+namespace smart_translate_hud_result_text_test {
 
 TEST(SmartTranslateHUDResultTextTest, InlineBulletListsAcrossExamplesAndEdges)
 {
@@ -71,5 +71,5 @@ TEST(SmartTranslateHUDResultTextTest, DisplayedTextTrimsOnlySummariesAndExplanat
         EXPECT_EQ(SmartTranslateHUDResultText::displayedText(text, action), text);
 }
 
-} // namespace
+} // namespace smart_translate_hud_result_text_test
 } // namespace venkal

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace venkal {
-namespace {
+namespace smart_reply_hud_test {
 
 using Presentation = SmartReplyHUDPresentation;
 
@@ -122,5 +122,5 @@ TEST_F(SmartReplyHUDControllerTest, KeysCallTheLastPresentationsCallbacksOnly)
     EXPECT_FALSE(arbiter.hasVisiblePresentation());
 }
 
-} // namespace
+} // namespace smart_reply_hud_test
 } // namespace venkal

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 namespace venkal {
-namespace {
+namespace smart_reply_intent_test {
 
 SmartReplyIntentModel model(SmartReplyFollowUpKind kind, int maximum)
 {
@@ -122,5 +122,5 @@ TEST(SmartReplyIntentPanelTest, SubmitCancelCloseAndHide)
     EXPECT_EQ(cancels, 2);
 }
 
-} // namespace
+} // namespace smart_reply_intent_test
 } // namespace venkal

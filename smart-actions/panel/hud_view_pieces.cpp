@@ -42,6 +42,18 @@ QScrollArea* scrollArea(QWidget* parent, QWidget* content, Qt::Orientation orien
     return area;
 }
 
+void retireContent(QWidget* view, QWidget* content, QWidget* keptField)
+{
+    if (keptField) {
+        keptField->hide();
+        keptField->setParent(view);
+    }
+    if (content) {
+        content->hide();
+        content->deleteLater();
+    }
+}
+
 RoundedBox::RoundedBox(QWidget* parent, QColor fill, QColor stroke, qreal radius, qreal strokeWidth)
     : QWidget(parent)
     , m_fill(std::move(fill))

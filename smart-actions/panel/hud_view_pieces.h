@@ -20,6 +20,11 @@ TrackedTextLabel* textLabel(QWidget* parent, const QString& text, const QFont& f
 // Vertical scrolls with its bar as needed; horizontal shows no bars.
 QScrollArea* scrollArea(QWidget* parent, QWidget* content, Qt::Orientation orientation);
 
+// Before a view builds its content again: the field it keeps across shows moves back to the
+// view (hidden), and the old content is hidden and deleted later, as the control whose click led
+// to the new show may still be on the stack.
+void retireContent(QWidget* view, QWidget* content, QWidget* keptField);
+
 class RoundedBox final : public QWidget {
 public:
     RoundedBox(QWidget* parent, QColor fill, QColor stroke, qreal radius = 4, qreal strokeWidth = 1);

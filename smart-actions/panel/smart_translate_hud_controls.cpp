@@ -21,6 +21,21 @@ HUDTileButton::HUDTileButton(Look look, QWidget* parent) : QAbstractButton(paren
     setCursor(Qt::PointingHandCursor);
 }
 
+HUDTileButton* HUDTileButton::make(const Look& look, QWidget* parent, const QString& name, const QString& label,
+    bool isEnabled, std::function<void()> action)
+{
+    auto button = new HUDTileButton(look, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(label);
+    button->setToolTip(label);
+    button->setEnabled(isEnabled);
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return button;
+}
+
 void HUDTileButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

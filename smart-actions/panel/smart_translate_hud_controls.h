@@ -33,6 +33,10 @@ public:
     };
 
     explicit HUDTileButton(Look look, QWidget* parent = nullptr);
+    // A tile named for tests and assistive technology (label = accessible name and tooltip)
+    // that runs `action` when clicked.
+    static HUDTileButton* make(const Look& look, QWidget* parent, const QString& name, const QString& label,
+        bool isEnabled, std::function<void()> action);
     const Look& look() const { return m_look; }
     QSize sizeHint() const override { return m_look.size; }
 

@@ -34,82 +34,54 @@ SmartTranslateHUDKey panelKey(int key)
 
 } // namespace
 
-SmartTranslateHUDPanel::SmartTranslateHUDPanel(QString role) : m_role(std::move(role)) { }
+SmartTranslateHUDPanel::SmartTranslateHUDPanel(QString role) : m_panel(std::move(role), this) { }
 
-SmartTranslateHUDPanel::~SmartTranslateHUDPanel()
-{
-    delete m_panel.data();
-}
+SmartTranslateHUDPanel::~SmartTranslateHUDPanel() = default;
 
 SmartTranslateHUDViewWidget* SmartTranslateHUDPanel::view() const
 {
-    return m_panel ? qobject_cast<SmartTranslateHUDViewWidget*>(m_panel->content()) : nullptr;
+    return qobject_cast<SmartTranslateHUDViewWidget*>(m_panel.content());
 }
 
 void SmartTranslateHUDPanel::show(SmartTranslateHUDController& controller,
     const SmartTranslateHUDPresentation& presentation, const QSize& size, std::optional<QPoint> origin, bool takesFocus)
 {
     m_controller = &controller;
-    if (!m_panel) {
-        m_panel = new HUDPanelWindow(m_role);
-        m_panel->installEventFilter(this);
-    }
     SmartTranslateHUDViewWidget* content = view();
     if (!content)
         content = new SmartTranslateHUDViewWidget;
     content->setPresentation(presentation);
-    m_panel->setContent(content, size);
-    m_panel->setIgnoresMouseEvents(false);
-    if (origin)
-        m_panel->move(*origin);
-    if (takesFocus) {
-        m_panel->makeKeyAndOrderFront();
-    } else {
-        m_panel->setAcceptsFocus(false);
-        m_panel->orderFront();
-    }
+    m_panel.present(content, size, origin, takesFocus);
 }
 
 void SmartTranslateHUDPanel::resize(const QSize& size, std::optional<QPoint> origin)
 {
-    if (!m_panel)
-        return;
-    m_panel->resize(size);
-    if (QWidget* content = m_panel->content())
-        content->setFixedSize(size);
-    if (origin)
-        m_panel->move(*origin);
-    m_panel->updateSurfaceShape();
+    m_panel.resize(size, origin);
 }
 
 void SmartTranslateHUDPanel::setOrigin(const QPoint& origin)
 {
-    if (m_panel)
-        m_panel->move(origin);
+    m_panel.setOrigin(origin);
 }
 
 void SmartTranslateHUDPanel::hide()
 {
-    if (!m_panel)
-        return;
-    m_panel->hide();
-    // The next show starts from a fresh view and its initial state.
-    m_panel->dropContent();
+    m_panel.hide();
 }
 
 bool SmartTranslateHUDPanel::isPanelVisible() const
 {
-    return m_panel && m_panel->isVisible();
+    return m_panel.isVisible();
 }
 
 QSize SmartTranslateHUDPanel::panelSize() const
 {
-    return m_panel ? m_panel->size() : QSize();
+    return m_panel.size();
 }
 
 bool SmartTranslateHUDPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel.data() && event->type() == QEvent::KeyPress && m_controller) {
+    if (event->type() == QEvent::KeyPress && m_panel.isWindow(watched) && m_controller) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (m_controller->handleKey(panelKey(key->key())))
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "smart-actions/panel/kept_hud_panel.h"
 #include "smart-actions/panel/smart_translate_hud_panel_host.h"
 
 #include <QObject>
@@ -28,19 +29,18 @@ public:
     void resize(const QSize& size, std::optional<QPoint> origin) override;
     void setOrigin(const QPoint& origin) override;
     void hide() override;
-    bool hasPanel() const override { return !m_panel.isNull(); }
+    bool hasPanel() const override { return m_panel.exists(); }
     bool isPanelVisible() const override;
     QSize panelSize() const override;
 
-    HUDPanelWindow* panel() const { return m_panel.data(); }
+    HUDPanelWindow* panel() const { return m_panel.window(); }
     SmartTranslateHUDViewWidget* view() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString m_role;
-    QPointer<HUDPanelWindow> m_panel;
+    KeptHUDPanel m_panel;
     QPointer<SmartTranslateHUDController> m_controller;
 };
 

@@ -88,15 +88,7 @@ void SmartTranslateHUDViewWidget::paintEvent(QPaintEvent*)
 void SmartTranslateHUDViewWidget::rebuild()
 {
     // The field outlives the content it sits in, so an edit in progress survives a new show.
-    if (m_field) {
-        m_field->hide();
-        m_field->setParent(this);
-    }
-    if (m_content) {
-        // A control whose click led here is still on the stack: it goes away later.
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    HUDViewPieces::retireContent(this, m_content, m_field);
     auto content = new QWidget(this);
     m_content = content;
     content->setGeometry(rect());
@@ -192,11 +184,7 @@ QWidget* SmartTranslateHUDViewWidget::closeTile(QWidget* parent)
     tile.symbolSize = result ? 13 : 20;
     if (!result)
         tile.designIcon = QStringLiteral("ic_hud_close");
-    auto close = new HUDTileButton(tile, parent);
-    close->setObjectName(QStringLiteral("smart-actions-close"));
-    close->setAccessibleName(look.closeLabel());
-    close->setToolTip(look.closeLabel());
-    connect(close, &QAbstractButton::clicked, this, [this] {
+    auto close = HUDTileButton::make(tile, parent, QStringLiteral("smart-actions-close"), look.closeLabel(), true, [this] {
         if (m_presentation.onClose)
             m_presentation.onClose();
     });
@@ -278,15 +266,11 @@ QWidget* SmartTranslateHUDViewWidget::buildInputRow(QWidget* parent)
             voice.designIcon = QStringLiteral("ic_hud_voice");
             voice.glyphColour = look.hudPrimaryText();
         }
-        auto button = new HUDTileButton(voice, row);
-        button->setObjectName(QStringLiteral("smart-actions-voice-instruction"));
-        button->setAccessibleName(look.voiceInstructionLabel());
-        button->setToolTip(look.voiceInstructionLabel());
-        button->setEnabled(look.isVoiceInstructionEnabled());
-        connect(button, &QAbstractButton::clicked, this, [this] {
-            if (m_presentation.onVoiceInstruction)
-                m_presentation.onVoiceInstruction();
-        });
+        auto button = HUDTileButton::make(voice, row, QStringLiteral("smart-actions-voice-instruction"),
+            look.voiceInstructionLabel(), look.isVoiceInstructionEnabled(), [this] {
+                if (m_presentation.onVoiceInstruction)
+                    m_presentation.onVoiceInstruction();
+            });
         layout->addWidget(button);
     }
     HUDTileButton::Look upload = tile;
@@ -294,15 +278,11 @@ QWidget* SmartTranslateHUDViewWidget::buildInputRow(QWidget* parent)
     upload.designIcon = QStringLiteral("ic_hud_folder_plus");
     upload.glyphColour = look.hudPrimaryText();
     upload.opacity = look.uploadOpacity();
-    auto uploadButton = new HUDTileButton(upload, row);
-    uploadButton->setObjectName(QStringLiteral("smart-actions-upload"));
-    uploadButton->setAccessibleName(look.uploadLabel());
-    uploadButton->setToolTip(look.uploadLabel());
-    uploadButton->setEnabled(look.isUploadEnabled());
-    connect(uploadButton, &QAbstractButton::clicked, this, [this] {
-        if (m_presentation.onUpload)
-            m_presentation.onUpload();
-    });
+    auto uploadButton = HUDTileButton::make(upload, row, QStringLiteral("smart-actions-upload"), look.uploadLabel(),
+        look.isUploadEnabled(), [this] {
+            if (m_presentation.onUpload)
+                m_presentation.onUpload();
+        });
     layout->addWidget(uploadButton);
     if (m_presentation.onClose)
         layout->addWidget(closeTile(row));
@@ -328,15 +308,11 @@ QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
     chevron.symbolSize = 14;
     chevron.weight = QFont::Bold;
     chevron.opacity = look.isExpandInputEnabled() ? 1.0 : 0.45;
-    auto expand = new HUDTileButton(chevron, box);
-    expand->setObjectName(QStringLiteral("smart-actions-expand-input"));
-    expand->setAccessibleName(look.expandInputLabel());
-    expand->setEnabled(look.isExpandInputEnabled());
-    connect(expand, &QAbstractButton::clicked, this, [this] {
-        if (m_presentation.onExpandInput)
-            m_presentation.onExpandInput();
-    });
-
+    auto expand = HUDTileButton::make(chevron, box, QStringLiteral("smart-actions-expand-input"), look.expandInputLabel(),
+        look.isExpandInputEnabled(), [this] {
+            if (m_presentation.onExpandInput)
+                m_presentation.onExpandInput();
+        });
     if (look.showsEditableField()) {
         layout->setContentsMargins(16, 0, 4, 0);
         HUDInputFieldConfiguration configuration;

@@ -8,69 +8,49 @@
 
 namespace venkal {
 
-SmartReplyHUDPanel::SmartReplyHUDPanel() = default;
+SmartReplyHUDPanel::SmartReplyHUDPanel() : m_panel(QString::fromLatin1(windowRole), this) { }
 
-SmartReplyHUDPanel::~SmartReplyHUDPanel()
-{
-    delete m_panel.data();
-}
+SmartReplyHUDPanel::~SmartReplyHUDPanel() = default;
 
 SmartReplyHUDViewWidget* SmartReplyHUDPanel::view() const
 {
-    return m_panel ? qobject_cast<SmartReplyHUDViewWidget*>(m_panel->content()) : nullptr;
+    return qobject_cast<SmartReplyHUDViewWidget*>(m_panel.content());
 }
 
 void SmartReplyHUDPanel::show(SmartReplyHUDController& controller, const SmartReplyHUDPresentation& presentation,
     const QSize& size, std::optional<QPoint> origin, bool takesFocus)
 {
     m_controller = &controller;
-    if (!m_panel) {
-        m_panel = new HUDPanelWindow(QString::fromLatin1(windowRole));
-        m_panel->installEventFilter(this);
-    }
     SmartReplyHUDViewWidget* content = view();
     if (!content)
         content = new SmartReplyHUDViewWidget;
     content->setPresentation(presentation);
-    m_panel->setContent(content, size);
-    m_panel->setIgnoresMouseEvents(false);
-    if (origin)
-        m_panel->move(*origin);
-    if (takesFocus) {
-        m_panel->makeKeyAndOrderFront();
-    } else {
-        m_panel->setAcceptsFocus(false);
-        m_panel->orderFront();
-    }
+    m_panel.present(content, size, origin, takesFocus);
 }
 
 void SmartReplyHUDPanel::setOrigin(const QPoint& origin)
 {
-    if (m_panel)
-        m_panel->move(origin);
+    m_panel.setOrigin(origin);
 }
 
 void SmartReplyHUDPanel::hide()
 {
-    if (!m_panel)
-        return;
-    m_panel->hide();
-    m_panel->dropContent();
+    m_panel.hide();
 }
 
 bool SmartReplyHUDPanel::isPanelVisible() const
 {
-    return m_panel && m_panel->isVisible();
+    return m_panel.isVisible();
 }
 
 QSize SmartReplyHUDPanel::panelSize() const
 {
-    return m_panel ? m_panel->size() : QSize();
+    return m_panel.size();
 }
 
 bool SmartReplyHUDPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel.data() && event->type() == QEvent::KeyPress && m_controller) {
+    if (event->type() == QEvent::KeyPress && m_panel.isWindow(watched) && m_controller) {
         const auto* key = static_cast<QKeyEvent*>(event);
         using Key = SmartReplyHUDController::Key;
         Key mapped = Key::other;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "smart-actions/panel/kept_hud_panel.h"
 #include "smart-actions/reply/smart_reply_hud_panel_host.h"
 
 #include <QObject>
@@ -25,18 +26,18 @@ public:
         std::optional<QPoint> origin, bool takesFocus) override;
     void setOrigin(const QPoint& origin) override;
     void hide() override;
-    bool hasPanel() const override { return !m_panel.isNull(); }
+    bool hasPanel() const override { return m_panel.exists(); }
     bool isPanelVisible() const override;
     QSize panelSize() const override;
 
-    HUDPanelWindow* panel() const { return m_panel.data(); }
+    HUDPanelWindow* panel() const { return m_panel.window(); }
     SmartReplyHUDViewWidget* view() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<HUDPanelWindow> m_panel;
+    KeptHUDPanel m_panel;
     QPointer<SmartReplyHUDController> m_controller;
 };
 

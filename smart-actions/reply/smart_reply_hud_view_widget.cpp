@@ -68,14 +68,8 @@ void SmartReplyHUDViewWidget::paintEvent(QPaintEvent*)
 
 void SmartReplyHUDViewWidget::rebuild()
 {
-    if (m_field) {
-        m_field->hide();
-        m_field->setParent(this);
-    }
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    // The field outlives the content it sits in, so an edit in progress survives a new show.
+    HUDViewPieces::retireContent(this, m_content, m_field);
     auto content = new QWidget(this);
     m_content = content;
     auto column = new QVBoxLayout(content);

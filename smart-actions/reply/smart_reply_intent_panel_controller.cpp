@@ -42,6 +42,16 @@ void SmartReplyIntentPanelController::show(InterfaceLanguage language, int maxim
     window->activateWindow();
 }
 
+bool SmartReplyIntentPanelController::isOpen() const
+{
+    return !m_window.isNull();
+}
+
+SmartReplyIntentWindow* SmartReplyIntentPanelController::window() const
+{
+    return m_window.data();
+}
+
 void SmartReplyIntentPanelController::hide()
 {
     m_onCancel = nullptr;

@@ -29,8 +29,8 @@ public:
     // Closes the panel without calling its cancel.
     void hide();
 
-    bool isOpen() const { return !m_window.isNull(); }
-    SmartReplyIntentWindow* window() const { return m_window.data(); }
+    bool isOpen() const;
+    SmartReplyIntentWindow* window() const;
 
 private:
     void windowWillClose();

@@ -11,6 +11,11 @@ KeptHUDPanel::~KeptHUDPanel()
     delete m_panel.data();
 }
 
+HUDPanelWindow* KeptHUDPanel::window() const
+{
+    return m_panel.data();
+}
+
 QWidget* KeptHUDPanel::content() const
 {
     return m_panel ? m_panel->content() : nullptr;

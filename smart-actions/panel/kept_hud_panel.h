@@ -36,7 +36,7 @@ public:
     bool exists() const { return !m_panel.isNull(); }
     bool isVisible() const;
     QSize size() const;
-    HUDPanelWindow* window() const { return m_panel.data(); }
+    HUDPanelWindow* window() const;
     // Whether `object` is the panel's window; safe while the window is being destroyed.
     bool isWindow(const QObject* object) const { return object && object == m_windowObject.data(); }
 

@@ -86,9 +86,8 @@ int Presentation::panelHeight(bool isResultExpanded) const
     if (writingCheck)
         return writingCheckPanelHeight();
 
-    const QString text = displayedResultText();
-    const bool isLong = isResultExpanded && isLongResult();
-    const int visible = resultVisibleTextHeight(text, isLong);
+    const ResultTextMetrics metrics = resultTextLayoutMetrics(displayedResultText());
+    const int visible = resultVisibleTextHeight(metrics, isResultExpanded && isLong(metrics));
     const int body = std::max(visible + 24, 44);
     if (!resultPanelMaxHeight)
         return body + 100;
@@ -234,15 +233,23 @@ Presentation::ResultTextMetrics Presentation::resultTextLayoutMetrics(const QStr
     return { std::max(lines, 1), std::max(ceilInt(height), ceilInt(resultLineHeight())) };
 }
 
+bool Presentation::isLong(const ResultTextMetrics& metrics)
+{
+    return metrics.lineCount >= 5 || metrics.height > fourLineHeight() + 1;
+}
+
 bool Presentation::isLongResult() const
 {
-    const ResultTextMetrics metrics = resultTextLayoutMetrics(displayedResultText());
-    return metrics.lineCount >= 5 || metrics.height > fourLineHeight() + 1;
+    return isLong(resultTextLayoutMetrics(displayedResultText()));
 }
 
 int Presentation::resultMeasuredTextHeight(const QString& text, bool isExpanded) const
 {
-    const ResultTextMetrics metrics = resultTextLayoutMetrics(text);
+    return resultMeasuredTextHeight(resultTextLayoutMetrics(text), isExpanded);
+}
+
+int Presentation::resultMeasuredTextHeight(const ResultTextMetrics& metrics, bool isExpanded)
+{
     const int height = metrics.height;
     if (isExpanded) {
         if (metrics.lineCount > 4 || height > fourLineHeight() + 1)
@@ -254,7 +261,12 @@ int Presentation::resultMeasuredTextHeight(const QString& text, bool isExpanded)
 
 int Presentation::resultVisibleTextHeight(const QString& text, bool isExpanded) const
 {
-    const int measured = resultMeasuredTextHeight(text, isExpanded);
+    return resultVisibleTextHeight(resultTextLayoutMetrics(text), isExpanded);
+}
+
+int Presentation::resultVisibleTextHeight(const ResultTextMetrics& metrics, bool isExpanded) const
+{
+    const int measured = resultMeasuredTextHeight(metrics, isExpanded);
     int cap = 320;
     if (resultPanelMaxHeight)
         cap = *resultPanelMaxHeight - 100 < 1 ? 1 : std::clamp(*resultPanelMaxHeight - 124, 1, 320);

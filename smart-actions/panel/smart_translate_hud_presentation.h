@@ -137,6 +137,10 @@ struct SmartTranslateHUDPresentation {
         int height = 0;
     };
     ResultTextMetrics resultTextLayoutMetrics(const QString& text) const;
+    // The same rules over metrics already laid out, so one sizing lays the text out once.
+    static bool isLong(const ResultTextMetrics& metrics);
+    static int resultMeasuredTextHeight(const ResultTextMetrics& metrics, bool isExpanded);
+    int resultVisibleTextHeight(const ResultTextMetrics& metrics, bool isExpanded) const;
     static qreal resultLineHeight();
     // ceil(4 × line height + 9): the collapsed card's text height.
     static int fourLineHeight();

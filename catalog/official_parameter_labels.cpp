@@ -27,6 +27,9 @@ const QHash<QString, Row>& keyRows()
                 "설명 수준" } },
         { QStringLiteral("mode"), { "Mode", "Modo", "Modus", "Mode", "Modo", "模式", "モード", "모드" } },
         { QStringLiteral("tone"), { "Tone", "Tono", "Ton", "Ton", "Tom", "语气", "口調", "어조" } },
+        { QStringLiteral("output_language"),
+            { "Output language", "Idioma de salida", "Ausgabesprache", "Langue de sortie", "Idioma de saída", "输出语言",
+                "出力言語", "출력 언어" } },
     };
     return rows;
 }
@@ -40,6 +43,9 @@ const QHash<QString, std::pair<const char*, const char*>>& keyPairs()
         { QStringLiteral("email_purpose_prompt"), { "这封邮件想表达什么？", "What should this email accomplish?" } },
         { QStringLiteral("email_purpose_hint"), { "说明写信目的及必要背景", "Describe the purpose and relevant background" } },
         { QStringLiteral("draft_email"), { "起草邮件", "Draft email" } },
+        { QStringLiteral("include_subject"), { "包含主题", "Include subject" } },
+        { QStringLiteral("include_greeting"), { "包含称呼", "Include greeting" } },
+        { QStringLiteral("include_signature"), { "包含署名", "Include signature" } },
     };
     return pairs;
 }
@@ -72,6 +78,8 @@ const QHash<QString, Row>& valueRows()
         { QStringLiteral("friendly"),
             { "Friendly", "Cercano", "Freundlich", "Amical", "Simpático", "友好", "フレンドリー", "친근한" } },
         { QStringLiteral("polite"), { "Polite", "Educado", "Höflich", "Poli", "Cortês", "礼貌", "丁寧", "정중한" } },
+        { QStringLiteral("true"), { "On", "Activado", "Ein", "Activé", "Ativado", "开启", "オン", "켜기" } },
+        { QStringLiteral("false"), { "Off", "Desactivado", "Aus", "Désactivé", "Desativado", "关闭", "オフ", "끄기" } },
         { QStringLiteral("direct"),
             { "Direct", "Directo", "Direkt", "Direct", "Direto", "直接", "率直", "직접적인" } },
     };

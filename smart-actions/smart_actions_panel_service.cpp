@@ -3,6 +3,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "smart-actions/panel/desktop_reduce_motion.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_panel.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
@@ -19,6 +20,7 @@ SmartActionsPanelService::SmartActionsPanelService(bool showsHUDPanels, ScreenEn
     , m_smartReplyIntentPanel(std::make_unique<SmartReplyIntentPanelController>())
 {
     if (showsHUDPanels) {
+        DesktopReduceMotion::refresh();
         m_smartTranslateHUD->setPanelHost(
             std::make_unique<SmartTranslateHUDPanel>(QString::fromLatin1(SmartTranslateHUDPanel::smartActionsRole)));
         m_professionalAssistantHUD->setPanelHost(std::make_unique<SmartTranslateHUDPanel>(

@@ -79,6 +79,8 @@ QWidget* smartActions(Presentation presentation, const std::function<void(SmartT
 {
     auto view = new SmartTranslateHUDViewWidget;
     view->setFixedAnimationTime(0.3);
+    // Still pictures: nothing mid-fade.
+    view->setReducesMotion(true);
     view->setPresentation(presentation);
     if (after)
         after(*view);

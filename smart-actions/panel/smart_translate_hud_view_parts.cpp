@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -273,15 +274,35 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
     strip->setFixedHeight(32);
     strip->setWidgetResizable(false);
     row->adjustSize();
+    // The selected chip is centred once the strip is laid out; user scrolling is left alone. A
+    // change of the selection scrolls with an ease-out of 0.18 s; the first layout of a newly
+    // mounted strip, and every change with reduce motion on, jumps.
+    const bool animates = m_state.isActionStripMounted && m_shownSelectedActionID
+        && *m_shownSelectedActionID != m_presentation.selectedActionID && !reducesMotion();
+    const bool mounted = m_state.isActionStripMounted;
     m_state.isActionStripMounted = true;
-    // The selected chip is centred once the strip is laid out; user scrolling is left alone.
     if (selectedChip && model().stripScrollTarget(m_state)) {
         QPointer<QScrollArea> guard(strip);
         QPointer<QWidget> chip(selectedChip);
-        QTimer::singleShot(0, strip, [guard, chip] {
-            if (guard && chip)
-                guard->horizontalScrollBar()->setValue(
-                    chip->geometry().center().x() - guard->viewport()->width() / 2);
+        const int previous = mounted ? m_shownStripOffset : 0;
+        strip->horizontalScrollBar()->setValue(previous);
+        QTimer::singleShot(0, strip, [this, guard, chip, animates] {
+            if (!guard || !chip)
+                return;
+            QScrollBar* bar = guard->horizontalScrollBar();
+            const int centred = std::clamp(
+                chip->geometry().center().x() - guard->viewport()->width() / 2, bar->minimum(), bar->maximum());
+            m_shownStripOffset = centred;
+            if (!animates) {
+                bar->setValue(centred);
+                return;
+            }
+            auto scroll = new QPropertyAnimation(bar, "value", guard);
+            scroll->setDuration(180);
+            scroll->setStartValue(bar->value());
+            scroll->setEndValue(centred);
+            scroll->setEasingCurve(QEasingCurve::OutCubic);
+            scroll->start(QAbstractAnimation::DeleteWhenStopped);
         });
     }
     return strip;

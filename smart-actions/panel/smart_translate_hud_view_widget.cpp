@@ -6,12 +6,16 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
+#include "smart-actions/panel/desktop_reduce_motion.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -68,6 +72,11 @@ void SmartTranslateHUDViewWidget::setFixedAnimationTime(std::optional<double> se
     rebuild();
 }
 
+bool SmartTranslateHUDViewWidget::reducesMotion() const
+{
+    return m_reducesMotionOverride.value_or(DesktopReduceMotion::isOn());
+}
+
 bool SmartTranslateHUDViewWidget::isCopyDismissPending() const
 {
     return m_copyDismiss->isActive();
@@ -112,6 +121,15 @@ void SmartTranslateHUDViewWidget::rebuild()
     }
     column->addStretch();
     content->show();
+    if (m_presentation.mode == Presentation::Mode::draft && m_presentation.commandPhase.isReady()) {
+        m_shownSelectedActionID = m_presentation.selectedActionID;
+        m_shownExpandedActionID = m_presentation.expandedActionID;
+    } else {
+        // The strip and the area leave the screen: they come back without animation.
+        m_shownSelectedActionID.reset();
+        m_shownExpandedActionID.reset();
+        m_state.isActionStripMounted = false;
+    }
     // Unused this time (status row, result, read-only preview): kept out of sight.
     if (m_field && m_field->parentWidget() == this)
         m_field->hide();
@@ -229,6 +247,22 @@ QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
         column->addWidget(buildActionStrip(content));
     if (look.expansionItem()) {
         QWidget* panel = buildExpansionPanel(nullptr);
+        if (m_shownExpandedActionID != m_presentation.expandedActionID && !reducesMotion()) {
+            // A newly opened area fades in: ease-out over 0.12 s after 0.06 s.
+            auto effect = new QGraphicsOpacityEffect(panel);
+            effect->setOpacity(0);
+            panel->setGraphicsEffect(effect);
+            auto fade = new QSequentialAnimationGroup(panel);
+            fade->addPause(60);
+            auto opacity = new QPropertyAnimation(effect, "opacity");
+            opacity->setDuration(120);
+            opacity->setStartValue(0.0);
+            opacity->setEndValue(1.0);
+            opacity->setEasingCurve(QEasingCurve::OutCubic);
+            fade->addAnimation(opacity);
+            QObject::connect(fade, &QAbstractAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
+        }
         if (m_presentation.expansionNeedsScrolling()) {
             QScrollArea* area = scrollArea(content, panel, Qt::Vertical);
             area->setObjectName(QStringLiteral("smart-actions-expansion-scroll"));

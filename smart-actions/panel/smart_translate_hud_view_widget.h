@@ -32,8 +32,10 @@ public:
     void setPresentation(const SmartTranslateHUDPresentation& presentation);
     const SmartTranslateHUDPresentation& presentation() const { return m_presentation; }
     const SmartTranslateHUDViewState& viewState() const { return m_state; }
-    // The desktop's animation switch: off drops the draft content's animations.
-    void setReducesMotion(bool reduces) { m_reducesMotion = reduces; }
+    // The desktop's animation switch (read at every show unless set here): on drops the draft
+    // content's animations.
+    void setReducesMotion(bool reduces) { m_reducesMotionOverride = reduces; }
+    bool reducesMotion() const;
     // Still pictures: the pulse bars stop at this moment.
     void setFixedAnimationTime(std::optional<double> seconds);
 
@@ -72,7 +74,12 @@ private:
     QPointer<QWidget> m_content;
     QPointer<HUDInputFieldWidget> m_field;
     QTimer* m_copyDismiss = nullptr;
-    bool m_reducesMotion = false;
+    std::optional<bool> m_reducesMotionOverride;
+    // What the previous build showed, so that only a change animates.
+    std::optional<QString> m_shownSelectedActionID;
+    std::optional<QString> m_shownExpandedActionID;
+    // Where the strip stood, so that a new build starts there and scrolls on.
+    int m_shownStripOffset = 0;
     std::optional<double> m_fixedAnimationTime;
     // Distinguishes the outcome of a copy from the result it was made for.
     quint64 m_copyGeneration = 0;

@@ -1,3 +1,4 @@
+#include "smart-actions/panel/desktop_reduce_motion.h"
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 
@@ -234,6 +235,32 @@ TEST_F(SmartTranslateHUDViewWidgetTest, ControlsCarryIdentifiersAndAbsentCallbac
     auto* more = view.findChild<QAbstractButton*>(QStringLiteral("smart-actions-more-actions"));
     ASSERT_TRUE(more);
     EXPECT_EQ(more->accessibleName(), QStringLiteral("More Smart Actions"));
+}
+
+TEST_F(SmartTranslateHUDViewWidgetTest, ANewlyOpenedAreaFadesInUnlessMotionIsReduced)
+{
+    EXPECT_TRUE(DesktopReduceMotion::fromSetting("false"));
+    EXPECT_FALSE(DesktopReduceMotion::fromSetting("true"));
+    EXPECT_FALSE(DesktopReduceMotion::fromSetting(""));
+
+    for (const bool reduces : { false, true }) {
+        SmartTranslateHUDViewWidget shown;
+        shown.setReducesMotion(reduces);
+        Presentation presentation = draft();
+        shown.setPresentation(presentation);
+        presentation.expandedActionID = QStringLiteral("translate");
+        shown.setPresentation(presentation);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* area = shown.findChild<QWidget*>(QStringLiteral("smart-actions-expansion"));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->graphicsEffect() != nullptr, !reduces) << (reduces ? "reduced" : "animated");
+        // Shown again with the same area open: nothing fades.
+        shown.setPresentation(presentation);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        area = shown.findChild<QWidget*>(QStringLiteral("smart-actions-expansion"));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->graphicsEffect(), nullptr);
+    }
 }
 
 } // namespace smart_translate_hud_view_test

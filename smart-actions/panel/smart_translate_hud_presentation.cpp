@@ -207,12 +207,13 @@ int Presentation::resultTextWidth() const
 
 Presentation::ResultTextMetrics Presentation::resultTextLayoutMetrics(const QString& text) const
 {
-    const QString trimmed = SmartTranslateHUDResultText::trimmedWhitespace(text);
-    if (trimmed.isEmpty())
+    // A blank text takes no room; any other is measured as it is shown, so a translation that
+    // starts with blank lines is measured with them (summaries arrive trimmed already).
+    if (SmartTranslateHUDResultText::trimmedWhitespace(text).isEmpty())
         return {};
     // QTextLayout breaks lines only at line separators. A line takes its fonts' ascent and
     // descent plus the face's leading (negative for Figtree), as the line height does.
-    QString laidText = trimmed;
+    QString laidText = text;
     laidText.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QFont font = mediumFont(14);
     const qreal leading = QFontMetricsF(font).leading();

@@ -191,6 +191,14 @@ TEST(SmartTranslateHUDPresentationTest, SummariesAreMeasuredAfterBulletNormaliza
     EXPECT_GT(summary.panelHeight(true), translation.panelHeight(true));
 }
 
+TEST(SmartTranslateHUDPresentationTest, TranslationsAreMeasuredUntrimmed)
+{
+    const Presentation translation = result(QStringLiteral("\n\n\nOne line"), SmartProcessingAction::translate);
+    EXPECT_EQ(translation.resultTextLayoutMetrics(translation.displayedResultText()).lineCount, 4);
+    const Presentation summary = result(QStringLiteral("\n\n\nOne line"), SmartProcessingAction::summarize);
+    EXPECT_EQ(summary.resultTextLayoutMetrics(summary.displayedResultText()).lineCount, 1);
+}
+
 TEST(SmartTranslateHUDPresentationTest, DefaultLanguageTitlePerLanguage)
 {
     Presentation presentation = draft();

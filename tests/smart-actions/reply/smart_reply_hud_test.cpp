@@ -124,3 +124,41 @@ TEST_F(SmartReplyHUDControllerTest, KeysCallTheLastPresentationsCallbacksOnly)
 
 } // namespace smart_reply_hud_test
 } // namespace venkal
+
+#include "smart-actions/reply/smart_reply_hud_view_widget.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+namespace venkal {
+namespace smart_reply_hud_view_test {
+
+TEST(SmartReplyHUDViewWidgetTest, AbsentCallbacksRemoveTheirControls)
+{
+    SmartReplyHUDViewWidget view;
+    SmartReplyHUDPresentation result;
+    result.mode = SmartReplyHUDPresentation::Mode::result;
+    result.replyCandidates = { QStringLiteral("Sure."), QStringLiteral("Later.") };
+    view.setPresentation(result);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("smart-reply-close")));
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("smart-reply-copy-0")));
+    EXPECT_EQ(view.size(), QSize(648, 54 + 64 + 10 + 64));
+
+    std::vector<int> copies;
+    int closes = 0;
+    result.onCopy = [&](int index) { copies.push_back(index); };
+    result.onClose = [&] { ++closes; };
+    view.setPresentation(result);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* second = view.findChild<QAbstractButton*>(QStringLiteral("smart-reply-copy-1"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->accessibleName(), QStringLiteral("Copy"));
+    second->click();
+    view.findChild<QAbstractButton*>(QStringLiteral("smart-reply-close"))->click();
+    EXPECT_EQ(copies, std::vector<int> { 1 });
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace smart_reply_hud_view_test
+} // namespace venkal

@@ -3,6 +3,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -40,6 +41,16 @@ QScrollArea* scrollArea(QWidget* parent, QWidget* content, Qt::Orientation orien
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(orientation == Qt::Horizontal ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     return area;
+}
+
+QHBoxLayout* fixedRow(QWidget* row, const QString& name, int height, int spacing)
+{
+    row->setObjectName(name);
+    row->setFixedHeight(height);
+    auto layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 void retireContent(QWidget* view, QWidget* content, QWidget* keptField)

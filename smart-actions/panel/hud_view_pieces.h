@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
 class QScrollArea;
 
 namespace venkal {
@@ -24,6 +25,9 @@ QScrollArea* scrollArea(QWidget* parent, QWidget* content, Qt::Orientation orien
 // view (hidden), and the old content is hidden and deleted later, as the control whose click led
 // to the new show may still be on the stack.
 void retireContent(QWidget* view, QWidget* content, QWidget* keptField);
+
+// Gives `row` its name and fixed height and a horizontal layout without margins.
+QHBoxLayout* fixedRow(QWidget* row, const QString& name, int height, int spacing);
 
 class RoundedBox final : public QWidget {
 public:

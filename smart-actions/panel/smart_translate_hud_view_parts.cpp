@@ -580,11 +580,7 @@ QWidget* SmartTranslateHUDViewWidget::buildResultHeader(QWidget* parent)
 {
     const SmartTranslateHUDViewModel look = model();
     auto header = new ResultHeaderRow(parent);
-    header->setObjectName(QStringLiteral("smart-actions-result-header"));
-    header->setFixedHeight(30);
-    auto row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    QHBoxLayout* row = HUDViewPieces::fixedRow(header, QStringLiteral("smart-actions-result-header"), 30, 8);
     HUDTileButton::Look icon;
     icon.size = QSize(30, 30);
     icon.fill = look.tokens().fillDefault;
@@ -671,11 +667,7 @@ QWidget* SmartTranslateHUDViewWidget::buildResultFooter(QWidget* parent)
 {
     const SmartTranslateHUDViewModel look = model();
     auto footer = new QWidget(parent);
-    footer->setObjectName(QStringLiteral("smart-actions-result-footer"));
-    footer->setFixedHeight(34);
-    auto row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    QHBoxLayout* row = HUDViewPieces::fixedRow(footer, QStringLiteral("smart-actions-result-footer"), 34, 10);
     HUDTileButton::Look control;
     control.size = QSize(34, 34);
     control.stroke = look.controlButtonStroke();

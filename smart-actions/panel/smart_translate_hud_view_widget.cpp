@@ -140,11 +140,7 @@ QWidget* SmartTranslateHUDViewWidget::buildStatusRow(QWidget* parent)
 {
     const SmartTranslateHUDViewModel look = model();
     auto row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("smart-actions-status"));
-    row->setFixedHeight(40);
-    auto layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QHBoxLayout* layout = HUDViewPieces::fixedRow(row, QStringLiteral("smart-actions-status"), 40, 12);
 
     const bool listening = m_presentation.commandPhase.kind() == SmartProcessingHUDPhase::Case::listeningCommand;
     auto tile = new RoundedBox(row, Qt::transparent, listening ? QColor(Qt::transparent) : look.tokens().borderStrong);

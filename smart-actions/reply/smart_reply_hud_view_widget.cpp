@@ -97,14 +97,12 @@ QWidget* SmartReplyHUDViewWidget::closeButton(QWidget* parent)
     look.symbolSize = 12;
     look.weight = QFont::Bold;
     look.glyphColour = palette.current().textPrimary;
-    auto close = new HUDTileButton(look, parent);
-    close->setObjectName(QStringLiteral("smart-reply-close"));
-    close->setAccessibleName(
-        interface_language::localized(m_presentation.interfaceLanguage, QStringLiteral("关闭"), QStringLiteral("Close")));
-    connect(close, &QAbstractButton::clicked, this, [this] {
-        if (m_presentation.onClose)
-            m_presentation.onClose();
-    });
+    auto close = HUDTileButton::make(look, parent, QStringLiteral("smart-reply-close"),
+        interface_language::localized(m_presentation.interfaceLanguage, QStringLiteral("关闭"), QStringLiteral("Close")),
+        true, [this] {
+            if (m_presentation.onClose)
+                m_presentation.onClose();
+        });
     return close;
 }
 

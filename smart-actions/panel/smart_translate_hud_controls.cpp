@@ -58,6 +58,8 @@ HUDChipButton::HUDChipButton(Look look, QWidget* parent) : QAbstractButton(paren
 {
     setText(m_look.title);
     setCursor(Qt::PointingHandCursor);
+    if (m_look.hoverFill)
+        setAttribute(Qt::WA_Hover);
     setFixedHeight(m_look.height);
     setFixedWidth(sizeHint().width());
 }
@@ -80,8 +82,9 @@ void HUDChipButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_look.opacity * (isDown() ? 0.82 : 1.0));
     const qreal inset = m_look.strokeWidth / 2;
-    paintRoundedSurface(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, m_look.fill, m_look.stroke,
-        m_look.strokeWidth);
+    const QColor fill = m_look.hoverFill && underMouse() ? *m_look.hoverFill : m_look.fill;
+    paintRoundedSurface(
+        painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, fill, m_look.stroke, m_look.strokeWidth);
     qreal x = m_look.horizontalPadding;
     if (m_look.leadingSymbol) {
         HUDPaint::symbol(painter, QRectF(x, (height() - 20) / 2.0, 20, 20), *m_look.leadingSymbol, 18, QFont::DemiBold,

@@ -68,6 +68,8 @@ public:
         std::optional<QString> trailingSymbol;
         qreal trailingSymbolSize = 8;
         qreal opacity = 1.0;
+        // The fill while the pointer is over the chip; none keeps `fill`.
+        std::optional<QColor> hoverFill;
         // The title's place between the paddings.
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     };

@@ -520,6 +520,8 @@ void SmartTranslateHUDViewWidget::showLanguagePicker(QWidget* anchor)
         row.stroke = Qt::transparent;
         row.height = 32;
         row.width = 220 - 12 - 14;
+        // The row under the pointer (the hovered language) takes the strong fill.
+        row.hoverFill = look.tokens().fillStrong;
         auto button = new HUDChipButton(row, list);
         button->setObjectName(QStringLiteral("content-action-language-picker-") + rawValue(language));
         const ContentActionParameterValues changed = look.choosingPickerLanguage(language);

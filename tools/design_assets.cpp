@@ -1,5 +1,5 @@
 // venkal_design_assets: draws the design icons of the "DesignAssets" resource folder (the
-// sidebar's and the Settings and About pages' "ic_*" icons) as 48 × 48 black-on-transparent PNG files, to be coloured when drawn.
+// sidebar's, the Settings and About pages' and the Smart Actions panel's "ic_*" icons) as 48 × 48 black-on-transparent PNG files, to be coloured when drawn.
 // The files in resources/DesignAssets are this program's output; scripts/make-design-assets
 // runs it.
 //
@@ -143,6 +143,43 @@ void drawArrowRight(QPainter& painter)
 
 }  // namespace
 
+void drawHUDVoice(QPainter& painter)
+{
+    // Five rounded bars of a sound wave, tallest in the middle.
+    const qreal heights[] = { 10, 20, 30, 20, 10 };
+    painter.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
+    for (int index = 0; index < 5; ++index) {
+        const qreal x = 10 + index * 7;
+        painter.drawLine(QPointF(x, 24 - heights[index] / 2), QPointF(x, 24 + heights[index] / 2));
+    }
+}
+
+void drawHUDFolderPlus(QPainter& painter)
+{
+    // A folder with its tab, a plus inside.
+    QPainterPath folder;
+    folder.moveTo(7, 14);
+    folder.lineTo(7, 37);
+    folder.quadTo(7, 40, 10, 40);
+    folder.lineTo(38, 40);
+    folder.quadTo(41, 40, 41, 37);
+    folder.lineTo(41, 19);
+    folder.quadTo(41, 16, 38, 16);
+    folder.lineTo(24, 16);
+    folder.lineTo(20, 11);
+    folder.lineTo(10, 11);
+    folder.quadTo(7, 11, 7, 14);
+    painter.drawPath(folder);
+    painter.drawLine(QPointF(24, 22), QPointF(24, 34));
+    painter.drawLine(QPointF(18, 28), QPointF(30, 28));
+}
+
+void drawHUDClose(QPainter& painter)
+{
+    painter.drawLine(QPointF(13, 13), QPointF(35, 35));
+    painter.drawLine(QPointF(35, 13), QPointF(13, 35));
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -167,6 +204,9 @@ int main(int argc, char** argv)
         { QStringLiteral("ic_email"), drawEmail },
         { QStringLiteral("ic_copy"), drawCopy },
         { QStringLiteral("ic_arrow_right"), drawArrowRight },
+        { QStringLiteral("ic_hud_voice"), drawHUDVoice },
+        { QStringLiteral("ic_hud_folder_plus"), drawHUDFolderPlus },
+        { QStringLiteral("ic_hud_close"), drawHUDClose },
     };
     for (const auto& [name, draw] : icons) {
         QImage image(assetSide, assetSide, QImage::Format_ARGB32_Premultiplied);

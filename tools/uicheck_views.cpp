@@ -2,6 +2,7 @@
 #include "tools/uicheck_dictionary_views.h"
 #include "tools/uicheck_history_views.h"
 #include "tools/uicheck_history_word_fix_view.h"
+#include "tools/uicheck_smart_actions_views.h"
 #include "tools/uicheck_home_dashboard_view.h"
 #include "tools/uicheck_shell_views.h"
 
@@ -403,6 +404,7 @@ QStringList viewNames() {
     for (const auto& [name, builder] : builders()) {
         names << name;
     }
+    names << smartActionsViewNames();
     return names;
 }
 
@@ -422,7 +424,10 @@ bool setAppearance(const QString& mode) {
 std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, const QSize& size) {
     auto root = std::make_unique<Root>();
     QWidget* host = backdrop(root.get());
-    builders().at(name)(host, language, size);
+    if (smartActionsViewNames().contains(name))
+        smartActionsView(host, name, language);
+    else
+        builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);
     return root;
 }

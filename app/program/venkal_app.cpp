@@ -33,6 +33,7 @@
 #include "learning/learning_service.h"
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
+#include "smart-actions/smart_actions_panel_service.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 #include "platform/linux/dbus_input_source_probe.h"
@@ -160,10 +161,15 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto home = std::make_unique<HomeDataService>(environment.defaults);
     HomeDataService* homeService = home.get();
     services.home = std::move(home);
+    // The Smart Actions, professional-assistant, smart-reply and reply-intent panels.
+    auto panels = std::make_unique<SmartActionsPanelService>(environment.showsHUDPanels, environment.screens);
+    SmartActionsPanelService* panelService = panels.get();
+    services.panels = std::move(panels);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
     homeService->attach(*m_appState);
+    panelService->attach(*m_appState);
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

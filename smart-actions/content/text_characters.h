@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace venkal::TextCharacters {
+
+// User-perceived characters (grapheme clusters), as the panels count them when they measure
+// "the first 32 characters" or "characters × 7".
+int count(const QString& text);
+// The first `limit` characters of the text (all of it when shorter).
+QString prefix(const QString& text, int limit);
+
+} // namespace venkal::TextCharacters

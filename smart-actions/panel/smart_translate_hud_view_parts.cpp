@@ -1,0 +1,774 @@
+// The action strip, the parameter area and the result body of the Smart Actions view.
+#include "smart-actions/panel/smart_translate_hud_view_widget.h"
+
+#include "app/design/hud/hud_paint.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/localization/vocabulary_titles.h"
+#include "app/shell/tarvo_palette.h"
+#include "catalog/official_parameter_labels.h"
+#include "catalog/views/official_action_result_widget.h"
+#include "catalog/views/official_parameter_picker_widget.h"
+#include "smart-actions/panel/hud_view_pieces.h"
+#include "smart-actions/panel/smart_translate_hud_controls.h"
+#include "smart-actions/writing-check/writing_check_suggestions_widget.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace venkal {
+
+using HUDViewPieces::RoundedBox;
+using HUDViewPieces::scrollArea;
+using HUDViewPieces::textLabel;
+
+namespace {
+
+// The chrome of one strip chip (or the more-actions trigger): fill and stroke by its
+// selected and hovered state, the brand shadow of a selected chip in the creative palette.
+// Hovering reports to the view, which keeps the one hovered identifier.
+class ActionChipFrame final : public QWidget {
+public:
+    ActionChipFrame(QWidget* parent, const SmartTranslateHUDViewModel& look, bool isSelected, bool isHovered,
+        std::function<void(bool entering)> onHover)
+        : QWidget(parent)
+        , m_selectedFill(look.actionFill(true, false))
+        , m_hoveredFill(look.actionFill(false, true))
+        , m_fill(look.actionFill(false, false))
+        , m_selectedStroke(look.actionStroke(true, false))
+        , m_stroke(look.actionStroke(false, false))
+        , m_shadow(look.appearance() == TarvoAppearanceMode::creative && isSelected)
+        , m_shadowColour(HUDPaint::withOpacity(look.palette().brand, 0.16))
+        , m_isSelected(isSelected)
+        , m_isHovered(isHovered)
+        , m_onHover(std::move(onHover))
+    {
+        setAttribute(Qt::WA_Hover);
+        setFixedHeight(32);
+    }
+
+    void setHovered(bool hovered)
+    {
+        if (m_isHovered != hovered) {
+            m_isHovered = hovered;
+            update();
+        }
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override { m_onHover(true); }
+    void leaveEvent(QEvent*) override { m_onHover(false); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_shadow)
+            painter.fillPath(continuousRoundedRect(shape.translated(0, 3), 4), m_shadowColour);
+        paintRoundedSurface(painter, shape, 4, m_isSelected ? m_selectedFill : (m_isHovered ? m_hoveredFill : m_fill),
+            m_isSelected ? m_selectedStroke : m_stroke);
+    }
+
+private:
+    QColor m_selectedFill;
+    QColor m_hoveredFill;
+    QColor m_fill;
+    QColor m_selectedStroke;
+    QColor m_stroke;
+    bool m_shadow;
+    QColor m_shadowColour;
+    bool m_isSelected;
+    bool m_isHovered;
+    std::function<void(bool)> m_onHover;
+};
+
+// The result header: 30 high, with a close tile that may be taller (44 in the light palette)
+// and stands centred on the row, over the spacing around it, as a sibling that is not clipped.
+class ResultHeaderRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QPointer<QWidget> overlay;
+    int overlayWidth = 0;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void moveEvent(QMoveEvent*) override { place(); }
+    void showEvent(QShowEvent*) override { place(); }
+
+private:
+    void place()
+    {
+        if (!overlay || !parentWidget())
+            return;
+        const QPoint topRight = mapTo(overlay->parentWidget(), QPoint(width(), 0));
+        overlay->move(topRight.x() - overlay->width(), topRight.y() + (height() - overlay->height()) / 2);
+        overlay->raise();
+    }
+};
+
+// The popover list of the languages that are not inline: 220 wide, up to 300 high.
+class LanguagePickerPopup final : public QWidget {
+public:
+    explicit LanguagePickerPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        setObjectName(QStringLiteral("content-action-language-picker"));
+    }
+    std::function<void()> onDismiss;
+
+protected:
+    void hideEvent(QHideEvent*) override
+    {
+        if (onDismiss)
+            onDismiss();
+    }
+};
+
+} // namespace
+
+void SmartTranslateHUDViewWidget::setHoveredAction(const std::optional<QString>& id, bool entering)
+{
+    if (entering)
+        m_state.hoveredActionID = id;
+    else if (m_state.hoveredActionID == id)
+        // A late leave of the previous chip never clears the chip just entered.
+        m_state.hoveredActionID.reset();
+    if (!m_content)
+        return;
+    for (QWidget* frame : m_content->findChildren<QWidget*>(QStringLiteral("smart-actions-chip-frame")))
+        static_cast<ActionChipFrame*>(frame)->setHovered(
+            m_state.hoveredActionID && frame->property("actionID").toString() == *m_state.hoveredActionID);
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    const bool blocked = look.isActionBlocked();
+    auto row = new QWidget;
+    row->setObjectName(QStringLiteral("smart-actions-strip-row"));
+    auto layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QWidget* selectedChip = nullptr;
+
+    for (const ContentActionPresentationItem& item : m_presentation.actionOptions) {
+        const QString id = item.definition.id;
+        const bool isSelected = id == m_presentation.selectedActionID;
+        const bool hasArrow = m_presentation.exposesExpansion(item);
+        auto frame = new ActionChipFrame(row, look, isSelected, m_state.hoveredActionID == id,
+            [this, id](bool entering) { setHoveredAction(id, entering); });
+        frame->setObjectName(QStringLiteral("smart-actions-chip-frame"));
+        frame->setProperty("actionID", id);
+        auto chipLayout = new QHBoxLayout(frame);
+        chipLayout->setContentsMargins(0, 0, 0, 0);
+        chipLayout->setSpacing(0);
+
+        HUDChipButton::Look run;
+        run.title = item.title;
+        run.font = HUDPaint::figtree(HUDPaint::Face::medium, 12);
+        run.textColour = isSelected ? look.selectedActionForeground() : look.hudPrimaryText();
+        run.fill = Qt::transparent;
+        run.stroke = Qt::transparent;
+        run.height = 32;
+        run.width = hasArrow ? 116 : 144;
+        run.horizontalPadding = 10;
+        if (!item.definition.systemImageName.isEmpty())
+            run.leadingSymbol = item.definition.systemImageName;
+        auto button = new HUDChipButton(run, frame);
+        button->setObjectName(QStringLiteral("official.action.") + id + QStringLiteral(".run"));
+        button->setAccessibleName(item.title);
+        button->setAccessibleDescription(item.definition.helpText);
+        button->setToolTip(item.definition.helpText);
+        button->setEnabled(!blocked && !m_presentation.invalidOfficialParameterActionIDs.contains(id));
+        connect(button, &QAbstractButton::clicked, this, [this, item] {
+            if (m_presentation.onActionExecute)
+                m_presentation.onActionExecute(item);
+        });
+        chipLayout->addWidget(button);
+
+        if (hasArrow) {
+            const bool isOpen = m_presentation.expandedActionID == id;
+            HUDTileButton::Look arrow;
+            arrow.size = QSize(28, 32);
+            arrow.stroke = Qt::transparent;
+            arrow.symbol = "pencil"_symbol;
+            arrow.symbolSize = 12;
+            arrow.glyphColour = isOpen ? look.palette().brand
+                                       : (isSelected ? look.selectedActionForeground()
+                                                     : HUDPaint::withOpacity(look.hudPrimaryText(), 0.7));
+            auto disclosure = new HUDTileButton(arrow, frame);
+            disclosure->setObjectName(QStringLiteral("official.action.") + id + QStringLiteral(".options"));
+            disclosure->setAccessibleName(look.expansionLabel(isOpen));
+            disclosure->setAccessibleDescription(look.expansionHint(item));
+            disclosure->setCheckable(true);
+            disclosure->setChecked(isOpen);
+            disclosure->setEnabled(!blocked);
+            connect(disclosure, &QAbstractButton::clicked, this, [this, item] {
+                if (m_presentation.onToggleActionExpansion)
+                    m_presentation.onToggleActionExpansion(item);
+            });
+            chipLayout->addWidget(disclosure);
+        }
+        frame->setFixedWidth(hasArrow ? 116 + 28 : 144);
+        if (blocked) {
+            auto dimmed = new QGraphicsOpacityEffect(frame);
+            dimmed->setOpacity(0.58);
+            frame->setGraphicsEffect(dimmed);
+        }
+        layout->addWidget(frame);
+        if (isSelected)
+            selectedChip = frame;
+    }
+
+    if (!m_presentation.moreActionOptions.empty()) {
+        const QString hoverID = QString::fromLatin1(SmartTranslateHUDViewModel::moreActionsHoverID);
+        const bool isSelected = look.isMoreTriggerSelected();
+        auto frame = new ActionChipFrame(row, look, isSelected, m_state.hoveredActionID == hoverID,
+            [this, hoverID](bool entering) { setHoveredAction(hoverID, entering); });
+        frame->setObjectName(QStringLiteral("smart-actions-chip-frame"));
+        frame->setProperty("actionID", hoverID);
+        frame->setFixedSize(32, 32);
+        auto frameLayout = new QHBoxLayout(frame);
+        frameLayout->setContentsMargins(0, 0, 0, 0);
+        HUDTileButton::Look glyph;
+        glyph.size = QSize(32, 32);
+        glyph.stroke = Qt::transparent;
+        glyph.symbol = "ellipsis"_symbol;
+        glyph.glyphColour = isSelected ? look.selectedActionForeground() : look.hudPrimaryText();
+        auto trigger = new HUDTileButton(glyph, frame);
+        trigger->setObjectName(QStringLiteral("smart-actions-more-actions"));
+        trigger->setAccessibleName(look.moreActionsLabel());
+        trigger->setEnabled(!blocked);
+        connect(trigger, &QAbstractButton::clicked, this, [this, trigger] {
+            auto menu = new QMenu(trigger);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->setObjectName(QStringLiteral("smart-actions-more-actions-menu"));
+            for (const ContentActionPresentationItem& item : m_presentation.moreActionOptions) {
+                QAction* action = menu->addAction(item.title);
+                action->setObjectName(QStringLiteral("official.action.") + item.definition.id + QStringLiteral(".run"));
+                action->setEnabled(!m_presentation.invalidOfficialParameterActionIDs.contains(item.definition.id));
+                connect(action, &QAction::triggered, this, [this, item] {
+                    if (m_presentation.onActionExecute)
+                        m_presentation.onActionExecute(item);
+                });
+            }
+            menu->popup(trigger->mapToGlobal(QPoint(0, trigger->height())));
+        });
+        frameLayout->addWidget(trigger);
+        layout->addWidget(frame);
+    }
+    layout->addStretch();
+
+    QScrollArea* strip = scrollArea(parent, row, Qt::Horizontal);
+    strip->setObjectName(QStringLiteral("smart-actions-strip"));
+    strip->setFixedHeight(32);
+    strip->setWidgetResizable(false);
+    row->adjustSize();
+    // The selected chip is centred once the strip is laid out; user scrolling is left alone. A
+    // change of the selection scrolls with an ease-out of 0.18 s; the first layout of a newly
+    // mounted strip, and every change with reduce motion on, jumps.
+    const bool animates = m_state.isActionStripMounted && m_shownSelectedActionID
+        && *m_shownSelectedActionID != m_presentation.selectedActionID && !reducesMotion();
+    const bool mounted = m_state.isActionStripMounted;
+    m_state.isActionStripMounted = true;
+    if (selectedChip && model().stripScrollTarget(m_state)) {
+        QPointer<QScrollArea> guard(strip);
+        QPointer<QWidget> chip(selectedChip);
+        const int previous = mounted ? m_shownStripOffset : 0;
+        strip->horizontalScrollBar()->setValue(previous);
+        QTimer::singleShot(0, strip, [this, guard, chip, animates] {
+            if (!guard || !chip)
+                return;
+            QScrollBar* bar = guard->horizontalScrollBar();
+            const int centred = std::clamp(
+                chip->geometry().center().x() - guard->viewport()->width() / 2, bar->minimum(), bar->maximum());
+            m_shownStripOffset = centred;
+            if (!animates) {
+                bar->setValue(centred);
+                return;
+            }
+            auto scroll = new QPropertyAnimation(bar, "value", guard);
+            scroll->setDuration(180);
+            scroll->setStartValue(bar->value());
+            scroll->setEndValue(centred);
+            scroll->setEasingCurve(QEasingCurve::OutCubic);
+            scroll->start(QAbstractAnimation::DeleteWhenStopped);
+        });
+    }
+    return strip;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildExpansionPanel(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    const ContentActionPresentationItem& item = *look.expansionItem();
+    auto panel = new RoundedBox(parent, look.tokens().fillSubtle, look.tokens().borderDefault);
+    panel->setObjectName(QStringLiteral("smart-actions-expansion"));
+    panel->setEnabled(look.isExpansionEnabled());
+    auto column = new QVBoxLayout(panel);
+    column->setContentsMargins(12, 14, 12, 12);
+    column->setSpacing(8);
+
+    TrackedTextLabel* title = textLabel(
+        panel, look.expansionTitle(item), HUDPaint::figtree(HUDPaint::Face::semibold, 12), look.hudPrimaryText());
+    title->setObjectName(QStringLiteral("smart-actions-expansion-title"));
+    title->setToolTip(look.expansionTitle(item));
+    title->setFixedHeight(16);
+    column->addWidget(title);
+
+    const auto official = m_presentation.officialParametersByActionID.constFind(item.definition.id);
+    if (official != m_presentation.officialParametersByActionID.cend() && !official->empty()) {
+        const QString id = item.definition.id;
+        auto picker = new OfficialParameterPickerWidget(*official, m_presentation.expandedOfficialParameters,
+            m_presentation.interfaceLanguage, look.isExpansionEnabled(), look.hudPrimaryText(), panel);
+        picker->onChange = [this, id](const std::map<QString, OfficialParameterValue>& values) {
+            if (m_presentation.onOfficialParameterChange)
+                m_presentation.onOfficialParameterChange(id, values);
+        };
+        column->addWidget(picker);
+    } else {
+        const std::vector<ContentActionParameterKind> kinds = parameterKinds(item.definition.kind);
+        const bool stacked = m_presentation.stacksParameterGroups();
+        QBoxLayout* groups = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
+        groups->setSpacing(stacked ? 12 : 20);
+        for (const ContentActionParameterKind kind : kinds)
+            groups->addWidget(buildParameterGroup(panel, item, kind, stacked), 0, Qt::AlignTop | Qt::AlignLeft);
+        if (!stacked)
+            groups->addStretch();
+        column->addLayout(groups);
+    }
+
+    auto footer = new QWidget(panel);
+    footer->setFixedHeight(16);
+    auto footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->setSpacing(4);
+    HUDTileButton::Look check;
+    check.size = QSize(12, 16);
+    check.stroke = Qt::transparent;
+    check.symbol = "checkmark"_symbol;
+    check.symbolSize = 11;
+    check.glyphColour = look.hudSecondaryText();
+    auto mark = new HUDTileButton(check, footer);
+    mark->setEnabled(false);
+    footerLayout->addWidget(mark);
+    footerLayout->addWidget(textLabel(
+        footer, look.keptForNextTimeText(), HUDPaint::figtree(HUDPaint::Face::regular, 11), look.hudSecondaryText()), 1);
+    column->addWidget(footer);
+    return panel;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildParameterGroup(
+    QWidget* parent, const ContentActionPresentationItem&, ContentActionParameterKind kind, bool)
+{
+    const SmartTranslateHUDViewModel look = model();
+    const InterfaceLanguage language = m_presentation.interfaceLanguage;
+    const ContentActionParameterValues& values = m_presentation.expandedParameters;
+    auto group = new QWidget(parent);
+    group->setObjectName(QStringLiteral("smart-actions-parameter-group"));
+    auto column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    TrackedTextLabel* heading
+        = textLabel(group, look.parameterGroupTitle(kind), HUDPaint::figtree(HUDPaint::Face::medium, 12), look.hudSecondaryText());
+    TrackedTextStyle headingStyle = heading->textStyle();
+    headingStyle.tracking = 0.6;
+    heading->setTextStyle(headingStyle);
+    heading->setFixedHeight(14);
+    column->addWidget(heading);
+
+    auto row = new QHBoxLayout;
+    row->setSpacing(8);
+    const auto chip = [&](const QString& title, bool isSelected, const QString& name,
+                          std::function<void()> choose) {
+        HUDChipButton::Look option;
+        option.title = title;
+        option.font = HUDPaint::figtree(isSelected ? HUDPaint::Face::semibold : HUDPaint::Face::medium, 12);
+        option.textColour
+            = isSelected ? look.selectedActionForeground() : HUDPaint::withOpacity(look.hudPrimaryText(), 0.82);
+        option.fill = look.parameterOptionFill(isSelected);
+        option.stroke = isSelected ? look.palette().brand : HUDPaint::withOpacity(look.hudPrimaryText(), 0.12);
+        option.strokeWidth = isSelected ? 1.5 : 1;
+        auto button = new HUDChipButton(option, group);
+        button->setObjectName(name);
+        button->setAccessibleName(title);
+        button->setCheckable(true);
+        button->setChecked(isSelected);
+        connect(button, &QAbstractButton::clicked, this, [choose = std::move(choose)] { choose(); });
+        row->addWidget(button);
+    };
+    const auto report = [this](ContentActionParameterValues changed) {
+        if (m_presentation.onParameterChange)
+            m_presentation.onParameterChange(changed);
+    };
+
+    if (kind == ContentActionParameterKind::targetLanguage || kind == ContentActionParameterKind::outputLanguage) {
+        const std::optional<TranslationTargetLanguage> current = look.languageInEffect();
+        if (kind == ContentActionParameterKind::outputLanguage) {
+            chip(m_presentation.defaultLanguageTitle(), !values.outputLanguage,
+                QStringLiteral("content-action-language-default"), [values, report] {
+                    ContentActionParameterValues changed = values;
+                    changed.outputLanguage.reset();
+                    report(changed);
+                });
+        }
+        for (const TranslationTargetLanguage target : look.inlineLanguages()) {
+            const ContentActionParameterValues changed = look.choosingLanguage(target, kind);
+            chip(title(target, language), current == target,
+                QStringLiteral("content-action-language-") + rawValue(target), [changed, report] { report(changed); });
+        }
+        HUDChipButton::Look more;
+        more.title = look.moreLanguagesTitle();
+        more.font = HUDPaint::figtree(HUDPaint::Face::medium, 12);
+        more.textColour = HUDPaint::withOpacity(look.hudPrimaryText(), 0.92);
+        more.fill = HUDPaint::withOpacity(look.hudPrimaryText(), 0.10);
+        more.stroke = HUDPaint::withOpacity(look.hudPrimaryText(), 0.28);
+        more.trailingSymbol = "chevron.down"_symbol;
+        auto overflow = new HUDChipButton(more, group);
+        overflow->setObjectName(QStringLiteral("content-action-language-overflow"));
+        overflow->setAccessibleName(look.moreLanguagesLabel());
+        connect(overflow, &QAbstractButton::clicked, this, [this, overflow] {
+            m_state.isLanguagePickerPresented = !m_state.isLanguagePickerPresented;
+            if (m_state.isLanguagePickerPresented)
+                showLanguagePicker(overflow);
+        });
+        row->addWidget(overflow);
+    } else if (kind == ContentActionParameterKind::register_) {
+        for (const ContentActionRegister value :
+            { ContentActionRegister::formal, ContentActionRegister::neutral, ContentActionRegister::casual }) {
+            ContentActionParameterValues changed = values;
+            changed.register_ = value;
+            chip(title(value, language), values.register_ == value,
+                QStringLiteral("content-action-register-") + QString::number(int(value)),
+                [changed, report] { report(changed); });
+        }
+    } else if (kind == ContentActionParameterKind::length) {
+        for (const ExpressionOutputLength value :
+            { ExpressionOutputLength::concise, ExpressionOutputLength::balanced, ExpressionOutputLength::detailed }) {
+            ContentActionParameterValues changed = values;
+            changed.length = value;
+            chip(title(value, language), values.length == value,
+                QStringLiteral("content-action-length-") + QString::number(int(value)),
+                [changed, report] { report(changed); });
+        }
+    } else {
+        const QString key = parameterKey(kind);
+        HUDChipButton::Look label;
+        label.title = OfficialParameterLabels::valueLabel(values.selectedOption(key), key, language);
+        label.font = HUDPaint::figtree(HUDPaint::Face::semibold, 12);
+        label.textColour = look.hudPrimaryText();
+        label.fill = Qt::transparent;
+        label.stroke = Qt::transparent;
+        label.horizontalPadding = 0;
+        label.trailingSymbol = "chevron.down"_symbol;
+        auto menuButton = new HUDChipButton(label, group);
+        menuButton->setObjectName(QStringLiteral("content-action-menu-") + key);
+        menuButton->setAccessibleName(look.parameterGroupTitle(kind));
+        connect(menuButton, &QAbstractButton::clicked, this, [this, menuButton, key, kind, values, report, language] {
+            auto menu = new QMenu(menuButton);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            for (const QString& option : menuOptions(kind)) {
+                QAction* action = menu->addAction(OfficialParameterLabels::valueLabel(option, key, language));
+                connect(action, &QAction::triggered, this,
+                    [values, key, option, report] { report(values.withOption(key, option)); });
+            }
+            menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        });
+        row->addWidget(menuButton);
+    }
+    row->addStretch();
+    column->addLayout(row);
+    return group;
+}
+
+void SmartTranslateHUDViewWidget::showLanguagePicker(QWidget* anchor)
+{
+    const SmartTranslateHUDViewModel look = model();
+    const std::vector<TranslationTargetLanguage> rest = look.overflowLanguages();
+    auto popup = new LanguagePickerPopup(anchor);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<SmartTranslateHUDViewWidget> view(this);
+    popup->onDismiss = [view] {
+        if (view)
+            view->m_state.isLanguagePickerPresented = false;
+    };
+    popup->setFixedSize(220, SmartTranslateHUDViewModel::languagePickerHeight(int(rest.size())));
+    auto background = new RoundedBox(popup, look.tokens().surfaceElevated, look.tokens().borderDefault);
+    auto outer = new QVBoxLayout(popup);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+    auto list = new QWidget;
+    auto rows = new QVBoxLayout(list);
+    rows->setContentsMargins(6, 6, 6, 6);
+    rows->setSpacing(2);
+    for (const TranslationTargetLanguage language : rest) {
+        HUDChipButton::Look row;
+        row.title = title(language, m_presentation.interfaceLanguage);
+        row.font = HUDPaint::figtree(HUDPaint::Face::medium, 12);
+        row.textColour = look.palette().textPrimary;
+        row.fill = Qt::transparent;
+        row.stroke = Qt::transparent;
+        row.height = 32;
+        row.width = 220 - 12 - 14;
+        // The row under the pointer (the hovered language) takes the strong fill.
+        row.hoverFill = look.tokens().fillStrong;
+        auto button = new HUDChipButton(row, list);
+        button->setObjectName(QStringLiteral("content-action-language-picker-") + rawValue(language));
+        const ContentActionParameterValues changed = look.choosingPickerLanguage(language);
+        connect(button, &QAbstractButton::clicked, this, [view, changed, popup] {
+            if (view && view->m_presentation.onParameterChange) {
+                const auto report = view->m_presentation.onParameterChange;
+                popup->close();
+                report(changed);
+                return;
+            }
+            popup->close();
+        });
+        rows->addWidget(button);
+    }
+    auto inner = new QVBoxLayout(background);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(scrollArea(background, list, Qt::Vertical));
+    popup->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    popup->show();
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildResultBody(QWidget* parent)
+{
+    auto body = new QWidget(parent);
+    body->setObjectName(QStringLiteral("smart-actions-result"));
+    auto column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(buildResultHeader(body));
+    const SmartTranslateHUDViewModel look = model();
+    if (m_presentation.officialResult) {
+        auto official = new OfficialActionResultWidget(
+            *m_presentation.officialResult, m_presentation.interfaceLanguage, look.hudPrimaryText(), body);
+        official->onCopy = m_presentation.onOfficialResultCopy;
+        column->addWidget(official, 1);
+    } else if (m_presentation.writingCheck) {
+        WritingCheckSuggestionsWidget::Style style;
+        style.primaryText = look.hudPrimaryText();
+        style.secondaryText = look.hudSecondaryText();
+        style.rowFill = look.resultCardFill();
+        style.rowStroke = look.resultCardStroke();
+        style.controlStroke = look.controlButtonStroke();
+        auto check = new WritingCheckSuggestionsWidget(*m_presentation.writingCheck, m_presentation.interfaceLanguage,
+            style, m_presentation.writingCheckListHeight(),
+            m_presentation.writingCheckDelivery ? m_presentation.writingCheckDelivery
+                                                : std::make_shared<WritingCheckDelivery>(),
+            body);
+        check->onCopy = m_presentation.onWritingCheckCopy;
+        column->addWidget(check, 1);
+    } else {
+        column->addWidget(buildTextCard(body));
+        column->addWidget(buildResultFooter(body));
+    }
+    return body;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildResultHeader(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    auto header = new ResultHeaderRow(parent);
+    QHBoxLayout* row = HUDViewPieces::fixedRow(header, QStringLiteral("smart-actions-result-header"), 30, 8);
+    HUDTileButton::Look icon;
+    icon.size = QSize(30, 30);
+    icon.fill = look.tokens().fillDefault;
+    icon.stroke = look.tokens().borderDefault;
+    icon.symbol = "sparkles"_symbol;
+    icon.symbolSize = 14;
+    icon.glyphColour = look.hudAccent();
+    auto tile = new HUDTileButton(icon, header);
+    tile->setEnabled(false);
+    row->addWidget(tile);
+
+    auto badge = new RoundedBox(header, look.tokens().fillDefault, look.tokens().borderDefault);
+    badge->setObjectName(QStringLiteral("smart-actions-result-title"));
+    auto badgeLayout = new QHBoxLayout(badge);
+    badgeLayout->setContentsMargins(10, 5, 10, 5);
+    const QFont badgeFont = HUDPaint::figtree(HUDPaint::Face::semibold, 12);
+    TrackedTextLabel* title = textLabel(badge, look.resultBadgeText(), badgeFont, look.palette().textPrimary, 1, 0.82);
+    badgeLayout->addWidget(title);
+    badge->setAccessibleName(look.resultBadgeText());
+    row->addWidget(badge);
+    if (const std::optional<QString> subtitle = look.visibleResultSubtitle()) {
+        TrackedTextLabel* secondary
+            = textLabel(header, *subtitle, HUDPaint::figtree(HUDPaint::Face::medium, 12), look.hudSecondaryText(), 1, 0.78);
+        secondary->setObjectName(QStringLiteral("smart-actions-result-subtitle"));
+        row->addWidget(secondary, 1);
+    } else {
+        row->addStretch();
+    }
+    if (m_presentation.onClose) {
+        QWidget* close = closeTile(m_content ? m_content.data() : parent);
+        header->overlay = close;
+        row->addSpacing(close->width());
+    }
+    return header;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildTextCard(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    const QString text = m_presentation.displayedResultText();
+    const bool expanded = look.isResultExpanded(m_state);
+    const int visible = m_presentation.resultVisibleTextHeight(text, expanded);
+    int cardHeight = std::max(visible + 24, 44);
+    if (m_presentation.resultPanelMaxHeight)
+        cardHeight = std::min(cardHeight, std::max(*m_presentation.resultPanelMaxHeight - 100, 1));
+
+    auto card = new RoundedBox(parent, look.resultCardFill(), look.resultCardStroke());
+    card->setObjectName(QStringLiteral("smart-actions-result-card"));
+    card->setFixedHeight(cardHeight);
+    auto layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 12, 14, 12);
+
+    const QFont font = HUDPaint::figtree(HUDPaint::Face::medium, 14);
+    const bool fits = look.resultFitsCollapsed();
+    if (!expanded || fits) {
+        TrackedTextLabel* label = textLabel(card, text, font, look.hudPrimaryText(), 4);
+        TrackedTextStyle style = label->textStyle();
+        style.lineSpacing = 3;
+        style.alignment = Qt::AlignLeft | Qt::AlignTop;
+        label->setTextStyle(style);
+        label->setObjectName(QStringLiteral("smart-actions-result-text"));
+        label->setFixedHeight(visible);
+        layout->addWidget(label, 0, Qt::AlignTop);
+    } else {
+        auto label = new QLabel(text);
+        label->setObjectName(QStringLiteral("smart-actions-result-text"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setFont(font);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, look.hudPrimaryText());
+        label->setPalette(colours);
+        QScrollArea* area = scrollArea(card, label, Qt::Vertical);
+        area->setFixedHeight(visible);
+        layout->addWidget(area, 0, Qt::AlignTop);
+    }
+    layout->addStretch();
+    return card;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildResultFooter(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    auto footer = new QWidget(parent);
+    QHBoxLayout* row = HUDViewPieces::fixedRow(footer, QStringLiteral("smart-actions-result-footer"), 34, 10);
+    HUDTileButton::Look control;
+    control.size = QSize(34, 34);
+    control.stroke = look.controlButtonStroke();
+    control.glyphColour = look.hudPrimaryText();
+    if (look.showsResultExpansionButton()) {
+        const bool expanded = look.isResultExpanded(m_state);
+        HUDTileButton::Look chevron = control;
+        chevron.symbol = expanded ? "chevron.up"_symbol : "chevron.down"_symbol;
+        chevron.symbolSize = 14;
+        chevron.weight = QFont::Bold;
+        auto toggle = new HUDTileButton(chevron, footer);
+        toggle->setObjectName(QStringLiteral("smart-actions-result-expand"));
+        const QString label = expanded ? look.collapseResultText() : look.expandResultText();
+        toggle->setAccessibleName(label);
+        toggle->setToolTip(label);
+        connect(toggle, &QAbstractButton::clicked, this, [this] { toggleResultExpansion(); });
+        row->addWidget(toggle);
+    }
+    row->addStretch();
+    const auto review = [&](const QString& title, const QString& symbol, bool prominent, std::function<void()> action,
+                            const QString& name) {
+        HUDChipButton::Look button;
+        button.title = title;
+        button.font = HUDPaint::figtree(HUDPaint::Face::semibold, 12);
+        button.textColour = prominent ? look.selectedActionForeground() : look.hudPrimaryText();
+        button.fill = prominent ? look.prominentFill() : QColor(Qt::transparent);
+        button.stroke = prominent ? look.prominentStroke() : look.controlButtonStroke();
+        button.height = 34;
+        button.horizontalPadding = 14;
+        button.leadingSymbol = symbol;
+        auto widget = new HUDChipButton(button, footer);
+        widget->setObjectName(name);
+        widget->setAccessibleName(title);
+        connect(widget, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+        row->addWidget(widget);
+    };
+    if (look.showsSecondaryAction())
+        review(*m_presentation.secondaryActionLabel, "xmark"_symbol, false, m_presentation.onSecondaryAction,
+            QStringLiteral("smart-actions-result-secondary"));
+    if (look.showsPrimaryAction()) {
+        review(*m_presentation.primaryActionLabel, "checkmark"_symbol, true, m_presentation.onPrimaryAction,
+            QStringLiteral("smart-actions-result-primary"));
+    } else if (look.showsCopyButton()) {
+        QAbstractButton* copy = nullptr;
+        if (m_state.isCopyAcknowledged) {
+            HUDChipButton::Look copied;
+            copied.title = look.copiedText();
+            copied.font = HUDPaint::figtree(HUDPaint::Face::semibold, 12);
+            copied.textColour = look.hudPrimaryText();
+            copied.fill = Qt::transparent;
+            copied.stroke = look.controlButtonStroke();
+            copied.height = 34;
+            copied.width = 84;
+            copied.horizontalPadding = 8;
+            copied.leadingSymbol = "checkmark"_symbol;
+            copy = new HUDChipButton(copied, footer);
+            copy->setEnabled(false);
+        } else {
+            HUDTileButton::Look tile = control;
+            tile.symbol = "doc.on.doc"_symbol;
+            tile.symbolSize = 14;
+            copy = new HUDTileButton(tile, footer);
+            connect(copy, &QAbstractButton::clicked, this, [this] { copyResult(); });
+        }
+        copy->setObjectName(QStringLiteral("smart-actions-result-copy"));
+        copy->setAccessibleName(look.copyAccessibleLabel(m_state));
+        row->addWidget(copy);
+    }
+    return footer;
+}
+
+void SmartTranslateHUDViewWidget::toggleResultExpansion()
+{
+    const bool expanded = model().isResultExpanded(m_state);
+    if (expanded)
+        m_state.expandedResultText.reset();
+    else
+        m_state.expandedResultText = m_presentation.displayedResultText();
+    setFixedSize(m_presentation.panelWidth(), m_presentation.panelHeight(!expanded));
+    rebuild();
+    if (m_presentation.onResultExpansionChange)
+        m_presentation.onResultExpansionChange(!expanded);
+}
+
+void SmartTranslateHUDViewWidget::copyResult()
+{
+    if (m_state.isCopyAcknowledged || !m_presentation.onCopy)
+        return;
+    // Only a copy that reports success is acknowledged, and only for the result it was made
+    // for: a failed copy leaves the result on screen to try again.
+    const quint64 generation = m_copyGeneration;
+    QPointer<SmartTranslateHUDViewWidget> view(this);
+    m_presentation.onCopy([view, generation](bool copied) {
+        if (!view || !copied || view->m_copyGeneration != generation || view->m_state.isCopyAcknowledged)
+            return;
+        view->m_state.isCopyAcknowledged = true;
+        view->m_copyDismiss->start();
+        view->rebuild();
+    });
+}
+
+} // namespace venkal

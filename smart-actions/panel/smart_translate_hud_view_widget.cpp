@@ -1,0 +1,406 @@
+#include "smart-actions/panel/smart_translate_hud_view_widget.h"
+
+#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "app/design/hud/hud_input_field_widget.h"
+#include "app/design/hud/hud_paint.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/shell/tarvo_palette.h"
+#include "smart-actions/panel/desktop_reduce_motion.h"
+#include "smart-actions/panel/hud_view_pieces.h"
+#include "smart-actions/panel/smart_translate_hud_controls.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace venkal {
+
+using Presentation = SmartTranslateHUDPresentation;
+using HUDViewPieces::RoundedBox;
+using HUDViewPieces::scrollArea;
+using HUDViewPieces::textLabel;
+
+SmartTranslateHUDViewWidget::SmartTranslateHUDViewWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_copyDismiss(new QTimer(this))
+{
+    setObjectName(QStringLiteral("smart-actions-panel"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_copyDismiss->setSingleShot(true);
+    m_copyDismiss->setInterval(500);
+    connect(m_copyDismiss, &QTimer::timeout, this, [this] {
+        if (m_presentation.onClose) {
+            const std::function<void()> close = m_presentation.onClose;
+            close();
+        }
+    });
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, [this] { rebuild(); });
+}
+
+SmartTranslateHUDViewWidget::~SmartTranslateHUDViewWidget() = default;
+
+SmartTranslateHUDViewModel SmartTranslateHUDViewWidget::model() const
+{
+    return SmartTranslateHUDViewModel(m_presentation, TarvoPalette::shared().mode());
+}
+
+void SmartTranslateHUDViewWidget::setPresentation(const Presentation& presentation)
+{
+    m_presentation = presentation;
+    // A new result (or a new text) collapses the card and ends a pending close after a copy.
+    if (resetResultStateIfNeeded(m_state, m_presentation)) {
+        m_copyDismiss->stop();
+        ++m_copyGeneration;
+    }
+    setFixedSize(m_presentation.panelWidth(), m_presentation.panelHeight(model().isResultExpanded(m_state)));
+    rebuild();
+}
+
+void SmartTranslateHUDViewWidget::setFixedAnimationTime(std::optional<double> seconds)
+{
+    m_fixedAnimationTime = seconds;
+    rebuild();
+}
+
+bool SmartTranslateHUDViewWidget::reducesMotion() const
+{
+    return m_reducesMotionOverride.value_or(DesktopReduceMotion::isOn());
+}
+
+bool SmartTranslateHUDViewWidget::isCopyDismissPending() const
+{
+    return m_copyDismiss->isActive();
+}
+
+QPainterPath SmartTranslateHUDViewWidget::paintedShape() const
+{
+    return continuousRoundedRect(QRectF(rect()), 8);
+}
+
+void SmartTranslateHUDViewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    HUDPaint::surfaceCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, model().tokens().borderDefault);
+}
+
+void SmartTranslateHUDViewWidget::rebuild()
+{
+    // The field outlives the content it sits in, so an edit in progress survives a new show.
+    HUDViewPieces::retireContent(this, m_content, m_field);
+    auto content = new QWidget(this);
+    m_content = content;
+    content->setGeometry(rect());
+    auto column = new QVBoxLayout(content);
+    const bool result = m_presentation.mode == Presentation::Mode::result;
+    column->setContentsMargins(result ? 14 : 16, result ? 10 : 16, result ? 14 : 16, result ? 10 : 16);
+    column->setSpacing(8);
+    if (result) {
+        column->addWidget(buildResultBody(content));
+    } else if (m_presentation.isStatusLayout()) {
+        column->addWidget(buildStatusRow(content));
+    } else if (m_presentation.isDraftClamped()) {
+        QWidget* draft = buildDraftContent(nullptr);
+        QScrollArea* area = scrollArea(content, draft, Qt::Vertical);
+        area->setObjectName(QStringLiteral("smart-actions-draft-scroll"));
+        area->setFocusPolicy(Qt::StrongFocus);
+        area->setFixedHeight(std::max(m_presentation.panelHeight(false) - 32, 0));
+        column->addWidget(area);
+    } else {
+        column->addWidget(buildDraftContent(content));
+    }
+    column->addStretch();
+    content->show();
+    if (m_presentation.mode == Presentation::Mode::draft && m_presentation.commandPhase.isReady()) {
+        m_shownSelectedActionID = m_presentation.selectedActionID;
+        m_shownExpandedActionID = m_presentation.expandedActionID;
+    } else {
+        // The strip and the area leave the screen: they come back without animation.
+        m_shownSelectedActionID.reset();
+        m_shownExpandedActionID.reset();
+        m_state.isActionStripMounted = false;
+    }
+    // Unused this time (status row, result, read-only preview): kept out of sight.
+    if (m_field && m_field->parentWidget() == this)
+        m_field->hide();
+    update();
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildStatusRow(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    auto row = new QWidget(parent);
+    QHBoxLayout* layout = HUDViewPieces::fixedRow(row, QStringLiteral("smart-actions-status"), 40, 12);
+
+    const bool listening = m_presentation.commandPhase.kind() == SmartProcessingHUDPhase::Case::listeningCommand;
+    auto tile = new RoundedBox(row, Qt::transparent, listening ? QColor(Qt::transparent) : look.tokens().borderStrong);
+    tile->setFixedSize(40, 40);
+    auto tileLayout = new QHBoxLayout(tile);
+    tileLayout->setContentsMargins(1, 11, 1, 11);
+    if (listening) {
+        auto bars = new RecordingPulseBarsWidget(look.hudAccent(), tile);
+        bars->setObjectName(QStringLiteral("smart-actions-pulse-bars"));
+        bars->setFixedTime(m_fixedAnimationTime);
+        tileLayout->addWidget(bars);
+    } else if (const std::optional<QString> symbol = look.statusSymbol()) {
+        HUDTileButton::Look glyph;
+        glyph.size = QSize(38, 18);
+        glyph.stroke = Qt::transparent;
+        glyph.glyphColour = look.hudAccent();
+        glyph.symbol = *symbol;
+        glyph.symbolSize = 14;
+        auto indicator = new HUDTileButton(glyph, tile);
+        indicator->setObjectName(QStringLiteral("smart-actions-status-symbol"));
+        indicator->setEnabled(false);
+        tileLayout->addWidget(indicator);
+    }
+    layout->addWidget(tile);
+    const QString label = m_presentation.commandPhase.label(m_presentation.interfaceLanguage);
+    TrackedTextLabel* text = textLabel(row, label, HUDPaint::figtree(HUDPaint::Face::medium, 16), look.hudPrimaryText());
+    text->setObjectName(QStringLiteral("smart-actions-status-label"));
+    text->setMinimumHeight(24);
+    layout->addWidget(text, 1);
+    layout->addSpacing(12);
+    if (m_presentation.onClose) {
+        auto close = new VenkalModalCloseButtonWidget(30, row);
+        close->setObjectName(QStringLiteral("smart-actions-close"));
+        close->setAccessibleName(look.closeLabel());
+        close->setToolTip(look.closeLabel());
+        connect(close, &QAbstractButton::clicked, this, [this] {
+            if (m_presentation.onClose)
+                m_presentation.onClose();
+        });
+        layout->addWidget(close);
+        layout->addSpacing(4);
+    }
+    return row;
+}
+
+QWidget* SmartTranslateHUDViewWidget::closeTile(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    HUDTileButton::Look tile;
+    const bool result = m_presentation.mode == Presentation::Mode::result;
+    tile.size = result ? (look.isLightAppearance() ? QSize(44, 44) : QSize(30, 30)) : QSize(40, 40);
+    tile.stroke = look.controlButtonStroke();
+    tile.glyphColour = look.hudPrimaryText();
+    tile.symbol = "xmark"_symbol;
+    tile.symbolSize = result ? 13 : 20;
+    if (!result)
+        tile.designIcon = QStringLiteral("ic_hud_close");
+    auto close = HUDTileButton::make(tile, parent, QStringLiteral("smart-actions-close"), look.closeLabel(), true, [this] {
+        if (m_presentation.onClose)
+            m_presentation.onClose();
+    });
+    return close;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    auto content = new QWidget(parent);
+    content->setObjectName(QStringLiteral("smart-actions-draft"));
+    auto column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(buildInputRow(content));
+
+    if (look.showsExpandedInput()) {
+        auto box = new RoundedBox(content, look.resultCardFill(), look.resultCardStroke());
+        box->setObjectName(QStringLiteral("smart-actions-expanded-input"));
+        box->setFixedHeight(104);
+        auto boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(12, 10, 12, 10);
+        auto text = new QLabel(m_presentation.messageText);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        text->setFont(HUDPaint::figtree(HUDPaint::Face::medium, 14));
+        QPalette colours = text->palette();
+        colours.setColor(QPalette::WindowText, look.hudPrimaryText());
+        text->setPalette(colours);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        boxLayout->addWidget(scrollArea(box, text, Qt::Vertical));
+        column->addWidget(box);
+    }
+    if (m_presentation.hint) {
+        TrackedTextLabel* hint = textLabel(content, *m_presentation.hint, HUDPaint::figtree(HUDPaint::Face::medium, 12),
+            m_presentation.isWarning ? look.hudWarning() : look.hudSecondaryText(), 1, 0.82);
+        hint->setObjectName(QStringLiteral("smart-actions-hint"));
+        column->addWidget(hint);
+    }
+    if (look.showsActionStrip())
+        column->addWidget(buildActionStrip(content));
+    if (look.expansionItem()) {
+        QWidget* panel = buildExpansionPanel(nullptr);
+        if (m_shownExpandedActionID != m_presentation.expandedActionID && !reducesMotion()) {
+            // A newly opened area fades in: ease-out over 0.12 s after 0.06 s.
+            auto effect = new QGraphicsOpacityEffect(panel);
+            effect->setOpacity(0);
+            panel->setGraphicsEffect(effect);
+            auto fade = new QSequentialAnimationGroup(panel);
+            fade->addPause(60);
+            auto opacity = new QPropertyAnimation(effect, "opacity");
+            opacity->setDuration(120);
+            opacity->setStartValue(0.0);
+            opacity->setEndValue(1.0);
+            opacity->setEasingCurve(QEasingCurve::OutCubic);
+            fade->addAnimation(opacity);
+            QObject::connect(fade, &QAbstractAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+        if (m_presentation.expansionNeedsScrolling()) {
+            QScrollArea* area = scrollArea(content, panel, Qt::Vertical);
+            area->setObjectName(QStringLiteral("smart-actions-expansion-scroll"));
+            area->setFocusPolicy(Qt::StrongFocus);
+            area->setFixedHeight(m_presentation.expansionViewportHeight());
+            column->addWidget(area);
+        } else {
+            panel->setParent(content);
+            column->addWidget(panel);
+        }
+    }
+    return content;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildInputRow(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    auto row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("smart-actions-input-row"));
+    auto layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(buildMessageField(row), 1);
+
+    HUDTileButton::Look tile;
+    tile.stroke = look.controlButtonStroke();
+    if (look.hasVoiceInstructionButton()) {
+        HUDTileButton::Look voice = tile;
+        voice.opacity = look.voiceInstructionOpacity();
+        if (m_presentation.isRecordingCommand) {
+            voice.symbol = "waveform.circle.fill"_symbol;
+            voice.glyphColour = look.hudAccent();
+        } else {
+            voice.symbol = "waveform"_symbol;
+            voice.designIcon = QStringLiteral("ic_hud_voice");
+            voice.glyphColour = look.hudPrimaryText();
+        }
+        auto button = HUDTileButton::make(voice, row, QStringLiteral("smart-actions-voice-instruction"),
+            look.voiceInstructionLabel(), look.isVoiceInstructionEnabled(), [this] {
+                if (m_presentation.onVoiceInstruction)
+                    m_presentation.onVoiceInstruction();
+            });
+        layout->addWidget(button);
+    }
+    HUDTileButton::Look upload = tile;
+    upload.symbol = "folder.badge.plus"_symbol;
+    upload.designIcon = QStringLiteral("ic_hud_folder_plus");
+    upload.glyphColour = look.hudPrimaryText();
+    upload.opacity = look.uploadOpacity();
+    auto uploadButton = HUDTileButton::make(upload, row, QStringLiteral("smart-actions-upload"), look.uploadLabel(),
+        look.isUploadEnabled(), [this] {
+            if (m_presentation.onUpload)
+                m_presentation.onUpload();
+        });
+    layout->addWidget(uploadButton);
+    if (m_presentation.onClose)
+        layout->addWidget(closeTile(row));
+    return row;
+}
+
+QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
+{
+    const SmartTranslateHUDViewModel look = model();
+    const QColor outline
+        = m_presentation.isWarning ? HUDPaint::withOpacity(look.hudWarning(), 0.8) : look.tokens().borderDefault;
+    auto box = new RoundedBox(parent, look.tokens().fillDefault, outline);
+    box->setObjectName(QStringLiteral("smart-actions-message-field"));
+    box->setFixedHeight(40);
+    auto layout = new QHBoxLayout(box);
+    layout->setSpacing(8);
+
+    HUDTileButton::Look chevron;
+    chevron.size = QSize(28, 28);
+    chevron.stroke = Qt::transparent;
+    chevron.glyphColour = look.hudPrimaryText();
+    chevron.symbol = m_presentation.isInputExpanded ? "chevron.up"_symbol : "chevron.down"_symbol;
+    chevron.symbolSize = 14;
+    chevron.weight = QFont::Bold;
+    chevron.opacity = look.isExpandInputEnabled() ? 1.0 : 0.45;
+    auto expand = HUDTileButton::make(chevron, box, QStringLiteral("smart-actions-expand-input"), look.expandInputLabel(),
+        look.isExpandInputEnabled(), [this] {
+            if (m_presentation.onExpandInput)
+                m_presentation.onExpandInput();
+        });
+    if (look.showsEditableField()) {
+        layout->setContentsMargins(16, 0, 4, 0);
+        HUDInputFieldConfiguration configuration;
+        configuration.text = m_presentation.messageText;
+        configuration.placeholder = m_presentation.placeholder;
+        configuration.isWarning = m_presentation.isWarning;
+        configuration.autoFocus = m_presentation.shouldFocusInput;
+        configuration.fontSize = 14;
+        configuration.foregroundColor = look.hudPrimaryText();
+        configuration.placeholderColor = look.hudPlaceholderText();
+        configuration.warningColor = look.hudWarning();
+        configuration.onTextChange = [this](const QString& text) {
+            if (m_presentation.onTextChange)
+                m_presentation.onTextChange(text);
+        };
+        configuration.sourceCaptureOwnerID = m_presentation.sourceCaptureOwnerID;
+        configuration.onPasteSource = m_presentation.onPasteSource;
+        configuration.onPasteSourceFormats = m_presentation.onPasteSourceFormats;
+        configuration.canAcceptPastedSource = m_presentation.canAcceptPastedSource;
+        configuration.onSubmit = [this] {
+            if (m_presentation.onSubmit)
+                m_presentation.onSubmit();
+        };
+        configuration.onMoveActionSelection = [this](int step) {
+            if (m_presentation.onMoveActionSelection)
+                m_presentation.onMoveActionSelection(step);
+        };
+        configuration.usesHorizontalSelectionNavigation = true;
+        if (m_field) {
+            m_field->setParent(box);
+            m_field->apply(std::move(configuration));
+        } else {
+            m_field = new HUDInputFieldWidget(std::move(configuration), box);
+            m_field->setObjectName(QStringLiteral("smart-actions-message-input"));
+        }
+        m_field->setAccessibleName(m_presentation.placeholder);
+        layout->addWidget(m_field, 1);
+        layout->addSpacing(10);
+        m_field->show();
+    } else {
+        layout->setContentsMargins(14, 0, 4, 0);
+        HUDTileButton::Look quote;
+        quote.size = QSize(14, 20);
+        quote.stroke = Qt::transparent;
+        quote.glyphColour = look.hudSecondaryText();
+        quote.symbol = "text.quote"_symbol;
+        quote.symbolSize = 12;
+        auto mark = new HUDTileButton(quote, box);
+        mark->setEnabled(false);
+        layout->addWidget(mark);
+        const bool blank = look.isMessageBlank();
+        TrackedTextLabel* preview = textLabel(box, blank ? m_presentation.placeholder : look.inputPreviewLabel(),
+            HUDPaint::figtree(HUDPaint::Face::medium, 14), blank ? look.hudPlaceholderText() : look.hudPrimaryText());
+        preview->setObjectName(QStringLiteral("smart-actions-message-preview"));
+        layout->addWidget(preview, 1);
+    }
+    layout->addWidget(expand);
+    return box;
+}
+
+} // namespace venkal

@@ -1,0 +1,267 @@
+#include "smart-actions/panel/desktop_reduce_motion.h"
+#include "smart-actions/panel/smart_translate_hud_view_model.h"
+#include "smart-actions/panel/smart_translate_hud_view_widget.h"
+
+#include "app/shell/tarvo_palette.h"
+#include "tests/support/test_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+namespace venkal {
+namespace smart_translate_hud_view_test {
+
+using Presentation = SmartTranslateHUDPresentation;
+
+ContentActionPresentationItem item(const QString& id, ContentActionKind kind)
+{
+    return { { id, kind }, id };
+}
+
+Presentation draft()
+{
+    Presentation presentation;
+    presentation.messageText = QStringLiteral("Hello there");
+    presentation.placeholder = QStringLiteral("Type");
+    presentation.actionOptions = { item(QStringLiteral("translate"), ContentActionKind::translate),
+        item(QStringLiteral("summarize"), ContentActionKind::summarize) };
+    presentation.selectedActionID = QStringLiteral("translate");
+    return presentation;
+}
+
+TEST(SmartTranslateHUDViewModelTest, InputRowControls)
+{
+    struct Row {
+        const char* name;
+        bool automatic;
+        bool recording;
+        bool resolving;
+        bool voiceEnabled;
+        qreal voiceOpacity;
+        bool uploadEnabled;
+    };
+    const Row rows[] = {
+        { "idle", false, false, false, true, 1.0, true },
+        { "automatic selection", true, false, false, false, 0.5, false },
+        { "recording with a selection", true, true, false, true, 1.0, false },
+        { "resolving keeps full opacity", false, false, true, false, 1.0, false },
+    };
+    for (const Row& row : rows) {
+        Presentation presentation = draft();
+        presentation.onVoiceInstruction = [] { };
+        presentation.hasAutomaticSelection = row.automatic;
+        presentation.isRecordingCommand = row.recording;
+        presentation.isResolvingInput = row.resolving;
+        const SmartTranslateHUDViewModel model(presentation, TarvoAppearanceMode::dark);
+        EXPECT_EQ(model.isVoiceInstructionEnabled(), row.voiceEnabled) << row.name;
+        EXPECT_EQ(model.voiceInstructionOpacity(), row.voiceOpacity) << row.name;
+        EXPECT_EQ(model.isUploadEnabled(), row.uploadEnabled) << row.name;
+        EXPECT_EQ(model.uploadOpacity(), row.uploadEnabled ? 1.0 : 0.5) << row.name;
+    }
+
+    Presentation blank = draft();
+    blank.messageText = QStringLiteral("  \n");
+    blank.isInputExpanded = true;
+    blank.attachmentLabel = QStringLiteral("report.pdf");
+    const SmartTranslateHUDViewModel blankModel(blank, TarvoAppearanceMode::light);
+    EXPECT_FALSE(blankModel.showsExpandedInput());
+    EXPECT_FALSE(blankModel.isExpandInputEnabled());
+
+    Presentation labelled = draft();
+    labelled.attachmentLabel = QStringLiteral("   ");
+    labelled.messagePreviewText = QString();
+    EXPECT_EQ(SmartTranslateHUDViewModel(labelled, TarvoAppearanceMode::light).inputPreviewLabel(), QString());
+    labelled.attachmentLabel = QStringLiteral("report.pdf");
+    EXPECT_EQ(SmartTranslateHUDViewModel(labelled, TarvoAppearanceMode::light).inputPreviewLabel(),
+        QStringLiteral("report.pdf"));
+    labelled.uploadButtonLabel = QString();
+    EXPECT_EQ(SmartTranslateHUDViewModel(labelled, TarvoAppearanceMode::light).uploadLabel(), QString());
+}
+
+TEST(SmartTranslateHUDViewModelTest, LanguageChoices)
+{
+    Presentation presentation = draft();
+    presentation.expandedActionID = QStringLiteral("translate");
+    presentation.languageShortlist = { TranslationTargetLanguage::english, TranslationTargetLanguage::chinese };
+    presentation.expandedParameters.targetLanguage = TranslationTargetLanguage::korean;
+    const SmartTranslateHUDViewModel model(presentation, TarvoAppearanceMode::dark);
+    const std::vector<TranslationTargetLanguage> inline_ = model.inlineLanguages();
+    ASSERT_FALSE(inline_.empty());
+    // The language in effect leads even when the shortlist lacks it, and is never offered again.
+    EXPECT_EQ(inline_.front(), TranslationTargetLanguage::korean);
+    const std::vector<TranslationTargetLanguage> rest = model.overflowLanguages();
+    EXPECT_EQ(rest.size() + inline_.size(), 15u);
+    EXPECT_EQ(std::find(rest.begin(), rest.end(), TranslationTargetLanguage::korean), rest.end());
+
+    Presentation empty = draft();
+    empty.expandedActionID = QStringLiteral("summarize");
+    const SmartTranslateHUDViewModel emptyModel(empty, TarvoAppearanceMode::dark);
+    EXPECT_TRUE(emptyModel.inlineLanguages().empty());
+    EXPECT_EQ(emptyModel.overflowLanguages().size(), 15u);
+    EXPECT_EQ(SmartTranslateHUDViewModel::languagePickerHeight(15), 300);
+    EXPECT_EQ(SmartTranslateHUDViewModel::languagePickerHeight(2), 80);
+    // A picker row sets the output language unless a target language is in effect.
+    EXPECT_EQ(emptyModel.choosingPickerLanguage(TranslationTargetLanguage::german).outputLanguage,
+        TranslationTargetLanguage::german);
+    EXPECT_FALSE(emptyModel.choosingPickerLanguage(TranslationTargetLanguage::german).targetLanguage);
+    EXPECT_EQ(model.choosingPickerLanguage(TranslationTargetLanguage::german).targetLanguage,
+        TranslationTargetLanguage::german);
+}
+
+TEST(SmartTranslateHUDViewModelTest, TextsInEveryLanguageAreTables)
+{
+    Presentation presentation = draft();
+    const ContentActionPresentationItem item { { QStringLiteral("x"), ContentActionKind::translate }, QStringLiteral("T") };
+    presentation.interfaceLanguage = InterfaceLanguage::german;
+    const SmartTranslateHUDViewModel german(presentation, TarvoAppearanceMode::light);
+    EXPECT_EQ(german.expansionHint(item), QStringLiteral("Optionen für T anpassen"));
+    EXPECT_EQ(german.parameterGroupTitle(ContentActionParameterKind::depth), QStringLiteral("Erklärungstiefe"));
+    presentation.interfaceLanguage = InterfaceLanguage::chinese;
+    const SmartTranslateHUDViewModel chinese(presentation, TarvoAppearanceMode::light);
+    EXPECT_EQ(chinese.expansionHint(item), QStringLiteral("调整 T 的选项"));
+    EXPECT_EQ(chinese.expansionTitle(item), QStringLiteral("T选项"));
+    presentation.interfaceLanguage = InterfaceLanguage::french;
+    EXPECT_EQ(SmartTranslateHUDViewModel(presentation, TarvoAppearanceMode::light).moreActionsLabel(),
+        QStringLiteral("Plus d\u2019Actions IA"));
+}
+
+TEST(SmartTranslateHUDViewModelTest, WarningColourFollowsTheContentActionChrome)
+{
+    Presentation presentation = draft();
+    presentation.mode = Presentation::Mode::result;
+    presentation.chromeStyle = Presentation::ChromeStyle::contentActions;
+    EXPECT_EQ(SmartTranslateHUDViewModel(presentation, TarvoAppearanceMode::light).hudWarning(), QColor(240, 154, 145));
+    presentation.mode = Presentation::Mode::draft;
+    EXPECT_EQ(SmartTranslateHUDViewModel(presentation, TarvoAppearanceMode::light).hudWarning(),
+        TarvoPalette::light().danger);
+}
+
+class SmartTranslateHUDViewWidgetTest : public ::testing::Test {
+protected:
+    static Presentation longResult()
+    {
+        Presentation presentation;
+        presentation.mode = Presentation::Mode::result;
+        presentation.translatedText = QStringLiteral("1\n2\n3\n4\n5\n6");
+        presentation.onClose = [] { };
+        return presentation;
+    }
+    SmartTranslateHUDViewWidget view;
+};
+
+TEST_F(SmartTranslateHUDViewWidgetTest, OnlyAConfirmedCopyAcknowledgesAndCloses)
+{
+    int closes = 0;
+    std::function<void(bool)> pending;
+    Presentation presentation = longResult();
+    presentation.onClose = [&] { ++closes; };
+    presentation.onCopy = [&](std::function<void(bool)> done) { pending = std::move(done); };
+    view.setPresentation(presentation);
+
+    view.copyResult();
+    ASSERT_TRUE(pending);
+    pending(false);
+    EXPECT_FALSE(view.viewState().isCopyAcknowledged);
+    EXPECT_FALSE(view.isCopyDismissPending());
+
+    view.copyResult();
+    pending(true);
+    EXPECT_TRUE(view.viewState().isCopyAcknowledged);
+    ASSERT_TRUE(view.isCopyDismissPending());
+    EXPECT_TRUE(testing::waitUntil([&] { return closes == 1; }, "the close after a copy"));
+
+    // A new result arriving before the close cancels it; a late answer for the old one is dropped.
+    closes = 0;
+    Presentation next = presentation;
+    next.resultPresentationID = QUuid::createUuid();
+    view.setPresentation(next);
+    view.copyResult();
+    std::function<void(bool)> stale = pending;
+    Presentation third = next;
+    third.resultPresentationID = QUuid::createUuid();
+    view.setPresentation(third);
+    stale(true);
+    EXPECT_FALSE(view.viewState().isCopyAcknowledged);
+    EXPECT_FALSE(view.isCopyDismissPending());
+}
+
+TEST_F(SmartTranslateHUDViewWidgetTest, ExpansionResetsWithANewResult)
+{
+    std::vector<bool> reported;
+    Presentation presentation = longResult();
+    presentation.onResultExpansionChange = [&](bool expanded) { reported.push_back(expanded); };
+    view.setPresentation(presentation);
+    const int collapsed = view.height();
+    view.toggleResultExpansion();
+    EXPECT_EQ(reported, std::vector<bool> { true });
+    EXPECT_GT(view.height(), collapsed);
+    // The same result shown again stays expanded; a changed text collapses.
+    view.setPresentation(presentation);
+    EXPECT_TRUE(view.viewState().expandedResultText);
+    presentation.translatedText += QStringLiteral("\n7");
+    view.setPresentation(presentation);
+    EXPECT_FALSE(view.viewState().expandedResultText);
+}
+
+TEST_F(SmartTranslateHUDViewWidgetTest, ControlsCarryIdentifiersAndAbsentCallbacksRemoveThem)
+{
+    Presentation presentation = draft();
+    presentation.invalidOfficialParameterActionIDs.insert(QStringLiteral("summarize"));
+    view.setPresentation(presentation);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* run = view.findChild<QAbstractButton*>(QStringLiteral("official.action.translate.run"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->accessibleName(), QStringLiteral("translate"));
+    EXPECT_TRUE(run->isEnabled());
+    auto* invalid = view.findChild<QAbstractButton*>(QStringLiteral("official.action.summarize.run"));
+    ASSERT_TRUE(invalid);
+    EXPECT_FALSE(invalid->isEnabled());
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("smart-actions-voice-instruction")));
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("smart-actions-close")));
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("smart-actions-more-actions")));
+
+    std::vector<QString> executed;
+    presentation.onActionExecute = [&](const ContentActionPresentationItem& chosen) { executed.push_back(chosen.definition.id); };
+    presentation.onClose = [] { };
+    presentation.onVoiceInstruction = [] { };
+    presentation.moreActionOptions = { item(QStringLiteral("custom.a"), ContentActionKind::customText) };
+    view.setPresentation(presentation);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    view.findChild<QAbstractButton*>(QStringLiteral("official.action.translate.run"))->click();
+    EXPECT_EQ(executed, std::vector<QString> { QStringLiteral("translate") });
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("smart-actions-voice-instruction")));
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("smart-actions-close")));
+    auto* more = view.findChild<QAbstractButton*>(QStringLiteral("smart-actions-more-actions"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->accessibleName(), QStringLiteral("More Smart Actions"));
+}
+
+TEST_F(SmartTranslateHUDViewWidgetTest, ANewlyOpenedAreaFadesInUnlessMotionIsReduced)
+{
+    EXPECT_TRUE(DesktopReduceMotion::fromSetting("false"));
+    EXPECT_FALSE(DesktopReduceMotion::fromSetting("true"));
+    EXPECT_FALSE(DesktopReduceMotion::fromSetting(""));
+
+    for (const bool reduces : { false, true }) {
+        SmartTranslateHUDViewWidget shown;
+        shown.setReducesMotion(reduces);
+        Presentation presentation = draft();
+        shown.setPresentation(presentation);
+        presentation.expandedActionID = QStringLiteral("translate");
+        shown.setPresentation(presentation);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* area = shown.findChild<QWidget*>(QStringLiteral("smart-actions-expansion"));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->graphicsEffect() != nullptr, !reduces) << (reduces ? "reduced" : "animated");
+        // Shown again with the same area open: nothing fades.
+        shown.setPresentation(presentation);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        area = shown.findChild<QWidget*>(QStringLiteral("smart-actions-expansion"));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->graphicsEffect(), nullptr);
+    }
+}
+
+} // namespace smart_translate_hud_view_test
+} // namespace venkal

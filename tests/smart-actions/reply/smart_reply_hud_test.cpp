@@ -1,0 +1,164 @@
+#include "smart-actions/reply/smart_reply_hud_controller.h"
+
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "platform/fake/scripted_screen_environment.h"
+#include "tests/smart-actions/smart_actions_test_hosts.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace smart_reply_hud_test {
+
+using Presentation = SmartReplyHUDPresentation;
+
+Presentation draft(QString message)
+{
+    Presentation presentation;
+    presentation.messageText = std::move(message);
+    return presentation;
+}
+
+Presentation result(QStringList candidates)
+{
+    Presentation presentation;
+    presentation.mode = Presentation::Mode::result;
+    presentation.replyCandidates = std::move(candidates);
+    return presentation;
+}
+
+TEST(SmartReplyHUDPresentationTest, Sizes)
+{
+    Presentation blank = draft(QStringLiteral("  \n"));
+    EXPECT_EQ(blank.panelWidth(), 432);
+    EXPECT_EQ(blank.contentWidth(), 406);
+    EXPECT_EQ(blank.panelHeight(), 80);
+
+    EXPECT_EQ(draft(QStringLiteral("Hi")).panelWidth(), 346);
+    EXPECT_EQ(draft(QStringLiteral("Hi")).contentWidth(), 320);
+    const Presentation longDraft = draft(QString(200, QLatin1Char('W')));
+    EXPECT_EQ(longDraft.panelWidth(), draft(QString(32, QLatin1Char('W'))).panelWidth());
+    EXPECT_LE(longDraft.panelWidth(), 760);
+
+    EXPECT_EQ(result({}).panelWidth(), 648);
+    EXPECT_EQ(result({}).contentWidth(), 622);
+    EXPECT_EQ(result({}).panelHeight(), 54);
+    EXPECT_EQ(result({}).candidateTextWidth(), 516);
+    EXPECT_EQ(result({ QStringLiteral("Sure."), QStringLiteral("No."), QStringLiteral("Later.") }).panelHeight(), 266);
+    const QString longReply = QString(40, QLatin1Char('x')).append(QStringLiteral(" word")).repeated(12);
+    const Presentation wrapped = result({ longReply });
+    EXPECT_GT(wrapped.cardHeight(longReply), 64);
+    EXPECT_EQ(wrapped.panelHeight(), 54 + wrapped.cardHeight(longReply));
+}
+
+TEST(SmartReplyHUDPresentationTest, ResultTexts)
+{
+    EXPECT_EQ(result({}).badgeText(), QStringLiteral("Reply ready"));
+    EXPECT_EQ(result({}).resultSubtitle(), QStringLiteral("1 reply options"));
+    Presentation chinese = result({ QStringLiteral("a"), QStringLiteral("b") });
+    chinese.interfaceLanguage = InterfaceLanguage::chinese;
+    EXPECT_EQ(chinese.resultSubtitle(), QStringLiteral("已生成 2 条回复建议"));
+    EXPECT_EQ(chinese.optionTitle(1), QStringLiteral("回复 2"));
+    EXPECT_FALSE(result({ QStringLiteral("only") }).optionTitle(0));
+    Presentation titled = result({});
+    titled.resultTitle = QStringLiteral("Drafted");
+    EXPECT_EQ(titled.badgeText(), QStringLiteral("Drafted"));
+}
+
+class SmartReplyHUDControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screens.setScreens({ { QStringLiteral("DP-1"), { 0, 0, 1600, 900 }, { 0, 0, 1600, 860 } } });
+        controller = std::make_unique<SmartReplyHUDController>(&screens, &arbiter);
+        auto recording = std::make_unique<RecordingSmartReplyHost>();
+        host = recording.get();
+        controller->setPanelHost(std::move(recording));
+    }
+
+    ScriptedScreenEnvironment screens;
+    VenkalHUDPresentationArbiter arbiter { nullptr };
+    std::unique_ptr<SmartReplyHUDController> controller;
+    RecordingSmartReplyHost* host = nullptr;
+};
+
+TEST_F(SmartReplyHUDControllerTest, ShowsPlacedAndFocusedOnlyForATypeableDraft)
+{
+    Presentation presentation = draft(QStringLiteral("Can we meet?"));
+    presentation.shouldFocusInput = true;
+    controller->show(presentation);
+    ASSERT_EQ(host->shows.size(), 1u);
+    EXPECT_TRUE(host->shows.back().takesFocus);
+    EXPECT_EQ(host->shows.back().origin, QPoint((1600 - 346) / 2, 860 - 80 - 80));
+    presentation.shouldFocusInput = false;
+    controller->show(presentation);
+    EXPECT_FALSE(host->shows.back().takesFocus);
+    controller->show(result({ QStringLiteral("Yes") }));
+    EXPECT_FALSE(host->shows.back().takesFocus);
+    EXPECT_TRUE(arbiter.hasVisiblePresentation());
+}
+
+TEST_F(SmartReplyHUDControllerTest, KeysCallTheLastPresentationsCallbacksOnly)
+{
+    int closes = 0;
+    int submits = 0;
+    Presentation first = draft(QStringLiteral("a"));
+    first.onClose = [&] { closes += 1; };
+    first.onSubmit = [&] { submits += 1; };
+    controller->show(first);
+    EXPECT_TRUE(controller->handleKey(SmartReplyHUDController::Key::escape));
+    EXPECT_TRUE(controller->handleKey(SmartReplyHUDController::Key::keypadEnter));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(submits, 1);
+
+    Presentation second = draft(QStringLiteral("b"));
+    controller->show(second);
+    EXPECT_FALSE(controller->handleKey(SmartReplyHUDController::Key::escape));
+    EXPECT_FALSE(controller->handleKey(SmartReplyHUDController::Key::returnKey));
+
+    controller->show(first);
+    controller->hide();
+    EXPECT_FALSE(controller->handleKey(SmartReplyHUDController::Key::escape));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(arbiter.hasVisiblePresentation());
+}
+
+} // namespace smart_reply_hud_test
+} // namespace venkal
+
+#include "smart-actions/reply/smart_reply_hud_view_widget.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+namespace venkal {
+namespace smart_reply_hud_view_test {
+
+TEST(SmartReplyHUDViewWidgetTest, AbsentCallbacksRemoveTheirControls)
+{
+    SmartReplyHUDViewWidget view;
+    SmartReplyHUDPresentation result;
+    result.mode = SmartReplyHUDPresentation::Mode::result;
+    result.replyCandidates = { QStringLiteral("Sure."), QStringLiteral("Later.") };
+    view.setPresentation(result);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("smart-reply-close")));
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("smart-reply-copy-0")));
+    EXPECT_EQ(view.size(), QSize(648, 54 + 64 + 10 + 64));
+
+    std::vector<int> copies;
+    int closes = 0;
+    result.onCopy = [&](int index) { copies.push_back(index); };
+    result.onClose = [&] { ++closes; };
+    view.setPresentation(result);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* second = view.findChild<QAbstractButton*>(QStringLiteral("smart-reply-copy-1"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->accessibleName(), QStringLiteral("Copy"));
+    second->click();
+    view.findChild<QAbstractButton*>(QStringLiteral("smart-reply-close"))->click();
+    EXPECT_EQ(copies, std::vector<int> { 1 });
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace smart_reply_hud_view_test
+} // namespace venkal

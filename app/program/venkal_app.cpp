@@ -33,7 +33,6 @@
 #include "learning/learning_service.h"
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
-#include "smart-actions/smart_actions_panel_service.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 #include "platform/linux/dbus_input_source_probe.h"
@@ -48,6 +47,7 @@
 #include "platform/session/desktop_appearance.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
+#include "smart-actions/smart_actions_panel_service.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -43,3 +43,27 @@ void expectDecodingError(const char* text, JsonDecodingError::Kind kind, const Q
 }
 
 } // namespace venkal::plan_test
+
+#include <QFile>
+
+namespace venkal::plan_test {
+
+// A document of tests/voice-workflows/fixtures.
+inline QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(VENKAL_VOICE_WORKFLOW_FIXTURES "/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+inline QJsonObject fixtureObject(const char* name)
+{
+    return QJsonDocument::fromJson(fixture(name)).object();
+}
+
+inline QByteArray documentOf(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace venkal::plan_test

@@ -13,16 +13,6 @@ namespace {
 
 constexpr qsizetype kPreviewLength = 120;
 
-template <class Record, class Decode> auto accountRecordReader(Decode decode)
-{
-    return [decode](const QJsonValue& value, const QString& path) -> JsonResult<Record> {
-        VENKAL_JSON_TRY(object, json::readObject(value, path));
-        auto decoded = decode(object);
-        if (!decoded)
-            return Unexpected { json::typeMismatch(json::joinPath(path, decoded.error().key), "a value of its type") };
-        return Record(std::move(*decoded));
-    };
-}
 
 template <class T> std::optional<T> firstPresent(std::initializer_list<const std::optional<T>*> values)
 {

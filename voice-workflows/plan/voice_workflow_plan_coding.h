@@ -75,6 +75,19 @@ template <class T, class Decode> JsonResult<QList<T>> readList(const QJsonValue&
     return list;
 }
 
+// A nested record decoded by one of the account layer's backend decoders (a QJsonObject in, a
+// result whose error names the failing key out); its failure is a type mismatch at that key.
+template <class Record, class Decode> auto accountRecordReader(Decode decode)
+{
+    return [decode](const QJsonValue& value, const QString& path) -> JsonResult<Record> {
+        VENKAL_JSON_TRY(object, json::readObject(value, path));
+        auto decoded = decode(object);
+        if (!decoded)
+            return Unexpected { json::typeMismatch(json::joinPath(path, decoded.error().key), "a value of its type") };
+        return Record(std::move(*decoded));
+    };
+}
+
 template <class T> OrderedJsonArray encodedList(const QList<T>& list)
 {
     OrderedJsonArray array;

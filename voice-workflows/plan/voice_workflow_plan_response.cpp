@@ -15,17 +15,6 @@ namespace {
 
 const QString kWorkflowKey = QStringLiteral("workflow");
 
-// The backend records of the account layer report only the key that failed.
-template <class Record, class Decode> auto backendRecordReader(Decode decode)
-{
-    return [decode](const QJsonValue& value, const QString& path) -> JsonResult<Record> {
-        VENKAL_JSON_TRY(object, json::readObject(value, path));
-        auto decoded = decode(object);
-        if (!decoded)
-            return Unexpected { json::typeMismatch(json::joinPath(path, decoded.error().key), "a value of its type") };
-        return Record(std::move(*decoded));
-    };
-}
 
 JsonResult<QList<VoiceWorkflowPlanStep>> readSteps(const QJsonValue& value, const QString& path)
 {
@@ -196,11 +185,11 @@ JsonResult<VoiceWorkflowPlanResponse> VoiceWorkflowPlanResponse::decode(const QJ
     VENKAL_JSON_TRY(tree, readRequiredNonNull(object, kWorkflowKey, path, VoiceWorkflowJSONValue::decode));
     VENKAL_JSON_TRY(workflow, readRequiredNonNull(object, kWorkflowKey, path, VoiceWorkflowWorkflow::decode));
     VENKAL_JSON_TRY(timing, readOptional(object, QStringLiteral("timing_ms"), path,
-                                backendRecordReader<FirebaseBackendTiming>(FirebaseBackendTiming::decode)));
+                                accountRecordReader<FirebaseBackendTiming>(FirebaseBackendTiming::decode)));
     VENKAL_JSON_TRY(model, readOptional(object, QStringLiteral("model"), path,
-                               backendRecordReader<FirebaseBackendModel>(FirebaseBackendModel::decode)));
+                               accountRecordReader<FirebaseBackendModel>(FirebaseBackendModel::decode)));
     VENKAL_JSON_TRY(cloudSTT, readOptional(object, QStringLiteral("cloud_stt"), path,
-                                  backendRecordReader<FirebaseExpressionPolishCloudSTT>(FirebaseCloudSTTPayload::decode)));
+                                  accountRecordReader<FirebaseExpressionPolishCloudSTT>(FirebaseCloudSTTPayload::decode)));
     VENKAL_JSON_TRY(route, readOptional(object, QStringLiteral("intent_route"), path, VoiceWorkflowIntentRoute::decode));
     r.schemaVersion = schemaVersion;
     r.runID = runID;

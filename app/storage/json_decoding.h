@@ -119,7 +119,7 @@ auto readOr(const QJsonObject& object, const QString& key, const QString& path, 
     if (!value)
         return Unexpected { value.error() };
     if (!value->has_value())
-        return std::move(fallback);
+        return fallback;
     return std::move(**value);
 }
 

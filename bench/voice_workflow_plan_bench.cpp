@@ -64,7 +64,7 @@ void encodeEventWithLargeBasePlan(benchmark::State& state)
     const VoiceWorkflowResolutionOption& option = request.options.first();
     for (auto _ : state) {
         const QByteArray encoded
-            = VoiceWorkflowResolutionEvent::selecting(request, option, response->basePlanSnapshot).encode().toJson();
+            = VoiceWorkflowResolutionEvent::selecting(request, option, response->basePlanSnapshot).toJson();
         benchmark::DoNotOptimize(encoded.constData());
     }
     state.counters["base_plan_bytes"] = double(bodyBytes);

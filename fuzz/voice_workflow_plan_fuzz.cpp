@@ -35,8 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)VoiceWorkflowResolutionEvent::control(request, VoiceWorkflowResolutionEventKind::cancel, response->basePlanSnapshot)
             .encode()
             .toJson();
-        for (const VoiceWorkflowResolutionOption& option : request.groundedOptions())
-            (void)VoiceWorkflowResolutionEvent::selecting(request, option, response->basePlanSnapshot).encode().toJson();
+        for (const VoiceWorkflowResolutionOption& option : request.groundedOptions()) {
+            // The direct writer of the event says what the ordered encoder says.
+            const auto event = VoiceWorkflowResolutionEvent::selecting(request, option, response->basePlanSnapshot);
+            if (QJsonDocument::fromJson(event.toJson()) != QJsonDocument::fromJson(event.encode().toJson()))
+                std::abort();
+        }
     }
     const QJsonDocument encoded = QJsonDocument::fromJson(response->workflow.encode().toJson());
     const auto again = VoiceWorkflowWorkflow::decode(encoded.object());

@@ -128,12 +128,12 @@ int main(int argc, char** argv)
             [&](const VoiceWorkflowResolutionOption& o) { return o.optionID == parser.value(option); });
         if (chosen == found->options.end())
             return fail(QStringLiteral("The request has no option %1.").arg(parser.value(option)));
-        return print(VoiceWorkflowResolutionEvent::selecting(*found, *chosen, snapshot).encode().toJson(), 0);
+        return print(VoiceWorkflowResolutionEvent::selecting(*found, *chosen, snapshot).toJson(), 0);
     }
     if (parser.isSet(text))
-        return print(VoiceWorkflowResolutionEvent::custom(*found, parser.value(text), snapshot).encode().toJson(), 0);
+        return print(VoiceWorkflowResolutionEvent::custom(*found, parser.value(text), snapshot).toJson(), 0);
     const auto kind = fromRawValue<VoiceWorkflowResolutionEventKind>(parser.value(control));
     if (!kind || *kind == VoiceWorkflowResolutionEventKind::selectOption || *kind == VoiceWorkflowResolutionEventKind::submitCustom)
         return usage(parser);
-    return print(VoiceWorkflowResolutionEvent::control(*found, *kind, snapshot).encode().toJson(), 0);
+    return print(VoiceWorkflowResolutionEvent::control(*found, *kind, snapshot).toJson(), 0);
 }

@@ -1,7 +1,10 @@
 #include "voice-workflows/plan/voice_workflow_json_value.h"
 
+#include "app/storage/ordered_json_writer.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QVariant>
 
 #include <cmath>
@@ -174,6 +177,53 @@ QJsonValue VoiceWorkflowJSONValue::encode() const
         break;
     }
     return QJsonValue(QJsonValue::Null);
+}
+
+void VoiceWorkflowJSONValue::writeJson(QByteArray& out) const
+{
+    switch (kind()) {
+    case Kind::object: {
+        out.append('{');
+        bool first = true;
+        for (auto it = object()->constBegin(); it != object()->constEnd(); ++it) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendJsonString(out, it.key());
+            out.append(':');
+            it.value().writeJson(out);
+        }
+        out.append('}');
+        return;
+    }
+    case Kind::array: {
+        out.append('[');
+        bool first = true;
+        for (const VoiceWorkflowJSONValue& element : *array()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            element.writeJson(out);
+        }
+        out.append(']');
+        return;
+    }
+    case Kind::string:
+        appendJsonString(out, *string());
+        return;
+    case Kind::integer:
+        out.append(QByteArray::number(*integer()));
+        return;
+    case Kind::number:
+        out.append(QByteArray::number(*number(), 'g', QLocale::FloatingPointShortest));
+        return;
+    case Kind::boolean:
+        out.append(*boolean() ? "true" : "false");
+        return;
+    case Kind::null:
+        break;
+    }
+    out.append("null");
 }
 
 } // namespace venkal

@@ -42,6 +42,11 @@ public:
     // value that is none of the JSON kinds (Qt's undefined).
     static JsonResult<VoiceWorkflowJSONValue> decode(const QJsonValue& value, const QString& path = QString());
     QJsonValue encode() const;
+    // The same value written straight as compact UTF-8 JSON, without building Qt's tree first
+    // (a base plan of some hundred kilobytes travels inside every resolution event). Object keys
+    // in the order of `Object` (as Qt orders them), strings escaped as Qt escapes them, numbers
+    // in their shortest exact form.
+    void writeJson(QByteArray& out) const;
 
 private:
     std::variant<std::monostate, std::shared_ptr<const Object>, std::shared_ptr<const Array>, QString, qint64, double, bool>

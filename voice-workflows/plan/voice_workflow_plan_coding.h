@@ -84,7 +84,7 @@ template <class Record, class Decode> auto accountRecordReader(Decode decode)
         auto decoded = decode(object);
         if (!decoded)
             return Unexpected { json::typeMismatch(json::joinPath(path, decoded.error().key), "a value of its type") };
-        return Record(std::move(*decoded));
+        return Record { std::move(*decoded) };
     };
 }
 

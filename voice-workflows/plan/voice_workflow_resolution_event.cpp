@@ -55,6 +55,23 @@ VoiceWorkflowResolutionEvent VoiceWorkflowResolutionEvent::control(const VoiceWo
 
 OrderedJsonObject VoiceWorkflowResolutionEvent::encode() const
 {
+    OrderedJsonObject out = envelope();
+    out.insert(QStringLiteral("base_plan"), basePlan.encode());
+    return out;
+}
+
+QByteArray VoiceWorkflowResolutionEvent::toJson() const
+{
+    QByteArray out = envelope().toJson();
+    out.chop(1); // the envelope's closing brace; the base plan comes last
+    out.append(",\"base_plan\":");
+    basePlan.value.writeJson(out);
+    out.append('}');
+    return out;
+}
+
+OrderedJsonObject VoiceWorkflowResolutionEvent::envelope() const
+{
     OrderedJsonObject out;
     out.insert(QStringLiteral("schema_version"), QJsonValue(QLatin1String(kVoiceWorkflowResolutionEventSchema)));
     out.insert(QStringLiteral("run_id"), QJsonValue(runID));
@@ -70,7 +87,6 @@ OrderedJsonObject VoiceWorkflowResolutionEvent::encode() const
     insertPresent(out, QStringLiteral("custom_text"), customText);
     insertPresent(out, QStringLiteral("field"), field);
     insertPresent(out, QStringLiteral("value_format"), valueFormat);
-    out.insert(QStringLiteral("base_plan"), basePlan.encode());
     return out;
 }
 

@@ -50,6 +50,12 @@ struct VoiceWorkflowResolutionEvent {
     // "schema_version" first, then the fields in order; the run, plan and catalog always (empty
     // when unknown), the option keys only for a chosen option.
     OrderedJsonObject encode() const;
+    // The bytes of `encode()`, with the base plan written straight from its tree: what the
+    // planning client sends.
+    QByteArray toJson() const;
+
+private:
+    OrderedJsonObject envelope() const;
 };
 
 // The context of an answer that revises the plan, sent with a new planning instruction.

@@ -10,10 +10,9 @@ namespace {
 
 // Columns in the order of InterfaceLanguage: English, Spanish, German, French, Portuguese,
 // Chinese, Japanese, Korean.
-template <std::size_t N>
-QString titleIn(const std::array<std::array<const char*, 8>, N>& titles, std::size_t row, InterfaceLanguage language)
+QString titleIn(const std::array<const char*, 8>& row, InterfaceLanguage language)
 {
-    return QString::fromUtf8(titles[row][static_cast<std::size_t>(language)]);
+    return QString::fromUtf8(row[static_cast<std::size_t>(language)]);
 }
 
 } // namespace
@@ -28,7 +27,7 @@ QString voiceWorkflowTitle(VoiceWorkflowActionMode mode, InterfaceLanguage langu
         { "Draft", "Borrador", "Entwurf", "Brouillon", "Rascunho", "草拟", "下書き", "초안" },
         { "Task", "Tarea", "Aufgabe", "Tâche", "Tarefa", "提取任务", "タスク化", "작업 추출" },
     } };
-    return titleIn(titles, static_cast<std::size_t>(mode), language);
+    return titleIn(titles[static_cast<std::size_t>(mode)], language);
 }
 
 QString voiceWorkflowTitle(VoiceWorkflowFormatProfile profile, InterfaceLanguage language)
@@ -43,7 +42,7 @@ QString voiceWorkflowTitle(VoiceWorkflowFormatProfile profile, InterfaceLanguage
         { "Task", "Tarea", "Aufgabe", "Tâche", "Tarefa", "任务", "タスク", "작업" },
         { "MCP", "MCP", "MCP", "MCP", "MCP", "MCP", "MCP", "MCP" },
     } };
-    return titleIn(titles, static_cast<std::size_t>(profile), language);
+    return titleIn(titles[static_cast<std::size_t>(profile)], language);
 }
 
 QString voiceWorkflowTitle(VoiceWorkflowActionSafetyPolicy policy, InterfaceLanguage language)
@@ -54,7 +53,7 @@ QString voiceWorkflowTitle(VoiceWorkflowActionSafetyPolicy policy, InterfaceLang
         { "Communication draft", "Borrador", "Kommunikationsentwurf", "Brouillon", "Rascunho", "沟通草稿", "コミュニケーション下書き", "커뮤니케이션 초안" },
         { "Unknown external action", "Acción desconocida", "Unbekannte Aktion", "Action inconnue", "Ação desconhecida", "未知外部操作", "不明な外部操作", "알 수 없는 외부 작업" },
     } };
-    return titleIn(titles, static_cast<std::size_t>(policy), language);
+    return titleIn(titles[static_cast<std::size_t>(policy)], language);
 }
 
 QString voiceWorkflowTitle(VoiceWorkflowIntentCategory category, InterfaceLanguage language)

@@ -45,6 +45,10 @@ TEST(VoiceWorkflowResolutionEvent, EventsAlwaysCarryTheirEnvelopeAndOnlyTheChoic
     EXPECT_EQ(selected.value("base_plan_version"), 2);
     EXPECT_EQ(selected.value("base_plan"), QJsonDocument::fromJson(plan_test::fixture("three_step_plan.json")).object().value("workflow"));
 
+    // The bytes sent carry the same value as the ordered encoding, the base plan written from its tree.
+    const QJsonDocument sent = QJsonDocument::fromJson(event.toJson());
+    EXPECT_EQ(sent.object(), selected);
+
     const QJsonObject typed = encodedEvent(VoiceWorkflowResolutionEvent::custom(request, "Todoist please", response->basePlanSnapshot));
     EXPECT_EQ(typed.value("custom_text"), "Todoist please");
     for (const char* key : { "option_id", "binding_token", "write_signature" })
@@ -145,6 +149,21 @@ TEST(VoiceWorkflowBasePlanSnapshot, ASnapshotRebuiltFromTheRecordHasNoReceipt)
     EXPECT_FALSE(rebuilt.value.object()->contains("backend_trace"));
     EXPECT_EQ(rebuilt.integerValue("plan_version"), 2);
     EXPECT_EQ(rebuilt.catalogFingerprint(), "cat-fp-7");
+}
+
+TEST(VoiceWorkflowJSONValue, TheDirectWriterEscapesAsQtDoes)
+{
+    const QJsonObject source = plan_test::object(
+        "{'text':'quote \\\" backslash \\\\ tab \\t nl \\n bell \\u0007 é 😀','n':[1.5,-0.25,1e300,-9223372036854775808],"
+        "'b':[true,false,null],'empty':{},'nested':{'z':[],'a':'x'}}");
+    const VoiceWorkflowJSONValue value = *VoiceWorkflowJSONValue::decode(source);
+    QByteArray written;
+    value.writeJson(written);
+    QJsonParseError error;
+    const QJsonDocument read = QJsonDocument::fromJson(written, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << written.constData();
+    EXPECT_EQ(read.object(), source);
+    EXPECT_EQ(written, QJsonDocument(source).toJson(QJsonDocument::Compact));
 }
 
 TEST(VoiceWorkflowRevisionContext, LeavesOutAbsentOptionals)

@@ -90,6 +90,8 @@ int main(int argc, char** argv)
         OrderedJsonObject error;
         error.insert(QStringLiteral("kind"), QJsonValue(kindName(response.error().kind)));
         error.insert(QStringLiteral("coding_path"), QJsonValue(response.error().codingPath));
+        if (!response.error().key.isEmpty())
+            error.insert(QStringLiteral("key"), QJsonValue(response.error().key));
         error.insert(QStringLiteral("description"), QJsonValue(response.error().message));
         OrderedJsonObject out;
         out.insert(QStringLiteral("error"), std::move(error));

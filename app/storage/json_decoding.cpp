@@ -126,9 +126,9 @@ std::optional<QJsonValue> presentValue(const QJsonObject& object, const QString&
     return QJsonValue(*found);
 }
 
-JsonDecodingError keyNotFound(const QString& path)
+JsonDecodingError keyNotFound(const QString& path, const QString& key)
 {
-    return { JsonDecodingError::Kind::keyNotFound, path, QStringLiteral("No value associated with this key") };
+    return { JsonDecodingError::Kind::keyNotFound, path, QStringLiteral("No value associated with this key"), key };
 }
 
 JsonDecodingError typeMismatch(const QString& path, const char* expected)
@@ -228,7 +228,7 @@ JsonResult<QJsonValue> requiredValue(const QJsonObject& object, const QString& k
 {
     const auto found = object.constFind(key);
     if (found == object.constEnd())
-        return Unexpected { keyNotFound(joinPath(path, key)) };
+        return Unexpected { keyNotFound(joinPath(path, key), key) };
     return QJsonValue(*found);
 }
 

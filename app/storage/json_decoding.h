@@ -25,6 +25,9 @@ struct JsonDecodingError {
     Kind kind = Kind::dataCorrupted;
     QString codingPath; // "smartReplyModule.shortcut.keyCode"; empty for the document itself
     QString message;
+    // keyNotFound: the key that is missing, where the decoder names it (the path may end
+    // elsewhere, at the object that lacks it).
+    QString key;
 
     QString description() const;
 };
@@ -50,7 +53,7 @@ QString joinPath(const QString& parent, const QString& key);
 // The key's value, or nothing when the key is absent or holds JSON null.
 std::optional<QJsonValue> presentValue(const QJsonObject& object, const QString& key);
 
-JsonDecodingError keyNotFound(const QString& path);
+JsonDecodingError keyNotFound(const QString& path, const QString& key = QString());
 JsonDecodingError typeMismatch(const QString& path, const char* expected);
 JsonDecodingError dataCorrupted(const QString& path, const QString& message);
 JsonDecodingError valueNotFound(const QString& path, const char* expected);
@@ -93,7 +96,7 @@ template <class Read> auto readRequired(const QJsonObject& object, const QString
     using Out = std::invoke_result_t<Read, QJsonValue, QString>;
     const auto found = object.constFind(key);
     if (found == object.constEnd())
-        return Out { Unexpected { keyNotFound(joinPath(path, key)) } };
+        return Out { Unexpected { keyNotFound(joinPath(path, key), key) } };
     return read(QJsonValue(*found), joinPath(path, key));
 }
 
@@ -104,7 +107,7 @@ template <class Read> auto readRequiredNonNull(const QJsonObject& object, const 
     using Out = std::invoke_result_t<Read, QJsonValue, QString>;
     const auto found = object.constFind(key);
     if (found == object.constEnd())
-        return Out { Unexpected { keyNotFound(joinPath(path, key)) } };
+        return Out { Unexpected { keyNotFound(joinPath(path, key), key) } };
     if (found->isNull())
         return Out { Unexpected { valueNotFound(joinPath(path, key), "a value") } };
     return read(QJsonValue(*found), joinPath(path, key));

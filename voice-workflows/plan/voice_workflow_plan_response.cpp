@@ -57,7 +57,7 @@ JsonResult<VoiceWorkflowWorkflow> VoiceWorkflowWorkflow::decode(const QJsonValue
         for (const char* key : shape) {
             if (!object.contains(QLatin1String(key)))
                 return Unexpected { JsonDecodingError { JsonDecodingError::Kind::keyNotFound, path,
-                    QStringLiteral("Incomplete Daved Irodedo terminal contract.") } };
+                    QStringLiteral("Incomplete Daved Irodedo terminal contract."), QLatin1String(key) } };
         }
         if (!terminalReason)
             return Unexpected { json::dataCorrupted(json::joinPath(path, QStringLiteral("terminal_reason")),

@@ -133,6 +133,16 @@ TEST(VoiceWorkflowPlanResponse, TheFirstFailureEndsDecodingWithItsKindPathAndDes
     }
 }
 
+TEST(VoiceWorkflowPlanResponse, AnIncompleteTerminalContractNamesTheFirstMissingKey)
+{
+    QJsonObject document = minimalDocument();
+    document.insert("workflow", plan_test::object("{'terminal_decision':'exception','mode':'none','summary':''}"));
+    const auto decoded = VoiceWorkflowPlanResponse::decode(documentOf(document));
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().key, "terminal_reason");
+    EXPECT_EQ(decoded.error().codingPath, "workflow");
+}
+
 TEST(VoiceWorkflowPlanResponse, HostileDocumentsAreDecodingErrors)
 {
     const QByteArray deep = "{\"schema_version\":2,\"transcript\":\"\",\"workflow\":{\"x\":" + QByteArray(3000, '[')

@@ -129,7 +129,7 @@ OrderedJsonObject VoiceWorkflowDestinationBinding::encode() const
     insertPresent(out, QStringLiteral("server_id"), serverID);
     insertPresent(out, QStringLiteral("tool_name"), toolName);
     out.insert(QStringLiteral("operation_kind"), QJsonValue(operationKind));
-    out.insert(QStringLiteral("evidence_ids"), QJsonValue(QJsonArray::fromStringList(evidenceIDs)));
+    out.insert(QStringLiteral("evidence_ids"), stringListJson(evidenceIDs));
     out.insert(QStringLiteral("catalog_fingerprint"), QJsonValue(catalogFingerprint));
     out.insert(QStringLiteral("plan_version"), QJsonValue(planVersion));
     insertPresent(out, QStringLiteral("request_id"), requestID);

@@ -23,7 +23,7 @@ OrderedJsonObject VoiceWorkflowFieldBinding::encode() const
     OrderedJsonObject out;
     insertPresent(out, QStringLiteral("argument_key"), argumentKey);
     insertPresent(out, QStringLiteral("derive_title_key"), deriveTitleKey);
-    out.insert(QStringLiteral("mirror_argument_keys"), QJsonValue(QJsonArray::fromStringList(mirrorArgumentKeys)));
+    out.insert(QStringLiteral("mirror_argument_keys"), stringListJson(mirrorArgumentKeys));
     return out;
 }
 
@@ -96,7 +96,7 @@ OrderedJsonObject VoiceWorkflowFieldClarification::encode() const
     insertPresent(out, QStringLiteral("time_period"), timePeriod);
     insertPresent(out, QStringLiteral("argument_key"), argumentKey);
     insertPresent(out, QStringLiteral("derive_title_key"), deriveTitleKey);
-    out.insert(QStringLiteral("mirror_argument_keys"), QJsonValue(QJsonArray::fromStringList(mirrorArgumentKeys)));
+    out.insert(QStringLiteral("mirror_argument_keys"), stringListJson(mirrorArgumentKeys));
     OrderedJsonObject bindings;
     for (auto it = candidateBindings.constBegin(); it != candidateBindings.constEnd(); ++it)
         bindings.insert(it.key(), it.value().encode());

@@ -51,6 +51,10 @@ JsonResult<QMap<QString, QString>> readStringMap(const QJsonValue& value, const 
 JsonResult<QMap<QString, double>> readDoubleMap(const QJsonValue& value, const QString& path);
 
 QJsonObject stringMapObject(const QMap<QString, QString>& map);
+inline QJsonValue stringListJson(const QStringList& list)
+{
+    return QJsonArray::fromStringList(list);
+}
 QJsonObject doubleMapObject(const QMap<QString, double>& map);
 
 // Writes the key only when the value is present.

@@ -129,7 +129,6 @@ JsonResult<VoiceWorkflowWorkflow> VoiceWorkflowWorkflow::decode(const QJsonValue
 OrderedJsonObject VoiceWorkflowWorkflow::encode() const
 {
     OrderedJsonObject out;
-    const auto texts = [](const QStringList& list) { return QJsonValue(QJsonArray::fromStringList(list)); };
     out.insert(QStringLiteral("plan_version"), QJsonValue(planVersion));
     out.insert(QStringLiteral("catalog_fingerprint"), QJsonValue(catalogFingerprint));
     out.insert(QStringLiteral("plan_fingerprint"), QJsonValue(planFingerprint));
@@ -149,8 +148,8 @@ OrderedJsonObject VoiceWorkflowWorkflow::encode() const
     out.insert(QStringLiteral("remaining_step_count"), QJsonValue(remainingStepCount));
     out.insert(QStringLiteral("has_more_steps"), QJsonValue(hasMoreSteps));
     insertPresent(out, QStringLiteral("outcome_contract_version"), outcomeContractVersion);
-    out.insert(QStringLiteral("removed_outcome_ids"), texts(removedOutcomeIDs));
-    out.insert(QStringLiteral("outcome_order"), texts(outcomeOrder));
+    out.insert(QStringLiteral("removed_outcome_ids"), stringListJson(removedOutcomeIDs));
+    out.insert(QStringLiteral("outcome_order"), stringListJson(outcomeOrder));
     if (scopeTree)
         out.insert(QStringLiteral("scope_tree"), scopeTree->encode());
     if (clarificationBundle)

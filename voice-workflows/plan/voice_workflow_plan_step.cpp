@@ -201,7 +201,6 @@ JsonResult<VoiceWorkflowPlanStep> VoiceWorkflowPlanStep::decode(const QJsonValue
 OrderedJsonObject VoiceWorkflowPlanStep::encode() const
 {
     OrderedJsonObject out;
-    const auto texts = [](const QStringList& list) { return QJsonValue(QJsonArray::fromStringList(list)); };
     out.insert(QStringLiteral("id"), QJsonValue(id));
     insertPresent(out, QStringLiteral("outcome_id"), outcomeID);
     insertPresent(out, QStringLiteral("effect_id"), effectID);
@@ -227,7 +226,7 @@ OrderedJsonObject VoiceWorkflowPlanStep::encode() const
     out.insert(QStringLiteral("score"), QJsonValue(score));
     insertPresent(out, QStringLiteral("missing_capability"), missingCapability);
     insertPresent(out, QStringLiteral("content_language"), contentLanguage);
-    out.insert(QStringLiteral("confirmation_reasons"), texts(confirmationReasons));
+    out.insert(QStringLiteral("confirmation_reasons"), stringListJson(confirmationReasons));
     out.insert(QStringLiteral("route_candidates"), encodedList(routeCandidates));
     insertPresent(out, QStringLiteral("action_confidence"), actionConfidence);
     insertPresent(out, QStringLiteral("route_confidence"), routeConfidence);
@@ -235,9 +234,9 @@ OrderedJsonObject VoiceWorkflowPlanStep::encode() const
     if (decision)
         out.insert(QStringLiteral("decision"), rawJson(*decision));
     insertPresent(out, QStringLiteral("decision_source"), decisionSource);
-    out.insert(QStringLiteral("resolved_fields"), texts(resolvedFields));
-    out.insert(QStringLiteral("unresolved_fields"), texts(unresolvedFields));
-    out.insert(QStringLiteral("conflicting_fields"), texts(conflictingFields));
+    out.insert(QStringLiteral("resolved_fields"), stringListJson(resolvedFields));
+    out.insert(QStringLiteral("unresolved_fields"), stringListJson(unresolvedFields));
+    out.insert(QStringLiteral("conflicting_fields"), stringListJson(conflictingFields));
     out.insert(QStringLiteral("field_confidences"), QJsonValue(doubleMapObject(fieldConfidences)));
     out.insert(QStringLiteral("field_sources"), QJsonValue(stringMapObject(fieldSources)));
     insertPresent(out, QStringLiteral("canonical_text_payload"), canonicalTextPayload);
@@ -246,7 +245,7 @@ OrderedJsonObject VoiceWorkflowPlanStep::encode() const
     out.insert(QStringLiteral("destination_evidence"), encodedList(destinationEvidence));
     if (destinationBinding)
         out.insert(QStringLiteral("destination_binding"), destinationBinding->encode());
-    out.insert(QStringLiteral("dependency_outcome_ids"), texts(dependencyOutcomeIDs));
+    out.insert(QStringLiteral("dependency_outcome_ids"), stringListJson(dependencyOutcomeIDs));
     if (dispatchPolicy)
         out.insert(QStringLiteral("dispatch_policy"), rawJson(*dispatchPolicy));
     return out;

@@ -230,7 +230,7 @@ OrderedJsonObject VoiceWorkflowResolutionRequest::encode() const
     out.insert(QStringLiteral("step_id"), QJsonValue(stepID));
     out.insert(QStringLiteral("step_index"), QJsonValue(stepIndex));
     out.insert(QStringLiteral("scope"), QJsonValue(scope));
-    out.insert(QStringLiteral("affected_outcome_ids"), QJsonValue(QJsonArray::fromStringList(affectedOutcomeIDs)));
+    out.insert(QStringLiteral("affected_outcome_ids"), stringListJson(affectedOutcomeIDs));
     out.insert(QStringLiteral("control"), QJsonValue(control));
     out.insert(QStringLiteral("required"), QJsonValue(required));
     out.insert(QStringLiteral("allow_custom"), QJsonValue(allowCustom));

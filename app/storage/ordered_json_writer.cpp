@@ -250,4 +250,9 @@ void OrderedJsonArray::write(QByteArray& out, JsonWriteMode mode) const
     out.append(']');
 }
 
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    OrderedJsonWriting::writeString(out, text);
+}
+
 } // namespace venkal

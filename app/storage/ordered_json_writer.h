@@ -72,4 +72,8 @@ private:
     QList<Element> m_elements;
 };
 
+// Appends `text` as a JSON string, escaped as above, for writers that produce JSON bytes of
+// their own.
+void appendJsonString(QByteArray& out, QStringView text);
+
 } // namespace venkal

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -69,6 +70,14 @@ HUDMotionTicker::HUDMotionTicker(QObject* parent, std::function<bool()> step)
     });
 }
 
+HUDMotionTicker* HUDMotionTicker::repainting(QWidget& widget, const AnimatedValue& value)
+{
+    return new HUDMotionTicker(&widget, [&widget, &value] {
+        widget.update();
+        return value.isAnimating();
+    });
+}
+
 void HUDMotionTicker::start()
 {
     if (m_step())
@@ -78,10 +87,7 @@ void HUDMotionTicker::start()
 }
 
 HUDPressMotion::HUDPressMotion(QAbstractButton& button)
-    : m_ticker(new HUDMotionTicker(&button, [this, &button] {
-        button.update();
-        return m_value.isAnimating();
-    }))
+    : m_ticker(HUDMotionTicker::repainting(button, m_value))
 {
     QObject::connect(&button, &QAbstractButton::pressed, m_ticker, [this] {
         m_value.animateTo(1, HUDMotion::press());

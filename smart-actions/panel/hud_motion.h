@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QWidget;
 class QPainter;
 class QRectF;
 class QTimer;
@@ -61,6 +62,8 @@ struct Tween {
 class HUDMotionTicker final : public QObject {
 public:
     HUDMotionTicker(QObject* parent, std::function<bool()> step);
+    // A ticker that repaints `widget` while `value` (living as long as the widget) moves.
+    static HUDMotionTicker* repainting(QWidget& widget, const AnimatedValue& value);
     void start();
 
 private:

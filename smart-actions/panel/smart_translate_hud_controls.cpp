@@ -60,10 +60,7 @@ void HUDTileButton::paintEvent(QPaintEvent*)
 void HUDTileButton::animateGlyphColourFrom(const QColor& from)
 {
     if (!m_glyphTicker)
-        m_glyphTicker = new HUDMotionTicker(this, [this] {
-            update();
-            return m_glyphProgress.isAnimating();
-        });
+        m_glyphTicker = HUDMotionTicker::repainting(*this, m_glyphProgress);
     m_glyphFrom = from;
     m_glyphProgress.setImmediately(0);
     m_glyphProgress.animateTo(1, HUDMotion::hover());
@@ -130,10 +127,7 @@ void HUDChipButton::paintEvent(QPaintEvent*)
 void HUDChipButton::animateFrom(const Look& previous)
 {
     if (!m_ticker)
-        m_ticker = new HUDMotionTicker(this, [this] {
-            update();
-            return m_fromProgress.isAnimating();
-        });
+        m_ticker = HUDMotionTicker::repainting(*this, m_fromProgress);
     m_from = previous;
     m_fromProgress.setImmediately(0);
     m_fromProgress.animateTo(1, HUDMotion::selection());
@@ -199,10 +193,7 @@ HUDActionChipFrame::HUDActionChipFrame(
     , m_isSelected(isSelected)
     , m_isHovered(isHovered)
     , m_hover(isHovered ? 1.0 : 0.0)
-    , m_ticker(new HUDMotionTicker(this, [this] {
-        update();
-        return m_hover.isAnimating();
-    }))
+    , m_ticker(HUDMotionTicker::repainting(*this, m_hover))
     , m_onHover(std::move(onHover))
 {
     setAttribute(Qt::WA_Hover);

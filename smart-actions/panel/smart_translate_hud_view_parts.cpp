@@ -15,6 +15,7 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_suggestions_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QEnterEvent>
@@ -576,7 +577,10 @@ void SmartTranslateHUDViewWidget::showLanguagePicker(QWidget* anchor)
     }
     auto inner = new QVBoxLayout(background);
     inner->setContentsMargins(0, 0, 0, 0);
-    inner->addWidget(scrollArea(background, list, Qt::Vertical));
+    QScrollArea* scroll = scrollArea(background, list, Qt::Vertical);
+    // The desktop style's light trough would stand out on the dark surface.
+    OverlayScrollBar::apply(*scroll->verticalScrollBar(), HUDPaint::withOpacity(look.palette().textPrimary, 0.35));
+    inner->addWidget(scroll);
     popup->place(anchor, SmartTranslateHUDViewModel::languagePickerHeight(int(rest.size())));
     popup->show();
 }

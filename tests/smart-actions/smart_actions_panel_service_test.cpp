@@ -22,20 +22,33 @@
 namespace venkal {
 namespace smart_actions_panel_service_test {
 
-TEST(SmartActionsPanelServiceTest, HubCallsReachTheFeaturePanels)
-{
+// A hub on one screen whose panel service is the feature's (without real windows).
+struct PanelHub {
+    explicit PanelHub(HubServices services = {})
+    {
+        screens.setScreens({ { QStringLiteral("DP-1"), { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1048 } } });
+        auto environment
+            = testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), storeDir.path(), lifecycle);
+        environment.screens = &screens;
+        auto service = std::make_unique<SmartActionsPanelService>(false, &screens);
+        panels = service.get();
+        services.panels = std::move(service);
+        state = std::make_unique<AppState>(std::move(environment), std::move(services));
+        panels->attach(*state);
+    }
+
     QTemporaryDir storeDir;
     LifecycleNotices lifecycle;
     ScriptedScreenEnvironment screens;
-    screens.setScreens({ { QStringLiteral("DP-1"), { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1048 } } });
-    auto environment = testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), storeDir.path(), lifecycle);
-    environment.screens = &screens;
-    auto service = std::make_unique<SmartActionsPanelService>(false, &screens);
-    SmartActionsPanelService* panels = service.get();
-    HubServices services;
-    services.panels = std::move(service);
-    AppState state(std::move(environment), std::move(services));
-    panels->attach(state);
+    SmartActionsPanelService* panels = nullptr;
+    std::unique_ptr<AppState> state;
+};
+
+TEST(SmartActionsPanelServiceTest, HubCallsReachTheFeaturePanels)
+{
+    PanelHub hub;
+    SmartActionsPanelService* panels = hub.panels;
+    AppState& state = *hub.state;
 
     SmartTranslateHUDPresentation draft;
     draft.messageText = QStringLiteral("text");
@@ -65,19 +78,11 @@ TEST(SmartActionsPanelServiceTest, HubCallsReachTheFeaturePanels)
 TEST(SmartActionsPanelServiceTest, SmartActionsDemoGateFollowsThePanelPhase)
 {
     using Phase = SmartTranslateHUDPresentationPhase;
-    QTemporaryDir storeDir;
-    LifecycleNotices lifecycle;
-    ScriptedScreenEnvironment screens;
-    screens.setScreens({ { QStringLiteral("DP-1"), { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1048 } } });
-    auto environment = testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), storeDir.path(), lifecycle);
-    environment.screens = &screens;
-    auto service = std::make_unique<SmartActionsPanelService>(false, &screens);
-    SmartActionsPanelService* panels = service.get();
     HubServices services;
-    services.panels = std::move(service);
     services.hotkeys = std::make_unique<testing::FakeHotkeyCenter>();
-    AppState state(std::move(environment), std::move(services));
-    panels->attach(state);
+    PanelHub panelHub(std::move(services));
+    SmartActionsPanelService* panels = panelHub.panels;
+    AppState& state = *panelHub.state;
     ASSERT_NE(state.hotkeyRegistrar(), nullptr);
     HubUserDataState& hub = state.userData();
     int changes = 0;

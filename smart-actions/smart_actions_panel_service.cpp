@@ -55,6 +55,12 @@ void SmartActionsPanelService::hideStatusHUD()
         m_hideStatusHUD();
 }
 
+void SmartActionsPanelService::setSmartActionsPanelPhaseObserver(
+    std::function<void(SmartTranslateHUDPresentationPhase)> observer)
+{
+    m_smartTranslateHUD->onPresentationPhaseChange = std::move(observer);
+}
+
 bool SmartActionsPanelService::officialActionWorkspaceDidChange(OfficialActionLifetime&, const ExpressionWorkspace&)
 {
     return false;

@@ -39,6 +39,8 @@ public:
 
     void hideSmartTranslateHUD() override;
     void hideStatusHUD() override;
+    // The Smart Actions panel's phases (not the professional assistant's) go to `observer`.
+    void setSmartActionsPanelPhaseObserver(std::function<void(SmartTranslateHUDPresentationPhase)> observer) override;
     // The official-action flow decides what a workspace change costs its action in flight;
     // until it does, no action loses its owner.
     bool officialActionWorkspaceDidChange(OfficialActionLifetime& lifetime, const ExpressionWorkspace& workspace) override;

@@ -5,7 +5,10 @@
 #include "smart-actions/reply/smart_reply_intent_window.h"
 #include "tools/uicheck_shell_views.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -116,6 +119,33 @@ const std::map<QString, Builder>& samples()
                 p.expandedParameters.targetLanguage = TranslationTargetLanguage::chinese;
                 p.expandedParameters.register_ = ContentActionRegister::formal;
                 return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-language-picker"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.expandedActionID = QStringLiteral("translate");
+                p.expandedParameters.targetLanguage = TranslationTargetLanguage::chinese;
+                // The popover is a window of its own: drawn here in place under its control,
+                // with the pointer over its second row.
+                auto host = new QWidget;
+                QWidget* view = smartActions(p);
+                view->setParent(host);
+                host->setFixedSize(view->width(), view->height() + 320);
+                host->show();
+                auto* more = view->findChild<QAbstractButton*>(QStringLiteral("content-action-language-overflow"));
+                more->click();
+                QWidget* popover = more->findChild<QWidget*>(QStringLiteral("content-action-language-picker"));
+                const QList<QAbstractButton*> rows = popover->findChildren<QAbstractButton*>();
+                if (rows.size() > 1) {
+                    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+                    QCoreApplication::sendEvent(rows.at(1), &enter);
+                }
+                const QPoint at = host->mapFromGlobal(popover->pos());
+                popover->setWindowFlags(Qt::Widget);
+                popover->setParent(host);
+                popover->move(at);
+                popover->show();
+                return host;
             } },
         { QStringLiteral("smart-actions-draft-summarize-options"),
             [](InterfaceLanguage l) {

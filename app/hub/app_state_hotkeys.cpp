@@ -14,6 +14,8 @@
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/shortcuts/shortcut_conflicts.h"
 
+#include <QPointer>
+
 namespace venkal {
 
 // What a press reaches. Reads go to the hub's state at press time; the operations of
@@ -91,8 +93,19 @@ public:
     }
     void followSmartActionsPanelPhase(bool following) override
     {
-        if (auto* control = m_hub.services().recordingControl.get())
-            control->followSmartActionsPanelPhase(following);
+        PanelHubService* panels = m_hub.services().panels.get();
+        if (!panels)
+            return;
+        if (!following) {
+            panels->setSmartActionsPanelPhaseObserver({});
+            return;
+        }
+        // The panel outlives no hub, but its callback must not keep one alive or reach a gone one.
+        QPointer<AppState> hub(&m_hub);
+        panels->setSmartActionsPanelPhaseObserver([hub](SmartTranslateHUDPresentationPhase phase) {
+            if (hub)
+                hub->userData().setOnboardingSmartActionsHUDPhase(phase);
+        });
     }
 
 private:

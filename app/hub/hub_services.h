@@ -8,6 +8,7 @@
 #include "app/learning/learning_card_requests.h"
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/learning/personal_term_selection_context.h"
+#include "app/actions/smart_translate_hud_presentation_phase.h"
 #include "app/home/discover_state.h"
 #include "app/home/home_savings_summary.h"
 #include "app/home/home_savings_v1.h"
@@ -318,8 +319,6 @@ public:
         const QString& analyticsSurface, VoiceCaptureInvocation invocation)
         = 0;
     virtual void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask) = 0;
-    // true: the smart-actions panel reports its phase changes to the hub; false: it stops.
-    virtual void followSmartActionsPanelPhase(bool following) = 0;
     // The dictation recorder and the benchmark recorder; null when not made yet.
     virtual AudioRecorder* recorder() = 0;
     virtual AudioRecorder* benchmarkRecorder() = 0;
@@ -356,6 +355,12 @@ public:
     virtual ~PanelHubService() = default;
     virtual void hideSmartTranslateHUD() = 0;
     virtual void hideStatusHUD() = 0;
+    // Every phase the Smart Actions panel reports from now on (each show and each hide) goes to
+    // `observer`; an empty observer ends the reports. Panels without a phase report nothing.
+    virtual void setSmartActionsPanelPhaseObserver(std::function<void(SmartTranslateHUDPresentationPhase)> observer)
+    {
+        Q_UNUSED(observer);
+    }
     // The official-action lifetime follows the workspace; true when the action in flight lost
     // its owner in it.
     virtual bool officialActionWorkspaceDidChange(OfficialActionLifetime& lifetime, const ExpressionWorkspace& workspace)

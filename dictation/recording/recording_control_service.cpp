@@ -126,8 +126,6 @@ void RecordingControlService::recordModifierDoubleTapPostActivationTapSuppressed
         m_hub->recordModifierDoubleTapPostActivationTapSuppressed(modifierMask);
 }
 
-void RecordingControlService::followSmartActionsPanelPhase(bool following) { Q_UNUSED(following); }
-
 void RecordingControlService::toggleRecording(const VoiceCaptureOperation& operation,
     const std::optional<QUuid>& agentID, const std::optional<QString>& analyticsEntrySource,
     const std::optional<QString>& analyticsSurface, VoiceCaptureInvocation invocation)

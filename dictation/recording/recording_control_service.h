@@ -105,7 +105,6 @@ public:
     void toggleAgentRecording(const QUuid& agentID, const QString& analyticsEntrySource,
         const QString& analyticsSurface, VoiceCaptureInvocation invocation) override;
     void recordModifierDoubleTapPostActivationTapSuppressed(quint32 modifierMask) override;
-    void followSmartActionsPanelPhase(bool following) override;
     AudioRecorder* recorder() override { return m_recorder.get(); }
     AudioRecorder* benchmarkRecorder() override { return m_benchmarkRecorder.get(); }
     void cancelRecording() override;

@@ -6,6 +6,8 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QDateTime>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimeZone>
@@ -40,18 +42,34 @@ void HUDTileButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_look.opacity * (isDown() ? 0.82 : 1.0));
+    painter.setOpacity(m_look.opacity);
+    HUDMotion::applyPress(painter, QRectF(rect()), m_press.progress());
     const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     paintRoundedSurface(painter, tile, 4, m_look.fill, m_look.stroke);
     const QRectF box(QPointF(0, 0), QSizeF(20, 20));
     const QRectF glyph = QRectF(box).translated(QRectF(rect()).center() - box.center());
     if (m_look.designIcon) {
         if (std::optional<QImage> icon = TarvoDesignIconAsset::templateImage(*m_look.designIcon, 20)) {
-            painter.drawImage(glyph, TarvoDesignIconAsset::tinted(*icon, m_look.glyphColour));
+            painter.drawImage(glyph, TarvoDesignIconAsset::tinted(*icon, currentGlyphColour()));
             return;
         }
     }
-    HUDPaint::symbol(painter, glyph, m_look.symbol, m_look.symbolSize, m_look.weight, m_look.glyphColour);
+    HUDPaint::symbol(painter, glyph, m_look.symbol, m_look.symbolSize, m_look.weight, currentGlyphColour());
+}
+
+void HUDTileButton::animateGlyphColourFrom(const QColor& from)
+{
+    if (!m_glyphTicker)
+        m_glyphTicker = HUDMotionTicker::repainting(*this, m_glyphProgress);
+    m_glyphFrom = from;
+    m_glyphProgress.setImmediately(0);
+    m_glyphProgress.animateTo(1, HUDMotion::hover());
+    m_glyphTicker->start();
+}
+
+QColor HUDTileButton::currentGlyphColour() const
+{
+    return HUDMotion::mix(m_glyphFrom, m_look.glyphColour, m_glyphProgress.value());
 }
 
 HUDChipButton::HUDChipButton(Look look, QWidget* parent) : QAbstractButton(parent), m_look(std::move(look))
@@ -80,26 +98,232 @@ void HUDChipButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_look.opacity * (isDown() ? 0.82 : 1.0));
-    const qreal inset = m_look.strokeWidth / 2;
-    const QColor fill = m_look.hoverFill && underMouse() ? *m_look.hoverFill : m_look.fill;
-    paintRoundedSurface(
-        painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, fill, m_look.stroke, m_look.strokeWidth);
+    painter.setOpacity(m_look.opacity);
+    HUDMotion::applyPress(painter, QRectF(rect()), m_press.progress());
+    const double along = m_fromProgress.value();
+    const qreal strokeWidth = m_from ? m_from->strokeWidth + (m_look.strokeWidth - m_from->strokeWidth) * along
+                                     : m_look.strokeWidth;
+    const qreal inset = strokeWidth / 2;
+    paintRoundedSurface(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, currentFill(),
+        currentStroke(), strokeWidth);
+    const QColor textColour = currentTextColour();
     qreal x = m_look.horizontalPadding;
     if (m_look.leadingSymbol) {
         HUDPaint::symbol(painter, QRectF(x, (height() - 20) / 2.0, 20, 20), *m_look.leadingSymbol, 18, QFont::DemiBold,
-            m_look.textColour);
+            textColour);
         x += 24;
     }
     qreal trailing = m_look.trailingSymbol ? m_look.trailingSymbolSize + 4 : 0;
     const QRectF titleRect(x, 0, width() - x - m_look.horizontalPadding - trailing, height());
-    HUDPaint::text(painter, titleRect, m_look.title, m_look.font, m_look.textColour, 1, 1.0, m_look.alignment);
+    HUDPaint::text(painter, titleRect, m_look.title, m_look.font, textColour, 1, 1.0, m_look.alignment);
     if (m_look.trailingSymbol) {
         const qreal size = m_look.trailingSymbolSize;
         HUDPaint::symbol(painter, QRectF(width() - m_look.horizontalPadding - size - 2, (height() - size - 4) / 2.0,
                                      size + 4, size + 4),
-            *m_look.trailingSymbol, size + 4, QFont::DemiBold, m_look.textColour);
+            *m_look.trailingSymbol, size + 4, QFont::DemiBold, textColour);
     }
+}
+
+void HUDChipButton::animateFrom(const Look& previous)
+{
+    if (!m_ticker)
+        m_ticker = HUDMotionTicker::repainting(*this, m_fromProgress);
+    m_from = previous;
+    m_fromProgress.setImmediately(0);
+    m_fromProgress.animateTo(1, HUDMotion::selection());
+    m_ticker->start();
+}
+
+QColor HUDChipButton::restingFill() const
+{
+    const bool hovered = onHover ? m_highlighted : underMouse();
+    return m_look.hoverFill && hovered ? *m_look.hoverFill : m_look.fill;
+}
+
+QColor HUDChipButton::currentFill() const
+{
+    return m_from ? HUDMotion::mix(m_from->fill, restingFill(), m_fromProgress.value()) : restingFill();
+}
+
+QColor HUDChipButton::currentStroke() const
+{
+    return m_from ? HUDMotion::mix(m_from->stroke, m_look.stroke, m_fromProgress.value()) : m_look.stroke;
+}
+
+QColor HUDChipButton::currentTextColour() const
+{
+    return m_from ? HUDMotion::mix(m_from->textColour, m_look.textColour, m_fromProgress.value()) : m_look.textColour;
+}
+
+void HUDChipButton::setHighlighted(bool highlighted)
+{
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
+bool HUDChipButton::isHighlighted() const
+{
+    return m_highlighted;
+}
+
+void HUDChipButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    if (onHover)
+        onHover(true);
+    else if (m_look.hoverFill)
+        update();
+}
+
+void HUDChipButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    if (onHover)
+        onHover(false);
+    else if (m_look.hoverFill)
+        update();
+}
+
+HUDActionChipFrame::HUDActionChipFrame(
+    QWidget* parent, Look look, bool isSelected, bool isHovered, std::function<void(bool entering)> onHover)
+    : QWidget(parent)
+    , m_look(std::move(look))
+    , m_isSelected(isSelected)
+    , m_isHovered(isHovered)
+    , m_hover(isHovered ? 1.0 : 0.0)
+    , m_ticker(HUDMotionTicker::repainting(*this, m_hover))
+    , m_onHover(std::move(onHover))
+{
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(32);
+}
+
+void HUDActionChipFrame::setHovered(bool hovered)
+{
+    if (m_isHovered == hovered)
+        return;
+    m_isHovered = hovered;
+    m_hover.animateTo(hovered ? 1.0 : 0.0, HUDMotion::hover());
+    m_ticker->start();
+}
+
+QColor HUDActionChipFrame::currentFill() const
+{
+    // A selected chip ignores the pointer.
+    return m_isSelected ? m_look.selectedFill : HUDMotion::mix(m_look.fill, m_look.hoveredFill, m_hover.value());
+}
+
+void HUDActionChipFrame::enterEvent(QEnterEvent*)
+{
+    m_onHover(true);
+}
+
+void HUDActionChipFrame::leaveEvent(QEvent*)
+{
+    m_onHover(false);
+}
+
+void HUDActionChipFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_look.hasShadow)
+        painter.fillPath(continuousRoundedRect(shape.translated(0, 3), 4), m_look.shadow);
+    paintRoundedSurface(painter, shape, 4, currentFill(), m_isSelected ? m_look.selectedStroke : m_look.stroke);
+}
+
+HUDExpansionSlot::HUDExpansionSlot(QWidget* parent)
+    : QWidget(parent)
+    , m_ticker(new HUDMotionTicker(this, [this] { return step(); }))
+{
+    setObjectName(QStringLiteral("smart-actions-expansion-slot"));
+}
+
+int HUDExpansionSlot::contentHeight() const
+{
+    if (!m_content)
+        return 0;
+    if (m_content->minimumHeight() == m_content->maximumHeight())
+        return m_content->minimumHeight();
+    if (m_content->hasHeightForWidth() && width() > 0)
+        return m_content->heightForWidth(width());
+    return m_content->sizeHint().height();
+}
+
+void HUDExpansionSlot::present(QWidget* content, int fromHeight, bool animates)
+{
+    m_content = content;
+    content->setParent(this);
+    content->move(0, 0);
+    m_leaving = QPixmap();
+    if (animates) {
+        m_height.setImmediately(fromHeight);
+        m_height.animateTo(contentHeight(), HUDMotion::expansion());
+        m_opacity = HUDMotion::Tween::now(0, 1, HUDMotion::fadeIn(), HUDMotion::fadeInDelay);
+        auto effect = new QGraphicsOpacityEffect(content);
+        effect->setOpacity(0);
+        content->setGraphicsEffect(effect);
+    } else {
+        m_height.setImmediately(contentHeight());
+        m_opacity = HUDMotion::Tween { 1, 1 };
+    }
+    m_ticker->start();
+}
+
+void HUDExpansionSlot::presentLeaving(const QPixmap& picture, int fromHeight)
+{
+    m_content = nullptr;
+    m_leaving = picture;
+    m_height.setImmediately(fromHeight);
+    m_height.animateTo(0, HUDMotion::expansion());
+    m_opacity = HUDMotion::Tween::now(1, 0, HUDMotion::fadeOut());
+    m_ticker->start();
+}
+
+bool HUDExpansionSlot::step()
+{
+    const bool moving = m_height.isAnimating() || m_opacity.isRunning();
+    if (!moving && m_content && m_height.target() != contentHeight())
+        m_height.setImmediately(contentHeight());
+    setFixedHeight(std::max(0, int(std::lround(m_height.value()))));
+    if (m_content) {
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_content->graphicsEffect())) {
+            if (m_opacity.isRunning())
+                effect->setOpacity(m_opacity.value());
+            else
+                // Done: the content draws without the effect (scroll views and fields inside it
+                // paint as usual).
+                m_content->setGraphicsEffect(nullptr);
+        }
+    } else if (!moving) {
+        // What left is gone; the place takes no room, not even the column's spacing.
+        hide();
+    }
+    update();
+    return moving;
+}
+
+void HUDExpansionSlot::resizeEvent(QResizeEvent*)
+{
+    if (!m_content)
+        return;
+    m_content->setGeometry(0, 0, width(), contentHeight());
+    if (!m_height.isAnimating() && int(m_height.value()) != contentHeight()) {
+        m_height.setImmediately(contentHeight());
+        setFixedHeight(contentHeight());
+    }
+}
+
+void HUDExpansionSlot::paintEvent(QPaintEvent*)
+{
+    if (m_leaving.isNull())
+        return;
+    QPainter painter(this);
+    painter.setOpacity(m_opacity.value());
+    painter.drawPixmap(QPointF(0, 0), m_leaving);
 }
 
 RecordingPulseBarsWidget::RecordingPulseBarsWidget(QColor colour, QWidget* parent)

@@ -2,7 +2,9 @@
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 
 #include "app/design/hud/hud_paint.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/shell/tarvo_palette.h"
@@ -13,6 +15,7 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_suggestions_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QEnterEvent>
@@ -21,7 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -34,64 +37,6 @@ using HUDViewPieces::scrollArea;
 using HUDViewPieces::textLabel;
 
 namespace {
-
-// The chrome of one strip chip (or the more-actions trigger): fill and stroke by its
-// selected and hovered state, the brand shadow of a selected chip in the creative palette.
-// Hovering reports to the view, which keeps the one hovered identifier.
-class ActionChipFrame final : public QWidget {
-public:
-    ActionChipFrame(QWidget* parent, const SmartTranslateHUDViewModel& look, bool isSelected, bool isHovered,
-        std::function<void(bool entering)> onHover)
-        : QWidget(parent)
-        , m_selectedFill(look.actionFill(true, false))
-        , m_hoveredFill(look.actionFill(false, true))
-        , m_fill(look.actionFill(false, false))
-        , m_selectedStroke(look.actionStroke(true, false))
-        , m_stroke(look.actionStroke(false, false))
-        , m_shadow(look.appearance() == TarvoAppearanceMode::creative && isSelected)
-        , m_shadowColour(HUDPaint::withOpacity(look.palette().brand, 0.16))
-        , m_isSelected(isSelected)
-        , m_isHovered(isHovered)
-        , m_onHover(std::move(onHover))
-    {
-        setAttribute(Qt::WA_Hover);
-        setFixedHeight(32);
-    }
-
-    void setHovered(bool hovered)
-    {
-        if (m_isHovered != hovered) {
-            m_isHovered = hovered;
-            update();
-        }
-    }
-
-protected:
-    void enterEvent(QEnterEvent*) override { m_onHover(true); }
-    void leaveEvent(QEvent*) override { m_onHover(false); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_shadow)
-            painter.fillPath(continuousRoundedRect(shape.translated(0, 3), 4), m_shadowColour);
-        paintRoundedSurface(painter, shape, 4, m_isSelected ? m_selectedFill : (m_isHovered ? m_hoveredFill : m_fill),
-            m_isSelected ? m_selectedStroke : m_stroke);
-    }
-
-private:
-    QColor m_selectedFill;
-    QColor m_hoveredFill;
-    QColor m_fill;
-    QColor m_selectedStroke;
-    QColor m_stroke;
-    bool m_shadow;
-    QColor m_shadowColour;
-    bool m_isSelected;
-    bool m_isHovered;
-    std::function<void(bool)> m_onHover;
-};
 
 // The result header: 30 high, with a close tile that may be taller (44 in the light palette)
 // and stands centred on the row, over the spacing around it, as a sibling that is not clipped.
@@ -117,21 +62,72 @@ private:
     }
 };
 
-// The popover list of the languages that are not inline: 220 wide, up to 300 high.
+// The popover of the languages that are not inline: a list 220 wide and up to 300 high
+// under an arrow whose tip stands on the middle of the control's bottom edge (kept over the
+// popover when the screen's edge moves the list aside). Escape or a click outside closes it.
 class LanguagePickerPopup final : public QWidget {
 public:
-    explicit LanguagePickerPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    static constexpr int arrowHeight = 8;
+    static constexpr int arrowHalfWidth = 8;
+
+    // `layers` are painted bottom first.
+    LanguagePickerPopup(QWidget* parent, std::vector<QColor> layers, QColor stroke)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+        , m_layers(std::move(layers))
+        , m_stroke(std::move(stroke))
     {
         setObjectName(QStringLiteral("content-action-language-picker"));
+        setAttribute(Qt::WA_TranslucentBackground);
     }
     std::function<void()> onDismiss;
 
+    // Places the popover under `anchor`, the list `listHeight` high.
+    void place(QWidget* anchor, int listHeight)
+    {
+        setFixedSize(220, listHeight + arrowHeight);
+        const QPoint tip = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+        int x = tip.x() - width() / 2;
+        if (const QScreen* screen = anchor->screen()) {
+            const QRect room = screen->availableGeometry();
+            x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - width()));
+        }
+        m_arrowX = std::clamp(tip.x() - x, 4 + arrowHalfWidth, width() - 4 - arrowHalfWidth);
+        move(x, tip.y());
+        setProperty("arrowTip", QPoint(x + m_arrowX, tip.y()));
+        setMask(QRegion(shape().toFillPolygon().toPolygon()));
+    }
+
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const QColor& layer : m_layers)
+            painter.fillPath(shape(), layer);
+        painter.setPen(QPen(m_stroke, 1));
+        painter.drawPath(shape());
+    }
     void hideEvent(QHideEvent*) override
     {
         if (onDismiss)
             onDismiss();
     }
+
+private:
+    QPainterPath shape() const
+    {
+        QPainterPath body = continuousRoundedRect(QRectF(0.5, arrowHeight + 0.5, width() - 1, height() - arrowHeight - 1), 8);
+        QPainterPath arrow;
+        arrow.moveTo(m_arrowX - arrowHalfWidth, arrowHeight + 1);
+        arrow.lineTo(m_arrowX, 0.5);
+        arrow.lineTo(m_arrowX + arrowHalfWidth, arrowHeight + 1);
+        arrow.closeSubpath();
+        return body.united(arrow);
+    }
+
+    std::vector<QColor> m_layers;
+    QColor m_stroke;
+    int m_arrowX = 110;
 };
 
 } // namespace
@@ -145,8 +141,8 @@ void SmartTranslateHUDViewWidget::setHoveredAction(const std::optional<QString>&
         m_state.hoveredActionID.reset();
     if (!m_content)
         return;
-    for (QWidget* frame : m_content->findChildren<QWidget*>(QStringLiteral("smart-actions-chip-frame")))
-        static_cast<ActionChipFrame*>(frame)->setHovered(
+    for (HUDActionChipFrame* frame : m_content->findChildren<HUDActionChipFrame*>(QStringLiteral("smart-actions-chip-frame")))
+        frame->setHovered(
             m_state.hoveredActionID && frame->property("actionID").toString() == *m_state.hoveredActionID);
 }
 
@@ -160,12 +156,23 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     QWidget* selectedChip = nullptr;
+    const auto chrome = [&look](bool isSelected) {
+        HUDActionChipFrame::Look chip;
+        chip.fill = look.actionFill(false, false);
+        chip.hoveredFill = look.actionFill(false, true);
+        chip.selectedFill = look.actionFill(true, false);
+        chip.stroke = look.actionStroke(false, false);
+        chip.selectedStroke = look.actionStroke(true, false);
+        chip.hasShadow = look.appearance() == TarvoAppearanceMode::creative && isSelected;
+        chip.shadow = HUDPaint::withOpacity(look.palette().brand, 0.16);
+        return chip;
+    };
 
     for (const ContentActionPresentationItem& item : m_presentation.actionOptions) {
         const QString id = item.definition.id;
         const bool isSelected = id == m_presentation.selectedActionID;
         const bool hasArrow = m_presentation.exposesExpansion(item);
-        auto frame = new ActionChipFrame(row, look, isSelected, m_state.hoveredActionID == id,
+        auto frame = new HUDActionChipFrame(row, chrome(isSelected), isSelected, m_state.hoveredActionID == id,
             [this, id](bool entering) { setHoveredAction(id, entering); });
         frame->setObjectName(QStringLiteral("smart-actions-chip-frame"));
         frame->setProperty("actionID", id);
@@ -198,15 +205,21 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
 
         if (hasArrow) {
             const bool isOpen = m_presentation.expandedActionID == id;
+            const auto arrowColour = [&look, isSelected](bool open) {
+                return open ? look.palette().brand
+                            : (isSelected ? look.selectedActionForeground()
+                                          : HUDPaint::withOpacity(look.hudPrimaryText(), 0.7));
+            };
             HUDTileButton::Look arrow;
             arrow.size = QSize(28, 32);
             arrow.stroke = Qt::transparent;
             arrow.symbol = "pencil"_symbol;
             arrow.symbolSize = 12;
-            arrow.glyphColour = isOpen ? look.palette().brand
-                                       : (isSelected ? look.selectedActionForeground()
-                                                     : HUDPaint::withOpacity(look.hudPrimaryText(), 0.7));
+            arrow.glyphColour = arrowColour(isOpen);
             auto disclosure = new HUDTileButton(arrow, frame);
+            const bool wasOpen = m_shownExpandedActionID == id;
+            if (hadDraft() && wasOpen != isOpen && !reducesMotion())
+                disclosure->animateGlyphColourFrom(arrowColour(wasOpen));
             disclosure->setObjectName(QStringLiteral("official.action.") + id + QStringLiteral(".options"));
             disclosure->setAccessibleName(look.expansionLabel(isOpen));
             disclosure->setAccessibleDescription(look.expansionHint(item));
@@ -233,7 +246,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
     if (!m_presentation.moreActionOptions.empty()) {
         const QString hoverID = QString::fromLatin1(SmartTranslateHUDViewModel::moreActionsHoverID);
         const bool isSelected = look.isMoreTriggerSelected();
-        auto frame = new ActionChipFrame(row, look, isSelected, m_state.hoveredActionID == hoverID,
+        auto frame = new HUDActionChipFrame(row, chrome(isSelected), isSelected, m_state.hoveredActionID == hoverID,
             [this, hoverID](bool entering) { setHoveredAction(hoverID, entering); });
         frame->setObjectName(QStringLiteral("smart-actions-chip-frame"));
         frame->setProperty("actionID", hoverID);
@@ -297,12 +310,15 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
                 bar->setValue(centred);
                 return;
             }
-            auto scroll = new QPropertyAnimation(bar, "value", guard);
-            scroll->setDuration(180);
-            scroll->setStartValue(bar->value());
-            scroll->setEndValue(centred);
-            scroll->setEasingCurve(QEasingCurve::OutCubic);
-            scroll->start(QAbstractAnimation::DeleteWhenStopped);
+            const HUDMotion::Tween scroll = HUDMotion::Tween::now(bar->value(), centred, HUDMotion::stripScroll());
+            QPointer<QScrollBar> target(bar);
+            auto ticker = new HUDMotionTicker(guard, [target, scroll] {
+                if (!target)
+                    return false;
+                target->setValue(int(std::lround(scroll.value())));
+                return scroll.isRunning();
+            });
+            ticker->start();
         });
     }
     return strip;
@@ -389,8 +405,7 @@ QWidget* SmartTranslateHUDViewWidget::buildParameterGroup(
 
     auto row = new QHBoxLayout;
     row->setSpacing(8);
-    const auto chip = [&](const QString& title, bool isSelected, const QString& name,
-                          std::function<void()> choose) {
+    const auto optionLook = [&look](const QString& title, bool isSelected) {
         HUDChipButton::Look option;
         option.title = title;
         option.font = HUDPaint::figtree(isSelected ? HUDPaint::Face::semibold : HUDPaint::Face::medium, 12);
@@ -399,7 +414,17 @@ QWidget* SmartTranslateHUDViewWidget::buildParameterGroup(
         option.fill = look.parameterOptionFill(isSelected);
         option.stroke = isSelected ? look.palette().brand : HUDPaint::withOpacity(look.hudPrimaryText(), 0.12);
         option.strokeWidth = isSelected ? 1.5 : 1;
-        auto button = new HUDChipButton(option, group);
+        return option;
+    };
+    const auto chip = [&](const QString& title, bool isSelected, const QString& name,
+                          std::function<void()> choose) {
+        auto button = new HUDChipButton(optionLook(title, isSelected), group);
+        // A chip that took or lost the selection since the last build eases into its look.
+        const QString key = m_presentation.expandedActionID.value_or(QString()) + QLatin1Char('/') + name;
+        const auto shown = m_shownChipSelection.constFind(key);
+        if (shown != m_shownChipSelection.cend() && *shown != isSelected && !reducesMotion())
+            button->animateFrom(optionLook(title, *shown));
+        m_builtChipSelection.insert(key, isSelected);
         button->setObjectName(name);
         button->setAccessibleName(title);
         button->setCheckable(true);
@@ -495,17 +520,25 @@ void SmartTranslateHUDViewWidget::showLanguagePicker(QWidget* anchor)
 {
     const SmartTranslateHUDViewModel look = model();
     const std::vector<TranslationTargetLanguage> rest = look.overflowLanguages();
-    auto popup = new LanguagePickerPopup(anchor);
+    // The HUD surface over the light canvas in the light appearances, the dark one otherwise.
+    const bool light = &VenkalColorTokens::forMode(look.appearance()) == &VenkalColorTokens::light();
+    std::vector<QColor> layers { (light ? VenkalColorTokens::light() : VenkalColorTokens::dark()).bgCanvas };
+    for (const QColor& layer : VenkalControlLook::hudSurfaceLayers())
+        layers.push_back(layer);
+    auto popup = new LanguagePickerPopup(anchor, std::move(layers), look.tokens().borderDefault);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    m_languagePicker = popup;
     QPointer<SmartTranslateHUDViewWidget> view(this);
     popup->onDismiss = [view] {
-        if (view)
-            view->m_state.isLanguagePickerPresented = false;
+        if (!view)
+            return;
+        view->m_state.isLanguagePickerPresented = false;
+        // The rows leave the screen, and the pointer with them.
+        view->m_state.hoveredLanguage.reset();
     };
-    popup->setFixedSize(220, SmartTranslateHUDViewModel::languagePickerHeight(int(rest.size())));
-    auto background = new RoundedBox(popup, look.tokens().surfaceElevated, look.tokens().borderDefault);
+    auto background = new QWidget(popup);
     auto outer = new QVBoxLayout(popup);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(0, LanguagePickerPopup::arrowHeight, 0, 0);
     outer->addWidget(background);
     auto list = new QWidget;
     auto rows = new QVBoxLayout(list);
@@ -520,10 +553,16 @@ void SmartTranslateHUDViewWidget::showLanguagePicker(QWidget* anchor)
         row.stroke = Qt::transparent;
         row.height = 32;
         row.width = 220 - 12 - 14;
-        // The row under the pointer (the hovered language) takes the strong fill.
+        // The hovered language's row takes the strong fill.
         row.hoverFill = look.tokens().fillStrong;
         auto button = new HUDChipButton(row, list);
         button->setObjectName(QStringLiteral("content-action-language-picker-") + rawValue(language));
+        button->setProperty("language", int(language));
+        button->setHighlighted(m_state.hoveredLanguage == language);
+        button->onHover = [view, language](bool entering) {
+            if (view)
+                view->setHoveredLanguage(entering ? std::optional(language) : std::nullopt);
+        };
         const ContentActionParameterValues changed = look.choosingPickerLanguage(language);
         connect(button, &QAbstractButton::clicked, this, [view, changed, popup] {
             if (view && view->m_presentation.onParameterChange) {
@@ -538,9 +577,21 @@ void SmartTranslateHUDViewWidget::showLanguagePicker(QWidget* anchor)
     }
     auto inner = new QVBoxLayout(background);
     inner->setContentsMargins(0, 0, 0, 0);
-    inner->addWidget(scrollArea(background, list, Qt::Vertical));
-    popup->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    QScrollArea* scroll = scrollArea(background, list, Qt::Vertical);
+    // The desktop style's light trough would stand out on the dark surface.
+    OverlayScrollBar::apply(*scroll->verticalScrollBar(), HUDPaint::withOpacity(look.palette().textPrimary, 0.35));
+    inner->addWidget(scroll);
+    popup->place(anchor, SmartTranslateHUDViewModel::languagePickerHeight(int(rest.size())));
     popup->show();
+}
+
+void SmartTranslateHUDViewWidget::setHoveredLanguage(std::optional<TranslationTargetLanguage> language)
+{
+    m_state.hoveredLanguage = language;
+    if (!m_languagePicker)
+        return;
+    for (HUDChipButton* row : m_languagePicker->findChildren<HUDChipButton*>())
+        row->setHighlighted(language && row->property("language").toInt() == int(*language));
 }
 
 QWidget* SmartTranslateHUDViewWidget::buildResultBody(QWidget* parent)

@@ -9,13 +9,11 @@
 #include "smart-actions/panel/desktop_reduce_motion.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
+#include "ui-kit/animation_clock.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
-#include <QSequentialAnimationGroup>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -96,6 +94,18 @@ void SmartTranslateHUDViewWidget::paintEvent(QPaintEvent*)
 
 void SmartTranslateHUDViewWidget::rebuild()
 {
+    // Where the options area stood; a picture of it when it closes now, to fade out.
+    m_shownExpansionHeight = 0;
+    m_leavingExpansion = QPixmap();
+    if (m_expansionSlot && m_expansionSlot->content() && hadDraft()) {
+        m_shownExpansionHeight = int(std::lround(m_expansionSlot->shownHeight()));
+        const bool closes = m_presentation.mode != Presentation::Mode::draft || !m_presentation.commandPhase.isReady()
+            || !model().expansionItem();
+        if (closes && !reducesMotion() && m_presentation.mode == Presentation::Mode::draft
+            && m_presentation.commandPhase.isReady())
+            m_leavingExpansion = m_expansionSlot->grab(QRect(0, 0, m_expansionSlot->width(), m_shownExpansionHeight));
+    }
+    m_builtChipSelection.clear();
     // The field outlives the content it sits in, so an edit in progress survives a new show.
     HUDViewPieces::retireContent(this, m_content, m_field);
     auto content = new QWidget(this);
@@ -121,6 +131,8 @@ void SmartTranslateHUDViewWidget::rebuild()
     }
     column->addStretch();
     content->show();
+    m_shownChipSelection = std::move(m_builtChipSelection);
+    m_builtChipSelection.clear();
     if (m_presentation.mode == Presentation::Mode::draft && m_presentation.commandPhase.isReady()) {
         m_shownSelectedActionID = m_presentation.selectedActionID;
         m_shownExpandedActionID = m_presentation.expandedActionID;
@@ -241,34 +253,28 @@ QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
     }
     if (look.showsActionStrip())
         column->addWidget(buildActionStrip(content));
+    // The options area: another action's options opening spring the place open and fade in,
+    // closing ones fade out while it springs shut; the same options shown again stand still.
+    m_expansionSlot = nullptr;
     if (look.expansionItem()) {
         QWidget* panel = buildExpansionPanel(nullptr);
-        if (m_shownExpandedActionID != m_presentation.expandedActionID && !reducesMotion()) {
-            // A newly opened area fades in: ease-out over 0.12 s after 0.06 s.
-            auto effect = new QGraphicsOpacityEffect(panel);
-            effect->setOpacity(0);
-            panel->setGraphicsEffect(effect);
-            auto fade = new QSequentialAnimationGroup(panel);
-            fade->addPause(60);
-            auto opacity = new QPropertyAnimation(effect, "opacity");
-            opacity->setDuration(120);
-            opacity->setStartValue(0.0);
-            opacity->setEndValue(1.0);
-            opacity->setEasingCurve(QEasingCurve::OutCubic);
-            fade->addAnimation(opacity);
-            QObject::connect(fade, &QAbstractAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
-            fade->start(QAbstractAnimation::DeleteWhenStopped);
-        }
+        QWidget* shown = panel;
         if (m_presentation.expansionNeedsScrolling()) {
-            QScrollArea* area = scrollArea(content, panel, Qt::Vertical);
+            QScrollArea* area = scrollArea(nullptr, panel, Qt::Vertical);
             area->setObjectName(QStringLiteral("smart-actions-expansion-scroll"));
             area->setFocusPolicy(Qt::StrongFocus);
             area->setFixedHeight(m_presentation.expansionViewportHeight());
-            column->addWidget(area);
-        } else {
-            panel->setParent(content);
-            column->addWidget(panel);
+            shown = area;
         }
+        auto slot = new HUDExpansionSlot(content);
+        const bool changed = hadDraft() && m_shownExpandedActionID != m_presentation.expandedActionID;
+        slot->present(shown, m_shownExpansionHeight, changed && !reducesMotion());
+        column->addWidget(slot);
+        m_expansionSlot = slot;
+    } else if (!m_leavingExpansion.isNull()) {
+        auto slot = new HUDExpansionSlot(content);
+        slot->presentLeaving(m_leavingExpansion, m_shownExpansionHeight);
+        column->addWidget(slot);
     }
     return content;
 }

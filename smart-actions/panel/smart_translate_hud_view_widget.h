@@ -4,6 +4,8 @@
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +14,7 @@ class QTimer;
 
 namespace venkal {
 
+class HUDExpansionSlot;
 class HUDInputFieldWidget;
 
 // The Smart Actions panel's content for one presentation: the status row while a spoken
@@ -68,6 +71,10 @@ private:
     QWidget* closeTile(QWidget* parent);
     void showLanguagePicker(QWidget* anchor);
     void setHoveredAction(const std::optional<QString>& id, bool entering);
+    void setHoveredLanguage(std::optional<TranslationTargetLanguage> language);
+    // Whether the previous build showed the draft's strip and options (a ready draft): only
+    // then does a change animate.
+    bool hadDraft() const { return m_shownSelectedActionID.has_value(); }
 
     SmartTranslateHUDPresentation m_presentation;
     SmartTranslateHUDViewState m_state;
@@ -81,6 +88,15 @@ private:
     // Where the strip stood, so that a new build starts there and scrolls on.
     int m_shownStripOffset = 0;
     std::optional<double> m_fixedAnimationTime;
+    // The options area's place as the previous build left it: its height now, and a picture
+    // of the area when this build closes it.
+    QPointer<HUDExpansionSlot> m_expansionSlot;
+    int m_shownExpansionHeight = 0;
+    QPixmap m_leavingExpansion;
+    // Which option chips were selected, by open action and chip, so a chip that changes eases.
+    QHash<QString, bool> m_shownChipSelection;
+    QHash<QString, bool> m_builtChipSelection;
+    QPointer<QWidget> m_languagePicker;
     // Distinguishes the outcome of a copy from the result it was made for.
     quint64 m_copyGeneration = 0;
 };

@@ -49,7 +49,6 @@ public:
                                                                     : QStringLiteral("baseModifierDoubleTapMessagePolish")));
     }
     void recordModifierDoubleTapPostActivationTapSuppressed(quint32) override { }
-    void followSmartActionsPanelPhase(bool) override { }
     AudioRecorder* recorder() override { return nullptr; }
     AudioRecorder* benchmarkRecorder() override { return nullptr; }
 

@@ -26,7 +26,6 @@ public:
     void toggleCommonTextPalette(const QString&) override { }
     void toggleAgentRecording(const QUuid&, const QString&, const QString&, VoiceCaptureInvocation) override { }
     void recordModifierDoubleTapPostActivationTapSuppressed(quint32) override { }
-    void followSmartActionsPanelPhase(bool) override { }
     AudioRecorder* recorder() override { return nullptr; }
     AudioRecorder* benchmarkRecorder() override { return nullptr; }
     std::optional<VoiceProcessingCancellationSource> voiceProcessingCancellationSource(

@@ -1,3 +1,4 @@
+#include "connectors/errors/connector_failure.h"
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
 #include "voice-workflows/voice_workflow_connector_identity.h"
 
@@ -111,11 +112,11 @@ TEST(FailedWriteLedgerStatus, DecidesWhetherTheItemMayExist)
         Status expected;
     };
     const Case cases[] = {
-        { "not issued, unknown outcome error", false, Error::outcomeUnknownWithReference("r", "e"), Status::failed },
+        { "not issued, unknown outcome error", false, Error::outcomeUnknownWithReference("r", MCPExplicitProviderFailure {}), Status::failed },
         { "not issued, 500", false, Error::httpError(500, "x"), Status::failed },
         { "not issued, foreign error", false, std::nullopt, Status::failed },
         { "issued, foreign error", true, std::nullopt, Status::outcomeUnknown },
-        { "unknown with reference", true, Error::outcomeUnknownWithReference("r", "e"), Status::outcomeUnknown },
+        { "unknown with reference", true, Error::outcomeUnknownWithReference("r", MCPExplicitProviderFailure {}), Status::outcomeUnknown },
         { "invalid response", true, Error::invalidResponse("x"), Status::outcomeUnknown },
         { "http 500", true, Error::httpError(500, "x"), Status::outcomeUnknown },
         { "http 400", true, Error::httpError(400, "x"), Status::outcomeUnknown },
@@ -124,7 +125,7 @@ TEST(FailedWriteLedgerStatus, DecidesWhetherTheItemMayExist)
         { "http 429", true, Error::httpError(429, "x"), Status::failed },
         { "connector 403", true, Error::connectorHTTPError(403, "x", Kind::notionAPI), Status::failed },
         { "connector 502", true, Error::connectorHTTPError(502, "x", Kind::notionAPI), Status::outcomeUnknown },
-        { "preflight", true, Error::preflightFailure("e"), Status::failed },
+        { "preflight", true, Error::preflightFailure(ConnectorStoreFailure { "e" }), Status::failed },
         { "missing credential", true, Error::missingCredential("x"), Status::failed },
         { "invalid endpoint", true, Error::invalidEndpoint("x"), Status::failed },
         { "no tools", true, Error::remoteMCPNoTools("x"), Status::failed },

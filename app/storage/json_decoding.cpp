@@ -21,6 +21,9 @@ QString JsonDecodingError::description() const
     case Kind::typeMismatch:
         kindText = QStringLiteral("type mismatch");
         break;
+    case Kind::valueNotFound:
+        kindText = QStringLiteral("value not found");
+        break;
     }
     const QString where = codingPath.isEmpty() ? QStringLiteral("document") : codingPath;
     return QStringLiteral("%1 at %2: %3").arg(kindText, where, message);
@@ -41,6 +44,58 @@ JsonResult<QJsonDocument> parsedDocument(const QByteArray& document)
 }
 
 } // namespace
+
+namespace {
+
+bool hasLoneSurrogate(const QString& text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate()) {
+            if (i + 1 >= size || !text.at(i + 1).isLowSurrogate())
+                return true;
+            ++i;
+        } else if (unit.isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The place of the first text with a lone surrogate, or nothing.
+std::optional<QString> loneSurrogatePlace(const QJsonValue& value, const QString& path)
+{
+    if (value.isString())
+        return hasLoneSurrogate(value.toString()) ? std::optional<QString> { path } : std::nullopt;
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (auto place = loneSurrogatePlace(array.at(i), QStringLiteral("%1[%2]").arg(path).arg(i)))
+                return place;
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            const QString place = joinPath(path, it.key());
+            if (hasLoneSurrogate(it.key()))
+                return place;
+            if (auto inner = loneSurrogatePlace(it.value(), place))
+                return inner;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+JsonResult<QJsonObject> readUnicodeObjectDocument(const QByteArray& document)
+{
+    VENKAL_JSON_TRY(object, readObjectDocument(document));
+    if (auto place = loneSurrogatePlace(object, QString()))
+        return Unexpected { dataCorrupted(*place, QStringLiteral("The given data was not valid JSON. (lone surrogate in a string)")) };
+    return object;
+}
 
 JsonResult<QJsonArray> readArrayDocument(const QByteArray& document)
 {
@@ -85,6 +140,12 @@ JsonDecodingError typeMismatch(const QString& path, const char* expected)
 JsonDecodingError dataCorrupted(const QString& path, const QString& message)
 {
     return { JsonDecodingError::Kind::dataCorrupted, path, message };
+}
+
+JsonDecodingError valueNotFound(const QString& path, const char* expected)
+{
+    return { JsonDecodingError::Kind::valueNotFound, path,
+        QStringLiteral("Expected %1 but found null value instead").arg(QLatin1String(expected)) };
 }
 
 JsonResult<QString> readString(const QJsonValue& value, const QString& path)

@@ -19,7 +19,9 @@ namespace venkal {
 // shape; the only stored text they may quote is an unknown vocabulary word, never a free
 // text, so they are safe to log (a credential may sit next to the broken value).
 struct JsonDecodingError {
-    enum class Kind { dataCorrupted, keyNotFound, typeMismatch };
+    // valueNotFound: a required value is JSON null (readers of documents that tell null from a
+    // wrong type; the others report a null as typeMismatch).
+    enum class Kind { dataCorrupted, keyNotFound, typeMismatch, valueNotFound };
     Kind kind = Kind::dataCorrupted;
     QString codingPath; // "smartReplyModule.shortcut.keyCode"; empty for the document itself
     QString message;
@@ -51,6 +53,7 @@ std::optional<QJsonValue> presentValue(const QJsonObject& object, const QString&
 JsonDecodingError keyNotFound(const QString& path);
 JsonDecodingError typeMismatch(const QString& path, const char* expected);
 JsonDecodingError dataCorrupted(const QString& path, const QString& message);
+JsonDecodingError valueNotFound(const QString& path, const char* expected);
 
 JsonResult<QString> readString(const QJsonValue& value, const QString& path);
 JsonResult<double> readDouble(const QJsonValue& value, const QString& path);
@@ -94,10 +97,41 @@ template <class Read> auto readRequired(const QJsonObject& object, const QString
     return read(QJsonValue(*found), joinPath(path, key));
 }
 
+// The value under a required key that must not be null: absent fails with keyNotFound, null with
+// valueNotFound, anything else is what `read` makes of it.
+template <class Read> auto readRequiredNonNull(const QJsonObject& object, const QString& key, const QString& path, Read&& read)
+{
+    using Out = std::invoke_result_t<Read, QJsonValue, QString>;
+    const auto found = object.constFind(key);
+    if (found == object.constEnd())
+        return Out { Unexpected { keyNotFound(joinPath(path, key)) } };
+    if (found->isNull())
+        return Out { Unexpected { valueNotFound(joinPath(path, key), "a value") } };
+    return read(QJsonValue(*found), joinPath(path, key));
+}
+
+// The value under an optional key, or `fallback` when the key is absent or null.
+template <class Read, class T>
+auto readOr(const QJsonObject& object, const QString& key, const QString& path, Read&& read, T fallback)
+    -> JsonResult<typename JsonResultValue<std::invoke_result_t<Read, QJsonValue, QString>>::type>
+{
+    auto value = readOptional(object, key, path, std::forward<Read>(read));
+    if (!value)
+        return Unexpected { value.error() };
+    if (!value->has_value())
+        return std::move(fallback);
+    return std::move(**value);
+}
+
 // The document as a JSON array, or why it is not one.
 JsonResult<QJsonArray> readArrayDocument(const QByteArray& document);
 // The document as a JSON object, or why it is not one.
 JsonResult<QJsonObject> readObjectDocument(const QByteArray& document);
+// As readObjectDocument, for documents from outside that must hold only Unicode text: a string
+// or key holding a lone surrogate (an escape such as \ud800 without its pair, which the parser
+// lets through) fails with dataCorrupted at its place. Nesting deeper than the parser's limit
+// and invalid UTF-8 fail as in readObjectDocument.
+JsonResult<QJsonObject> readUnicodeObjectDocument(const QByteArray& document);
 
 // A stored list of records that stand on their own (history entries, error log entries):
 // each element is decoded alone, and one that does not decode is left out with its reason
@@ -126,6 +160,16 @@ template <class E> JsonResult<E> readRawValue(const QJsonValue& value, const QSt
     if (const auto parsed = fromRawValue<E>(text))
         return *parsed;
     return Unexpected { dataCorrupted(path, QStringLiteral("Cannot initialize from invalid String value")) };
+}
+
+// A vocabulary whose last case, `unknown`, takes every string it does not name; a value that is
+// not a string fails (typeMismatch, or valueNotFound for a null that reaches it).
+template <class E> JsonResult<E> readLossyRawValue(const QJsonValue& value, const QString& path)
+{
+    if (value.isNull())
+        return Unexpected { valueNotFound(path, "String") };
+    VENKAL_JSON_TRY(text, readString(value, path));
+    return fromRawValue<E>(text).value_or(E::unknown);
 }
 
 } // namespace json

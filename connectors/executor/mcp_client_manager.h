@@ -1,0 +1,128 @@
+#pragma once
+
+#include "connectors/errors/connector_failure.h"
+#include "connectors/executor/connected_app_readback.h"
+#include "connectors/executor/mcp_dispatch_result.h"
+#include "platform/calendar/calendar_store.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
+#include "voice-commands/models/calendar/voice_command_calendar_contract.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace venkal {
+
+class ConnectedAppCredentialReading;
+struct ContentActionPreparedReview;
+struct VoiceWorkflowCandidate;
+struct VoiceWorkflowConnectorConfig;
+
+// The executor of every connected application: it turns one confirmed item into exactly one
+// create-only write on the chosen provider, proves the write by reading it back where the
+// provider allows it, and answers with a result or a failure.
+//
+// A value: copies share the collaborators. Its operations are coroutines that run on the
+// calling (GUI) thread; calendar store calls run on a worker thread of the store's own, and
+// the caller's authorize-write step runs on the calling thread, exactly once, immediately
+// before the single provider request.
+class MCPClientManager {
+public:
+    template <class T> using Outcome = Result<T, ConnectorFailure>;
+    // The caller's last permission check before the write; a failure stops the write.
+    using AuthorizeWrite = std::function<std::optional<ConnectorFailure>()>;
+
+    MCPClientManager(QNetworkAccessManager* session, std::shared_ptr<ConnectedAppCredentialReading> credentialStore,
+        CalendarStoreFactory calendarStores);
+
+    QNetworkAccessManager* session() const { return m_session; }
+    const std::shared_ptr<ConnectedAppCredentialReading>& credentialStore() const { return m_credentialStore; }
+
+    // --- Argument readers shared by every provider ---------------------------------------
+
+    // The trimmed value of the first key whose value is not blank.
+    static std::optional<QString> firstArgument(const QMap<QString, QString>& arguments, const QStringList& keys);
+    // The same, trimmed again of "分钟min." at both ends, as a decimal whole number with an
+    // optional sign and nothing else.
+    static std::optional<int> firstIntArgument(const QMap<QString, QString>& arguments, const QStringList& keys);
+    // Split at ",", "，", "、" and line feeds, then at spaces; trimmed, empty parts dropped, order
+    // and duplicates kept.
+    static QStringList normalizedListValues(const std::optional<QString>& text);
+    // The list values without surrounding "#" or "＃", at most six; none when none is left.
+    static std::optional<QStringList> normalizedTagNames(const std::optional<QString>& text);
+    // The tag names each after one "#", joined by single spaces; none without names.
+    static std::optional<QString> normalizedInlineTags(const std::optional<QString>& text);
+    // A date-time, else a bare "yyyy-MM-dd" at local midnight.
+    static std::optional<QDateTime> parseDate(const std::optional<QString>& text);
+    // A bare date gives year, month and day; anything else `parseDate` reads gives year to minute.
+    static std::optional<CalendarDateComponents> parseDateComponents(const std::optional<QString>& text);
+
+    // --- Calendar and task-list support ----------------------------------------------------
+
+    // The task list a candidate names (exact title ignoring case, else the first title holding
+    // the name), else the store's default list.
+    static std::optional<CalendarInfo> reminderCalendar(const VoiceWorkflowCandidate& candidate, CalendarStore& store);
+    // Calendars with a title, sorted by title, account title (both lower-cased, by code points
+    // after NFC) and identifier; several calendars of one title and account are numbered.
+    static QList<VoiceCommandCalendarTarget> appleCalendarTargets(const QList<CalendarInfo>& calendars,
+        const std::optional<QString>& defaultCalendarIdentifier, const QString& connectorInstanceID);
+    static Outcome<MCPDispatchCreatedEvidence> reminderReadbackEvidence(ConnectedAppReminderReadback expected,
+        const std::optional<ConnectedAppReminderReadback>& observed, const QString& reference);
+    static Outcome<MCPDispatchCreatedEvidence> calendarReadbackEvidence(ConnectedAppCalendarReadback expected,
+        const std::optional<ConnectedAppCalendarReadback>& observed, const QString& reference);
+
+    // --- Access and targets --------------------------------------------------------------------
+
+    // How long the store may take to answer an access request.
+    static constexpr double accessTimeoutSeconds = 20.0;
+
+    struct ReminderListTarget {
+        QString targetToken;
+        QString listName;
+        QString listID;
+        bool operator==(const ReminderListTarget&) const = default;
+    };
+
+    // Full access of the store for the kind: at once when it holds it, else the store's answer
+    // within the access time-out. A refusal is the kind's permission error.
+    QCoro::Task<Outcome<bool>> requestAccess(
+        std::shared_ptr<CalendarStore> store, CalendarEntityType type, CancellationToken cancellation = {}) const;
+    // The default task list as a target; none on any failure.
+    QCoro::Task<std::optional<ReminderListTarget>> defaultReminderListTarget(const VoiceWorkflowConnectorConfig& connector) const;
+    QCoro::Task<Outcome<QList<VoiceCommandCalendarTarget>>> writableAppleCalendarTargets(QString connectorInstanceID) const;
+
+    // --- Writes ----------------------------------------------------------------------------
+
+    // `writePhase`, when given, is marked once the authorize-write step returned.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchAppleReminder(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle, std::optional<QString> lockedTargetContainerID,
+        std::optional<CalendarDateComponents> frozenDueDateComponents, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchAppleCalendar(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, std::optional<ContentActionPreparedReview> reviewedContentAction,
+        QString defaultArtifactTitle, AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    // Fills an unsaved event of a store that holds calendar access.
+    static Outcome<CalendarEvent> prepareAppleCalendarEvent(CalendarStore& store, const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, const std::optional<ContentActionPreparedReview>& reviewedContentAction,
+        const QString& defaultArtifactTitle);
+
+    // Where the calendar waits run; tests give their own.
+    void setCalendarStoreFactory(CalendarStoreFactory factory) { m_calendarStores = std::move(factory); }
+
+private:
+    QNetworkAccessManager* m_session = nullptr;
+    std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
+    CalendarStoreFactory m_calendarStores;
+};
+
+} // namespace venkal

@@ -116,6 +116,42 @@ public:
         const VoiceWorkflowCandidate& candidate, const std::optional<ContentActionPreparedReview>& reviewedContentAction,
         const QString& defaultArtifactTitle);
 
+    // --- Obsidian vault notes -----------------------------------------------------------------
+
+    // The inbox folder of a vault, and the most a read-back takes.
+    static const QString& obsidianInboxName();
+    static constexpr qint64 obsidianReadBound = 2'000'000;
+
+    // "yyyy-MM-dd-HHmmss" (local time), "-", 8 hexadecimal digits of a new UUID, "-", the title
+    // part and ".md". The title part: the title (or the default part when it is blank) with
+    // / \ : ? % * | < > " and control and format characters made spaces, trimmed, cut to 36
+    // user-perceived characters, and cut further at a character boundary so the whole name fits
+    // 255 bytes.
+    static QString obsidianNoteFileName(const QString& title, const QDateTime& now = QDateTime::currentDateTime());
+    static QString obsidianContentActionFileName(const QString& title, const QDateTime& now = QDateTime::currentDateTime());
+    // The text of a voice note: its front matter (title, creation time, source, tags, aliases)
+    // and its content.
+    static QString obsidianStandaloneNote(const QString& title, const QString& content, const std::optional<QString>& tags,
+        const std::optional<QStringList>& exactTags, const std::optional<QString>& aliases, bool preservesAuthoritativeTitle,
+        bool preservesAuthoritativeContent, const QDateTime& createdAt);
+
+    struct ObsidianReadback {
+        QByteArray data;
+        // The vault's real path.
+        QString targetPath;
+    };
+    // A file read through the descriptor that passed the checks: opened read-only without
+    // following a final link and without waiting on a pipe, a regular file of at most the bound
+    // whose real path lies directly in the vault's real inbox.
+    static Outcome<ObsidianReadback> readObsidianRegularFile(const QString& path, const QString& vaultPath);
+
+    // One new note in the vault's inbox, never over an existing file, proved by reading it back
+    // byte for byte. `fallbackText` is the classification's transcript (empty without one).
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchObsidian(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, QString fallbackText, std::optional<ContentActionPreparedReview> reviewedContentAction,
+        QString defaultArtifactTitle, std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+
     // Where the calendar waits run; tests give their own.
     void setCalendarStoreFactory(CalendarStoreFactory factory) { m_calendarStores = std::move(factory); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Callers pass the reviewed item by value.
+#include "app/actions/content_action_records.h"
 #include "connectors/errors/connector_failure.h"
 #include "connectors/executor/connected_app_readback.h"
 #include "connectors/executor/mcp_dispatch_result.h"
@@ -24,7 +26,6 @@ class QNetworkAccessManager;
 namespace venkal {
 
 class ConnectedAppCredentialReading;
-struct ContentActionPreparedReview;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowConnectorConfig;
 

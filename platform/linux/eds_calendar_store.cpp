@@ -103,6 +103,19 @@ ICalTime* floatingTime(const QDateTime& local, bool dateOnly)
     return time;
 }
 
+// A new item with a fresh iCalendar UID, its title and its notes.
+ICalComponent* newItem(ICalComponentKind kind, const QString& title, const std::optional<QString>& notes)
+{
+    ICalComponent* component = i_cal_component_new(kind);
+    gchar* uid = e_util_generate_uid();
+    i_cal_component_set_uid(component, uid);
+    g_free(uid);
+    i_cal_component_set_summary(component, title.toUtf8().constData());
+    if (notes)
+        i_cal_component_set_description(component, notes->toUtf8().constData());
+    return component;
+}
+
 } // namespace
 
 // The store's context as the calling thread's default for one call, run before and after it.
@@ -158,6 +171,18 @@ struct EdsCalendarStore::State {
     void pump()
     {
         while (g_main_context_iteration(context, FALSE)) { }
+    }
+
+    Result<QString, CalendarStoreError> create(ECalClient* opened, ICalComponent* component, const QString& calendar, const char* failure)
+    {
+        GError* error = nullptr;
+        gchar* created = nullptr;
+        if (!e_cal_client_create_object_sync(opened, component, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error))
+            return Unexpected { CalendarStoreError { describe(error, failure) } };
+        const QString identifier = QString::fromUtf8(created);
+        g_free(created);
+        savedIn.insert(identifier, calendar);
+        return identifier;
     }
 
     ECalClient* client(const QString& uid, CalendarEntityType type, GError** error)
@@ -343,13 +368,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
     ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
     if (!opened)
         return Unexpected { CalendarStoreError { describe(error, "The task list is not available.") } };
-    Owned<ICalComponent> component(i_cal_component_new(I_CAL_VTODO_COMPONENT));
-    gchar* uid = e_util_generate_uid();
-    i_cal_component_set_uid(component.get(), uid);
-    g_free(uid);
-    i_cal_component_set_summary(component.get(), reminder.title.toUtf8().constData());
-    if (reminder.notes)
-        i_cal_component_set_description(component.get(), reminder.notes->toUtf8().constData());
+    Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
     if (reminder.due) {
         const CalendarDateComponents& due = *reminder.due;
         Owned<ICalTime> time(i_cal_time_new_null_time());
@@ -366,13 +385,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
         i_cal_component_take_property(component.get(), i_cal_property_new_priority(reminder.priority));
     if (reminder.completed)
         i_cal_component_set_status(component.get(), I_CAL_STATUS_COMPLETED);
-    gchar* created = nullptr;
-    if (!e_cal_client_create_object_sync(opened, component.get(), E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error))
-        return Unexpected { CalendarStoreError { describe(error, "The task could not be saved.") } };
-    const QString identifier = QString::fromUtf8(created);
-    g_free(created);
-    m_state->savedIn.insert(identifier, reminder.calendarIdentifier);
-    return identifier;
+    return m_state->create(opened, component.get(), reminder.calendarIdentifier, "The task could not be saved.");
 }
 
 Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEvent& event)
@@ -382,13 +395,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
     ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
     if (!opened)
         return Unexpected { CalendarStoreError { describe(error, "The calendar is not available.") } };
-    Owned<ICalComponent> component(i_cal_component_new(I_CAL_VEVENT_COMPONENT));
-    gchar* uid = e_util_generate_uid();
-    i_cal_component_set_uid(component.get(), uid);
-    g_free(uid);
-    i_cal_component_set_summary(component.get(), event.title.toUtf8().constData());
-    if (event.notes)
-        i_cal_component_set_description(component.get(), event.notes->toUtf8().constData());
+    Owned<ICalComponent> component(newItem(I_CAL_VEVENT_COMPONENT, event.title, event.notes));
     if (event.location)
         i_cal_component_set_location(component.get(), event.location->toUtf8().constData());
     ICalTimezone* zone = nullptr;
@@ -429,13 +436,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
         i_cal_component_take_property(valarm, i_cal_property_new_trigger(trigger.get()));
         i_cal_component_take_component(component.get(), valarm);
     }
-    gchar* created = nullptr;
-    if (!e_cal_client_create_object_sync(opened, component.get(), E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error))
-        return Unexpected { CalendarStoreError { describe(error, "The event could not be saved.") } };
-    const QString identifier = QString::fromUtf8(created);
-    g_free(created);
-    m_state->savedIn.insert(identifier, event.calendarIdentifier);
-    return identifier;
+    return m_state->create(opened, component.get(), event.calendarIdentifier, "The event could not be saved.");
 }
 
 std::optional<CalendarReminder> EdsCalendarStore::reminder(const QString& identifier)

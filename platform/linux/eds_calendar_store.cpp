@@ -309,18 +309,41 @@ CalendarAccessAnswer EdsCalendarStore::requestFullAccess(CalendarEntityType)
         g_variant_unref(started);
     }
     g_object_unref(bus);
-    m_state->registry = e_source_registry_new_sync(nullptr, &error);
-    if (m_state->registry) {
-        // The registry's sources reach it through the store's context a moment after it is
-        // made: run the context until the built-in account is there.
-        const QDeadlineTimer loaded(5000);
-        while (!loaded.hasExpired()) {
-            if (Owned<ESource> local(e_source_registry_ref_source(m_state->registry, "local-stub")); local)
-                break;
-            if (!g_main_context_iteration(m_state->context, FALSE))
-                QThread::msleep(5);
+    // A registry's sources reach it through the store's context a moment after it is made: the
+    // context runs until the built-in account is there. A registry made after another in the
+    // same process now and then never gets them; it is dropped and made again.
+    for (int attempt = 0; attempt < 3 && !error; ++attempt) {
+        ESourceRegistry* made = e_source_registry_new_sync(nullptr, &error);
+        if (!made)
+            break;
+        // Ready once the built-in account, task list and calendar are there and the number of
+        // sources has stopped moving for a few turns.
+        const QDeadlineTimer loaded(2000);
+        bool ready = false;
+        guint lastCount = 0;
+        int steadyTurns = 0;
+        while (!ready && !loaded.hasExpired()) {
+            while (g_main_context_iteration(m_state->context, FALSE)) { }
+            GList* all = e_source_registry_list_sources(made, nullptr);
+            const guint count = g_list_length(all);
+            g_list_free_full(all, g_object_unref);
+            bool builtins = true;
+            for (const char* uid : { "local-stub", "system-task-list", "system-calendar" }) {
+                Owned<ESource> source(e_source_registry_ref_source(made, uid));
+                builtins = builtins && bool(source);
+            }
+            steadyTurns = builtins && count == lastCount ? steadyTurns + 1 : 0;
+            lastCount = count;
+            ready = steadyTurns >= 5;
+            if (!ready)
+                QThread::msleep(10);
         }
-        return { true, std::nullopt };
+        if (ready || attempt == 2) {
+            m_state->registry = made;
+            return { true, std::nullopt };
+        }
+        g_object_unref(made);
+        m_state->pump();
     }
     if (isServiceUnknown(error)) {
         g_clear_error(&error);

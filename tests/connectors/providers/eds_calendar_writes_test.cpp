@@ -194,3 +194,31 @@ TEST_F(EdsCalendarWritesOwnProcess, NoRegistryOnTheBusIsARefusal)
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+// The program opens a store for every operation: the third one in a process still finds the
+// calendars and writes.
+TEST_F(EdsCalendarWritesOwnProcess, OperationsOneAfterAnotherEachFindTheCalendars)
+{
+    Server server({ { QStringLiteral("errands"), QStringLiteral("Errands"), Server::SourceKind::taskList } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    auto listing = manager.writableAppleCalendarTargets(QStringLiteral("inst"));
+    const auto targets = testing::resultOf(listing);
+    ASSERT_TRUE(targets);
+    EXPECT_FALSE(targets->isEmpty());
+    for (const char* title : { "first", "second" }) {
+        auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+            candidateWith(QStringLiteral("apple_reminders.create_reminder"),
+                { { QStringLiteral("title"), QString::fromLatin1(title) }, { QStringLiteral("list"), QStringLiteral("Errands") } }),
+            QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+        const auto outcome = testing::resultOf(write);
+        ASSERT_TRUE(outcome) << title << ": " << (outcome ? std::string() : outcome.error().description().toStdString());
+        EXPECT_EQ(outcome->createdEvidence->targetContainerID, QStringLiteral("errands"));
+    }
+}
+
+} // namespace
+} // namespace venkal

@@ -24,7 +24,7 @@ std::optional<QUuid> firebaseUUID(const QString& remoteID)
     return QUuid::fromString(hyphenated);
 }
 
-std::optional<QDateTime> firebaseDate(const std::optional<QString>& text)
+std::optional<QDateTime> firebaseDate(const std::optional<QString>& text, RFC3339Fractions fractions)
 {
     const auto trimmed = firebaseTrimmedNonEmpty(text);
     if (!trimmed)
@@ -36,6 +36,8 @@ std::optional<QDateTime> firebaseDate(const std::optional<QString>& text)
         return std::nullopt;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     const QString fraction = match.captured(7);
+    if (!fraction.isEmpty() && fractions == RFC3339Fractions::refused)
+        return std::nullopt;
     const int milliseconds = fraction.isEmpty() ? 0 : (fraction + QStringLiteral("00")).left(3).toInt();
     const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), milliseconds);
     if (!date.isValid() || !time.isValid())

@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_agent.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -13,9 +14,35 @@ namespace venkal {
 // content-action feature owns what is inside them; the hub needs only to hold, compare and
 // clear them.
 
-// A content action prepared and waiting for the user's review before it writes.
+// A calendar event a content action prepared for review.
+struct ContentActionCalendarEventPayload {
+    QString title;
+    QDateTime startDate;
+    QDateTime endDate;
+    QString timeZoneIdentifier;
+    std::optional<QString> location;
+    std::optional<QString> notes;
+    bool isAllDay = false;
+
+    // A title of 1 to 200 characters that is not blank, a location of at most 500 and notes of
+    // at most 20,000, the end after the start and a zone the time-zone database knows.
+    bool isValid() const;
+
+    bool operator==(const ContentActionCalendarEventPayload&) const = default;
+};
+
+// A content action prepared and waiting for the user's review before it writes: the connector
+// it was prepared for, as it was then, and exactly what the user approves.
 struct ContentActionPreparedReview {
     QUuid id;
+    VoiceWorkflowConnectorKind connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+    QUuid connectorID;
+    // The connector's update time when the review was prepared.
+    QDateTime connectorUpdatedAt;
+    std::optional<QString> itemTitle;
+    // The reviewed content exactly as approved.
+    QString payload;
+    std::optional<ContentActionCalendarEventPayload> calendarEvent;
 
     bool operator==(const ContentActionPreparedReview&) const = default;
 };

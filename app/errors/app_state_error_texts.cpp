@@ -12,9 +12,13 @@
 #include "app/updates/venkal_update_controller.h"
 #include "insertion/hud/status_hud_controller.h"
 
+#include <QLoggingCategory>
+
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcErrorReporting, "venkal.errors")
 
 // What the error center keeps of a caught error: its type, and the HTTP status of a failed
 // backend call. Server bodies stay out: they may hold the user's text.
@@ -25,8 +29,7 @@ AppErrorDetails caughtErrorDetails(const CaughtError& error)
         "VoiceInputPipelineError", "AudioRecorderError", "ExpressionPolishAudioServiceError",
         "FirebaseBuiltinAgentServiceError", "FirebaseAuthenticatedServiceError", "VoiceWorkflowPlanServiceError",
         "VoiceWorkflowResolutionServiceError", "VoiceWorkflowClientError", "ContentActionEffectLedgerError",
-        "MCPClientManagerError", "VoiceWorkflowCredentialError", "GoogleWorkspaceConnectionError",
-        "FirebaseAuthServiceError", "AzureRewriteError", "IdentityOperationError", "Error" };
+        "ReportedFeatureError", "VoiceWorkflowCredentialError", "FirebaseAuthServiceError", "AzureRewriteError", "IdentityOperationError", "Error" };
     static_assert(std::size(typeNames) == std::variant_size_v<CaughtError::Value>);
     AppErrorDetails details;
     details.errorType = QString::fromLatin1(typeNames[error.value().index()]);
@@ -34,6 +37,15 @@ AppErrorDetails caughtErrorDetails(const CaughtError& error)
         details.httpStatus = plan->statusCode;
     if (const auto* resolution = error.as<VoiceWorkflowResolutionServiceError>())
         details.httpStatus = resolution->statusCode;
+    if (const auto* reported = std::get_if<ReportedFeatureError>(&error.value()); reported && reported->error) {
+        // A feature's error names its own type, keeps its diagnostic text as the entry's detail
+        // and its analytics code beside it.
+        details.errorType = reported->error->reportedTypeName();
+        details.httpStatus = reported->error->reportedHTTPStatus();
+        details.serverDetail = reported->error->serverDebugDetail();
+        if (const QString code = reported->error->analyticsCode(); !code.isEmpty())
+            details.localContext.insert(QStringLiteral("analytics_code"), code);
+    }
     return details;
 }
 
@@ -76,8 +88,11 @@ void AppState::presentErrorHUD(const QString& title, const QString& detail, cons
             return;
         }
     }
-    m_errorCenter->recordAppError(
-        title, detail, area, error ? std::optional(caughtErrorDetails(*error)) : std::nullopt, context);
+    const std::optional<AppErrorDetails> details = error ? std::optional(caughtErrorDetails(*error)) : std::nullopt;
+    if (details && details->localContext.contains(QStringLiteral("analytics_code")))
+        qCInfo(lcErrorReporting).noquote() << "error reported in" << area << "with analytics code"
+                                           << details->localContext.value(QStringLiteral("analytics_code"));
+    m_errorCenter->recordAppError(title, detail, area, details, context);
     StatusHUDController::Presentation presentation;
     presentation.kind = StatusHUDController::Kind::error;
     presentation.title = title;

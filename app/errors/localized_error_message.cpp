@@ -245,69 +245,6 @@ QString errorTextLedger(ContentActionEffectLedgerError error, const ErrorTextCon
     return {};
 }
 
-QString errorTextConnector(const MCPClientManagerError& error, const ErrorTextContext& context)
-{
-    using Case = MCPClientManagerError::Case;
-    const QString invalidResponse = context.pair("连接器返回了无法读取的响应，请检查该 App 的连接设置。",
-        "The connector returned an unreadable response. Check that app's connection settings.");
-    switch (error.errorCase()) {
-    case Case::preflightFailure:
-    case Case::outcomeUnknownWithReference:
-        // The wrapped error is kept only as a description here, never as a connector error.
-        return invalidResponse;
-    case Case::missingCredential:
-        return context.filled("{0} 缺少已保存的凭据，请重新连接。", "{0} is missing its saved credential. Reconnect it.",
-            { error.text() });
-    case Case::invalidEndpoint:
-        return context.pair("不允许使用这个连接器地址。请使用公开的 HTTPS 地址；本地测试仅支持 localhost。",
-            "The connector endpoint is not allowed. Use a public HTTPS URL; local testing only supports localhost.");
-    case Case::invalidResponse:
-        return invalidResponse;
-    case Case::remoteMCPNoTools:
-        return context.filled("{0} 可以访问，但没有返回任何可用工具。请确认这个 MCP 服务器已授权并提供工具。",
-            "{0} is reachable, but it did not return any available tools. Check that this MCP server is authorized "
-            "and exposes tools.",
-            { error.text() });
-    case Case::unsupportedWorkflowCapability:
-        return context.filled("{0} 超出了 Venkal 当前只创建内容的能力范围，因此没有运行。",
-            "{0} is outside Venkal's current create-only capabilities, so it was not run.", { error.text() });
-    case Case::httpError:
-    case Case::connectorHTTPError:
-        return context.filled("连接器请求失败（HTTP {0}）。", "The connector request failed (HTTP {0}).",
-            { QString::number(error.status().value_or(0)) });
-    case Case::missingConnector:
-        return context.pair("所选连接器已不可用，请重新选择 App。", "The selected connector is no longer available. Choose the app again.");
-    case Case::localCalendarPermissionDenied:
-        return context.pair("Venkal 无法访问本地日历。请确认已安装并运行 Evolution Data Server（GNOME 日历和 Evolution "
-                            "都使用它），然后重试。",
-            "Venkal could not reach your calendars. Check that Evolution Data Server is installed and running "
-            "(GNOME Calendar and Evolution use it), then try again.");
-    case Case::localRemindersPermissionDenied:
-        return context.pair("Venkal 无法访问本地任务列表。请确认已安装并运行 Evolution Data Server（GNOME 待办和 "
-                            "Evolution 都使用它），然后重试。",
-            "Venkal could not reach your task lists. Check that Evolution Data Server is installed and running "
-            "(GNOME To Do and Evolution use it), then try again.");
-    case Case::localNotesAutomationDenied:
-        return context.pair("Venkal 无法连接 Gnote。请安装 Gnote 并启动一次，然后重试。",
-            "Venkal could not reach Gnote. Install Gnote and start it once, then try again.");
-    case Case::thingsNotInstalled:
-        return context.pair("未检测到 Things 3。请先安装 Things 3，或选择其他任务 App。",
-            "Things 3 was not detected. Install Things 3 first, or choose another task app.");
-    case Case::calendarTimeMissingOrAmbiguous:
-        return context.pair("日历事件需要明确的日期和时间。请重试并说出确切的日期和时间。",
-            "The calendar event needs a clear date and time. Try again and include the exact date and time.");
-    case Case::notionParentRequired:
-        return context.pair("请先在 Notion Connections 中授权一个目标页面或数据库，然后回到 Venkal 选择它作为收件箱。",
-            "First authorize a target page or database in Notion Connections, then return to Venkal and choose it "
-            "as the Inbox.");
-    case Case::notionNoWritableParent:
-        return context.pair("原因：令牌可用，但 Notion 没有为 Venkal 授权任何可写入的页面或数据库。请共享一个目标页面或数据库并启用 Insert Content。",
-            "Reason: the token works, but Notion has not authorized any writable page/database for Venkal. Share a "
-            "target page/database and enable Insert Content.");
-    }
-    return invalidResponse;
-}
-
 QString errorTextCredential(const VoiceWorkflowCredentialError& error, const ErrorTextContext& context)
 {
     const QStringList status { QString::number(error.status) };
@@ -318,30 +255,6 @@ QString errorTextCredential(const VoiceWorkflowCredentialError& error, const Err
     return context.filled("无法删除连接器凭据，请确认桌面密钥环已解锁后重试。（{0}）",
         "Could not delete the connector credential. Check that the desktop keyring is unlocked and try again. ({0})",
         status);
-}
-
-QString errorTextGoogle(const GoogleWorkspaceConnectionError& error, const ErrorTextContext& context)
-{
-    using Case = GoogleWorkspaceConnectionError::Case;
-    switch (error.errorCase) {
-    case Case::missingRequiredScopes:
-        return context.pair("Google 授权缺少所需权限，请重新授权 Gmail/日历。",
-            "Google authorization is missing required access. Reauthorize Gmail/Calendar.");
-    case Case::authorizationFailed:
-        // The reason may hold a provider's raw text: it stays in diagnostics.
-        return context.pair("Google 授权失败，请稍后再试。", "Google authorization failed. Try again in a moment.");
-    case Case::missingClientID:
-        return context.pair("Google 连接缺少客户端配置，请更新应用后重试。",
-            "Google connection is missing client configuration. Update the app and try again.");
-    case Case::missingPresentingWindow:
-        return context.pair("没有可用于 Google 授权的窗口，请重新打开设置后重试。",
-            "No window is available for Google authorization. Reopen Settings and try again.");
-    case Case::missingGoogleUser:
-    case Case::missingAccessToken:
-        return context.pair("Google 授权没有返回可用的账户，请重新连接。",
-            "Google authorization did not return a usable account. Reconnect it.");
-    }
-    return {};
 }
 
 QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
@@ -379,12 +292,10 @@ QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
                 return errorTextWorkflowClient(value, c);
             else if constexpr (std::is_same_v<T, ContentActionEffectLedgerError>)
                 return errorTextLedger(value, c);
-            else if constexpr (std::is_same_v<T, MCPClientManagerError>)
-                return errorTextConnector(value, c);
+            else if constexpr (std::is_same_v<T, ReportedFeatureError>)
+                return value.error ? value.error->message(c.language) : QString();
             else if constexpr (std::is_same_v<T, VoiceWorkflowCredentialError>)
                 return errorTextCredential(value, c);
-            else if constexpr (std::is_same_v<T, GoogleWorkspaceConnectionError>)
-                return errorTextGoogle(value, c);
             else if constexpr (std::is_same_v<T, FirebaseAuthServiceError>)
                 return errorTextAuthService(value, c);
             else if constexpr (std::is_same_v<T, AzureRewriteError>)

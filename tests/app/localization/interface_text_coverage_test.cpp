@@ -646,6 +646,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         QStringLiteral("account/backend/firebase_authenticated_service_kind.cpp"),
         // Calendar names and written dates cut off an activity's topic before it is shown.
         QStringLiteral("app/home/home_workflow_activity_display.cpp"),
+        // Unit characters trimmed from a spoken number ("5分钟").
+        QStringLiteral("connectors/providers/candidate_argument_readers.cpp"),
     };
     return files;
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/errors/reportable_error.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class ConnectorFailure;
+
+// The one error of the connector executor and of every provider write, check and test behind
+// it. A case says what went wrong; the type turns it into the user's text in each interface
+// language, an English description, the analytics code and the error center's diagnostic text.
+//
+// `preflightFailure` and `outcomeUnknownWithReference` keep the whole failure they wrap, so the
+// user's text and the receipt classifiers see the inner case, not a description of it.
+class MCPClientManagerError final : public ReportableError {
+public:
+    enum class Case {
+        preflightFailure,
+        outcomeUnknownWithReference,
+        missingCredential,
+        invalidEndpoint,
+        invalidResponse,
+        remoteMCPNoTools,
+        unsupportedWorkflowCapability,
+        httpError,
+        connectorHTTPError,
+        missingConnector,
+        localCalendarPermissionDenied,
+        localRemindersPermissionDenied,
+        localNotesAutomationDenied,
+        thingsNotInstalled,
+        calendarTimeMissingOrAmbiguous,
+        notionParentRequired,
+        notionNoWritableParent,
+    };
+
+    // The capability name whose message says a confirmed Notes action lost its frozen formatting.
+    static const QString& frozenFormattingCapability();
+
+    static MCPClientManagerError preflightFailure(ConnectorFailure wrapped);
+    static MCPClientManagerError outcomeUnknownWithReference(QString reference, ConnectorFailure cause);
+    static MCPClientManagerError missingCredential(QString displayName);
+    static MCPClientManagerError invalidEndpoint(QString detail);
+    static MCPClientManagerError invalidResponse(QString detail);
+    static MCPClientManagerError remoteMCPNoTools(QString displayName);
+    static MCPClientManagerError unsupportedWorkflowCapability(QString name);
+    // `body` is the answer's first 300 bytes with secrets masked, as the thrower passes it.
+    static MCPClientManagerError httpError(int status, QString body);
+    static MCPClientManagerError connectorHTTPError(int status, QString body, VoiceWorkflowConnectorKind kind);
+    // A case without payload; `errorCase` must be one of them.
+    static MCPClientManagerError plain(Case errorCase);
+
+    Case errorCase() const { return m_case; }
+    // The text payload: the name, the detail, or the reference of `outcomeUnknownWithReference`.
+    const QString& text() const { return m_text; }
+    // The wrapped failure of `preflightFailure` and `outcomeUnknownWithReference`, else none.
+    const ConnectorFailure* wrapped() const { return m_wrapped.get(); }
+    // Set for `httpError` and `connectorHTTPError`.
+    std::optional<int> status() const { return m_status; }
+    const QString& body() const { return m_body; }
+    std::optional<VoiceWorkflowConnectorKind> connectorKind() const { return m_connectorKind; }
+
+    // The user's text; the eight languages are carried here, nothing comes from the catalog.
+    QString message(InterfaceLanguage language) const override;
+    // The short English description.
+    QString errorDescription() const;
+    QString analyticsCode() const override;
+    std::optional<QString> serverDebugDetail() const override;
+    QString reportedTypeName() const override;
+    std::optional<int> reportedHTTPStatus() const override { return m_status; }
+
+    bool operator==(const MCPClientManagerError& other) const;
+
+private:
+    explicit MCPClientManagerError(Case errorCase)
+        : m_case(errorCase)
+    {
+    }
+
+    Case m_case;
+    QString m_text;
+    std::shared_ptr<const ConnectorFailure> m_wrapped;
+    std::optional<int> m_status;
+    QString m_body;
+    std::optional<VoiceWorkflowConnectorKind> m_connectorKind;
+};
+
+} // namespace venkal

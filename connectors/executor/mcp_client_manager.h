@@ -1,0 +1,165 @@
+#pragma once
+
+// Callers pass the reviewed item by value.
+#include "app/actions/content_action_records.h"
+#include "connectors/errors/connector_failure.h"
+#include "connectors/executor/connected_app_readback.h"
+#include "connectors/executor/mcp_dispatch_result.h"
+#include "platform/calendar/calendar_store.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
+#include "voice-commands/models/calendar/voice_command_calendar_contract.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace venkal {
+
+class ConnectedAppCredentialReading;
+struct VoiceWorkflowCandidate;
+struct VoiceWorkflowConnectorConfig;
+
+// The executor of every connected application: it turns one confirmed item into exactly one
+// create-only write on the chosen provider, proves the write by reading it back where the
+// provider allows it, and answers with a result or a failure.
+//
+// A value: copies share the collaborators. Its operations are coroutines that run on the
+// calling (GUI) thread; calendar store calls run on a worker thread of the store's own, and
+// the caller's authorize-write step runs on the calling thread, exactly once, immediately
+// before the single provider request.
+class MCPClientManager {
+public:
+    template <class T> using Outcome = Result<T, ConnectorFailure>;
+    // The caller's last permission check before the write; a failure stops the write.
+    using AuthorizeWrite = std::function<std::optional<ConnectorFailure>()>;
+
+    MCPClientManager(QNetworkAccessManager* session, std::shared_ptr<ConnectedAppCredentialReading> credentialStore,
+        CalendarStoreFactory calendarStores);
+
+    QNetworkAccessManager* session() const { return m_session; }
+    const std::shared_ptr<ConnectedAppCredentialReading>& credentialStore() const { return m_credentialStore; }
+
+    // --- Argument readers shared by every provider ---------------------------------------
+
+    // The trimmed value of the first key whose value is not blank.
+    static std::optional<QString> firstArgument(const QMap<QString, QString>& arguments, const QStringList& keys);
+    // The same, trimmed again of "分钟min." at both ends, as a decimal whole number with an
+    // optional sign and nothing else.
+    static std::optional<int> firstIntArgument(const QMap<QString, QString>& arguments, const QStringList& keys);
+    // Split at ",", "，", "、" and line feeds, then at spaces; trimmed, empty parts dropped, order
+    // and duplicates kept.
+    static QStringList normalizedListValues(const std::optional<QString>& text);
+    // The list values without surrounding "#" or "＃", at most six; none when none is left.
+    static std::optional<QStringList> normalizedTagNames(const std::optional<QString>& text);
+    // The tag names each after one "#", joined by single spaces; none without names.
+    static std::optional<QString> normalizedInlineTags(const std::optional<QString>& text);
+    // A date-time, else a bare "yyyy-MM-dd" at local midnight.
+    static std::optional<QDateTime> parseDate(const std::optional<QString>& text);
+    // A bare date gives year, month and day; anything else `parseDate` reads gives year to minute.
+    static std::optional<CalendarDateComponents> parseDateComponents(const std::optional<QString>& text);
+
+    // --- Calendar and task-list support ----------------------------------------------------
+
+    // The task list a candidate names (exact title ignoring case, else the first title holding
+    // the name), else the store's default list.
+    static std::optional<CalendarInfo> reminderCalendar(const VoiceWorkflowCandidate& candidate, CalendarStore& store);
+    // Calendars with a title, sorted by title, account title (both lower-cased, by code points
+    // after NFC) and identifier; several calendars of one title and account are numbered.
+    static QList<VoiceCommandCalendarTarget> appleCalendarTargets(const QList<CalendarInfo>& calendars,
+        const std::optional<QString>& defaultCalendarIdentifier, const QString& connectorInstanceID);
+    static Outcome<MCPDispatchCreatedEvidence> reminderReadbackEvidence(ConnectedAppReminderReadback expected,
+        const std::optional<ConnectedAppReminderReadback>& observed, const QString& reference);
+    static Outcome<MCPDispatchCreatedEvidence> calendarReadbackEvidence(ConnectedAppCalendarReadback expected,
+        const std::optional<ConnectedAppCalendarReadback>& observed, const QString& reference);
+
+    // --- Access and targets --------------------------------------------------------------------
+
+    // How long the store may take to answer an access request.
+    static constexpr double accessTimeoutSeconds = 20.0;
+
+    struct ReminderListTarget {
+        QString targetToken;
+        QString listName;
+        QString listID;
+        bool operator==(const ReminderListTarget&) const = default;
+    };
+
+    // Full access of the store for the kind: at once when it holds it, else the store's answer
+    // within the access time-out. A refusal is the kind's permission error.
+    QCoro::Task<Outcome<bool>> requestAccess(
+        std::shared_ptr<CalendarStore> store, CalendarEntityType type, CancellationToken cancellation = {}) const;
+    // The default task list as a target; none on any failure.
+    QCoro::Task<std::optional<ReminderListTarget>> defaultReminderListTarget(const VoiceWorkflowConnectorConfig& connector) const;
+    QCoro::Task<Outcome<QList<VoiceCommandCalendarTarget>>> writableAppleCalendarTargets(QString connectorInstanceID) const;
+
+    // --- Writes ----------------------------------------------------------------------------
+
+    // `writePhase`, when given, is marked once the authorize-write step returned.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchAppleReminder(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle, std::optional<QString> lockedTargetContainerID,
+        std::optional<CalendarDateComponents> frozenDueDateComponents, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchAppleCalendar(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, std::optional<ContentActionPreparedReview> reviewedContentAction,
+        QString defaultArtifactTitle, AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    // Fills an unsaved event of a store that holds calendar access.
+    static Outcome<CalendarEvent> prepareAppleCalendarEvent(CalendarStore& store, const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, const std::optional<ContentActionPreparedReview>& reviewedContentAction,
+        const QString& defaultArtifactTitle);
+
+    // --- Obsidian vault notes -----------------------------------------------------------------
+
+    // The inbox folder of a vault, and the most a read-back takes.
+    static const QString& obsidianInboxName();
+    static constexpr qint64 obsidianReadBound = 2'000'000;
+
+    // "yyyy-MM-dd-HHmmss" (local time), "-", 8 hexadecimal digits of a new UUID, "-", the title
+    // part and ".md". The title part: the title (or the default part when it is blank) with
+    // / \ : ? % * | < > " and control and format characters made spaces, trimmed, cut to 36
+    // user-perceived characters, and cut further at a character boundary so the whole name fits
+    // 255 bytes.
+    static QString obsidianNoteFileName(const QString& title, const QDateTime& now = QDateTime::currentDateTime());
+    static QString obsidianContentActionFileName(const QString& title, const QDateTime& now = QDateTime::currentDateTime());
+    // The text of a voice note: its front matter (title, creation time, source, tags, aliases)
+    // and its content.
+    static QString obsidianStandaloneNote(const QString& title, const QString& content, const std::optional<QString>& tags,
+        const std::optional<QStringList>& exactTags, const std::optional<QString>& aliases, bool preservesAuthoritativeTitle,
+        bool preservesAuthoritativeContent, const QDateTime& createdAt);
+
+    struct ObsidianReadback {
+        QByteArray data;
+        // The vault's real path.
+        QString targetPath;
+    };
+    // A file read through the descriptor that passed the checks: opened read-only without
+    // following a final link and without waiting on a pipe, a regular file of at most the bound
+    // whose real path lies directly in the vault's real inbox.
+    static Outcome<ObsidianReadback> readObsidianRegularFile(const QString& path, const QString& vaultPath);
+
+    // One new note in the vault's inbox, never over an existing file, proved by reading it back
+    // byte for byte. `fallbackText` is the classification's transcript (empty without one).
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchObsidian(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, QString fallbackText, std::optional<ContentActionPreparedReview> reviewedContentAction,
+        QString defaultArtifactTitle, std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+
+    // Where the calendar waits run; tests give their own.
+    void setCalendarStoreFactory(CalendarStoreFactory factory) { m_calendarStores = std::move(factory); }
+
+private:
+    QNetworkAccessManager* m_session = nullptr;
+    std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
+    CalendarStoreFactory m_calendarStores;
+};
+
+} // namespace venkal

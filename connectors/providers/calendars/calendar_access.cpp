@@ -1,0 +1,91 @@
+// Access to the calendar store and the targets planning offers: the default task list and the
+// writable calendars.
+
+#include "connectors/executor/mcp_client_manager.h"
+
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/providers/calendars/calendar_store_session.h"
+#include "connectors/providers/calendars/event_kit_access_waiter.h"
+
+namespace venkal {
+
+QCoro::Task<MCPClientManager::Outcome<bool>> MCPClientManager::requestAccess(
+    std::shared_ptr<CalendarStore> store, CalendarEntityType type, CancellationToken cancellation) const
+{
+    const MCPClientManagerError denied = MCPClientManagerError::plain(type == CalendarEntityType::reminder
+            ? MCPClientManagerError::Case::localRemindersPermissionDenied
+            : MCPClientManagerError::Case::localCalendarPermissionDenied);
+    auto session = std::make_shared<CalendarStoreSession>(store);
+    auto check = session->run<bool>([type](CalendarStore& s) { return s.hasFullAccess(type); });
+    const bool held = co_await check;
+    if (held)
+        co_return true;
+    EventKitAccessWaiter::Request<bool> request = [session, type](std::function<void(Outcome<bool>)> resolve) {
+        session->submit([type, resolve = std::move(resolve)](CalendarStore& s) {
+            const CalendarAccessAnswer answer = s.requestFullAccess(type);
+            if (answer.error)
+                resolve(Unexpected { ConnectorFailure(ConnectorStoreFailure { answer.error->description }) });
+            else
+                resolve(answer.granted);
+        });
+    };
+    auto wait = EventKitAccessWaiter::wait<bool>(accessTimeoutSeconds, std::move(request), cancellation);
+    const Outcome<bool> granted = co_await wait;
+    if (!granted)
+        co_return Unexpected { granted.error() };
+    if (!granted.value())
+        co_return Unexpected { ConnectorFailure(denied) };
+    co_return true;
+}
+
+QCoro::Task<std::optional<MCPClientManager::ReminderListTarget>> MCPClientManager::defaultReminderListTarget(
+    const VoiceWorkflowConnectorConfig& connector) const
+{
+    const QString connectorID = connector.id.toString(QUuid::WithoutBraces).toLower();
+    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
+    if (!store)
+        co_return std::nullopt;
+    auto access = requestAccess(store, CalendarEntityType::reminder);
+    const Outcome<bool> granted = co_await access;
+    if (!granted)
+        co_return std::nullopt;
+    CalendarStoreSession session(store);
+    auto lookup = session.run<std::optional<CalendarInfo>>(
+        [](CalendarStore& s) { return s.defaultCalendar(CalendarEntityType::reminder); });
+    const std::optional<CalendarInfo> list = co_await lookup;
+    if (!list)
+        co_return std::nullopt;
+    co_return ReminderListTarget { QStringLiteral("apple_reminders.") + connectorID + QLatin1Char('.') + list->identifier,
+        list->title, list->identifier };
+}
+
+QCoro::Task<MCPClientManager::Outcome<QList<VoiceCommandCalendarTarget>>> MCPClientManager::writableAppleCalendarTargets(
+    QString connectorInstanceID) const
+{
+    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
+    if (!store)
+        co_return Unexpected { ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::localCalendarPermissionDenied)) };
+    auto access = requestAccess(store, CalendarEntityType::event);
+    const Outcome<bool> granted = co_await access;
+    if (!granted)
+        co_return Unexpected { granted.error() };
+    CalendarStoreSession session(store);
+    struct Listing {
+        QList<CalendarInfo> writable;
+        std::optional<QString> defaultIdentifier;
+    };
+    auto list = session.run<Listing>([](CalendarStore& s) {
+        Listing result;
+        for (const CalendarInfo& calendar : s.calendars(CalendarEntityType::event)) {
+            if (calendar.allowsContentModifications)
+                result.writable.append(calendar);
+        }
+        if (const auto fallback = s.defaultCalendar(CalendarEntityType::event))
+            result.defaultIdentifier = fallback->identifier;
+        return result;
+    });
+    const Listing listing = co_await list;
+    co_return appleCalendarTargets(listing.writable, listing.defaultIdentifier, connectorInstanceID);
+}
+
+} // namespace venkal

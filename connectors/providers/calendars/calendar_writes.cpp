@@ -1,0 +1,233 @@
+// One task (reminder) or one event, created in the calendar store and proved by reading it back.
+
+#include "connectors/executor/mcp_client_manager.h"
+
+#include "app/actions/content_action_records.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/providers/calendars/calendar_store_session.h"
+#include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+using Error = MCPClientManagerError;
+
+ConnectorFailure invalidResponse(const char* detail)
+{
+    return Error::invalidResponse(QString::fromLatin1(detail));
+}
+
+// The store keeps whole seconds.
+QDateTime toWholeSeconds(const QDateTime& instant)
+{
+    return QDateTime::fromSecsSinceEpoch(instant.toSecsSinceEpoch(), QTimeZone::utc());
+}
+
+// An all-day event floats: it keeps its dates, as local midnights, and no zone.
+void makeAllDay(CalendarEvent& event, const QTimeZone& zone)
+{
+    event.isAllDay = true;
+    event.start = QDateTime(event.start.toTimeZone(zone).date(), QTime(0, 0), Qt::LocalTime);
+    event.end = QDateTime(event.end.toTimeZone(zone).date(), QTime(0, 0), Qt::LocalTime);
+    if (event.end <= event.start)
+        event.end = event.start.addDays(1);
+    event.timeZone.reset();
+}
+
+std::optional<ConnectorFailure> authorize(
+    const MCPClientManager::AuthorizeWrite& authorizeWrite, const std::shared_ptr<MCPDispatchWritePhase>& writePhase)
+{
+    if (authorizeWrite) {
+        if (std::optional<ConnectorFailure> refused = authorizeWrite())
+            return refused;
+    }
+    if (writePhase)
+        writePhase->markAuthorizationGranted();
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::dispatchAppleReminder(
+    const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle,
+    std::optional<QString> lockedTargetContainerID, std::optional<CalendarDateComponents> frozenDueDateComponents,
+    AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase) const
+{
+    // Copied before the first suspension: the caller's arguments may be temporaries.
+    const QString destinationName = connector.effectiveDisplayName();
+    const VoiceWorkflowCandidate item = candidate;
+    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
+    if (!store)
+        co_return Unexpected { ConnectorFailure(Error::plain(Error::Case::localRemindersPermissionDenied)) };
+    auto access = requestAccess(store, CalendarEntityType::reminder);
+    const Outcome<bool> granted = co_await access;
+    if (!granted)
+        co_return Unexpected { granted.error() };
+
+    CalendarStoreSession session(store);
+    auto choose = session.run<Outcome<CalendarInfo>>([item, lockedTargetContainerID](CalendarStore& s) -> Outcome<CalendarInfo> {
+        if (lockedTargetContainerID) {
+            const QList<CalendarInfo> lists = s.calendars(CalendarEntityType::reminder);
+            const auto found = std::find_if(lists.cbegin(), lists.cend(),
+                [&](const CalendarInfo& list) { return list.identifier == *lockedTargetContainerID; });
+            if (found == lists.cend())
+                return Unexpected { invalidResponse("The confirmed reminders list is no longer available.") };
+            return *found;
+        }
+        if (std::optional<CalendarInfo> list = reminderCalendar(item, s))
+            return *list;
+        return Unexpected { invalidResponse("No default reminders list.") };
+    });
+    const Outcome<CalendarInfo> list = co_await choose;
+    if (!list)
+        co_return Unexpected { list.error() };
+
+    CalendarReminder reminder;
+    reminder.calendarIdentifier = list->identifier;
+    const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(item, QString(), defaultArtifactTitle);
+    reminder.title = payload.title;
+    reminder.notes = payload.notes;
+    reminder.due = parseDateComponents(firstArgument(item.arguments,
+        { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
+            QStringLiteral("dueDate"), QStringLiteral("due"), QStringLiteral("due_at"), QStringLiteral("dueAt"),
+            QStringLiteral("due_time"), QStringLiteral("dueTime") }));
+    if (frozenDueDateComponents)
+        reminder.due = frozenDueDateComponents;
+    if (const auto priority = firstIntArgument(item.arguments, { QStringLiteral("priority"), QStringLiteral("importance") }))
+        reminder.priority = std::clamp(*priority, 0, 9);
+    const ConnectedAppReminderReadback expected = ConnectedAppReminderReadback::of(reminder);
+
+    if (std::optional<ConnectorFailure> refused = authorize(authorizeWrite, writePhase))
+        co_return Unexpected { std::move(*refused) };
+
+    auto save = session.run<Result<QString, CalendarStoreError>>([reminder](CalendarStore& s) { return s.saveReminder(reminder); });
+    const Result<QString, CalendarStoreError> saved = co_await save;
+    // The store refused: nothing was created. Its own text stays in diagnostics.
+    if (!saved)
+        co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
+    const QString reference = saved.value();
+    auto fetch = session.run<std::optional<CalendarReminder>>([reference](CalendarStore& s) { return s.reminder(reference); });
+    const std::optional<CalendarReminder> stored = co_await fetch;
+    const std::optional<ConnectedAppReminderReadback> observed
+        = stored ? std::optional(ConnectedAppReminderReadback::of(*stored)) : std::nullopt;
+    Outcome<MCPDispatchCreatedEvidence> evidence = reminderReadbackEvidence(expected, observed, reference);
+    if (!evidence)
+        co_return Unexpected { evidence.error() };
+    co_return MCPDispatchResult { destinationName, item.toolName, stored->title, evidence.value(),
+        MCPDispatchResult::Outcome::createdVerified };
+}
+
+MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarEvent(CalendarStore& store,
+    const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate,
+    const std::optional<ContentActionPreparedReview>& reviewedContentAction, const QString& defaultArtifactTitle)
+{
+    CalendarEvent event;
+    if (reviewedContentAction) {
+        const std::optional<CalendarInfo> calendar = store.defaultCalendar(CalendarEntityType::event);
+        if (!calendar)
+            return Unexpected { invalidResponse("No default calendar.") };
+        const auto& review = *reviewedContentAction;
+        if (review.connectorKind != VoiceWorkflowConnectorKind::appleCalendar || !review.calendarEvent
+            || !review.calendarEvent->isValid())
+            return Unexpected { ConnectorFailure(Error::unsupportedWorkflowCapability(QStringLiteral("content_action_calendar_review"))) };
+        const ContentActionCalendarEventPayload& payload = *review.calendarEvent;
+        const QTimeZone zone(payload.timeZoneIdentifier.toUtf8());
+        event.calendarIdentifier = calendar->identifier;
+        event.title = payload.title;
+        event.notes = payload.notes;
+        event.location = payload.location;
+        event.start = toWholeSeconds(payload.startDate);
+        event.end = toWholeSeconds(payload.endDate);
+        event.timeZone = QString::fromUtf8(zone.id());
+        if (payload.isAllDay)
+            makeAllDay(event, zone);
+        return event;
+    }
+
+    QList<CalendarInfo> writable;
+    for (const CalendarInfo& calendar : store.calendars(CalendarEntityType::event)) {
+        if (calendar.allowsContentModifications)
+            writable.append(calendar);
+    }
+    const std::optional<CalendarInfo> fallback = store.defaultCalendar(CalendarEntityType::event);
+    const QList<VoiceCommandCalendarTarget> targets = appleCalendarTargets(writable,
+        fallback ? std::optional(fallback->identifier) : std::nullopt, connector.id.toString(QUuid::WithoutBraces).toLower());
+    const VoiceCommandCalendarContract::Prepared prepared = VoiceCommandCalendarContract::prepare(candidate.arguments, targets);
+    if (const auto* refused = std::get_if<VoiceCommandCalendarContractError>(&prepared)) {
+        if (*refused == VoiceCommandCalendarContractError::targetMissingOrAmbiguous)
+            return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+        return Unexpected { ConnectorFailure(Error::plain(Error::Case::calendarTimeMissingOrAmbiguous)) };
+    }
+    const auto& write = std::get<VoiceCommandCalendarWrite>(prepared);
+    const auto calendar = std::find_if(writable.cbegin(), writable.cend(),
+        [&](const CalendarInfo& info) { return info.identifier == write.calendarIdentifier; });
+    if (calendar == writable.cend())
+        return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
+    const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
+    event.calendarIdentifier = calendar->identifier;
+    event.title = payload.title;
+    event.notes = payload.notes;
+    event.location = firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") });
+    event.start = toWholeSeconds(write.startDate);
+    event.end = toWholeSeconds(write.endDate);
+    event.timeZone = QString::fromUtf8(write.timeZone.id());
+    if (write.alertMinutes) {
+        CalendarAlarm alarm;
+        alarm.relativeOffsetSeconds = -double(*write.alertMinutes) * 60.0;
+        event.alarms.append(alarm);
+    }
+    return event;
+}
+
+QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::dispatchAppleCalendar(
+    const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate,
+    std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
+    AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase) const
+{
+    const VoiceWorkflowConnectorConfig target = connector;
+    const VoiceWorkflowCandidate item = candidate;
+    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
+    if (!store)
+        co_return Unexpected { ConnectorFailure(Error::plain(Error::Case::localCalendarPermissionDenied)) };
+    auto access = requestAccess(store, CalendarEntityType::event);
+    const Outcome<bool> granted = co_await access;
+    if (!granted)
+        co_return Unexpected { granted.error() };
+
+    CalendarStoreSession session(store);
+    auto prepare = session.run<Outcome<CalendarEvent>>([target, item, reviewedContentAction, defaultArtifactTitle](CalendarStore& s) {
+        return prepareAppleCalendarEvent(s, target, item, reviewedContentAction, defaultArtifactTitle);
+    });
+    const Outcome<CalendarEvent> event = co_await prepare;
+    if (!event)
+        co_return Unexpected { event.error() };
+    const ConnectedAppCalendarReadback expected = ConnectedAppCalendarReadback::of(event.value());
+
+    if (std::optional<ConnectorFailure> refused = authorize(authorizeWrite, writePhase))
+        co_return Unexpected { std::move(*refused) };
+
+    auto save = session.run<Result<QString, CalendarStoreError>>([prepared = event.value()](CalendarStore& s) { return s.saveEvent(prepared); });
+    const Result<QString, CalendarStoreError> saved = co_await save;
+    if (!saved)
+        co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
+    const QString reference = saved.value();
+    if (reference.isEmpty())
+        co_return Unexpected { invalidResponse("Calendar event evidence unavailable after creation.") };
+    auto fetch = session.run<std::optional<CalendarEvent>>([reference](CalendarStore& s) { return s.event(reference); });
+    const std::optional<CalendarEvent> stored = co_await fetch;
+    const std::optional<ConnectedAppCalendarReadback> observed
+        = stored ? std::optional(ConnectedAppCalendarReadback::of(*stored)) : std::nullopt;
+    Outcome<MCPDispatchCreatedEvidence> evidence = calendarReadbackEvidence(expected, observed, reference);
+    if (!evidence)
+        co_return Unexpected { evidence.error() };
+    co_return MCPDispatchResult { target.effectiveDisplayName(), item.toolName, stored->title, evidence.value(),
+        MCPDispatchResult::Outcome::createdVerified };
+}
+
+} // namespace venkal

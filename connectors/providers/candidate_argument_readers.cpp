@@ -1,0 +1,130 @@
+// The argument readers every provider shares: first usable text or number under synonymous
+// keys, list and tag values, and dates.
+
+#include "connectors/executor/mcp_client_manager.h"
+
+#include "voice-commands/models/calendar/voice_workflow_date_parser.h"
+
+#include <QRegularExpression>
+
+namespace venkal {
+
+std::optional<QString> MCPClientManager::firstArgument(const QMap<QString, QString>& arguments, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        const auto found = arguments.constFind(key);
+        if (found == arguments.constEnd())
+            continue;
+        const QString trimmed = found->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> MCPClientManager::firstIntArgument(const QMap<QString, QString>& arguments, const QStringList& keys)
+{
+    const std::optional<QString> text = firstArgument(arguments, keys);
+    if (!text)
+        return std::nullopt;
+    static const QString unitCharacters = QStringLiteral("分钟min.");
+    const auto trimmable = [](QChar c) { return c.isSpace() || unitCharacters.contains(c); };
+    qsizetype from = 0;
+    qsizetype to = text->size();
+    while (from < to && trimmable(text->at(from)))
+        ++from;
+    while (to > from && trimmable(text->at(to - 1)))
+        --to;
+    const QString digits = text->mid(from, to - from);
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?\\d+$"));
+    if (!wholeNumber.match(digits).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int value = digits.toInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QStringList MCPClientManager::normalizedListValues(const std::optional<QString>& text)
+{
+    QStringList values;
+    if (!text)
+        return values;
+    static const QRegularExpression separators(QStringLiteral("[,\\x{FF0C}\\x{3001}\\n]"));
+    for (const QString& piece : text->split(separators)) {
+        for (const QString& part : piece.split(QLatin1Char(' '))) {
+            const QString trimmed = part.trimmed();
+            if (!trimmed.isEmpty())
+                values.append(trimmed);
+        }
+    }
+    return values;
+}
+
+std::optional<QStringList> MCPClientManager::normalizedTagNames(const std::optional<QString>& text)
+{
+    QStringList names;
+    const auto trimmable = [](QChar c) { return c.isSpace() || c == u'#' || c == QChar(0xFF03); };
+    for (const QString& value : normalizedListValues(text)) {
+        qsizetype from = 0;
+        qsizetype to = value.size();
+        while (from < to && trimmable(value.at(from)))
+            ++from;
+        while (to > from && trimmable(value.at(to - 1)))
+            --to;
+        if (to > from)
+            names.append(value.mid(from, to - from));
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    return names.mid(0, 6);
+}
+
+std::optional<QString> MCPClientManager::normalizedInlineTags(const std::optional<QString>& text)
+{
+    const std::optional<QStringList> names = normalizedTagNames(text);
+    if (!names)
+        return std::nullopt;
+    QStringList marked;
+    for (const QString& name : *names)
+        marked.append(QLatin1Char('#') + name);
+    return marked.join(QLatin1Char(' '));
+}
+
+std::optional<QDateTime> MCPClientManager::parseDate(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (auto instant = VoiceWorkflowDateParser::dateTime(trimmed))
+        return instant;
+    static const QRegularExpression bareDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!bareDate.match(trimmed).hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+}
+
+std::optional<CalendarDateComponents> MCPClientManager::parseDateComponents(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression bareDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QString trimmed = text->trimmed();
+    const std::optional<QDateTime> instant = parseDate(*text);
+    if (!instant)
+        return std::nullopt;
+    const QDateTime local = instant->toLocalTime();
+    CalendarDateComponents components { local.date().year(), local.date().month(), local.date().day(), std::nullopt,
+        std::nullopt };
+    if (!bareDate.match(trimmed).hasMatch()) {
+        components.hour = local.time().hour();
+        components.minute = local.time().minute();
+    }
+    return components;
+}
+
+} // namespace venkal

@@ -1,0 +1,140 @@
+// One Obsidian note created in the vault's inbox and proved by reading it back.
+
+#include "connectors/executor/mcp_client_manager.h"
+
+#include "app/actions/content_action_records.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace venkal {
+
+namespace {
+
+using Error = MCPClientManagerError;
+
+struct DescriptorCloser {
+    int fd = -1;
+    ~DescriptorCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+enum class ObsidianWrite { written, targetMoved, refused };
+
+// Creates the note through descriptors: the vault's real folder, its inbox opened without
+// following a link, and the file made there exclusively. A link swapped in anywhere on the way
+// cannot move the write out of the vault, and an existing file is never touched.
+ObsidianWrite writeObsidianNote(const QString& vaultReal, const QString& fileName, const QByteArray& bytes)
+{
+    DescriptorCloser vault { ::open(QFile::encodeName(vaultReal).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    if (vault.fd < 0)
+        return ObsidianWrite::refused;
+    const QByteArray inboxName = QFile::encodeName(MCPClientManager::obsidianInboxName());
+    if (::mkdirat(vault.fd, inboxName.constData(), 0755) != 0 && errno != EEXIST)
+        return ObsidianWrite::refused;
+    DescriptorCloser inbox { ::openat(vault.fd, inboxName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) };
+    if (inbox.fd < 0)
+        return errno == ELOOP || errno == ENOTDIR ? ObsidianWrite::targetMoved : ObsidianWrite::refused;
+    DescriptorCloser file { ::openat(inbox.fd, QFile::encodeName(fileName).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) };
+    if (file.fd < 0)
+        return ObsidianWrite::refused;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(file.fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return ObsidianWrite::refused;
+        }
+        written += put;
+    }
+    return ::fsync(file.fd) == 0 ? ObsidianWrite::written : ObsidianWrite::refused;
+}
+
+} // namespace
+
+QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::dispatchObsidian(
+    const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate, QString fallbackText,
+    std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
+    std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase) const
+{
+    const QString vaultPath = QDir::cleanPath(QFileInfo(connector.endpointURLString.trimmed()).absoluteFilePath());
+    const QString destinationName = connector.effectiveDisplayName();
+    if (connector.endpointURLString.trimmed().isEmpty() || !QFileInfo(vaultPath).isDir())
+        co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Obsidian vault"))) };
+
+    QString title;
+    QString content;
+    if (reviewedContentAction) {
+        title = reviewedContentAction->itemTitle && !reviewedContentAction->itemTitle->isEmpty() ? *reviewedContentAction->itemTitle
+                                                                                                : defaultArtifactTitle;
+        content = reviewedContentAction->payload;
+    } else {
+        const VoiceWorkflowNotePayload payload = VoiceWorkflowContentSanitizer::notePayload(candidate, fallbackText, defaultArtifactTitle);
+        title = payload.title;
+        content = payload.content;
+    }
+    const std::optional<QString> inlineTags = normalizedInlineTags(firstArgument(candidate.arguments,
+        { QStringLiteral("tags"), QStringLiteral("hashtags"), QStringLiteral("labels"), QStringLiteral("categories") }));
+    const QString fileName = reviewedContentAction ? obsidianContentActionFileName(title) : obsidianNoteFileName(title);
+    const QString text = reviewedContentAction ? content
+                                               : obsidianStandaloneNote(title, content, inlineTags, exactTags,
+                                                   candidate.arguments.contains(QStringLiteral("aliases"))
+                                                       ? std::optional(candidate.arguments.value(QStringLiteral("aliases")))
+                                                       : std::nullopt,
+                                                   candidate.hasAuthoritativeAIText(QStringLiteral("title")),
+                                                   candidate.hasAuthoritativeAIText(QStringLiteral("content")),
+                                                   QDateTime::currentDateTimeUtc());
+    const QByteArray bytes = text.toUtf8();
+    const QString filePath = vaultPath + QLatin1Char('/') + obsidianInboxName() + QLatin1Char('/') + fileName;
+    const QString toolName = candidate.toolName;
+
+    if (authorizeWrite) {
+        if (std::optional<ConnectorFailure> refused = authorizeWrite())
+            co_return Unexpected { std::move(*refused) };
+    }
+    if (writePhase)
+        writePhase->markAuthorizationGranted();
+
+    // The inbox, links resolved, must still stand directly in the vault's real folder.
+    const QString vaultReal = QFileInfo(vaultPath).canonicalFilePath();
+    const QString inboxPath = vaultPath + QLatin1Char('/') + obsidianInboxName();
+    if (QFileInfo::exists(inboxPath)) {
+        const QString inboxReal = QFileInfo(inboxPath).canonicalFilePath();
+        if (vaultReal.isEmpty() || QFileInfo(inboxReal).path() != vaultReal)
+            co_return Unexpected { ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation."))) };
+    }
+    switch (writeObsidianNote(vaultReal, fileName, bytes)) {
+    case ObsidianWrite::written:
+        break;
+    case ObsidianWrite::targetMoved:
+        co_return Unexpected { ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation."))) };
+    case ObsidianWrite::refused:
+        co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
+    }
+
+    const Outcome<ObsidianReadback> readback = readObsidianRegularFile(filePath, vaultPath);
+    if (!readback)
+        co_return Unexpected { ConnectorFailure(Error::outcomeUnknownWithReference(filePath, readback.error())) };
+    if (readback->data != bytes)
+        co_return Unexpected { ConnectorFailure(Error::outcomeUnknownWithReference(
+            filePath, Error::invalidResponse(QStringLiteral("Obsidian exact readback did not match.")))) };
+    co_return MCPDispatchResult { destinationName, toolName, fileName,
+        MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::localPath, filePath, readback->targetPath },
+        MCPDispatchResult::Outcome::createdVerified };
+}
+
+} // namespace venkal

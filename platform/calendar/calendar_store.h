@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/system/result.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+// The desktop's store of calendars (events) and task lists (reminders). Every operation may
+// block on the store's service: callers run them on a worker thread of their own, never on the
+// GUI thread. One store object serves one operation at a time.
+enum class CalendarEntityType { reminder, event };
+
+// One calendar or task list. `identifier` is the key that targets, tokens and read-backs compare.
+struct CalendarInfo {
+    QString identifier;
+    QString title;
+    bool allowsContentModifications = false;
+    // The title of the account the calendar belongs to; none when it belongs to none.
+    std::optional<QString> sourceTitle;
+
+    bool operator==(const CalendarInfo&) const = default;
+};
+
+// A date with an optional time of day, as a reminder's due date is kept: a date alone has
+// neither hour nor minute.
+struct CalendarDateComponents {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    std::optional<int> hour;
+    std::optional<int> minute;
+
+    bool operator==(const CalendarDateComponents&) const = default;
+};
+
+struct CalendarReminder {
+    // Empty until the store saved it.
+    QString identifier;
+    // Empty when it belongs to no list.
+    QString calendarIdentifier;
+    QString title;
+    std::optional<QString> notes;
+    std::optional<CalendarDateComponents> due;
+    // 0 (none) to 9.
+    int priority = 0;
+    bool completed = false;
+
+    bool operator==(const CalendarReminder&) const = default;
+};
+
+struct CalendarAlarm {
+    // Seconds relative to the start, negative before it.
+    std::optional<double> relativeOffsetSeconds;
+    std::optional<QDateTime> absoluteDate;
+    bool hasStructuredLocation = false;
+
+    bool operator==(const CalendarAlarm&) const = default;
+};
+
+struct CalendarEvent {
+    QString identifier;
+    QString calendarIdentifier;
+    QString title;
+    std::optional<QString> notes;
+    std::optional<QString> location;
+    QDateTime start;
+    QDateTime end;
+    // The IANA identifier of the event's zone; none for a floating event.
+    std::optional<QString> timeZone;
+    bool isAllDay = false;
+    QList<CalendarAlarm> alarms;
+
+    bool operator==(const CalendarEvent&) const = default;
+};
+
+struct CalendarStoreError {
+    QString description;
+};
+
+struct CalendarAccessAnswer {
+    bool granted = false;
+    // The store's own failure, when it reported one instead of an answer.
+    std::optional<CalendarStoreError> error;
+};
+
+class CalendarStore {
+public:
+    virtual ~CalendarStore();
+
+    // Whether the store already holds full access for the kind, without asking.
+    virtual bool hasFullAccess(CalendarEntityType type) = 0;
+    // Asks for full access; blocks until the store answers (which it may never do).
+    virtual CalendarAccessAnswer requestFullAccess(CalendarEntityType type) = 0;
+
+    virtual std::optional<CalendarInfo> defaultCalendar(CalendarEntityType type) = 0;
+    // In the store's order.
+    virtual QList<CalendarInfo> calendars(CalendarEntityType type) = 0;
+
+    // Saves a new item and commits it; answers the item's new identifier.
+    virtual Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) = 0;
+    virtual Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) = 0;
+    virtual std::optional<CalendarReminder> reminder(const QString& identifier) = 0;
+    virtual std::optional<CalendarEvent> event(const QString& identifier) = 0;
+    // Only connection tests remove what they created.
+    virtual Result<bool, CalendarStoreError> removeReminder(const QString& identifier) = 0;
+    virtual Result<bool, CalendarStoreError> removeEvent(const QString& identifier) = 0;
+};
+
+// Opens a fresh store for one operation.
+using CalendarStoreFactory = std::function<std::shared_ptr<CalendarStore>()>;
+
+} // namespace venkal

@@ -1,0 +1,596 @@
+// GLib's headers name a struct field "signals", which Qt defines as a keyword: they come first,
+// with Qt's keyword put aside.
+#pragma push_macro("signals")
+#undef signals
+#include <libecal/libecal.h>
+#pragma pop_macro("signals")
+
+#include "platform/linux/eds_calendar_store.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+// The source registry's name on the session bus.
+constexpr const char* kRegistryBusName = "org.gnome.evolution.dataserver.Sources5";
+
+// How long a calendar's backend may take to report it is connected.
+constexpr guint32 kConnectSeconds = 10;
+
+// One client opened asynchronously while the store's context runs: the backend's reports reach
+// the client through that context, which a blocking open would leave unrun.
+struct EdsConnectWait {
+    EClient* client = nullptr;
+    GError* error = nullptr;
+    bool done = false;
+};
+
+void edsConnected(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* wait = static_cast<EdsConnectWait*>(data);
+    wait->client = e_cal_client_connect_finish(result, &wait->error);
+    wait->done = true;
+}
+
+template <class T> struct Owned {
+    T* object = nullptr;
+    explicit Owned(T* taken = nullptr)
+        : object(taken)
+    {
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned()
+    {
+        if (object)
+            g_object_unref(object);
+    }
+    T* get() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+};
+
+QString describe(GError* error, const char* fallback)
+{
+    const QString text = error && error->message ? QString::fromUtf8(error->message) : QString::fromLatin1(fallback);
+    g_clear_error(&error);
+    return text;
+}
+
+const char* extensionOf(CalendarEntityType type)
+{
+    return type == CalendarEntityType::reminder ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR;
+}
+
+ECalClientSourceType clientTypeOf(CalendarEntityType type)
+{
+    return type == CalendarEntityType::reminder ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS;
+}
+
+bool isServiceUnknown(const GError* error)
+{
+    if (!error)
+        return false;
+    if (error->domain == G_DBUS_ERROR
+        && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+        return true;
+    const QString text = QString::fromUtf8(error->message);
+    return text.contains(QLatin1String("ServiceUnknown")) || text.contains(QLatin1String("NameHasNoOwner"));
+}
+
+std::optional<QString> optionalText(const gchar* text)
+{
+    if (!text)
+        return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+ICalTime* floatingTime(const QDateTime& local, bool dateOnly)
+{
+    ICalTime* time = i_cal_time_new_null_time();
+    i_cal_time_set_date(time, local.date().year(), local.date().month(), local.date().day());
+    if (dateOnly) {
+        i_cal_time_set_is_date(time, TRUE);
+    } else {
+        i_cal_time_set_time(time, local.time().hour(), local.time().minute(), local.time().second());
+        i_cal_time_set_is_date(time, FALSE);
+    }
+    return time;
+}
+
+// A new item with a fresh iCalendar UID, its title and its notes.
+ICalComponent* newItem(ICalComponentKind kind, const QString& title, const std::optional<QString>& notes)
+{
+    ICalComponent* component = i_cal_component_new(kind);
+    gchar* uid = e_util_generate_uid();
+    i_cal_component_set_uid(component, uid);
+    g_free(uid);
+    i_cal_component_set_summary(component, title.toUtf8().constData());
+    if (notes)
+        i_cal_component_set_description(component, notes->toUtf8().constData());
+    return component;
+}
+
+} // namespace
+
+// The store's context as the calling thread's default for one call, run before and after it.
+class EdsContextScope {
+public:
+    explicit EdsContextScope(GMainContext* context)
+        : m_context(context)
+    {
+        g_main_context_push_thread_default(m_context);
+        while (g_main_context_iteration(m_context, FALSE)) { }
+    }
+    ~EdsContextScope()
+    {
+        while (g_main_context_iteration(m_context, FALSE)) { }
+        g_main_context_pop_thread_default(m_context);
+    }
+    EdsContextScope(const EdsContextScope&) = delete;
+    EdsContextScope& operator=(const EdsContextScope&) = delete;
+
+private:
+    GMainContext* m_context;
+};
+
+// Calendars made from other data (the address book's birthdays, the weather) never take an
+// item: they are listed as read-only without opening them, and never searched.
+static bool isDerivedCalendar(ESource* source, CalendarEntityType type)
+{
+    if (type != CalendarEntityType::event || !e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR))
+        return false;
+    const gchar* backend = e_source_backend_get_backend_name(
+        E_SOURCE_BACKEND(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR)));
+    return backend && (g_strcmp0(backend, "contacts") == 0 || g_strcmp0(backend, "weather") == 0);
+}
+
+struct EdsCalendarStore::State {
+    // The store's own main context: the registry and the clients deliver their state to it,
+    // and each call runs it, so nothing waits on another thread's loop.
+    GMainContext* context = g_main_context_new();
+    ESourceRegistry* registry = nullptr;
+    QHash<QString, EClient*> clients;
+    // Where this store saved each item: its read-back asks that source first.
+    QHash<QString, QString> savedIn;
+
+    ~State()
+    {
+        for (EClient* client : std::as_const(clients))
+            g_object_unref(client);
+        if (registry)
+            g_object_unref(registry);
+        g_main_context_unref(context);
+    }
+
+    void pump()
+    {
+        while (g_main_context_iteration(context, FALSE)) { }
+    }
+
+    Result<QString, CalendarStoreError> create(ECalClient* opened, ICalComponent* component, const QString& calendar, const char* failure)
+    {
+        GError* error = nullptr;
+        gchar* created = nullptr;
+        if (!e_cal_client_create_object_sync(opened, component, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error))
+            return Unexpected { CalendarStoreError { describe(error, failure) } };
+        const QString identifier = QString::fromUtf8(created);
+        g_free(created);
+        savedIn.insert(identifier, calendar);
+        return identifier;
+    }
+
+    ECalClient* client(const QString& uid, CalendarEntityType type, GError** error)
+    {
+        const QString key = QString::number(int(type)) + QLatin1Char(':') + uid;
+        if (EClient* known = clients.value(key))
+            return E_CAL_CLIENT(known);
+        if (!registry)
+            return nullptr;
+        Owned<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
+        if (!source)
+            return nullptr;
+        // The open ends by itself within its own limit, so the context runs until it does.
+        EdsConnectWait wait;
+        e_cal_client_connect(source.get(), clientTypeOf(type), kConnectSeconds, nullptr, edsConnected, &wait);
+        while (!wait.done) {
+            if (!g_main_context_iteration(context, FALSE))
+                g_usleep(2000);
+        }
+        EClient* opened = wait.client;
+        if (!opened) {
+            g_propagate_error(error, wait.error);
+            return nullptr;
+        }
+        clients.insert(key, opened);
+        return E_CAL_CLIENT(opened);
+    }
+
+    CalendarInfo info(ESource* source, CalendarEntityType type)
+    {
+        CalendarInfo calendar;
+        calendar.identifier = QString::fromUtf8(e_source_get_uid(source));
+        calendar.title = QString::fromUtf8(e_source_get_display_name(source));
+        if (const gchar* parent = e_source_get_parent(source); parent && *parent) {
+            Owned<ESource> account(e_source_registry_ref_source(registry, parent));
+            if (account)
+                calendar.sourceTitle = QString::fromUtf8(e_source_get_display_name(account.get()));
+        }
+        if (isDerivedCalendar(source, type))
+            return calendar;
+        GError* error = nullptr;
+        if (ECalClient* opened = client(calendar.identifier, type, &error))
+            calendar.allowsContentModifications = !e_client_is_readonly(E_CLIENT(opened));
+        g_clear_error(&error);
+        return calendar;
+    }
+
+    // The source holding the item: the one it was saved to by this store, else every source of
+    // the kind in turn.
+    std::pair<ECalClient*, ICalComponent*> find(const QString& identifier, CalendarEntityType type)
+    {
+        if (!registry)
+            return { nullptr, nullptr };
+        GList* sources = e_source_registry_list_enabled(registry, extensionOf(type));
+        QStringList order;
+        if (const QString saved = savedIn.value(identifier); !saved.isEmpty())
+            order.append(saved);
+        for (GList* link = sources; link; link = link->next) {
+            ESource* source = E_SOURCE(link->data);
+            const QString uid = QString::fromUtf8(e_source_get_uid(source));
+            if (!isDerivedCalendar(source, type) && !order.contains(uid))
+                order.append(uid);
+        }
+        g_list_free_full(sources, g_object_unref);
+        for (const QString& uid : std::as_const(order)) {
+            GError* error = nullptr;
+            ECalClient* opened = client(uid, type, &error);
+            g_clear_error(&error);
+            if (!opened)
+                continue;
+            ICalComponent* component = nullptr;
+            const bool read = e_cal_client_get_object_sync(opened, identifier.toUtf8().constData(), nullptr, &component, nullptr, &error);
+            g_clear_error(&error);
+            if (read && component)
+                return { opened, component };
+        }
+        return { nullptr, nullptr };
+    }
+};
+
+EdsCalendarStore::EdsCalendarStore()
+    : m_state(std::make_unique<State>())
+{
+}
+
+EdsCalendarStore::~EdsCalendarStore() = default;
+
+bool EdsCalendarStore::hasFullAccess(CalendarEntityType)
+{
+    return m_state->registry != nullptr;
+}
+
+CalendarAccessAnswer EdsCalendarStore::requestFullAccess(CalendarEntityType)
+{
+    const EdsContextScope scope(m_state->context);
+    if (m_state->registry)
+        return { true, std::nullopt };
+    GError* error = nullptr;
+    // The registry's client object comes up even when nobody owns its name: a running registry
+    // is taken as it is, else the bus is asked to start it, and "unknown" is the refusal.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus)
+        return { false, CalendarStoreError { describe(error, "The session bus could not be reached.") } };
+    const auto callBus = [&](const char* method, GVariant* arguments, const char* replyType) {
+        return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            method, arguments, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    };
+    bool running = false;
+    if (GVariant* owned = callBus("NameHasOwner", g_variant_new("(s)", kRegistryBusName), "(b)")) {
+        g_variant_get(owned, "(b)", &running);
+        g_variant_unref(owned);
+    }
+    g_clear_error(&error);
+    if (!running) {
+        GVariant* started = callBus("StartServiceByName", g_variant_new("(su)", kRegistryBusName, 0u), "(u)");
+        if (!started) {
+            g_object_unref(bus);
+            if (isServiceUnknown(error)) {
+                g_clear_error(&error);
+                return { false, std::nullopt };
+            }
+            return { false, CalendarStoreError { describe(error, "The calendar registry could not be started.") } };
+        }
+        g_variant_unref(started);
+    }
+    g_object_unref(bus);
+    // A registry's sources reach it through the store's context a moment after it is made: the
+    // context runs until the built-in account is there. A registry made after another in the
+    // same process now and then never gets them; it is dropped and made again.
+    for (int attempt = 0; attempt < 3 && !error; ++attempt) {
+        ESourceRegistry* made = e_source_registry_new_sync(nullptr, &error);
+        if (!made)
+            break;
+        // Ready once the built-in account, task list and calendar are there and the number of
+        // sources has stopped moving for a few turns.
+        const QDeadlineTimer loaded(2000);
+        bool ready = false;
+        guint lastCount = 0;
+        int steadyTurns = 0;
+        while (!ready && !loaded.hasExpired()) {
+            while (g_main_context_iteration(m_state->context, FALSE)) { }
+            GList* all = e_source_registry_list_sources(made, nullptr);
+            const guint count = g_list_length(all);
+            g_list_free_full(all, g_object_unref);
+            bool builtins = true;
+            for (const char* uid : { "local-stub", "system-task-list", "system-calendar" }) {
+                Owned<ESource> source(e_source_registry_ref_source(made, uid));
+                builtins = builtins && bool(source);
+            }
+            steadyTurns = builtins && count == lastCount ? steadyTurns + 1 : 0;
+            lastCount = count;
+            ready = steadyTurns >= 5;
+            if (!ready)
+                QThread::msleep(10);
+        }
+        if (ready || attempt == 2) {
+            m_state->registry = made;
+            return { true, std::nullopt };
+        }
+        g_object_unref(made);
+        m_state->pump();
+    }
+    if (isServiceUnknown(error)) {
+        g_clear_error(&error);
+        return { false, std::nullopt };
+    }
+    return { false, CalendarStoreError { describe(error, "The calendar registry could not be reached.") } };
+}
+
+std::optional<CalendarInfo> EdsCalendarStore::defaultCalendar(CalendarEntityType type)
+{
+    const EdsContextScope scope(m_state->context);
+    if (!m_state->registry)
+        return std::nullopt;
+    Owned<ESource> source(type == CalendarEntityType::reminder ? e_source_registry_ref_default_task_list(m_state->registry)
+                                                               : e_source_registry_ref_default_calendar(m_state->registry));
+    if (!source || !e_source_get_enabled(source.get()))
+        return std::nullopt;
+    return m_state->info(source.get(), type);
+}
+
+QList<CalendarInfo> EdsCalendarStore::calendars(CalendarEntityType type)
+{
+    const EdsContextScope scope(m_state->context);
+    QList<CalendarInfo> calendars;
+    if (!m_state->registry)
+        return calendars;
+    GList* sources = e_source_registry_list_enabled(m_state->registry, extensionOf(type));
+    for (GList* link = sources; link; link = link->next)
+        calendars.append(m_state->info(E_SOURCE(link->data), type));
+    g_list_free_full(sources, g_object_unref);
+    // The registry lists its sources in no fixed order: by title, then identifier, so every
+    // store lists them alike.
+    std::stable_sort(calendars.begin(), calendars.end(), [](const CalendarInfo& a, const CalendarInfo& b) {
+        if (a.title != b.title)
+            return a.title < b.title;
+        return a.identifier < b.identifier;
+    });
+    return calendars;
+}
+
+Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const CalendarReminder& reminder)
+{
+    const EdsContextScope scope(m_state->context);
+    GError* error = nullptr;
+    ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
+    if (!opened)
+        return Unexpected { CalendarStoreError { describe(error, "The task list is not available.") } };
+    Owned<ICalComponent> component(newItem(I_CAL_VTODO_COMPONENT, reminder.title, reminder.notes));
+    if (reminder.due) {
+        const CalendarDateComponents& due = *reminder.due;
+        Owned<ICalTime> time(i_cal_time_new_null_time());
+        i_cal_time_set_date(time.get(), due.year, due.month, due.day);
+        if (due.hour && due.minute) {
+            i_cal_time_set_time(time.get(), *due.hour, *due.minute, 0);
+            i_cal_time_set_is_date(time.get(), FALSE);
+        } else {
+            i_cal_time_set_is_date(time.get(), TRUE);
+        }
+        i_cal_component_set_due(component.get(), time.get());
+    }
+    if (reminder.priority > 0)
+        i_cal_component_take_property(component.get(), i_cal_property_new_priority(reminder.priority));
+    if (reminder.completed)
+        i_cal_component_set_status(component.get(), I_CAL_STATUS_COMPLETED);
+    return m_state->create(opened, component.get(), reminder.calendarIdentifier, "The task could not be saved.");
+}
+
+Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEvent& event)
+{
+    const EdsContextScope scope(m_state->context);
+    GError* error = nullptr;
+    ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
+    if (!opened)
+        return Unexpected { CalendarStoreError { describe(error, "The calendar is not available.") } };
+    Owned<ICalComponent> component(newItem(I_CAL_VEVENT_COMPONENT, event.title, event.notes));
+    if (event.location)
+        i_cal_component_set_location(component.get(), event.location->toUtf8().constData());
+    ICalTimezone* zone = nullptr;
+    if (event.timeZone && !event.isAllDay) {
+        zone = i_cal_timezone_get_builtin_timezone(event.timeZone->toUtf8().constData());
+        if (!zone)
+            return Unexpected { CalendarStoreError { QStringLiteral("The event's time zone is unknown.") } };
+        // The calendar keeps the zone's definition beside the event.
+        if (!e_cal_client_add_timezone_sync(opened, zone, nullptr, &error))
+            return Unexpected { CalendarStoreError { describe(error, "The event's time zone could not be saved.") } };
+    }
+    // A zoned time is written as its local values with the zone's TZID, whose VTIMEZONE the
+    // calendar now holds; a floating time as local values alone; an all-day event as dates.
+    const QTimeZone qtZone = event.timeZone ? QTimeZone(event.timeZone->toUtf8()) : QTimeZone();
+    const auto addTime = [&](const QDateTime& instant, bool start) {
+        ICalTime* time = nullptr;
+        if (event.isAllDay)
+            time = floatingTime(instant.toLocalTime(), true);
+        else if (zone)
+            time = floatingTime(instant.toTimeZone(qtZone), false);
+        else
+            time = floatingTime(instant.toLocalTime(), false);
+        ICalProperty* property = start ? i_cal_property_new_dtstart(time) : i_cal_property_new_dtend(time);
+        g_object_unref(time);
+        if (zone && !event.isAllDay)
+            i_cal_property_take_parameter(property, i_cal_parameter_new_tzid(i_cal_timezone_get_tzid(zone)));
+        i_cal_component_take_property(component.get(), property);
+    };
+    addTime(event.start, true);
+    addTime(event.end, false);
+    for (const CalendarAlarm& alarm : event.alarms) {
+        if (!alarm.relativeOffsetSeconds)
+            continue;
+        ICalComponent* valarm = i_cal_component_new(I_CAL_VALARM_COMPONENT);
+        i_cal_component_take_property(valarm, i_cal_property_new_action(I_CAL_ACTION_DISPLAY));
+        i_cal_component_take_property(valarm, i_cal_property_new_description(event.title.toUtf8().constData()));
+        Owned<ICalTrigger> trigger(i_cal_trigger_new_from_int(int(*alarm.relativeOffsetSeconds)));
+        i_cal_component_take_property(valarm, i_cal_property_new_trigger(trigger.get()));
+        i_cal_component_take_component(component.get(), valarm);
+    }
+    return m_state->create(opened, component.get(), event.calendarIdentifier, "The event could not be saved.");
+}
+
+std::optional<CalendarReminder> EdsCalendarStore::reminder(const QString& identifier)
+{
+    const EdsContextScope scope(m_state->context);
+    const auto [opened, found] = m_state->find(identifier, CalendarEntityType::reminder);
+    if (!found)
+        return std::nullopt;
+    Owned<ICalComponent> component(found);
+    CalendarReminder reminder;
+    reminder.identifier = identifier;
+    ESource* source = e_client_get_source(E_CLIENT(opened));
+    reminder.calendarIdentifier = QString::fromUtf8(e_source_get_uid(source));
+    reminder.title = optionalText(i_cal_component_get_summary(component.get())).value_or(QString());
+    reminder.notes = optionalText(i_cal_component_get_description(component.get()));
+    if (Owned<ICalProperty> due(i_cal_component_get_first_property(component.get(), I_CAL_DUE_PROPERTY)); due) {
+        Owned<ICalTime> time(i_cal_component_get_due(component.get()));
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        i_cal_time_get_date(time.get(), &year, &month, &day);
+        CalendarDateComponents components { year, month, day, std::nullopt, std::nullopt };
+        if (!i_cal_time_is_date(time.get())) {
+            i_cal_time_get_time(time.get(), &hour, &minute, &second);
+            components.hour = hour;
+            components.minute = minute;
+        }
+        reminder.due = components;
+    }
+    if (Owned<ICalProperty> priority(i_cal_component_get_first_property(component.get(), I_CAL_PRIORITY_PROPERTY)); priority)
+        reminder.priority = i_cal_property_get_priority(priority.get());
+    Owned<ICalProperty> completed(i_cal_component_get_first_property(component.get(), I_CAL_COMPLETED_PROPERTY));
+    reminder.completed = i_cal_component_get_status(component.get()) == I_CAL_STATUS_COMPLETED || bool(completed);
+    return reminder;
+}
+
+std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
+{
+    const EdsContextScope scope(m_state->context);
+    const auto [opened, found] = m_state->find(identifier, CalendarEntityType::event);
+    if (!found)
+        return std::nullopt;
+    Owned<ICalComponent> component(found);
+    CalendarEvent event;
+    event.identifier = identifier;
+    ESource* source = e_client_get_source(E_CLIENT(opened));
+    event.calendarIdentifier = QString::fromUtf8(e_source_get_uid(source));
+    event.title = optionalText(i_cal_component_get_summary(component.get())).value_or(QString());
+    event.notes = optionalText(i_cal_component_get_description(component.get()));
+    event.location = optionalText(i_cal_component_get_location(component.get()));
+    // The zone is taken from the property's TZID and the calendar's own VTIMEZONE: a component
+    // read alone cannot resolve it itself.
+    const auto readTime = [&](ICalPropertyKind kind, std::optional<QString>& zoneName, bool& isDate) -> QDateTime {
+        Owned<ICalProperty> property(i_cal_component_get_first_property(component.get(), kind));
+        if (!property)
+            return {};
+        Owned<ICalTime> time(kind == I_CAL_DTSTART_PROPERTY ? i_cal_property_get_dtstart(property.get())
+                                                            : i_cal_property_get_dtend(property.get()));
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        i_cal_time_get_date(time.get(), &year, &month, &day);
+        isDate = i_cal_time_is_date(time.get());
+        if (isDate)
+            return QDateTime(QDate(year, month, day), QTime(0, 0), Qt::LocalTime);
+        i_cal_time_get_time(time.get(), &hour, &minute, &second);
+        gchar* tzid = i_cal_property_get_parameter_as_string(property.get(), "TZID");
+        ICalTimezone* zone = nullptr;
+        GError* error = nullptr;
+        const bool found = tzid && *tzid && e_cal_client_get_timezone_sync(opened, tzid, &zone, nullptr, &error) && zone;
+        g_clear_error(&error);
+        if (found) {
+            const gchar* location = i_cal_timezone_get_location(zone);
+            zoneName = QString::fromUtf8(location && *location ? location : tzid);
+            g_free(tzid);
+            Owned<ICalTime> local(i_cal_time_new_null_time());
+            i_cal_time_set_date(local.get(), year, month, day);
+            i_cal_time_set_time(local.get(), hour, minute, second);
+            i_cal_time_set_is_date(local.get(), FALSE);
+            return QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(local.get(), zone)), QTimeZone::utc());
+        }
+        g_free(tzid);
+        if (i_cal_time_is_utc(time.get()))
+            return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
+    };
+    std::optional<QString> endZone;
+    bool endIsDate = false;
+    event.start = readTime(I_CAL_DTSTART_PROPERTY, event.timeZone, event.isAllDay);
+    event.end = readTime(I_CAL_DTEND_PROPERTY, endZone, endIsDate);
+    for (ICalComponent* alarm = i_cal_component_get_first_component(component.get(), I_CAL_VALARM_COMPONENT); alarm;
+         alarm = i_cal_component_get_next_component(component.get(), I_CAL_VALARM_COMPONENT)) {
+        Owned<ICalComponent> held(alarm);
+        CalendarAlarm read;
+        if (Owned<ICalProperty> property(i_cal_component_get_first_property(alarm, I_CAL_TRIGGER_PROPERTY)); property) {
+            Owned<ICalTrigger> trigger(i_cal_property_get_trigger(property.get()));
+            Owned<ICalTime> when(i_cal_trigger_get_time(trigger.get()));
+            if (when && !i_cal_time_is_null_time(when.get())) {
+                read.absoluteDate = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet(when.get())), QTimeZone::utc());
+            } else {
+                Owned<ICalDuration> offset(i_cal_trigger_get_duration(trigger.get()));
+                read.relativeOffsetSeconds = double(i_cal_duration_as_int(offset.get()));
+            }
+        }
+        event.alarms.append(read);
+    }
+    return event;
+}
+
+Result<bool, CalendarStoreError> EdsCalendarStore::removeReminder(const QString& identifier)
+{
+    const EdsContextScope scope(m_state->context);
+    const auto [opened, found] = m_state->find(identifier, CalendarEntityType::reminder);
+    if (!found)
+        return false;
+    g_object_unref(found);
+    GError* error = nullptr;
+    if (!e_cal_client_remove_object_sync(opened, identifier.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_THIS,
+            E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
+        return Unexpected { CalendarStoreError { describe(error, "The task could not be removed.") } };
+    return true;
+}
+
+Result<bool, CalendarStoreError> EdsCalendarStore::removeEvent(const QString& identifier)
+{
+    const EdsContextScope scope(m_state->context);
+    const auto [opened, found] = m_state->find(identifier, CalendarEntityType::event);
+    if (!found)
+        return false;
+    g_object_unref(found);
+    GError* error = nullptr;
+    if (!e_cal_client_remove_object_sync(opened, identifier.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_THIS,
+            E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
+        return Unexpected { CalendarStoreError { describe(error, "The event could not be removed.") } };
+    return true;
+}
+
+} // namespace venkal

@@ -1,0 +1,265 @@
+// The task and event writes over the in-memory store: targets, fields, authorisation, save and
+// exact read-back.
+
+#include "app/actions/content_action_records.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "platform/fake/in_memory_calendar_store.h"
+#include "tests/support/test_wait.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using Error = MCPClientManagerError;
+using Case = MCPClientManagerError::Case;
+
+class CalendarWrites : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedZone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("archive"), QStringLiteral("Shopping Archive"), true, QStringLiteral("Home") });
+        calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("shopping"), QStringLiteral("Shopping"), true, QStringLiteral("Home") });
+        calendars.addCalendar(CalendarEntityType::reminder, { QStringLiteral("work"), QStringLiteral("Work Projects"), true, QStringLiteral("Home") });
+        calendars.setDefaultCalendar(CalendarEntityType::reminder, QStringLiteral("shopping"));
+        calendars.addCalendar(CalendarEntityType::event, { QStringLiteral("personal"), QStringLiteral("Personal"), true, QStringLiteral("Home") });
+        calendars.addCalendar(CalendarEntityType::event, { QStringLiteral("holidays"), QStringLiteral("Holidays"), false, QStringLiteral("Web") });
+        calendars.setDefaultCalendar(CalendarEntityType::event, QStringLiteral("personal"));
+        connector.id = QUuid::fromString(QStringLiteral("{6F1C0E3A-1111-4222-8333-944455556666}"));
+        connector.kind = VoiceWorkflowConnectorKind::appleReminders;
+    }
+    void TearDown() override
+    {
+        calendars.releaseAccessAnswers();
+        qputenv("TZ", m_savedZone);
+        tzset();
+    }
+
+    VoiceWorkflowCandidate candidate(QMap<QString, QString> arguments, QString tool = QStringLiteral("apple_reminders.create_reminder"))
+    {
+        VoiceWorkflowCandidate c;
+        c.serverID = connector.id.toString(QUuid::WithoutBraces);
+        c.toolName = std::move(tool);
+        c.arguments = std::move(arguments);
+        return c;
+    }
+
+    MCPClientManager::Outcome<MCPDispatchResult> remind(const VoiceWorkflowCandidate& c, std::optional<QString> locked = std::nullopt,
+        std::optional<CalendarDateComponents> frozen = std::nullopt, MCPClientManager::AuthorizeWrite authorize = {})
+    {
+        if (!authorize)
+            authorize = [this] { ++authorizations; return std::optional<ConnectorFailure>(); };
+        auto task = manager.dispatchAppleReminder(connector, c, QStringLiteral("Venkal"), locked, frozen, authorize, phase);
+        return testing::resultOf(task);
+    }
+
+    QString eventToken(const QString& calendar) const
+    {
+        return VoiceCommandCalendarContract::targetToken(connector.id.toString(QUuid::WithoutBraces), calendar);
+    }
+
+    MCPClientManager::Outcome<MCPDispatchResult> schedule(const VoiceWorkflowCandidate& c,
+        std::optional<ContentActionPreparedReview> review = std::nullopt, MCPClientManager::AuthorizeWrite authorize = {})
+    {
+        if (!authorize)
+            authorize = [this] { ++authorizations; return std::optional<ConnectorFailure>(); };
+        auto task = manager.dispatchAppleCalendar(connector, c, review, QStringLiteral("Venkal"), authorize, phase);
+        return testing::resultOf(task);
+    }
+
+    static const MCPClientManagerError* connectorError(const MCPClientManager::Outcome<MCPDispatchResult>& outcome)
+    {
+        return outcome ? nullptr : outcome.error().as<MCPClientManagerError>();
+    }
+
+    InMemoryCalendarStore calendars;
+    MCPClientManager manager { nullptr, nullptr, calendars.factory() };
+    VoiceWorkflowConnectorConfig connector;
+    std::shared_ptr<MCPDispatchWritePhase> phase = std::make_shared<MCPDispatchWritePhase>();
+    int authorizations = 0;
+    QByteArray m_savedZone;
+};
+
+TEST_F(CalendarWrites, AReminderIsSavedReadBackAndProved)
+{
+    const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("Buy milk") },
+        { QStringLiteral("notes"), QStringLiteral("two litres") }, { QStringLiteral("due"), QStringLiteral("2026-03-05") },
+        { QStringLiteral("priority"), QStringLiteral(" 12 ") }, { QStringLiteral("list"), QStringLiteral("work") } }));
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    ASSERT_EQ(calendars.reminders().size(), 1);
+    const CalendarReminder saved = calendars.reminders().first();
+    EXPECT_EQ(saved.calendarIdentifier, QStringLiteral("work"));
+    EXPECT_EQ(saved.title, QStringLiteral("Buy milk"));
+    EXPECT_EQ(saved.notes, QStringLiteral("two litres"));
+    EXPECT_EQ(saved.due, (CalendarDateComponents { 2026, 3, 5, std::nullopt, std::nullopt }));
+    EXPECT_EQ(saved.priority, 9);
+    EXPECT_EQ(outcome->destinationName, QStringLiteral("Tasks"));
+    EXPECT_EQ(outcome->toolName, QStringLiteral("apple_reminders.create_reminder"));
+    EXPECT_EQ(outcome->responsePreview, QStringLiteral("Buy milk"));
+    EXPECT_EQ(outcome->createdEvidence, (MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::providerObjectID, saved.identifier, QStringLiteral("work") }));
+    EXPECT_EQ(outcome->outcome, MCPDispatchResult::Outcome::createdVerified);
+    EXPECT_EQ(authorizations, 1);
+    EXPECT_TRUE(phase->authorizationGranted());
+}
+
+TEST_F(CalendarWrites, ListChoiceDueDatesAndPriority)
+{
+    // The exact title wins over an earlier list that only contains the name.
+    const CalendarDateComponents tenthOfMarch { 2026, 3, 10, std::nullopt, std::nullopt };
+    ASSERT_TRUE(remind(candidate({ { QStringLiteral("title"), QStringLiteral("a") }, { QStringLiteral("list_name"), QStringLiteral("shopping") },
+        { QStringLiteral("dueDate"), QStringLiteral("2026-03-05 09:30") }, { QStringLiteral("priority"), QStringLiteral("-3") } }),
+        std::nullopt, tenthOfMarch));
+    // Without a list name, the default list; an unreadable priority leaves the default.
+    ASSERT_TRUE(remind(candidate({ { QStringLiteral("title"), QStringLiteral("b") }, { QStringLiteral("importance"), QStringLiteral("abc") },
+        { QStringLiteral("due_datetime"), QStringLiteral("2026-03-05T08:30:00Z") } })));
+    const QList<CalendarReminder> saved = calendars.reminders();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].calendarIdentifier, QStringLiteral("shopping"));
+    // Frozen components always win.
+    EXPECT_EQ(saved[0].due, (CalendarDateComponents { 2026, 3, 10, std::nullopt, std::nullopt }));
+    EXPECT_EQ(saved[0].priority, 0);
+    EXPECT_EQ(saved[1].calendarIdentifier, QStringLiteral("shopping"));
+    EXPECT_EQ(saved[1].due, (CalendarDateComponents { 2026, 3, 5, 9, 30 }));
+    EXPECT_EQ(saved[1].priority, 0);
+}
+
+TEST_F(CalendarWrites, NothingIsSavedWhenAStepBeforeTheWriteFails)
+{
+    const auto refused = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), std::nullopt, std::nullopt,
+        [] { return std::optional<ConnectorFailure>(Error::plain(Case::missingConnector)); });
+    ASSERT_NE(connectorError(refused), nullptr);
+    EXPECT_EQ(connectorError(refused)->errorCase(), Case::missingConnector);
+    EXPECT_FALSE(phase->authorizationGranted());
+
+    const auto gone = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QStringLiteral("deleted-list"));
+    ASSERT_NE(connectorError(gone), nullptr);
+    EXPECT_EQ(connectorError(gone)->text(), QStringLiteral("The confirmed reminders list is no longer available."));
+
+    calendars.setDefaultCalendar(CalendarEntityType::reminder, std::nullopt);
+    const auto noDefault = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }));
+    ASSERT_NE(connectorError(noDefault), nullptr);
+    EXPECT_EQ(connectorError(noDefault)->text(), QStringLiteral("No default reminders list."));
+
+    calendars.setAccessGranted(false);
+    const auto denied = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }), QStringLiteral("work"));
+    ASSERT_NE(connectorError(denied), nullptr);
+    EXPECT_EQ(connectorError(denied)->errorCase(), Case::localRemindersPermissionDenied);
+    EXPECT_TRUE(calendars.reminders().isEmpty());
+    EXPECT_EQ(authorizations, 0);
+}
+
+TEST_F(CalendarWrites, AFailedSaveIsAnExplicitProviderFailure)
+{
+    calendars.setSaveFails(true);
+    const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }));
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().as<MCPExplicitProviderFailure>(), nullptr);
+    EXPECT_TRUE(phase->authorizationGranted());
+}
+
+TEST_F(CalendarWrites, ASavedItemThatReadsBackDifferentIsAnUnknownOutcomeWithItsIdentifier)
+{
+    calendars.setReminderReadTransform([](CalendarReminder& r) { r.completed = true; });
+    const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("x") } }));
+    ASSERT_NE(connectorError(outcome), nullptr);
+    EXPECT_EQ(connectorError(outcome)->errorCase(), Case::outcomeUnknownWithReference);
+    ASSERT_EQ(calendars.reminders().size(), 1);
+    EXPECT_EQ(connectorError(outcome)->text(), calendars.reminders().first().identifier);
+    const auto* cause = connectorError(outcome)->wrapped()->as<MCPClientManagerError>();
+    ASSERT_NE(cause, nullptr);
+    EXPECT_EQ(cause->text(), QStringLiteral("Reminder exact readback did not match."));
+
+    calendars.setEventReadTransform([](CalendarEvent& e) { e.timeZone.reset(); });
+    const auto event = schedule(candidate({ { QStringLiteral("title"), QStringLiteral("Standup") },
+        { QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("personal")) },
+        { QStringLiteral("start_date"), QStringLiteral("2026-03-05T09:00:00Z") }, { QStringLiteral("end_date"), QStringLiteral("2026-03-05T09:15:00Z") },
+        { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") } }));
+    ASSERT_NE(connectorError(event), nullptr);
+    EXPECT_EQ(connectorError(event)->errorCase(), Case::outcomeUnknownWithReference);
+    EXPECT_EQ(connectorError(event)->wrapped()->as<MCPClientManagerError>()->text(), QStringLiteral("Calendar exact readback did not match."));
+}
+
+TEST_F(CalendarWrites, AnEventInTheNamedCalendarWithItsZoneAndAlarm)
+{
+    const auto outcome = schedule(candidate({ { QStringLiteral("summary"), QStringLiteral("Dentist") },
+        { QStringLiteral("where"), QStringLiteral("Main St 1") }, { QStringLiteral("calendarTargetToken"), eventToken(QStringLiteral("personal")) },
+        { QStringLiteral("start"), QStringLiteral("2026-03-05T09:00:00Z") }, { QStringLiteral("end"), QStringLiteral("2026-03-05 11:00") },
+        { QStringLiteral("timeZone"), QStringLiteral("Asia/Tokyo") }, { QStringLiteral("alert_minutes"), QStringLiteral("15") } },
+        QStringLiteral("apple_calendar.create_event")));
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    ASSERT_EQ(calendars.events().size(), 1);
+    const CalendarEvent saved = calendars.events().first();
+    EXPECT_EQ(saved.calendarIdentifier, QStringLiteral("personal"));
+    EXPECT_EQ(saved.title, QStringLiteral("Dentist"));
+    EXPECT_EQ(saved.location, QStringLiteral("Main St 1"));
+    EXPECT_EQ(saved.start, QDateTime(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc()));
+    EXPECT_EQ(saved.end, QDateTime(QDate(2026, 3, 5), QTime(10, 0), QTimeZone::utc()));
+    EXPECT_EQ(saved.timeZone, QStringLiteral("Asia/Tokyo"));
+    ASSERT_EQ(saved.alarms.size(), 1);
+    EXPECT_EQ(saved.alarms.first().relativeOffsetSeconds, -900.0);
+    EXPECT_EQ(outcome->createdEvidence->objectID, saved.identifier);
+}
+
+TEST_F(CalendarWrites, EventRefusals)
+{
+    const QMap<QString, QString> base { { QStringLiteral("title"), QStringLiteral("x") },
+        { QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("personal")) },
+        { QStringLiteral("start_date"), QStringLiteral("2026-03-05T09:00:00Z") }, { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") } };
+    const auto noEnd = schedule(candidate(base));
+    ASSERT_NE(connectorError(noEnd), nullptr);
+    EXPECT_EQ(connectorError(noEnd)->errorCase(), Case::calendarTimeMissingOrAmbiguous);
+    QMap<QString, QString> readOnly = base;
+    readOnly.insert(QStringLiteral("end_date"), QStringLiteral("2026-03-05T10:00:00Z"));
+    readOnly.insert(QStringLiteral("calendar_target_token"), eventToken(QStringLiteral("holidays")));
+    const auto notWritable = schedule(candidate(readOnly));
+    ASSERT_NE(connectorError(notWritable), nullptr);
+    EXPECT_EQ(connectorError(notWritable)->text(), QStringLiteral("An exact writable Calendar target is required."));
+
+    ContentActionPreparedReview review;
+    review.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
+    review.calendarEvent = ContentActionCalendarEventPayload { QStringLiteral("Talk"), QDateTime(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc()),
+        QDateTime(QDate(2026, 3, 5), QTime(10, 0), QTimeZone::utc()), QStringLiteral("Europe/Berlin"), std::nullopt, std::nullopt, false };
+    const auto wrongKind = schedule(candidate({}), review);
+    ASSERT_NE(connectorError(wrongKind), nullptr);
+    EXPECT_EQ(connectorError(wrongKind)->text(), QStringLiteral("content_action_calendar_review"));
+    review.connectorKind = VoiceWorkflowConnectorKind::appleCalendar;
+    review.calendarEvent->timeZoneIdentifier = QStringLiteral("Nowhere/City");
+    const auto badZone = schedule(candidate({}), review);
+    ASSERT_NE(connectorError(badZone), nullptr);
+    EXPECT_EQ(connectorError(badZone)->text(), QStringLiteral("content_action_calendar_review"));
+    EXPECT_TRUE(calendars.events().isEmpty());
+    EXPECT_EQ(authorizations, 0);
+
+    review.calendarEvent->timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+    const auto reviewed = schedule(candidate({}), review);
+    ASSERT_TRUE(reviewed);
+    EXPECT_EQ(calendars.events().first().calendarIdentifier, QStringLiteral("personal"));
+    EXPECT_TRUE(calendars.events().first().alarms.isEmpty());
+}
+
+TEST_F(CalendarWrites, TargetsForPlanning)
+{
+    auto reminders = manager.defaultReminderListTarget(connector);
+    const auto list = testing::resultOf(reminders);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->targetToken, QStringLiteral("apple_reminders.6f1c0e3a-1111-4222-8333-944455556666.shopping"));
+    EXPECT_EQ(list->listName, QStringLiteral("Shopping"));
+    auto events = manager.writableAppleCalendarTargets(QStringLiteral("inst"));
+    const auto targets = testing::resultOf(events);
+    ASSERT_TRUE(targets);
+    ASSERT_EQ(targets->size(), 1);
+    EXPECT_EQ(targets->first().calendarIdentifier, QStringLiteral("personal"));
+    EXPECT_TRUE(targets->first().isOfficialDefault);
+
+    calendars.setAccessGranted(false);
+    auto denied = manager.defaultReminderListTarget(connector);
+    EXPECT_EQ(testing::resultOf(denied), std::nullopt);
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,224 @@
+// The task and event writes on a real Evolution Data Server of the test's own, confirmed by a
+// second client and by the backend's files. Each test runs in its own process: GLib keeps the
+// session bus it first connected to.
+
+#include "app/actions/content_action_records.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "connectors/providers/calendars/calendar_store_session.h"
+#include "platform/linux/eds_calendar_store.h"
+#include "tests/support/private_evolution_data_server.h"
+#include "tests/support/test_wait.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using Server = testing::PrivateEvolutionDataServer;
+
+CalendarStoreFactory edsStores()
+{
+    return [] { return std::make_shared<EdsCalendarStore>(); };
+}
+
+VoiceWorkflowConnectorConfig connectorOf(VoiceWorkflowConnectorKind kind)
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::fromString(QStringLiteral("{0a0b0c0d-1111-4222-8333-944455556666}"));
+    connector.kind = kind;
+    return connector;
+}
+
+VoiceWorkflowCandidate candidateWith(QString tool, QMap<QString, QString> arguments)
+{
+    VoiceWorkflowCandidate candidate;
+    candidate.toolName = std::move(tool);
+    candidate.arguments = std::move(arguments);
+    return candidate;
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The iCalendar text with its folded lines joined.
+QString unfolded(const QString& text)
+{
+    QString joined = text;
+    joined.remove(QStringLiteral("\r\n "));
+    joined.remove(QStringLiteral("\n "));
+    return joined;
+}
+
+MCPClientManager::AuthorizeWrite allowed()
+{
+    return [] { return std::optional<ConnectorFailure>(); };
+}
+
+class EdsCalendarWritesOwnProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        if (testing::testWaitDeadline() < std::chrono::seconds(45))
+            qputenv("VENKAL_TEST_WAIT_SECONDS", "45");
+    }
+};
+
+TEST_F(EdsCalendarWritesOwnProcess, ADateOnlyTaskLandsInTheDefaultListAndReadsBack)
+{
+    Server server;
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+        candidateWith(QStringLiteral("apple_reminders.create_reminder"),
+            { { QStringLiteral("title"), QStringLiteral("Buy milk") }, { QStringLiteral("notes"), QStringLiteral("two litres") },
+                { QStringLiteral("due"), QStringLiteral("2026-03-05") }, { QStringLiteral("priority"), QStringLiteral("5") } }),
+        QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+    const auto outcome = testing::resultOf(write);
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    ASSERT_TRUE(outcome->createdEvidence);
+    EXPECT_EQ(outcome->createdEvidence->targetContainerID, QStringLiteral("system-task-list"));
+    const QString uid = outcome->createdEvidence->objectID;
+
+    // The backend's file holds it as a VTODO with its fields and a date-only due.
+    const QString ics = Server::icsFile(QStringLiteral("system-task-list"), Server::SourceKind::taskList);
+    ASSERT_TRUE(testing::waitUntil([&] { return unfolded(fileText(ics)).contains(uid); }, "the task in tasks.ics"));
+    const QString text = unfolded(fileText(ics));
+    EXPECT_TRUE(text.contains(QStringLiteral("BEGIN:VTODO")));
+    EXPECT_TRUE(text.contains(QStringLiteral("DUE;VALUE=DATE:20260305")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SUMMARY:Buy milk")));
+    EXPECT_TRUE(text.contains(QStringLiteral("DESCRIPTION:two litres")));
+    EXPECT_TRUE(text.contains(QStringLiteral("PRIORITY:5")));
+}
+
+TEST_F(EdsCalendarWritesOwnProcess, AnEventCarriesItsZoneAndAlarm)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const VoiceWorkflowConnectorConfig connector = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+    // One store per process here: the token is the one the planner was handed.
+    const QString token = VoiceCommandCalendarContract::targetToken(connector.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar"));
+    auto write = manager.dispatchAppleCalendar(connector,
+        candidateWith(QStringLiteral("apple_calendar.create_event"),
+            { { QStringLiteral("title"), QStringLiteral("Dentist") }, { QStringLiteral("location"), QStringLiteral("Main St 1") },
+                { QStringLiteral("calendar_target_token"), token },
+                { QStringLiteral("start_date"), QStringLiteral("2026-03-05T09:00:00Z") },
+                { QStringLiteral("end_date"), QStringLiteral("2026-03-05T10:30:00Z") },
+                { QStringLiteral("time_zone"), QStringLiteral("Asia/Tokyo") }, { QStringLiteral("alert_minutes"), QStringLiteral("15") } }),
+        std::nullopt, QStringLiteral("Venkal"), allowed());
+    const auto outcome = testing::resultOf(write);
+    ASSERT_TRUE(outcome) << (outcome ? std::string() : outcome.error().description().toStdString());
+    const QString uid = outcome->createdEvidence->objectID;
+    EXPECT_EQ(outcome->createdEvidence->targetContainerID, QStringLiteral("work-calendar"));
+
+    const QString ics = Server::icsFile(QStringLiteral("work-calendar"), Server::SourceKind::calendar);
+    ASSERT_TRUE(testing::waitUntil([&] { return unfolded(fileText(ics)).contains(uid); }, "the event in calendar.ics"));
+    const QString text = unfolded(fileText(ics));
+    EXPECT_TRUE(text.contains(QStringLiteral("BEGIN:VTIMEZONE")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Asia/Tokyo")));
+    EXPECT_TRUE(text.contains(QStringLiteral("DTSTART;TZID=")));
+    EXPECT_TRUE(text.contains(QStringLiteral("TRIGGER:-PT15M")));
+    // 09:00 UTC is 18:00 in Tokyo.
+    EXPECT_TRUE(text.contains(QStringLiteral("Asia/Tokyo:20260305T180000")));
+    EXPECT_TRUE(text.contains(QStringLiteral("LOCATION:Main St 1")));
+}
+
+TEST_F(EdsCalendarWritesOwnProcess, CalendarsOfOneTitleAndAccountAreNumbered)
+{
+    Server server({ { QStringLiteral("cal-a"), QStringLiteral("Team"), Server::SourceKind::calendar },
+        { QStringLiteral("cal-b"), QStringLiteral("team"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    auto listing = manager.writableAppleCalendarTargets(QStringLiteral("inst"));
+    const auto targets = testing::resultOf(listing);
+    ASSERT_TRUE(targets) << (targets ? std::string() : targets.error().description().toStdString());
+    QStringList named;
+    for (const auto& t : *targets) {
+        if (t.calendarIdentifier.startsWith(QLatin1String("cal-")))
+            named.append(t.calendarIdentifier + QLatin1Char('=') + t.sourceName);
+    }
+    EXPECT_EQ(named, (QStringList { QString::fromUtf8("cal-a=On This Computer · 1"), QString::fromUtf8("cal-b=On This Computer · 2") }));
+}
+
+TEST_F(EdsCalendarWritesOwnProcess, ANamedListIsChosenAndATimedDueFloats)
+{
+    Server server({ { QStringLiteral("errands-a"), QStringLiteral("Errands"), Server::SourceKind::taskList },
+        { QStringLiteral("errands-b"), QStringLiteral("errands"), Server::SourceKind::taskList } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+        candidateWith(QStringLiteral("apple_reminders.create_reminder"),
+            { { QStringLiteral("title"), QStringLiteral("Post office") }, { QStringLiteral("list"), QStringLiteral("errands") },
+                { QStringLiteral("due"), QStringLiteral("2026-03-05 17:45") } }),
+        QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+    const auto outcome = testing::resultOf(write);
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    // Both titles equal the name ignoring case: the store's first (by title, then identifier).
+    EXPECT_EQ(outcome->createdEvidence->targetContainerID, QStringLiteral("errands-a"));
+    const QString ics = Server::icsFile(QStringLiteral("errands-a"), Server::SourceKind::taskList);
+    ASSERT_TRUE(testing::waitUntil([&] { return unfolded(fileText(ics)).contains(outcome->createdEvidence->objectID); }, "the task"));
+    // A due time floats: no zone, no UTC mark.
+    EXPECT_TRUE(unfolded(fileText(ics)).contains(QStringLiteral("DUE:20260305T174500\r\n"))
+        || unfolded(fileText(ics)).contains(QStringLiteral("DUE:20260305T174500\n")));
+}
+
+TEST_F(EdsCalendarWritesOwnProcess, NoRegistryOnTheBusIsARefusal)
+{
+    Server server({}, false);
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+        candidateWith(QStringLiteral("apple_reminders.create_reminder"), { { QStringLiteral("title"), QStringLiteral("x") } }),
+        QStringLiteral("Venkal"), std::nullopt, std::nullopt, [] {
+            ADD_FAILURE() << "no write may be authorised without the store";
+            return std::optional<ConnectorFailure>();
+        });
+    const auto outcome = testing::resultOf(write);
+    ASSERT_FALSE(outcome);
+    const auto* error = outcome.error().as<MCPClientManagerError>();
+    ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+    EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::localRemindersPermissionDenied);
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+// The program opens a store for every operation: the third one in a process still finds the
+// calendars and writes.
+TEST_F(EdsCalendarWritesOwnProcess, OperationsOneAfterAnotherEachFindTheCalendars)
+{
+    Server server({ { QStringLiteral("errands"), QStringLiteral("Errands"), Server::SourceKind::taskList } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    auto listing = manager.writableAppleCalendarTargets(QStringLiteral("inst"));
+    const auto targets = testing::resultOf(listing);
+    ASSERT_TRUE(targets);
+    EXPECT_FALSE(targets->isEmpty());
+    for (const char* title : { "first", "second" }) {
+        auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+            candidateWith(QStringLiteral("apple_reminders.create_reminder"),
+                { { QStringLiteral("title"), QString::fromLatin1(title) }, { QStringLiteral("list"), QStringLiteral("Errands") } }),
+            QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+        const auto outcome = testing::resultOf(write);
+        ASSERT_TRUE(outcome) << title << ": " << (outcome ? std::string() : outcome.error().description().toStdString());
+        EXPECT_EQ(outcome->createdEvidence->targetContainerID, QStringLiteral("errands"));
+    }
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,268 @@
+// Obsidian notes: their names and text, the create-only write and each read-back refusal.
+
+#include "app/actions/content_action_records.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "tests/support/test_wait.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace venkal {
+namespace {
+
+using M = MCPClientManager;
+using Error = MCPClientManagerError;
+
+const QDateTime kNoon(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
+
+QString titlePart(const QString& name)
+{
+    // yyyy-MM-dd-HHmmss-xxxxxxxx-<part>.md
+    return name.mid(27, name.size() - 27 - 3);
+}
+
+TEST(ObsidianFileNames, TitlePartRules)
+{
+    const QString name = M::obsidianNoteFileName(QStringLiteral("Plan: a/b?"), kNoon);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^2026-01-02-030405-[0-9a-f]{8}-")).match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(titlePart(name), QStringLiteral("Plan  a b"));
+    EXPECT_EQ(titlePart(M::obsidianNoteFileName(QStringLiteral(" /:? "), kNoon)), QStringLiteral("voice-note"));
+    EXPECT_EQ(titlePart(M::obsidianContentActionFileName(QStringLiteral(""), kNoon)), QStringLiteral("content-action"));
+    EXPECT_EQ(titlePart(M::obsidianNoteFileName(QString(50, u'x'), kNoon)), QString(36, u'x'));
+    // The cut comes after trimming: a 36th character that is a space stays.
+    EXPECT_EQ(titlePart(M::obsidianNoteFileName(QString(35, u'a') + QStringLiteral(" bcd"), kNoon)), QString(35, u'a') + u' ');
+    EXPECT_NE(M::obsidianNoteFileName(QStringLiteral("same"), kNoon), M::obsidianNoteFileName(QStringLiteral("same"), kNoon));
+}
+
+TEST(ObsidianFileNames, ControlAndFormatCharactersBecomeSpacesAndLongCharactersFit255Bytes)
+{
+    EXPECT_EQ(titlePart(M::obsidianNoteFileName(QString::fromUtf8("a\nb\u200Fc\td"), kNoon)), QStringLiteral("a b c d"));
+    // A family emoji is one user-perceived character of 25 bytes: 36 of them would make a name
+    // of 900 bytes. The name keeps whole ones and fits.
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    QString title;
+    for (int i = 0; i < 36; ++i)
+        title += family;
+    const QString name = M::obsidianNoteFileName(title, kNoon);
+    EXPECT_LE(name.toUtf8().size(), 255);
+    const QString part = titlePart(name);
+    EXPECT_FALSE(part.isEmpty());
+    EXPECT_EQ(part.size() % family.size(), 0);
+    EXPECT_TRUE(part.startsWith(family));
+}
+
+TEST(ObsidianNoteText, FrontMatterByteForByte)
+{
+    const QDateTime created(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
+    EXPECT_EQ(M::obsidianStandaloneNote(QStringLiteral("Plan"), QStringLiteral("Buy milk"), QStringLiteral("#a #b"), std::nullopt,
+                  std::nullopt, false, false, created),
+        QStringLiteral("---\ntitle: \"Plan\"\ncreated: 2026-01-02T03:04:05Z\nsource: venkal-voice-workflow\ntags: [\"a\", \"b\"]\n---\n\nBuy milk\n"));
+    EXPECT_EQ(M::obsidianStandaloneNote(QString::fromUtf8("  \"Q\" a/b 中 "), QStringLiteral("  body \n"), std::nullopt,
+                  QStringList { QStringLiteral("two words"), QStringLiteral("x/y") }, QStringLiteral("one, two three"), false, true, created),
+        QString::fromUtf8("---\ntitle: \"\\\"Q\\\" a\\/b 中\"\ncreated: 2026-01-02T03:04:05Z\nsource: venkal-voice-workflow\n"
+                          "tags: [\"two words\",\"x\\/y\"]\naliases: [\"one\", \"two\", \"three\"]\n---\n\n  body \n\n"));
+    // A blank title not marked authoritative is the product's name; an authoritative one is kept.
+    EXPECT_TRUE(M::obsidianStandaloneNote(QStringLiteral("  "), QStringLiteral("c"), std::nullopt, std::nullopt, std::nullopt, false,
+                    false, created)
+                    .contains(QStringLiteral("\ntitle: \"Venkal\"\n")));
+    EXPECT_TRUE(M::obsidianStandaloneNote(QString(), QStringLiteral("c"), std::nullopt, std::nullopt, std::nullopt, true, false, created)
+                    .contains(QStringLiteral("\ntitle: \"\"\n")));
+    // Exact tags present but empty still give the line; no tags at all give none.
+    EXPECT_TRUE(M::obsidianStandaloneNote(QStringLiteral("t"), QStringLiteral("c"), std::nullopt, QStringList(), std::nullopt, false,
+                    false, created)
+                    .contains(QStringLiteral("\ntags: []\n")));
+    EXPECT_FALSE(M::obsidianStandaloneNote(QStringLiteral("t"), QStringLiteral("c"), std::nullopt, std::nullopt, std::nullopt, false,
+                     false, created)
+                     .contains(QStringLiteral("tags:")));
+}
+
+class ObsidianVault : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        vault = m_root.filePath(QStringLiteral("vault"));
+        ASSERT_TRUE(QDir().mkpath(vault));
+        connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        connector.endpointURLString = QStringLiteral("  ") + vault + QStringLiteral(" ");
+    }
+
+    QString inbox() const { return vault + QStringLiteral("/Venkal Inbox"); }
+
+    M::Outcome<MCPDispatchResult> write(VoiceWorkflowCandidate candidate, std::optional<ContentActionPreparedReview> review = std::nullopt,
+        M::AuthorizeWrite authorize = {}, std::optional<QStringList> exactTags = std::nullopt)
+    {
+        if (!authorize)
+            authorize = [this] { ++authorizations; return std::optional<ConnectorFailure>(); };
+        candidate.toolName = QStringLiteral("obsidian.create_note");
+        auto task = manager.dispatchObsidian(connector, candidate, QStringLiteral("spoken"), review, QStringLiteral("Venkal"), exactTags,
+            authorize, phase);
+        return testing::resultOf(task);
+    }
+
+    QStringList inboxFiles() const { return QDir(inbox()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot); }
+
+    static const MCPClientManagerError* error(const M::Outcome<MCPDispatchResult>& outcome)
+    {
+        return outcome ? nullptr : outcome.error().as<MCPClientManagerError>();
+    }
+
+    QTemporaryDir m_root;
+    QString vault;
+    VoiceWorkflowConnectorConfig connector;
+    MCPClientManager manager { nullptr, nullptr, {} };
+    std::shared_ptr<MCPDispatchWritePhase> phase = std::make_shared<MCPDispatchWritePhase>();
+    int authorizations = 0;
+};
+
+TEST_F(ObsidianVault, AVoiceNoteIsWrittenAndProvedByteForByte)
+{
+    VoiceWorkflowCandidate candidate;
+    candidate.arguments = { { QStringLiteral("title"), QStringLiteral("Plan") }, { QStringLiteral("content"), QStringLiteral("Buy milk") },
+        { QStringLiteral("tags"), QStringLiteral(" ") }, { QStringLiteral("hashtags"), QStringLiteral("a,b") } };
+    const auto outcome = write(candidate);
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    ASSERT_EQ(inboxFiles().size(), 1);
+    const QString path = inbox() + QLatin1Char('/') + inboxFiles().first();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^---\ntitle: \"Plan\"\ncreated: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\nsource: "
+                                                  "venkal-voice-workflow\ntags: \\[\"a\", \"b\"\\]\n---\n\nBuy milk\n$"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
+    EXPECT_EQ(outcome->createdEvidence, (MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::localPath, path,
+                                            QFileInfo(vault).canonicalFilePath() }));
+    EXPECT_EQ(outcome->responsePreview, inboxFiles().first());
+    EXPECT_EQ(outcome->destinationName, QStringLiteral("Obsidian"));
+    EXPECT_TRUE(phase->authorizationGranted());
+}
+
+TEST_F(ObsidianVault, AReviewedContentActionIsWrittenExactly)
+{
+    ContentActionPreparedReview review;
+    review.itemTitle = QStringLiteral("Summary");
+    review.payload = QStringLiteral("---\nmine: yes\n---\n  exact  ");
+    const auto outcome = write({}, review);
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(inboxFiles().size(), 1);
+    EXPECT_TRUE(inboxFiles().first().endsWith(QStringLiteral("-Summary.md")));
+    QFile file(inbox() + QLatin1Char('/') + inboxFiles().first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), review.payload.toUtf8());
+}
+
+TEST_F(ObsidianVault, RefusalsBeforeTheWriteLeaveNothing)
+{
+    const auto refused = write({}, std::nullopt, [] { return std::optional<ConnectorFailure>(Error::plain(Error::Case::missingConnector)); });
+    ASSERT_NE(error(refused), nullptr);
+    EXPECT_EQ(error(refused)->errorCase(), Error::Case::missingConnector);
+    EXPECT_FALSE(QFileInfo::exists(inbox()));
+
+    connector.endpointURLString = vault + QStringLiteral("/missing");
+    const auto missing = write({});
+    ASSERT_NE(error(missing), nullptr);
+    EXPECT_EQ(error(missing)->errorCase(), Error::Case::invalidEndpoint);
+    EXPECT_EQ(error(missing)->text(), QStringLiteral("Obsidian vault"));
+    QFile plain(m_root.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    connector.endpointURLString = plain.fileName();
+    EXPECT_EQ(error(write({}))->errorCase(), Error::Case::invalidEndpoint);
+    EXPECT_EQ(authorizations, 0);
+
+    // An inbox that is a link out of the vault is refused after authorisation, before anything
+    // is created.
+    connector.endpointURLString = vault;
+    const QString outside = m_root.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, inbox()));
+    const auto moved = write({});
+    ASSERT_NE(error(moved), nullptr);
+    EXPECT_EQ(error(moved)->text(), QStringLiteral("Obsidian target changed before creation."));
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+TEST_F(ObsidianVault, ALinkedInboxInsideTheVaultIsRefusedToo)
+{
+    // Even a link that stays in the vault: the write goes through the inbox's own descriptor,
+    // never through a link.
+    ASSERT_TRUE(QDir().mkpath(vault + QStringLiteral("/Other/Venkal Inbox")));
+    ASSERT_TRUE(QFile::link(vault + QStringLiteral("/Other/Venkal Inbox"), inbox()));
+    const auto outcome = write({});
+    ASSERT_NE(error(outcome), nullptr);
+    EXPECT_EQ(error(outcome)->text(), QStringLiteral("Obsidian target changed before creation."));
+    EXPECT_TRUE(QDir(vault + QStringLiteral("/Other/Venkal Inbox")).isEmpty());
+}
+
+TEST_F(ObsidianVault, AVaultReachedThroughALinkIsAccepted)
+{
+    const QString linked = m_root.filePath(QStringLiteral("linked-vault"));
+    ASSERT_TRUE(QFile::link(vault, linked));
+    connector.endpointURLString = linked;
+    const auto outcome = write({});
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    EXPECT_EQ(outcome->createdEvidence->targetContainerID, QFileInfo(vault).canonicalFilePath());
+    EXPECT_TRUE(outcome->createdEvidence->objectID.startsWith(linked + QStringLiteral("/Venkal Inbox/")));
+}
+
+TEST_F(ObsidianVault, ReadBackRefusals)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox() + QStringLiteral("/sub")));
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto refusal = [&](const QString& path) -> QString {
+        const auto read = M::readObsidianRegularFile(path, vault);
+        if (read)
+            return QStringLiteral("read");
+        const auto* e = read.error().as<MCPClientManagerError>();
+        return e ? e->text() : read.error().description();
+    };
+    ASSERT_TRUE(put(inbox() + QStringLiteral("/note.md"), "hello"));
+    const auto good = M::readObsidianRegularFile(inbox() + QStringLiteral("/note.md"), vault);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->data, QByteArray("hello"));
+    EXPECT_EQ(good->targetPath, QFileInfo(vault).canonicalFilePath());
+
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/sub/../note.md")), QStringLiteral("Obsidian reference is not canonical."));
+    ASSERT_TRUE(QFile::link(inbox() + QStringLiteral("/note.md"), inbox() + QStringLiteral("/link.md")));
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/link.md")), QStringLiteral("Obsidian exact file is unavailable."));
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/absent.md")), QStringLiteral("Obsidian exact file is unavailable."));
+    // A pipe nobody writes: refused at once, never waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(inbox() + QStringLiteral("/pipe.md")).constData(), 0600), 0);
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/pipe.md")), QStringLiteral("Obsidian readback is not a bounded regular file."));
+    ASSERT_TRUE(put(inbox() + QStringLiteral("/big.md"), QByteArray(2'000'001, 'x')));
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/big.md")), QStringLiteral("Obsidian readback is not a bounded regular file."));
+    ASSERT_TRUE(put(inbox() + QStringLiteral("/limit.md"), QByteArray(2'000'000, 'x')));
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/limit.md")), QStringLiteral("read"));
+    ASSERT_TRUE(put(inbox() + QStringLiteral("/sub/deep.md"), "x"));
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/sub/deep.md")), QStringLiteral("Obsidian readback escaped the confirmed vault."));
+    ASSERT_TRUE(put(vault + QStringLiteral("/top.md"), "x"));
+    EXPECT_EQ(refusal(vault + QStringLiteral("/top.md")), QStringLiteral("Obsidian readback escaped the confirmed vault."));
+    ASSERT_TRUE(put(inbox() + QStringLiteral("/empty.md"), ""));
+    EXPECT_EQ(refusal(inbox() + QStringLiteral("/empty.md")), QStringLiteral("Obsidian readback exceeds the content bound."));
+}
+
+TEST_F(ObsidianVault, ANoteTooLargeToReadBackIsAnUnknownOutcomeWithItsPath)
+{
+    ContentActionPreparedReview review;
+    review.payload = QString(2'000'001, u'x');
+    const auto outcome = write({}, review);
+    ASSERT_NE(error(outcome), nullptr);
+    EXPECT_EQ(error(outcome)->errorCase(), Error::Case::outcomeUnknownWithReference);
+    ASSERT_EQ(inboxFiles().size(), 1);
+    EXPECT_EQ(error(outcome)->text(), inbox() + QLatin1Char('/') + inboxFiles().first());
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,170 @@
+// venkal-connector-probe: one write through the connector executor's provider path, as the
+// program makes it, with its result and receipt as JSON on standard output.
+//
+//   venkal-connector-probe reminder --title T [--notes N] [--due D] [--list L] [--priority P]
+//   venkal-connector-probe event --title T --calendar ID --start S --end E --zone Z [--alert M] [--location L]
+//   venkal-connector-probe obsidian --vault PATH --title T --content C [--tags "a b"]
+//   venkal-connector-probe targets
+//
+// Reminders and events go to the desktop's Evolution Data Server; every write is authorised at
+// once. Exit status 0 when the write was created and proved, 1 when it failed, 2 for a wrong
+// command line.
+
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/connected_app_receipt_classifier.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "platform/linux/eds_calendar_store.h"
+#include "platform/system/wait_for_result.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace venkal {
+namespace {
+
+using Outcome = MCPClientManager::Outcome<MCPDispatchResult>;
+
+QJsonObject receiptJson(const ConnectedAppDispatchReceipt& receipt)
+{
+    QJsonObject object { { QStringLiteral("terminal"), rawValue(receipt.terminal) },
+        { QStringLiteral("adapterFact"), rawValue(receipt.adapterFact) }, { QStringLiteral("evidenceKind"), receipt.evidenceKind },
+        { QStringLiteral("retryAllowed"), receipt.retryAllowed } };
+    if (receipt.providerObjectReference)
+        object.insert(QStringLiteral("providerObjectReference"), *receipt.providerObjectReference);
+    return object;
+}
+
+QJsonObject outcomeJson(const Outcome& outcome, bool authorized)
+{
+    if (outcome) {
+        QJsonObject result { { QStringLiteral("destinationName"), outcome->destinationName },
+            { QStringLiteral("toolName"), outcome->toolName }, { QStringLiteral("outcome"), rawValue(outcome->outcome) } };
+        if (outcome->responsePreview)
+            result.insert(QStringLiteral("responsePreview"), *outcome->responsePreview);
+        if (outcome->createdEvidence)
+            result.insert(QStringLiteral("createdEvidence"),
+                QJsonObject { { QStringLiteral("kind"), rawValue(outcome->createdEvidence->kind) },
+                    { QStringLiteral("objectID"), outcome->createdEvidence->objectID },
+                    { QStringLiteral("targetContainerID"), outcome->createdEvidence->targetContainerID } });
+        return { { QStringLiteral("result"), result }, { QStringLiteral("receipt"), receiptJson(ConnectedAppReceiptClassifier::classify(*outcome)) } };
+    }
+    QJsonObject error { { QStringLiteral("description"), outcome.error().description() } };
+    if (const auto* connector = outcome.error().as<MCPClientManagerError>()) {
+        error.insert(QStringLiteral("message"), connector->message(InterfaceLanguage::english));
+        error.insert(QStringLiteral("analyticsCode"), connector->analyticsCode());
+        if (const auto detail = connector->serverDebugDetail())
+            error.insert(QStringLiteral("serverDebugDetail"), *detail);
+    }
+    return { { QStringLiteral("error"), error },
+        { QStringLiteral("receipt"), receiptJson(ConnectedAppReceiptClassifier::classify(outcome.error(), authorized)) } };
+}
+
+void print(const QJsonObject& object)
+{
+    QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+} // namespace venkal
+
+int main(int argc, char** argv)
+{
+    using namespace venkal;
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes one reminder, event or Obsidian note through the connector executor."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("reminder, event, obsidian or targets"));
+    const QStringList valued { QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("due"), QStringLiteral("list"),
+        QStringLiteral("priority"), QStringLiteral("calendar"), QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("zone"),
+        QStringLiteral("alert"), QStringLiteral("location"), QStringLiteral("vault"), QStringLiteral("content"), QStringLiteral("tags") };
+    for (const QString& name : valued)
+        parser.addOption(QCommandLineOption(name, name, name));
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        QTextStream(stderr) << "venkal-connector-probe: give one command: reminder, event, obsidian or targets\n";
+        return 2;
+    }
+    const QString command = positional.first();
+    MCPClientManager manager(nullptr, nullptr, [] { return std::make_shared<EdsCalendarStore>(); });
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::fromString(QStringLiteral("{5e1a0c1e-0000-4000-8000-0000000000a1}"));
+    VoiceWorkflowCandidate candidate;
+    const auto argument = [&](const char* option, const char* key) {
+        if (parser.isSet(QString::fromLatin1(option)))
+            candidate.arguments.insert(QString::fromLatin1(key), parser.value(QString::fromLatin1(option)));
+    };
+    argument("title", "title");
+    auto phase = std::make_shared<MCPDispatchWritePhase>();
+    const MCPClientManager::AuthorizeWrite authorize = [] { return std::optional<ConnectorFailure>(); };
+
+    if (command == QLatin1String("targets")) {
+        auto lists = manager.defaultReminderListTarget(connector);
+        const auto list = waitForResult(lists);
+        auto calendars = manager.writableAppleCalendarTargets(connector.id.toString(QUuid::WithoutBraces));
+        const auto targets = waitForResult(calendars);
+        QJsonObject out;
+        if (list)
+            out.insert(QStringLiteral("defaultReminderList"), QJsonObject { { QStringLiteral("targetToken"), list->targetToken },
+                                                               { QStringLiteral("listName"), list->listName },
+                                                               { QStringLiteral("listID"), list->listID } });
+        if (targets) {
+            QJsonArray array;
+            for (const VoiceCommandCalendarTarget& target : *targets)
+                array.append(QJsonObject { { QStringLiteral("targetToken"), target.targetToken },
+                    { QStringLiteral("calendarIdentifier"), target.calendarIdentifier }, { QStringLiteral("displayName"), target.displayName },
+                    { QStringLiteral("sourceName"), target.sourceName }, { QStringLiteral("isOfficialDefault"), target.isOfficialDefault } });
+            out.insert(QStringLiteral("calendars"), array);
+        } else {
+            out.insert(QStringLiteral("calendarsError"), targets.error().description());
+        }
+        print(out);
+        return targets ? 0 : 1;
+    }
+
+    std::optional<Outcome> outcome;
+    if (command == QLatin1String("reminder")) {
+        connector.kind = VoiceWorkflowConnectorKind::appleReminders;
+        candidate.toolName = QStringLiteral("apple_reminders.create_reminder");
+        argument("notes", "notes");
+        argument("due", "due");
+        argument("list", "list");
+        argument("priority", "priority");
+        auto write = manager.dispatchAppleReminder(connector, candidate, QStringLiteral("Venkal"), std::nullopt, std::nullopt, authorize, phase);
+        outcome = waitForResult(write);
+    } else if (command == QLatin1String("event")) {
+        connector.kind = VoiceWorkflowConnectorKind::appleCalendar;
+        candidate.toolName = QStringLiteral("apple_calendar.create_event");
+        argument("notes", "notes");
+        argument("start", "start_date");
+        argument("end", "end_date");
+        argument("zone", "time_zone");
+        argument("alert", "alert_minutes");
+        argument("location", "location");
+        // A calendar is named by its identifier here; the planner's token is made from it.
+        if (parser.isSet(QStringLiteral("calendar")))
+            candidate.arguments.insert(QStringLiteral("calendar_target_token"),
+                VoiceCommandCalendarContract::targetToken(connector.id.toString(QUuid::WithoutBraces), parser.value(QStringLiteral("calendar"))));
+        auto write = manager.dispatchAppleCalendar(connector, candidate, std::nullopt, QStringLiteral("Venkal"), authorize, phase);
+        outcome = waitForResult(write);
+    } else if (command == QLatin1String("obsidian")) {
+        connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        connector.endpointURLString = parser.value(QStringLiteral("vault"));
+        candidate.toolName = QStringLiteral("obsidian.create_note");
+        argument("content", "content");
+        argument("tags", "tags");
+        auto write = manager.dispatchObsidian(connector, candidate, QString(), std::nullopt, QStringLiteral("Venkal"), std::nullopt, authorize, phase);
+        outcome = waitForResult(write);
+    } else {
+        QTextStream(stderr) << "venkal-connector-probe: unknown command " << command << "\n";
+        return 2;
+    }
+    print(outcomeJson(*outcome, phase->authorizationGranted()));
+    return *outcome ? 0 : 1;
+}

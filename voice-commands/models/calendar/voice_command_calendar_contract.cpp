@@ -1,0 +1,79 @@
+#include "voice-commands/models/calendar/voice_command_calendar_contract.h"
+
+#include "voice-commands/models/calendar/voice_workflow_date_parser.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+namespace venkal {
+
+namespace {
+
+std::optional<QString> firstCalendarValue(const QMap<QString, QString>& arguments, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const auto found = arguments.constFind(QString::fromLatin1(key));
+        if (found == arguments.constEnd())
+            continue;
+        const QString trimmed = found->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString VoiceCommandCalendarContract::targetToken(const QString& connectorInstanceID, const QString& calendarIdentifier)
+{
+    const QString input = connectorInstanceID.toLower() + QChar(0x1F) + calendarIdentifier;
+    const QByteArray digest = QCryptographicHash::hash(input.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("calendar_target_") + QString::fromLatin1(digest.left(16).toHex());
+}
+
+VoiceCommandCalendarContract::Prepared VoiceCommandCalendarContract::prepare(
+    const QMap<QString, QString>& arguments, const QList<VoiceCommandCalendarTarget>& writableTargets)
+{
+    using Error = VoiceCommandCalendarContractError;
+    const std::optional<QString> token = firstCalendarValue(arguments, { "calendar_target_token", "calendarTargetToken" });
+    const VoiceCommandCalendarTarget* target = nullptr;
+    int matches = 0;
+    if (token) {
+        for (const VoiceCommandCalendarTarget& candidate : writableTargets) {
+            if (candidate.targetToken == *token) {
+                target = &candidate;
+                ++matches;
+            }
+        }
+    }
+    if (matches != 1)
+        return Error::targetMissingOrAmbiguous;
+    const auto start = VoiceWorkflowDateParser::dateTime(firstCalendarValue(arguments, { "start_date", "startDate", "start" }));
+    if (!start)
+        return Error::startMissingOrInvalid;
+    const auto end = VoiceWorkflowDateParser::dateTime(firstCalendarValue(arguments, { "end_date", "endDate", "end" }));
+    if (!end || *end <= *start)
+        return Error::endMissingOrInvalid;
+    const std::optional<QString> zoneName = firstCalendarValue(arguments, { "time_zone", "timeZone", "timezone" });
+    // Only an identifier of the time-zone database: an offset text ("UTC+08:00") is not one.
+    static const QRegularExpression offsetName(QStringLiteral("^UTC[+-]"));
+    if (!zoneName || offsetName.match(*zoneName).hasMatch() || !QTimeZone::isTimeZoneIdAvailable(zoneName->toUtf8()))
+        return Error::timeZoneMissingOrInvalid;
+    VoiceCommandCalendarWrite write;
+    write.calendarIdentifier = target->calendarIdentifier;
+    write.calendarName = target->displayName;
+    write.startDate = *start;
+    write.endDate = *end;
+    write.timeZone = QTimeZone(zoneName->toUtf8());
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?\\d+$"));
+    if (const auto minutes = firstCalendarValue(arguments, { "alert_minutes", "alertMinutes", "alarm_minutes", "alarmMinutes" });
+        minutes && wholeNumber.match(*minutes).hasMatch()) {
+        bool ok = false;
+        const int value = minutes->toInt(&ok);
+        if (ok && value >= 1)
+            write.alertMinutes = value;
+    }
+    return write;
+}
+
+} // namespace venkal

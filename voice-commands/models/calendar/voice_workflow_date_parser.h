@@ -1,0 +1,23 @@
+#pragma once
+
+#include "account/backend/backend_value_readers.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// The date-time parser that the reminder due date, the calendar contract and the other writers
+// share. A strict RFC 3339 date-time with its zone (`firebaseDate`), else one of four local
+// forms read in the user's current time zone. A bare date is not a date-time here.
+class VoiceWorkflowDateParser {
+public:
+    // `fractions`: whether the RFC 3339 form may carry fractional seconds (the default does
+    // not, like an internet date-time without them).
+    static std::optional<QDateTime> dateTime(
+        const std::optional<QString>& text, RFC3339Fractions fractions = RFC3339Fractions::refused);
+};
+
+} // namespace venkal

@@ -2,7 +2,7 @@
 
 #include "account/backend/backend_value_readers.h"
 
-#include <QTextBoundaryFinder>
+#include "voice-commands/models/voice_command_coding.h"
 
 namespace venkal::VoiceCommandPreviewReducer {
 
@@ -45,7 +45,7 @@ struct Validity {
         if (!isListField(name) || list.values.size() > maximumListItems)
             return false;
         for (const QString& item : list.values) {
-            if (field_rules::scalarCount(item) > maximumListItemScalars)
+            if (voice_command_coding::unicodeScalarCount(item) > maximumListItemScalars)
                 return false;
         }
         return true;
@@ -54,7 +54,7 @@ struct Validity {
     {
         if (isInstantField(name) || isListField(name) || isPriorityField(name))
             return false;
-        return field_rules::scalarCount(text.value) <= maximumTextScalars;
+        return voice_command_coding::unicodeScalarCount(text.value) <= maximumTextScalars;
     }
     bool operator()(const VoiceCommandFieldValue::DurationSeconds&) const { return false; }
 };
@@ -113,7 +113,7 @@ std::optional<QDateTime> date(const std::optional<VoiceCommandFieldValue>& value
     if (!value)
         return std::nullopt;
     const auto* instant = std::get_if<VoiceCommandFieldValue::Instant>(&value->value);
-    if (!instant || graphemeCount(instant->value) > maximumInstantCharacters)
+    if (!instant || voice_command_coding::characterCount(instant->value) > maximumInstantCharacters)
         return std::nullopt;
     // The shared reader trims; an instant with blanks around it is no internet date-time.
     if (instant->value.trimmed() != instant->value)
@@ -130,20 +130,6 @@ bool isEmpty(const VoiceCommandFieldValue& value)
     if (const auto* list = std::get_if<VoiceCommandFieldValue::TextList>(&value.value))
         return list->values.isEmpty();
     return false;
-}
-
-qsizetype scalarCount(const QString& text)
-{
-    return text.toUcs4().size();
-}
-
-qsizetype graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 } // namespace field_rules

@@ -35,10 +35,6 @@ std::optional<QDateTime> date(const std::optional<VoiceCommandFieldValue>& value
 // A blank text or an empty list is not filled in; an instant, a duration or a priority always is.
 bool isEmpty(const VoiceCommandFieldValue& value);
 
-// Lengths in Unicode scalar values and in user-perceived characters.
-qsizetype scalarCount(const QString& text);
-qsizetype graphemeCount(const QString& text);
-
 } // namespace field_rules
 } // namespace VoiceCommandPreviewReducer
 } // namespace venkal

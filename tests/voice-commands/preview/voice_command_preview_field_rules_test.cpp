@@ -1,6 +1,7 @@
 #include "voice-commands/preview/voice_command_preview_field_rules.h"
 
 #include "tests/voice-commands/preview/voice_command_field_value_makers.h"
+#include "voice-commands/models/voice_command_coding.h"
 
 #include <QTimeZone>
 
@@ -72,10 +73,10 @@ TEST(VoiceCommandPreviewFieldRules, InstantsLongerThan64CharactersNeverParse)
     const QString base = "2026-03-14T09:00:00.";
     EXPECT_FALSE(rules::date(instantValue(base + QString(65 - base.size() - 1, '1') + "Z")));
     // The limit counts user-perceived characters, not UTF-16 units nor scalars.
-    EXPECT_EQ(rules::graphemeCount(astralScalar.repeated(64)), 64);
-    EXPECT_EQ(rules::graphemeCount(QString::fromUtf8("e\xCC\x81")), 1);
-    EXPECT_EQ(rules::scalarCount(QString::fromUtf8("e\xCC\x81")), 2);
-    EXPECT_EQ(rules::scalarCount(astralScalar), 1);
+    EXPECT_EQ(voice_command_coding::characterCount(astralScalar.repeated(64)), 64);
+    EXPECT_EQ(voice_command_coding::characterCount(QString::fromUtf8("e\xCC\x81")), 1);
+    EXPECT_EQ(voice_command_coding::unicodeScalarCount(QString::fromUtf8("e\xCC\x81")), 2);
+    EXPECT_EQ(voice_command_coding::unicodeScalarCount(astralScalar), 1);
 }
 
 TEST(VoiceCommandPreviewFieldRules, DateReadsOnlyPresentInstants)

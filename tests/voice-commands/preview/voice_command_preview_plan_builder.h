@@ -1,8 +1,12 @@
 #pragma once
 
+#include "tests/voice-commands/models/voice_command_plan_fixture.h"
 #include "tests/voice-commands/preview/voice_command_field_value_makers.h"
 #include "voice-commands/models/confirmation/voice_command_preview_mutation.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
+
+#include <QFile>
 
 namespace venkal::voice_command_test {
 
@@ -80,5 +84,25 @@ inline VoiceCommandPreviewMutation mutationOf(VoiceCommandPreviewOperation opera
     mutation.outcomeID = outcomeID;
     return mutation;
 }
+
+// The fixture plan of the models' tests, decoded.
+inline VoiceCommandPreviewPlan fixturePlan()
+{
+    auto plan = VoiceCommandPreviewPlan::decode(QJsonValue(planJson()));
+    EXPECT_TRUE(plan) << failure(plan).toStdString();
+    return plan ? plan.value() : VoiceCommandPreviewPlan {};
+}
+
+#ifdef VENKAL_VOICE_COMMAND_CORPUS
+// The valid confirmed plan of the contract corpus.
+inline VoiceCommandConfirmedPlan fixtureConfirmedPlan()
+{
+    QFile file(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS) + "/confirmed-plan-valid.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    auto plan = VoiceCommandConfirmedPlan::decode(file.readAll());
+    EXPECT_TRUE(plan) << failure(plan).toStdString();
+    return plan ? plan.value() : VoiceCommandConfirmedPlan {};
+}
+#endif
 
 } // namespace venkal::voice_command_test

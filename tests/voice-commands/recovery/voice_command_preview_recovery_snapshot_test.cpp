@@ -17,22 +17,6 @@ namespace {
 using namespace voice_command_test;
 using Snapshot = VoiceCommandPreviewRecoverySnapshot;
 
-VoiceCommandPreviewPlan fixturePlan()
-{
-    auto plan = VoiceCommandPreviewPlan::decode(QJsonValue(planJson()));
-    EXPECT_TRUE(plan) << failure(plan).toStdString();
-    return plan.value();
-}
-
-VoiceCommandConfirmedPlan fixtureConfirmedPlan()
-{
-    QFile file(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS) + "/confirmed-plan-valid.json");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    auto plan = VoiceCommandConfirmedPlan::decode(file.readAll());
-    EXPECT_TRUE(plan) << failure(plan).toStdString();
-    return plan.value();
-}
-
 Snapshot baseSnapshot()
 {
     Snapshot snapshot;

@@ -150,6 +150,19 @@ std::optional<VoiceCommandRecoveredPreview> recovered(const QByteArray& file, co
     return VoiceCommandRecoveredPreview { VoiceCommandRecoveredPreview::Confirmed { *snapshot->confirmedPlan, context, snapshot->createdAt }, snapshot->createdAt };
 }
 
+// The part every kind of snapshot has: who wrote it, where, and when its session began.
+VoiceCommandPreviewRecoverySnapshot envelopeFor(const QDateTime& createdAt, const QString& accountScope, const QString& environment,
+    const std::optional<QUuid>& agentID, const std::optional<VoiceCommandPreviewFormattingContext>& formattingContext)
+{
+    VoiceCommandPreviewRecoverySnapshot envelope;
+    envelope.createdAt = createdAt;
+    envelope.accountScopeDigest = VoiceCommandPreviewRecoverySnapshot::scopeDigest(accountScope);
+    envelope.environment = environment;
+    envelope.agentID = agentID;
+    envelope.formattingContext = formattingContext;
+    return envelope;
+}
+
 // A document read under the lock, with the counter then.
 struct ReadFile {
     std::optional<Error> failure;
@@ -466,12 +479,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePrev
     QString environment, std::optional<QUuid> agentID, QDateTime createdAt, std::optional<VoiceCommandPreviewFormattingContext> formattingContext,
     QList<VoiceCommandPreviewMutation> pendingMutations, std::optional<QSet<QString>> automaticallyExcludedOutcomeIDs)
 {
-    PlainEnvelope envelope;
-    envelope.createdAt = createdAt;
-    envelope.accountScopeDigest = PlainEnvelope::scopeDigest(accountScope);
-    envelope.environment = environment;
-    envelope.agentID = agentID;
-    envelope.formattingContext = formattingContext;
+    PlainEnvelope envelope = envelopeFor(createdAt, accountScope, environment, agentID, formattingContext);
     envelope.pendingMutations = pendingMutations;
     envelope.previewPlan = plan;
     envelope.automaticallyExcludedOutcomeIDs = automaticallyExcludedOutcomeIDs;
@@ -481,12 +489,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePrev
 
 QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePreviewAsync(VoiceCommandPreviewDraftSnapshot draft, quint64 generation)
 {
-    PlainEnvelope envelope;
-    envelope.createdAt = draft.createdAt;
-    envelope.accountScopeDigest = PlainEnvelope::scopeDigest(draft.accountScope);
-    envelope.environment = draft.environment;
-    envelope.agentID = draft.agentID;
-    envelope.formattingContext = draft.formattingContext;
+    PlainEnvelope envelope = envelopeFor(draft.createdAt, draft.accountScope, draft.environment, draft.agentID, draft.formattingContext);
     envelope.pendingMutations = draft.pendingMutations;
     envelope.previewPlan = draft.basePlan;
     envelope.requalification = draft.requalification;
@@ -501,12 +504,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveSubm
     QString environment, std::optional<QUuid> agentID, std::optional<VoiceCommandPreviewFormattingContext> formattingContext, QDateTime createdAt,
     std::optional<quint64> generation)
 {
-    PlainEnvelope envelope;
-    envelope.createdAt = createdAt;
-    envelope.accountScopeDigest = PlainEnvelope::scopeDigest(accountScope);
-    envelope.environment = environment;
-    envelope.agentID = agentID;
-    envelope.formattingContext = formattingContext;
+    PlainEnvelope envelope = envelopeFor(createdAt, accountScope, environment, agentID, formattingContext);
     envelope.pendingMutations = pendingMutations;
     envelope.previewPlan = submission.basePlan;
     envelope.submission = std::move(submission);
@@ -519,12 +517,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveConf
     QString environment, std::optional<QUuid> agentID, std::optional<VoiceCommandPreviewFormattingContext> formattingContext, QDateTime createdAt,
     std::optional<quint64> generation)
 {
-    PlainEnvelope envelope;
-    envelope.createdAt = createdAt;
-    envelope.accountScopeDigest = PlainEnvelope::scopeDigest(accountScope);
-    envelope.environment = environment;
-    envelope.agentID = agentID;
-    envelope.formattingContext = formattingContext;
+    PlainEnvelope envelope = envelopeFor(createdAt, accountScope, environment, agentID, formattingContext);
     envelope.confirmedPlan = std::move(confirmed.plan);
     envelope.notCreatedOutcomes = std::move(confirmed.notCreatedOutcomes);
     envelope.notCreatedAttentionItems = std::move(confirmed.notCreatedAttentionItems);

@@ -326,6 +326,94 @@ void VoiceCommandPreviewStore::setReceivedConfirmation(std::optional<VoiceComman
     m_receivedConfirmation = std::move(confirmation);
 }
 
+void VoiceCommandPreviewStore::setReceivedRequalification(std::optional<VoiceCommandPreviewPlan> plan)
+{
+    m_receivedRequalification = std::move(plan);
+}
+
+void VoiceCommandPreviewStore::setReceivedRequestCorrection(std::optional<VoiceCommandPreviewPlan> plan)
+{
+    m_receivedRequestCorrection = std::move(plan);
+}
+
+Result<VoiceCommandPreviewStore::DraftPersistenceWork, VoiceCommandPreviewStore::DraftPersistenceFailure>
+VoiceCommandPreviewStore::prepareDraftPersistence()
+{
+    if (!m_serverPlan || !m_accountScope || !m_environment || !m_recoveryStore)
+        return Unexpected { DraftPersistenceFailure { DraftPersistenceFailure::Kind::session, VoiceCommandPreviewUIError::recoveryFailed, {} } };
+    m_draftPersistenceRevision = QUuid::createUuid();
+    VoiceCommandPreviewDraftSnapshot snapshot { *m_serverPlan, m_localMutations, *m_accountScope, *m_environment, m_agentID,
+        m_formattingContext, m_sessionCreatedAt.value_or(QDateTime::currentDateTimeUtc()), m_automaticallyExcludedOutcomeIDs,
+        m_receivedRequalification ? std::nullopt : m_requalification, m_receivedRequestCorrection ? std::nullopt : m_requestCorrection };
+    return DraftPersistenceWork { std::move(snapshot), m_sessionGeneration, m_draftPersistenceRevision, m_recoveryStore->reserveStorageGeneration() };
+}
+
+QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPreviewStore::persistDraft(DraftPersistenceWork work)
+{
+    const DraftPersistenceResult cancelled = Unexpected { DraftPersistenceFailure {} };
+    const QPointer<VoiceCommandPreviewStore> self(this);
+    const auto isCurrent = [&] { return self && self->m_sessionGeneration == work.session && self->m_draftPersistenceRevision == work.revision; };
+    if (!isCurrent())
+        co_return cancelled;
+    const std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recoveryStore = m_recoveryStore;
+    auto saving = recoveryStore->savePreviewAsync(work.snapshot, work.generation);
+    const auto saved = co_await saving;
+    if (!isCurrent())
+        co_return cancelled;
+    if (!saved) {
+        self->m_hasDraftPersistenceFailure = true;
+        self->setError(VoiceCommandPreviewUIError::draftPersistenceFailed);
+        co_return Unexpected { DraftPersistenceFailure { DraftPersistenceFailure::Kind::storage, VoiceCommandPreviewUIError::draftPersistenceFailed, saved.error() } };
+    }
+    self->m_hasDraftPersistenceFailure = false;
+    // The requalified or corrected plan is now the stored draft's base: what waited for it is done.
+    if (!work.snapshot.requalification && self->m_receivedRequalification == work.snapshot.basePlan) {
+        self->m_requalification.reset();
+        self->m_receivedRequalification.reset();
+    }
+    if (!work.snapshot.requestCorrection && self->m_receivedRequestCorrection == work.snapshot.basePlan) {
+        self->m_requestCorrection.reset();
+        self->m_receivedRequestCorrection.reset();
+    }
+    if (self->m_error == VoiceCommandPreviewUIError::draftPersistenceFailed)
+        self->m_error.reset();
+    emit self->changed();
+    co_return Done {};
+}
+
+QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPreviewStore::retryDraftPersistence()
+{
+    if (!canRetryDraftPersistence())
+        co_return Unexpected { DraftPersistenceFailure { DraftPersistenceFailure::Kind::session, VoiceCommandPreviewUIError::mutationFailed, {} } };
+    const QPointer<VoiceCommandPreviewStore> self(this);
+    const QUuid session = m_sessionGeneration;
+    setIsRetryingDraftPersistence(true);
+    DraftPersistenceResult result = Done {};
+    auto work = prepareDraftPersistence();
+    if (!work) {
+        result = Unexpected { work.error() };
+    } else {
+        auto saving = persistDraft(std::move(work).value());
+        result = co_await saving;
+    }
+    if (self && self->m_sessionGeneration == session)
+        self->setIsRetryingDraftPersistence(false);
+    co_return result;
+}
+
+QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPreviewStore::prepareForSuspension()
+{
+    if (m_isConfirming || m_isRequalifying || m_isCorrectingRequest)
+        co_return Unexpected { DraftPersistenceFailure { DraftPersistenceFailure::Kind::session, VoiceCommandPreviewUIError::recoveryFailed, {} } };
+    if (!m_plan || m_submission)
+        co_return Done {};
+    auto work = prepareDraftPersistence();
+    if (!work)
+        co_return Unexpected { work.error() };
+    auto saving = persistDraft(std::move(work).value());
+    co_return co_await saving;
+}
+
 void VoiceCommandPreviewStore::addMutationFailure(const MutationFailureKey& key)
 {
     if (!m_failedMutationKeys.contains(key))

@@ -5,7 +5,7 @@
 #include "voice-commands/models/confirmation/voice_command_request_correction.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 #include "voice-commands/preview/voice_command_preview_ui_error.h"
-#include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,13 +14,13 @@
 #include <QSet>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace venkal {
-
-class FileVoiceCommandPreviewRecoveryStore;
 
 // One voice-command preview session on the GUI thread: the plan the backend sent, the user's
 // local mutations, the rendered plan the panel shows, and what the session's operations must
@@ -57,6 +57,26 @@ public:
         bool operator==(const MutationFailureKey&) const = default;
     };
 
+    // One prepared draft save: the draft, the session and revision it was prepared in, and the
+    // storage generation it reserved.
+    struct DraftPersistenceWork {
+        VoiceCommandPreviewDraftSnapshot snapshot;
+        QUuid session;
+        QUuid revision;
+        quint64 generation = 0;
+    };
+
+    // Why a draft was not saved: overtaken (a newer draft, or the session ended), refused by the
+    // session, or failed in the snapshot store.
+    struct DraftPersistenceFailure {
+        enum class Kind { cancelled, session, storage };
+        Kind kind = Kind::cancelled;
+        VoiceCommandPreviewUIError sessionError = VoiceCommandPreviewUIError::recoveryFailed;
+        VoiceCommandPreviewRecoveryStoreError storageError;
+        bool operator==(const DraftPersistenceFailure&) const = default;
+    };
+    using DraftPersistenceResult = Result<Done, DraftPersistenceFailure>;
+
     // "savingSubmission" ... "savingConfirmation".
     static QString stageName(ConfirmationStage stage);
     static std::optional<ConfirmationStage> stageNamed(const QString& name);
@@ -76,6 +96,21 @@ public:
     // With a plan, as `cancel`; without one, drops the pending correction and renews the
     // generation so that a preview still being prepared is dropped when it arrives.
     void invalidatePendingPreview();
+
+    // The draft of the session as it stands now, with a new revision (every earlier work is stale
+    // from here) and a reserved storage generation. Prepared synchronously right after the change
+    // it records; refused (recoveryFailed) without a server plan, account or environment.
+    Result<DraftPersistenceWork, DraftPersistenceFailure> prepareDraftPersistence();
+    // Saves one work. Only the newest work of the session may set or clear the failure flag and
+    // `draftPersistenceFailed`, or finish a pending requalification or correction; an older
+    // one ends cancelled and changes nothing.
+    QCoro::Task<DraftPersistenceResult> persistDraft(DraftPersistenceWork work);
+    // Prepares and saves again after a failure; refused (mutationFailed) unless
+    // `canRetryDraftPersistence`.
+    QCoro::Task<DraftPersistenceResult> retryDraftPersistence();
+    // Saves the draft before the preview is parked: nothing without a plan or with a submission
+    // on its way; refused (recoveryFailed) while confirming, requalifying or correcting.
+    QCoro::Task<DraftPersistenceResult> prepareForSuspension();
 
     // The server plan with every local mutation but the removals: removed outcomes stay listed.
     QList<VoiceCommandPreviewOutcome> scopeOutcomes() const;
@@ -135,6 +170,10 @@ public:
     void setSubmission(std::optional<VoiceCommandConfirmPreviewRequest> submission);
     void setReceivedConfirmation(std::optional<VoiceCommandConfirmedPlan> confirmation);
     void addMutationFailure(const MutationFailureKey& key);
+    void setReceivedRequalification(std::optional<VoiceCommandPreviewPlan> plan);
+    void setReceivedRequestCorrection(std::optional<VoiceCommandPreviewPlan> plan);
+    const std::optional<VoiceCommandPreviewPlan>& receivedRequalification() const { return m_receivedRequalification; }
+    const std::optional<VoiceCommandPreviewPlan>& receivedRequestCorrection() const { return m_receivedRequestCorrection; }
 
 signals:
     void changed();

@@ -112,6 +112,29 @@ public:
     // on its way; refused (recoveryFailed) while confirming, requalifying or correcting.
     QCoro::Task<DraftPersistenceResult> prepareForSuspension();
 
+    // The user's edits (voice_command_preview_store_edits.cpp). Each is recorded as one local
+    // mutation and shown at once; the asynchronous ones then save the draft and answer its
+    // failure, `acceptFieldEdit` saves it in the background. A staged edit is never taken back.
+    enum class RemovalDisposition { userExcluded };
+    Result<Done, VoiceCommandPreviewUIError> acceptFieldEdit(const QString& outcomeID, const QString& field, const VoiceCommandFieldValue& value);
+    QCoro::Task<DraftPersistenceResult> commitDate(QString outcomeID, QString day);
+    QCoro::Task<DraftPersistenceResult> selectApp(QString outcomeID, VoiceCommandAppCandidate candidate);
+    QCoro::Task<DraftPersistenceResult> selectTarget(QString outcomeID, VoiceCommandAppCandidate candidate, QString targetToken);
+    QCoro::Task<DraftPersistenceResult> removeOutcome(RemovalDisposition disposition, QString outcomeID);
+    QCoro::Task<DraftPersistenceResult> removeAttention(RemovalDisposition disposition, QString attentionID);
+    QCoro::Task<DraftPersistenceResult> restoreOutcome(QString outcomeID);
+    QCoro::Task<DraftPersistenceResult> restoreAttention(QString attentionID);
+    QCoro::Task<DraftPersistenceResult> selectReadyOnly();
+
+    bool canSelectReadyOnly() const;
+    // The excluded outcomes with the user's other edits, in scope order.
+    QList<VoiceCommandPreviewOutcome> excludedOutcomes() const;
+    QList<VoiceCommandPreviewAttentionItem> excludedAttentionItems() const;
+    // The attention items of the plan not shown with an outcome of their own.
+    QList<VoiceCommandPreviewAttentionItem> globalAttentionItems() const;
+    // Outcomes in scope that are not ready, excluded ones included, and the global items.
+    qsizetype displayAttentionCount() const;
+
     // The server plan with every local mutation but the removals: removed outcomes stay listed.
     QList<VoiceCommandPreviewOutcome> scopeOutcomes() const;
     bool hasMutationError(const QString& outcomeID) const;
@@ -180,6 +203,11 @@ signals:
 
 private:
     void resetSessionState();
+    Result<VoiceCommandPreviewMutation, VoiceCommandPreviewUIError> stageLocalMutation(VoiceCommandPreviewMutation mutation);
+    void renderPlan();
+    // Prepares the draft of the change just made and saves it.
+    QCoro::Task<DraftPersistenceResult> saveAfterEdit();
+    Result<Done, VoiceCommandPreviewUIError> refuse(VoiceCommandPreviewUIError published, VoiceCommandPreviewUIError thrown);
 
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> m_recoveryStore;
     ActivityObserver m_onActivity;

@@ -4,6 +4,7 @@
 #include "voice-commands/models/confirmation/voice_command_preview_mutation.h"
 #include "voice-commands/models/confirmation/voice_command_request_correction.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
+#include "voice-commands/preview/voice_command_preview_backend_failure.h"
 #include "voice-commands/preview/voice_command_preview_ui_error.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
@@ -135,6 +136,22 @@ public:
     // Outcomes in scope that are not ready, excluded ones included, and the global items.
     qsizetype displayAttentionCount() const;
 
+    // The authentication guard of the session's backend operations
+    // (voice_command_preview_store_authentication.cpp). An operation captures the session
+    // generation, takes its token here, and hands a failure of its backend call to
+    // `invalidateIfAuthenticationFailure` first while its generation is still current.
+    using IDTokenResult = Result<QString, VoiceCommandPreviewBackendFailure>;
+    using IDTokenProvider = std::function<QCoro::Task<IDTokenResult>()>;
+    void setIDTokenProvider(IDTokenProvider provider);
+    // The token for the session `generation`; cancelled once that session is gone, and a
+    // failure of the provider that is an authentication failure ends the session first.
+    QCoro::Task<IDTokenResult> currentIDTokenOrInvalidate(QUuid generation);
+    // True, with the session ended, for an authentication failure; false and nothing changed
+    // for anything else.
+    bool invalidateIfAuthenticationFailure(const VoiceCommandPreviewBackendFailure& failure);
+    // Wipes the session and its snapshot and publishes `authorizationFailed`; never fails.
+    void invalidateAuthentication();
+
     // The server plan with every local mutation but the removals: removed outcomes stay listed.
     QList<VoiceCommandPreviewOutcome> scopeOutcomes() const;
     bool hasMutationError(const QString& outcomeID) const;
@@ -211,6 +228,7 @@ private:
 
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> m_recoveryStore;
     ActivityObserver m_onActivity;
+    IDTokenProvider m_idTokenProvider;
 
     std::optional<VoiceCommandPreviewPlan> m_plan;
     QList<VoiceCommandPreviewOutcome> m_canonicalOutcomes;

@@ -66,16 +66,7 @@ void VoiceCommandPreviewStore::load(const VoiceCommandPreviewPlan& plan, const Q
     std::optional<QUuid> agentID, std::optional<VoiceCommandPreviewFormattingContext> formattingContext, const QDateTime& createdAt)
 {
     m_activityRunID = plan.runID;
-    m_requestCorrection.reset();
-    m_receivedRequestCorrection.reset();
-    m_isCorrectingRequest = false;
-    m_sessionGeneration = QUuid::createUuid();
-    m_isRetryingDraftPersistence = false;
-    m_hasDraftPersistenceFailure = false;
-    m_receivedConfirmation.reset();
-    m_requalification.reset();
-    m_receivedRequalification.reset();
-    m_targetLabels.reset();
+    dropPendingWork();
     m_canonicalOutcomes.clear();
     m_notCreatedOutcomes.clear();
     m_notCreatedAttentionItems.clear();
@@ -126,6 +117,15 @@ void VoiceCommandPreviewStore::cancel()
     if (m_activityRunID && m_onActivity)
         m_onActivity(*m_activityRunID, { Activity::Kind::cancelled, ConfirmState::idle });
     m_activityRunID.reset();
+    dropPendingWork();
+    if (m_recoveryStore)
+        m_recoveryStore->deleteCurrent();
+    resetSessionState();
+    emit changed();
+}
+
+void VoiceCommandPreviewStore::dropPendingWork()
+{
     m_requestCorrection.reset();
     m_receivedRequestCorrection.reset();
     m_isCorrectingRequest = false;
@@ -136,10 +136,6 @@ void VoiceCommandPreviewStore::cancel()
     m_requalification.reset();
     m_receivedRequalification.reset();
     m_targetLabels.reset();
-    if (m_recoveryStore)
-        m_recoveryStore->deleteCurrent();
-    resetSessionState();
-    emit changed();
 }
 
 void VoiceCommandPreviewStore::resetSessionState()

@@ -220,6 +220,10 @@ signals:
 
 private:
     void resetSessionState();
+    // What every session start and end drops first: the pending correction, the generation
+    // (renewed), the draft flags and what requalification and confirmation received.
+    void dropPendingWork();
+    QCoro::Task<DraftPersistenceResult> stageAndSave(VoiceCommandPreviewMutation mutation);
     Result<VoiceCommandPreviewMutation, VoiceCommandPreviewUIError> stageLocalMutation(VoiceCommandPreviewMutation mutation);
     void renderPlan();
     // Prepares the draft of the change just made and saves it.

@@ -37,17 +37,8 @@ bool VoiceCommandPreviewStore::invalidateIfAuthenticationFailure(const VoiceComm
 
 void VoiceCommandPreviewStore::invalidateAuthentication()
 {
-    m_requestCorrection.reset();
-    m_receivedRequestCorrection.reset();
-    m_isCorrectingRequest = false;
-    m_sessionGeneration = QUuid::createUuid();
-    m_isRetryingDraftPersistence = false;
-    m_hasDraftPersistenceFailure = false;
-    m_receivedConfirmation.reset();
-    m_requalification.reset();
-    m_receivedRequalification.reset();
+    dropPendingWork();
     m_isRequalifying = false;
-    m_targetLabels.reset();
     // The session's draft or confirmed plan must not come back after a restart.
     if (m_recoveryStore)
         m_recoveryStore->deleteCurrent();

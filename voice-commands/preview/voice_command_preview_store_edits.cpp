@@ -171,6 +171,15 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
     co_return co_await saving;
 }
 
+QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPreviewStore::stageAndSave(VoiceCommandPreviewMutation mutation)
+{
+    const auto staged = stageLocalMutation(std::move(mutation));
+    if (!staged)
+        co_return sessionFailure(staged.error());
+    auto saving = saveAfterEdit();
+    co_return co_await saving;
+}
+
 Result<Done, VoiceCommandPreviewUIError> VoiceCommandPreviewStore::acceptFieldEdit(
     const QString& outcomeID, const QString& field, const VoiceCommandFieldValue& value)
 {
@@ -196,10 +205,7 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
     mutation.operation = Operation::setDate;
     mutation.outcomeID = outcomeID;
     mutation.value = VoiceCommandFieldValue { VoiceCommandFieldValue::Text { day } };
-    const auto staged = stageLocalMutation(std::move(mutation));
-    if (!staged)
-        co_return sessionFailure(staged.error());
-    auto saving = saveAfterEdit();
+    auto saving = stageAndSave(std::move(mutation));
     co_return co_await saving;
 }
 
@@ -211,10 +217,7 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
     mutation.connectorID = candidate.connectorID;
     mutation.targetToken = candidate.targetToken;
     mutation.connectorInstanceID = candidate.connectorInstanceID;
-    const auto staged = stageLocalMutation(std::move(mutation));
-    if (!staged)
-        co_return sessionFailure(staged.error());
-    auto saving = saveAfterEdit();
+    auto saving = stageAndSave(std::move(mutation));
     co_return co_await saving;
 }
 
@@ -227,10 +230,7 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
     mutation.connectorID = candidate.connectorID;
     mutation.targetToken = targetToken;
     mutation.connectorInstanceID = candidate.connectorInstanceID;
-    const auto staged = stageLocalMutation(std::move(mutation));
-    if (!staged)
-        co_return sessionFailure(staged.error());
-    auto saving = saveAfterEdit();
+    auto saving = stageAndSave(std::move(mutation));
     co_return co_await saving;
 }
 
@@ -243,10 +243,7 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
     VoiceCommandPreviewMutation mutation;
     mutation.operation = Operation::removeOutcome;
     mutation.outcomeID = outcomeID;
-    const auto staged = stageLocalMutation(std::move(mutation));
-    if (!staged)
-        co_return sessionFailure(staged.error());
-    auto saving = saveAfterEdit();
+    auto saving = stageAndSave(std::move(mutation));
     co_return co_await saving;
 }
 
@@ -260,10 +257,7 @@ QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> VoiceCommandPrevie
     VoiceCommandPreviewMutation mutation;
     mutation.operation = Operation::removeAttention;
     mutation.outcomeID = attentionID;
-    const auto staged = stageLocalMutation(std::move(mutation));
-    if (!staged)
-        co_return sessionFailure(staged.error());
-    auto saving = saveAfterEdit();
+    auto saving = stageAndSave(std::move(mutation));
     co_return co_await saving;
 }
 

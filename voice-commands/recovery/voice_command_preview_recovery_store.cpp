@@ -1,0 +1,530 @@
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
+
+#include "platform/system/app_folders.h"
+#include "platform/system/labelled_serial_worker.h"
+#include "platform/system/owned_files.h"
+#include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <coroutine>
+#include <deque>
+#include <mutex>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace venkal {
+
+namespace {
+
+using Store = FileVoiceCommandPreviewRecoveryStore;
+using Error = VoiceCommandPreviewRecoveryStoreError;
+using KeyResult = VoiceCommandPreviewRecoveryKeyProviding::KeyResult;
+
+const QString parkedExtension = QStringLiteral(".enc");
+
+// The files' side of the store, shared with the worker's jobs so that a job still queued when
+// the store goes finds live memory.
+struct Files {
+    QString snapshotPath;
+    QString pendingFolder;
+    std::mutex lock;
+    quint64 generation = 0;
+    std::function<void()> beforeWrite;
+
+    // Under `lock`.
+    void removeCurrent()
+    {
+        ++generation;
+        ::unlink(QFile::encodeName(snapshotPath).constData());
+    }
+};
+
+// Runs `job` on the worker; the calling coroutine resumes on its own thread.
+template <class T> QCoro::Task<T> onWorker(LabelledSerialWorker& worker, std::function<T()> job, T initial)
+{
+    auto completion = std::make_shared<SerialWorkerCompletion<T>>(std::move(initial));
+    QObject resumer;
+    completion->setResumer(&resumer);
+    worker.submit([completion, job = std::move(job)] { completion->resolve(job()); });
+    typename SerialWorkerCompletion<T>::Awaiter awaiter { completion };
+    co_return co_await awaiter;
+}
+
+// One key request at a time, in the order asked: two saves that both find no key must not
+// make two. Used on the store's thread only.
+class KeyTurn {
+public:
+    struct Awaiter {
+        KeyTurn* turn;
+        bool await_ready() const
+        {
+            if (turn->m_held)
+                return false;
+            turn->m_held = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> handle) { turn->m_waiting.push_back(handle); }
+        void await_resume() const {}
+    };
+
+    Awaiter acquire() { return { this }; }
+    void release()
+    {
+        if (m_waiting.empty()) {
+            m_held = false;
+            return;
+        }
+        // The turn passes on held; the next one resumes from the event loop, not inside this.
+        const std::coroutine_handle<> next = m_waiting.front();
+        m_waiting.pop_front();
+        QMetaObject::invokeMethod(&m_resumer, [next] { next.resume(); }, Qt::QueuedConnection);
+    }
+
+private:
+    bool m_held = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+    QObject m_resumer;
+};
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct ::stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool entryExists(const QString& path)
+{
+    struct ::stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Renames without replacing what stands at the target.
+std::optional<QString> moveFile(const QString& from, const QString& to)
+{
+    if (entryExists(to))
+        return QStringLiteral("The destination exists.");
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return systemReason(errno);
+    return std::nullopt;
+}
+
+VoiceCommandPreviewRecoveryContext contextOf(const VoiceCommandPreviewRecoverySnapshot& snapshot)
+{
+    return { snapshot.environment, snapshot.agentID, snapshot.formattingContext, snapshot.pendingMutations.value_or(QList<VoiceCommandPreviewMutation> {}),
+        snapshot.submission, snapshot.requalification, snapshot.requestCorrection, snapshot.automaticallyExcludedOutcomeIDs,
+        snapshot.scopeMutations, snapshot.notCreatedOutcomes.value_or(QList<VoiceCommandPreviewOutcome> {}),
+        snapshot.notCreatedAttentionItems.value_or(QList<VoiceCommandPreviewAttentionItem> {}),
+        snapshot.sourceInputs.value_or(QList<VoiceCommandSourceInput> {}), snapshot.canonicalOutcomes.value_or(QList<VoiceCommandPreviewOutcome> {}) };
+}
+
+// What a sealed file holds for the scope, or none when it is unusable for it.
+std::optional<VoiceCommandRecoveredPreview> recovered(const QByteArray& file, const QByteArray& key, const VoiceCommandPreviewRecoveryScope& scope)
+{
+    const auto plaintext = VoiceCommandPreviewCipherEnvelope::open(file, key);
+    if (!plaintext)
+        return std::nullopt;
+    const auto snapshot = VoiceCommandPreviewRecoverySnapshot::decode(*plaintext);
+    if (!snapshot || !snapshot->createdAt.isValid() || !scope.now.isValid())
+        return std::nullopt;
+    const qint64 ageMilliseconds = snapshot->createdAt.msecsTo(scope.now);
+    if (ageMilliseconds < 0 || ageMilliseconds > Store::maximumAgeSeconds * 1000)
+        return std::nullopt;
+    if (snapshot->accountScopeDigest != VoiceCommandPreviewRecoverySnapshot::scopeDigest(scope.accountScope)
+        || snapshot->environment != scope.environment || !snapshot->satisfiesInvariants())
+        return std::nullopt;
+    const VoiceCommandPreviewRecoveryContext context = contextOf(*snapshot);
+    if (snapshot->previewPlan)
+        return VoiceCommandRecoveredPreview { VoiceCommandRecoveredPreview::Preview { *snapshot->previewPlan, context, snapshot->createdAt }, snapshot->createdAt };
+    return VoiceCommandRecoveredPreview { VoiceCommandRecoveredPreview::Confirmed { *snapshot->confirmedPlan, context, snapshot->createdAt }, snapshot->createdAt };
+}
+
+// The part every kind of snapshot has: who wrote it, where, and when its session began.
+VoiceCommandPreviewRecoverySnapshot envelopeFor(const QDateTime& createdAt, const QString& accountScope, const QString& environment,
+    const std::optional<QUuid>& agentID, const std::optional<VoiceCommandPreviewFormattingContext>& formattingContext)
+{
+    VoiceCommandPreviewRecoverySnapshot envelope;
+    envelope.createdAt = createdAt;
+    envelope.accountScopeDigest = VoiceCommandPreviewRecoverySnapshot::scopeDigest(accountScope);
+    envelope.environment = environment;
+    envelope.agentID = agentID;
+    envelope.formattingContext = formattingContext;
+    return envelope;
+}
+
+// A document read under the lock, with the counter then.
+struct ReadFile {
+    std::optional<Error> failure;
+    std::optional<OwnedFiles::Document> document;
+};
+
+ReadFile readDocument(Files& files, const QString& path)
+{
+    std::lock_guard guard(files.lock);
+    OwnedFiles::Document document = OwnedFiles::read(path);
+    switch (document.state) {
+    case OwnedFiles::DocumentState::absent:
+        return {};
+    case OwnedFiles::DocumentState::regular:
+        return { std::nullopt, std::move(document) };
+    case OwnedFiles::DocumentState::notRegular:
+    case OwnedFiles::DocumentState::unreadable:
+        break;
+    }
+    return { Error::file(document.reason()), std::nullopt };
+}
+
+// Removes the file read as `identity`, and only that one: a newer snapshot written meanwhile stays.
+void removeIfUnchanged(Files& files, const QString& path, const OwnedFiles::FileIdentity& identity, bool current)
+{
+    std::lock_guard guard(files.lock);
+    if (OwnedFiles::identify(path) != identity)
+        return;
+    if (current)
+        files.removeCurrent();
+    else
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+} // namespace
+
+struct FileVoiceCommandPreviewRecoveryStore::State {
+    std::shared_ptr<Files> files;
+    std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keys;
+    LabelledSerialWorker worker { QStringLiteral("com.venkal.preview-confirmation-storage") };
+    KeyTurn keyTurn;
+
+    QCoro::Task<KeyResult> key()
+    {
+        co_await keyTurn.acquire();
+        auto request = keys->loadOrCreateKey();
+        KeyResult result = co_await request;
+        keyTurn.release();
+        co_return result;
+    }
+};
+
+QString FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath()
+{
+    return AppFolders::applicationSupport() + QStringLiteral("/Venkal/VoiceCommandPreview/preview-v1.enc");
+}
+
+FileVoiceCommandPreviewRecoveryStore::FileVoiceCommandPreviewRecoveryStore(
+    QString snapshotPath, std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keyProvider)
+    : m_state(std::make_shared<State>())
+{
+    m_state->files = std::make_shared<Files>();
+    m_state->files->pendingFolder = QFileInfo(snapshotPath).absolutePath() + QStringLiteral("/pending");
+    m_state->files->snapshotPath = std::move(snapshotPath);
+    m_state->keys = std::move(keyProvider);
+}
+
+FileVoiceCommandPreviewRecoveryStore::~FileVoiceCommandPreviewRecoveryStore() = default;
+
+const QString& FileVoiceCommandPreviewRecoveryStore::snapshotPath() const
+{
+    return m_state->files->snapshotPath;
+}
+
+QString FileVoiceCommandPreviewRecoveryStore::pendingFolder() const
+{
+    return m_state->files->pendingFolder;
+}
+
+quint64 FileVoiceCommandPreviewRecoveryStore::reserveStorageGeneration()
+{
+    std::lock_guard guard(m_state->files->lock);
+    return ++m_state->files->generation;
+}
+
+quint64 FileVoiceCommandPreviewRecoveryStore::currentStorageGeneration() const
+{
+    std::lock_guard guard(m_state->files->lock);
+    return m_state->files->generation;
+}
+
+void FileVoiceCommandPreviewRecoveryStore::deleteCurrent()
+{
+    std::lock_guard guard(m_state->files->lock);
+    m_state->files->removeCurrent();
+}
+
+void FileVoiceCommandPreviewRecoveryStore::deletePending()
+{
+    std::lock_guard guard(m_state->files->lock);
+    QDir(m_state->files->pendingFolder).removeRecursively();
+}
+
+void FileVoiceCommandPreviewRecoveryStore::setBeforeWriteHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard guard(m_state->files->lock);
+    m_state->files->beforeWrite = std::move(hook);
+}
+
+QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::save(PlainEnvelope envelope, std::optional<quint64> expectedGeneration)
+{
+    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<Files> files = state->files;
+    quint64 generation = 0;
+    {
+        std::lock_guard guard(files->lock);
+        generation = expectedGeneration ? *expectedGeneration : ++files->generation;
+        if (files->generation != generation)
+            co_return Unexpected { Error::cancellation() };
+    }
+    // All three invariants: a record the reader would delete at the next start is never written.
+    if (!envelope.satisfiesInvariants())
+        co_return Unexpected { Error::of(VoiceCommandPreviewRecoveryError::invalidCiphertext()) };
+    auto keying = state->key();
+    const KeyResult key = co_await keying;
+    if (!key)
+        co_return Unexpected { Error::of(key.error()) };
+    std::function<Outcome<Done>()> write = [files, envelope = std::move(envelope), keyBytes = key.value(), generation]() -> Outcome<Done> {
+        const auto plaintext = envelope.encode();
+        if (!plaintext)
+            return Unexpected { Error::of(VoiceCommandPreviewRecoveryError::invalidCiphertext()) };
+        const auto sealed = VoiceCommandPreviewCipherEnvelope::seal(*plaintext, keyBytes);
+        if (!sealed)
+            return Unexpected { Error::of(VoiceCommandPreviewRecoveryError::invalidCiphertext()) };
+        std::function<void()> hook;
+        {
+            std::lock_guard guard(files->lock);
+            hook = files->beforeWrite;
+        }
+        if (hook)
+            hook();
+        std::lock_guard guard(files->lock);
+        if (files->generation != generation)
+            return Unexpected { Error::cancellation() };
+        const auto folder = OwnedFiles::makePrivateFolder(QFileInfo(files->snapshotPath).absolutePath());
+        if (!folder)
+            return Unexpected { Error::file(folder.error()) };
+        const auto written = OwnedFiles::replaceAtomically(files->snapshotPath, *sealed);
+        if (!written)
+            return Unexpected { Error::file(written.error()) };
+        return Done {};
+    };
+    auto working = onWorker<Outcome<Done>>(state->worker, std::move(write), Unexpected { Error::cancellation() });
+    co_return co_await working;
+}
+
+QCoro::Task<Store::Outcome<std::optional<VoiceCommandRecoveredPreview>>> FileVoiceCommandPreviewRecoveryStore::load(VoiceCommandPreviewRecoveryScope scope)
+{
+    using Loaded = Outcome<std::optional<VoiceCommandRecoveredPreview>>;
+    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<Files> files = state->files;
+    auto readTask = onWorker<ReadFile>(state->worker, [files] { return readDocument(*files, files->snapshotPath); }, ReadFile {});
+    const ReadFile read = co_await readTask;
+    if (read.failure)
+        co_return Unexpected { *read.failure };
+    if (!read.document)
+        co_return std::optional<VoiceCommandRecoveredPreview> {};
+    auto keying = state->key();
+    const KeyResult key = co_await keying;
+    if (!key)
+        co_return Unexpected { Error::of(key.error()) };
+    std::function<Loaded()> open = [files, document = *read.document, keyBytes = key.value(), scope]() -> Loaded {
+        auto preview = recovered(document.bytes, keyBytes, scope);
+        if (!preview)
+            removeIfUnchanged(*files, files->snapshotPath, document.identity, true);
+        return preview;
+    };
+    auto working = onWorker<Loaded>(state->worker, std::move(open), std::optional<VoiceCommandRecoveredPreview> {});
+    co_return co_await working;
+}
+
+QCoro::Task<Store::Outcome<QList<Store::PendingEntry>>> FileVoiceCommandPreviewRecoveryStore::pendingEntries(VoiceCommandPreviewRecoveryScope scope)
+{
+    using Listed = Outcome<QList<PendingEntry>>;
+    struct Candidates {
+        std::optional<Error> failure;
+        QList<QUuid> ids;
+    };
+    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<Files> files = state->files;
+    auto candidatesTask = onWorker<Candidates>(state->worker, [files]() -> Candidates {
+        std::lock_guard guard(files->lock);
+        QDir folder(files->pendingFolder);
+        if (!folder.exists())
+            return {};
+        Candidates found;
+        for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+            if (!name.endsWith(parkedExtension))
+                continue;
+            const QString stem = name.chopped(parkedExtension.size());
+            const QUuid id = QUuid::fromString(stem);
+            // Only the names this store gives: an upper-case UUID, no braces.
+            if (id.isNull() || stem != id.toString(QUuid::WithoutBraces).toUpper())
+                continue;
+            // A link, a folder or anything else that is not a plain file stays as it is.
+            if (!isRegularFile(folder.filePath(name)))
+                continue;
+            found.ids.append(id);
+        }
+        return found;
+    }, Candidates {});
+    const Candidates candidates = co_await candidatesTask;
+    if (candidates.failure)
+        co_return Unexpected { *candidates.failure };
+    if (candidates.ids.isEmpty())
+        co_return QList<PendingEntry> {};
+    // One key for the whole listing.
+    auto keying = state->key();
+    const KeyResult key = co_await keying;
+    if (!key)
+        co_return Unexpected { Error::of(key.error()) };
+    std::function<Listed()> list = [files, ids = candidates.ids, keyBytes = key.value(), scope]() -> Listed {
+        QList<PendingEntry> entries;
+        for (const QUuid& id : ids) {
+            const QString path = files->pendingFolder + u'/' + id.toString(QUuid::WithoutBraces).toUpper() + parkedExtension;
+            const ReadFile read = readDocument(*files, path);
+            if (read.failure)
+                return Unexpected { *read.failure };
+            if (!read.document)
+                continue;
+            const auto preview = recovered(read.document->bytes, keyBytes, scope);
+            if (!preview) {
+                removeIfUnchanged(*files, path, read.document->identity, false);
+                continue;
+            }
+            entries.append({ id, preview->createdAt });
+        }
+        std::sort(entries.begin(), entries.end(), [](const PendingEntry& left, const PendingEntry& right) {
+            if (left.createdAt != right.createdAt)
+                return left.createdAt > right.createdAt;
+            return left.id.toString(QUuid::WithoutBraces).toUpper() < right.id.toString(QUuid::WithoutBraces).toUpper();
+        });
+        return entries;
+    };
+    auto working = onWorker<Listed>(state->worker, std::move(list), QList<PendingEntry> {});
+    co_return co_await working;
+}
+
+QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::suspendCurrent(VoiceCommandPreviewRecoveryScope scope)
+{
+    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<Files> files = state->files;
+    quint64 generation = 0;
+    {
+        std::lock_guard guard(files->lock);
+        generation = ++files->generation;
+    }
+    auto loading = load(scope);
+    const auto loaded = co_await loading;
+    if (!loaded)
+        co_return Unexpected { loaded.error() };
+    if (!loaded->has_value())
+        co_return Done {};
+    std::function<Outcome<Done>()> park = [files, generation]() -> Outcome<Done> {
+        std::lock_guard guard(files->lock);
+        // A save that landed after the check is newer than what was checked: it stays current.
+        if (files->generation != generation)
+            return Unexpected { Error::cancellation() };
+        const auto folder = OwnedFiles::makePrivateFolder(files->pendingFolder);
+        if (!folder)
+            return Unexpected { Error::file(folder.error()) };
+        const QString target = files->pendingFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + parkedExtension;
+        if (const auto failure = moveFile(files->snapshotPath, target))
+            return Unexpected { Error::file(*failure) };
+        return Done {};
+    };
+    auto working = onWorker<Outcome<Done>>(state->worker, std::move(park), Unexpected { Error::cancellation() });
+    co_return co_await working;
+}
+
+QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::activatePending(QUuid id, VoiceCommandPreviewRecoveryScope scope)
+{
+    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<Files> files = state->files;
+    const Outcome<Done> refused = Unexpected { Error::of(VoiceCommandPreviewRecoveryError::invalidCiphertext()) };
+    auto hasCurrentTask = onWorker<bool>(state->worker, [files] {
+        std::lock_guard guard(files->lock);
+        return entryExists(files->snapshotPath);
+    }, true);
+    const bool hasCurrent = co_await hasCurrentTask;
+    if (hasCurrent)
+        co_return refused;
+    auto listing = pendingEntries(scope);
+    const auto entries = co_await listing;
+    if (!entries)
+        co_return Unexpected { entries.error() };
+    if (std::none_of(entries->cbegin(), entries->cend(), [&](const PendingEntry& entry) { return entry.id == id; }))
+        co_return refused;
+    std::function<Outcome<Done>()> activate = [files, id, refused]() -> Outcome<Done> {
+        std::lock_guard guard(files->lock);
+        if (entryExists(files->snapshotPath))
+            return refused;
+        ++files->generation;
+        const QString parked = files->pendingFolder + u'/' + id.toString(QUuid::WithoutBraces).toUpper() + parkedExtension;
+        if (const auto failure = moveFile(parked, files->snapshotPath))
+            return Unexpected { Error::file(*failure) };
+        return Done {};
+    };
+    auto working = onWorker<Outcome<Done>>(state->worker, std::move(activate), refused);
+    co_return co_await working;
+}
+
+QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePreviewSnapshot(VoiceCommandPreviewPlan plan, QString accountScope,
+    QString environment, std::optional<QUuid> agentID, QDateTime createdAt, std::optional<VoiceCommandPreviewFormattingContext> formattingContext,
+    QList<VoiceCommandPreviewMutation> pendingMutations, std::optional<QSet<QString>> automaticallyExcludedOutcomeIDs)
+{
+    PlainEnvelope envelope = envelopeFor(createdAt, accountScope, environment, agentID, formattingContext);
+    envelope.pendingMutations = pendingMutations;
+    envelope.previewPlan = plan;
+    envelope.automaticallyExcludedOutcomeIDs = automaticallyExcludedOutcomeIDs;
+    auto saving = save(std::move(envelope), std::nullopt);
+    co_return co_await saving;
+}
+
+QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePreviewAsync(VoiceCommandPreviewDraftSnapshot draft, quint64 generation)
+{
+    PlainEnvelope envelope = envelopeFor(draft.createdAt, draft.accountScope, draft.environment, draft.agentID, draft.formattingContext);
+    envelope.pendingMutations = draft.pendingMutations;
+    envelope.previewPlan = draft.basePlan;
+    envelope.requalification = draft.requalification;
+    envelope.requestCorrection = draft.requestCorrection;
+    envelope.automaticallyExcludedOutcomeIDs = draft.automaticallyExcludedOutcomeIDs;
+    auto saving = save(std::move(envelope), generation);
+    co_return co_await saving;
+}
+
+QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveSubmissionSnapshot(VoiceCommandConfirmPreviewRequest submission,
+    QList<VoiceCommandPreviewMutation> pendingMutations, std::optional<QList<VoiceCommandPreviewMutation>> scopeMutations, QString accountScope,
+    QString environment, std::optional<QUuid> agentID, std::optional<VoiceCommandPreviewFormattingContext> formattingContext, QDateTime createdAt,
+    std::optional<quint64> generation)
+{
+    PlainEnvelope envelope = envelopeFor(createdAt, accountScope, environment, agentID, formattingContext);
+    envelope.pendingMutations = pendingMutations;
+    envelope.previewPlan = submission.basePlan;
+    envelope.submission = std::move(submission);
+    envelope.scopeMutations = scopeMutations;
+    auto saving = save(std::move(envelope), generation);
+    co_return co_await saving;
+}
+
+QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveConfirmedSnapshot(ConfirmedSnapshot confirmed, QString accountScope,
+    QString environment, std::optional<QUuid> agentID, std::optional<VoiceCommandPreviewFormattingContext> formattingContext, QDateTime createdAt,
+    std::optional<quint64> generation)
+{
+    PlainEnvelope envelope = envelopeFor(createdAt, accountScope, environment, agentID, formattingContext);
+    envelope.confirmedPlan = std::move(confirmed.plan);
+    envelope.notCreatedOutcomes = std::move(confirmed.notCreatedOutcomes);
+    envelope.notCreatedAttentionItems = std::move(confirmed.notCreatedAttentionItems);
+    envelope.sourceInputs = std::move(confirmed.sourceInputs);
+    envelope.canonicalOutcomes = std::move(confirmed.canonicalOutcomes);
+    auto saving = save(std::move(envelope), generation);
+    co_return co_await saving;
+}
+
+} // namespace venkal

@@ -222,3 +222,11 @@ TEST_F(EdsCalendarWritesOwnProcess, OperationsOneAfterAnotherEachFindTheCalendar
 
 } // namespace
 } // namespace venkal
+
+// GLib and the calendar client keep their type system's and their sources' one-time blocks for
+// the life of the process, on purpose; the leak check at the exit of these tests' own processes
+// would report them (GLib is built without frame pointers, so only its allocator is named).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libedataserver-1.2.so\nleak:libecal-2.0.so\n";
+}

@@ -565,32 +565,29 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
     return event;
 }
 
-Result<bool, CalendarStoreError> EdsCalendarStore::removeReminder(const QString& identifier)
+Result<bool, CalendarStoreError> EdsCalendarStore::removeItem(
+    const QString& identifier, CalendarEntityType type, const char* failure)
 {
     const EdsContextScope scope(m_state->context);
-    const auto [opened, found] = m_state->find(identifier, CalendarEntityType::reminder);
+    const auto [opened, found] = m_state->find(identifier, type);
     if (!found)
         return false;
     g_object_unref(found);
     GError* error = nullptr;
     if (!e_cal_client_remove_object_sync(opened, identifier.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_THIS,
             E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
-        return Unexpected { CalendarStoreError { describe(error, "The task could not be removed.") } };
+        return Unexpected { CalendarStoreError { describe(error, failure) } };
     return true;
+}
+
+Result<bool, CalendarStoreError> EdsCalendarStore::removeReminder(const QString& identifier)
+{
+    return removeItem(identifier, CalendarEntityType::reminder, "The task could not be removed.");
 }
 
 Result<bool, CalendarStoreError> EdsCalendarStore::removeEvent(const QString& identifier)
 {
-    const EdsContextScope scope(m_state->context);
-    const auto [opened, found] = m_state->find(identifier, CalendarEntityType::event);
-    if (!found)
-        return false;
-    g_object_unref(found);
-    GError* error = nullptr;
-    if (!e_cal_client_remove_object_sync(opened, identifier.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_THIS,
-            E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
-        return Unexpected { CalendarStoreError { describe(error, "The event could not be removed.") } };
-    return true;
+    return removeItem(identifier, CalendarEntityType::event, "The event could not be removed.");
 }
 
 } // namespace venkal

@@ -33,6 +33,8 @@ public:
     Result<bool, CalendarStoreError> removeEvent(const QString& identifier) override;
 
 private:
+    // Removes the item of one kind; false when there is none.
+    Result<bool, CalendarStoreError> removeItem(const QString& identifier, CalendarEntityType type, const char* failure);
     struct State;
     std::unique_ptr<State> m_state;
 };

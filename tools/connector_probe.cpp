@@ -5,17 +5,21 @@
 //   venkal-connector-probe event --title T --calendar ID --start S --end E --zone Z [--alert M] [--location L]
 //   venkal-connector-probe obsidian --vault PATH --title T --content C [--tags "a b"]
 //   venkal-connector-probe targets
+//   venkal-connector-probe test-obsidian --vault PATH [--language english|german|...]
 //
 // Reminders and events go to the desktop's Evolution Data Server; every write is authorised at
-// once. Exit status 0 when the write was created and proved, 1 when it failed, 2 for a wrong
-// command line.
+// once. A connection test writes its marked entry as the connector settings' test does and
+// prints its result. Exit status 0 when the write was created and proved, 1 when it failed, 2
+// for a wrong command line.
 
+#include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/linux/eds_calendar_store.h"
 #include "platform/system/wait_for_result.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
+#include "voice-workflows/plan/voice_workflow_classification.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,6 +43,31 @@ QJsonObject receiptJson(const ConnectedAppDispatchReceipt& receipt)
     return object;
 }
 
+QJsonObject errorJson(const ConnectorFailure& failure)
+{
+    QJsonObject error { { QStringLiteral("description"), failure.description() } };
+    if (const auto* connector = failure.as<MCPClientManagerError>()) {
+        error.insert(QStringLiteral("message"), connector->message(InterfaceLanguage::english));
+        error.insert(QStringLiteral("analyticsCode"), connector->analyticsCode());
+        if (const auto detail = connector->serverDebugDetail())
+            error.insert(QStringLiteral("serverDebugDetail"), *detail);
+    }
+    return error;
+}
+
+QJsonObject testResultJson(const MCPClientManager::Outcome<MCPConnectionTestResult>& outcome)
+{
+    if (!outcome)
+        return { { QStringLiteral("error"), errorJson(outcome.error()) } };
+    QJsonObject result { { QStringLiteral("kind"), rawValue(outcome->kind) },
+        { QStringLiteral("connectorName"), outcome->connectorName } };
+    if (outcome->entryLabel)
+        result.insert(QStringLiteral("entryLabel"), *outcome->entryLabel);
+    if (outcome->toolCount)
+        result.insert(QStringLiteral("toolCount"), *outcome->toolCount);
+    return { { QStringLiteral("result"), result } };
+}
+
 QJsonObject outcomeJson(const Outcome& outcome, bool authorized)
 {
     if (outcome) {
@@ -53,15 +82,9 @@ QJsonObject outcomeJson(const Outcome& outcome, bool authorized)
                     { QStringLiteral("targetContainerID"), outcome->createdEvidence->targetContainerID } });
         return { { QStringLiteral("result"), result }, { QStringLiteral("receipt"), receiptJson(ConnectedAppReceiptClassifier::classify(*outcome)) } };
     }
-    QJsonObject error { { QStringLiteral("description"), outcome.error().description() } };
-    if (const auto* connector = outcome.error().as<MCPClientManagerError>()) {
-        error.insert(QStringLiteral("message"), connector->message(InterfaceLanguage::english));
-        error.insert(QStringLiteral("analyticsCode"), connector->analyticsCode());
-        if (const auto detail = connector->serverDebugDetail())
-            error.insert(QStringLiteral("serverDebugDetail"), *detail);
-    }
-    return { { QStringLiteral("error"), error },
-        { QStringLiteral("receipt"), receiptJson(ConnectedAppReceiptClassifier::classify(outcome.error(), authorized)) } };
+    return { { QStringLiteral("error"), errorJson(outcome.error()) },
+        { QStringLiteral("receipt"),
+            receiptJson(ConnectedAppReceiptClassifier::classify(outcome.error(), authorized)) } };
 }
 
 void print(const QJsonObject& object)
@@ -77,18 +100,22 @@ int main(int argc, char** argv)
     using namespace venkal;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes one reminder, event or Obsidian note through the connector executor."));
+    parser.setApplicationDescription(QStringLiteral("Writes one reminder, event or Obsidian note, or runs a vault "
+                                                    "connection test, through the connector executor."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("reminder, event, obsidian or targets"));
-    const QStringList valued { QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("due"), QStringLiteral("list"),
-        QStringLiteral("priority"), QStringLiteral("calendar"), QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("zone"),
-        QStringLiteral("alert"), QStringLiteral("location"), QStringLiteral("vault"), QStringLiteral("content"), QStringLiteral("tags") };
+    parser.addPositionalArgument(
+        QStringLiteral("command"), QStringLiteral("reminder, event, obsidian, targets or test-obsidian"));
+    const QStringList valued { QStringLiteral("title"), QStringLiteral("notes"), QStringLiteral("due"),
+        QStringLiteral("list"), QStringLiteral("priority"), QStringLiteral("calendar"), QStringLiteral("start"),
+        QStringLiteral("end"), QStringLiteral("zone"), QStringLiteral("alert"), QStringLiteral("location"),
+        QStringLiteral("vault"), QStringLiteral("content"), QStringLiteral("tags"), QStringLiteral("language") };
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, name, name));
     parser.process(app);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1) {
-        QTextStream(stderr) << "venkal-connector-probe: give one command: reminder, event, obsidian or targets\n";
+        QTextStream(stderr)
+            << "venkal-connector-probe: give one command: reminder, event, obsidian, targets or test-obsidian\n";
         return 2;
     }
     const QString command = positional.first();
@@ -128,6 +155,23 @@ int main(int argc, char** argv)
         return targets ? 0 : 1;
     }
 
+    if (command == QLatin1String("test-obsidian")) {
+        const std::optional<InterfaceLanguage> language = parser.isSet(QStringLiteral("language"))
+            ? fromRawValue<InterfaceLanguage>(parser.value(QStringLiteral("language")))
+            : std::optional(InterfaceLanguage::english);
+        if (!language) {
+            QTextStream(stderr) << "venkal-connector-probe: unknown language "
+                                << parser.value(QStringLiteral("language")) << "\n";
+            return 2;
+        }
+        connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        connector.endpointURLString = parser.value(QStringLiteral("vault"));
+        auto test = manager.runTestObsidian(connector, *language);
+        const auto result = waitForResult(test);
+        print(testResultJson(result));
+        return result ? 0 : 1;
+    }
+
     std::optional<Outcome> outcome;
     if (command == QLatin1String("reminder")) {
         connector.kind = VoiceWorkflowConnectorKind::appleReminders;
@@ -159,7 +203,8 @@ int main(int argc, char** argv)
         candidate.toolName = QStringLiteral("obsidian.create_note");
         argument("content", "content");
         argument("tags", "tags");
-        auto write = manager.dispatchObsidian(connector, candidate, QString(), std::nullopt, QStringLiteral("Venkal"), std::nullopt, authorize, phase);
+        auto write = manager.dispatchObsidian(
+            connector, candidate, std::nullopt, std::nullopt, QStringLiteral("Venkal"), std::nullopt, authorize, phase);
         outcome = waitForResult(write);
     } else {
         QTextStream(stderr) << "venkal-connector-probe: unknown command " << command << "\n";

@@ -5,6 +5,7 @@
 #include "app/workflows/voice_workflow_connector_kind.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QUuid>
 #include <QVariant>
 
@@ -31,6 +32,20 @@ struct ContentActionCalendarEventPayload {
     bool operator==(const ContentActionCalendarEventPayload&) const = default;
 };
 
+// The Notion page, database or data source a reviewed document is written under.
+struct ContentActionNotionParent {
+    // "page_id", "database_id" or "data_source_id".
+    QString type;
+    QString id;
+    std::optional<QString> displayName;
+    std::optional<QString> titlePropertyName;
+
+    // A known type, and an identifier and a display name that are not blank.
+    bool isValid() const;
+
+    bool operator==(const ContentActionNotionParent&) const = default;
+};
+
 // A content action prepared and waiting for the user's review before it writes: the connector
 // it was prepared for, as it was then, and exactly what the user approves.
 struct ContentActionPreparedReview {
@@ -43,6 +58,16 @@ struct ContentActionPreparedReview {
     // The reviewed content exactly as approved.
     QString payload;
     std::optional<ContentActionCalendarEventPayload> calendarEvent;
+    std::optional<ContentActionNotionParent> notionParent;
+
+    // The kinds a content action writes to: the exact captures (Flomo, Apple Notes, Obsidian),
+    // the reviewed documents (Notion) and the structured items (Apple Calendar).
+    static const QList<VoiceWorkflowConnectorKind>& allowedConnectorKinds();
+
+    // A payload of at most 20,000 characters for an allowed kind, and what that kind writes: a
+    // valid calendar event for Apple Calendar (the payload unread); a valid Notion parent and a
+    // payload that is not blank for Notion; a payload that is not blank and no event otherwise.
+    bool isValid() const;
 
     bool operator==(const ContentActionPreparedReview&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "app/actions/content_action_records.h"
 #include "connectors/errors/connector_failure.h"
 #include "connectors/executor/connected_app_readback.h"
+#include "connectors/executor/mcp_connection_test_result.h"
 #include "connectors/executor/mcp_dispatch_result.h"
 #include "platform/calendar/calendar_store.h"
 #include "platform/system/cancellation_token.h"
@@ -26,7 +27,9 @@ class QNetworkAccessManager;
 namespace venkal {
 
 class ConnectedAppCredentialReading;
+enum class InterfaceLanguage;
 struct VoiceWorkflowCandidate;
+struct VoiceWorkflowClassificationResponse;
 struct VoiceWorkflowConnectorConfig;
 
 // The executor of every connected application: it turns one confirmed item into exactly one
@@ -147,11 +150,19 @@ public:
     static Outcome<ObsidianReadback> readObsidianRegularFile(const QString& path, const QString& vaultPath);
 
     // One new note in the vault's inbox, never over an existing file, proved by reading it back
-    // byte for byte. `fallbackText` is the classification's transcript (empty without one).
+    // byte for byte. The classification's transcript is the note's text when the candidate
+    // gives none.
     QCoro::Task<Outcome<MCPDispatchResult>> dispatchObsidian(const VoiceWorkflowConnectorConfig& connector,
-        const VoiceWorkflowCandidate& candidate, QString fallbackText, std::optional<ContentActionPreparedReview> reviewedContentAction,
-        QString defaultArtifactTitle, std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
+        const VoiceWorkflowCandidate& candidate, std::optional<VoiceWorkflowClassificationResponse> classification,
+        std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
+        std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
         std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+
+    // --- Connection tests ----------------------------------------------------------------------
+
+    // Writes one marked test note into the vault's inbox, as a new file that stays there.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestObsidian(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
 
     // Where the calendar waits run; tests give their own.
     void setCalendarStoreFactory(CalendarStoreFactory factory) { m_calendarStores = std::move(factory); }

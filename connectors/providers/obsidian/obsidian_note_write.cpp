@@ -1,11 +1,15 @@
-// One Obsidian note created in the vault's inbox and proved by reading it back.
+// One Obsidian note created in the vault's inbox and proved by reading it back, and the
+// connection test's note written the same way.
 
 #include "connectors/executor/mcp_client_manager.h"
 
 #include "app/actions/content_action_records.h"
+#include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/mcp_connection_test_entry.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
+#include "voice-workflows/plan/voice_workflow_classification.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,17 +68,55 @@ ObsidianWrite writeObsidianNote(const QString& vaultReal, const QString& fileNam
     return ::fsync(file.fd) == 0 ? ObsidianWrite::written : ObsidianWrite::refused;
 }
 
+// The vault folder a connector names: its path trimmed, made absolute, and an existing folder.
+std::optional<QString> obsidianVaultPath(const VoiceWorkflowConnectorConfig& connector)
+{
+    const QString trimmed = connector.endpointURLString.trimmed();
+    const QString vaultPath = QDir::cleanPath(QFileInfo(trimmed).absoluteFilePath());
+    if (trimmed.isEmpty() || !QFileInfo(vaultPath).isDir())
+        return std::nullopt;
+    return vaultPath;
+}
+
+// Creates one new note in the vault's inbox, or says why not: an inbox that no longer stands
+// directly in the vault's real folder (links resolved) is a moved target, and a write that
+// fails was rejected with nothing created.
+std::optional<ConnectorFailure> createObsidianNote(
+    const QString& vaultPath, const QString& fileName, const QByteArray& bytes)
+{
+    const ConnectorFailure moved(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation.")));
+    const QString vaultReal = QFileInfo(vaultPath).canonicalFilePath();
+    const QString inboxPath = vaultPath + QLatin1Char('/') + MCPClientManager::obsidianInboxName();
+    if (QFileInfo::exists(inboxPath)) {
+        const QString inboxReal = QFileInfo(inboxPath).canonicalFilePath();
+        if (vaultReal.isEmpty() || QFileInfo(inboxReal).path() != vaultReal)
+            return moved;
+    }
+    switch (writeObsidianNote(vaultReal, fileName, bytes)) {
+    case ObsidianWrite::written:
+        return std::nullopt;
+    case ObsidianWrite::targetMoved:
+        return moved;
+    case ObsidianWrite::refused:
+        break;
+    }
+    return ConnectorFailure(MCPExplicitProviderFailure {});
+}
+
 } // namespace
 
 QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::dispatchObsidian(
-    const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate, QString fallbackText,
+    const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate,
+    std::optional<VoiceWorkflowClassificationResponse> classification,
     std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
-    std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase) const
+    std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
+    std::shared_ptr<MCPDispatchWritePhase> writePhase) const
 {
-    const QString vaultPath = QDir::cleanPath(QFileInfo(connector.endpointURLString.trimmed()).absoluteFilePath());
-    const QString destinationName = connector.effectiveDisplayName();
-    if (connector.endpointURLString.trimmed().isEmpty() || !QFileInfo(vaultPath).isDir())
+    const std::optional<QString> checkedVault = obsidianVaultPath(connector);
+    if (!checkedVault)
         co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Obsidian vault"))) };
+    const QString vaultPath = *checkedVault;
+    const QString destinationName = connector.effectiveDisplayName();
 
     QString title;
     QString content;
@@ -83,7 +125,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
                                                                                                 : defaultArtifactTitle;
         content = reviewedContentAction->payload;
     } else {
-        const VoiceWorkflowNotePayload payload = VoiceWorkflowContentSanitizer::notePayload(candidate, fallbackText, defaultArtifactTitle);
+        const VoiceWorkflowNotePayload payload = VoiceWorkflowContentSanitizer::notePayload(
+            candidate, classification ? classification->transcript : QString(), defaultArtifactTitle);
         title = payload.title;
         content = payload.content;
     }
@@ -109,22 +152,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (writePhase)
         writePhase->markAuthorizationGranted();
 
-    // The inbox, links resolved, must still stand directly in the vault's real folder.
-    const QString vaultReal = QFileInfo(vaultPath).canonicalFilePath();
-    const QString inboxPath = vaultPath + QLatin1Char('/') + obsidianInboxName();
-    if (QFileInfo::exists(inboxPath)) {
-        const QString inboxReal = QFileInfo(inboxPath).canonicalFilePath();
-        if (vaultReal.isEmpty() || QFileInfo(inboxReal).path() != vaultReal)
-            co_return Unexpected { ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation."))) };
-    }
-    switch (writeObsidianNote(vaultReal, fileName, bytes)) {
-    case ObsidianWrite::written:
-        break;
-    case ObsidianWrite::targetMoved:
-        co_return Unexpected { ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation."))) };
-    case ObsidianWrite::refused:
-        co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
-    }
+    if (std::optional<ConnectorFailure> failed = createObsidianNote(vaultPath, fileName, bytes))
+        co_return Unexpected { std::move(*failed) };
 
     const Outcome<ObsidianReadback> readback = readObsidianRegularFile(filePath, vaultPath);
     if (!readback)
@@ -135,6 +164,22 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     co_return MCPDispatchResult { destinationName, toolName, fileName,
         MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::localPath, filePath, readback->targetPath },
         MCPDispatchResult::Outcome::createdVerified };
+}
+
+QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager::runTestObsidian(
+    const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const
+{
+    const std::optional<QString> vaultPath = obsidianVaultPath(connector);
+    if (!vaultPath)
+        co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(QStringLiteral("Obsidian vault"))) };
+    // Named by the plain title; the text carries the tag that marks it as a test entry.
+    const QString fileName = obsidianNoteFileName(MCPConnectionTestEntry::title(language));
+    const QString text = QStringLiteral("# ") + MCPConnectionTestEntry::taggedTitle(language) + QStringLiteral("\n\n")
+        + MCPConnectionTestEntry::body(language) + QLatin1Char('\n');
+    if (std::optional<ConnectorFailure> failed = createObsidianNote(*vaultPath, fileName, text.toUtf8()))
+        co_return Unexpected { std::move(*failed) };
+    co_return MCPConnectionTestResult { MCPConnectionTestKind::createdLeftBehind, connector.effectiveDisplayName(),
+        fileName, std::nullopt };
 }
 
 } // namespace venkal

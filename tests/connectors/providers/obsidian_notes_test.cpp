@@ -1,10 +1,12 @@
 // Obsidian notes: their names and text, the create-only write and each read-back refusal.
 
 #include "app/actions/content_action_records.h"
+#include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
+#include "voice-workflows/plan/voice_workflow_classification.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -103,16 +106,34 @@ protected:
         if (!authorize)
             authorize = [this] { ++authorizations; return std::optional<ConnectorFailure>(); };
         candidate.toolName = QStringLiteral("obsidian.create_note");
-        auto task = manager.dispatchObsidian(connector, candidate, QStringLiteral("spoken"), review, QStringLiteral("Venkal"), exactTags,
-            authorize, phase);
+        auto task = manager.dispatchObsidian(
+            connector, candidate, classification, review, QStringLiteral("Venkal"), exactTags, authorize, phase);
         return testing::resultOf(task);
     }
 
-    QStringList inboxFiles() const { return QDir(inbox()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot); }
-
-    static const MCPClientManagerError* error(const M::Outcome<MCPDispatchResult>& outcome)
+    M::Outcome<MCPConnectionTestResult> test(InterfaceLanguage language = InterfaceLanguage::english)
     {
-        return outcome ? nullptr : outcome.error().as<MCPClientManagerError>();
+        auto task = manager.runTestObsidian(connector, language);
+        return testing::resultOf(task);
+    }
+
+    template <class T> static const MCPClientManagerError* error(const M::Outcome<T>& outcome)
+    {
+        return outcome ? nullptr : outcome.error().template as<MCPClientManagerError>();
+    }
+
+    QByteArray onlyInboxFile() const
+    {
+        const QStringList files = inboxFiles();
+        if (files.size() != 1)
+            return "files: " + files.join(u',').toUtf8();
+        QFile file(inbox() + QLatin1Char('/') + files.first());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    }
+
+    QStringList inboxFiles() const
+    {
+        return QDir(inbox()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir m_root;
@@ -120,6 +141,8 @@ protected:
     VoiceWorkflowConnectorConfig connector;
     MCPClientManager manager { nullptr, nullptr, {} };
     std::shared_ptr<MCPDispatchWritePhase> phase = std::make_shared<MCPDispatchWritePhase>();
+    std::optional<VoiceWorkflowClassificationResponse> classification
+        = VoiceWorkflowClassificationResponse { QStringLiteral("spoken") };
     int authorizations = 0;
 };
 
@@ -262,6 +285,114 @@ TEST_F(ObsidianVault, ANoteTooLargeToReadBackIsAnUnknownOutcomeWithItsPath)
     EXPECT_EQ(error(outcome)->errorCase(), Error::Case::outcomeUnknownWithReference);
     ASSERT_EQ(inboxFiles().size(), 1);
     EXPECT_EQ(error(outcome)->text(), inbox() + QLatin1Char('/') + inboxFiles().first());
+}
+
+TEST_F(ObsidianVault, TheTranscriptIsTheNoteTextOnlyWhenTheCandidateGivesNone)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> transcript;
+        std::optional<QString> preview;
+        std::optional<QString> contentArgument;
+        QString content;
+    };
+    const Case cases[] {
+        { "transcript, normalised", QStringLiteral("  spoken\r\n\r\n\r\nwords  "), std::nullopt, std::nullopt,
+            QStringLiteral("spoken\n\nwords") },
+        { "preview before transcript", QStringLiteral("spoken"), QStringLiteral("previewed"), std::nullopt,
+            QStringLiteral("previewed") },
+        { "argument before transcript", QStringLiteral("spoken"), std::nullopt, QStringLiteral(" said "),
+            QStringLiteral("said") },
+        { "no classification", std::nullopt, std::nullopt, std::nullopt, QString() },
+    };
+    for (const Case& c : cases) {
+        QDir(inbox()).removeRecursively();
+        classification.reset();
+        if (c.transcript)
+            classification = VoiceWorkflowClassificationResponse { *c.transcript };
+        VoiceWorkflowCandidate candidate;
+        candidate.arguments.insert(QStringLiteral("title"), QStringLiteral("T"));
+        candidate.contentPreview = c.preview;
+        if (c.contentArgument)
+            candidate.arguments.insert(QStringLiteral("content"), *c.contentArgument);
+        const auto outcome = write(candidate);
+        ASSERT_TRUE(outcome) << c.name;
+        const QByteArray text = onlyInboxFile();
+        EXPECT_TRUE(text.endsWith("---\n\n" + c.content.toUtf8() + "\n")) << c.name << ": " << text.toStdString();
+    }
+}
+
+TEST_F(ObsidianVault, TheConnectionTestLeavesOneMarkedNoteInTheInbox)
+{
+    const auto result = test(InterfaceLanguage::german);
+    ASSERT_TRUE(result) << result.error().description().toStdString();
+    ASSERT_EQ(inboxFiles().size(), 1);
+    EXPECT_EQ(*result,
+        (MCPConnectionTestResult { MCPConnectionTestKind::createdLeftBehind, QStringLiteral("Obsidian"),
+            inboxFiles().first(), std::nullopt }));
+    // Named by the plain title, marked in the text by the tag that is the same in every language.
+    EXPECT_TRUE(inboxFiles().first().endsWith(QStringLiteral("-Venkal-Verbindungstest.md")))
+        << inboxFiles().first().toStdString();
+    EXPECT_EQ(onlyInboxFile(),
+        QByteArray("# Venkal-Verbindungstest [Venkal \xE8\xBF\x9E\xE6\x8E\xA5\xE6\xB5\x8B\xE8\xAF\x95 \xC2\xB7 "
+                   "\xE5\x8F\xAF\xE5\x88\xA0\xE9\x99\xA4]\n\n"
+                   "Venkal hat diesen Eintrag erstellt, um die Verbindung zu pr\xC3\xBC"
+                   "fen. Falls m\xC3\xB6glich, wird er automatisch entfernt.\n"));
+
+    // A second test in the same second makes a second file, never over the first.
+    connector.displayName = QStringLiteral(" My vault ");
+    const auto again = test(InterfaceLanguage::chinese);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->connectorName, QStringLiteral("My vault"));
+    EXPECT_EQ(inboxFiles().size(), 2);
+    EXPECT_TRUE(again->entryLabel->endsWith(QString::fromUtf8("-Venkal 连接测试.md")));
+}
+
+TEST_F(ObsidianVault, TheConnectionTestsRefusalsWriteNothing)
+{
+    const QString outside = m_root.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile plain(m_root.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    struct Case {
+        const char* name;
+        QString endpoint;
+        bool linkInboxOutside;
+        QString text;
+    };
+    const Case cases[] {
+        { "blank path", QStringLiteral("  \n"), false, QStringLiteral("Obsidian vault") },
+        { "missing folder", vault + QStringLiteral("/missing"), false, QStringLiteral("Obsidian vault") },
+        { "plain file", plain.fileName(), false, QStringLiteral("Obsidian vault") },
+        { "inbox linked out of the vault", vault, true, QStringLiteral("Obsidian target changed before creation.") },
+    };
+    for (const Case& c : cases) {
+        connector.endpointURLString = c.endpoint;
+        if (c.linkInboxOutside) {
+            ASSERT_TRUE(QFile::link(outside, inbox()));
+        }
+        const auto result = test();
+        ASSERT_NE(error(result), nullptr) << c.name;
+        EXPECT_EQ(error(result)->errorCase(),
+            c.linkInboxOutside ? Error::Case::invalidResponse : Error::Case::invalidEndpoint)
+            << c.name;
+        EXPECT_EQ(error(result)->text(), c.text) << c.name;
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(vault + QStringLiteral("/missing")));
+}
+
+TEST_F(ObsidianVault, AConnectionTestTheVaultRefusesIsARejectedWrite)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into a read-only folder";
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    ASSERT_TRUE(QFile::setPermissions(inbox(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto result = test();
+    QFile::setPermissions(inbox(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().as<MCPExplicitProviderFailure>(), nullptr) << result.error().description().toStdString();
+    EXPECT_TRUE(inboxFiles().isEmpty());
 }
 
 } // namespace

@@ -24,10 +24,10 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/system/heap_release.h"
 #include "platform/system/wait_for_result.h"
-#include "tests/support/accessibility_desktop_client.h"
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessibility_desktop_client.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 
 #include <benchmark/benchmark.h>
 

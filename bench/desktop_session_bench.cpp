@@ -5,7 +5,7 @@
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 
 #include <benchmark/benchmark.h>
 

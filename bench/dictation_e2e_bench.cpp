@@ -10,7 +10,7 @@
 // stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
 // loaded machine says nothing about the code.
 #include "tests/support/dictation_session.h"
-#include "tests/support/target_app.h"
+#include "tests/support/desktop/target_app.h"
 
 #include <QApplication>
 #include <QJsonDocument>

@@ -28,9 +28,9 @@
 
 #include "platform/linux/x_input_focus_process.h"
 
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 
 #include <benchmark/benchmark.h>
 

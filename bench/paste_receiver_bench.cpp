@@ -9,9 +9,9 @@
 #include "insertion/writeback/target/delivery_target_resolver.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 
-#include "tests/support/accessibility_desktop_client.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessibility_desktop_client.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 
 #include <benchmark/benchmark.h>
 

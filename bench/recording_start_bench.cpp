@@ -26,7 +26,7 @@
 #include "platform/fake/scripted_desktop_session.h"
 #include "platform/fake/scripted_permission_probe.h"
 #include "platform/session/lifecycle_notices.h"
-#include "tests/support/private_pulse_server.h"
+#include "tests/support/services/private_pulse_server.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "insertion/writer/unicode_typing.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 
 #include <benchmark/benchmark.h>
 

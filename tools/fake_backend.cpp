@@ -8,9 +8,9 @@
 // Each polish request is logged, credentials redacted, with the protected terms its user profile
 // sent ("personal_terms") and its prompt ("prompt_type", "prompt"), to --log as one JSON line;
 // --audio-dir keeps the uploaded audio.
-#include "tests/support/fake_identity_server.h"
+#include "tests/support/services/fake_identity_server.h"
 #include "tests/support/fake_polish_functions.h"
-#include "tests/support/venkal_fake_backend.h"
+#include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

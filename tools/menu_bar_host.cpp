@@ -26,9 +26,9 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
-#include "tests/support/private_dbus_bus.h"
+#include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/scripted_hub_services.h"
-#include "tests/support/status_notifier_desk.h"
+#include "tests/support/desktop/status_notifier_desk.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -4,7 +4,7 @@
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/account/task_result.h"
-#include "tests/support/fake_identity_server.h"
+#include "tests/support/services/fake_identity_server.h"
 
 #include <QFile>
 #include <QTemporaryDir>

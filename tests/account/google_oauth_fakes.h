@@ -5,7 +5,7 @@
 // endpoint, then makes the redirect request to the application's listener itself.
 
 #include "account/signin/oauth_google_sign_in_client.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -7,7 +7,7 @@
 #include "tests/audio/await_task.h"
 #include "tests/audio/capture_fakes.h"
 #include "tests/audio/capture_fixtures.h"
-#include "tests/support/private_pulse_server.h"
+#include "tests/support/services/private_pulse_server.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "tests/audio/capture_fakes.h"
 #include "tests/audio/await_task.h"
 #include "tests/audio/capture_fixtures.h"
-#include "tests/support/private_pulse_server.h"
+#include "tests/support/services/private_pulse_server.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/accessible_tree.h"
+#include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
 

@@ -2,10 +2,10 @@
 // (tests/support/dictation_session.h), after real dictations, driven through the desktop's
 // accessibility bus as a screen reader drives it.
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/accessible_tree.h"
+#include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/dictation_session.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "platform/system/capped_reply_body.h"
 
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 #include "tests/support/test_wait.h"
 
 #include <QNetworkAccessManager>

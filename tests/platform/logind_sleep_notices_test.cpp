@@ -1,6 +1,6 @@
 #include "platform/linux/logind_sleep_notices.h"
 
-#include "tests/support/private_dbus_bus.h"
+#include "tests/support/services/private_dbus_bus.h"
 
 #include <QDBusMessage>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "platform/system/info_dictionary.h"
 #include "platform/linux/secret_service_secret_store.h"
-#include "tests/support/private_dbus_bus.h"
+#include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/test_wait.h"
 
 #include <QDBusArgument>

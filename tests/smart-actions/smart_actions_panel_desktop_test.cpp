@@ -12,10 +12,10 @@
 #include "smart-actions/reply/smart_reply_hud_panel.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -2,10 +2,10 @@
 
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/info_dictionary.h"
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/private_pulse_server.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/services/private_pulse_server.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/venkal_fake_backend.h"
+#include "tests/support/services/venkal_fake_backend.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "account/backend/multipart_upload_request.h"
 #include "account/backend/multipart_upload_writer.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "account/backend/firebase_authenticated_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "platform/system/info_dictionary.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 #include "tests/support/test_wait.h"
 
 #include <QNetworkAccessManager>

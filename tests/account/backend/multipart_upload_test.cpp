@@ -4,7 +4,7 @@
 #include "account/backend/multipart_upload_writer.h"
 #include "account/backend/transcription_evidence.h"
 #include "platform/system/info_dictionary.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "audio/input_device_permission_probe.h"
 #include "platform/fake/scripted_permission_probe.h"
 #include "platform/linux/atspi_accessibility_probe.h"
-#include "tests/support/private_dbus_bus.h"
+#include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/test_wait.h"
 

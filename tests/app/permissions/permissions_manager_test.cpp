@@ -4,7 +4,7 @@
 #include "platform/fake/scripted_permission_probe.h"
 #include "platform/linux/atspi/atspi_accessibility_switch.h"
 #include "platform/linux/atspi_accessibility_probe.h"
-#include "tests/support/private_dbus_bus.h"
+#include "tests/support/services/private_dbus_bus.h"
 #include "platform/system/info_dictionary.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/warning_log.h"

@@ -9,7 +9,7 @@
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/url_opener.h"
 
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 
 #include <QSignalSpy>
 

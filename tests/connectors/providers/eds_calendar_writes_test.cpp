@@ -7,7 +7,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/linux/eds_calendar_store.h"
-#include "tests/support/private_evolution_data_server.h"
+#include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 

@@ -12,8 +12,8 @@
 #include "app/shortcuts/hotkey.h"
 #include "platform/linux/x11/x_global_key_grabs.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/warning_log.h"
 

@@ -7,9 +7,9 @@
 
 #include "app/shortcuts/hotkey.h"
 #include "platform/linux/x11/xkb_keyboard_map.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -5,7 +5,7 @@
 
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/venkal_fake_backend.h"
+#include "tests/support/services/venkal_fake_backend.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/fake_runtime_admission.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/venkal_fake_backend.h"
+#include "tests/support/services/venkal_fake_backend.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "insertion/focus/focus_target_search.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 
-#include "tests/support/accessibility_desktop_client.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessibility_desktop_client.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "platform/linux/x11/x11_desktop_session.h"
 
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QTimer>

@@ -6,9 +6,9 @@
 #include "platform/fake/scripted_input_source_probe.h"
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 
-#include "tests/support/accessibility_desktop_client.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessibility_desktop_client.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>

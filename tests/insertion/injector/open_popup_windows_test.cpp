@@ -1,7 +1,7 @@
 #include "platform/linux/x11/x_open_popup_windows.h"
 #include "platform/linux/x11/xcb_basics.h"
 
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/x11/x_client_window_states.h"
 
-#include "tests/support/accessibility_desktop_client.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessibility_desktop_client.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "insertion/selection/clipboard_read_process.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/linux/x11/x11_pasteboard.h"
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -7,11 +7,11 @@
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QGuiApplication>
 

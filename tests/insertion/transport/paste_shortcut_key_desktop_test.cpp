@@ -2,7 +2,7 @@
 
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/xkb_keymap.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/xcb_xkb.h"

@@ -1,8 +1,8 @@
-#include "tests/support/accessibility_desktop_client.h"
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/target_app.h"
-#include "tests/support/terminal_program.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessibility_desktop_client.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/terminal_program.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QElapsedTimer>

@@ -13,10 +13,10 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/qt_screen_environment.h"
 #include "tests/app/hub_test_environment.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

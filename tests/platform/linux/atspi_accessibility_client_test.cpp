@@ -2,9 +2,9 @@
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
 #include "platform/linux/x_input_focus_process.h"
 
-#include "tests/support/accessibility_desktop_client.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessibility_desktop_client.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>

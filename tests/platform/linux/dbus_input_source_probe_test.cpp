@@ -1,6 +1,6 @@
 #include "platform/linux/dbus_input_source_probe.h"
 
-#include "tests/support/private_dbus_bus.h"
+#include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/test_wait.h"
 
 #include <QDBusConnection>

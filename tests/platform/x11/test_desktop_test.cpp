@@ -1,6 +1,6 @@
-#include "tests/support/accessible_tree.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/accessible_tree.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QDBusArgument>

@@ -1,6 +1,6 @@
 #include "platform/linux/x11/x11_compositor_presence.h"
 
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QSignalSpy>

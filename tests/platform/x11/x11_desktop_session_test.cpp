@@ -3,8 +3,8 @@
 #include "platform/linux/process_launch_date.h"
 #include "platform/linux/x11/x_frontmost_application_lookup.h"
 
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>

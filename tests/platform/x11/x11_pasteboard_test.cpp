@@ -1,10 +1,10 @@
 #include "platform/linux/x11/x11_pasteboard.h"
 
 #include "platform/linux/x11/x_fixes_clipboard_counter.h"
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

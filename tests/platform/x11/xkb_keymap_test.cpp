@@ -1,6 +1,6 @@
 #include "platform/linux/x11/xkb_keymap.h"
 
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QSignalSpy>

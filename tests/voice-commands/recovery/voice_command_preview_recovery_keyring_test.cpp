@@ -1,7 +1,7 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include "platform/linux/secret_service_secret_store.h"
-#include "tests/support/private_dbus_bus.h"
+#include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/test_wait.h"
 
 #include <QDBusConnection>

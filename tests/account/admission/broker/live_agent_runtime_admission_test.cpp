@@ -2,7 +2,7 @@
 
 #include "platform/system/info_dictionary.h"
 #include "tests/account/admission/manual_admission_clock.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 #include "tests/support/test_wait.h"
 
 #include <QJsonDocument>

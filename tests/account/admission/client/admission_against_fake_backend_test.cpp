@@ -5,7 +5,7 @@
 #include "account/admission/broker/live_agent_runtime_admission.h"
 #include "tests/account/admission/manual_admission_clock.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/venkal_fake_backend.h"
+#include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // remembers, and how scripted answers replace its own. The admission client's tests run
 // against it, so a fault here would hide faults there.
 #include "tests/support/test_wait.h"
-#include "tests/support/venkal_fake_backend.h"
+#include "tests/support/services/venkal_fake_backend.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>

@@ -15,11 +15,11 @@
 #include "insertion/selection/clipboard_read_process.h"
 #include "platform/linux/qt_screen_environment.h"
 #include "platform/linux/x11/x11_pasteboard.h"
-#include "tests/support/clipboard_owner_process.h"
-#include "tests/support/target_app.h"
-#include "tests/support/test_desktop.h"
+#include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/xcb_child_test.h"
+#include "tests/support/desktop/xcb_child_test.h"
 
 #include <QApplication>
 #include <QHash>

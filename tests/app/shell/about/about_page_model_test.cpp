@@ -12,7 +12,7 @@
 #include "platform/system/info_dictionary.h"
 #include "tests/account/admission/manual_admission_clock.h"
 #include "tests/app/shell/shell_test_hub.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/services/loopback_http_server.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 

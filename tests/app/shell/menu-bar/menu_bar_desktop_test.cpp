@@ -3,8 +3,8 @@
 // exports the menu over D-Bus (dbusmenu at /MenuBar); GetLayout gives what the desktop shows
 // and Event "clicked" chooses an entry.
 
-#include "tests/support/private_dbus_bus.h"
-#include "tests/support/status_notifier_desk.h"
+#include "tests/support/services/private_dbus_bus.h"
+#include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,42 @@
+#include "tests/support/desktop/accessibility_desktop_client.h"
+
+#include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/x_input_focus_process.h"
+#include "platform/linux/x11/x_client_window_states.h"
+#include "platform/linux/x11/x_open_popup_windows.h"
+#include "tests/support/desktop/test_desktop.h"
+
+#include <QDBusConnection>
+
+#include <atomic>
+
+namespace venkal::testing {
+
+std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(const TestDesktop& desktop, QString* error)
+{
+    return connectAccessibilityClient(desktop, AtspiAccessibilityClient::Options {}, error);
+}
+
+std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
+    const TestDesktop& desktop, AtspiAccessibilityClient::Options options, QString* error)
+{
+    static std::atomic<int> sessions { 0 };
+    const QString name = QStringLiteral("venkal-test-desktop-session-%1").arg(sessions.fetch_add(1));
+    const QDBusConnection session = QDBusConnection::connectToBus(desktop.dbusAddress(), name);
+    if (!session.isConnected()) {
+        *error = QStringLiteral("cannot reach the desktop's session bus at %1").arg(desktop.dbusAddress());
+        return nullptr;
+    }
+    auto focus = std::make_shared<XInputFocusProcess>(desktop.displayName());
+    options.focusedProcessId = [focus] { return focus->processId(); };
+    auto windows = std::make_shared<XClientWindowStates>(desktop.displayName());
+    options.windowManagerStates = [windows](qint64 processId, const QString& title) { return windows->statesOf(processId, title); };
+    auto popups = std::make_shared<XOpenPopupWindows>(desktop.displayName());
+    options.openPopupOf = [popups](qint64 processId) { return popups->openPopupOf(processId); };
+    auto client = AtspiAccessibilityClient::connectToDesktop(options, std::chrono::seconds(5), session);
+    if (!client)
+        *error = QStringLiteral("the desktop's session bus names no accessibility bus");
+    return client;
+}
+
+} // namespace venkal::testing

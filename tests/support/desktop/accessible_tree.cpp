@@ -1,0 +1,181 @@
+#include "tests/support/desktop/accessible_tree.h"
+
+#include "tests/support/desktop/test_desktop.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <atomic>
+
+namespace venkal::testing {
+
+namespace {
+
+const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+constexpr int kAccessibleCallTimeoutMs = 3000;
+// ATSPI_STATE_CHECKED: the bit of the first state word.
+constexpr quint32 kAccessibleCheckedBit = 1u << 4;
+
+QString nextAccessibleConnectionName()
+{
+    static std::atomic<int> made { 0 };
+    return QStringLiteral("venkal-test-accessible-tree-%1").arg(made.fetch_add(1));
+}
+
+QList<AccessibleTree::Node> readAccessibleNodes(const QDBusMessage& reply)
+{
+    QList<AccessibleTree::Node> nodes;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return nodes;
+    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString bus;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> bus >> path;
+        list.endStructure();
+        nodes.append({ bus, path.path() });
+    }
+    list.endArray();
+    return nodes;
+}
+
+} // namespace
+
+AccessibleTree::AccessibleTree(const TestDesktop& desktop)
+    : m_connectionName(nextAccessibleConnectionName())
+    , m_bus(m_connectionName)
+{
+    const QString sessionName = m_connectionName + QStringLiteral("-session");
+    QDBusConnection session = QDBusConnection::connectToBus(desktop.dbusAddress(), sessionName);
+    const QDBusMessage address = session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+    QDBusConnection::disconnectFromBus(sessionName);
+    if (address.type() != QDBusMessage::ReplyMessage) {
+        m_error = QStringLiteral("the desktop's session bus names no accessibility bus: ") + address.errorMessage();
+        return;
+    }
+    m_bus = QDBusConnection::connectToBus(address.arguments().value(0).toString(), m_connectionName);
+    if (!m_bus.isConnected())
+        m_error = QStringLiteral("cannot reach the accessibility bus: ") + m_bus.lastError().message();
+}
+
+AccessibleTree::~AccessibleTree()
+{
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+QList<AccessibleTree::Node> AccessibleTree::applications()
+{
+    if (!m_error.isEmpty())
+        return {};
+    return readAccessibleNodes(m_bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                              QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessibleInterface,
+                                              QStringLiteral("GetChildren")),
+        QDBus::Block, kAccessibleCallTimeoutMs));
+}
+
+std::optional<AccessibleTree::Node> AccessibleTree::application(qint64 processId)
+{
+    for (const Node& node : applications()) {
+        QDBusMessage owner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetConnectionUnixProcessID"));
+        owner.setArguments({ node.bus });
+        const QDBusMessage pid = m_bus.call(owner, QDBus::Block, kAccessibleCallTimeoutMs);
+        if (pid.type() == QDBusMessage::ReplyMessage && pid.arguments().value(0).toLongLong() == processId)
+            return node;
+    }
+    return std::nullopt;
+}
+
+QString AccessibleTree::name(const Node& node)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        node.bus, node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({ kAccessibleInterface, QStringLiteral("Name") });
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, kAccessibleCallTimeoutMs);
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+}
+
+quint32 AccessibleTree::role(const Node& node)
+{
+    const QDBusMessage reply = m_bus.call(
+        QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetRole")),
+        QDBus::Block, kAccessibleCallTimeoutMs);
+    return reply.arguments().value(0).toUInt();
+}
+
+bool AccessibleTree::isChecked(const Node& node)
+{
+    const QDBusMessage reply = m_bus.call(
+        QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetState")),
+        QDBus::Block, kAccessibleCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QList<quint32> words;
+    const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
+    argument >> words;
+    return !words.isEmpty() && (words.first() & kAccessibleCheckedBit);
+}
+
+QList<AccessibleTree::Node> AccessibleTree::children(const Node& node)
+{
+    return readAccessibleNodes(m_bus.call(
+        QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetChildren")),
+        QDBus::Block, kAccessibleCallTimeoutMs));
+}
+
+QList<AccessibleTree::Node> AccessibleTree::findNamed(
+    const Node& root, const std::function<bool(const QString& name)>& matches, int limit)
+{
+    QList<Node> found;
+    QList<Node> queue { root };
+    for (qsizetype next = 0; next < queue.size() && next < limit; ++next) {
+        const Node node = queue.at(next);
+        if (matches(name(node)))
+            found.append(node);
+        queue.append(children(node));
+    }
+    return found;
+}
+
+QList<AccessibleTree::Node> AccessibleTree::findNamed(const Node& root, const QString& wanted, int limit)
+{
+    return findNamed(root, [&](const QString& name) { return name == wanted; }, limit);
+}
+
+bool AccessibleTree::doAction(const Node& node, const QStringList& names)
+{
+    const QDBusMessage listed = m_bus.call(QDBusMessage::createMethodCall(node.bus, node.path,
+                                               QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetActions")),
+        QDBus::Block, kAccessibleCallTimeoutMs);
+    if (listed.type() != QDBusMessage::ReplyMessage || listed.arguments().isEmpty())
+        return false;
+    const QDBusArgument actions = listed.arguments().first().value<QDBusArgument>();
+    int index = 0;
+    int chosen = -1;
+    actions.beginArray();
+    while (!actions.atEnd()) {
+        QString actionName, description, keyBinding;
+        actions.beginStructure();
+        actions >> actionName >> description >> keyBinding;
+        actions.endStructure();
+        if (chosen < 0 && names.contains(actionName, Qt::CaseInsensitive))
+            chosen = index;
+        ++index;
+    }
+    actions.endArray();
+    if (chosen < 0)
+        return false;
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(node.bus, node.path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+    call.setArguments({ chosen });
+    const QDBusMessage done = m_bus.call(call, QDBus::Block, kAccessibleCallTimeoutMs);
+    return done.type() == QDBusMessage::ReplyMessage && done.arguments().value(0).toBool();
+}
+
+} // namespace venkal::testing

@@ -1,0 +1,453 @@
+#include "tests/support/desktop/test_desktop.h"
+
+#include "tests/support/services/private_dbus_bus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace venkal::testing {
+
+namespace {
+
+constexpr std::chrono::seconds kDesktopStartTimeout { 15 };
+
+QString desktopToolPackage(const QString& program)
+{
+    static const QHash<QString, QString> packages {
+        { QStringLiteral("Xvfb"), QStringLiteral("xvfb") },
+        { QStringLiteral("Xephyr"), QStringLiteral("xserver-xephyr") },
+        { QStringLiteral("gnome-keyring-daemon"), QStringLiteral("gnome-keyring") },
+        { QStringLiteral("openbox"), QStringLiteral("openbox") },
+        { QStringLiteral("at-spi-bus-launcher"), QStringLiteral("at-spi2-core") },
+        { QStringLiteral("xdotool"), QStringLiteral("xdotool") },
+        { QStringLiteral("xclip"), QStringLiteral("xclip") },
+        { QStringLiteral("setxkbmap"), QStringLiteral("x11-xkb-utils") },
+        { QStringLiteral("xinput"), QStringLiteral("xinput") },
+        { QStringLiteral("dbus-daemon"), QStringLiteral("dbus") },
+    };
+    return packages.value(program, program);
+}
+
+QString findDesktopProgram(const QString& program)
+{
+    QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(program, { QStringLiteral("/usr/libexec"), QStringLiteral("/usr/lib/at-spi2-core") });
+    return path;
+}
+
+// Reads the root window property as a byte string; empty when absent.
+bool rootPropertyExists(xcb_connection_t* connection, xcb_window_t root, const char* name)
+{
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        std::free(atom);
+        return false;
+    }
+    xcb_get_property_reply_t* property = xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr);
+    const bool exists = property && property->type != XCB_ATOM_NONE;
+    std::free(property);
+    std::free(atom);
+    return exists;
+}
+
+void deleteRootProperty(xcb_connection_t* connection, xcb_window_t root, const char* name)
+{
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE)
+        std::free(xcb_request_check(connection, xcb_delete_property_checked(connection, root, atom->atom)));
+    std::free(atom);
+}
+
+} // namespace
+
+TestDesktop::TestDesktop()
+    : TestDesktop(Options {})
+{
+}
+
+TestDesktop::TestDesktop(Options options)
+    : m_dir(QDir::tempPath() + QStringLiteral("/vdesk-XXXXXX"))
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot make a folder for the test desktop");
+        return;
+    }
+    for (const char* folder : { "runtime", "config", "cache", "data" })
+        QDir(m_dir.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "XAUTHORITY", "SESSION_MANAGER" })
+        m_environment.remove(QString::fromLatin1(name));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+    m_environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+
+    if (!startServer(options))
+        return;
+    if (options.windowManager && !startWindowManager())
+        return;
+    m_bus = std::make_unique<PrivateDbusBus>();
+    if (!m_bus->isRunning()) {
+        m_error = QStringLiteral("the test desktop's session bus: ") + m_bus->errorText();
+        return;
+    }
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
+    if (options.accessibility && !startAccessibility())
+        return;
+    if (options.keyring && !startKeyring())
+        return;
+}
+
+TestDesktop::~TestDesktop()
+{
+    stopChild(m_keyring);
+    stopChild(m_launcher);
+    stopChild(m_windowManager);
+    m_bus.reset();
+    stopChild(m_server);
+}
+
+std::vector<pid_t> TestDesktop::processIDs() const
+{
+    std::vector<pid_t> ids;
+    for (pid_t pid : { m_server, m_windowManager, m_launcher, m_keyring }) {
+        if (pid > 0)
+            ids.push_back(pid);
+    }
+    return ids;
+}
+
+QString TestDesktop::dbusAddress() const
+{
+    return m_bus ? m_bus->address() : QString();
+}
+
+QString TestDesktop::missingProgram(const QStringList& programs)
+{
+    for (const QString& program : programs) {
+        if (findDesktopProgram(program).isEmpty())
+            return QStringLiteral("%1 is not installed (Debian package %2)").arg(program, desktopToolPackage(program));
+    }
+    return {};
+}
+
+pid_t TestDesktop::spawn(const QString& program, const QStringList& arguments, int passFd, int inputFd)
+{
+    const QString path = findDesktopProgram(program);
+    if (path.isEmpty()) {
+        m_error = missingProgram({ program });
+        return -1;
+    }
+    std::vector<QByteArray> argumentBytes { QFile::encodeName(path) };
+    for (const QString& argument : arguments)
+        argumentBytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environmentBytes;
+    for (const QString& entry : m_environment.toStringList())
+        environmentBytes.push_back(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : environmentBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const QByteArray log = QFile::encodeName(m_dir.filePath(program + QStringLiteral(".log")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (passFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own: stopping it also stops what it started (the accessibility bus).
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(failed)));
+        return -1;
+    }
+    return pid;
+}
+
+void TestDesktop::stopChild(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(-pid, SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (waited.elapsed() > 3000) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        QThread::msleep(5);
+    }
+    // Whatever the child started in its group goes with it.
+    ::kill(-pid, SIGKILL);
+    pid = -1;
+}
+
+bool TestDesktop::startServer(const Options& options)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("cannot make a pipe for Xvfb");
+        return false;
+    }
+    // Above 3, so that handing the write end to the server as descriptor 3 is a real dup2,
+    // which clears close-on-exec.
+    const int readEnd = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+    const int writeEnd = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const QString screen = QStringLiteral("%1x%2x24").arg(options.width).arg(options.height);
+    const QString serverProgram = options.nested ? QStringLiteral("Xephyr") : QStringLiteral("Xvfb");
+    QStringList serverArguments { QStringLiteral("-displayfd"), QStringLiteral("3") };
+    if (options.nested)
+        serverArguments << QStringLiteral("-screen") << screen << QStringLiteral("-title") << QStringLiteral("Venkal test desktop");
+    else
+        serverArguments << QStringLiteral("-screen") << QStringLiteral("0") << screen;
+    serverArguments << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset");
+    m_server = spawn(serverProgram, serverArguments, writeEnd);
+    ::close(writeEnd);
+    if (m_server < 0) {
+        ::close(readEnd);
+        return false;
+    }
+    QByteArray number;
+    QElapsedTimer waited;
+    waited.start();
+    while (!number.contains('\n') && waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+        pollfd fd { readEnd, POLLIN, 0 };
+        if (::poll(&fd, 1, 100) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        number.append(buffer, got);
+    }
+    ::close(readEnd);
+    if (!number.contains('\n')) {
+        QFile log(m_dir.filePath(serverProgram + QStringLiteral(".log")));
+        log.open(QIODevice::ReadOnly);
+        m_error = serverProgram + QStringLiteral(" did not report its display: ") + QString::fromLocal8Bit(log.readAll().right(2000));
+        return false;
+    }
+    m_displayName = ':' + number.trimmed();
+    m_environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_displayName));
+    return true;
+}
+
+bool TestDesktop::startWindowManager()
+{
+    m_windowManager = spawn(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    if (m_windowManager < 0)
+        return false;
+    xcb_connection_t* connection = xcb_connect(m_displayName.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        m_error = QStringLiteral("cannot connect to the test display");
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    QElapsedTimer waited;
+    waited.start();
+    bool managed = false;
+    while (!(managed = rootPropertyExists(connection, root, "_NET_SUPPORTING_WM_CHECK"))
+        && waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+        if (::waitpid(m_windowManager, nullptr, WNOHANG) == m_windowManager) {
+            m_windowManager = -1;
+            break;
+        }
+        QThread::msleep(10);
+    }
+    xcb_disconnect(connection);
+    if (!managed)
+        m_error = QStringLiteral("openbox did not take the display");
+    return managed;
+}
+
+bool TestDesktop::startAccessibility()
+{
+    m_launcher = spawn(QStringLiteral("at-spi-bus-launcher"), { QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1") });
+    if (m_launcher < 0)
+        return false;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("desktop"));
+    const QString service = QStringLiteral("org.a11y.Bus");
+    QElapsedTimer waited;
+    waited.start();
+    QString address;
+    while (waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+        if (bus.interface()->isServiceRegistered(service)) {
+            const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+                service, QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                address = reply.arguments().constFirst().toString();
+                if (!address.isEmpty())
+                    break;
+            }
+        }
+        QThread::msleep(10);
+    }
+    if (address.isEmpty()) {
+        m_error = QStringLiteral("the accessibility bus launcher did not answer on the test session bus");
+        return false;
+    }
+    QDBusMessage enable = QDBusMessage::createMethodCall(service, QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    enable.setArguments({ QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true)) });
+    const QDBusMessage enabled = bus.call(enable);
+    if (enabled.type() == QDBusMessage::ErrorMessage) {
+        m_error = QStringLiteral("cannot switch accessibility on: ") + enabled.errorMessage();
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(m_displayName.constData(), nullptr);
+    if (!xcb_connection_has_error(connection))
+        deleteRootProperty(connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root, "AT_SPI_BUS");
+    xcb_disconnect(connection);
+    return true;
+}
+
+// The secret service a user's session has: gnome-keyring on the desktop's bus, the login
+// keyring made (or opened) with the password it reads from stdin, so it is unlocked. An empty
+// password is no good: the daemon then makes no login keyring, there is no default
+// collection, and every write waits for a prompt to create one that never comes.
+bool TestDesktop::startKeyring()
+{
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("cannot make a pipe for gnome-keyring-daemon");
+        return false;
+    }
+    static constexpr char password[] = "throwaway test-desktop password";
+    const bool written = ::write(input[1], password, sizeof password - 1) == ssize_t(sizeof password - 1);
+    ::close(input[1]);
+    m_keyring = written ? spawn(QStringLiteral("gnome-keyring-daemon"),
+                              { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") },
+                              -1, input[0])
+                        : -1;
+    ::close(input[0]);
+    if (m_keyring < 0)
+        return false;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-check"));
+    const auto hasDefaultCollection = [&bus] {
+        if (!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+            return false;
+        QDBusMessage alias = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+            QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+            QStringLiteral("ReadAlias"));
+        alias.setArguments({ QStringLiteral("default") });
+        const QDBusMessage reply = bus.call(alias, QDBus::Block, 2000);
+        return reply.type() == QDBusMessage::ReplyMessage
+            && reply.arguments().value(0).value<QDBusObjectPath>().path() != QStringLiteral("/");
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+        if (hasDefaultCollection())
+            return true;
+        if (::waitpid(m_keyring, nullptr, WNOHANG) == m_keyring) {
+            m_keyring = -1;
+            break;
+        }
+        QThread::msleep(10);
+    }
+    m_error = QStringLiteral("gnome-keyring-daemon gave the test session bus no unlocked default collection (see %1)")
+                  .arg(m_dir.filePath(QStringLiteral("gnome-keyring-daemon.log")));
+    return false;
+}
+
+DesktopToolRun TestDesktop::run(
+    const QString& program, const QStringList& arguments, const QByteArray& input, std::chrono::milliseconds timeout) const
+{
+    DesktopToolRun result;
+    result.description = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    const QString path = findDesktopProgram(program);
+    if (path.isEmpty()) {
+        result.description += QStringLiteral(": ") + missingProgram({ program });
+        return result;
+    }
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(path, arguments);
+    if (!process.waitForStarted(int(timeout.count()))) {
+        result.description += QStringLiteral(": did not start: ") + process.errorString();
+        return result;
+    }
+    result.started = true;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(int(timeout.count()))) {
+        process.kill();
+        process.waitForFinished(2000);
+        result.description += QStringLiteral(": did not finish in time");
+        return result;
+    }
+    result.finished = process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    result.description += QStringLiteral(": exit %1").arg(result.exitCode);
+    if (!result.standardError.isEmpty())
+        result.description += QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError.trimmed());
+    return result;
+}
+
+} // namespace venkal::testing

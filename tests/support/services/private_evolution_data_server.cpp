@@ -1,0 +1,110 @@
+#include "tests/support/services/private_evolution_data_server.h"
+
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace venkal::testing {
+
+namespace {
+
+QString xdgFolder(const char* variable, const char* fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? QDir::homePath() + QLatin1String(fallback) : value;
+}
+
+} // namespace
+
+PrivateEvolutionDataServer::PrivateEvolutionDataServer(const QList<Source>& sources, bool startServices)
+{
+    if (!m_bus.isRunning()) {
+        m_error = m_bus.errorText();
+        return;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
+    // No dconf daemon on the private bus: settings stay in memory.
+    qputenv("GSETTINGS_BACKEND", "memory");
+    const QString sourcesFolder = xdgFolder("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/evolution/sources");
+    QDir().mkpath(sourcesFolder);
+    for (const Source& source : sources) {
+        QFile file(sourcesFolder + QLatin1Char('/') + source.uid + QStringLiteral(".source"));
+        if (!file.open(QIODevice::WriteOnly)) {
+            m_error = QStringLiteral("cannot write ") + file.fileName();
+            return;
+        }
+        const char* group = source.kind == SourceKind::taskList ? "Task List" : "Calendar";
+        file.write(QStringLiteral("[Data Source]\nDisplayName=%1\nEnabled=true\nParent=%2\n\n[%3]\nBackendName=local\n")
+                       .arg(source.displayName, source.parent, QString::fromLatin1(group))
+                       .toUtf8());
+    }
+    if (!startServices)
+        return;
+    if (!startService(m_registry, QStringLiteral("/usr/libexec/evolution-source-registry"),
+            QStringLiteral("org.gnome.evolution.dataserver.Sources5")))
+        return;
+    startService(m_factory, QStringLiteral("/usr/libexec/evolution-calendar-factory"),
+        QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+}
+
+PrivateEvolutionDataServer::~PrivateEvolutionDataServer()
+{
+    stop(m_factory);
+    stop(m_registry);
+}
+
+QString PrivateEvolutionDataServer::icsFile(const QString& uid, SourceKind kind)
+{
+    const bool tasks = kind == SourceKind::taskList;
+    const QString folder = uid == QLatin1String("system-task-list") || uid == QLatin1String("system-calendar")
+        ? QStringLiteral("system")
+        : uid;
+    return xdgFolder("XDG_DATA_HOME", "/.local/share") + (tasks ? QStringLiteral("/evolution/tasks/") : QStringLiteral("/evolution/calendar/"))
+        + folder + (tasks ? QStringLiteral("/tasks.ics") : QStringLiteral("/calendar.ics"));
+}
+
+bool PrivateEvolutionDataServer::startService(QProcess& process, const QString& program, const QString& busName)
+{
+    if (!QFileInfo(program).isExecutable()) {
+        m_error = program + QStringLiteral(" is not installed (Debian package evolution-data-server)");
+        return false;
+    }
+    process.setProgram(program);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        m_error = program + QStringLiteral(" did not start: ") + process.errorString();
+        return false;
+    }
+    QDBusConnection watcher = m_bus.connect(QStringLiteral("eds-watch"));
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (watcher.interface()->isServiceRegistered(busName))
+            return true;
+        if (process.state() == QProcess::NotRunning) {
+            m_error = program + QStringLiteral(" exited before it took ") + busName;
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    m_error = program + QStringLiteral(" did not take ") + busName + QStringLiteral(" within 30 s");
+    return false;
+}
+
+void PrivateEvolutionDataServer::stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace venkal::testing

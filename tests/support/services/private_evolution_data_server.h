@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/support/services/private_dbus_bus.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+namespace venkal::testing {
+
+// Evolution Data Server of the test's own: the source registry and the calendar factory on a
+// private bus, over the test's fresh XDG folders, and this process's session bus pointed at it
+// (GLib keeps its session bus for the process, so a test using it runs in its own process).
+// The built-in "system-task-list" and "system-calendar" are the defaults; more sources are
+// written as `.source` files before the registry starts. Writes are confirmed by a second
+// client or by the local backend's `.ics` files.
+class PrivateEvolutionDataServer {
+public:
+    enum class SourceKind { taskList, calendar };
+    struct Source {
+        QString uid;
+        QString displayName;
+        SourceKind kind = SourceKind::taskList;
+        // The account it belongs to; the built-in "local-stub" is "On This Computer".
+        QString parent = QStringLiteral("local-stub");
+    };
+
+    // Without the registry the bus has no calendar service at all.
+    explicit PrivateEvolutionDataServer(const QList<Source>& sources = {}, bool startServices = true);
+    ~PrivateEvolutionDataServer();
+    PrivateEvolutionDataServer(const PrivateEvolutionDataServer&) = delete;
+    PrivateEvolutionDataServer& operator=(const PrivateEvolutionDataServer&) = delete;
+
+    bool isRunning() const { return m_error.isEmpty(); }
+    QString errorText() const { return m_error; }
+    // The local backend's file of a source ("system" for the built-in ones).
+    static QString icsFile(const QString& uid, SourceKind kind);
+
+private:
+    bool startService(QProcess& process, const QString& program, const QString& busName);
+    void stop(QProcess& process);
+
+    PrivateDbusBus m_bus;
+    QProcess m_registry;
+    QProcess m_factory;
+    QString m_error;
+};
+
+} // namespace venkal::testing

@@ -1,0 +1,134 @@
+// venkal-uicheck: renders one of the design-system views offscreen and writes a PNG of it and
+// a JSON file with the geometry of its named parts, for a person to look at and for scripts to
+// compare. Every view is shown in one appearance, language and window size per run.
+//
+//   venkal-uicheck --list
+//   venkal-uicheck --view buttons --appearance dark --language en --size 640x480 --out /tmp/ui
+
+#include "tools/uicheck/uicheck_views.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QJsonObject rectJson(const QRect& r) {
+    return QJsonObject{{QStringLiteral("x"), r.x()},
+                       {QStringLiteral("y"), r.y()},
+                       {QStringLiteral("width"), r.width()},
+                       {QStringLiteral("height"), r.height()}};
+}
+
+QJsonArray partsOf(QWidget* root) {
+    QJsonArray parts;
+    const auto children = root->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child->objectName().isEmpty() || child->objectName().startsWith(QLatin1String("qt_"))) {
+            continue;
+        }
+        const QRect inRoot(child->mapTo(root, QPoint(0, 0)), child->size());
+        QJsonObject part{{QStringLiteral("name"), child->objectName()},
+                         {QStringLiteral("class"), QString::fromLatin1(child->metaObject()->className())},
+                         {QStringLiteral("visible"), child->isVisibleTo(root)},
+                         {QStringLiteral("frame"), rectJson(inRoot)}};
+        parts.append(part);
+    }
+    return parts;
+}
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "venkal-uicheck: %s\n", qPrintable(message));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Pictures are the same on every machine: offscreen, 96 dpi, unless the caller says
+    // otherwise.
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("QT_FONT_DPI").isEmpty()) {
+        qputenv("QT_FONT_DPI", "96");
+    }
+    // The theme fonts and symbols come from the checkout's resources unless told otherwise.
+    if (qgetenv("VENKAL_DEV_ASSET_DIR").isEmpty()) {
+        qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
+    }
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders a design-system view to a PNG and a geometry JSON."));
+    parser.addHelpOption();
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the views."));
+    const QCommandLineOption view(QStringLiteral("view"), QStringLiteral("The view to render."), QStringLiteral("name"));
+    const QCommandLineOption appearance(QStringLiteral("appearance"), QStringLiteral("dark, light or creative."),
+                                        QStringLiteral("mode"), QStringLiteral("light"));
+    const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("Interface language code (en, zh, ja, ...)."),
+                                      QStringLiteral("code"), QStringLiteral("en"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size WxH."), QStringLiteral("size"),
+                                  QStringLiteral("640x480"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Output folder."), QStringLiteral("dir"),
+                                 QStringLiteral("."));
+    parser.addOptions({list, view, appearance, language, size, out});
+    parser.process(app);
+
+    if (parser.isSet(list)) {
+        QTextStream stdoutStream(stdout);
+        for (const QString& name : venkal::uicheck::viewNames()) {
+            stdoutStream << name << '\n';
+        }
+        return 0;
+    }
+    const QString name = parser.value(view);
+    if (!venkal::uicheck::viewNames().contains(name)) {
+        return fail(QStringLiteral("unknown view \"%1\" (see --list)").arg(name));
+    }
+    const QStringList dims = parser.value(size).split(QLatin1Char('x'));
+    bool okW = false, okH = false;
+    const int width = dims.value(0).toInt(&okW);
+    const int height = dims.value(1).toInt(&okH);
+    if (dims.size() != 2 || !okW || !okH || width <= 0 || height <= 0) {
+        return fail(QStringLiteral("size must be WxH, for example 640x480"));
+    }
+    const QString mode = parser.value(appearance);
+    if (!venkal::uicheck::setAppearance(mode)) {
+        return fail(QStringLiteral("appearance must be dark, light or creative"));
+    }
+    const QString lang = parser.value(language);
+
+    std::unique_ptr<QWidget> root = venkal::uicheck::makeView(name, lang, QSize(width, height));
+    root->resize(width, height);
+    root->show();
+    QApplication::processEvents();
+
+    const QString base = QStringLiteral("%1-%2-%3-%4x%5").arg(name, mode, lang).arg(width).arg(height);
+    QDir dir(parser.value(out));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        return fail(QStringLiteral("cannot create %1").arg(dir.path()));
+    }
+    const QString png = dir.filePath(base + QStringLiteral(".png"));
+    if (!root->grab().save(png)) {
+        return fail(QStringLiteral("cannot write %1").arg(png));
+    }
+    const QJsonObject geometry{{QStringLiteral("view"), name},
+                               {QStringLiteral("appearance"), mode},
+                               {QStringLiteral("language"), lang},
+                               {QStringLiteral("size"), rectJson(QRect(0, 0, width, height))},
+                               {QStringLiteral("parts"), partsOf(root.get())}};
+    QFile json(dir.filePath(base + QStringLiteral(".json")));
+    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return fail(QStringLiteral("cannot write %1").arg(json.fileName()));
+    }
+    json.write(QJsonDocument(geometry).toJson(QJsonDocument::Indented));
+    QTextStream(stdout) << png << '\n' << json.fileName() << '\n';
+    return 0;
+}

@@ -1,0 +1,327 @@
+#include "tools/uicheck/uicheck_smart_actions_views.h"
+
+#include "smart-actions/panel/smart_translate_hud_view_widget.h"
+#include "smart-actions/reply/smart_reply_hud_view_widget.h"
+#include "smart-actions/reply/smart_reply_intent_window.h"
+#include "tools/uicheck/uicheck_shell_views.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <functional>
+#include <map>
+
+namespace venkal::uicheck {
+
+namespace {
+
+using Presentation = SmartTranslateHUDPresentation;
+
+ContentActionPresentationItem item(const char* id, ContentActionKind kind, const char* title, const char* symbol)
+{
+    ContentActionPresentationItem entry;
+    entry.definition.id = QString::fromLatin1(id);
+    entry.definition.kind = kind;
+    entry.definition.systemImageName = QString::fromLatin1(symbol);
+    entry.title = QString::fromUtf8(title);
+    return entry;
+}
+
+Presentation draft(InterfaceLanguage language)
+{
+    Presentation presentation;
+    presentation.interfaceLanguage = language;
+    presentation.messageText = QStringLiteral("The quarterly numbers are in: revenue grew 12% while costs held flat.");
+    presentation.placeholder = QStringLiteral("Type or paste text");
+    presentation.isMessagePreviewReadOnly = true;
+    presentation.hasAutomaticSelection = true;
+    presentation.actionOptions = {
+        item("translate", ContentActionKind::translate, "Translate", "character.book.closed"),
+        item("summarize", ContentActionKind::summarize, "Summarize", "text.alignleft"),
+        item("rewrite", ContentActionKind::rewrite, "Rewrite", "pencil"),
+        item("explain", ContentActionKind::explain, "Explain", "lightbulb"),
+        item("official.email", ContentActionKind::official, "Draft email", "envelope"),
+    };
+    presentation.moreActionOptions = { item("custom.tone", ContentActionKind::customText, "Friendlier", "sparkles") };
+    presentation.selectedActionID = QStringLiteral("translate");
+    presentation.languageShortlist = { TranslationTargetLanguage::english, TranslationTargetLanguage::chinese,
+        TranslationTargetLanguage::spanish, TranslationTargetLanguage::japanese };
+    presentation.onClose = [] { };
+    presentation.onVoiceInstruction = [] { };
+    presentation.onUpload = [] { };
+    presentation.onActionExecute = [](const ContentActionPresentationItem&) { };
+    presentation.onToggleActionExpansion = [](const ContentActionPresentationItem&) { };
+    presentation.onCopy = [](std::function<void(bool)> done) { done(true); };
+    return presentation;
+}
+
+Presentation result(InterfaceLanguage language, QString text, SmartProcessingAction action)
+{
+    Presentation presentation = draft(language);
+    presentation.mode = Presentation::Mode::result;
+    presentation.translatedText = std::move(text);
+    presentation.selectedAction = action;
+    presentation.resultTitle = resultTitle(action, language);
+    presentation.resultSubtitle = QStringLiteral("English → Chinese");
+    presentation.resultPanelMaxHeight = 360;
+    return presentation;
+}
+
+const QString longSummary = QStringLiteral(
+    "Key points: - Revenue grew 12% on the quarter, led by the new subscription tier. - Costs held flat because the "
+    "migration finished early. - Two enterprise customers renewed for three years. - Hiring stays paused until the "
+    "next review. - The board asked for a pricing study before the summer.");
+
+using Builder = std::function<QWidget*(InterfaceLanguage)>;
+
+QWidget* smartActions(Presentation presentation, const std::function<void(SmartTranslateHUDViewWidget&)>& after = {})
+{
+    auto view = new SmartTranslateHUDViewWidget;
+    view->setFixedAnimationTime(0.3);
+    // Still pictures: nothing mid-fade.
+    view->setReducesMotion(true);
+    view->setPresentation(presentation);
+    if (after)
+        after(*view);
+    return view;
+}
+
+const std::map<QString, Builder>& samples()
+{
+    static const std::map<QString, Builder> all {
+        { QStringLiteral("smart-actions-draft"), [](InterfaceLanguage l) { return smartActions(draft(l)); } },
+        { QStringLiteral("smart-actions-draft-typeable"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.messageText.clear();
+                p.isMessagePreviewReadOnly = false;
+                p.allowsTextEditing = true;
+                p.hasAutomaticSelection = false;
+                p.hint = QStringLiteral("Type some text first, or select the text you want to process.");
+                p.isWarning = true;
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-input-expanded"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.isInputExpanded = true;
+                p.hint = QStringLiteral("Selected in Notes");
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-translate-options"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.expandedActionID = QStringLiteral("translate");
+                p.expandedParameters.targetLanguage = TranslationTargetLanguage::chinese;
+                p.expandedParameters.register_ = ContentActionRegister::formal;
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-language-picker"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.expandedActionID = QStringLiteral("translate");
+                p.expandedParameters.targetLanguage = TranslationTargetLanguage::chinese;
+                // The popover is a window of its own: drawn here in place under its control,
+                // with the pointer over its second row.
+                auto host = new QWidget;
+                QWidget* view = smartActions(p);
+                view->setParent(host);
+                host->setFixedSize(view->width(), view->height() + 320);
+                host->show();
+                auto* more = view->findChild<QAbstractButton*>(QStringLiteral("content-action-language-overflow"));
+                more->click();
+                QWidget* popover = more->findChild<QWidget*>(QStringLiteral("content-action-language-picker"));
+                const QList<QAbstractButton*> rows = popover->findChildren<QAbstractButton*>();
+                if (rows.size() > 1) {
+                    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+                    QCoreApplication::sendEvent(rows.at(1), &enter);
+                }
+                const QPoint at = host->mapFromGlobal(popover->pos());
+                popover->setWindowFlags(Qt::Widget);
+                popover->setParent(host);
+                popover->move(at);
+                popover->show();
+                return host;
+            } },
+        { QStringLiteral("smart-actions-draft-summarize-options"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.selectedActionID = QStringLiteral("summarize");
+                p.expandedActionID = QStringLiteral("summarize");
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-official-options"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.selectedActionID = QStringLiteral("official.email");
+                p.expandedActionID = QStringLiteral("official.email");
+                OfficialCatalogParameter tone { QStringLiteral("tone"), OfficialCatalogParameter::ValueType::enumeration,
+                    { QStringLiteral("professional"), QStringLiteral("friendly") }, QStringLiteral("professional") };
+                OfficialCatalogParameter subject { QStringLiteral("include_subject"),
+                    OfficialCatalogParameter::ValueType::boolean, {}, true };
+                p.officialParametersByActionID.insert(QStringLiteral("official.email"), { tone, subject });
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-clamped"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.expandedActionID = QStringLiteral("rewrite");
+                p.selectedActionID = QStringLiteral("rewrite");
+                p.draftPanelMaxHeight = 200;
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-recording"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.isRecordingCommand = true;
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-status-listening"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.commandPhase = SmartProcessingHUDPhase::Case::listeningCommand;
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-status-writing"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.commandPhase = SmartProcessingHUDPhase::writingCommand(QStringLiteral("Notes"));
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-status-completed"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.commandPhase = SmartProcessingHUDPhase::workflowSucceeded(1);
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-result"),
+            [](InterfaceLanguage l) {
+                return smartActions(result(l, QStringLiteral("季度数据已出：收入增长 12%，成本持平。"),
+                    SmartProcessingAction::translate));
+            } },
+        { QStringLiteral("smart-actions-result-long"),
+            [](InterfaceLanguage l) { return smartActions(result(l, longSummary, SmartProcessingAction::summarize)); } },
+        { QStringLiteral("smart-actions-result-expanded"),
+            [](InterfaceLanguage l) {
+                return smartActions(result(l, longSummary, SmartProcessingAction::summarize),
+                    [](SmartTranslateHUDViewWidget& view) { view.toggleResultExpansion(); });
+            } },
+        { QStringLiteral("smart-actions-result-copied"),
+            [](InterfaceLanguage l) {
+                return smartActions(result(l, QStringLiteral("Revenue grew 12% while costs held flat."),
+                                        SmartProcessingAction::rewrite),
+                    [](SmartTranslateHUDViewWidget& view) { view.copyResult(); });
+            } },
+        { QStringLiteral("smart-actions-result-review"),
+            [](InterfaceLanguage l) {
+                Presentation p = result(l, QStringLiteral("Create the reminder “Send the pricing study” for Friday?"),
+                    SmartProcessingAction::voiceCommand);
+                p.chromeStyle = Presentation::ChromeStyle::contentActions;
+                p.primaryActionLabel = QStringLiteral("Create");
+                p.secondaryActionLabel = QStringLiteral("Discard");
+                p.onPrimaryAction = [] { };
+                p.onSecondaryAction = [] { };
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-result-official"),
+            [](InterfaceLanguage l) {
+                Presentation p = result(l, QString(), SmartProcessingAction::translate);
+                p.officialResult = OfficialStructuredResult { QStringLiteral("Pricing study before summer"),
+                    QStringLiteral("Hi Anna,\n\nCould we have the pricing study ready before the summer board "
+                                   "meeting?\n\nThanks,\nSam") };
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-result-writing-check"),
+            [](InterfaceLanguage l) {
+                Presentation p = result(l, QString(), SmartProcessingAction::translate);
+                p.writingCheck = WritingCheckResult { QStringLiteral("official.writing"), QStringLiteral("Teh numbers is in"),
+                    { QVariantMap { { QStringLiteral("original"), QStringLiteral("Teh") },
+                          { QStringLiteral("replacement"), QStringLiteral("The") } },
+                        QVariantMap { { QStringLiteral("original"), QStringLiteral("numbers is") },
+                            { QStringLiteral("replacement"), QStringLiteral("numbers are") } } },
+                    1 };
+                p.resultPanelMaxHeight = 500;
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-reply-draft"),
+            [](InterfaceLanguage l) {
+                SmartReplyHUDPresentation p;
+                p.interfaceLanguage = l;
+                p.placeholder = QStringLiteral("Paste the message to reply to");
+                p.hint = QStringLiteral("Press Return to draft replies");
+                p.onClose = [] { };
+                auto view = new SmartReplyHUDViewWidget;
+                view->setPresentation(p);
+                return static_cast<QWidget*>(view);
+            } },
+        { QStringLiteral("smart-reply-draft-quoted"),
+            [](InterfaceLanguage l) {
+                SmartReplyHUDPresentation p;
+                p.interfaceLanguage = l;
+                p.messageText = QStringLiteral("Could you send me the pricing study by Friday? The board wants it.");
+                p.isMessagePreviewReadOnly = true;
+                p.hint = QStringLiteral("Drafting replies…");
+                p.isWarning = true;
+                p.onClose = [] { };
+                auto view = new SmartReplyHUDViewWidget;
+                view->setPresentation(p);
+                return static_cast<QWidget*>(view);
+            } },
+        { QStringLiteral("smart-reply-result"),
+            [](InterfaceLanguage l) {
+                SmartReplyHUDPresentation p;
+                p.interfaceLanguage = l;
+                p.mode = SmartReplyHUDPresentation::Mode::result;
+                p.replyCandidates = { QStringLiteral("Sure, I'll have it to you by Friday morning."),
+                    QStringLiteral("Friday is tight. Could Monday work instead? I want the numbers from the last two "
+                                   "weeks in it, and those close on Sunday night, so the study would be complete."),
+                    QStringLiteral("Thanks for the reminder, on it.") };
+                p.onCopy = [](int) { };
+                p.onClose = [] { };
+                auto view = new SmartReplyHUDViewWidget;
+                view->setPresentation(p);
+                return static_cast<QWidget*>(view);
+            } },
+        { QStringLiteral("reply-intent-reply"),
+            [](InterfaceLanguage l) {
+                auto window = new SmartReplyIntentWindow(SmartReplyIntentModel(l, 200, SmartReplyFollowUpKind::reply, {}, {}));
+                if (auto accept = window->findChild<QPushButton*>(QStringLiteral("smart-reply-intent-accept")))
+                    accept->click();
+                return static_cast<QWidget*>(window);
+            } },
+        { QStringLiteral("reply-intent-email"),
+            [](InterfaceLanguage l) {
+                auto window = new SmartReplyIntentWindow(SmartReplyIntentModel(l, 200, SmartReplyFollowUpKind::email, {}, {}));
+                if (auto field = window->findChild<QPlainTextEdit*>(QStringLiteral("smart-reply-intent-explanation")))
+                    field->setPlainText(QStringLiteral("Ask Anna for the pricing study before the summer board meeting."));
+                return static_cast<QWidget*>(window);
+            } },
+    };
+    return all;
+}
+
+} // namespace
+
+QStringList smartActionsViewNames()
+{
+    QStringList names;
+    for (const auto& [name, builder] : samples())
+        names << name;
+    return names;
+}
+
+void smartActionsView(QWidget* host, const QString& name, const QString& language)
+{
+    QWidget* view = samples().at(name)(uicheckLanguage(language));
+    if (view->isWindow())
+        view->setWindowFlags(Qt::Widget);
+    view->setParent(host);
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->addWidget(view, 0, Qt::AlignHCenter | Qt::AlignTop);
+}
+
+} // namespace venkal::uicheck

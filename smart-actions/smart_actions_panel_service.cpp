@@ -3,12 +3,14 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "insertion/hud/status_hud_controller.h"
-#include "smart-actions/panel/desktop_reduce_motion.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_panel.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
 #include "smart-actions/reply/smart_reply_hud_panel.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
+
+#include <QTimer>
 
 namespace venkal {
 
@@ -20,7 +22,9 @@ SmartActionsPanelService::SmartActionsPanelService(bool showsHUDPanels, ScreenEn
     , m_smartReplyIntentPanel(std::make_unique<SmartReplyIntentPanelController>())
 {
     if (showsHUDPanels) {
-        DesktopReduceMotion::refresh();
+        // The desktop's animation switch is read by a child process: started once the event
+        // loop runs, so the fork never stands between the launch and the first window.
+        QTimer::singleShot(0, this, [] { DesktopReduceMotion::refresh(); });
         m_smartTranslateHUD->setPanelHost(
             std::make_unique<SmartTranslateHUDPanel>(QString::fromLatin1(SmartTranslateHUDPanel::smartActionsRole)));
         m_professionalAssistantHUD->setPanelHost(std::make_unique<SmartTranslateHUDPanel>(

@@ -6,7 +6,7 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
-#include "smart-actions/panel/desktop_reduce_motion.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "ui-kit/animation_clock.h"

@@ -1,4 +1,4 @@
-#include "smart-actions/panel/desktop_reduce_motion.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 

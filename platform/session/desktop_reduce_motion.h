@@ -7,7 +7,7 @@ namespace venkal {
 // desktop has no such switch, animations stay on. GUI thread.
 namespace DesktopReduceMotion {
 
-// Whether the panels drop their draft content's animations now.
+// Whether the desktop asks for reduced motion now (the panels then drop their animations).
 bool isOn();
 // Starts one read; the answer replaces the cached value when it arrives. Harmless to call again.
 void refresh();

@@ -1,4 +1,4 @@
-#include "smart-actions/panel/desktop_reduce_motion.h"
+#include "platform/session/desktop_reduce_motion.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -30,6 +30,19 @@ function(venkal_startup_layout target)
   endif()
 endfunction()
 
+# GLib's module loader asks in its pkg-config file that every program linking it export all its
+# symbols (-Wl,--export-dynamic), for plug-ins that call back into the program. We load no such
+# plug-in; exported, our 16,000 symbols would be searched first by every symbol lookup at load
+# and their names (1.8 MB) kept resident. Call this on each imported pkg-config target that
+# brings GLib's module loader with it.
+function(venkal_drop_symbol_exports target)
+  get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
+  if(options)
+    list(FILTER options EXCLUDE REGEX "--export-dynamic$")
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+  endif()
+endfunction()
+
 if(VENKAL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/reference_date.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QtGlobal>
@@ -30,8 +32,7 @@ inline void appendNumber(QByteArray& out, double value)
 // A date as seconds since 2001-01-01T00:00:00Z, to the millisecond.
 inline void appendDate(QByteArray& out, const QDateTime& date)
 {
-    constexpr qint64 referenceDateMsecsSinceEpoch = 978307200000;
-    appendNumber(out, double(date.toMSecsSinceEpoch() - referenceDateMsecsSinceEpoch) / 1000.0);
+    appendNumber(out, referenceDateSeconds(date));
 }
 
 } // namespace venkal::home_json_text

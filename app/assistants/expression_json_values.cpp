@@ -1,5 +1,7 @@
 #include "app/assistants/expression_json_values.h"
 
+#include "platform/system/reference_date.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -8,7 +10,6 @@ namespace venkal::expression_json {
 
 namespace {
 
-constexpr qint64 referenceDateMsecsSinceEpoch = 978'307'200'000LL;
 // Beyond this a double no longer holds every whole number.
 constexpr double largestExactInteger = 9007199254740992.0;
 
@@ -61,7 +62,7 @@ QJsonValue uuidValue(const QUuid& id)
 
 QJsonValue dateValue(const QDateTime& date)
 {
-    return double(date.toMSecsSinceEpoch() - referenceDateMsecsSinceEpoch) / 1000.0;
+    return referenceDateSeconds(date);
 }
 
 QDateTime dateFromReferenceSeconds(double seconds)

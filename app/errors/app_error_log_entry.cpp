@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include "platform/system/reference_date.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -12,8 +14,6 @@
 namespace venkal {
 namespace {
 
-// 2001-01-01 00:00:00 UTC, the origin of stored dates.
-constexpr qint64 referenceDateMsecsSinceEpoch = 978'307'200'000LL;
 // About 300,000 years either side: wide enough for any real date, narrow enough that the
 // conversion to milliseconds cannot overflow.
 constexpr double maximumStoredSeconds = 1e13;
@@ -88,7 +88,7 @@ JsonResult<QDateTime> readDate(const QJsonValue& value, const QString& path)
 
 double storedSeconds(const QDateTime& date)
 {
-    return static_cast<double>(date.toMSecsSinceEpoch() - referenceDateMsecsSinceEpoch) / 1000.0;
+    return referenceDateSeconds(date);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "app/storage/scoped_file_data_store.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/settings_store.h"
+#include "app/workflows/connected_app_transport_preference_store.h"
 #include "app/account/hub_account_change.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/account/hub_sign_in_flows.h"
@@ -86,6 +87,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     , m_diagnosticsDocumentStore(std::make_unique<ScopedFileDataStore>(m_environment.defaults, m_environment.files))
     , m_workspaceStore(std::make_unique<ExpressionWorkspaceStore>(m_environment.defaults, m_environment.files))
     , m_historyStore(std::make_unique<ExpressionHistoryStore>(m_environment.defaults, m_environment.files))
+    , m_connectedAppTransportPreferences(std::make_unique<ConnectedAppTransportPreferenceStore>(
+          *m_environment.defaults, ConnectedAppTransportPreferenceStore::standardStorageKey()))
     , m_historyModel(std::make_unique<HistoryModel>())
 {
     if (!m_environment.now)

@@ -111,6 +111,7 @@ class VoiceInsertFallbackHUDController;
 class ContentActionWaitRegistry;
 struct SettingsStoreError;
 class UserDefaults;
+class ConnectedAppTransportPreferenceStore;
 struct AppSettings;
 struct ExpressionWorkspace;
 struct FirebaseLocalDataScope;
@@ -279,6 +280,11 @@ public:
     // Opens web pages and mail addresses: the environment's opener, else the desktop's.
     std::shared_ptr<UrlOpener> urlOpener() const;
     InstallationIdentityStore& installationIdentityStore() const { return *m_installationIdentityStore; }
+    // The connected apps' explicit transport choices (Flomo over its MCP server or its webhook).
+    ConnectedAppTransportPreferenceStore& connectedAppTransportPreferences() const
+    {
+        return *m_connectedAppTransportPreferences;
+    }
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }
     VenkalUpdateController& updateController() const { return *m_updateController; }
@@ -786,6 +792,7 @@ private:
     std::unique_ptr<HotkeyHost, HotkeyHostDeleter> m_hotkeyHost;
     std::unique_ptr<HotkeyRegistrar> m_hotkeyRegistrar;
     std::unique_ptr<InstallationIdentityStore> m_installationIdentityStore;
+    std::unique_ptr<ConnectedAppTransportPreferenceStore> m_connectedAppTransportPreferences;
     class SignInHost;
     struct SignInHostDeleter {
         void operator()(SignInHost* host) const;

@@ -3,6 +3,7 @@
 #include "platform/system/app_folders.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/system/owned_files.h"
+#include "platform/system/reference_date.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,7 +31,6 @@ const QString dictionaryTag = QStringLiteral("$dict");
 
 // Dates are stored as seconds since 2001-01-01 00:00:00 UTC, as the rest of the system
 // stores them.
-constexpr qint64 referenceDateMsecsSinceEpoch = 978307200000LL;
 
 bool isTag(const QString& key)
 {
@@ -66,8 +66,7 @@ QJsonValue encode(const QVariant& value)
     case QMetaType::QByteArray:
         return QJsonObject { { dataTag, QString::fromLatin1(value.toByteArray().toBase64()) } };
     case QMetaType::QDateTime:
-        return QJsonObject { { dateTag,
-            double(value.toDateTime().toMSecsSinceEpoch() - referenceDateMsecsSinceEpoch) / 1000.0 } };
+        return QJsonObject { { dateTag, referenceDateSeconds(value.toDateTime()) } };
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const QVariant& element : value.toList())
@@ -138,12 +137,12 @@ std::optional<QVariant> decode(const QJsonValue& value)
                 return QVariant(*bytes);
             }
             if (tag == dateTag) {
-                const double seconds = tagged.toDouble(std::numeric_limits<double>::quiet_NaN());
-                // Beyond a few hundred million years QDateTime cannot hold the instant.
-                if (!tagged.isDouble() || !std::isfinite(seconds) || std::fabs(seconds) > 1e15)
+                if (!tagged.isDouble())
                     return std::nullopt;
-                const qint64 msecs = referenceDateMsecsSinceEpoch + qRound64(seconds * 1000.0);
-                return QVariant(QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()));
+                const std::optional<QDateTime> date = dateFromReferenceSeconds(tagged.toDouble());
+                if (!date)
+                    return std::nullopt;
+                return QVariant(*date);
             }
             if (tag == dictionaryTag) {
                 if (!tagged.isObject())

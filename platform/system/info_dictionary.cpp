@@ -1,6 +1,7 @@
 #include "platform/system/info_dictionary.h"
 
 #include "platform/info_dictionary_values.h"
+#include "platform/source_revision_values.h"
 
 #include <mutex>
 
@@ -28,6 +29,12 @@ QVariantMap compiledValues()
     values.insert(QStringLiteral("NSMicrophoneUsageDescription"),
         QStringLiteral("Venkal records your voice while you dictate and turns it into text."));
     insertSwitch(values, QStringLiteral("VenkalInternalTestMode"), VENKAL_INFO_INTERNAL_TEST_MODE);
+    // Which source this build was made from, for acceptance runs; absent outside a checkout.
+    if (const QString revision = QStringLiteral(VENKAL_INFO_DEVELOPMENT_SOURCE_REVISION); !revision.isEmpty()) {
+        values.insert(QStringLiteral("VenkalDevelopmentSourceRevision"), revision);
+        values.insert(QStringLiteral("VenkalDevelopmentSourceDirtyDigest"),
+            QStringLiteral(VENKAL_INFO_DEVELOPMENT_SOURCE_DIRTY_DIGEST));
+    }
     insertSwitch(values, QStringLiteral("VenkalSupportsAppleSignIn"), VENKAL_INFO_SUPPORTS_APPLE_SIGN_IN);
     // The test backend is named only by a build that names its platform too.
     if (const QString platform = QStringLiteral(VENKAL_INFO_BACKEND_TEST_PLATFORM).trimmed(); !platform.isEmpty()) {

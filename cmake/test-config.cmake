@@ -11,6 +11,9 @@ set(VENKAL_BUILD_TESTS ON CACHE BOOL "" FORCE)
 set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
+# The checkout's revision in the information dictionary changes with every edit and would relink
+# every test program each time; the run build carries it (tests/CMakeLists.txt checks its script).
+set(VENKAL_DEVELOPMENT_SOURCE_MARKER OFF CACHE BOOL "" FORCE)
 # The end-to-end suite (tests/e2e) runs the real program against the test backend and identity
 # service on loopback origins: a build reaches them only through its own configuration. A run
 # puts its servers on ports the system picks and hands them to the program, which takes them

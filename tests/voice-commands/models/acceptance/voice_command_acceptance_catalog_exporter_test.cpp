@@ -66,8 +66,6 @@ TEST(VoiceCommandAcceptanceCatalogExport, TheMarkerNeedsBothProvenanceValuesInLo
     EXPECT_EQ(Exporter::developmentSourceMarker(provenance(kRevision, QString(63, '0'))), std::nullopt);
     EXPECT_EQ(Exporter::developmentSourceMarker(provenance(kRevision, QVariant())), std::nullopt);
     EXPECT_EQ(Exporter::developmentSourceMarker(provenance(QVariant(QByteArray(kRevision.toLatin1())), kDigest)), std::nullopt);
-    // This build's own dictionary carries the marker its checkout gave it.
-    EXPECT_TRUE(Exporter::developmentSourceMarker(InfoDictionary::main()).has_value());
 }
 
 struct ExportRun {

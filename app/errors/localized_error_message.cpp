@@ -82,112 +82,6 @@ QString errorTextAuthService(const FirebaseAuthServiceError& error, const ErrorT
     return error.message(language);
 }
 
-// The kinds of a planning failure, from its code first and its status when no code matches.
-enum class PlanFailureKind { authenticationRequired, accessDenied, rateLimited, safetyRejected, planningUnavailable, unavailable };
-
-std::optional<PlanFailureKind> planFailureKindOfCode(const QString& rawCode)
-{
-    const QString code = rawCode.trimmed().toLower();
-    static const QSet<QString> authentication { "unauthorized", "authentication_required", "invalid_auth_token" };
-    static const QSet<QString> access { "device_access_denied", "internal_test_access_denied", "access_denied" };
-    static const QSet<QString> rate { "voice_workflow_rate_limited", "rate_limited", "too_many_requests" };
-    static const QSet<QString> safety { "voice_workflow_plan_contract_shape_invalid", "voice_workflow_plan_evidence_invalid",
-        "voice_workflow_plan_contract_invalid" };
-    static const QSet<QString> planning { "voice_workflow_plan_parse_failed", "voice_command_preview_discovery_failed",
-        "voice_workflow_plan_configuration_unavailable", "voice_workflow_plan_structured_output_unsupported",
-        "voice_workflow_plan_failed" };
-    if (authentication.contains(code))
-        return PlanFailureKind::authenticationRequired;
-    if (access.contains(code))
-        return PlanFailureKind::accessDenied;
-    if (rate.contains(code))
-        return PlanFailureKind::rateLimited;
-    if (safety.contains(code))
-        return PlanFailureKind::safetyRejected;
-    if (planning.contains(code))
-        return PlanFailureKind::planningUnavailable;
-    return std::nullopt;
-}
-
-std::optional<PlanFailureKind> planFailureKindOfStatus(int statusCode)
-{
-    switch (statusCode) {
-    case 401:
-        return PlanFailureKind::authenticationRequired;
-    case 403:
-        return PlanFailureKind::accessDenied;
-    case 429:
-        return PlanFailureKind::rateLimited;
-    default:
-        return std::nullopt;
-    }
-}
-
-QString planFailureText(PlanFailureKind kind, const ErrorTextContext& context)
-{
-    switch (kind) {
-    case PlanFailureKind::authenticationRequired:
-        return context.pair("登录已过期，请重新登录后重试。", "Your sign-in has expired. Sign in again and retry.");
-    case PlanFailureKind::accessDenied:
-        return context.pair("这个账户或这台电脑无法使用 Vozudi Ridi。请检查账户和设备权限。",
-            "This account or computer can’t access Vozudi Ridi. Check the account and device access.");
-    case PlanFailureKind::rateLimited:
-        return context.pair("请求过于频繁，请稍等片刻再试。", "Too many requests were made. Wait a moment and retry.");
-    case PlanFailureKind::safetyRejected:
-        return context.pair("Venkal 无法安全地核实这次 Vozudi Ridi 请求，因此没有创建任何内容。请稍后再试。",
-            "Venkal couldn’t safely verify this Vozudi Ridi request, so nothing was created. Try again in a moment.");
-    case PlanFailureKind::planningUnavailable:
-        return context.pair("Vozudi Ridi 规划服务暂时不可用。你的指令并不缺少信息，请再运行一次 Vozudi Ridi。",
-            "The Vozudi Ridi planning service is temporarily unavailable. Your instruction is not missing "
-            "information; run Vozudi Ridi again.");
-    case PlanFailureKind::unavailable:
-        break;
-    }
-    return context.pair("Vozudi Ridi 无法继续，请重试。", "Vozudi Ridi could not continue. Please try again.");
-}
-
-QString errorTextPlanService(const VoiceWorkflowPlanServiceError& error, const ErrorTextContext& context)
-{
-    const auto kind = planFailureKindOfCode(error.code);
-    return planFailureText(
-        kind ? *kind : planFailureKindOfStatus(error.statusCode).value_or(PlanFailureKind::unavailable), context);
-}
-
-QString errorTextResolution(const VoiceWorkflowResolutionServiceError& error, const ErrorTextContext& context)
-{
-    const QString code = error.code.trimmed().toLower();
-    const int status = error.statusCode;
-    if (code == QStringLiteral("voice_workflow_resolution_invalid_custom_value"))
-        return context.pair("这个回答不符合该字段。请选择一个建议，或输入更具体的回答。",
-            "That answer doesn’t fit this field. Choose a suggestion or enter a more specific answer.");
-    if (code == QStringLiteral("voice_workflow_resolution_stale"))
-        return context.pair("你回答时指令已发生变化，请重新运行指令。",
-            "The command changed while you were answering. Run the command again.");
-    if (code == QStringLiteral("voice_workflow_resolution_integrity_expired"))
-        return context.pair("回答窗口已过期，你最后的回答没有被应用。已完成的项目不会重复创建；请为未完成的项目再次运行 Vozudi Ridi。",
-            "This answer window expired, so your last answer was not applied. Completed items will not be created "
-            "again; run Vozudi Ridi again for the unfinished item.");
-    if (code == QStringLiteral("voice_workflow_resolution_catalog_changed"))
-        return context.pair("可用的 App 已发生变化，请检查连接后重试。", "Available apps changed. Check the connection and try again.");
-    if (code == QStringLiteral("voice_workflow_resolution_invalid_binding")
-        || code == QStringLiteral("voice_workflow_resolution_integrity_invalid")
-        || (status == 409 && code.startsWith(QStringLiteral("voice_workflow_resolution_"))))
-        return context.pair("无法应用这条指令当前的计划，请重新运行指令。",
-            "The current plan for this command could not be applied. Run the command again.");
-    if (code == QStringLiteral("voice_workflow_resolution_invalid_event"))
-        return context.pair("无法应用这个回答，请重新运行指令。", "That answer could not be applied. Run the command again.");
-    const auto codeKind = planFailureKindOfCode(code);
-    if (code == QStringLiteral("voice_workflow_resolution_integrity_unavailable")
-        || codeKind == PlanFailureKind::safetyRejected || codeKind == PlanFailureKind::planningUnavailable
-        || status == 408 || (status >= 500 && status <= 599))
-        return planFailureText(PlanFailureKind::planningUnavailable, context);
-    const auto kind = codeKind ? codeKind : planFailureKindOfStatus(status);
-    if (kind == PlanFailureKind::authenticationRequired || kind == PlanFailureKind::accessDenied
-        || kind == PlanFailureKind::rateLimited)
-        return planFailureText(*kind, context);
-    return planFailureText(PlanFailureKind::unavailable, context);
-}
-
 QString errorTextWorkflowClient(const VoiceWorkflowClientError& error, const ErrorTextContext& context)
 {
     using Case = VoiceWorkflowClientError::Case;
@@ -285,9 +179,9 @@ QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
                 || std::is_same_v<T, FirebaseAuthenticatedServiceError>)
                 return value.message(c.language);
             else if constexpr (std::is_same_v<T, VoiceWorkflowPlanServiceError>)
-                return errorTextPlanService(value, c);
+                return value.message(c.language);
             else if constexpr (std::is_same_v<T, VoiceWorkflowResolutionServiceError>)
-                return errorTextResolution(value, c);
+                return value.message(c.language);
             else if constexpr (std::is_same_v<T, VoiceWorkflowClientError>)
                 return errorTextWorkflowClient(value, c);
             else if constexpr (std::is_same_v<T, ContentActionEffectLedgerError>)
@@ -337,7 +231,7 @@ QString localizedErrorMessage(const CaughtError& error, InterfaceLanguage langua
         // The wrapper only says the plan may be retried: the user reads why it failed.
         if (retry->underlying)
             return localizedErrorMessage(*retry->underlying, language, applyRequiredUpdate, catalog);
-        return errorTextPlanService(VoiceWorkflowPlanServiceError {}, context);
+        return VoiceWorkflowPlanServiceError {}.message(language);
     }
     if (applyRequiredUpdate && applyRequiredUpdate(error))
         return context.pair("当前版本已不再支持，请更新 Venkal 后继续使用。",

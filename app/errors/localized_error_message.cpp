@@ -82,46 +82,6 @@ QString errorTextAuthService(const FirebaseAuthServiceError& error, const ErrorT
     return error.message(language);
 }
 
-QString errorTextWorkflowClient(const VoiceWorkflowClientError& error, const ErrorTextContext& context)
-{
-    using Case = VoiceWorkflowClientError::Case;
-    switch (error.errorCase) {
-    case Case::connectorUnavailable:
-        return context.filled("{0} 已不可用。请选择其他 App 或重新连接。",
-            "{0} is no longer available. Choose another app or reconnect it.", { error.name });
-    case Case::invalidDestinationBinding:
-        return context.filled("无法核实 {0} 中的确切目标位置，没有写入任何内容。请重新运行指令。",
-            "The exact destination in {0} could not be verified. Nothing was written. Run the command again.",
-            { error.name });
-    case Case::catalogChanged:
-        return context.filled("{0} 的连接或可用的创建工具已变化。为避免写错位置，没有写入任何内容。",
-            "{0}'s connection or available create tools changed. Nothing was written to avoid using the wrong "
-            "destination.",
-            { error.name });
-    case Case::autoWriteDisabled:
-        return context.filled("{0} 已关闭自动写入，请再次确认目标位置。",
-            "{0} has auto-write turned off. Confirm the destination again.", { error.name });
-    case Case::outcomeUnknown:
-        return context.filled("请求已发送到 {0}，但无法确认结果。重试前请先检查目标 App，以免重复。",
-            "The request was sent to {0}, but its result could not be confirmed. Check the destination app before "
-            "retrying to avoid duplicates.",
-            { error.name });
-    case Case::partialWorkflowFailure:
-        return context.filled("已完成 {0}/{1} 步；后续步骤失败：{2} 已完成的步骤不会回滚，重试前请先检查，以免重复。",
-            "{0} of {1} steps completed; a later step failed: {2} Completed steps are not rolled back — check them "
-            "before retrying to avoid duplicates.",
-            { QString::number(error.completedSteps), QString::number(error.total), error.underlyingMessage });
-    case Case::noConnectors:
-        return context.pair("请先在更新基础设定里连接 Flomo 或其他 App。", "Connect Flomo or another app in Basic Settings first.");
-    case Case::noTools:
-        return context.pair("已配置的连接器没有返回可写入的工具，请检查连接器设置。",
-            "The configured connector did not return writable tools. Check the connector settings.");
-    case Case::noCandidates:
-        return context.pair("没有与这段语音输入匹配的目标位置。", "No suitable destination matched this voice input.");
-    }
-    return {};
-}
-
 QString errorTextLedger(ContentActionEffectLedgerError error, const ErrorTextContext& context)
 {
     switch (error) {
@@ -183,7 +143,7 @@ QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
             else if constexpr (std::is_same_v<T, VoiceWorkflowResolutionServiceError>)
                 return value.message(c.language);
             else if constexpr (std::is_same_v<T, VoiceWorkflowClientError>)
-                return errorTextWorkflowClient(value, c);
+                return value.message(c.language);
             else if constexpr (std::is_same_v<T, ContentActionEffectLedgerError>)
                 return errorTextLedger(value, c);
             else if constexpr (std::is_same_v<T, ReportedFeatureError>)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/localization/interface_language.h"
+
 #include <QString>
 
 namespace venkal {
@@ -26,6 +28,12 @@ struct VoiceWorkflowClientError {
     QString underlyingMessage;
     QString recoveryKind;
     bool retryable = false;
+
+    // The user's text. The eight languages are carried here, but for noTools and noCandidates,
+    // whose other six languages come from the catalog (English without an entry).
+    QString message(InterfaceLanguage language) const;
+    // A shorter English description, for logs and the error center.
+    QString errorDescription() const;
 
     bool operator==(const VoiceWorkflowClientError&) const = default;
 };

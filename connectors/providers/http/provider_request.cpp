@@ -55,12 +55,17 @@ std::optional<QByteArray> ProviderResponse::header(const QByteArray& name) const
     return std::nullopt;
 }
 
-bool ProviderRequestPath::acceptsURL(const QUrl& url)
+bool ProviderRequestPath::acceptsURL(const QUrl& url, bool permitsLocalHTTP)
 {
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
+    if (permitsLocalHTTP && url.scheme() == QLatin1String("http")) {
+        const QString host = url.host();
+        if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1"))
+            return true;
+    }
     return loopback_providers::isAllowedLoopback(url);
 }
 
@@ -76,7 +81,7 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
     // No text here names the address: a webhook's URL is its secret, and Qt's errorString()
     // would quote it.
     const QString service = request.serviceName.isEmpty() ? QStringLiteral("the connected app") : request.serviceName;
-    if (!acceptsURL(request.url))
+    if (!acceptsURL(request.url, options.permitsLocalHTTP))
         co_return Unexpected { ConnectorFailure(MCPClientManagerError::invalidEndpoint(service)) };
     if (options.cancellation.isCancelled())
         co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
@@ -109,6 +114,23 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
     QNetworkReply* raw = reply.get();
     CappedReplyBody received(raw, options.maximumResponseBytes);
 
+    auto completedEarly = std::make_shared<bool>(false);
+    if (options.answerComplete) {
+        // Connected after the capped body's own reader, so the bytes just read are there.
+        QObject::connect(raw, &QIODevice::readyRead, raw,
+            [raw, completedEarly, &received, answerComplete = options.answerComplete] {
+                if (*completedEarly || received.exceeded())
+                    return;
+                const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
+                    return;
+                if (answerComplete(raw->rawHeader("Content-Type"), received.received())) {
+                    *completedEarly = true;
+                    QMetaObject::invokeMethod(raw, [raw] { if (raw->isRunning()) raw->abort(); }, Qt::QueuedConnection);
+                }
+            });
+    }
+
     auto timedOut = std::make_shared<bool>(false);
     QTimer timer;
     timer.setSingleShot(true);
@@ -140,6 +162,13 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
 
     if (options.cancellation.isCancelled())
         co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
+    if (*completedEarly) {
+        ProviderResponse response;
+        response.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.headers = raw->rawHeaderPairs();
+        response.body = received.take();
+        co_return response;
+    }
     if (*timedOut)
         co_return Unexpected { ConnectorFailure(ConnectorTimedOut {}) };
     if (!received.finish()) {

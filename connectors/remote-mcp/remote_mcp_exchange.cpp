@@ -72,7 +72,8 @@ QCoro::Task<Result<Exchanged, RemoteMCPFailure>> exchange(QNetworkAccessManager*
     options.answerComplete = [reader](const QByteArray& contentType, const QByteArray& body) {
         return reader.read(contentType, body, false).has_value();
     };
-    const Result<ProviderResponse, ConnectorFailure> sent = co_await ProviderRequestPath::send(network, request, options);
+    auto sending = ProviderRequestPath::send(network, request, options);
+    const Result<ProviderResponse, ConnectorFailure> sent = co_await sending;
     if (!sent)
         co_return Unexpected { RemoteMCPFailure(sent.error()) };
     if (!sent->isSuccess()) {
@@ -127,8 +128,9 @@ QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> initializeSession(
         return Unexpected { failure };
     };
 
-    const Result<Exchanged, RemoteMCPFailure> answered = co_await exchange(network, endpoint,
-        message(QStringLiteral("initialize"), id, params), bearerToken, { offeredProtocolVersion(), std::nullopt }, id, false);
+    auto initializing = exchange(network, endpoint, message(QStringLiteral("initialize"), id, params), bearerToken,
+        { offeredProtocolVersion(), std::nullopt }, id, false);
+    const Result<Exchanged, RemoteMCPFailure> answered = co_await initializing;
     if (!answered)
         co_return bareOrFailure(answered.error());
     const QJsonValue result = answered->envelope.value(QStringLiteral("result"));
@@ -142,9 +144,9 @@ QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> initializeSession(
         if (!trimmed.isEmpty())
             sessionID = trimmed;
     }
-    const Result<Exchanged, RemoteMCPFailure> notified = co_await exchange(network, endpoint,
-        message(QStringLiteral("notifications/initialized"), std::nullopt, QJsonObject()), bearerToken,
-        { protocolVersion, sessionID }, std::nullopt, true);
+    auto notifying = exchange(network, endpoint, message(QStringLiteral("notifications/initialized"), std::nullopt, QJsonObject()),
+        bearerToken, { protocolVersion, sessionID }, std::nullopt, true);
+    const Result<Exchanged, RemoteMCPFailure> notified = co_await notifying;
     if (!notified)
         co_return bareOrFailure(notified.error());
     co_return RemoteMCPSessionMode::initialized(sessionID, protocolVersion);
@@ -176,7 +178,8 @@ QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> MCPClientManager::re
     const QUuid id = connector.id;
     if (std::optional<RemoteMCPSessionMode> cached = m_remoteRuntime->session(id))
         co_return *cached;
-    Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await initializeSession(m_session, endpoint, bearerToken);
+    auto initializing = initializeSession(m_session, endpoint, bearerToken);
+    Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await initializing;
     if (mode)
         m_remoteRuntime->setSession(id, *mode);
     co_return mode;
@@ -190,8 +193,8 @@ QCoro::Task<Result<QJsonObject, RemoteMCPFailure>> MCPClientManager::postJSONRPC
         headers.protocolVersion = sessionMode.protocolVersion;
         headers.sessionID = sessionMode.sessionID;
     }
-    const Result<Exchanged, RemoteMCPFailure> answered
-        = co_await exchange(m_session, endpoint, payload, bearerToken, headers, expectedID, false);
+    auto posting = exchange(m_session, endpoint, payload, bearerToken, headers, expectedID, false);
+    const Result<Exchanged, RemoteMCPFailure> answered = co_await posting;
     if (!answered)
         co_return Unexpected { answered.error() };
     co_return answered->envelope;

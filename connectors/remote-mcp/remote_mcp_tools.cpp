@@ -50,16 +50,23 @@ QCoro::Task<MCPClientManager::Outcome<QList<RemoteTool>>> MCPClientManager::fetc
         { QStringLiteral("id"), remote_mcp::newRequestID(QStringLiteral("venkal-tools-list-")) },
         { QStringLiteral("method"), QStringLiteral("tools/list") }, { QStringLiteral("params"), QJsonObject() } };
     const QString expectedID = payload.value(QStringLiteral("id")).toString();
-    const QString token = overrideSecret ? *overrideSecret
-                                         : (co_await connectorSecret(m_credentialStore, connector.id)).value_or(QString());
+    QString token;
+    if (overrideSecret) {
+        token = *overrideSecret;
+    } else {
+        auto loading = connectorSecret(m_credentialStore, connector.id);
+        token = (co_await loading).value_or(QString());
+    }
 
     Result<QJsonObject, RemoteMCPFailure> reply = Unexpected { RemoteMCPFailure(ConnectorFailure(ConnectorCancelled {})) };
     // A 404 on a session means the server forgot it: one new handshake, one more listing, final.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await remoteSessionMode(connector, *endpoint, token);
+        auto negotiating = remoteSessionMode(connector, *endpoint, token);
+        const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await negotiating;
         if (!mode)
             co_return Unexpected { mode.error().asConnectorFailure() };
-        reply = co_await postJSONRPCOnce(*endpoint, payload, token, *mode, expectedID);
+        auto posting = postJSONRPCOnce(*endpoint, payload, token, *mode, expectedID);
+        reply = co_await posting;
         if (reply || attempt == 1 || reply.error().httpStatus() != 404 || !mode->hasSessionID())
             break;
         m_remoteRuntime->removeSession(connector.id);
@@ -79,7 +86,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
         co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(connector.endpointURLString)) };
     // The server's list now, not the one planned against: a tool renamed, withdrawn or grown a
     // side-effect name since then is refused before anything is written.
-    const Outcome<QList<RemoteTool>> tools = co_await fetchRemoteTools(connector);
+    auto listing = fetchRemoteTools(connector);
+    const Outcome<QList<RemoteTool>> tools = co_await listing;
     if (!tools)
         co_return Unexpected { tools.error() };
     bool anyAdmitted = false;
@@ -105,7 +113,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
         { QStringLiteral("method"), QStringLiteral("tools/call") },
         { QStringLiteral("params"),
             QJsonObject { { QStringLiteral("name"), candidate.toolName }, { QStringLiteral("arguments"), argumentObject } } } };
-    const QString token = (co_await connectorSecret(m_credentialStore, connector.id)).value_or(QString());
+    auto loading = connectorSecret(m_credentialStore, connector.id);
+    const QString token = (co_await loading).value_or(QString());
 
     if (authorizeWrite) {
         if (std::optional<ConnectorFailure> refused = authorizeWrite())
@@ -114,10 +123,12 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (writePhase)
         writePhase->markAuthorizationGranted();
 
-    const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await remoteSessionMode(connector, *endpoint, token);
+    auto negotiating = remoteSessionMode(connector, *endpoint, token);
+    const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await negotiating;
     if (!mode)
         co_return Unexpected { mode.error().asConnectorFailure() };
-    const Result<QJsonObject, RemoteMCPFailure> reply = co_await postJSONRPCOnce(*endpoint, payload, token, *mode, id);
+    auto posting = postJSONRPCOnce(*endpoint, payload, token, *mode, id);
+    const Result<QJsonObject, RemoteMCPFailure> reply = co_await posting;
     if (!reply) {
         // The write may have happened: never repeated, the next request starts a new session.
         if (reply.error().httpStatus() == 404 && mode->hasSessionID())
@@ -134,7 +145,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager::runTestRemoteMCP(
     const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage) const
 {
-    const Outcome<QList<RemoteTool>> tools = co_await fetchRemoteTools(connector);
+    auto listing = fetchRemoteTools(connector);
+    const Outcome<QList<RemoteTool>> tools = co_await listing;
     if (!tools)
         co_return Unexpected { tools.error() };
     int admitted = 0;

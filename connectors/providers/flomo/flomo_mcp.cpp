@@ -38,12 +38,16 @@ QCoro::Task<MCPClientManager::Outcome<FlomoMCPQualification>> MCPClientManager::
     if (overrideSecret && !overrideSecret->trimmed().isEmpty())
         token = overrideSecret->trimmed();
     else
-        token = co_await connectorSecret(m_credentialStore, connector.id);
+    {
+        auto loading = connectorSecret(m_credentialStore, connector.id);
+        token = co_await loading;
+    }
     // A webhook address is never handed to the MCP server as a token.
     if (!token || isLegacyFlomoWebhookCredential(*token))
         co_return Unexpected { ConnectorFailure(Error::missingCredential(displayName)) };
 
-    const Outcome<QList<RemoteTool>> tools = co_await fetchRemoteTools(connector, *token);
+    auto listing = fetchRemoteTools(connector, *token);
+    const Outcome<QList<RemoteTool>> tools = co_await listing;
     if (!tools)
         co_return Unexpected { tools.error() };
     const RemoteTool* create = nullptr;
@@ -69,7 +73,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     std::shared_ptr<MCPDispatchWritePhase> writePhase) const
 {
     const QString displayName = connector.effectiveDisplayName();
-    const Outcome<FlomoMCPQualification> qualified = co_await flomoMCPQualification(connector);
+    auto qualifying = flomoMCPQualification(connector);
+    const Outcome<FlomoMCPQualification> qualified = co_await qualifying;
     if (!qualified)
         co_return Unexpected { qualified.error() };
     if (candidate.toolName != qualified->create.name)
@@ -81,7 +86,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
         = flomo_memo::createArguments(candidate, content, qualified->create.inputSchemaJSON);
     if (!arguments)
         co_return Unexpected { arguments.error() };
-    const std::optional<QString> token = co_await connectorSecret(m_credentialStore, connector.id);
+    auto loading = connectorSecret(m_credentialStore, connector.id);
+    const std::optional<QString> token = co_await loading;
     if (!isFlomoEndpoint(connector.endpointURLString) || !token || isLegacyFlomoWebhookCredential(*token))
         co_return Unexpected { ConnectorFailure(Error::missingCredential(displayName)) };
 
@@ -95,13 +101,15 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     const QJsonObject request = toolCall(QStringLiteral("venkal-flomo-create-"), qualified->create.name, *arguments);
     const QString expectedID = request.value(QStringLiteral("id")).toString();
     const QUrl endpoint = flomoMCPEndpoint();
-    const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await remoteSessionMode(connector, endpoint, *token);
+    auto negotiating = remoteSessionMode(connector, endpoint, *token);
+    const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await negotiating;
     if (!mode) {
         if (mode.error().jsonRPC())
             co_return Unexpected { ConnectorFailure(MCPExplicitProviderFailure {}) };
         co_return Unexpected { *mode.error().failure() };
     }
-    const Result<QJsonObject, RemoteMCPFailure> reply = co_await postJSONRPCOnce(endpoint, request, *token, *mode, expectedID);
+    auto posting = postJSONRPCOnce(endpoint, request, *token, *mode, expectedID);
+    const Result<QJsonObject, RemoteMCPFailure> reply = co_await posting;
     if (!reply) {
         // The memo may exist: the create is never sent again, the next request starts a new session.
         if (reply.error().httpStatus() == 404 && mode->hasSessionID())
@@ -118,7 +126,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
         co_return Unexpected { ConnectorFailure(
             Error::invalidResponse(QStringLiteral("Flomo memo_create did not return a provider memo identifier."))) };
 
-    const Outcome<Done> found = co_await readFlomoMemo(connector, qualified->readback, *memoID, content, *token);
+    auto reading = readFlomoMemo(connector, qualified->readback, *memoID, content, *token);
+    const Outcome<Done> found = co_await reading;
     if (!found)
         co_return Unexpected { ConnectorFailure(Error::outcomeUnknownWithReference(*memoID, found.error())) };
     co_return MCPDispatchResult { displayName, candidate.toolName, QStringLiteral("Created and verified a Flomo memo."),
@@ -139,10 +148,12 @@ QCoro::Task<MCPClientManager::Outcome<Done>> MCPClientManager::readFlomoMemo(con
     const QJsonObject request = toolCall(QStringLiteral("venkal-flomo-readback-"), readback.name, *arguments);
     const QString expectedID = request.value(QStringLiteral("id")).toString();
     const QUrl endpoint = flomoMCPEndpoint();
-    const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await remoteSessionMode(connector, endpoint, token);
+    auto negotiating = remoteSessionMode(connector, endpoint, token);
+    const Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await negotiating;
     if (!mode)
         co_return Unexpected { mode.error().asConnectorFailure() };
-    const Result<QJsonObject, RemoteMCPFailure> reply = co_await postJSONRPCOnce(endpoint, request, token, *mode, expectedID);
+    auto posting = postJSONRPCOnce(endpoint, request, token, *mode, expectedID);
+    const Result<QJsonObject, RemoteMCPFailure> reply = co_await posting;
     if (!reply) {
         if (reply.error().httpStatus() == 404 && mode->hasSessionID())
             m_remoteRuntime->removeSession(connector.id);
@@ -163,7 +174,8 @@ QCoro::Task<MCPClientManager::Outcome<Done>> MCPClientManager::readFlomoMemo(con
 QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager::runTestFlomoMCP(
     const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage) const
 {
-    const Outcome<FlomoMCPQualification> qualified = co_await flomoMCPQualification(connector);
+    auto qualifying = flomoMCPQualification(connector);
+    const Outcome<FlomoMCPQualification> qualified = co_await qualifying;
     if (!qualified)
         co_return Unexpected { qualified.error() };
     co_return MCPConnectionTestResult::dryRun(connector.effectiveDisplayName(), 2);

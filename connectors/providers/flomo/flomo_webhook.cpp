@@ -29,7 +29,8 @@ QCoro::Task<std::optional<QString>> flomoSecret(std::shared_ptr<ConnectedAppCred
 {
     if (overrideSecret && !overrideSecret->trimmed().isEmpty())
         co_return overrideSecret->trimmed();
-    co_return co_await connectorSecret(std::move(store), connectorID);
+    auto loading = connectorSecret(std::move(store), connectorID);
+    co_return co_await loading;
 }
 
 // One memo through the webhook, after the authorisation step when there is one. The address
@@ -47,7 +48,8 @@ QCoro::Task<MCPClientManager::Outcome<Done>> postFlomoWebhook(QNetworkAccessMana
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     ProviderRequestPath::Options options;
     options.authorizeWrite = std::move(authorizeWrite);
-    const Result<ProviderResponse, ConnectorFailure> sent = co_await ProviderRequestPath::send(network, request, options);
+    auto sending = ProviderRequestPath::send(network, request, options);
+    const Result<ProviderResponse, ConnectorFailure> sent = co_await sending;
     if (!sent)
         co_return Unexpected { sent.error() };
     if (!sent->isSuccess())
@@ -85,7 +87,8 @@ QCoro::Task<MCPClientManager::Outcome<FlomoConnection>> MCPClientManager::flomoC
     const QString displayName = connector.effectiveDisplayName();
     if (connector.kind != VoiceWorkflowConnectorKind::flomoMCP)
         co_return Unexpected { ConnectorFailure(Error::missingCredential(displayName)) };
-    const std::optional<QString> secret = co_await flomoSecret(m_credentialStore, connector.id, std::move(overrideSecret));
+    auto loading = flomoSecret(m_credentialStore, connector.id, std::move(overrideSecret));
+    const std::optional<QString> secret = co_await loading;
     if (!secret)
         co_return Unexpected { ConnectorFailure(Error::missingCredential(displayName)) };
     const QUrl asURL(*secret, QUrl::StrictMode);
@@ -105,28 +108,32 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     std::optional<ContentActionPreparedReview> reviewedContentAction, AuthorizeWrite authorizeWrite,
     std::shared_ptr<MCPDispatchWritePhase> writePhase) const
 {
-    const Outcome<FlomoConnection> connection = co_await flomoConnection(connector);
+    auto resolving = flomoConnection(connector);
+    const Outcome<FlomoConnection> connection = co_await resolving;
     if (!connection)
         co_return Unexpected { connection.error() };
     if (connection->kind == FlomoConnection::Kind::officialMCP) {
-        co_return co_await dispatchFlomoMCP(connector, candidate, std::move(classification),
-            std::move(reviewedContentAction), std::move(authorizeWrite), std::move(writePhase));
+        auto creating = dispatchFlomoMCP(connector, candidate, std::move(classification), std::move(reviewedContentAction),
+            std::move(authorizeWrite), std::move(writePhase));
+        co_return co_await creating;
     }
     if (candidate.toolName != QLatin1String("flomo.create_memo"))
         co_return Unexpected { ConnectorFailure(Error::unsupportedWorkflowCapability(candidate.toolName)) };
     const QString content = reviewedContentAction
         ? reviewedContentAction->payload
         : VoiceWorkflowContentSanitizer::memoContent(candidate, classification ? classification->transcript : QString());
-    const Outcome<Done> posted = co_await postFlomoWebhook(m_session, connection->webhook, content,
-        [authorizeWrite = std::move(authorizeWrite), writePhase]() -> std::optional<ConnectorFailure> {
-            if (authorizeWrite) {
-                if (std::optional<ConnectorFailure> refused = authorizeWrite())
-                    return refused;
-            }
-            if (writePhase)
-                writePhase->markAuthorizationGranted();
-            return std::nullopt;
-        });
+    ProviderRequestPath::AuthorizeWrite authorize
+        = [authorizeWrite = std::move(authorizeWrite), writePhase]() -> std::optional<ConnectorFailure> {
+              if (authorizeWrite) {
+                  if (std::optional<ConnectorFailure> refused = authorizeWrite())
+                      return refused;
+              }
+              if (writePhase)
+                  writePhase->markAuthorizationGranted();
+              return std::nullopt;
+          };
+    auto posting = postFlomoWebhook(m_session, connection->webhook, content, std::move(authorize));
+    const Outcome<Done> posted = co_await posting;
     if (!posted)
         co_return Unexpected { posted.error() };
     // The webhook answers without a memo identifier: nothing can prove the memo.
@@ -137,7 +144,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager::runTestFlomoWebhook(
     const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const
 {
-    const Outcome<FlomoConnection> connection = co_await flomoConnection(connector);
+    auto resolving = flomoConnection(connector);
+    const Outcome<FlomoConnection> connection = co_await resolving;
     if (!connection)
         co_return Unexpected { connection.error() };
     if (connection->kind != FlomoConnection::Kind::webhook)
@@ -145,7 +153,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager
     const QString title = MCPConnectionTestEntry::title(language);
     const QString memo = title + QStringLiteral("\n\n") + MCPConnectionTestEntry::body(language) + QStringLiteral("\n\n")
         + MCPConnectionTestEntry::tag();
-    const Outcome<Done> posted = co_await postFlomoWebhook(m_session, connection->webhook, memo, {});
+    auto posting = postFlomoWebhook(m_session, connection->webhook, memo, {});
+    const Outcome<Done> posted = co_await posting;
     if (!posted)
         co_return Unexpected { posted.error() };
     co_return MCPConnectionTestResult { MCPConnectionTestKind::acceptedUnverified, connector.effectiveDisplayName(), title,

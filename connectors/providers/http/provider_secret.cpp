@@ -9,7 +9,8 @@ QCoro::Task<std::optional<QString>> connectorSecret(
 {
     if (!store)
         co_return std::nullopt;
-    const std::optional<QString> saved = co_await store->loadSecret(connectorID);
+    auto loading = store->loadSecret(connectorID);
+    const std::optional<QString> saved = co_await loading;
     if (!saved)
         co_return std::nullopt;
     const QString trimmed = saved->trimmed();

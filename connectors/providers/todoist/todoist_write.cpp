@@ -53,7 +53,8 @@ QCoro::Task<MCPClientManager::Outcome<ProviderResponse>> sendTodoist(
 {
     ProviderRequestPath::Options options;
     options.authorizeWrite = std::move(authorizeWrite);
-    Result<ProviderResponse, ConnectorFailure> sent = co_await ProviderRequestPath::send(network, std::move(request), options);
+    auto sending = ProviderRequestPath::send(network, std::move(request), options);
+    Result<ProviderResponse, ConnectorFailure> sent = co_await sending;
     if (!sent)
         co_return Unexpected { sent.error() };
     if (!sent->isSuccess())
@@ -89,23 +90,26 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 {
     const QString destinationName = connector.effectiveDisplayName();
     const QString toolName = candidate.toolName;
-    const std::optional<QString> token = co_await connectorSecret(m_credentialStore, connector.id);
+    auto loading = connectorSecret(m_credentialStore, connector.id);
+    const std::optional<QString> token = co_await loading;
     if (!token)
         co_return Unexpected { ConnectorFailure(Error::missingCredential(destinationName)) };
 
     const ProviderRequest request = ProviderRequest::json(QByteArrayLiteral("POST"),
         providerURL(ProviderServiceHosts::current().todoist, QStringLiteral("/rest/v2/tasks")),
         todoistTaskBody(candidate, defaultArtifactTitle), token, todoistName());
-    const Outcome<ProviderResponse> answer = co_await sendTodoist(m_session, request,
-        [authorizeWrite = std::move(authorizeWrite), writePhase]() -> std::optional<ConnectorFailure> {
-            if (authorizeWrite) {
-                if (std::optional<ConnectorFailure> refused = authorizeWrite())
-                    return refused;
-            }
-            if (writePhase)
-                writePhase->markAuthorizationGranted();
-            return std::nullopt;
-        });
+    ProviderRequestPath::AuthorizeWrite authorize
+        = [authorizeWrite = std::move(authorizeWrite), writePhase]() -> std::optional<ConnectorFailure> {
+              if (authorizeWrite) {
+                  if (std::optional<ConnectorFailure> refused = authorizeWrite())
+                      return refused;
+              }
+              if (writePhase)
+                  writePhase->markAuthorizationGranted();
+              return std::nullopt;
+          };
+    auto sending = sendTodoist(m_session, request, std::move(authorize));
+    const Outcome<ProviderResponse> answer = co_await sending;
     if (!answer)
         co_return Unexpected { answer.error() };
     co_return MCPDispatchResult { destinationName, toolName, responsePreview(answer->body), std::nullopt,
@@ -118,7 +122,8 @@ QCoro::Task<MCPClientManager::Outcome<Done>> MCPClientManager::validateTodoistTo
     request.url = providerURL(ProviderServiceHosts::current().todoist, QStringLiteral("/rest/v2/projects"));
     request.serviceName = todoistName();
     request.setHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.trimmed().toUtf8());
-    const Outcome<ProviderResponse> answer = co_await sendTodoist(m_session, request, {});
+    auto sending = sendTodoist(m_session, request, {});
+    const Outcome<ProviderResponse> answer = co_await sending;
     if (!answer)
         co_return Unexpected { answer.error() };
     co_return Done {};
@@ -128,10 +133,12 @@ QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager
     const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage) const
 {
     const QString destinationName = connector.effectiveDisplayName();
-    const std::optional<QString> token = co_await connectorSecret(m_credentialStore, connector.id);
+    auto loading = connectorSecret(m_credentialStore, connector.id);
+    const std::optional<QString> token = co_await loading;
     if (!token)
         co_return Unexpected { ConnectorFailure(Error::missingCredential(destinationName)) };
-    const Outcome<Done> checked = co_await validateTodoistToken(*token);
+    auto checking = validateTodoistToken(*token);
+    const Outcome<Done> checked = co_await checking;
     if (!checked)
         co_return Unexpected { checked.error() };
     co_return MCPConnectionTestResult::dryRun(destinationName);

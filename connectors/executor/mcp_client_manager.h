@@ -210,6 +210,15 @@ public:
         const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle, AuthorizeWrite authorizeWrite,
         std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
 
+    // --- Content actions: the create tool of each kind and the candidate a review becomes -------
+
+    // The built-in create tool of a connector kind ("todoist.create_task", "memo_create", ...).
+    static QString contentActionToolName(VoiceWorkflowConnectorKind kind);
+    // The candidate a reviewed content action is dispatched as: the review's text (and title)
+    // or its calendar event as arguments, nothing else from the planner.
+    static VoiceWorkflowCandidate smartActionConnectorRequest(const ContentActionPreparedReview& review,
+        const VoiceWorkflowConnectorConfig& connector, const QString& toolName);
+
     // --- Remote MCP (remote-mcp/) ------------------------------------------------------------------
 
     const std::shared_ptr<RemoteMCPRuntimeStore>& remoteRuntimeStore() const { return m_remoteRuntime; }

@@ -4,7 +4,7 @@
 //   venkal-connector-probe todoist --connector ID --title T [--notes N] [--due D] [--priority P]
 //   venkal-connector-probe things --title T [--notes N] [--when W]
 //   venkal-connector-probe remote-mcp --connector ID --endpoint URL --tool NAME --content C
-//   venkal-connector-probe test --kind flomo|todoist|remote-mcp --connector ID [--endpoint URL]
+//   venkal-connector-probe test --kind flomo|todoist|things|remote-mcp --connector ID [--endpoint URL]
 //
 // The secret (a Flomo webhook address or token, a Todoist token, a server's bearer token) is the
 // keyring's item of the connector ID, as the program saved it; with --secret-stdin it is read from
@@ -84,25 +84,21 @@ std::optional<int> runConnectorProbeWebCommand(
         std::optional<MCPClientManager::Outcome<MCPConnectionTestResult>> result;
         if (kind == QLatin1String("flomo")) {
             connector.kind = VoiceWorkflowConnectorKind::flomoMCP;
-            auto resolving = manager.flomoConnection(connector);
-            const auto connection = waitForResult(resolving);
-            if (connection && connection->kind == FlomoConnection::Kind::officialMCP) {
-                auto test = manager.runTestFlomoMCP(connector, InterfaceLanguage::english);
-                result = waitForResult(test);
-            } else {
-                auto test = manager.runTestFlomoWebhook(connector, InterfaceLanguage::english);
-                result = waitForResult(test);
-            }
+            auto test = manager.runTestFlomo(connector, InterfaceLanguage::english);
+            result = waitForResult(test);
         } else if (kind == QLatin1String("todoist")) {
             connector.kind = VoiceWorkflowConnectorKind::todoistAPI;
             auto test = manager.runTestTodoist(connector, InterfaceLanguage::english);
             result = waitForResult(test);
+        } else if (kind == QLatin1String("things")) {
+            connector.kind = VoiceWorkflowConnectorKind::thingsURLScheme;
+            result = manager.runTestThings(connector);
         } else if (kind == QLatin1String("remote-mcp")) {
             connector.kind = VoiceWorkflowConnectorKind::remoteMCP;
             auto test = manager.runTestRemoteMCP(connector, InterfaceLanguage::english);
             result = waitForResult(test);
         } else {
-            QTextStream(stderr) << "venkal-connector-probe: test needs --kind flomo, todoist or remote-mcp\n";
+            QTextStream(stderr) << "venkal-connector-probe: test needs --kind flomo, todoist, things or remote-mcp\n";
             return 2;
         }
         return printers.test(*result);

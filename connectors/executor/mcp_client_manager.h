@@ -247,6 +247,11 @@ public:
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestRemoteMCP(
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // A Flomo connector's test as its connection decides: the webhook's memo, or the MCP dry run.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestFlomo(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // Whether the desktop has a handler of "things:"; nothing is opened.
+    Outcome<MCPConnectionTestResult> runTestThings(const VoiceWorkflowConnectorConfig& connector) const;
 
     // --- Connection tests ----------------------------------------------------------------------
 

@@ -161,4 +161,19 @@ QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager
         std::nullopt };
 }
 
+QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager::runTestFlomo(
+    const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const
+{
+    auto resolving = flomoConnection(connector);
+    const Outcome<FlomoConnection> connection = co_await resolving;
+    if (!connection)
+        co_return Unexpected { connection.error() };
+    if (connection->kind == FlomoConnection::Kind::officialMCP) {
+        auto qualifying = runTestFlomoMCP(connector, language);
+        co_return co_await qualifying;
+    }
+    auto posting = runTestFlomoWebhook(connector, language);
+    co_return co_await posting;
+}
+
 } // namespace venkal

@@ -70,4 +70,12 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
         MCPDispatchResult::Outcome::createdVerified };
 }
 
+MCPClientManager::Outcome<MCPConnectionTestResult> MCPClientManager::runTestThings(
+    const VoiceWorkflowConnectorConfig& connector) const
+{
+    if (!thingsHandlerRegistered())
+        return Unexpected { ConnectorFailure(Error::plain(Error::Case::thingsNotInstalled)) };
+    return MCPConnectionTestResult::dryRun(connector.effectiveDisplayName());
+}
+
 } // namespace venkal

@@ -193,9 +193,9 @@ TEST_F(FlomoMCPTest, QualificationNeedsBothToolsFitForUse)
     elsewhere.endpointURLString = other.endpoint().toString();
     EXPECT_EQ(error(run(manager.flomoMCPQualification(elsewhere))).errorCase(), Case::missingCredential);
     EXPECT_TRUE(run(manager.flomoMCPQualification(config)));
-    const auto test = run(manager.runTestFlomoMCP(config, InterfaceLanguage::english));
+    const auto test = run(manager.runTestFlomo(config, InterfaceLanguage::english));
     ASSERT_TRUE(test);
-    EXPECT_EQ(test->kind, MCPConnectionTestKind::dryRun);
+    EXPECT_EQ(*test, MCPConnectionTestResult::dryRun(QStringLiteral("My connector"), 2));
     EXPECT_EQ(memos.size(), 0);
 }
 

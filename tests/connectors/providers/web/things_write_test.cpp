@@ -95,12 +95,19 @@ TEST_F(ThingsOwnProcess, WithoutAHandlerNothingIsAuthorisedOrOpened)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().as<MCPClientManagerError>()->errorCase(), Case::thingsNotInstalled);
     EXPECT_EQ(authorized, 0);
+    const auto test = manager.runTestThings(config);
+    ASSERT_FALSE(test);
+    EXPECT_EQ(test.error().as<MCPClientManagerError>()->errorCase(), Case::thingsNotInstalled);
     EXPECT_TRUE(opener->opened.isEmpty());
 }
 
 TEST_F(ThingsOwnProcess, TheAddURLIsOpenedOnceAfterAuthorisation)
 {
     registerHandler();
+    const auto test = manager.runTestThings(config);
+    ASSERT_TRUE(test);
+    EXPECT_EQ(*test, MCPConnectionTestResult::dryRun(QStringLiteral("Things")));
+    EXPECT_TRUE(opener->opened.isEmpty());
     int authorized = 0;
     auto phase = std::make_shared<MCPDispatchWritePhase>();
     const auto result = testing::resultOf(manager.dispatchThings(config,

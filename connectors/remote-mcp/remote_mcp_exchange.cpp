@@ -69,6 +69,8 @@ QCoro::Task<Result<Exchanged, RemoteMCPFailure>> exchange(QNetworkAccessManager*
     const RemoteMCPReplyReader reader(expectedID, allowsEmptyBody);
     ProviderRequestPath::Options options;
     options.permitsLocalHTTP = true;
+    // A stream may carry other messages before the reply: room for them, within a bound.
+    options.maximumResponseBytes = 8LL * 1024 * 1024;
     options.answerComplete = [reader](const QByteArray& contentType, const QByteArray& body) {
         return reader.read(contentType, body, false).has_value();
     };

@@ -161,6 +161,8 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
     } else {
         wire.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
         wire.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        // HTTP/1.1, whose handling of a body that cannot be sent again is the one proved here.
+        wire.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         auto* body = new OneShotBody(request.body);
         reply.reset(network->sendCustomRequest(wire, request.method, body));
         body->setParent(reply.get());

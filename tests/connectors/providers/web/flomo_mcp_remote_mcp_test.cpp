@@ -303,6 +303,20 @@ TEST_F(RemoteMCPTest, AServerWithoutSessionsIsServedBareAndAnExpiredSessionIsNev
     EXPECT_FALSE(manager.remoteRuntimeStore()->session(config.id));
 }
 
+TEST_F(RemoteMCPTest, ARefusedHandshakeCachesNothingAndEchoesNoToken)
+{
+    mcp.setRequiredToken(QStringLiteral("right"));
+    credentials->secrets.insert(config.id, QStringLiteral("wrong-secret"));
+    const auto listed = run(manager.fetchRemoteTools(config));
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(error(listed).errorCase(), Case::httpError);
+    EXPECT_EQ(error(listed).status(), 401);
+    EXPECT_FALSE(error(listed).body().contains(QStringLiteral("wrong-secret"))) << error(listed).body().toStdString();
+    EXPECT_FALSE(manager.remoteRuntimeStore()->session(config.id));
+    EXPECT_EQ(error(call(QStringLiteral("create_page"))).status(), 401);
+    EXPECT_EQ(created, 0);
+}
+
 TEST_F(RemoteMCPTest, AppliedThenDroppedIsAFailureAfterOneCall)
 {
     mcp.dropAnswerOfNextCall("create_page");

@@ -32,6 +32,7 @@ namespace venkal {
 
 class ConnectedAppCredentialReading;
 class RemoteMCPRuntimeStore;
+struct VoiceCommandRemoteToolFact;
 enum class InterfaceLanguage;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowClassificationResponse;
@@ -232,6 +233,10 @@ public:
     // The server's tools ("tools/list"), the token given or the stored one.
     QCoro::Task<Outcome<QList<RemoteTool>>> fetchRemoteTools(
         const VoiceWorkflowConnectorConfig& connector, std::optional<QString> overrideSecret = std::nullopt) const;
+    // The tools of an enabled remote MCP connector with both schemas, listed now; any other
+    // connector is `missingConnector`.
+    QCoro::Task<Outcome<QList<VoiceCommandRemoteToolFact>>> voiceCommandRemoteToolFacts(
+        const VoiceWorkflowConnectorConfig& connector) const;
     // One "tools/call" of the candidate's tool, create-like names only.
     QCoro::Task<Outcome<MCPDispatchResult>> dispatchRemoteMCP(const VoiceWorkflowConnectorConfig& connector,
         const VoiceWorkflowCandidate& candidate, std::optional<VoiceWorkflowClassificationResponse> classification,

@@ -4,6 +4,7 @@
 #include "connectors/providers/http/provider_secret.h"
 #include "connectors/remote-mcp/remote_mcp_rules.h"
 #include "connectors/remote-mcp/remote_mcp_runtime_store.h"
+#include "connectors/remote-mcp/remote_mcp_tool_fact.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
@@ -38,7 +39,50 @@ QString previewText(const QJsonObject& reply)
     return text.left(160);
 }
 
+bool hint(const QJsonObject& annotations, const char* first, const char* second, bool fallback)
+{
+    for (const char* key : { first, second }) {
+        if (const QJsonValue value = annotations.value(QLatin1String(key)); value.isBool())
+            return value.toBool();
+    }
+    return fallback;
+}
+
 } // namespace
+
+QList<VoiceCommandRemoteToolFact> remote_mcp::remoteToolFacts(const QList<RemoteTool>& tools)
+{
+    QList<VoiceCommandRemoteToolFact> facts;
+    for (const RemoteTool& tool : tools) {
+        if (tool.inputSchema.isEmpty() && !tool.inputSchemaJSON)
+            continue;
+        if (tool.outputSchema.isEmpty())
+            continue;
+        const std::optional<VoiceCommandJSONValue> input = VoiceCommandJSONValue::fromJsonObject(tool.inputSchema.toVariantMap());
+        const std::optional<VoiceCommandJSONValue> output = VoiceCommandJSONValue::fromJsonObject(tool.outputSchema.toVariantMap());
+        if (!input || !output)
+            continue;
+        VoiceCommandToolAnnotations annotations;
+        annotations.readOnly = hint(tool.annotations, "readOnlyHint", "read_only", false);
+        annotations.destructive = hint(tool.annotations, "destructiveHint", "destructive", true);
+        annotations.idempotent = hint(tool.annotations, "idempotentHint", "idempotent", false);
+        annotations.openWorld = hint(tool.annotations, "openWorldHint", "open_world", true);
+        facts.append(VoiceCommandRemoteToolFact { tool.name, tool.description, *input, *output, annotations });
+    }
+    return facts;
+}
+
+QCoro::Task<MCPClientManager::Outcome<QList<VoiceCommandRemoteToolFact>>> MCPClientManager::voiceCommandRemoteToolFacts(
+    const VoiceWorkflowConnectorConfig& connector) const
+{
+    if (connector.kind != VoiceWorkflowConnectorKind::remoteMCP || !connector.isEnabled)
+        co_return Unexpected { ConnectorFailure(Error::plain(Error::Case::missingConnector)) };
+    auto listing = fetchRemoteTools(connector);
+    const Outcome<QList<RemoteTool>> tools = co_await listing;
+    if (!tools)
+        co_return Unexpected { tools.error() };
+    co_return remote_mcp::remoteToolFacts(*tools);
+}
 
 QCoro::Task<MCPClientManager::Outcome<QList<RemoteTool>>> MCPClientManager::fetchRemoteTools(
     const VoiceWorkflowConnectorConfig& connector, std::optional<QString> overrideSecret) const

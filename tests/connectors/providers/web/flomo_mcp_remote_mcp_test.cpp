@@ -3,6 +3,7 @@
 #include "connectors/remote-mcp/remote_mcp_reply.h"
 #include "connectors/remote-mcp/remote_mcp_rules.h"
 #include "connectors/remote-mcp/remote_mcp_runtime_store.h"
+#include "connectors/remote-mcp/remote_mcp_tool_fact.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
 #include "tests/support/services/fake_mcp_server.h"
 
@@ -301,6 +302,26 @@ TEST_F(RemoteMCPTest, AServerWithoutSessionsIsServedBareAndAnExpiredSessionIsNev
     EXPECT_EQ(error(result).status(), 404);
     EXPECT_EQ(created, 2);
     EXPECT_FALSE(manager.remoteRuntimeStore()->session(config.id));
+}
+
+TEST_F(RemoteMCPTest, ToolFactsNeedBothSchemasAndReadTheirHints)
+{
+    QJsonObject described = tool("create_note", stringProperties({ "content" }));
+    described.insert("output_schema", QJsonObject { { "type", "object" } });
+    described.insert("annotations", QJsonObject { { "readOnlyHint", "yes" }, { "read_only", true }, { "destructiveHint", false } });
+    mcp.addTool(described, [](const QJsonObject&) { return QJsonObject(); });
+    const auto facts = run(manager.voiceCommandRemoteToolFacts(config));
+    ASSERT_TRUE(facts) << facts.error().description().toStdString();
+    ASSERT_EQ(facts->size(), 1);
+    EXPECT_EQ(facts->front().name, QStringLiteral("create_note"));
+    EXPECT_TRUE(facts->front().annotations.readOnly);
+    EXPECT_FALSE(facts->front().annotations.destructive);
+    EXPECT_FALSE(facts->front().annotations.idempotent);
+    EXPECT_TRUE(facts->front().annotations.openWorld);
+
+    auto disabled = config;
+    disabled.isEnabled = false;
+    EXPECT_EQ(error(run(manager.voiceCommandRemoteToolFacts(disabled))).errorCase(), Case::missingConnector);
 }
 
 TEST_F(RemoteMCPTest, ARefusedHandshakeCachesNothingAndEchoesNoToken)

@@ -71,8 +71,9 @@ QCoro::Task<Result<Exchanged, RemoteMCPFailure>> exchange(QNetworkAccessManager*
     options.permitsLocalHTTP = true;
     // A stream may carry other messages before the reply: room for them, within a bound.
     options.maximumResponseBytes = 8LL * 1024 * 1024;
-    options.answerComplete = [reader](const QByteArray& contentType, const QByteArray& body) {
-        return reader.read(contentType, body, false).has_value();
+    auto scanned = std::make_shared<qsizetype>(0);
+    options.answerComplete = [reader, scanned](const QByteArray& contentType, const QByteArray& body) {
+        return reader.read(contentType, body, false, scanned.get()).has_value();
     };
     auto sending = ProviderRequestPath::send(network, request, options);
     const Result<ProviderResponse, ConnectorFailure> sent = co_await sending;

@@ -79,7 +79,7 @@ std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::envel
 }
 
 std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::read(
-    const QByteArray& contentType, const QByteArray& body, bool finished) const
+    const QByteArray& contentType, const QByteArray& body, bool finished, qsizetype* resumeAt) const
 {
     switch (bodyKind(contentType)) {
     case BodyKind::unsupported:
@@ -97,8 +97,8 @@ std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::read(
     // Lines end in CR, LF or CR LF; an empty line ends an event, whose data lines are joined by
     // line feeds. Only complete lines count: the last one may still be arriving.
     QByteArray event;
-    qsizetype at = 0;
-    bool firstLine = true;
+    qsizetype at = resumeAt ? *resumeAt : 0;
+    bool firstLine = at == 0;
     while (at < body.size()) {
         qsizetype end = at;
         while (end < body.size() && body[end] != '\r' && body[end] != '\n')
@@ -127,15 +127,25 @@ std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::read(
             }
             continue;
         }
-        if (event.isEmpty())
+        // A CR that ends the bytes so far may be the first half of a CR LF: not a boundary yet.
+        const bool settled = !(body[end] == '\r' && at == body.size() && !finished);
+        if (event.isEmpty()) {
+            if (resumeAt && settled)
+                *resumeAt = at;
             continue;
+        }
         event.chop(1);
-        if (event.isEmpty())
+        if (event.isEmpty()) {
+            if (resumeAt && settled)
+                *resumeAt = at;
             continue;
+        }
         std::optional<Result<QJsonObject, ConnectorFailure>> found = envelope(event, true);
         event.clear();
         if (found)
             return found;
+        if (resumeAt && settled)
+            *resumeAt = at;
     }
     if (finished)
         return invalid("MCP stream ended before its final response.");

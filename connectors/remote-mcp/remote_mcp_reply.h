@@ -22,8 +22,10 @@ public:
 
     // The reply once the bytes so far hold it: the envelope, or the failure that ends the
     // read. None while more is needed. `finished` says no more bytes will come.
+    // `resumeAt`, when given, is where an earlier read of the same growing stream stopped: the
+    // end of its last complete event, which it moves on, so no byte is read twice.
     std::optional<Result<QJsonObject, ConnectorFailure>> read(
-        const QByteArray& contentType, const QByteArray& body, bool finished) const;
+        const QByteArray& contentType, const QByteArray& body, bool finished, qsizetype* resumeAt = nullptr) const;
 
 private:
     std::optional<Result<QJsonObject, ConnectorFailure>> envelope(const QByteArray& bytes, bool permitsOtherMessages) const;

@@ -378,6 +378,13 @@ TEST(RemoteMCPReplyTest, EventStreamsAndEnvelopes)
         const auto partial = reader.read("text/event-stream", stream.left(cut), false);
         EXPECT_FALSE(partial && partial->hasValue() && cut < stream.size() - 2) << cut;
     }
+    // Read as it grows, byte by byte, resuming where each read stopped.
+    qsizetype resume = 0;
+    std::optional<Result<QJsonObject, ConnectorFailure>> grown;
+    for (qsizetype size = 1; size <= stream.size() && !grown; ++size)
+        grown = reader.read("text/event-stream", stream.left(size), false, &resume);
+    ASSERT_TRUE(grown && grown->hasValue());
+    EXPECT_EQ(grown->value().value("id"), "want");
     const auto whole = reader.read("Text/Event-Stream; charset=utf-8", stream, false);
     ASSERT_TRUE(whole && whole->hasValue());
     EXPECT_EQ(whole->value().value("result").toObject().value("ok"), true);

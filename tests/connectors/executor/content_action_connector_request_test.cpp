@@ -17,6 +17,14 @@ TEST(ContentActionConnectorRequestTest, ToolNamesOfEachKind)
     EXPECT_EQ(MCPClientManager::contentActionToolName(VoiceWorkflowConnectorKind::remoteMCP), QStringLiteral("remote_mcp.create"));
 }
 
+TEST(ContentActionConnectorRequestTest, EvidenceKindsReadOnlyTheirExactRawValues)
+{
+    EXPECT_EQ(fromRawValue<MCPDispatchCreatedEvidence::Kind>(u"verified_url"), MCPDispatchCreatedEvidence::Kind::verifiedURL);
+    EXPECT_EQ(fromRawValue<MCPDispatchCreatedEvidence::Kind>(u"provider_object_id"),
+        MCPDispatchCreatedEvidence::Kind::providerObjectID);
+    EXPECT_FALSE(fromRawValue<MCPDispatchCreatedEvidence::Kind>(u"VERIFIED_URL"));
+}
+
 TEST(ContentActionConnectorRequestTest, AReviewBecomesACandidateOfItsOwnTextOnly)
 {
     VoiceWorkflowConnectorConfig connector;

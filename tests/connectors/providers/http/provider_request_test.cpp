@@ -101,6 +101,18 @@ TEST_F(ProviderRequestPathTest, AHangEndsAsATimeOutOnItsOwnTimer)
     EXPECT_NE(result.error().as<ConnectorTimedOut>(), nullptr) << result.error().description().toStdString();
 }
 
+TEST_F(ProviderRequestPathTest, TheCallersCancellationIsNotATimeOut)
+{
+    server.route("/hang", [](const LoopbackHttpRequest&) { return LoopbackHttpResponse::hanging(); });
+    ProviderRequestPath::Options options;
+    CancellationToken token;
+    options.cancellation = token;
+    QObject::connect(&server, &LoopbackHttpServer::requestReceived, &server, [token] { token.cancel(); });
+    const auto result = sent(network, tokenRequest("/hang"), options);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().as<ConnectorCancelled>(), nullptr) << result.error().description().toStdString();
+}
+
 TEST_F(ProviderRequestPathTest, ADroppedConnectionFailsWithoutNamingTheAddress)
 {
     // A webhook's address is its secret: no failure text may carry it.

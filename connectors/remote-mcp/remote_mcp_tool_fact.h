@@ -3,23 +3,12 @@
 #include "connectors/remote-mcp/remote_mcp_session.h"
 #include "voice-commands/models/capability/voice_command_json_value.h"
 #include "voice-commands/models/capability/voice_command_operation_manifest.h"
+#include "voice-commands/models/capability/voice_command_remote_tool_fact.h"
 
 #include <QList>
 #include <QString>
 
 namespace venkal {
-
-// One tool of a remote MCP server as the voice-command capabilities see it: only tools that
-// state both their input and their output schema.
-struct VoiceCommandRemoteToolFact {
-    QString name;
-    QString description;
-    VoiceCommandJSONValue inputSchema;
-    VoiceCommandJSONValue outputSchema;
-    VoiceCommandToolAnnotations annotations;
-
-    bool operator==(const VoiceCommandRemoteToolFact&) const = default;
-};
 
 namespace remote_mcp {
 // The facts of listed tools, in the server's order; a tool without either schema is left out.

@@ -1,20 +1,12 @@
 #pragma once
 
 #include "voice-commands/models/capability/voice_command_operation_manifest.h"
+#include "voice-commands/models/capability/voice_command_remote_tool_fact.h"
 
 #include <QList>
 #include <QString>
 
 namespace venkal {
-
-// One tool a remote MCP server lists, as the tool catalog hands it over.
-struct VoiceCommandRemoteToolFact {
-    QString name;
-    QString description;
-    VoiceCommandJSONValue inputSchema;
-    VoiceCommandJSONValue outputSchema;
-    VoiceCommandToolAnnotations annotations;
-};
 
 // Which of a remote server's tools may create an item from a voice command: decided from the
 // tools' names, annotations and schemas alone, strictly (closed object schemas, every required

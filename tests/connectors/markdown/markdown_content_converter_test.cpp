@@ -1,8 +1,11 @@
 #include "connectors/providers/markdown/markdown_content_converter.h"
+#include "connectors/providers/markdown/markdown_conversion_task.h"
 
 #include "insertion/selection/content_action_source_representation.h"
 
 #include "tests/connectors/markdown/markdown_test_printing.h"
+
+#include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,15 @@ TEST(MarkdownContentConverter, CodeThatCannotBePlacedGivesTheEscapedText)
         { { QStringLiteral("line_breaks"), QStringLiteral("hard") } });
     EXPECT_EQ(html.output, QStringLiteral("a \\`\n\\` \\[x\\](data:y\\) \\#"));
     EXPECT_EQ(html.warnings, (QList<Warning> { Warning::plainTextOnly, Warning::unsupportedStructure }));
+}
+
+TEST(MarkdownContentConverter, TheTaskFormGivesTheSameResult)
+{
+    const auto input = source(QStringLiteral("x"), QByteArray("<h1>T</h1><a href='data:x'>l</a>"));
+    const MarkdownConversionParameters parameters { { QStringLiteral("line_breaks"), QStringLiteral("hard") } };
+    const auto expected = MarkdownContentConverter::convert(input, parameters);
+    EXPECT_EQ(testing::resultOf(convertToMarkdownInBackground(input, parameters)), expected);
+    EXPECT_EQ(expected.output, QStringLiteral("# T\n\nl"));
 }
 
 } // namespace

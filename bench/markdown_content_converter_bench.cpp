@@ -1,0 +1,103 @@
+// The Markdown converter's costs on pasted HTML and on hostile fragments.
+//
+// BM_ConvertPastedHtml: 1 MB of HTML made of the realistic pasted fragments of the tests,
+//   converted with hard line breaks. The budget is 300 ms.
+// BM_TokenizeUnclosedComments / BM_TokenizeUnclosedTags: 100,000 "<!--" or "<" that never
+//   close, tokenized and rendered. The tag pattern searches to the end of the input from each
+//   of them; the scanner must stay near linear. The budget is 1 s each.
+// BM_TokenizeUnclosedQuotes: 100,000 "<a title=\"" with no closing quote.
+// BM_PlainTextBrackets: 1 MB of plain text lines full of "[" and "<".
+//
+// Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
+// -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_markdown_content_converter_bench;
+// docs/performance.md keeps the figures.
+#include "connectors/providers/markdown/inert_html_fragment.h"
+#include "connectors/providers/markdown/markdown_content_converter.h"
+#include "insertion/selection/content_action_source_representation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace venkal;
+
+QByteArray pastedHtml(qsizetype size)
+{
+    QByteArray fragments;
+    const QDir fixtures(QStringLiteral(VENKAL_MARKDOWN_FIXTURES));
+    for (const QString& name : fixtures.entryList({ QStringLiteral("*.html") }, QDir::Files, QDir::Name)) {
+        QFile file(fixtures.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            fragments += file.readAll();
+    }
+    if (fragments.isEmpty())
+        std::abort();
+    QByteArray out;
+    out.reserve(size + fragments.size());
+    while (out.size() < size)
+        out += fragments;
+    out.truncate(size);
+    return out;
+}
+
+void convertHtml(benchmark::State& state, const QByteArray& html)
+{
+    ContentActionSourceRepresentation source;
+    source.rawText = QStringLiteral("fallback");
+    source.html = html;
+    const MarkdownConversionParameters parameters { { QStringLiteral("line_breaks"), QStringLiteral("hard") } };
+    for (auto _ : state) {
+        auto result = MarkdownContentConverter::convert(source, parameters);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * html.size());
+}
+
+void BM_ConvertPastedHtml(benchmark::State& state)
+{
+    convertHtml(state, pastedHtml(1024 * 1024));
+}
+BENCHMARK(BM_ConvertPastedHtml)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeUnclosedComments(benchmark::State& state)
+{
+    convertHtml(state, QByteArray("<!--").repeated(100000));
+}
+BENCHMARK(BM_TokenizeUnclosedComments)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeUnclosedTags(benchmark::State& state)
+{
+    convertHtml(state, QByteArray("<").repeated(100000));
+}
+BENCHMARK(BM_TokenizeUnclosedTags)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeUnclosedQuotes(benchmark::State& state)
+{
+    convertHtml(state, QByteArray("<a title=\"").repeated(100000));
+}
+BENCHMARK(BM_TokenizeUnclosedQuotes)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeLongAttributeRun(benchmark::State& state)
+{
+    // One tag holding a long run of name characters that no "=" follows.
+    convertHtml(state, "<a " + QByteArray("n").repeated(100000) + "!=x>");
+}
+BENCHMARK(BM_TokenizeLongAttributeRun)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextBrackets(benchmark::State& state)
+{
+    ContentActionSourceRepresentation source;
+    source.rawText = QStringLiteral("[[[[<<<< ").repeated(1024 * 1024 / 9) + QStringLiteral("](x)>");
+    for (auto _ : state) {
+        auto result = MarkdownContentConverter::convert(source, {});
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_PlainTextBrackets)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -7,6 +7,9 @@
 //   of them; the scanner must stay near linear. The budget is 1 s each.
 // BM_TokenizeUnclosedQuotes: 100,000 "<a title=\"" with no closing quote.
 // BM_PlainTextBrackets: 1 MB of plain text lines full of "[" and "<".
+// BM_PlainTextCodeLines: 100,000 lines with a code span and an unsafe link each, hard breaks:
+//   one paragraph past the parser's bracket bound, so the escaped fallback.
+// BM_PlainTextCodeParagraphs: the same lines in paragraphs of ten.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_markdown_content_converter_bench;
@@ -97,6 +100,32 @@ void BM_PlainTextBrackets(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainTextBrackets)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextCodeLines(benchmark::State& state)
+{
+    // 100,000 short lines, each with a code span and a link: every line and every match is
+    // checked against the spans.
+    ContentActionSourceRepresentation source;
+    source.rawText = QStringLiteral("see `code` and [x](data:y)\n").repeated(100000);
+    const MarkdownConversionParameters parameters { { QStringLiteral("line_breaks"), QStringLiteral("hard") } };
+    for (auto _ : state) {
+        auto result = MarkdownContentConverter::convert(source, parameters);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_PlainTextCodeLines)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextCodeParagraphs(benchmark::State& state)
+{
+    ContentActionSourceRepresentation source;
+    source.rawText = (QStringLiteral("see `code` and [x](data:y)\n").repeated(10) + u'\n').repeated(10000);
+    const MarkdownConversionParameters parameters { { QStringLiteral("line_breaks"), QStringLiteral("hard") } };
+    for (auto _ : state) {
+        auto result = MarkdownContentConverter::convert(source, parameters);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_PlainTextCodeParagraphs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

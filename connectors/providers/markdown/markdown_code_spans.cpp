@@ -4,6 +4,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <vector>
 
 namespace venkal::MarkdownCodeSpans {
@@ -115,6 +116,27 @@ int text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
     return 0;
 }
 
+// The most "[" in one run of lines without a blank one: a bound on any paragraph's.
+qsizetype mostBracketsInAParagraph(const QList<char16_t>& units)
+{
+    qsizetype most = 0;
+    qsizetype run = 0;
+    bool blankSoFar = true;
+    for (const char16_t unit : units) {
+        if (unit == u'\n') {
+            if (blankSoFar)
+                run = 0;
+            blankSoFar = true;
+        } else if (unit == u'[') {
+            most = std::max(most, ++run);
+            blankSoFar = false;
+        } else if (unit != u' ' && unit != u'\t') {
+            blankSoFar = false;
+        }
+    }
+    return most;
+}
+
 bool isLineSpace(char16_t unit)
 {
     return unit == u' ' || unit == u'\n';
@@ -146,6 +168,8 @@ Result<QList<Range>, SourcePositionFailure> ranges(const QString& input)
     if (!input.contains(u'`'))
         return QList<Range>();
 
+    if (mostBracketsInAParagraph(normalised) > maximumBracketsPerParagraph)
+        return Unexpected { SourcePositionFailure {} };
     const Utf8Text utf8 = utf8WithPositions(normalised);
     ParseState state;
     state.begin = utf8.bytes.constData();
@@ -190,6 +214,21 @@ Result<QList<Range>, SourcePositionFailure> ranges(const QString& input)
         out.append(Range { map[size_t(start)], map[size_t(end)] - map[size_t(start)] });
     }
     return out;
+}
+
+bool anyContains(const QList<Range>& spans, qsizetype position)
+{
+    // The first span that ends after the position is the only one that can hold it.
+    const auto it = std::partition_point(
+        spans.begin(), spans.end(), [&](const Range& span) { return span.start + span.length <= position; });
+    return it != spans.end() && it->contains(position);
+}
+
+bool anyOverlaps(const QList<Range>& spans, qsizetype from, qsizetype to)
+{
+    const auto it = std::partition_point(
+        spans.begin(), spans.end(), [&](const Range& span) { return span.start + span.length <= from; });
+    return it != spans.end() && it->overlaps(from, to);
 }
 
 QStringView trimmedLine(QStringView line)

@@ -28,7 +28,16 @@ struct Range {
     friend bool operator==(const Range&, const Range&) = default;
 };
 
+// The parser takes time quadratic in the bracket pairs of one paragraph; past this many "["
+// in one stretch without a blank line, the answer would come too late to be of use.
+inline constexpr qsizetype maximumBracketsPerParagraph = 10000;
+
 Result<QList<Range>, SourcePositionFailure> ranges(const QString& text);
+
+// Over the ranges of `ranges`, which come in text order and never overlap: a binary search,
+// so that a document with many spans and lines stays linear.
+bool anyContains(const QList<Range>& spans, qsizetype position);
+bool anyOverlaps(const QList<Range>& spans, qsizetype from, qsizetype to);
 
 // None outside a fence, else the marker that opened it.
 using FenceState = std::optional<QString>;

@@ -72,8 +72,7 @@ bool neutraliseReferences(QString& line, qsizetype offset, const QList<MarkdownC
             const auto match = it.next();
             const qsizetype from = match.capturedStart(0);
             const qsizetype to = match.capturedEnd(0);
-            const bool inCode = std::any_of(spans.begin(), spans.end(),
-                [&](const auto& span) { return span.overlaps(offset + from, offset + to); });
+            const bool inCode = MarkdownCodeSpans::anyOverlaps(spans, offset + from, offset + to);
             if (inCode || match.capturedStart(1) < 0 || safeURL(match.captured(1)))
                 continue;
             const bool overlapping = std::any_of(recorded.begin(), recorded.end(),
@@ -286,7 +285,7 @@ Result<QString, SourcePositionFailure> hardBreaks(const QString& text)
         const auto soft = [&] {
             if (fenceLine || fence || MarkdownCodeSpans::trimmedLine(line).isEmpty() || index + 1 == lines.size())
                 return false;
-            if (std::any_of(spans->begin(), spans->end(), [&](const auto& span) { return span.contains(end); }))
+            if (MarkdownCodeSpans::anyContains(*spans, end))
                 return false;
             if (line.startsWith(u' ') || line.startsWith(u'\t'))
                 return false;

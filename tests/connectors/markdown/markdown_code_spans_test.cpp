@@ -51,6 +51,19 @@ TEST(MarkdownCodeSpans, ASpanTheParserCannotPlaceIsAFailure)
     EXPECT_FALSE(MarkdownCodeSpans::ranges(QStringLiteral("a `\n` b")));
 }
 
+TEST(MarkdownCodeSpans, TooManyBracketsInOneParagraphIsAFailure)
+{
+    const qsizetype limit = MarkdownCodeSpans::maximumBracketsPerParagraph;
+    const QString pair = QStringLiteral("[x] ");
+    EXPECT_TRUE(MarkdownCodeSpans::ranges(pair.repeated(limit) + QStringLiteral("`c`")));
+    EXPECT_FALSE(MarkdownCodeSpans::ranges(pair.repeated(limit + 1) + QStringLiteral("`c`")));
+    // Blank lines end paragraphs: the same brackets in two paragraphs are read.
+    const auto split = MarkdownCodeSpans::ranges(
+        pair.repeated(limit) + QStringLiteral("\n \t\r\n") + pair.repeated(limit) + QStringLiteral("`c`"));
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->size(), 1);
+}
+
 TEST(MarkdownCodeSpans, FenceTracking)
 {
     struct Step {

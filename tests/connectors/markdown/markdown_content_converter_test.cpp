@@ -95,6 +95,9 @@ TEST(MarkdownContentConverter, PlainTextNeutralisesUnsafeReferencesOutsideCode)
             { Warning::plainTextOnly, Warning::unsafeReference } },
         { u"   [ref]: https://example.com", u"   [ref]: https://example.com", { Warning::plainTextOnly } },
         { u"<https://example.com>", u"<https://example.com>", { Warning::plainTextOnly } },
+        // White space is Unicode white space: the em space ends the target, which is safe.
+        { u"[r]: https://example.com\u2003x", u"[r]: https://example.com\u2003x", { Warning::plainTextOnly } },
+        { u"[r]:\u00A0data:x", u"\\[r\\]:\u00A0data:x", { Warning::plainTextOnly, Warning::unsafeReference } },
         // Code is left alone: a span, a fenced block, an indented line.
         { u"`[x](data:x)` and `<b>`", u"`[x](data:x)` and `<b>`", { Warning::plainTextOnly } },
         { u"```\n[x](data:x)\n```\n<b>", u"```\n[x](data:x)\n```\n\\<b\\>",

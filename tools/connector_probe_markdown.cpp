@@ -60,9 +60,9 @@ int runMarkdownProbe(const QStringList& arguments)
             const QString name = value.left(equals);
             const QString text = value.mid(equals + 1);
             if (text == QLatin1String("true") || text == QLatin1String("false"))
-                parameters.insert(name, text == QLatin1String("true"));
+                parameters[name] = text == QLatin1String("true");
             else
-                parameters.insert(name, text);
+                parameters[name] = text;
             continue;
         }
         const auto bytes = readFile(value);

@@ -25,18 +25,18 @@ constexpr QStringView blockCharacters = u"#+-=.)!";
 
 std::optional<QString> textParameter(const MarkdownConversionParameters& parameters, const QString& name)
 {
-    const auto it = parameters.constFind(name);
-    if (it == parameters.constEnd() || !std::holds_alternative<QString>(*it))
+    const auto it = parameters.find(name);
+    if (it == parameters.end() || !std::holds_alternative<QString>(it->second))
         return std::nullopt;
-    return std::get<QString>(*it);
+    return std::get<QString>(it->second);
 }
 
 bool booleanParameter(const MarkdownConversionParameters& parameters, const QString& name, bool fallback)
 {
-    const auto it = parameters.constFind(name);
-    if (it == parameters.constEnd() || !std::holds_alternative<bool>(*it))
+    const auto it = parameters.find(name);
+    if (it == parameters.end() || !std::holds_alternative<bool>(it->second))
         return fallback;
-    return std::get<bool>(*it);
+    return std::get<bool>(it->second);
 }
 
 std::optional<QString> strictUtf8(const QByteArray& bytes)
@@ -188,8 +188,12 @@ Result<LocalContentActionResult, SourcePositionFailure> convertSupported(
         }
     }
     if (source.richText) {
-        if (const auto runs = RtfStyledTextReader::read(*source.richText))
+        if (auto runs = RtfStyledTextReader::read(*source.richText)) {
+            // \uN can name half of a surrogate pair: repaired as a decoder would repair it.
+            for (auto& run : *runs)
+                run.text = wellFormedText(run.text);
             return richTextResult(source.rawText, *runs, links, hard);
+        }
     }
     return plainTextResult(source.rawText, hard);
 }

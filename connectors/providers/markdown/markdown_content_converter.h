@@ -3,19 +3,19 @@
 #include "connectors/providers/local_content_action_result.h"
 #include "connectors/providers/markdown/markdown_code_spans.h"
 
-#include <QHash>
 #include <QString>
 
+#include <map>
 #include <variant>
 
 namespace venkal {
 
 struct ContentActionSourceRepresentation;
 
-// The official action's chosen values by parameter name: a text or a flag. The same type as the
-// catalog's chosen parameter value, spelled out here so that this library stays below the
-// catalog that calls it.
-using MarkdownConversionParameters = QHash<QString, std::variant<QString, bool>>;
+// The official action's chosen values by parameter name: a text or a flag. The very type of the
+// catalog's chosen values (a map of its OfficialParameterValue), spelled out here so that this
+// library stays below the catalog that calls it.
+using MarkdownConversionParameters = std::map<QString, std::variant<QString, bool>>;
 
 // Turns a captured source (plain text, with the HTML or rich text the clipboard offered) into
 // Markdown that keeps the source's structure and carries nothing active: every target passes

@@ -1,6 +1,7 @@
 #include "connectors/providers/markdown/markdown_content_converter.h"
 #include "connectors/providers/markdown/markdown_conversion_task.h"
 
+#include "catalog/official_catalog_parameter.h"
 #include "insertion/selection/content_action_source_representation.h"
 
 #include "tests/connectors/markdown/markdown_test_printing.h"
@@ -13,6 +14,9 @@ namespace venkal {
 namespace {
 
 using Warning = LocalContentActionResult::Warning;
+
+// The catalog hands over its chosen values as they are.
+static_assert(std::is_same_v<MarkdownConversionParameters, std::map<QString, OfficialParameterValue>>);
 
 ContentActionSourceRepresentation source(const QString& rawText, std::optional<QByteArray> html = std::nullopt,
     std::optional<QByteArray> richText = std::nullopt)

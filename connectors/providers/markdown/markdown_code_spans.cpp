@@ -139,7 +139,7 @@ qsizetype mostBracketsInAParagraph(const QList<char16_t>& units)
 
 bool isLineSpace(char16_t unit)
 {
-    return unit == u' ' || unit == u'\n';
+    return unit == u' ' || unit == u'\t' || unit == u'\n';
 }
 
 } // namespace
@@ -195,12 +195,13 @@ Result<QList<Range>, SourcePositionFailure> ranges(const QString& input)
         qsizetype end = utf8.utf16AtByte[size_t(span.to)];
         if (start < 0 || end < 0)
             return Unexpected { SourcePositionFailure {} };
-        // The parser hands over the content without the one space or line ending that
-        // Markdown strips from each side; the range runs between the backtick strings.
-        if (start > 0 && end < length && isLineSpace(normalised[start - 1]) && isLineSpace(normalised[end])) {
+        // The parser hands over the content without the space or line ending that Markdown
+        // strips from each side, nor a continuation line's indentation: the range runs between
+        // the backtick strings, which the check below then requires on both sides.
+        while (start > 0 && isLineSpace(normalised[start - 1]))
             --start;
+        while (end < length && isLineSpace(normalised[end]))
             ++end;
-        }
         if (start <= 0 || end >= length)
             return Unexpected { SourcePositionFailure {} };
         qsizetype before = 0;

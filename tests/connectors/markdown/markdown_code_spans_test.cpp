@@ -29,6 +29,10 @@ TEST(MarkdownCodeSpans, RangesAreInputPositionsBetweenTheBacktickStrings)
         { u"``a`b``", { { 2, 3 } } },
         // A span over a line break (CR LF) keeps the whole break inside.
         { u"`a\r\nb`", { { 1, 4 } } },
+        // Content that starts with a line ending, and a continuation line's indentation.
+        { u"`\nfoo`", { { 1, 4 } } },
+        { u"x `\r\n  foo` y", { { 3, 7 } } },
+        { u"`a ` `  b`", { { 1, 2 }, { 6, 3 } } },
         // Positions count UTF-16 units: the emoji before the span is two.
         { u"\U0001F600 `\u00E9`", { { 4, 1 } } },
         // Not code: an unclosed backtick string, code in a fenced block, a backslash escape.

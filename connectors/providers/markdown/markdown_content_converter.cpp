@@ -208,6 +208,48 @@ bool isBlock(QStringView cluster)
     return !cluster.isEmpty() && blockCharacters.contains(cluster[0]);
 }
 
+// A literal "~" can open a fenced block ("~~~") or strike text through in the Markdown most
+// apps read, and a literal "&" followed by a reference's shape would be decoded by the reader:
+// both are escaped too, so that decoded text stays text.
+bool isLiteralTrap(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c == u'~')
+        return true;
+    if (c != u'&')
+        return false;
+    // "&#" and 1 to 7 digits, "&#x" and 1 to 6 hexadecimal digits, or "&" and a name of up to
+    // 32 letters and digits, closed by ";".
+    const auto isDigit = [](QChar d) { return d >= u'0' && d <= u'9'; };
+    const auto isHex = [&](QChar d) { return isDigit(d) || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F'); };
+    const auto isLetter = [](QChar d) { return (d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z'); };
+    qsizetype i = at + 1;
+    const qsizetype size = text.size();
+    const auto run = [&](auto accepts, qsizetype most) {
+        qsizetype count = 0;
+        while (i < size && count < most && accepts(text[i])) {
+            ++i;
+            ++count;
+        }
+        return count;
+    };
+    if (i < size && text[i] == u'#') {
+        ++i;
+        if (i < size && (text[i] == u'x' || text[i] == u'X')) {
+            ++i;
+            if (run(isHex, 6) == 0)
+                return false;
+        } else if (run(isDigit, 7) == 0) {
+            return false;
+        }
+    } else {
+        if (i >= size || !isLetter(text[i]))
+            return false;
+        run([&](QChar d) { return isLetter(d) || isDigit(d); }, 32);
+    }
+    return i < size && text[i] == u';';
+}
+
 } // namespace
 
 LocalContentActionResult convert(const ContentActionSourceRepresentation& source,
@@ -239,7 +281,7 @@ QString escape(const QString& text, bool literalBlocks)
         } else {
             // A character that opens with a syntax character followed by combining marks is
             // still that syntax character to a Markdown reader: it is escaped as well.
-            if (isInline(cluster) || (literalBlocks && isBlock(cluster)))
+            if (isInline(cluster) || (literalBlocks && (isBlock(cluster) || isLiteralTrap(text, start))))
                 out.append(u'\\');
             out.append(cluster);
         }

@@ -43,6 +43,9 @@ TEST(MarkdownContentConverter, EscapeOfTheDocumentedExamples)
         { u"a\r b", true, u"a\r b" },
         // Only the first character of a line gets a reference.
         { u"\n  x", true, u"\n&#32; x" },
+        // Tildes (fences, strike-through) and an ampersand that would read as a reference.
+        { u"~~~\n~~x~~", true, u"\\~\\~\\~\n\\~\\~x\\~\\~" },
+        { u"&copy; &#169; &#x41; R&D &; &#; &#xZ; a&b c", true, u"\\&copy; \\&\\#169; \\&\\#x41; R&D &; &\\#; &\\#xZ; a&b c" },
         // A syntax character with a combining mark is escaped all the same.
         { u"*\u0301a*", true, u"\\*\u0301a\\*" },
         { u"\U0001F468\u200D\U0001F469 *", true, u"\U0001F468\u200D\U0001F469 \\*" },

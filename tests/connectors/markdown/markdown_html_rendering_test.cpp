@@ -57,6 +57,7 @@ TEST(MarkdownHTMLRendering, PairsOfTheDocumentedExamples)
         { u"<img src='https://example.com/p?q=1' alt='a*b'>", u"![a\\*b](https://example.com/p?q=1)", {} },
         { u"<img src='data:image/png;base64,AAAA' alt='pic'>", u"pic", { Warning::unsafeReference } },
         { u"&lt;b&gt;", u"\\<b\\>", {} },
+        { u"<p>&amp;copy; ~~~</p>", u"\\&copy; \\~\\~\\~", {} },
         { u"<p>a<script>x()</script>b</p>", u"ab", { Warning::unsupportedStructure } },
         { u"<u>x</u>", u"x", { Warning::unsupportedStructure } },
         { u"<!--StartFragment-->x", u"x", { Warning::unsupportedStructure } },

@@ -63,7 +63,10 @@ ParsedMarkdown parse(const QString& markdown)
         if (type == MD_TEXT_HTML)
             out->rawHtml.append(piece);
         else if (type == MD_TEXT_ENTITY)
-            out->text += MarkdownContentConverter::entities(piece);
+            // Only the references the converter writes itself ("&#32;", "&#9;") may be there;
+            // any other came from literal text and must not match the visible text.
+            out->text += piece == u"&#32;" || piece == u"&#9;" ? MarkdownContentConverter::entities(piece)
+                                                               : QStringLiteral("<reference %1>").arg(piece);
         else if (type != MD_TEXT_BR && type != MD_TEXT_SOFTBR)
             out->text += piece;
         return 0;

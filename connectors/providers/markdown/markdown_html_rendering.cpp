@@ -135,10 +135,56 @@ private:
             m_code += decoded;
             return;
         }
-        QString md = escape(decoded, true);
+        QString md;
+        qsizetype lead = 0;
+        while (lead < decoded.size() && (decoded[lead] == u' ' || decoded[lead] == u'\t'))
+            ++lead;
+        if (lead > 0 && lead < decoded.size() && m_emphasisOpenedAt == m_output.size()) {
+            // An opener before white space is no emphasis to a Markdown reader: the white space
+            // goes before it.
+            m_output.chop(m_emphasisMarker.size());
+            m_output += escape(decoded.left(lead), true) + m_emphasisMarker;
+            md = escape(decoded.mid(lead), true);
+        } else {
+            md = escape(decoded, true);
+        }
         if (cellOpen())
             md = inCell(std::move(md));
         m_output += md;
+    }
+
+    void emphasis(const QString& marker, bool closing)
+    {
+        if (!closing) {
+            m_output += marker;
+            m_emphasisOpenedAt = m_output.size();
+            m_emphasisMarker = marker;
+            m_emphasisStarts.append(m_output.size());
+            return;
+        }
+        // Never back over the text of this emphasis's own opener.
+        const qsizetype floor = m_emphasisStarts.isEmpty() ? 0 : std::min(m_emphasisStarts.takeLast(), m_output.size());
+        // Nor is a closer after white space: the white space (and a line break) goes after it.
+        qsizetype end = m_output.size();
+        while (end > 0) {
+            const QChar last = m_output[end - 1];
+            if (last == u' ' || last == u'\t' || (last == u'\n' && !cellOpen())) {
+                --end;
+            } else if (QStringView(m_output).left(end).endsWith(u"&#32;")) {
+                end -= 5;
+            } else if (QStringView(m_output).left(end).endsWith(u"&#9;")) {
+                end -= 4;
+            } else {
+                break;
+            }
+        }
+        if (end == m_output.size() || end <= floor) {
+            m_output += marker;
+            return;
+        }
+        const QString tail = m_output.mid(end);
+        m_output.truncate(end);
+        m_output += marker + tail;
     }
 
     void tag(const Token& token)
@@ -180,9 +226,9 @@ private:
             if (!closing)
                 m_output += QString(level, u'#') + u' ';
         } else if (name == QLatin1String("strong") || name == QLatin1String("b")) {
-            m_output += QLatin1String("**");
+            emphasis(QStringLiteral("**"), closing);
         } else if (name == QLatin1String("em") || name == QLatin1String("i")) {
-            m_output += u'*';
+            emphasis(QStringLiteral("*"), closing);
         } else if (name == QLatin1String("br")) {
             m_output += cellOpen() ? QStringLiteral("<br>") : QStringLiteral("  \n");
             m_lineBreakPending = false;
@@ -350,6 +396,11 @@ private:
     int m_cellIndex = 0;
     int m_rowCells = 0;
     bool m_separatorWritten = false;
+    // Where the latest emphasis opener ended, and which it was.
+    qsizetype m_emphasisOpenedAt = -1;
+    QString m_emphasisMarker;
+    // The output's length after each open emphasis's marker.
+    QList<qsizetype> m_emphasisStarts;
 };
 
 } // namespace

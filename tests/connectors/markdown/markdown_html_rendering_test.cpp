@@ -66,6 +66,14 @@ TEST(MarkdownHTMLRendering, PairsOfTheDocumentedExamples)
         { u"<style>p{}</style><iframe src='https://e.com'>i</iframe><object>o</object>ok", u"ok",
             { Warning::unsupportedStructure } },
         { u"a<br>", u"a  ", {} },
+        // White space at the edges of an emphasis goes outside its markers, where a reader
+        // still sees emphasis.
+        { u"<b>Note: </b>text", u"**Note:** text", {} },
+        { u"Hello<b> world</b>!", u"Hello&#32;**world**\\!", {} },
+        { u"<i>a&nbsp;<b>b </b></i>", u"*a\u00A0**b*** ", {} },
+        { u"<b>x<br></b>y", u"**x**  \ny", {} },
+        { u"<b> </b>", u"**&#32;**", {} },
+        { u"<table><tr><td><b>a<br></b></td></tr></table>", u"| **a<br>** |\n| --- |", {} },
         { u"<a href='https://example.com/p?q=1'>open", u"[open", { Warning::unsupportedStructure } },
         { u"<pre>code", u"```\ncode\n```", { Warning::unsupportedStructure } },
         { u"<pre>a<b>b</b></pre>", u"```\nab\n```", { Warning::unsupportedStructure } },

@@ -10,12 +10,15 @@
 // BM_PlainTextCodeLines: 100,000 lines with a code span and an unsafe link each, hard breaks:
 //   one paragraph past the parser's bracket bound, so the escaped fallback.
 // BM_PlainTextCodeParagraphs: the same lines in paragraphs of ten.
+// BM_ConvertRichText: 1 MB of RTF paragraphs with bold, italic, \u and \'hh text and links.
+// BM_RichTextOneFieldManyResults: one field of a 1 MB instruction with 100,000 results.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_markdown_content_converter_bench;
 // docs/performance.md keeps the figures.
 #include "connectors/providers/markdown/inert_html_fragment.h"
 #include "connectors/providers/markdown/markdown_content_converter.h"
+#include "connectors/providers/markdown/rtf_styled_text_reader.h"
 #include "insertion/selection/content_action_source_representation.h"
 
 #include <benchmark/benchmark.h>
@@ -126,6 +129,37 @@ void BM_PlainTextCodeParagraphs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainTextCodeParagraphs)->Unit(benchmark::kMillisecond);
+
+void convertRtf(benchmark::State& state, const QByteArray& rtf)
+{
+    ContentActionSourceRepresentation source;
+    source.rawText = QStringLiteral("fallback");
+    source.richText = rtf;
+    for (auto _ : state) {
+        auto result = MarkdownContentConverter::convert(source, {});
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+
+void BM_ConvertRichText(benchmark::State& state)
+{
+    const QByteArray paragraph = "{\\b Heading \\'dcber\\par}Some {\\i italic} text, caf\\u233? and "
+                                 "{\\field{\\*\\fldinst HYPERLINK \"https://example.com/a\"}{\\fldrslt a link}}.\\par\n";
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\n";
+    while (rtf.size() < 1024 * 1024)
+        rtf += paragraph;
+    convertRtf(state, rtf + "}");
+}
+BENCHMARK(BM_ConvertRichText)->Unit(benchmark::kMillisecond);
+
+void BM_RichTextOneFieldManyResults(benchmark::State& state)
+{
+    QByteArray rtf = "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.com/" + QByteArray(1024 * 1024, 'a') + "\"}";
+    rtf += QByteArray("{\\fldrslt x}").repeated(100000);
+    convertRtf(state, rtf + "}}");
+}
+BENCHMARK(BM_RichTextOneFieldManyResults)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

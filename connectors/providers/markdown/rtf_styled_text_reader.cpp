@@ -312,12 +312,12 @@ private:
         } else if (word == "tab" || word == "cell") {
             output(QStringLiteral("\t"));
         } else if (word == "field") {
-            group.field = int(m_fieldInstructions.size());
-            m_fieldInstructions.append(QString());
+            group.field = int(m_fields.size());
+            m_fields.push_back({});
         } else if (word == "fldrslt") {
             group.destination = Destination::text;
             if (group.field >= 0)
-                group.link = hyperlinkTarget(m_fieldInstructions[group.field]);
+                group.link = fieldTarget(m_fields[size_t(group.field)]);
         } else if (word == "emdash") {
             output(QString(QChar(u'\u2014')));
         } else if (word == "endash") {
@@ -362,8 +362,11 @@ private:
         if (group.destination == Destination::skipped)
             return;
         if (group.destination == Destination::fieldInstruction) {
-            if (group.field >= 0)
-                m_fieldInstructions[group.field].append(text);
+            if (group.field >= 0) {
+                Field& field = m_fields[size_t(group.field)];
+                field.instruction.append(text);
+                field.target.reset();
+            }
             return;
         }
         if (!m_runs.isEmpty()) {
@@ -395,7 +398,18 @@ private:
     QByteArray m_bytes;
     int m_codePage = 1252;
     int m_fallback = 0;
-    QList<QString> m_fieldInstructions;
+    struct Field {
+        QString instruction;
+        // The instruction's target once read: a field may have many results.
+        std::optional<std::optional<QString>> target;
+    };
+    static std::optional<QString> fieldTarget(Field& field)
+    {
+        if (!field.target)
+            field.target = hyperlinkTarget(field.instruction);
+        return *field.target;
+    }
+    std::vector<Field> m_fields;
     QList<Run> m_runs;
 };
 

@@ -63,6 +63,9 @@ TEST(MarkdownHTMLRendering, PairsOfTheDocumentedExamples)
         { u"<!--StartFragment-->x", u"x", { Warning::unsupportedStructure } },
         { u"<script>x</script>", u"x", { Warning::plainTextOnly, Warning::unsupportedStructure } },
         { u"<svg/>lost", u"x", { Warning::plainTextOnly, Warning::unsupportedStructure } },
+        // The fallback's warnings join the rendering's, each once and sorted by raw value.
+        { u"<script>x</script><img src='data:y'>", u"\\[a\\](data:x)",
+            { Warning::plainTextOnly, Warning::unsafeReference, Warning::unsupportedStructure }, u"[a](data:x)" },
         { u"<style>p{}</style><iframe src='https://e.com'>i</iframe><object>o</object>ok", u"ok",
             { Warning::unsupportedStructure } },
         { u"a<br>", u"a  ", {} },

@@ -7,6 +7,7 @@
 //   venkal-connector-probe targets
 //   venkal-connector-probe test-obsidian --vault PATH [--language english|german|...]
 //   and the web providers' commands of tools/connector_probe_web.cpp
+//   venkal-connector-probe markdown [--text FILE] [--html FILE] [--rtf FILE] [--param name=value]...
 //
 // Reminders and events go to the desktop's Evolution Data Server; every write is authorised at
 // once. A connection test writes its marked entry as the connector settings' test does and
@@ -20,6 +21,7 @@
 #include "platform/linux/eds_calendar_store.h"
 #include "platform/system/wait_for_result.h"
 #include "tools/connector_probe_web.h"
+#include "tools/connector_probe_markdown.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
 
@@ -101,6 +103,9 @@ int main(int argc, char** argv)
 {
     using namespace venkal;
     QCoreApplication app(argc, argv);
+    // The local conversion reads files, not connectors: its own command line.
+    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("markdown"))
+        return runMarkdownProbe(app.arguments().mid(2));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes one reminder, event or Obsidian note, or runs a vault "
                                                     "connection test, through the connector executor."));

@@ -131,8 +131,9 @@ void VoiceWorkflowRunStore::recordStepStatus(const StepRecord& record)
     ledger.removeIf(sameStep);
     ledger.prepend(std::move(entry));
     // The oldest settled entries make room; a write that may have happened is never forgotten,
-    // even when that leaves the ledger above its limit.
-    for (qsizetype index = ledger.size() - 1; ledger.size() > stepLimit && index >= 0; --index) {
+    // even when that leaves the ledger above its limit, and neither is the record just made (a
+    // forgotten `dispatched` step would read as never attempted, and be written again).
+    for (qsizetype index = ledger.size() - 1; ledger.size() > stepLimit && index >= 1; --index) {
         if (isSettled(ledger.at(index).status))
             ledger.removeAt(index);
     }

@@ -358,6 +358,13 @@ TEST(VoiceWorkflowExecutionSession, TheStepWalkOfAPlanWithoutTheContract)
     EXPECT_EQ(end.recovery->stepID, QStringLiteral("b"));
     EXPECT_EQ(session.cursor, 3);
 
+    // A write under way after the cursor is not sent again with the steps before it.
+    VoiceWorkflowExecutionSession retrying = legacySession({ readyStep("a", 0), readyStep("b", 1) });
+    const Effect held = retrying.nextEffect(connectors, nullptr, { { "a", Ledger::failed }, { "b", Ledger::dispatching } });
+    ASSERT_EQ(held.kind, Effect::Kind::requestRecovery);
+    EXPECT_EQ(held.recovery->stepID, QStringLiteral("b"));
+    EXPECT_TRUE(retrying.deferredOutcomeStepIDs.contains("b"));
+
     VoiceWorkflowExecutionSession confirming = legacySession({ readyStep("a", 0), readyStep("b", 1) });
     confirming.requiresFullPlanConfirmation = true;
     EXPECT_EQ(confirming.nextEffect(connectors, nullptr, {}), Effect::requestConfirmation({ "a", "b" }, true));

@@ -1,6 +1,7 @@
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
 
 #include <QHashFunctions>
+#include <QLocale>
 #include <QTimeZone>
 
 #include <cmath>
@@ -86,9 +87,140 @@ qint64 durationMilliseconds(const QDateTime& from, const QDateTime& to)
     return span;
 }
 
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        default:
+            if (u < 0x20) {
+                out.append("\\u00");
+                out.append(hex[u >> 4]);
+                out.append(hex[u & 0xF]);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
+}
+
+ObjectWriter::ObjectWriter(QByteArray& out) : m_out(out)
+{
+    m_out.append('{');
+}
+
+ObjectWriter::~ObjectWriter()
+{
+    m_out.append('}');
+}
+
+void ObjectWriter::key(const char* name)
+{
+    if (!m_first)
+        m_out.append(',');
+    m_first = false;
+    m_out.append('"').append(name).append("\":");
+}
+
+void ObjectWriter::string(const char* name, const QString& value)
+{
+    key(name);
+    appendJsonString(m_out, value);
+}
+
+void ObjectWriter::string(const char* name, const std::optional<QString>& value)
+{
+    if (value)
+        string(name, *value);
+}
+
+void ObjectWriter::number(const char* name, double value)
+{
+    key(name);
+    // As Qt's writer does: the shortest form that reads back as the same double.
+    m_out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+void ObjectWriter::integer(const char* name, qint64 value)
+{
+    key(name);
+    m_out.append(QByteArray::number(value));
+}
+
+void ObjectWriter::strings(const char* name, const QStringList& values)
+{
+    key(name);
+    m_out.append('[');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            m_out.append(',');
+        appendJsonString(m_out, values.at(i));
+    }
+    m_out.append(']');
+}
+
 } // namespace voice_workflow_ledger_json
 
 using namespace voice_workflow_ledger_json;
+
+void VoiceWorkflowRunEntry::appendJson(QByteArray& out) const
+{
+    ObjectWriter object(out);
+    object.string("id", uuidText(id));
+    object.number("createdAt", referenceSeconds(createdAt));
+    object.number("updatedAt", referenceSeconds(updatedAt));
+    object.string("status", rawValue(status));
+    if (intentCategory)
+        object.string("intentCategory", rawValue(*intentCategory));
+    object.string("toolName", toolName);
+    object.string("errorCode", errorCode);
+    if (durationMilliseconds)
+        object.integer("durationMilliseconds", *durationMilliseconds);
+}
+
+void VoiceWorkflowPlanStepLedgerEntry::appendJson(QByteArray& out) const
+{
+    ObjectWriter object(out);
+    object.string("runID", uuidText(runID));
+    object.string("backendRunID", backendRunID);
+    object.string("stepID", stepID);
+    object.integer("stepIndex", stepIndex);
+    object.string("status", rawValue(status));
+    if (effectTerminal)
+        object.string("effectTerminal", rawValue(*effectTerminal));
+    if (connectorID)
+        object.string("connectorID", uuidText(*connectorID));
+    object.string("serverID", serverID);
+    object.string("toolName", toolName);
+    object.string("errorCode", errorCode);
+    object.number("createdAt", referenceSeconds(createdAt));
+    object.number("updatedAt", referenceSeconds(updatedAt));
+}
 
 QJsonObject VoiceWorkflowRunEntry::encode() const
 {

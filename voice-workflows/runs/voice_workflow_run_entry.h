@@ -7,7 +7,9 @@
 #include "voice-workflows/voice_workflow_plan_step_ledger_status.h"
 
 #include <QDateTime>
+#include <QByteArray>
 #include <QJsonObject>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
@@ -47,6 +49,25 @@ JsonResult<QUuid> readUUID(const QJsonValue& value, const QString& path);
 // Whole milliseconds from `from` to `to`, cut toward zero; 0 when `to` is not later; the
 // largest 64-bit value when the span does not fit.
 qint64 durationMilliseconds(const QDateTime& from, const QDateTime& to);
+
+// Compact JSON written straight into bytes, as a plain encoder writes it: a whole ledger is
+// rewritten on every record, and building it as JSON objects first costs several times more.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(QByteArray& out);
+    ~ObjectWriter();
+    void string(const char* key, const QString& value);
+    void string(const char* key, const std::optional<QString>& value);
+    void number(const char* key, double value);
+    void integer(const char* key, qint64 value);
+    void strings(const char* key, const QStringList& values);
+
+private:
+    void key(const char* name);
+    QByteArray& m_out;
+    bool m_first = true;
+};
+void appendJsonString(QByteArray& out, const QString& text);
 } // namespace voice_workflow_ledger_json
 
 // One run of the run ledger.
@@ -65,6 +86,8 @@ struct VoiceWorkflowRunEntry {
 
     bool operator==(const VoiceWorkflowRunEntry&) const = default;
     QJsonObject encode() const;
+    // The same object as `encode`, appended as compact JSON text.
+    void appendJson(QByteArray& out) const;
     static JsonResult<VoiceWorkflowRunEntry> decode(const QJsonValue& value, const QString& path = QString());
 };
 
@@ -92,6 +115,7 @@ struct VoiceWorkflowPlanStepLedgerEntry {
 
     bool operator==(const VoiceWorkflowPlanStepLedgerEntry&) const = default;
     QJsonObject encode() const;
+    void appendJson(QByteArray& out) const;
     static JsonResult<VoiceWorkflowPlanStepLedgerEntry> decode(const QJsonValue& value, const QString& path = QString());
 };
 

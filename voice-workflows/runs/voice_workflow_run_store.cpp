@@ -25,23 +25,41 @@ template <class T> QList<T> readLedger(UserDefaults& defaults, const QString& ke
     const std::optional<QByteArray> bytes = defaults.dataValue(key);
     if (!bytes)
         return {};
+    JsonResult<QJsonArray> array = json::readArrayDocument(*bytes);
+    QList<T> records;
     QStringList skipped;
-    JsonResult<QList<T>> records = json::decodeIndependentRecords<T>(
-        *bytes, skipped, [](const QJsonValue& value, const QString& path) { return T::decode(value, path); });
-    if (!records || !skipped.isEmpty()) {
+    if (array) {
+        records.reserve(array->size());
+        for (qsizetype index = 0; index < array->size(); ++index) {
+            // Decoded without a coding path: building one for every key of 400 entries is most of
+            // the cost of a read. Only an entry that fails is decoded again to say where.
+            JsonResult<T> record = T::decode(array->at(index), QString());
+            if (record)
+                records.append(std::move(record).value());
+            else
+                skipped.append(T::decode(array->at(index), QStringLiteral("[%1]").arg(index)).error().description());
+        }
+    }
+    if (!array || !skipped.isEmpty()) {
         qCWarning(lcRuns).noquote() << "Ledger" << key << "holds unreadable entries:"
-                                    << (records ? skipped.join(QStringLiteral("; ")) : records.error().description());
+                                    << (array ? skipped.join(QStringLiteral("; ")) : array.error().description());
         UnreadableDataQuarantine::keepDefaultsValueAside(defaults, key, *bytes);
     }
-    return records ? std::move(records).value() : QList<T> {};
+    return records;
 }
 
 template <class T> void writeLedger(UserDefaults& defaults, const QString& key, const QList<T>& entries)
 {
-    QJsonArray array;
-    for (const T& entry : entries)
-        array.append(entry.encode());
-    defaults.set(key, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    QByteArray bytes;
+    bytes.reserve(entries.size() * 320);
+    bytes.append('[');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            bytes.append(',');
+        entries.at(i).appendJson(bytes);
+    }
+    bytes.append(']');
+    defaults.set(key, bytes);
 }
 
 bool isSettled(VoiceWorkflowPlanStepLedgerStatus status)

@@ -438,3 +438,38 @@ TEST(VoiceWorkflowUnknownOutcomeGate, ValidityAndBinding)
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+TEST(VoiceWorkflowLedgerJson, TheWrittenTextIsTheEncodedObject)
+{
+    VoiceWorkflowPlanStepLedgerEntry step;
+    step.runID = QUuid::createUuid();
+    step.backendRunID = QStringLiteral("run \"quoted\" \\ \n\t\x01 ünïcode 日本");
+    step.stepID = QStringLiteral("s/1");
+    step.stepIndex = -3;
+    step.status = VoiceWorkflowPlanStepLedgerStatus::outcomeUnknown;
+    step.effectTerminal = VoiceCommandEffectTerminal::notCreated;
+    step.connectorID = QUuid::createUuid();
+    step.serverID = QStringLiteral("");
+    step.toolName = QStringLiteral("create_task");
+    step.errorCode = QStringLiteral("e");
+    step.createdAt = QDateTime::fromMSecsSinceEpoch(978307200000 - 1, QTimeZone::utc());
+    step.updatedAt = QDateTime::fromMSecsSinceEpoch(1766000000123, QTimeZone::utc());
+    QByteArray text;
+    step.appendJson(text);
+    EXPECT_EQ(QJsonDocument::fromJson(text).object(), step.encode()) << text.toStdString();
+    EXPECT_EQ(VoiceWorkflowPlanStepLedgerEntry::decode(QJsonDocument::fromJson(text).object()).value(), step);
+
+    VoiceWorkflowRunEntry run { QUuid::createUuid(), step.createdAt, step.updatedAt, VoiceWorkflowRunStatus::canceled,
+        VoiceWorkflowIntentCategory::emailDraft, std::nullopt, QStringLiteral("t"), std::nullopt, QStringLiteral("c"),
+        std::numeric_limits<qint64>::max() };
+    text.clear();
+    run.appendJson(text);
+    EXPECT_EQ(QJsonDocument::fromJson(text).object(), run.encode()) << text.toStdString();
+    EXPECT_EQ(VoiceWorkflowRunEntry::decode(QJsonDocument::fromJson(text).object()).value(), run);
+}
+
+} // namespace
+} // namespace venkal

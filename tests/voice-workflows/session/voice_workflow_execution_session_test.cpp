@@ -552,6 +552,41 @@ TEST(VoiceWorkflowExecutionSession, OverflowContinuation)
     EXPECT_FALSE(session.continueOverflow());
 }
 
+TEST(VoiceWorkflowExecutionSession, LocalEditsOfThePlan)
+{
+    VoiceWorkflowExecutionSession session = askingSession();
+    VoiceWorkflowResolutionRequest optional = requestFor(session, session.response.workflow.steps.at(1), "req-2", 0);
+    optional.control = QStringLiteral("text_input");
+    optional.allowCustom = true;
+    optional.required = false;
+    optional.skipAction = QStringLiteral("skip_optional_field");
+    optional.field = QStringLiteral("due");
+    session.response.workflow.resolutionRequests.prepend(optional);
+    session.response.workflow.steps[1].unresolvedFields = { "due" };
+    ASSERT_FALSE(session.quickCommandPlanContractIssue());
+    ASSERT_TRUE(session.activeVoiceCommandV2ResolutionRequest("b"));
+    EXPECT_EQ(session.activeVoiceCommandV2ResolutionRequest("b")->id, QStringLiteral("req-1")) << "the required one wins";
+
+    EXPECT_FALSE(session.skipOptionalField("b", "req-1")) << "a required question cannot be skipped";
+    ASSERT_TRUE(session.skipOptionalField("b", "req-2"));
+    EXPECT_TRUE(session.response.workflow.steps.at(1).unresolvedFields.isEmpty());
+    EXPECT_TRUE(session.response.workflow.steps.at(1).needsClarification) << "req-1 still asks about the step";
+
+    VoiceWorkflowPlanStep answered = session.response.workflow.steps.at(1);
+    answered.status = VoiceWorkflowPlanStepStatus::ready;
+    answered.needsClarification = false;
+    answered.isDispatchable = true;
+    session.updateStep(answered, std::nullopt);
+    EXPECT_TRUE(session.response.workflow.resolutionRequests.isEmpty());
+    EXPECT_EQ(session.response.workflow.mode, VoiceWorkflowPlanMode::multi);
+    EXPECT_EQ(session.response.workflow.dispatchableStepCount, 2);
+    VoiceWorkflowPlanStep stranger = answered;
+    stranger.id = QStringLiteral("zz");
+    const VoiceWorkflowWorkflow before = session.response.workflow;
+    session.updateStep(stranger, std::nullopt);
+    EXPECT_EQ(session.response.workflow, before);
+}
+
 TEST(VoiceWorkflowExecutionSession, DependencyPathsAndCycles)
 {
     const VoiceWorkflowDependencyGraph chain { { "a", { "b" } }, { "b", { "c" } }, { "c", {} } };

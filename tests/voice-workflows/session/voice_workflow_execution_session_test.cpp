@@ -587,6 +587,32 @@ TEST(VoiceWorkflowExecutionSession, LocalEditsOfThePlan)
     EXPECT_EQ(session.response.workflow, before);
 }
 
+TEST(VoiceWorkflowExecutionSession, CountersAtTheEndOfTheirRangeRefuseRatherThanWrap)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    VoiceWorkflowExecutionSession session = askingSession();
+    session.resolutionLifecycleGeneration = max;
+    EXPECT_FALSE(session.activateResolution("req-1", now));
+    EXPECT_FALSE(session.activeResolutionIdentity);
+
+    // An identity of the last plan version has no next version to accept.
+    VoiceWorkflowExecutionSession last = askingSession();
+    const auto identity = last.activateResolution("req-1", now);
+    ASSERT_TRUE(last.beginResolution(*identity, QStringLiteral("option-0"), std::nullopt, std::nullopt, now));
+    VoiceWorkflowResolutionIdentity forged = *identity;
+    forged.planVersion = max;
+    last.activeResolutionIdentity = last.resolvingIdentity = forged;
+    VoiceWorkflowPlanResponse wrapped = contractPlan({ readyStep("a", 0), readyStep("b", 1) }, std::numeric_limits<qint64>::min());
+    EXPECT_FALSE(last.acceptResolvedPlan(wrapped, forged));
+
+    // A gate whose revision cannot rise is not opened: the run ends with its outcome unknown
+    // rather than let an answer to the old question bind to the new one.
+    VoiceWorkflowExecutionSession gated = contractSession({ readyStep("a", 0), readyStep("b", 1) });
+    gated.unknownGateRevisionCounter = max;
+    EXPECT_EQ(gated.nextEffect(connectors(), nullptr, { { "a", Ledger::outcomeUnknown } }), Effect::finishWithUnknown());
+    EXPECT_EQ(gated.unknownGateRevisionCounter, max);
+}
+
 TEST(VoiceWorkflowExecutionSession, DependencyPathsAndCycles)
 {
     const VoiceWorkflowDependencyGraph chain { { "a", { "b" } }, { "b", { "c" } }, { "c", {} } };

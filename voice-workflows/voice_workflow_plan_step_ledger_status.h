@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/storage/raw_value_enum.h"
+
 namespace venkal {
 
 // Where one workflow step stands in the step ledger. `failed` means the write created
@@ -10,6 +12,10 @@ enum class VoiceWorkflowPlanStepLedgerStatus {
     failed,
     outcomeUnknown,
     skipped,
+};
+template <> struct RawValueTable<VoiceWorkflowPlanStepLedgerStatus> {
+    static constexpr std::array<const char*, 5> names { "dispatching", "dispatched", "failed", "outcome_unknown",
+        "skipped" };
 };
 
 }  // namespace venkal

@@ -258,10 +258,11 @@ void HubPanelState::setPendingVoiceWorkflowPlanRetry(std::optional<VoiceWorkflow
     store(m_pendingVoiceWorkflowPlanRetry, std::move(value), &HubPanelState::pendingVoiceWorkflowPlanRetryChanged);
 }
 
-void HubPanelState::setPendingVoiceWorkflowExecutionSession(std::optional<VoiceWorkflowExecutionSession> value)
+void HubPanelState::setPendingVoiceWorkflowExecutionSession(VoiceWorkflowExecutionSessionHandle value)
 {
-    store(m_pendingVoiceWorkflowExecutionSession, std::move(value),
-        &HubPanelState::pendingVoiceWorkflowExecutionSessionChanged);
+    // Sessions have no equality: every store is a change.
+    m_pendingVoiceWorkflowExecutionSession = std::move(value);
+    emit pendingVoiceWorkflowExecutionSessionChanged();
 }
 
 void HubPanelState::setVoiceWorkflowSelectionKeyMonitor(std::optional<UntypedEventMonitor> value)
@@ -374,7 +375,7 @@ bool HubPanelState::hasPendingVoiceWorkflowInteraction() const
 {
     return m_pendingVoiceWorkflowSelection || m_pendingVoiceWorkflowPlanConfirmation
         || m_pendingVoiceWorkflowFieldClarification || m_pendingVoiceWorkflowPlanRetry
-        || m_pendingVoiceWorkflowExecutionSession;
+        || m_pendingVoiceWorkflowExecutionSession != nullptr;
 }
 
 // ---- Generations
@@ -506,7 +507,7 @@ void HubPanelState::clearPendingVoiceWorkflow()
     setPendingVoiceWorkflowPlanConfirmation(std::nullopt);
     setPendingVoiceWorkflowFieldClarification(std::nullopt);
     setPendingVoiceWorkflowPlanRetry(std::nullopt);
-    setPendingVoiceWorkflowExecutionSession(std::nullopt);
+    setPendingVoiceWorkflowExecutionSession(nullptr);
     setVoiceWorkflowWritePhase(VoiceWorkflowWritePhase::idle());
 }
 

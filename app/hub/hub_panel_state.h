@@ -286,11 +286,12 @@ public:
         return m_pendingVoiceWorkflowPlanRetry;
     }
     void setPendingVoiceWorkflowPlanRetry(std::optional<VoiceWorkflowPlanRetryError> value);
-    const std::optional<VoiceWorkflowExecutionSession>& pendingVoiceWorkflowExecutionSession() const
+    // None while no quick command runs.
+    const VoiceWorkflowExecutionSessionHandle& pendingVoiceWorkflowExecutionSession() const
     {
         return m_pendingVoiceWorkflowExecutionSession;
     }
-    void setPendingVoiceWorkflowExecutionSession(std::optional<VoiceWorkflowExecutionSession> value);
+    void setPendingVoiceWorkflowExecutionSession(VoiceWorkflowExecutionSessionHandle value);
     // True while any of the five pending voice-workflow properties is set.
     bool hasPendingVoiceWorkflowInteraction() const;
 
@@ -476,7 +477,7 @@ private:
     std::optional<VoiceWorkflowPendingPlanConfirmation> m_pendingVoiceWorkflowPlanConfirmation;
     std::optional<VoiceWorkflowPendingFieldClarification> m_pendingVoiceWorkflowFieldClarification;
     std::optional<VoiceWorkflowPlanRetryError> m_pendingVoiceWorkflowPlanRetry;
-    std::optional<VoiceWorkflowExecutionSession> m_pendingVoiceWorkflowExecutionSession;
+    VoiceWorkflowExecutionSessionHandle m_pendingVoiceWorkflowExecutionSession;
     std::optional<UntypedEventMonitor> m_voiceWorkflowSelectionKeyMonitor;
     HomeWorkflowActivityProjectionTracker m_homeWorkflowActivityProjectionTracker;
     QList<VoiceWorkflowConnectorConfig> m_voiceWorkflowConnectors;

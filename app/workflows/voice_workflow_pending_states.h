@@ -83,8 +83,10 @@ struct VoiceWorkflowPlanRetryError {
     std::optional<QUuid> agentID;
 };
 
-// The state machine of the quick command now running. Opaque to the hub; with no equality,
-// every write of it notifies.
-struct VoiceWorkflowExecutionSession { };
+// The state machine of the quick command now running, a value the voice-workflow feature
+// defines. The hub holds the live one without looking inside: a writer copies it, checks its
+// run, changes the copy and stores a new handle. With no equality, every store notifies.
+struct VoiceWorkflowExecutionSession;
+using VoiceWorkflowExecutionSessionHandle = std::shared_ptr<const VoiceWorkflowExecutionSession>;
 
 } // namespace venkal

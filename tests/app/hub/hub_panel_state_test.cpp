@@ -414,7 +414,12 @@ TEST(HubPanelStateTest, AccountChangeClearsThePendingVoiceWorkflowButKeepsConnec
         [&] { state.setPendingVoiceWorkflowPlanConfirmation(VoiceWorkflowPendingPlanConfirmation {}); },
         [&] { state.setPendingVoiceWorkflowFieldClarification(VoiceWorkflowPendingFieldClarification {}); },
         [&] { state.setPendingVoiceWorkflowPlanRetry(VoiceWorkflowPlanRetryError {}); },
-        [&] { state.setPendingVoiceWorkflowExecutionSession(VoiceWorkflowExecutionSession {}); },
+        [&] {
+            // The hub never looks inside the session: any handle stands for a running command.
+            const auto owner = std::make_shared<int>(0);
+            state.setPendingVoiceWorkflowExecutionSession(VoiceWorkflowExecutionSessionHandle(
+                owner, reinterpret_cast<const VoiceWorkflowExecutionSession*>(owner.get())));
+        },
     };
     for (const auto& setPending : pendingWriters) {
         setPending();

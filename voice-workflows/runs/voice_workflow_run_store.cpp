@@ -1,0 +1,304 @@
+#include "voice-workflows/runs/voice_workflow_run_store.h"
+
+#include "app/storage/unreadable_data_quarantine.h"
+#include "platform/system/user_defaults.h"
+#include "voice-workflows/plan/voice_workflow_plan_step.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace venkal {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRuns, "venkal.voiceWorkflow.runs")
+
+// Entries decode one by one: a ledger with one bad entry still holds the `dispatching` and
+// `outcomeUnknown` entries that stop a second write. The unreadable value is kept aside once
+// before the next write replaces it.
+template <class T> QList<T> readLedger(UserDefaults& defaults, const QString& key)
+{
+    const std::optional<QByteArray> bytes = defaults.dataValue(key);
+    if (!bytes)
+        return {};
+    JsonResult<QJsonArray> array = json::readArrayDocument(*bytes);
+    QList<T> records;
+    QStringList skipped;
+    if (array) {
+        records.reserve(array->size());
+        for (qsizetype index = 0; index < array->size(); ++index) {
+            // Decoded without a coding path: building one for every key of 400 entries is most of
+            // the cost of a read. Only an entry that fails is decoded again to say where.
+            JsonResult<T> record = T::decode(array->at(index), QString());
+            if (record)
+                records.append(std::move(record).value());
+            else
+                skipped.append(T::decode(array->at(index), QStringLiteral("[%1]").arg(index)).error().description());
+        }
+    }
+    if (!array || !skipped.isEmpty()) {
+        qCWarning(lcRuns).noquote() << "Ledger" << key << "holds unreadable entries:"
+                                    << (array ? skipped.join(QStringLiteral("; ")) : array.error().description());
+        UnreadableDataQuarantine::keepDefaultsValueAside(defaults, key, *bytes);
+    }
+    return records;
+}
+
+template <class T> void writeLedger(UserDefaults& defaults, const QString& key, const QList<T>& entries)
+{
+    QByteArray bytes;
+    bytes.reserve(entries.size() * 320);
+    bytes.append('[');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            bytes.append(',');
+        entries.at(i).appendJson(bytes);
+    }
+    bytes.append(']');
+    defaults.set(key, bytes);
+}
+
+bool isSettled(VoiceWorkflowPlanStepLedgerStatus status)
+{
+    return !isUncertain(status);
+}
+
+} // namespace
+
+VoiceWorkflowRunStore::VoiceWorkflowRunStore(std::shared_ptr<UserDefaults> defaults) : m_defaults(std::move(defaults)) { }
+
+QList<VoiceWorkflowRunEntry> VoiceWorkflowRunStore::loadRunLedger() const
+{
+    return readLedger<VoiceWorkflowRunEntry>(*m_defaults, key);
+}
+
+QList<VoiceWorkflowPlanStepLedgerEntry> VoiceWorkflowRunStore::loadStepLedger() const
+{
+    return readLedger<VoiceWorkflowPlanStepLedgerEntry>(*m_defaults, stepLedgerKey);
+}
+
+void VoiceWorkflowRunStore::saveRunLedger(const QList<VoiceWorkflowRunEntry>& entries)
+{
+    writeLedger(*m_defaults, key, entries);
+}
+
+void VoiceWorkflowRunStore::saveStepLedger(QList<VoiceWorkflowPlanStepLedgerEntry> entries)
+{
+    writeLedger(*m_defaults, stepLedgerKey, entries);
+}
+
+void VoiceWorkflowRunStore::append(const VoiceWorkflowRunEntry& given)
+{
+    QList<VoiceWorkflowRunEntry> entries = loadRunLedger();
+    const auto stored = std::find_if(
+        entries.cbegin(), entries.cend(), [&](const VoiceWorkflowRunEntry& e) { return e.id == given.id; });
+    if (stored != entries.cend() && isTerminal(stored->status))
+        return;
+    entries.removeIf([&](const VoiceWorkflowRunEntry& e) { return e.id == given.id; });
+    VoiceWorkflowRunEntry entry = given;
+    entry.destinationName.reset();
+    entry.transcriptPreview.reset();
+    entries.prepend(std::move(entry));
+    if (entries.size() > limit)
+        entries.resize(limit);
+    saveRunLedger(entries);
+}
+
+std::optional<VoiceWorkflowRunEntry> VoiceWorkflowRunStore::entry(const QUuid& id) const
+{
+    for (const VoiceWorkflowRunEntry& entry : loadRunLedger()) {
+        if (entry.id == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+void VoiceWorkflowRunStore::recordStepStatus(const StepRecord& record)
+{
+    QList<VoiceWorkflowPlanStepLedgerEntry> ledger = loadStepLedger();
+    const auto sameStep = [&](const VoiceWorkflowPlanStepLedgerEntry& e) {
+        return e.runID == record.runID && e.stepID == record.stepID;
+    };
+    const auto found = std::find_if(ledger.cbegin(), ledger.cend(), sameStep);
+    const VoiceWorkflowPlanStepLedgerEntry* existing = found != ledger.cend() ? &*found : nullptr;
+    const auto keep = [&](const auto& given, auto member) {
+        using Value = std::decay_t<decltype(given)>;
+        if (given)
+            return Value(given);
+        return existing ? Value(existing->*member) : Value();
+    };
+
+    VoiceWorkflowPlanStepLedgerEntry entry;
+    entry.runID = record.runID;
+    entry.backendRunID = keep(record.backendRunID, &VoiceWorkflowPlanStepLedgerEntry::backendRunID);
+    entry.stepID = record.stepID;
+    entry.stepIndex = record.stepIndex;
+    entry.status = record.status;
+    entry.effectTerminal = keep(record.effectTerminal, &VoiceWorkflowPlanStepLedgerEntry::effectTerminal);
+    entry.connectorID = keep(record.connectorID, &VoiceWorkflowPlanStepLedgerEntry::connectorID);
+    entry.serverID = keep(record.serverID, &VoiceWorkflowPlanStepLedgerEntry::serverID);
+    entry.toolName = keep(record.toolName, &VoiceWorkflowPlanStepLedgerEntry::toolName);
+    entry.errorCode = record.errorCode;
+    entry.createdAt = existing ? existing->createdAt : record.at;
+    entry.updatedAt = record.at;
+
+    ledger.removeIf(sameStep);
+    ledger.prepend(std::move(entry));
+    // The oldest settled entries make room; a write that may have happened is never forgotten,
+    // even when that leaves the ledger above its limit, and neither is the record just made (a
+    // forgotten `dispatched` step would read as never attempted, and be written again).
+    for (qsizetype index = ledger.size() - 1; ledger.size() > stepLimit && index >= 1; --index) {
+        if (isSettled(ledger.at(index).status))
+            ledger.removeAt(index);
+    }
+    saveStepLedger(std::move(ledger));
+}
+
+std::optional<VoiceWorkflowPlanStepLedgerEntry> VoiceWorkflowRunStore::stepLedgerEntry(
+    const QUuid& runID, const QString& stepID) const
+{
+    for (const VoiceWorkflowPlanStepLedgerEntry& entry : loadStepLedger()) {
+        if (entry.runID == runID && entry.stepID == stepID)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QList<VoiceWorkflowPlanStepLedgerEntry> VoiceWorkflowRunStore::stepLedgerEntries(const QUuid& runID) const
+{
+    QList<VoiceWorkflowPlanStepLedgerEntry> entries = loadStepLedger();
+    entries.removeIf([&](const VoiceWorkflowPlanStepLedgerEntry& e) { return e.runID != runID; });
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const VoiceWorkflowPlanStepLedgerEntry& a, const VoiceWorkflowPlanStepLedgerEntry& b) {
+            return a.stepIndex < b.stepIndex;
+        });
+    return entries;
+}
+
+int VoiceWorkflowRunStore::dispatchedStepCount(const QUuid& runID) const
+{
+    const QList<VoiceWorkflowPlanStepLedgerEntry> ledger = loadStepLedger();
+    return int(std::count_if(ledger.cbegin(), ledger.cend(), [&](const VoiceWorkflowPlanStepLedgerEntry& e) {
+        return e.runID == runID && e.status == VoiceWorkflowPlanStepLedgerStatus::dispatched;
+    }));
+}
+
+bool VoiceWorkflowRunStore::hasDispatchedStep(const QUuid& runID, const QString& stepID) const
+{
+    const auto entry = stepLedgerEntry(runID, stepID);
+    return entry && entry->status == VoiceWorkflowPlanStepLedgerStatus::dispatched;
+}
+
+bool VoiceWorkflowRunStore::hasUncertainStep(const QList<VoiceWorkflowPlanStep>& steps, const QUuid& runID) const
+{
+    if (steps.isEmpty())
+        return false;
+    const QList<VoiceWorkflowPlanStepLedgerEntry> ledger = loadStepLedger();
+    return std::any_of(steps.cbegin(), steps.cend(), [&](const VoiceWorkflowPlanStep& step) {
+        const auto entry = std::find_if(ledger.cbegin(), ledger.cend(), [&](const VoiceWorkflowPlanStepLedgerEntry& e) {
+            return e.runID == runID && e.stepID == step.id;
+        });
+        return entry != ledger.cend() && isUncertain(entry->status);
+    });
+}
+
+QList<VoiceWorkflowPlanStep> VoiceWorkflowRunStore::pendingSteps(
+    const QList<VoiceWorkflowPlanStep>& steps, const QUuid& runID) const
+{
+    const QList<VoiceWorkflowPlanStepLedgerEntry> ledger = loadStepLedger();
+    QList<VoiceWorkflowPlanStep> pending;
+    for (const VoiceWorkflowPlanStep& step : steps) {
+        const auto entry = std::find_if(ledger.cbegin(), ledger.cend(), [&](const VoiceWorkflowPlanStepLedgerEntry& e) {
+            return e.runID == runID && e.stepID == step.id;
+        });
+        if (entry == ledger.cend() || entry->status == VoiceWorkflowPlanStepLedgerStatus::failed)
+            pending.append(step);
+    }
+    return pending;
+}
+
+QList<VoiceWorkflowRunEntry> VoiceWorkflowRunStore::reconcileInterruptedRuns(const QDateTime& at,
+    const QString& beforeWriteErrorCode, const QString& partialResultErrorCode, const QString& afterRequestErrorCode)
+{
+    QList<VoiceWorkflowRunEntry> runs = loadRunLedger();
+    QList<VoiceWorkflowPlanStepLedgerEntry> steps = loadStepLedger();
+    // Every run is judged by the statuses as read, before any step entry below is changed.
+    const QList<VoiceWorkflowPlanStepLedgerEntry> stepsAsRead = steps;
+
+    QList<VoiceWorkflowRunEntry> changed;
+    for (VoiceWorkflowRunEntry& run : runs) {
+        if (isTerminal(run.status))
+            continue;
+        bool uncertain = run.status == VoiceWorkflowRunStatus::dispatching;
+        bool partial = false;
+        for (const VoiceWorkflowPlanStepLedgerEntry& step : stepsAsRead) {
+            if (step.runID != run.id)
+                continue;
+            uncertain = uncertain || isUncertain(step.status);
+            partial = partial || step.status == VoiceWorkflowPlanStepLedgerStatus::dispatched;
+        }
+        if (uncertain) {
+            run.status = VoiceWorkflowRunStatus::outcomeUnknown;
+            run.errorCode = afterRequestErrorCode;
+        } else if (partial) {
+            run.status = VoiceWorkflowRunStatus::partiallyDispatched;
+            run.errorCode = partialResultErrorCode;
+        } else {
+            run.status = VoiceWorkflowRunStatus::canceled;
+            run.errorCode = beforeWriteErrorCode;
+        }
+        run.updatedAt = at;
+        run.durationMilliseconds = voice_workflow_ledger_json::durationMilliseconds(run.createdAt, at);
+        changed.append(run);
+    }
+    if (!changed.isEmpty())
+        saveRunLedger(runs);
+
+    bool stepsChanged = false;
+    for (VoiceWorkflowPlanStepLedgerEntry& step : steps) {
+        if (step.status != VoiceWorkflowPlanStepLedgerStatus::dispatching)
+            continue;
+        step.status = VoiceWorkflowPlanStepLedgerStatus::outcomeUnknown;
+        step.errorCode = afterRequestErrorCode;
+        step.updatedAt = at;
+        stepsChanged = true;
+    }
+    if (stepsChanged)
+        saveStepLedger(std::move(steps));
+
+    clearUnknownOutcomeDecision();
+    return changed;
+}
+
+bool VoiceWorkflowRunStore::saveUnknownOutcomeDecision(const VoiceWorkflowUnknownOutcomeDecisionEvent& event)
+{
+    if (!event.gate().isValid() || event.decisionID.trimmed().isEmpty())
+        return false;
+    if (const auto stored = loadUnknownOutcomeDecision(); stored && stored->decisionID == event.decisionID)
+        return false;
+    m_defaults->set(unknownDecisionKey, QJsonDocument(event.encode()).toJson(QJsonDocument::Compact));
+    return true;
+}
+
+std::optional<VoiceWorkflowUnknownOutcomeDecisionEvent> VoiceWorkflowRunStore::loadUnknownOutcomeDecision() const
+{
+    const std::optional<QByteArray> bytes = m_defaults->dataValue(unknownDecisionKey);
+    if (!bytes)
+        return std::nullopt;
+    const JsonResult<QJsonObject> object = json::readObjectDocument(*bytes);
+    if (!object)
+        return std::nullopt;
+    auto event = VoiceWorkflowUnknownOutcomeDecisionEvent::decode(*object);
+    return event ? std::optional(std::move(event).value()) : std::nullopt;
+}
+
+void VoiceWorkflowRunStore::clearUnknownOutcomeDecision()
+{
+    m_defaults->remove(unknownDecisionKey);
+}
+
+} // namespace venkal

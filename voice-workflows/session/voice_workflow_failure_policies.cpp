@@ -11,7 +11,7 @@ namespace venkal {
 namespace {
 
 using Kind = VoiceWorkflowExecutionRecoveryKind;
-using ErrorKind = VoiceWorkflowResolutionServiceErrorKind;
+using ErrorKind = VoiceWorkflowResolutionServiceError::Kind;
 
 struct RecoveryCopy {
     QString message;
@@ -112,79 +112,10 @@ QString featureName(InterfaceLanguage language)
 
 } // namespace
 
-QString VoiceWorkflowOperationalFailureKind::classify(const QString& rawCode, int statusCode)
-{
-    const QString code = rawCode.trimmed().toLower();
-    const auto among = [&](std::initializer_list<const char*> codes) {
-        for (const char* c : codes) {
-            if (code == QLatin1String(c))
-                return true;
-        }
-        return false;
-    };
-    if (among({ "unauthorized", "authentication_required", "invalid_auth_token" }))
-        return QStringLiteral("authentication_required");
-    if (among({ "device_access_denied", "internal_test_access_denied", "access_denied", "forbidden" }))
-        return QStringLiteral("access_denied");
-    if (among({ "voice_workflow_rate_limited", "rate_limited", "too_many_requests" }))
-        return QStringLiteral("rate_limited");
-    if (among({ "voice_workflow_plan_contract_shape_invalid", "voice_workflow_plan_evidence_invalid",
-            "voice_workflow_plan_contract_invalid" }))
-        return QStringLiteral("voice_workflow_plan_safety_rejected");
-    if (among({ "voice_workflow_plan_parse_failed", "voice_command_preview_discovery_failed",
-            "voice_workflow_plan_configuration_unavailable", "voice_workflow_plan_structured_output_unsupported",
-            "voice_workflow_plan_failed" }))
-        return QStringLiteral("voice_workflow_planning_unavailable");
-    switch (statusCode) {
-    case 401:
-        return QStringLiteral("authentication_required");
-    case 403:
-        return QStringLiteral("access_denied");
-    case 429:
-        return QStringLiteral("rate_limited");
-    default:
-        return QStringLiteral("voice_workflow_unavailable");
-    }
-}
-
-VoiceWorkflowResolutionServiceErrorKind voiceWorkflowResolutionServiceErrorKind(const VoiceWorkflowResolutionServiceError& error)
-{
-    const QString code = error.code.trimmed().toLower();
-    if (code == QLatin1String("voice_workflow_resolution_invalid_custom_value"))
-        return ErrorKind::invalidCustomValue;
-    if (code == QLatin1String("voice_workflow_resolution_stale"))
-        return ErrorKind::stale;
-    if (code == QLatin1String("voice_workflow_resolution_integrity_expired"))
-        return ErrorKind::integrityExpired;
-    if (code == QLatin1String("voice_workflow_resolution_catalog_changed"))
-        return ErrorKind::catalogChanged;
-    if (code == QLatin1String("voice_workflow_resolution_invalid_binding")
-        || code == QLatin1String("voice_workflow_resolution_integrity_invalid"))
-        return ErrorKind::invalidBinding;
-    if (code == QLatin1String("voice_workflow_resolution_invalid_event"))
-        return ErrorKind::invalidEvent;
-    if (code == QLatin1String("voice_workflow_resolution_integrity_unavailable"))
-        return ErrorKind::serviceUnavailable;
-    const QString operational = VoiceWorkflowOperationalFailureKind::classify(error.code, error.statusCode);
-    if (operational == QLatin1String("authentication_required"))
-        return ErrorKind::authenticationRequired;
-    if (operational == QLatin1String("access_denied"))
-        return ErrorKind::accessDenied;
-    if (operational == QLatin1String("rate_limited"))
-        return ErrorKind::rateLimited;
-    if (operational != QLatin1String("voice_workflow_unavailable"))
-        return ErrorKind::serviceUnavailable;
-    if (error.statusCode == 409 && code.startsWith(QLatin1String("voice_workflow_resolution_")))
-        return ErrorKind::invalidBinding;
-    if (error.statusCode == 408 || (error.statusCode >= 500 && error.statusCode <= 599))
-        return ErrorKind::serviceUnavailable;
-    return ErrorKind::otherFailure;
-}
-
 VoiceWorkflowExecutionFailureDisposition VoiceWorkflowResolutionFailurePolicy::disposition(
     const VoiceWorkflowResolutionServiceError& error)
 {
-    switch (voiceWorkflowResolutionServiceErrorKind(error)) {
+    switch (error.kind()) {
     case ErrorKind::invalidCustomValue:
     case ErrorKind::stale:
     case ErrorKind::invalidEvent:
@@ -194,7 +125,7 @@ VoiceWorkflowExecutionFailureDisposition VoiceWorkflowResolutionFailurePolicy::d
         return { Kind::invalidPlan, false };
     case ErrorKind::catalogChanged:
         return { Kind::connectorUnavailable, false };
-    case ErrorKind::serviceUnavailable:
+    case ErrorKind::planningServiceUnavailable:
         return { Kind::planningServiceUnavailable, false };
     case ErrorKind::authenticationRequired:
         return { Kind::authenticationRequired, false };
@@ -202,7 +133,7 @@ VoiceWorkflowExecutionFailureDisposition VoiceWorkflowResolutionFailurePolicy::d
         return { Kind::accessDenied, false };
     case ErrorKind::rateLimited:
         return { Kind::rateLimited, true };
-    case ErrorKind::otherFailure:
+    case ErrorKind::failed:
         break;
     }
     return { error.retryable ? Kind::retryableFailure : Kind::policyBlocked, error.retryable };

@@ -18,29 +18,6 @@ struct VoiceWorkflowExecutionFailureDisposition {
     bool operator==(const VoiceWorkflowExecutionFailureDisposition&) const = default;
 };
 
-// The class of a refused resolution answer, from its trimmed, lower-cased code and its status.
-enum class VoiceWorkflowResolutionServiceErrorKind {
-    invalidCustomValue,
-    stale,
-    integrityExpired,
-    catalogChanged,
-    invalidBinding,
-    invalidEvent,
-    serviceUnavailable,
-    authenticationRequired,
-    accessDenied,
-    rateLimited,
-    otherFailure,
-};
-
-namespace VoiceWorkflowOperationalFailureKind {
-// "authentication_required", "access_denied", "rate_limited", "voice_workflow_plan_safety_rejected",
-// "voice_workflow_planning_unavailable" or "voice_workflow_unavailable".
-QString classify(const QString& code, int statusCode);
-} // namespace VoiceWorkflowOperationalFailureKind
-
-VoiceWorkflowResolutionServiceErrorKind voiceWorkflowResolutionServiceErrorKind(const VoiceWorkflowResolutionServiceError& error);
-
 namespace VoiceWorkflowResolutionFailurePolicy {
 VoiceWorkflowExecutionFailureDisposition disposition(const VoiceWorkflowResolutionServiceError& error);
 } // namespace VoiceWorkflowResolutionFailurePolicy

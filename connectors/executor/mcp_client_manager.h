@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,11 +24,16 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QTimeZone;
 
 namespace venkal {
 
+class AppleMailAutomating;
+class AppleNotesAutomating;
 class ConnectedAppCredentialReading;
+struct AppleNotesDestination;
 enum class InterfaceLanguage;
+enum class VoiceWorkflowConnectorKind;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowClassificationResponse;
 struct VoiceWorkflowConnectorConfig;
@@ -158,11 +164,45 @@ public:
         std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
         std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
 
+    // --- Notes titles, target tokens and destination revision --------------------------------
+
+    // True unless "title", "subject" or "name" holds something besides blanks.
+    static bool needsAppleNotesFallbackTitle(const VoiceWorkflowCandidate& candidate);
+    // The language's long date, without weekday or time, in the zone.
+    static QString localizedDateNoteTitle(InterfaceLanguage language, const QDateTime& date, const QTimeZone& timeZone);
+    // An internet date-time with a zone, with or without fractional seconds.
+    static Outcome<QDateTime> confirmedPlanDate(const QString& confirmedAt);
+    // The title a note gets from the moment its plan was confirmed, in the plan's frozen zone.
+    static Outcome<QString> localizedConfirmedDateNoteTitle(
+        InterfaceLanguage language, const QString& timeZoneIdentifier, const QString& confirmedAt);
+    // "notes-target-" and 32 hexadecimal digits of the connector, account and folder.
+    static QString appleNotesTargetToken(const QUuid& connectorID, const AppleNotesDestination& destination);
+    // Changes with every save of the connector, whatever else changed.
+    static QString destinationRevision(const VoiceWorkflowConnectorConfig& connector);
+    static std::optional<QString> canonicalProviderID(VoiceWorkflowConnectorKind kind);
+
     // --- Connection tests ----------------------------------------------------------------------
 
     // Writes one marked test note into the vault's inbox, as a new file that stays there.
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestObsidian(
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // One marked reminder in the default list (one marked event of 15 minutes a day ahead in the
+    // default calendar), written and removed again; left behind, still marked, when the removal
+    // fails.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestAppleReminder(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestAppleCalendar(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // One marked note in the default destination, proved by reading it back; it stays.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestAppleNotes(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+
+    // --- The two desktop automations ------------------------------------------------------------
+
+    // They live as long as the executor and its copies: the mail issuance memory and the
+    // script workers with them.
+    const std::shared_ptr<AppleNotesAutomating>& appleNotesAutomation() const { return m_appleNotes; }
+    void setAppleNotesAutomation(std::shared_ptr<AppleNotesAutomating> automation) { m_appleNotes = std::move(automation); }
 
     // Where the calendar waits run; tests give their own.
     void setCalendarStoreFactory(CalendarStoreFactory factory) { m_calendarStores = std::move(factory); }
@@ -171,6 +211,7 @@ private:
     QNetworkAccessManager* m_session = nullptr;
     std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
     CalendarStoreFactory m_calendarStores;
+    std::shared_ptr<AppleNotesAutomating> m_appleNotes;
 };
 
 } // namespace venkal

@@ -17,7 +17,7 @@ namespace venkal {
 
 namespace {
 
-template <class T> using Outcome = AppleNotesAutomating::Outcome<T>;
+template <class T> using NotesOutcome = AppleNotesAutomating::Outcome<T>;
 
 ConnectorFailure notesInvalid(const QString& message)
 {
@@ -149,7 +149,7 @@ QString SystemAppleNotesAutomation::readNoteScript(const QString& id, const Appl
             "end tell" });
 }
 
-QCoro::Task<Outcome<AppleNotesDestination>> SystemAppleNotesAutomation::defaultDestination(CancellationToken cancellation)
+QCoro::Task<NotesOutcome<AppleNotesDestination>> SystemAppleNotesAutomation::defaultDestination(CancellationToken cancellation)
 {
     auto values = co_await m_executor->executeListScript(defaultDestinationScript(), 4, QSet<int>(), 5, cancellation);
     if (!values)
@@ -160,7 +160,7 @@ QCoro::Task<Outcome<AppleNotesDestination>> SystemAppleNotesAutomation::defaultD
     co_return destination;
 }
 
-QCoro::Task<Outcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::createNote(
+QCoro::Task<NotesOutcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::createNote(
     AppleNotesCanonicalDocument document, AppleNotesDestination destination, CancellationToken cancellation)
 {
     if (!destination.isValid())
@@ -178,7 +178,7 @@ QCoro::Task<Outcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::createNo
     co_return *proved;
 }
 
-QCoro::Task<Outcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::verifyNote(
+QCoro::Task<NotesOutcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::verifyNote(
     QString id, AppleNotesCanonicalDocument document, AppleNotesDestination destination, CancellationToken cancellation)
 {
     if (!destination.isValid() || id.trimmed().isEmpty())
@@ -189,7 +189,7 @@ QCoro::Task<Outcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::verifyNo
     co_return *proved;
 }
 
-QCoro::Task<Outcome<std::optional<AppleNotesCreatedNote>>> SystemAppleNotesAutomation::readNote(
+QCoro::Task<NotesOutcome<std::optional<AppleNotesCreatedNote>>> SystemAppleNotesAutomation::readNote(
     QString id, AppleNotesDestination destination, double timeoutSeconds, CancellationToken cancellation)
 {
     QSet<int> allowEmpty;

@@ -13,15 +13,15 @@ namespace venkal {
 
 namespace {
 
-using Answer = Result<QStringList, ConnectorFailure>;
-using Completion = SerialWorkerCompletion<std::optional<Answer>>;
+using NotesAnswer = Result<QStringList, ConnectorFailure>;
+using NotesCompletion = SerialWorkerCompletion<std::optional<NotesAnswer>>;
 
-Answer cancelledAnswer()
+NotesAnswer cancelledAnswer()
 {
     return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
 }
 
-Answer invalidAnswer(const QString& message)
+NotesAnswer invalidAnswer(const QString& message)
 {
     return Unexpected { ConnectorFailure(MCPClientManagerError::invalidResponse(message)) };
 }
@@ -33,10 +33,10 @@ struct Execution {
 
     std::mutex lock;
     Phase phase = Phase::queued;
-    std::shared_ptr<Completion> continuation;
+    std::shared_ptr<NotesCompletion> continuation;
 
     // False when a cancel came first: the caller is answered with the cancellation at once.
-    bool install(std::shared_ptr<Completion> completion)
+    bool install(std::shared_ptr<NotesCompletion> completion)
     {
         std::lock_guard guard(lock);
         if (phase != Phase::queued)
@@ -52,9 +52,9 @@ struct Execution {
         phase = Phase::started;
         return true;
     }
-    void complete(Answer answer)
+    void complete(NotesAnswer answer)
     {
-        std::shared_ptr<Completion> taken;
+        std::shared_ptr<NotesCompletion> taken;
         {
             std::lock_guard guard(lock);
             if (phase != Phase::started)
@@ -67,7 +67,7 @@ struct Execution {
     }
     void cancel()
     {
-        std::shared_ptr<Completion> taken;
+        std::shared_ptr<NotesCompletion> taken;
         {
             std::lock_guard guard(lock);
             if (phase != Phase::queued)
@@ -111,7 +111,7 @@ QString SystemAppleNotesScriptExecutor::wrapped(const QString& script, double ti
         + QStringLiteral("\nend timeout");
 }
 
-Answer SystemAppleNotesScriptExecutor::evaluation(const AppleNotesScriptRunner& runner, const QString& wrappedScript,
+NotesAnswer SystemAppleNotesScriptExecutor::evaluation(const AppleNotesScriptRunner& runner, const QString& wrappedScript,
     int expectedCount, const QSet<int>& allowEmptyValueIndices)
 {
     const AppleNotesScriptOutcome outcome = runner ? runner(wrappedScript) : AppleNotesScriptOutcome(AppleNotesScriptNotCompiled {});
@@ -136,7 +136,7 @@ Answer SystemAppleNotesScriptExecutor::evaluation(const AppleNotesScriptRunner& 
     return values;
 }
 
-QCoro::Task<Answer> SystemAppleNotesScriptExecutor::executeListScript(QString script, int expectedCount,
+QCoro::Task<NotesAnswer> SystemAppleNotesScriptExecutor::executeListScript(QString script, int expectedCount,
     QSet<int> allowEmptyValueIndices, double timeoutSeconds, CancellationToken cancellation)
 {
     if (cancellation.isCancelled())
@@ -145,7 +145,7 @@ QCoro::Task<Answer> SystemAppleNotesScriptExecutor::executeListScript(QString sc
     auto execution = std::make_shared<Execution>();
     CancellationToken::Registration registration = cancellation.onCancel([execution] { execution->cancel(); });
 
-    auto completion = std::make_shared<Completion>(std::nullopt);
+    auto completion = std::make_shared<NotesCompletion>(std::nullopt);
     auto resumer = std::make_unique<QObject>();
     completion->setResumer(resumer.get());
     if (!execution->install(completion)) {
@@ -157,8 +157,8 @@ QCoro::Task<Answer> SystemAppleNotesScriptExecutor::executeListScript(QString sc
             return;
         execution->complete(evaluator(text, expectedCount, allowEmptyValueIndices));
     });
-    Completion::Awaiter awaiter { completion };
-    std::optional<Answer> answer = co_await awaiter;
+    NotesCompletion::Awaiter awaiter { completion };
+    std::optional<NotesAnswer> answer = co_await awaiter;
     registration.reset();
     co_return std::move(*answer);
 }

@@ -2,6 +2,7 @@
 
 // Callers pass the reviewed item by value.
 #include "app/actions/content_action_records.h"
+#include "connectors/apple-mail/apple_mail_dispatch.h"
 #include "connectors/errors/connector_failure.h"
 #include "connectors/executor/connected_app_readback.h"
 #include "connectors/executor/mcp_connection_test_result.h"
@@ -32,6 +33,7 @@ class AppleMailAutomating;
 class AppleNotesAutomating;
 class ConnectedAppCredentialReading;
 struct AppleNotesDestination;
+struct VoiceCommandConfirmedOutcome;
 enum class InterfaceLanguage;
 enum class VoiceWorkflowConnectorKind;
 struct VoiceWorkflowCandidate;
@@ -197,12 +199,23 @@ public:
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestAppleNotes(
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
 
+    // --- Mail drafts ------------------------------------------------------------------------------
+
+    // One confirmed draft outcome (a subject and a body, no recipients) saved as one draft of the
+    // binding's account and sender; reported accepted, not verified. The effect key is the
+    // issuance: a replay is an unknown outcome and writes nothing.
+    QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> dispatchAppleMail(VoiceCommandConfirmedOutcome outcome,
+        VoiceWorkflowConnectorConfig connector, QString binding, AuthorizeWrite authorizeWrite,
+        CancellationToken cancellation = {}) const;
+
     // --- The two desktop automations ------------------------------------------------------------
 
     // They live as long as the executor and its copies: the mail issuance memory and the
     // script workers with them.
     const std::shared_ptr<AppleNotesAutomating>& appleNotesAutomation() const { return m_appleNotes; }
     void setAppleNotesAutomation(std::shared_ptr<AppleNotesAutomating> automation) { m_appleNotes = std::move(automation); }
+    const std::shared_ptr<AppleMailAutomating>& appleMailAutomation() const { return m_appleMail; }
+    void setAppleMailAutomation(std::shared_ptr<AppleMailAutomating> automation) { m_appleMail = std::move(automation); }
 
     // Where the calendar waits run; tests give their own.
     void setCalendarStoreFactory(CalendarStoreFactory factory) { m_calendarStores = std::move(factory); }
@@ -212,6 +225,7 @@ private:
     std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
     CalendarStoreFactory m_calendarStores;
     std::shared_ptr<AppleNotesAutomating> m_appleNotes;
+    std::shared_ptr<AppleMailAutomating> m_appleMail;
 };
 
 } // namespace venkal

@@ -17,7 +17,7 @@ namespace venkal {
 namespace {
 
 using testing::resultOf;
-using Answer = Result<QStringList, ConnectorFailure>;
+using NotesAnswer = Result<QStringList, ConnectorFailure>;
 
 QString messageOf(const ConnectorFailure& failure)
 {
@@ -63,7 +63,7 @@ TEST(AppleNotesScriptExecutor, EvaluationMapsErrorsCountsAndEmptyValues)
             QStringLiteral("Apple Notes returned empty readback evidence.") },
     };
     for (const auto& c : cases) {
-        const Answer answer = SystemAppleNotesScriptExecutor::evaluation(
+        const NotesAnswer answer = SystemAppleNotesScriptExecutor::evaluation(
             [&c](const QString&) { return c.outcome; }, QStringLiteral("s"), c.expected, allowed);
         if (!c.message) {
             ASSERT_TRUE(answer.hasValue()) << c.name;
@@ -121,11 +121,11 @@ TEST(AppleNotesScriptExecutor, CancelWhileQueuedNeverRunsAndCancelWhileRunningCh
     auto queued = executor.executeListScript(QStringLiteral("second"), 3, {}, 5, second);
     second.cancel();
     first.cancel();
-    const Answer queuedAnswer = resultOf(std::move(queued));
+    const NotesAnswer queuedAnswer = resultOf(std::move(queued));
     ASSERT_FALSE(queuedAnswer.hasValue());
     EXPECT_TRUE(queuedAnswer.error().as<ConnectorCancelled>());
     held.releaseAll();
-    const Answer runningAnswer = resultOf(std::move(running));
+    const NotesAnswer runningAnswer = resultOf(std::move(running));
     ASSERT_TRUE(runningAnswer.hasValue());
     EXPECT_EQ(runningAnswer->at(0), QStringLiteral("ran"));
     // The queue runs on; the cancelled script never reached the runner.
@@ -143,7 +143,7 @@ TEST(AppleNotesScriptExecutor, ACancelledTaskSchedulesNothing)
     SystemAppleNotesScriptExecutor executor({}, {}, [&enqueued](std::function<void()>) { ++enqueued; });
     CancellationToken cancelled;
     cancelled.cancel();
-    const Answer answer = resultOf(executor.executeListScript(QStringLiteral("x"), 1, {}, 5, cancelled));
+    const NotesAnswer answer = resultOf(executor.executeListScript(QStringLiteral("x"), 1, {}, 5, cancelled));
     ASSERT_FALSE(answer.hasValue());
     EXPECT_TRUE(answer.error().as<ConnectorCancelled>());
     EXPECT_EQ(enqueued, 0);
@@ -154,18 +154,18 @@ TEST(AppleNotesScriptExecutor, ACancelledTaskSchedulesNothing)
 // Answers each script kind from its own queue and records what it was asked.
 class ScriptedNotes final : public AppleNotesScriptExecuting {
 public:
-    std::deque<Answer> destinations;
-    std::deque<Answer> creates;
-    std::deque<Answer> reads;
+    std::deque<NotesAnswer> destinations;
+    std::deque<NotesAnswer> creates;
+    std::deque<NotesAnswer> reads;
     QList<double> readTimeouts;
     int createCalls = 0;
     std::function<void()> duringCreate;
 
-    QCoro::Task<Answer> executeListScript(QString script, int, QSet<int>, double timeoutSeconds, CancellationToken cancellation) override
+    QCoro::Task<NotesAnswer> executeListScript(QString script, int, QSet<int>, double timeoutSeconds, CancellationToken cancellation) override
     {
         if (cancellation.isCancelled())
             co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
-        std::deque<Answer>* queue = &reads;
+        std::deque<NotesAnswer>* queue = &reads;
         if (script.contains(QStringLiteral("default account")))
             queue = &destinations;
         else if (script.contains(QStringLiteral("make new note"))) {
@@ -177,7 +177,7 @@ public:
             readTimeouts.append(timeoutSeconds);
         if (queue->empty())
             co_return Unexpected { ConnectorFailure(MCPClientManagerError::invalidResponse(QStringLiteral("no answer scripted"))) };
-        Answer answer = queue->front();
+        NotesAnswer answer = queue->front();
         if (queue->size() > 1)
             queue->pop_front();
         co_return answer;
@@ -269,7 +269,7 @@ TEST(AppleNotesAutomation, AtMostFortyOneAttemptsWhenTheClockStandsStill)
 {
     Schedule schedule;
     const auto document = AppleNotesCanonicalDocument::make(QStringLiteral("T"), QStringLiteral("b")).value();
-    schedule.notes->reads = { Answer(Unexpected { ConnectorFailure(MCPClientManagerError::invalidResponse(QStringLiteral("busy"))) }) };
+    schedule.notes->reads = { NotesAnswer(Unexpected { ConnectorFailure(MCPClientManagerError::invalidResponse(QStringLiteral("busy"))) }) };
     SystemAppleNotesAutomation::Options options;
     options.now = [] { return 0.0; };
     options.sleep = [](std::uint64_t, CancellationToken) -> QCoro::Task<bool> { co_return true; };

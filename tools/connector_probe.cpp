@@ -6,6 +6,7 @@
 //   venkal-connector-probe obsidian --vault PATH --title T --content C [--tags "a b"]
 //   venkal-connector-probe targets
 //   venkal-connector-probe test-obsidian --vault PATH [--language english|german|...]
+//   venkal-connector-probe mail | note | test ...   (tools/connector_probe_local_apps.cpp)
 //
 // Reminders and events go to the desktop's Evolution Data Server; every write is authorised at
 // once. A connection test writes its marked entry as the connector settings' test does and
@@ -29,6 +30,9 @@
 #include <QTextStream>
 
 namespace venkal {
+
+int runLocalAppProbe(int argc, char** argv);
+
 namespace {
 
 using Outcome = MCPClientManager::Outcome<MCPDispatchResult>;
@@ -98,6 +102,8 @@ void print(const QJsonObject& object)
 int main(int argc, char** argv)
 {
     using namespace venkal;
+    if (const int status = runLocalAppProbe(argc, argv); status >= 0)
+        return status;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes one reminder, event or Obsidian note, or runs a vault "

@@ -138,6 +138,15 @@ QString SystemAppleMailAutomation::discoveryScript()
         "end try" });
 }
 
+QString SystemAppleMailAutomation::openDraftsScript()
+{
+    return joinedLines({ "tell application id \"com.apple.mail\"",
+        "    activate",
+        "    set selected mailboxes of message viewer 1 to {drafts mailbox}",
+        "end tell",
+        "return {}" });
+}
+
 QString SystemAppleMailAutomation::stringLiteral(const QString& value)
 {
     QStringList pieces;

@@ -90,6 +90,8 @@ public:
     int rememberedIssuances() const { return int(m_submittedIssuances.size()); }
 
     static QString discoveryScript();
+    // Shows the drafts in the desktop's mail application; its answer is an empty list.
+    static QString openDraftsScript();
     static QString creationScript(const AppleMailDraftRequest& request);
     // An expression of exactly the text: printable runs quoted, every other scalar as
     // "(character id N)", joined with " & ".

@@ -5,6 +5,7 @@
 #include "platform/system/app_folders.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QUuid>
 
 namespace venkal {
@@ -241,7 +242,9 @@ DesktopMailHost DesktopMailHost::desktop()
     return { [] { return EdsMailAccounts::enabledAccounts(); },
         std::make_shared<MaildirDrafts>(MaildirDrafts::defaultFolder(),
             AppFolders::applicationSupport() + QStringLiteral("/Venkal/Mail/outgoing-message-id")),
-        [clock] { return double(clock->nsecsElapsed()) / 1e9; } };
+        [clock] { return double(clock->nsecsElapsed()) / 1e9; },
+        // Evolution owns the local Drafts folder the drafts are saved in.
+        [] { return QProcess::startDetached(QStringLiteral("evolution"), { QStringLiteral("--component=mail") }); } };
 }
 
 AppleMailScriptRunner desktopMailScriptRunner(DesktopMailHost host)
@@ -258,6 +261,11 @@ AppleMailScriptRunner desktopMailScriptRunner(DesktopMailHost host)
         MailRun run(host);
         if (*script == SystemAppleMailAutomation::discoveryScript())
             return run.discovery();
+        if (*script == SystemAppleMailAutomation::openDraftsScript()) {
+            if (!host.openMailApplication || !host.openMailApplication())
+                return AppleMailScriptRaised { -600 };
+            return QStringList {};
+        }
         if (const std::optional<AppleMailDraftRequest> request = compiledCreationRequest(*script))
             return run.creation(*request);
         return AppleMailScriptNotCompiled {};

@@ -29,6 +29,8 @@ struct DesktopMailHost {
     std::shared_ptr<MaildirDrafts> drafts;
     // Seconds on a clock that only moves forward: the script's own 8 s deadline.
     std::function<double()> now;
+    // Opens the desktop's mail application on its mail; false when it could not be started.
+    std::function<bool()> openMailApplication;
 
     // Evolution's accounts and local Drafts folder, the outgoing id kept in the data folder.
     static DesktopMailHost desktop();

@@ -151,7 +151,8 @@ QString SystemAppleNotesAutomation::readNoteScript(const QString& id, const Appl
 
 QCoro::Task<NotesOutcome<AppleNotesDestination>> SystemAppleNotesAutomation::defaultDestination(CancellationToken cancellation)
 {
-    auto values = co_await m_executor->executeListScript(defaultDestinationScript(), 4, QSet<int>(), 5, cancellation);
+    auto run = m_executor->executeListScript(defaultDestinationScript(), 4, QSet<int>(), 5, cancellation);
+    auto values = co_await run;
     if (!values)
         co_return Unexpected { values.error() };
     AppleNotesDestination destination { values->at(0), values->at(1), values->at(2), values->at(3) };
@@ -165,14 +166,15 @@ QCoro::Task<NotesOutcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::cre
 {
     if (!destination.isValid())
         co_return Unexpected { notesInvalid(QStringLiteral("Apple Notes destination is invalid.")) };
-    auto values
-        = co_await m_executor->executeListScript(createNoteScript(document.htmlBody(), destination), 3, QSet<int>(), 15, cancellation);
+    auto run = m_executor->executeListScript(createNoteScript(document.htmlBody(), destination), 3, QSet<int>(), 15, cancellation);
+    auto values = co_await run;
     if (!values)
         co_return Unexpected { values.error() };
     const QString noteID = values->at(0);
     if (values->at(1) != destination.accountID || values->at(2) != destination.folderID)
         co_return Unexpected { outcomeUnknown(noteID) };
-    std::optional<AppleNotesCreatedNote> proved = co_await readbackProof(noteID, document, destination, cancellation);
+    auto proof = readbackProof(noteID, document, destination, cancellation);
+    std::optional<AppleNotesCreatedNote> proved = co_await proof;
     if (!proved)
         co_return Unexpected { outcomeUnknown(noteID) };
     co_return *proved;
@@ -183,7 +185,8 @@ QCoro::Task<NotesOutcome<AppleNotesCreatedNote>> SystemAppleNotesAutomation::ver
 {
     if (!destination.isValid() || id.trimmed().isEmpty())
         co_return Unexpected { notesInvalid(QStringLiteral("Apple Notes readback identity is invalid.")) };
-    std::optional<AppleNotesCreatedNote> proved = co_await readbackProof(id, document, destination, cancellation);
+    auto proof = readbackProof(id, document, destination, cancellation);
+    std::optional<AppleNotesCreatedNote> proved = co_await proof;
     if (!proved)
         co_return Unexpected { outcomeUnknown(id) };
     co_return *proved;
@@ -194,7 +197,8 @@ QCoro::Task<NotesOutcome<std::optional<AppleNotesCreatedNote>>> SystemAppleNotes
 {
     QSet<int> allowEmpty;
     allowEmpty << 0 << 3 << 4;
-    auto values = co_await m_executor->executeListScript(readNoteScript(id, destination), 5, allowEmpty, timeoutSeconds, cancellation);
+    auto run = m_executor->executeListScript(readNoteScript(id, destination), 5, allowEmpty, timeoutSeconds, cancellation);
+    auto values = co_await run;
     if (!values)
         co_return Unexpected { values.error() };
     if (values->at(0).trimmed().isEmpty())
@@ -221,7 +225,8 @@ QCoro::Task<std::optional<AppleNotesCreatedNote>> SystemAppleNotesAutomation::re
         if (left <= 0)
             co_return std::nullopt;
         const double timeout = std::clamp(std::floor(left), 1.0, 3.0);
-        auto read = co_await readNote(id, destination, timeout, cancellation);
+        auto attemptRead = readNote(id, destination, timeout, cancellation);
+        auto read = co_await attemptRead;
         if (!read) {
             if (read.error().as<ConnectorCancelled>())
                 co_return std::nullopt;
@@ -243,7 +248,8 @@ QCoro::Task<std::optional<AppleNotesCreatedNote>> SystemAppleNotesAutomation::re
         if (remaining <= 0)
             co_return std::nullopt;
         const auto pause = std::min<std::uint64_t>(std::uint64_t(remaining * 1e9), m_options.readbackDelayNanoseconds);
-        if (!co_await m_options.sleep(pause, cancellation))
+        auto pausing = m_options.sleep(pause, cancellation);
+        if (!co_await pausing)
             co_return std::nullopt;
     }
 }

@@ -1,5 +1,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 
+#include "connectors/apple-mail/apple_mail_automation.h"
+#include "connectors/apple-notes/apple_notes_automation.h"
 #include "voice-workflows/connectors/connected_app_credential_reading.h"
 
 namespace venkal {
@@ -10,6 +12,15 @@ MCPClientManager::MCPClientManager(QNetworkAccessManager* session,
     , m_credentialStore(std::move(credentialStore))
     , m_calendarStores(std::move(calendarStores))
 {
+}
+
+MCPClientManager MCPClientManager::withDesktopAutomations(QNetworkAccessManager* session,
+    std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores)
+{
+    MCPClientManager manager(session, std::move(credentialStore), std::move(calendarStores));
+    manager.setAppleNotesAutomation(std::make_shared<SystemAppleNotesAutomation>());
+    manager.setAppleMailAutomation(std::make_shared<SystemAppleMailAutomation>(nullptr, 256));
+    return manager;
 }
 
 } // namespace venkal

@@ -56,6 +56,11 @@ public:
 
     MCPClientManager(QNetworkAccessManager* session, std::shared_ptr<ConnectedAppCredentialReading> credentialStore,
         CalendarStoreFactory calendarStores);
+    // The application's executor: with the desktop's notes automation and a mail automation of
+    // 256 remembered issuances. The effect ledgers do not exist yet, so the mail automation has
+    // no receipt look-up and its memory alone refuses a replayed effect key.
+    static MCPClientManager withDesktopAutomations(QNetworkAccessManager* session,
+        std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores);
 
     QNetworkAccessManager* session() const { return m_session; }
     const std::shared_ptr<ConnectedAppCredentialReading>& credentialStore() const { return m_credentialStore; }

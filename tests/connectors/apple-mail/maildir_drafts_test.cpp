@@ -27,11 +27,12 @@ protected:
         { QStringLiteral("me@example.com"), QStringLiteral("alias@example.com") } } };
     double clock = 0;
     double perCall = 0;
+    int opened = 0;
 
     DesktopMailHost host()
     {
         return { [this]() -> Result<QList<DesktopMailAccount>, QString> { return accounts; }, drafts,
-            [this] { return clock += perCall; } };
+            [this] { return clock += perCall; }, [this] { ++opened; return true; } };
     }
     SystemAppleMailAutomation automation()
     {
@@ -124,6 +125,18 @@ TEST_F(MaildirDraftsTest, TheHostRechecksTheAccountAndItsDeadline)
     const auto late = resultOf(mail.createDraft(request, QStringLiteral("late")));
     ASSERT_FALSE(late.hasValue());
     EXPECT_EQ(std::get<AppleMailNativeError>(late.error()).errorCase(), AppleMailNativeError::Case::outcomeUnknown);
+}
+
+TEST_F(MaildirDraftsTest, TheOpenDraftsScriptOpensTheMailApplication)
+{
+    SystemAppleMailScriptExecutor executor(desktopMailScriptRunner(host()), 15);
+    const auto answer = resultOf(executor.execute(SystemAppleMailAutomation::openDraftsScript()));
+    ASSERT_TRUE(answer.hasValue());
+    EXPECT_TRUE(answer->isEmpty());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(resultOf(executor.execute(QStringLiteral("tell application id \"com.apple.mail\" to activate"))).error(),
+        AppleMailScriptError::notExecuted);
+    EXPECT_EQ(opened, 1);
 }
 
 } // namespace

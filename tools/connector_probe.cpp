@@ -8,6 +8,7 @@
 //   venkal-connector-probe test-obsidian --vault PATH [--language english|german|...]
 //   and the web providers' commands of tools/connector_probe_web.cpp
 //   venkal-connector-probe markdown [--text FILE] [--html FILE] [--rtf FILE] [--param name=value]...
+//   venkal-connector-probe mail | note | test ...   (tools/connector_probe_local_apps.cpp)
 //
 // Reminders and events go to the desktop's Evolution Data Server; every write is authorised at
 // once. A connection test writes its marked entry as the connector settings' test does and
@@ -33,6 +34,9 @@
 #include <QTextStream>
 
 namespace venkal {
+
+int runLocalAppProbe(int argc, char** argv);
+
 namespace {
 
 using Outcome = MCPClientManager::Outcome<MCPDispatchResult>;
@@ -102,6 +106,8 @@ void print(const QJsonObject& object)
 int main(int argc, char** argv)
 {
     using namespace venkal;
+    if (const int status = runLocalAppProbe(argc, argv); status >= 0)
+        return status;
     QCoreApplication app(argc, argv);
     // The local conversion reads files, not connectors: its own command line.
     if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("markdown"))

@@ -24,7 +24,7 @@ Q_LOGGING_CATEGORY(lcErrorReporting, "venkal.errors")
 // backend call. Server bodies stay out: they may hold the user's text.
 AppErrorDetails caughtErrorDetails(const CaughtError& error)
 {
-    static const char* const typeNames[] = { "AppleMailNativeError", "VoiceWorkflowPlanRetryError",
+    static const char* const typeNames[] = { "VoiceWorkflowPlanRetryError",
         "RuntimeAdmissionServiceError", "OfficialCapabilityUnconfirmedError", "OfficialParameterError",
         "VoiceInputPipelineError", "AudioRecorderError", "ExpressionPolishAudioServiceError",
         "FirebaseBuiltinAgentServiceError", "FirebaseAuthenticatedServiceError", "VoiceWorkflowPlanServiceError",

@@ -8,7 +8,6 @@
 #include "app/actions/content_action_effect_ledger_error.h"
 #include "app/assistants/official_capability_unconfirmed_error.h"
 #include "app/assistants/official_parameter_error.h"
-#include "app/errors/apple_mail_native_error.h"
 #include "app/errors/expression_polish_audio_service_error.h"
 #include "app/errors/reportable_error.h"
 #include "app/recording/voice_input_pipeline_error.h"
@@ -46,7 +45,7 @@ struct ReportedFeatureError {
 // HUD take it.
 class CaughtError {
 public:
-    using Value = std::variant<AppleMailNativeError, VoiceWorkflowPlanRetryError, RuntimeAdmissionServiceError,
+    using Value = std::variant<VoiceWorkflowPlanRetryError, RuntimeAdmissionServiceError,
         OfficialCapabilityUnconfirmedError, OfficialParameterError, VoiceInputPipelineError, AudioRecorderError,
         ExpressionPolishAudioServiceError, FirebaseBuiltinAgentServiceError, FirebaseAuthenticatedServiceError,
         VoiceWorkflowPlanServiceError, VoiceWorkflowResolutionServiceError, VoiceWorkflowClientError,

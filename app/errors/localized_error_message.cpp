@@ -28,22 +28,6 @@ struct ErrorTextContext {
     }
 };
 
-QString errorTextAppleMail(const AppleMailNativeError& error, const ErrorTextContext& context)
-{
-    switch (error.errorCase) {
-    case AppleMailNativeError::Case::permissionDenied:
-        return context.pair("Venkal 无法写入邮件的草稿文件夹。请确认该文件夹存在且可以写入，然后再检查一次。",
-            "Venkal cannot write to the mail Drafts folder. Check that the folder exists and that you can write to it, "
-            "then check again.");
-    case AppleMailNativeError::Case::noEnabledAccounts:
-        return context.pair("请打开 Evolution 并设置或启用一个邮件账户，然后再检查一次。",
-            "Open Evolution and set up or enable a mail account, then check again.");
-    default:
-        return context.pair("请打开 Evolution，检查邮件账户设置，然后重新检查连接。",
-            "Open Evolution, check its mail account settings, then retry the connection check.");
-    }
-}
-
 QString errorTextAdmission(const RuntimeAdmissionServiceError& error, const ErrorTextContext& context)
 {
     return error.message(context.language);
@@ -185,8 +169,6 @@ QString localizedErrorMessage(const CaughtError& error, InterfaceLanguage langua
     const std::function<bool(const CaughtError&)>& applyRequiredUpdate, const LocalizedTextLookup& catalog)
 {
     const ErrorTextContext context { language, catalog };
-    if (const auto* mail = error.as<AppleMailNativeError>())
-        return errorTextAppleMail(*mail, context);
     if (const auto* retry = error.as<VoiceWorkflowPlanRetryError>()) {
         // The wrapper only says the plan may be retried: the user reads why it failed.
         if (retry->underlying)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/apple-mail/errors/apple_mail_native_error.h"
 #include "connectors/errors/mcp_client_manager_error.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ struct ConnectorStoreFailure {
 class ConnectorFailure {
 public:
     using Value = std::variant<MCPClientManagerError, MCPExplicitProviderFailure, AppleNotesOutcomeUnknownError,
-        ConnectorCancelled, ConnectorTimedOut, ConnectorStoreFailure>;
+        ConnectorCancelled, ConnectorTimedOut, ConnectorStoreFailure, AppleMailNativeError>;
 
     template <typename Failure>
         requires std::is_constructible_v<Value, Failure>

@@ -1,6 +1,8 @@
 #include "connectors/executor/mcp_client_manager.h"
 
 #include "connectors/remote-mcp/remote_mcp_runtime_store.h"
+#include "connectors/apple-mail/apple_mail_automation.h"
+#include "connectors/apple-notes/apple_notes_automation.h"
 #include "voice-workflows/connectors/connected_app_credential_reading.h"
 
 namespace venkal {
@@ -12,6 +14,15 @@ MCPClientManager::MCPClientManager(QNetworkAccessManager* session,
     , m_calendarStores(std::move(calendarStores))
     , m_remoteRuntime(std::make_shared<RemoteMCPRuntimeStore>())
 {
+}
+
+MCPClientManager MCPClientManager::withDesktopAutomations(QNetworkAccessManager* session,
+    std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores)
+{
+    MCPClientManager manager(session, std::move(credentialStore), std::move(calendarStores));
+    manager.setAppleNotesAutomation(std::make_shared<SystemAppleNotesAutomation>());
+    manager.setAppleMailAutomation(std::make_shared<SystemAppleMailAutomation>(nullptr, 256));
+    return manager;
 }
 
 } // namespace venkal

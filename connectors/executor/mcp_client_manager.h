@@ -2,6 +2,7 @@
 
 // Callers pass the reviewed item by value.
 #include "app/actions/content_action_records.h"
+#include "connectors/apple-mail/apple_mail_dispatch.h"
 #include "connectors/errors/connector_failure.h"
 #include "connectors/executor/connected_app_readback.h"
 #include "connectors/executor/mcp_connection_test_result.h"
@@ -19,6 +20,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,13 +29,19 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QTimeZone;
 
 namespace venkal {
 
+class AppleMailAutomating;
+class AppleNotesAutomating;
 class ConnectedAppCredentialReading;
 class RemoteMCPRuntimeStore;
 struct VoiceCommandRemoteToolFact;
+struct AppleNotesDestination;
+struct VoiceCommandConfirmedOutcome;
 enum class InterfaceLanguage;
+enum class VoiceWorkflowConnectorKind;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowClassificationResponse;
 struct VoiceWorkflowConnectorConfig;
@@ -54,6 +62,11 @@ public:
 
     MCPClientManager(QNetworkAccessManager* session, std::shared_ptr<ConnectedAppCredentialReading> credentialStore,
         CalendarStoreFactory calendarStores);
+    // The application's executor: with the desktop's notes automation and a mail automation of
+    // 256 remembered issuances. The effect ledgers do not exist yet, so the mail automation has
+    // no receipt look-up and its memory alone refuses a replayed effect key.
+    static MCPClientManager withDesktopAutomations(QNetworkAccessManager* session,
+        std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores);
 
     QNetworkAccessManager* session() const { return m_session; }
     const std::shared_ptr<ConnectedAppCredentialReading>& credentialStore() const { return m_credentialStore; }
@@ -257,12 +270,56 @@ public:
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
     // Whether the desktop has a handler of "things:"; nothing is opened.
     Outcome<MCPConnectionTestResult> runTestThings(const VoiceWorkflowConnectorConfig& connector) const;
+    // --- Notes titles, target tokens and destination revision --------------------------------
+
+    // True unless "title", "subject" or "name" holds something besides blanks.
+    static bool needsAppleNotesFallbackTitle(const VoiceWorkflowCandidate& candidate);
+    // The language's long date, without weekday or time, in the zone.
+    static QString localizedDateNoteTitle(InterfaceLanguage language, const QDateTime& date, const QTimeZone& timeZone);
+    // An internet date-time with a zone, with or without fractional seconds.
+    static Outcome<QDateTime> confirmedPlanDate(const QString& confirmedAt);
+    // The title a note gets from the moment its plan was confirmed, in the plan's frozen zone.
+    static Outcome<QString> localizedConfirmedDateNoteTitle(
+        InterfaceLanguage language, const QString& timeZoneIdentifier, const QString& confirmedAt);
+    // "notes-target-" and 32 hexadecimal digits of the connector, account and folder.
+    static QString appleNotesTargetToken(const QUuid& connectorID, const AppleNotesDestination& destination);
+    // Changes with every save of the connector, whatever else changed.
+    static QString destinationRevision(const VoiceWorkflowConnectorConfig& connector);
+    static std::optional<QString> canonicalProviderID(VoiceWorkflowConnectorKind kind);
 
     // --- Connection tests ----------------------------------------------------------------------
 
     // Writes one marked test note into the vault's inbox, as a new file that stays there.
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestObsidian(
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // One marked reminder in the default list (one marked event of 15 minutes a day ahead in the
+    // default calendar), written and removed again; left behind, still marked, when the removal
+    // fails.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestAppleReminder(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestAppleCalendar(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // One marked note in the default destination, proved by reading it back; it stays.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestAppleNotes(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+
+    // --- Mail drafts ------------------------------------------------------------------------------
+
+    // One confirmed draft outcome (a subject and a body, no recipients) saved as one draft of the
+    // binding's account and sender; reported accepted, not verified. The effect key is the
+    // issuance: a replay is an unknown outcome and writes nothing.
+    QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> dispatchAppleMail(VoiceCommandConfirmedOutcome outcome,
+        VoiceWorkflowConnectorConfig connector, QString binding, AuthorizeWrite authorizeWrite,
+        CancellationToken cancellation = {}) const;
+
+    // --- The two desktop automations ------------------------------------------------------------
+
+    // They live as long as the executor and its copies: the mail issuance memory and the
+    // script workers with them.
+    const std::shared_ptr<AppleNotesAutomating>& appleNotesAutomation() const { return m_appleNotes; }
+    void setAppleNotesAutomation(std::shared_ptr<AppleNotesAutomating> automation) { m_appleNotes = std::move(automation); }
+    const std::shared_ptr<AppleMailAutomating>& appleMailAutomation() const { return m_appleMail; }
+    void setAppleMailAutomation(std::shared_ptr<AppleMailAutomating> automation) { m_appleMail = std::move(automation); }
 
     // Where the calendar waits run; tests give their own.
     void setCalendarStoreFactory(CalendarStoreFactory factory) { m_calendarStores = std::move(factory); }
@@ -272,6 +329,8 @@ private:
     std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
     CalendarStoreFactory m_calendarStores;
     std::shared_ptr<RemoteMCPRuntimeStore> m_remoteRuntime;
+    std::shared_ptr<AppleNotesAutomating> m_appleNotes;
+    std::shared_ptr<AppleMailAutomating> m_appleMail;
 };
 
 } // namespace venkal

@@ -16,6 +16,7 @@ struct InMemoryCalendarStore::State {
     std::optional<QString> accessError;
     bool holding = false;
     bool saveFails = false;
+    bool removeFails = false;
     int accessRequests = 0;
     std::function<void(CalendarReminder&)> reminderTransform;
     std::function<void(CalendarEvent&)> eventTransform;
@@ -123,12 +124,16 @@ public:
     Result<bool, CalendarStoreError> removeReminder(const QString& identifier) override
     {
         std::lock_guard guard(m_state->lock);
+        if (m_state->removeFails)
+            return Unexpected { CalendarStoreError { QStringLiteral("The store refused the removal.") } };
         return m_state->reminders.removeIf([&](const CalendarReminder& item) { return item.identifier == identifier; }) > 0;
     }
 
     Result<bool, CalendarStoreError> removeEvent(const QString& identifier) override
     {
         std::lock_guard guard(m_state->lock);
+        if (m_state->removeFails)
+            return Unexpected { CalendarStoreError { QStringLiteral("The store refused the removal.") } };
         return m_state->events.removeIf([&](const CalendarEvent& item) { return item.identifier == identifier; }) > 0;
     }
 
@@ -195,6 +200,12 @@ void InMemoryCalendarStore::setSaveFails(bool fails)
 {
     std::lock_guard guard(m_state->lock);
     m_state->saveFails = fails;
+}
+
+void InMemoryCalendarStore::setRemoveFails(bool fails)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->removeFails = fails;
 }
 
 void InMemoryCalendarStore::setReminderReadTransform(std::function<void(CalendarReminder&)> transform)

@@ -27,6 +27,7 @@ public:
     void holdAccessAnswers();
     void releaseAccessAnswers();
     void setSaveFails(bool fails);
+    void setRemoveFails(bool fails);
     // Applied to every item a read gives back.
     void setReminderReadTransform(std::function<void(CalendarReminder&)> transform);
     void setEventReadTransform(std::function<void(CalendarEvent&)> transform);

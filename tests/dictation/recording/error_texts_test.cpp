@@ -43,9 +43,6 @@ TEST(ErrorTexts, EachErrorGivesItsOwnTypesText)
         // The wrapper of a retryable plan is never shown: its cause is.
         { "retry wraps recorder", retryWrapping(AudioRecorderError::noInputDevice),
             audioRecorderErrorMessage(AudioRecorderError::noInputDevice, QStringLiteral("en")) },
-        { "mail outcome unknown reads as unavailable",
-            AppleMailNativeError { AppleMailNativeError::Case::outcomeUnknown, QStringLiteral("m-1") },
-            QStringLiteral("Open Evolution, check its mail account settings, then retry the connection check.") },
         { "admission 401 unknown code", RuntimeAdmissionServiceError::server(401, QStringLiteral("weird_code")),
             QStringLiteral("Venkal could not prepare this request. Please try again.") },
         { "admission 401 expired credential",
@@ -134,9 +131,6 @@ TEST(ErrorTexts, UnsupportedVersionVerdictIsRecordedAndNamed)
     // Errors without the verdict are still asked, and keep their own text.
     EXPECT_EQ(error_texts::localizedErrorMessage(AzureRewriteError::emptyResponse, InterfaceLanguage::english, recording),
         QStringLiteral("The text model returned empty content."));
-    EXPECT_EQ(asked, 3);
-    // The mail connector's errors are decided before the verdict is looked for.
-    (void)error_texts::localizedErrorMessage(AppleMailNativeError {}, InterfaceLanguage::english, recording);
     EXPECT_EQ(asked, 3);
 }
 

@@ -40,6 +40,7 @@ QString desktopToolPackage(const QString& program)
         { QStringLiteral("Xvfb"), QStringLiteral("xvfb") },
         { QStringLiteral("Xephyr"), QStringLiteral("xserver-xephyr") },
         { QStringLiteral("gnome-keyring-daemon"), QStringLiteral("gnome-keyring") },
+        { QStringLiteral("gnote"), QStringLiteral("gnote") },
         { QStringLiteral("openbox"), QStringLiteral("openbox") },
         { QStringLiteral("at-spi-bus-launcher"), QStringLiteral("at-spi2-core") },
         { QStringLiteral("xdotool"), QStringLiteral("xdotool") },
@@ -128,10 +129,13 @@ TestDesktop::TestDesktop(Options options)
         return;
     if (options.keyring && !startKeyring())
         return;
+    if (options.notes && !startNotes())
+        return;
 }
 
 TestDesktop::~TestDesktop()
 {
+    stopChild(m_notes);
     stopChild(m_keyring);
     stopChild(m_launcher);
     stopChild(m_windowManager);
@@ -142,7 +146,7 @@ TestDesktop::~TestDesktop()
 std::vector<pid_t> TestDesktop::processIDs() const
 {
     std::vector<pid_t> ids;
-    for (pid_t pid : { m_server, m_windowManager, m_launcher, m_keyring }) {
+    for (pid_t pid : { m_server, m_windowManager, m_launcher, m_keyring, m_notes }) {
         if (pid > 0)
             ids.push_back(pid);
     }
@@ -410,6 +414,34 @@ bool TestDesktop::startKeyring()
     }
     m_error = QStringLiteral("gnome-keyring-daemon gave the test session bus no unlocked default collection (see %1)")
                   .arg(m_dir.filePath(QStringLiteral("gnome-keyring-daemon.log")));
+    return false;
+}
+
+// The note service a user's session has: Gnote in the background, answering its remote control
+// on the desktop's bus.
+bool TestDesktop::startNotes()
+{
+    m_notes = spawn(QStringLiteral("gnote"), { QStringLiteral("--background") });
+    if (m_notes < 0)
+        return false;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("notes-check"));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count()) {
+        QDBusMessage version = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"),
+            QStringLiteral("/org/gnome/Gnote/RemoteControl"), QStringLiteral("org.gnome.Gnote.RemoteControl"),
+            QStringLiteral("Version"));
+        if (bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.Gnote"))
+            && bus.call(version, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage)
+            return true;
+        if (::waitpid(m_notes, nullptr, WNOHANG) == m_notes) {
+            m_notes = -1;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    m_error = QStringLiteral("gnote gave the test session bus no note service (see %1)")
+                  .arg(m_dir.filePath(QStringLiteral("gnote.log")));
     return false;
 }
 

@@ -51,6 +51,9 @@ public:
         bool nested = false;
         // gnome-keyring's secret service on the desktop's bus, its login keyring unlocked.
         bool keyring = false;
+        // Gnote's note service on the desktop's bus ("gnote --background"), its notes in the
+        // desktop's own data folder.
+        bool notes = false;
     };
 
     TestDesktop();
@@ -97,6 +100,7 @@ private:
     bool startWindowManager();
     bool startAccessibility();
     bool startKeyring();
+    bool startNotes();
     // passFd becomes the child's descriptor 3; inputFd its standard input (else /dev/null).
     pid_t spawn(const QString& program, const QStringList& arguments, int passFd = -1, int inputFd = -1);
     void stopChild(pid_t& pid);
@@ -109,6 +113,7 @@ private:
     pid_t m_windowManager = -1;
     pid_t m_launcher = -1;
     pid_t m_keyring = -1;
+    pid_t m_notes = -1;
     std::unique_ptr<PrivateDbusBus> m_bus;
 };
 

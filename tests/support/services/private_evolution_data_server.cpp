@@ -37,6 +37,23 @@ PrivateEvolutionDataServer::PrivateEvolutionDataServer(const QList<Source>& sour
             m_error = QStringLiteral("cannot write ") + file.fileName();
             return;
         }
+        if (source.kind == SourceKind::mailAccount) {
+            const QString identity = source.uid + QStringLiteral("-identity");
+            file.write(QStringLiteral("[Data Source]\nDisplayName=%1\nEnabled=%2\nParent=\n\n[Mail Account]\nBackendName=none\n"
+                                      "IdentityUid=%3\n")
+                           .arg(source.displayName, source.enabled ? QStringLiteral("true") : QStringLiteral("false"), identity)
+                           .toUtf8());
+            QFile identityFile(sourcesFolder + QLatin1Char('/') + identity + QStringLiteral(".source"));
+            if (!identityFile.open(QIODevice::WriteOnly)) {
+                m_error = QStringLiteral("cannot write ") + identityFile.fileName();
+                return;
+            }
+            identityFile.write(QStringLiteral("[Data Source]\nDisplayName=%1\nEnabled=true\nParent=%2\n\n[Mail Identity]\n"
+                                              "Address=%1\nAliases=%3\nName=Test\n")
+                                   .arg(source.address, source.uid, source.aliases)
+                                   .toUtf8());
+            continue;
+        }
         const char* group = source.kind == SourceKind::taskList ? "Task List" : "Calendar";
         file.write(QStringLiteral("[Data Source]\nDisplayName=%1\nEnabled=true\nParent=%2\n\n[%3]\nBackendName=local\n")
                        .arg(source.displayName, source.parent, QString::fromLatin1(group))

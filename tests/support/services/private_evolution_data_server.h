@@ -16,13 +16,18 @@ namespace venkal::testing {
 // client or by the local backend's `.ics` files.
 class PrivateEvolutionDataServer {
 public:
-    enum class SourceKind { taskList, calendar };
+    // A mail account is written with its identity ("<uid>-identity": the address and aliases).
+    enum class SourceKind { taskList, calendar, mailAccount };
     struct Source {
         QString uid;
         QString displayName;
         SourceKind kind = SourceKind::taskList;
         // The account it belongs to; the built-in "local-stub" is "On This Computer".
         QString parent = QStringLiteral("local-stub");
+        // Mail accounts only.
+        QString address;
+        QString aliases;
+        bool enabled = true;
     };
 
     // Without the registry the bus has no calendar service at all.

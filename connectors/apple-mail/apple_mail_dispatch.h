@@ -1,0 +1,41 @@
+#pragma once
+
+#include "connectors/errors/connector_failure.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace venkal {
+
+// The destination binding of a mail target: the account that owns the draft and its sender.
+struct AppleMailTarget {
+    QString accountID;
+    QString sender;
+
+    // "accountID" then "sender".
+    QByteArray encoded() const;
+    // Other members are ignored; either key missing or not a string fails.
+    static std::optional<AppleMailTarget> decode(const QByteArray& json);
+
+    bool operator==(const AppleMailTarget&) const = default;
+};
+
+// How one voice-command effect failed, as the effect ledger records it: nothing written, written
+// and failed, or not known.
+struct VoiceCommandEffectAdapterError {
+    enum class Case { failedBeforeWrite, failedAfterWrite, outcomeUnknown };
+    Case errorCase = Case::outcomeUnknown;
+    // English, for diagnostics.
+    QString detail;
+
+    bool operator==(const VoiceCommandEffectAdapterError&) const = default;
+};
+
+// The mail dispatch's failures: the adapter's vocabulary, a cancel, or the caller's own
+// authorize-write failure passed back unchanged.
+using AppleMailDispatchFailure = std::variant<VoiceCommandEffectAdapterError, ConnectorCancelled, ConnectorFailure>;
+
+} // namespace venkal

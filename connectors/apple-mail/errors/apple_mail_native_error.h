@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/errors/reportable_error.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// A failure of the mail automation: account discovery and draft creation. The user's text is
+// chosen by case only: one for a refused folder, one for no usable account, one for the rest.
+class AppleMailNativeError final : public ReportableError {
+public:
+    enum class Case {
+        outcomeUnknown,
+        permissionDenied,
+        noEnabledAccounts,
+        unavailable,
+        invalidResponse,
+        writeFailed,
+        ambiguousSender,
+        selectedAccountChanged,
+        replayProhibited,
+        issuanceCapacityReached,
+    };
+
+    AppleMailNativeError() = default;
+    explicit AppleMailNativeError(Case errorCase, std::optional<qint64> outgoingMessageID = std::nullopt)
+        : m_case(errorCase)
+        , m_outgoingMessageID(errorCase == Case::outcomeUnknown ? outgoingMessageID : std::nullopt)
+    {
+    }
+
+    Case errorCase() const { return m_case; }
+    // The id the draft was given, when an unknown outcome got that far.
+    std::optional<qint64> outgoingMessageID() const { return m_outgoingMessageID; }
+
+    QString message(InterfaceLanguage language) const override;
+    QString analyticsCode() const override;
+    std::optional<QString> serverDebugDetail() const override;
+    QString reportedTypeName() const override { return QStringLiteral("AppleMailNativeError"); }
+    QString errorDescription() const;
+
+    bool operator==(const AppleMailNativeError& other) const
+    {
+        return m_case == other.m_case && m_outgoingMessageID == other.m_outgoingMessageID;
+    }
+
+private:
+    Case m_case = Case::unavailable;
+    std::optional<qint64> m_outgoingMessageID;
+};
+
+} // namespace venkal

@@ -1,0 +1,107 @@
+#include "connectors/apple-notes/apple_notes_document.h"
+
+#include <QTextDocument>
+
+namespace venkal {
+
+namespace {
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    text.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    text.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return text;
+}
+
+QString block(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + escaped(text) + QStringLiteral("</div>");
+}
+
+} // namespace
+
+bool AppleNotesDestination::isValid() const
+{
+    return !isBlank(accountID) && !isBlank(folderID);
+}
+
+QString AppleNotesDestination::targetContainerID() const
+{
+    return accountID + QChar(0x1F) + folderID;
+}
+
+QString AppleNotesCanonicalDocument::htmlBodyOf(const QString& title, const QString& content)
+{
+    return QStringLiteral("<div>") + block(title) + block(content) + QStringLiteral("</div>");
+}
+
+QString AppleNotesCanonicalDocument::renderedPlaintext(const QString& html)
+{
+    // QTextDocument is reentrant: the host renders on its worker thread, the document on the
+    // caller's, with the same result.
+    QTextDocument document;
+    document.setHtml(html);
+    return normalizedPlaintext(document.toPlainText());
+}
+
+QString AppleNotesCanonicalDocument::normalizedPlaintext(const QString& text)
+{
+    QString value = text;
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    value.replace(QChar(0x00A0), QLatin1Char(' '));
+    value.replace(QChar(0x2028), QLatin1Char('\n'));
+    value.replace(QChar(0x2029), QLatin1Char('\n'));
+    value = value.normalized(QString::NormalizationForm_C);
+    qsizetype start = 0;
+    qsizetype end = value.size();
+    while (start < end && isLineBreak(value.at(start)))
+        ++start;
+    while (end > start && isLineBreak(value.at(end - 1)))
+        --end;
+    return value.mid(start, end - start);
+}
+
+Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocument::make(
+    const QString& title, const QString& content)
+{
+    AppleNotesCanonicalDocument document;
+    document.m_title = title;
+    document.m_content = content;
+    document.m_htmlBody = htmlBodyOf(title, content);
+    // Qt's HTML import never refuses a body; the failure path stays for the callers' sake.
+    document.m_expectedPlaintext = renderedPlaintext(document.m_htmlBody);
+    return document;
+}
+
+bool AppleNotesCanonicalDocument::matches(
+    const AppleNotesCreatedNote& note, const QString& id, const AppleNotesDestination& destination) const
+{
+    auto equal = [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+    };
+    if (isBlank(id))
+        return false;
+    if (!equal(note.noteID, id) || !equal(note.accountID, destination.accountID)
+        || !equal(note.folderID, destination.folderID))
+        return false;
+    return equal(normalizedPlaintext(note.plaintext), m_expectedPlaintext);
+}
+
+} // namespace venkal

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/system/result.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace venkal {
+
+// The desktop's note store: Gnote's remote control on the session bus. Every call blocks for at
+// most its time-out, so it belongs on a worker thread, never on the GUI thread.
+class GnoteNoteStore {
+public:
+    enum class FailureKind {
+        // Nobody owns the name and it cannot be started.
+        notRunning,
+        // The bus refused the call.
+        accessRefused,
+        // No connection to the bus, or it went away.
+        disconnected,
+        // No answer within the call's time-out.
+        timedOut,
+        // Any other error the store answered with.
+        failed,
+    };
+    struct Failure {
+        FailureKind kind = FailureKind::failed;
+        QString message;
+    };
+    template <class T> using Answer = Result<T, Failure>;
+    // A connection for the calling thread; the default is the session bus.
+    using BusConnector = std::function<QDBusConnection()>;
+
+    static const QString& serviceName();
+    // The tag that files a note into a notebook.
+    static QString notebookTag(const QString& notebook);
+    static bool isNotebookTag(const QString& tag);
+
+    explicit GnoteNoteStore(BusConnector bus = {});
+
+    Answer<QString> version(int timeoutMs) const;
+    // The new note's address, or empty when the title is taken already.
+    Answer<QString> createNamedNote(const QString& title, int timeoutMs) const;
+    Answer<QString> createNote(int timeoutMs) const;
+    Answer<bool> setNoteContents(const QString& uri, const QString& text, int timeoutMs) const;
+    Answer<bool> addTagToNote(const QString& uri, const QString& tag, int timeoutMs) const;
+    Answer<bool> noteExists(const QString& uri, int timeoutMs) const;
+    // The whole text, its first line being the title.
+    Answer<QString> noteContents(const QString& uri, int timeoutMs) const;
+    Answer<QString> noteTitle(const QString& uri, int timeoutMs) const;
+    Answer<QStringList> tagsForNote(const QString& uri, int timeoutMs) const;
+    Answer<QStringList> notesWithTag(const QString& tag, int timeoutMs) const;
+
+private:
+    template <class T> Answer<T> call(const QString& method, const QVariantList& arguments, int timeoutMs) const;
+
+    BusConnector m_bus;
+};
+
+} // namespace venkal

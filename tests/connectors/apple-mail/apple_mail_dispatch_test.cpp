@@ -1,0 +1,156 @@
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/apple-mail/apple_mail_automation.h"
+#include "connectors/apple-mail/apple_mail_dispatch.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "tests/support/test_wait.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+using AdapterCase = VoiceCommandEffectAdapterError::Case;
+
+// Records each creation; answers from a queue, with an issuance memory of its own like the real one.
+class RecordingMail final : public AppleMailAutomating {
+public:
+    QList<AppleMailDraftRequest> requests;
+    QStringList issuances;
+    std::optional<AppleMailFailure> failure;
+
+    QCoro::Task<Outcome<QList<AppleMailAccount>>> discoverAccounts(CancellationToken) override { co_return QList<AppleMailAccount> {}; }
+    QCoro::Task<Outcome<AppleMailAcceptedDraft>> createDraft(AppleMailDraftRequest request, QString issuanceID, CancellationToken) override
+    {
+        if (issuances.contains(issuanceID))
+            co_return Unexpected { AppleMailFailure(AppleMailNativeError(AppleMailNativeError::Case::replayProhibited)) };
+        issuances.append(issuanceID);
+        requests.append(request);
+        if (failure)
+            co_return Unexpected { *failure };
+        co_return AppleMailAcceptedDraft { 9 };
+    }
+};
+
+VoiceCommandConfirmedOutcome draftOutcome()
+{
+    VoiceCommandConfirmedOutcome outcome;
+    outcome.kind = VoiceCommandOutcomeKind::draft;
+    outcome.toolName = QStringLiteral("apple_mail.create_draft");
+    outcome.effectKey = QStringLiteral("effect-1");
+    outcome.projectedFields.insert(QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral(" Body ") } });
+    return outcome;
+}
+
+class AppleMailDispatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager.setAppleMailAutomation(mail);
+        connector.kind = VoiceWorkflowConnectorKind::appleMail;
+        connector.displayName = QStringLiteral("Drafts");
+    }
+    Result<MCPDispatchResult, AppleMailDispatchFailure> dispatch(const VoiceCommandConfirmedOutcome& outcome,
+        const QString& binding = QStringLiteral(R"({"accountID":"acct-1","sender":"me@example.com","extra":1})"))
+    {
+        return resultOf(manager.dispatchAppleMail(outcome, connector, binding, [this]() -> std::optional<ConnectorFailure> {
+            ++authorizations;
+            return refusal;
+        }));
+    }
+    static std::optional<AdapterCase> adapterCase(const Result<MCPDispatchResult, AppleMailDispatchFailure>& result)
+    {
+        if (result.hasValue())
+            return std::nullopt;
+        const auto* error = std::get_if<VoiceCommandEffectAdapterError>(&result.error());
+        return error ? std::optional(error->errorCase) : std::nullopt;
+    }
+
+    std::shared_ptr<RecordingMail> mail = std::make_shared<RecordingMail>();
+    MCPClientManager manager { nullptr, nullptr, {} };
+    VoiceWorkflowConnectorConfig connector;
+    int authorizations = 0;
+    std::optional<ConnectorFailure> refusal;
+};
+
+TEST_F(AppleMailDispatch, ADraftWithoutRecipientsIsAcceptedUnverified)
+{
+    const auto result = dispatch(draftOutcome());
+    ASSERT_TRUE(result.hasValue());
+    EXPECT_EQ(result->outcome, MCPDispatchResult::Outcome::acceptedUnverified);
+    EXPECT_FALSE(result->createdEvidence.has_value());
+    EXPECT_EQ(result->destinationName, QStringLiteral("Drafts"));
+    EXPECT_EQ(result->toolName, QStringLiteral("apple_mail.create_draft"));
+    ASSERT_EQ(mail->requests.size(), 1);
+    EXPECT_EQ(mail->requests.at(0), (AppleMailDraftRequest { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {},
+                                        QString(), QStringLiteral(" Body ") }));
+    EXPECT_EQ(mail->issuances, QStringList { QStringLiteral("effect-1") });
+
+    // The same outcome again: unknown, and no second draft.
+    EXPECT_EQ(adapterCase(dispatch(draftOutcome())), AdapterCase::outcomeUnknown);
+    EXPECT_EQ(mail->requests.size(), 1);
+}
+
+TEST_F(AppleMailDispatch, RefusalsBeforeTheWriteNeverAuthorize)
+{
+    VoiceCommandConfirmedOutcome note = draftOutcome();
+    note.kind = VoiceCommandOutcomeKind::note;
+    VoiceCommandConfirmedOutcome recipients = draftOutcome();
+    recipients.projectedFields.insert(QStringLiteral("to"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("x@y") } });
+    VoiceCommandConfirmedOutcome listSubject = draftOutcome();
+    listSubject.projectedFields.insert(QStringLiteral("subject"), VoiceCommandFieldValue { VoiceCommandFieldValue::TextList { { QStringLiteral("a") } } });
+    VoiceCommandConfirmedOutcome noBody = draftOutcome();
+    noBody.projectedFields.remove(QStringLiteral("body"));
+    for (const auto& outcome : { note, recipients, listSubject, noBody })
+        EXPECT_EQ(adapterCase(dispatch(outcome)), AdapterCase::failedBeforeWrite);
+    EXPECT_EQ(adapterCase(dispatch(draftOutcome(), QStringLiteral(R"({"accountID":"acct-1"})"))), AdapterCase::failedBeforeWrite);
+    EXPECT_EQ(adapterCase(dispatch(draftOutcome(), QStringLiteral("not json"))), AdapterCase::failedBeforeWrite);
+    EXPECT_EQ(authorizations, 0);
+
+    refusal = ConnectorFailure(ConnectorTimedOut {});
+    const auto refused = dispatch(draftOutcome());
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_EQ(std::get<ConnectorFailure>(refused.error()), ConnectorFailure(ConnectorTimedOut {}));
+    EXPECT_TRUE(mail->requests.isEmpty());
+}
+
+TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
+{
+    using Native = AppleMailNativeError::Case;
+    const struct {
+        AppleMailFailure failure;
+        AdapterCase expected;
+    } cases[] = {
+        { AppleMailNativeError(Native::permissionDenied), AdapterCase::failedBeforeWrite },
+        { AppleMailNativeError(Native::issuanceCapacityReached), AdapterCase::failedBeforeWrite },
+        { AppleMailNativeError(Native::selectedAccountChanged), AdapterCase::failedBeforeWrite },
+        { AppleMailNativeError(Native::writeFailed), AdapterCase::failedAfterWrite },
+        { AppleMailNativeError(Native::outcomeUnknown, 4), AdapterCase::outcomeUnknown },
+        { AppleMailPreparationError::plain(AppleMailPreparationError::Case::blankSender), AdapterCase::failedBeforeWrite },
+    };
+    int key = 0;
+    for (const auto& c : cases) {
+        mail->failure = c.failure;
+        VoiceCommandConfirmedOutcome outcome = draftOutcome();
+        outcome.effectKey = QStringLiteral("k%1").arg(key++);
+        EXPECT_EQ(adapterCase(dispatch(outcome)), c.expected) << key;
+    }
+    mail->failure = AppleMailFailure(ConnectorCancelled {});
+    VoiceCommandConfirmedOutcome outcome = draftOutcome();
+    outcome.effectKey = QStringLiteral("cancelled");
+    const auto cancelled = dispatch(outcome);
+    ASSERT_FALSE(cancelled.hasValue());
+    EXPECT_TRUE(std::holds_alternative<ConnectorCancelled>(cancelled.error()));
+}
+
+TEST_F(AppleMailDispatch, TheTargetEncodesItsTwoKeys)
+{
+    const AppleMailTarget target { QStringLiteral("acct-1"), QStringLiteral("me@example.com") };
+    EXPECT_EQ(target.encoded(), QByteArray(R"({"accountID":"acct-1","sender":"me@example.com"})"));
+    EXPECT_EQ(AppleMailTarget::decode(target.encoded()), target);
+    EXPECT_FALSE(AppleMailTarget::decode(R"({"accountID":1,"sender":"x"})").has_value());
+}
+
+} // namespace
+} // namespace venkal

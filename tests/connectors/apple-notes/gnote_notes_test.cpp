@@ -1,0 +1,163 @@
+// The notes automation on a real Gnote of the test's own, on the test desktop's bus.
+
+#include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/apple-notes/apple_notes_automation.h"
+#include "connectors/apple-notes/apple_notes_script_executor.h"
+#include "connectors/apple-notes/notes_script_runner.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "connectors/executor/mcp_connection_test_entry.h"
+#include "platform/linux/gnote_note_store.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/private_dbus_bus.h"
+#include "tests/support/test_wait.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+
+class GnoteNotes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testing::TestDesktop::Options options;
+        options.windowManager = false;
+        options.accessibility = false;
+        options.notes = true;
+        desktop = new testing::TestDesktop(options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete desktop;
+        desktop = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!desktop->isRunning())
+            GTEST_SKIP() << desktop->errorText().toStdString();
+    }
+
+    static std::shared_ptr<GnoteNoteStore> storeOn(const QString& address)
+    {
+        return std::make_shared<GnoteNoteStore>([address] {
+            // Connections are shared by name: one name for each bus.
+            return QDBusConnection::connectToBus(address, QStringLiteral("gnote-test ") + address);
+        });
+    }
+    static SystemAppleNotesAutomation automationOn(std::shared_ptr<GnoteNoteStore> store)
+    {
+        return SystemAppleNotesAutomation(std::make_shared<SystemAppleNotesScriptExecutor>(desktopNotesScriptRunner(store)));
+    }
+
+    static inline testing::TestDesktop* desktop = nullptr;
+    std::shared_ptr<GnoteNoteStore> store = storeOn(desktop->dbusAddress());
+};
+
+TEST_F(GnoteNotes, ANoteIsCreatedInTheUnfiledNotesAndReadBackExactly)
+{
+    auto automation = automationOn(store);
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_TRUE(destination.hasValue()) << destination.error().description().toStdString();
+    EXPECT_EQ(destination->folderID, DesktopNotesIdentifiers::unfiledFolderID());
+
+    const QString content = QStringLiteral("caf\u00e9 \u4e2d\u6587\n\tindented  twice\n<b>not bold</b> & \"quoted\"");
+    const auto document = AppleNotesCanonicalDocument::make(QStringLiteral("Shopping list 7f3c"), content).value();
+    const auto created = resultOf(automation.createNote(document, *destination));
+    ASSERT_TRUE(created.hasValue()) << created.error().description().toStdString();
+    EXPECT_EQ(created->title, QStringLiteral("Shopping list 7f3c"));
+    EXPECT_TRUE(document.matches(*created, created->noteID, *destination));
+    EXPECT_EQ(store->noteContents(created->noteID, 2000).value(), QStringLiteral("Shopping list 7f3c\n") + content);
+
+    // A taken title: the note keeps the store's own title, its text still reads back.
+    const auto again = resultOf(automation.createNote(document, *destination));
+    ASSERT_TRUE(again.hasValue()) << again.error().description().toStdString();
+    EXPECT_NE(again->noteID, created->noteID);
+    EXPECT_TRUE(again->title.startsWith(QStringLiteral("New Note")));
+
+    const auto verified = resultOf(automation.verifyNote(created->noteID, document, *destination));
+    ASSERT_TRUE(verified.hasValue());
+}
+
+TEST_F(GnoteNotes, NotebooksAreFoldersAndANoteIsFoundOnlyInItsOwn)
+{
+    auto automation = automationOn(store);
+    const QString seed = store->createNamedNote(QStringLiteral("Work seed 91"), 2000).value();
+    ASSERT_FALSE(seed.isEmpty());
+    ASSERT_TRUE(store->addTagToNote(seed, GnoteNoteStore::notebookTag(QStringLiteral("Work")), 2000).value());
+
+    const AppleNotesDestination work { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::notebookFolderID(QStringLiteral("Work")), QString() };
+    const auto document = AppleNotesCanonicalDocument::make(QStringLiteral("Filed note 91"), QStringLiteral("body")).value();
+    const auto created = resultOf(automation.createNote(document, work));
+    ASSERT_TRUE(created.hasValue()) << created.error().description().toStdString();
+    EXPECT_EQ(created->folderID, work.folderID);
+
+    // The same note is not in the unfiled notes: unproved, never "not created".
+    SystemAppleNotesAutomation::Options quick;
+    quick.readbackDeadlineSeconds = 0.3;
+    SystemAppleNotesAutomation impatient(std::make_shared<SystemAppleNotesScriptExecutor>(desktopNotesScriptRunner(store)), quick);
+    const AppleNotesDestination unfiled { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() };
+    const auto elsewhere = resultOf(impatient.verifyNote(created->noteID, document, unfiled));
+    ASSERT_FALSE(elsewhere.hasValue());
+    EXPECT_TRUE(elsewhere.error().as<AppleNotesOutcomeUnknownError>());
+
+    const AppleNotesDestination gone { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::notebookFolderID(QStringLiteral("Nowhere")), QString() };
+    const auto refused = resultOf(automation.createNote(document, gone));
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_EQ(refused.error().as<MCPClientManagerError>()->text(), QStringLiteral("The frozen Notes folder is no longer available."));
+}
+
+TEST_F(GnoteNotes, ForeignScriptsDoNotCompile)
+{
+    const AppleNotesScriptRunner runner = desktopNotesScriptRunner(store);
+    const QString foreign = SystemAppleNotesScriptExecutor::wrapped(QStringLiteral("tell application \"Notes\" to delete every note"), 5);
+    EXPECT_TRUE(std::holds_alternative<AppleNotesScriptNotCompiled>(runner(foreign)));
+    // A read script with one line changed is not the read script.
+    QString altered = SystemAppleNotesAutomation::readNoteScript(QStringLiteral("note://x"),
+        AppleNotesDestination { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() });
+    altered.replace(QStringLiteral("return {id of readbackNote"), QStringLiteral("delete readbackNote\n    return {id of readbackNote"));
+    EXPECT_TRUE(std::holds_alternative<AppleNotesScriptNotCompiled>(runner(SystemAppleNotesScriptExecutor::wrapped(altered, 5))));
+}
+
+TEST_F(GnoteNotes, WithoutGnoteOnTheBusNothingIsWrittenAndTheAutomationIsDenied)
+{
+    testing::PrivateDbusBus empty;
+    ASSERT_TRUE(empty.isRunning());
+    auto automation = automationOn(storeOn(empty.address()));
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_FALSE(destination.hasValue());
+    EXPECT_EQ(destination.error().as<MCPClientManagerError>()->errorCase(), MCPClientManagerError::Case::localNotesAutomationDenied);
+    const auto document = AppleNotesCanonicalDocument::make(QStringLiteral("T"), QStringLiteral("b")).value();
+    const auto created = resultOf(automation.createNote(document,
+        AppleNotesDestination { DesktopNotesIdentifiers::accountID(), QString(), DesktopNotesIdentifiers::unfiledFolderID(), QString() }));
+    ASSERT_FALSE(created.hasValue());
+    EXPECT_EQ(created.error().as<MCPClientManagerError>()->errorCase(), MCPClientManagerError::Case::localNotesAutomationDenied);
+}
+
+TEST_F(GnoteNotes, TheConnectionTestLeavesOneMarkedNote)
+{
+    MCPClientManager manager(nullptr, nullptr, {});
+    manager.setAppleNotesAutomation(std::make_shared<SystemAppleNotesAutomation>(automationOn(store)));
+    VoiceWorkflowConnectorConfig connector;
+    connector.kind = VoiceWorkflowConnectorKind::appleNotes;
+    const auto result = resultOf(manager.runTestAppleNotes(connector, InterfaceLanguage::chinese));
+    ASSERT_TRUE(result.hasValue()) << result.error().description().toStdString();
+    EXPECT_EQ(result->kind, MCPConnectionTestKind::createdLeftBehind);
+    const QString title = MCPConnectionTestEntry::taggedTitle(InterfaceLanguage::chinese);
+    QDBusConnection bus = QDBusConnection::connectToBus(desktop->dbusAddress(), QStringLiteral("gnote-test"));
+    QDBusMessage find = QDBusMessage::createMethodCall(GnoteNoteStore::serviceName(), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+        QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("FindNote"));
+    find.setArguments({ title });
+    const QDBusMessage reply = bus.call(find, QDBus::Block, 2000);
+    const QString uri = reply.arguments().value(0).toString();
+    ASSERT_FALSE(uri.isEmpty());
+    EXPECT_EQ(store->noteContents(uri, 2000).value(), title + QLatin1Char('\n') + MCPConnectionTestEntry::body(InterfaceLanguage::chinese));
+}
+
+} // namespace
+} // namespace venkal

@@ -263,9 +263,14 @@ void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const Q
         toggleRecording(VoiceCaptureOperation::voiceWorkflow(), agent->id, entry, surface, invocation);
         return;
     }
-    // The panel flows (smart reply, smart actions, the professional assistant) run toggles
-    // of their own, not part of this build: their presses do nothing here.
-    if (agent->mode == ExpressionAgentMode::reply || isBuiltInOfKind(*agent, BuiltInExpressionAgentKind::smartTranslate))
+    // The built-in Smart Actions assistant opens its panel; the other panel flows (smart
+    // reply, the professional assistant) run toggles of their own, not part of this build.
+    if (isBuiltInOfKind(*agent, BuiltInExpressionAgentKind::smartTranslate)) {
+        if (SmartActionsFlowHubService* flow = m_hub->services().smartActionsFlow.get())
+            flow->toggleBuiltInSmartTranslate(agent->id);
+        return;
+    }
+    if (agent->mode == ExpressionAgentMode::reply)
         return;
     if ((agent->origin == ExpressionAgentOrigin::officialAgent || agent->mode == ExpressionAgentMode::write)
         && !recordingRuns)

@@ -63,6 +63,9 @@ SmartActionsFlow::~SmartActionsFlow() = default;
 void SmartActionsFlow::attach(AppState& hub)
 {
     m_hub = &hub;
+    connect(&hub, &AppState::isRecordingChanged, this, [this] { voiceInstructionWorkMayHaveEnded(); });
+    connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this,
+        [this] { voiceInstructionWorkMayHaveEnded(); });
 }
 
 InterfaceLanguage SmartActionsFlow::language() const

@@ -107,6 +107,9 @@ public:
     // --- Submission --------------------------------------------------------------------------
     QCoro::Task<void> submitSelectedContentAction(ExpressionAgent agent);
     QCoro::Task<void> submitBuiltInSmartTranslate(ExpressionAgent agent, SmartProcessingAction actionOverride);
+    // The content-action flows' entry, in its least form: a custom text action runs as an
+    // instructed request of the built-in run; the other kinds are refused as unavailable.
+    QCoro::Task<void> submitCustomContentAction(ContentActionDefinition definition, ExpressionAgent agent);
     ContentActionParameterValues smartActionParameters(const ContentActionDefinition& definition) const;
     QString processingStatusMessage(const ExpressionAgent& agent) const;
 
@@ -158,7 +161,10 @@ public:
     void startSmartTranslateSelectionMonitoring(const QUuid& agentID);
 
     // --- Spoken instruction ------------------------------------------------------------------
+    QCoro::Task<void> startSmartProcessingVoiceCommand(ExpressionAgent agent);
     void cancelSmartProcessingVoiceCommandRecordingIfStarted(const QUuid& agentID);
+    void updateSmartProcessingVoiceCommandHUDPhase(const SmartProcessingHUDPhase& phase, const QUuid& agentID);
+    void resetSmartProcessingVoiceCommandRecordingState(bool presentDraftHUD);
 
     // --- Files -------------------------------------------------------------------------------
     QCoro::Task<void> selectSmartProcessingInputFile(QUuid agentID);
@@ -190,6 +196,7 @@ private:
     void finishRunExit(const QUuid& scopeID, const QUuid& generation);
     bool isRunCurrent(const QUuid& scopeID, const QUuid& generation) const;
     QCoro::Task<void> selectionMonitor(QUuid agentID, HubTaskHandle handle);
+    void voiceInstructionWorkMayHaveEnded();
     void recordBuiltInRun(const BuiltInRun& run, const QString& finalText, const QDateTime& startedAt,
         const QUuid& runID, const std::optional<QString>& accountNamespace);
 
@@ -198,6 +205,8 @@ private:
     // The hub owns this flow, so it outlives it.
     AppState* m_hub = nullptr;
     std::optional<QDateTime> m_openedAt;
+    // A spoken instruction's recording is being admitted and started.
+    bool m_startingVoiceInstruction = false;
 };
 
 } // namespace venkal

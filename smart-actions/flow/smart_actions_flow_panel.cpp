@@ -309,6 +309,12 @@ void SmartActionsFlow::presentSmartTranslateDraftHUD(
         if (self)
             QCoro::connect(self->selectSmartProcessingInputFile(agentID), self.data(), [] { });
     };
+    presentation.onVoiceInstruction = [self, agentID] {
+        if (!self)
+            return;
+        if (const std::optional<ExpressionAgent> agent = self->orderedAgent(agentID))
+            QCoro::connect(self->startSmartProcessingVoiceCommand(*agent), self.data(), [] { });
+    };
     presentation.onExpandInput = [self, agentID] {
         if (self)
             QMetaObject::invokeMethod(self.data(), [self, agentID] { if (self) self->toggleSmartTranslateInputExpansion(agentID); }, Qt::QueuedConnection);

@@ -110,11 +110,54 @@ QCoro::Task<void> SmartActionsFlow::submitSelectedContentAction(ExpressionAgent 
         co_await std::move(submitting);
         co_return;
     }
-    // Custom, create-in-app, cast and official actions run in the content-action flows, not
-    // part of this build: the panel says the action cannot run and the draft stays.
-    const QString message = OfficialParameterLabels::keyLabel(QStringLiteral("action_unavailable"), language());
-    setStatusMessage(message);
-    presentSmartTranslateDraftHUD(true, std::nullopt, message);
+    QCoro::Task<void> submitting = submitCustomContentAction(*definition, agent);
+    co_await std::move(submitting);
+}
+
+QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefinition definition, ExpressionAgent agent)
+{
+    const std::optional<SmartTranslateDraftState> draft = m_hub->panels().smartTranslateDraft();
+    if (!draft || draft->agentID != agent.id)
+        co_return;
+    const InterfaceLanguage lang = language();
+    // Creating in an app, the cast hand-off and catalog actions run in flows not part of this
+    // build: the panel says the action cannot run and the draft stays.
+    if (definition.kind != ContentActionKind::customText) {
+        const QString message = OfficialParameterLabels::keyLabel(QStringLiteral("action_unavailable"), lang);
+        setStatusMessage(message);
+        presentSmartTranslateDraftHUD(true, std::nullopt, message);
+        co_return;
+    }
+    if (draft->sourceText.trimmed().isEmpty()) {
+        setStatusMessage(smart_actions_texts::typeSomeTextFirst(lang));
+        presentSmartTranslateDraftHUD(
+            true, smart_actions_texts::typeOrSelectPlaceholder(lang), smart_actions_texts::addTextHint(lang));
+        co_return;
+    }
+    if (TextCharacters::count(draft->sourceText) > 20000) {
+        const QString message = smart_actions_texts::customActionLimit(lang);
+        setStatusMessage(message);
+        presentSmartTranslateDraftHUD(true, std::nullopt, message);
+        co_return;
+    }
+    if (m_hub->recording().isBusy()) {
+        setStatusMessage(smart_actions_texts::previousTaskRunning(lang));
+        co_return;
+    }
+    rememberContentActionUse(definition.id);
+    dismissSmartTranslateDraft(false);
+    // A custom text action is an instructed request of the built-in run.
+    BuiltInRun run;
+    run.agent = agent;
+    run.sourceText = draft->sourceText;
+    run.style = rawValue(ExpressionAgentPreferences::of(agent).translateStyle.value_or(SmartTranslateStyle::colloquial));
+    run.action = SmartProcessingAction::voiceCommand;
+    run.commandInstruction = definition.instruction;
+    run.actionTitleOverride = definition.title;
+    run.resultTitleOverride = definition.title;
+    run.contentActionKind = contentActionKindWireValue(definition.kind);
+    QCoro::Task<void> running = runBuiltInSmartTranslate(std::move(run));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> SmartActionsFlow::submitBuiltInSmartTranslate(ExpressionAgent agent, SmartProcessingAction actionOverride)
@@ -144,6 +187,12 @@ QCoro::Task<void> SmartActionsFlow::submitBuiltInSmartTranslate(ExpressionAgent 
         = selected ? std::optional(smartActionParameters(*selected)) : std::nullopt;
     if (m_hub->recording().isBusy()) {
         setStatusMessage(smart_actions_texts::previousTaskRunning(lang));
+        co_return;
+    }
+    if (draft_ops::phase(*copy).kind() == SmartProcessingHUDPhase::Case::listeningCommand
+        && draft_ops::action(*copy) == SmartProcessingAction::voiceCommand) {
+        QCoro::Task<void> stopping = startSmartProcessingVoiceCommand(agent);
+        co_await std::move(stopping);
         co_return;
     }
     if (!copy->isPhaseReady) {
@@ -289,7 +338,7 @@ QCoro::Task<void> SmartActionsFlow::selectContentActionThenExecute(ContentAction
     m_hub->panels().setSmartTranslateDraft(draft);
     presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
     if (const std::optional<ExpressionAgent> agent = orderedAgent(agentID)) {
-        QCoro::Task<void> submitting = submitSelectedContentAction(*agent);
+        QCoro::Task<void> submitting = submitCustomContentAction(definition, *agent);
         co_await std::move(submitting);
     }
 }

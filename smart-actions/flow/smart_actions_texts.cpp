@@ -141,6 +141,12 @@ QString lengthLimit(InterfaceLanguage language, int limit)
             + QStringLiteral(" characters. Shorten the content and try again."));
 }
 
+QString customActionLimit(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("此动作最多处理 20000 个字符。"),
+        QStringLiteral("This action supports up to 20,000 characters."));
+}
+
 QString processingStatus(InterfaceLanguage language, ExpressionAgentMode mode, const QString& agentName)
 {
     switch (mode) {

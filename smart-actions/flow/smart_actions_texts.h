@@ -30,6 +30,7 @@ QString readingPleaseWait(InterfaceLanguage language);
 QString typeSomeTextFirst(InterfaceLanguage language);
 QString addTextHint(InterfaceLanguage language);
 QString lengthLimit(InterfaceLanguage language, int limit);
+QString customActionLimit(InterfaceLanguage language);
 QString processingStatus(InterfaceLanguage language, ExpressionAgentMode mode, const QString& agentName);
 
 // The run and its card.

@@ -305,3 +305,89 @@ TEST_F(SmartActionsFlowTest, ASecondPressOfTheSameAssistantSubmitsItsDraft)
 
 } // namespace
 } // namespace venkal::testing
+
+namespace venkal::testing {
+namespace {
+
+TEST_F(SmartActionsFlowTest, ACustomTextActionRunsAsAnInstructedRequest)
+{
+    ContentActionConfiguration configuration = ContentActionConfiguration::of(hub->userData().workspace());
+    ContentActionDefinition custom;
+    custom.id = QStringLiteral("custom.haiku");
+    custom.origin = ContentActionOrigin::custom;
+    custom.kind = ContentActionKind::customText;
+    custom.title = QStringLiteral("Haiku");
+    custom.instruction = QStringLiteral("Turn the text into a haiku.");
+    configuration.customActions << custom;
+    hub->userData().setWorkspace(configuration.normalized().storedIn(hub->userData().workspace()));
+
+    open(QStringLiteral("Autumn leaves fall"));
+    resultOf(flow->selectContentActionThenExecute(custom, draft()->agentID), "the click");
+    ASSERT_TRUE(runFinished());
+    ASSERT_EQ(function.requests().size(), 1);
+    const QJsonObject sent = function.requests().first();
+    EXPECT_EQ(sent.value("action").toString(), QStringLiteral("command"));
+    EXPECT_EQ(sent.value("instruction").toString(), QStringLiteral("Turn the text into a haiku."));
+    EXPECT_EQ(sent.value("source_text").toString(), QStringLiteral("Autumn leaves fall"));
+    EXPECT_EQ(sent.value("text").toString(), QStringLiteral("Autumn leaves fall"));
+    EXPECT_FALSE(sent.contains("action_options"));
+    EXPECT_EQ(shown()->resultTitle, QStringLiteral("Haiku"));
+    EXPECT_EQ(lastEvent(QStringLiteral("content_action_completed"))->parameters.at(QStringLiteral("action_kind")).text,
+        QStringLiteral("custom_text"));
+
+    // The cast hand-off is not in this build: refused in the panel, the draft stays.
+    open(QStringLiteral("Buy milk tomorrow"));
+    resultOf(flow->selectContentActionThenExecute(ContentActionDefinition::builtIns().at(4), draft()->agentID), "the cast");
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(status(), QStringLiteral("This action is unavailable. Choose another in Discover."));
+    EXPECT_EQ(function.requests().size(), 1);
+}
+
+} // namespace
+} // namespace venkal::testing
+
+namespace venkal::testing {
+namespace {
+
+TEST_F(SmartActionsFlowTest, ASpokenInstructionRecordsAndReturnsThePanelToItsActions)
+{
+    open(std::nullopt);
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the refused instruction");
+    EXPECT_FALSE(hub->isRecording()) << "nothing to instruct about";
+    EXPECT_EQ(draft()->warningMessage, status());
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Select, type, or import content first.")));
+
+    flow->updateSmartTranslateText(QStringLiteral("Quarterly numbers"), draft()->agentID);
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the start");
+    ASSERT_TRUE(hub->isRecording());
+    ASSERT_TRUE(recording().session());
+    EXPECT_EQ(recording().session()->agentID, draft()->agentID);
+    EXPECT_TRUE(recording().session()->operation.isVoiceWorkflow());
+    EXPECT_TRUE(draft()->isRecordingCommand);
+    EXPECT_EQ(draft_ops::phase(*draft()).kind(), SmartProcessingHUDPhase::Case::listeningCommand);
+    EXPECT_TRUE(hotkeys->transientIdentifier(36, 0)) << "a recording panel takes no keyboard";
+
+    // The same control again ends the recording; once its processing is over the panel is back.
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the stop");
+    ASSERT_TRUE(waitUntil([&] { return !hub->isRecording() && !recording().voiceProcessingTask(); }, "the stop"));
+    ASSERT_TRUE(draft());
+    EXPECT_TRUE(draft()->isPhaseReady);
+    EXPECT_FALSE(draft()->isRecordingCommand);
+}
+
+TEST_F(SmartActionsFlowTest, ClosingThePanelCancelsOnlyItsOwnInstructionRecording)
+{
+    startRecording();
+    flow->cancelSmartProcessingVoiceCommandRecordingIfStarted(smartActionsAgent().id);
+    EXPECT_TRUE(hub->isRecording()) << "an ordinary dictation is not the panel's";
+    stopRecording();
+
+    open(QStringLiteral("Quarterly numbers"));
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the start");
+    ASSERT_TRUE(hub->isRecording());
+    flow->dismissSmartTranslateDraft(false);
+    EXPECT_FALSE(hub->isRecording());
+}
+
+} // namespace
+} // namespace venkal::testing

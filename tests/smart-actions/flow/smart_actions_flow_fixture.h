@@ -64,10 +64,12 @@ protected:
                 co_return smartActionsTestToken;
             };
             dependencies.isAccessibilityTrusted = [this]() -> QCoro::Task<bool> { co_return trusted; };
-            dependencies.pickFile = [this]() -> QCoro::Task<std::optional<QString>> {
-                ++pickerShows;
-                co_return pickedFile;
-            };
+            if (scriptsPicker) {
+                dependencies.pickFile = [this]() -> QCoro::Task<std::optional<QString>> {
+                    ++pickerShows;
+                    co_return pickedFile;
+                };
+            }
             dependencies.processFile = [this](QString path, CancellationToken token)
                 -> QCoro::Task<Result<ContentActionSourceSnapshot, ContentActionSourceProcessingError>> {
                 if (holdsFileReads) {
@@ -128,6 +130,8 @@ protected:
     QStringList copiedTexts;
     bool copySucceeds = true;
     bool trusted = false;
+    // False: the desktop's own file dialog.
+    bool scriptsPicker = true;
     std::optional<QString> pickedFile;
     int pickerShows = 0;
     // File reads wait until `fileReadWakeup` is resolved.

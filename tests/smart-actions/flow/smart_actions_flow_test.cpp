@@ -391,3 +391,27 @@ TEST_F(SmartActionsFlowTest, ClosingThePanelCancelsOnlyItsOwnInstructionRecordin
 
 } // namespace
 } // namespace venkal::testing
+
+namespace venkal::testing {
+namespace {
+
+TEST_F(SmartActionsFlowTest, WithoutAnyActionThePanelSaysSoAndTheFrozenOrderHolds)
+{
+    open(QStringLiteral("Bonjour"));
+    // A configuration reordered while the panel is open keeps the rows where they were.
+    ContentActionConfiguration configuration = ContentActionConfiguration::of(hub->userData().workspace());
+    configuration.moveAction(QStringLiteral("builtin.rewrite"), 0);
+    hub->userData().setWorkspace(configuration.storedIn(hub->userData().workspace()));
+    EXPECT_EQ(flow->smartActionRow(*draft()).first().id, QStringLiteral("builtin.translate"));
+
+    for (const ContentActionDefinition& definition : ContentActionDefinition::builtIns())
+        configuration.setHidden(true, definition.id);
+    hub->userData().setWorkspace(configuration.storedIn(hub->userData().workspace()));
+    flow->presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+    EXPECT_TRUE(shown()->actionOptions.empty());
+    EXPECT_EQ(shown()->hint, QStringLiteral("No Zuviz Arazer is available. Enable one in Settings first."));
+    EXPECT_TRUE(shown()->isWarning);
+}
+
+} // namespace
+} // namespace venkal::testing

@@ -10,6 +10,7 @@
 // --audio-dir keeps the uploaded audio.
 #include "tests/support/services/fake_identity_server.h"
 #include "tests/support/fake_polish_functions.h"
+#include "tests/support/fake_smart_translate_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonDocument>
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     backend.taskAuthorityAvailable = !parser.isSet(noAuthorityOption);
 
     venkal::testing::FakePolishFunctions polish(backend);
+    venkal::testing::FakeSmartTranslateFunction smartTranslate(backend);
     if (!polish.setScenario(parser.value(scenarioOption))) {
         err << "venkal-fake-backend: unknown scenario " << parser.value(scenarioOption) << Qt::endl;
         return 1;

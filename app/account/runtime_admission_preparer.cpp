@@ -1,5 +1,7 @@
 #include "app/account/runtime_admission_preparer.h"
 
+#include "app/assistants/expression_agent_preferences.h"
+
 #include "account/backend/backend_request_address.h"
 #include "account/backend/firebase_agent_prompt_configuration.h"
 #include "account/admission/client/firebase_runtime_admission_service.h"
@@ -17,14 +19,10 @@ using Error = RuntimeAdmissionServiceError;
 
 constexpr qsizetype kRememberedBegunRecordings = 8;
 
-// The assistant's translation target, kept in its stored form until the assistant record
-// models it; a text that names no language counts as none.
+// The assistant's translation target; a text that names no language counts as none.
 std::optional<TranslationTargetLanguage> translationTargetLanguage(const ExpressionAgent& agent)
 {
-    const QJsonValue value = agent.otherFields.value(QStringLiteral("translationTargetLanguage"));
-    if (!value.isString())
-        return std::nullopt;
-    return fromRawValue<TranslationTargetLanguage>(value.toString());
+    return ExpressionAgentPreferences::of(agent).translationTargetLanguage;
 }
 
 } // namespace

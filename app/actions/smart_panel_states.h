@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/actions/smart_translate_hud_presentation_phase.h"
+#include "insertion/selection/content_action_source_representation.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,30 +34,52 @@ struct SmartReplyResultState {
     bool operator==(const SmartReplyResultState&) const = default;
 };
 
-// The open smart-actions panel: its source and the user's choices so far. Edited in place.
+// Where the open Smart Actions draft's text came from: the selection (`automatic`), or the
+// user, who typed, pasted or loaded it (`manual`).
+enum class AgentDraftTextSource { automatic, manual };
+
+// The open Smart Actions draft: its source, the user's choices so far and the phase of a
+// spoken instruction. At most one is open. The fields whose types belong to the Smart Actions
+// feature (its action, phase and parameter values) are carried opaquely and compared by value;
+// the feature reads and writes them through its own typed accessors.
 struct SmartTranslateDraftState {
     QUuid agentID;
-    std::optional<QUuid> sourceSnapshotID;
+    // The identity of the current source: the id of the representation applied last.
+    QUuid sourceSnapshotID = QUuid::createUuid();
     QString sourceText;
-    QVariant sourceRepresentation;
-    QVariant selectedAction;
-    bool isActionListExpanded = false;
-    QStringList actionOrder;
+    std::optional<ContentActionSourceRepresentation> sourceRepresentation;
+    std::optional<QString> representedText;
+    AgentDraftTextSource textSource = AgentDraftTextSource::automatic;
+    ContentActionSourceKind sourceKind = ContentActionSourceKind::manualText;
+    // SmartProcessingAction.
+    QVariant action;
+    QString selectedActionID;
+    bool isInputExpanded = false;
+    std::optional<QString> expandedActionID;
+    QStringList frozenActionOrder;
+    // Action id to ContentActionParameterValues, and action id to the official values.
     QVariant pendingParameters;
+    QVariant pendingOfficialParameters;
     QString castInstruction;
-    bool isRecordingVoiceInstruction = false;
-    SmartTranslateHUDPresentationPhase phase = SmartTranslateHUDPresentationPhase::choosingAction;
+    bool isRecordingCommand = false;
+    // SmartProcessingHUDPhase; ready while the flag below says so.
+    QVariant hudPhase;
+    bool isPhaseReady = true;
+    bool isResolvingSelection = false;
     std::optional<QString> attachmentLabel;
-    std::optional<QString> warning;
+    std::optional<QString> warningMessage;
 
-    bool operator==(const SmartTranslateDraftState&) const = default;
+    // A spoken instruction is being recorded or processed on this draft.
+    bool isInVoiceInstructionFlow() const { return isRecordingCommand || !isPhaseReady; }
+
+    bool operator==(const SmartTranslateDraftState& other) const;
 };
 
-// The result shown by the smart-actions panel.
+// The result shown by the smart-actions panel: a new id for every card.
 struct SmartTranslateResultState {
     QUuid id;
     QUuid agentID;
-    QString resultText;
+    QString translatedText;
     std::optional<QUuid> valueDeliveryID;
 
     bool operator==(const SmartTranslateResultState&) const = default;

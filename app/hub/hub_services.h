@@ -367,6 +367,16 @@ public:
         = 0;
 };
 
+// The Smart Actions panel's flow: the built-in Smart Actions assistant's shortcut opens its
+// draft over the selection (or runs the selected action while the draft is open), and the
+// hub's dismissals close it. An empty slot: the shortcut does nothing.
+class SmartActionsFlowHubService {
+public:
+    virtual ~SmartActionsFlowHubService() = default;
+    virtual void toggleBuiltInSmartTranslate(const QUuid& agentID) = 0;
+    virtual void dismissSmartTranslateDraft(bool preservingHUD) = 0;
+};
+
 // Audio: the input-device override left by a crashed run, and orphaned recordings.
 class AudioHubService {
 public:
@@ -506,6 +516,7 @@ struct HubServices {
     std::unique_ptr<RecordingHubService> recording;
     std::unique_ptr<RecordingControlHubService> recordingControl;
     std::unique_ptr<PanelHubService> panels;
+    std::unique_ptr<SmartActionsFlowHubService> smartActionsFlow;
     // The desktop's global-shortcut service.
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;

@@ -47,6 +47,7 @@
 #include "platform/session/desktop_appearance.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
+#include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
 
 #include <QApplication>
@@ -165,11 +166,19 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto panels = std::make_unique<SmartActionsPanelService>(environment.showsHUDPanels, environment.screens);
     SmartActionsPanelService* panelService = panels.get();
     services.panels = std::move(panels);
+    // The Smart Actions panel's flow: the built-in assistant's shortcut, its draft and its runs.
+    SmartActionsFlow::Dependencies flowDependencies;
+    flowDependencies.panel = &panelService->smartTranslateHUD();
+    flowDependencies.recordingControl = controlService;
+    auto smartActions = std::make_unique<SmartActionsFlow>(std::move(flowDependencies));
+    SmartActionsFlow* smartActionsFlow = smartActions.get();
+    services.smartActionsFlow = std::move(smartActions);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
     homeService->attach(*m_appState);
     panelService->attach(*m_appState);
+    smartActionsFlow->attach(*m_appState);
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

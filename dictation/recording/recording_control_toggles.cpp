@@ -6,6 +6,7 @@
 #include "app/actions/smart_panel_states.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_agent_preferences.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/errors/error_center_log.h"
@@ -31,12 +32,6 @@ namespace {
 bool isBuiltInOfKind(const ExpressionAgent& agent, BuiltInExpressionAgentKind kind)
 {
     return agent.isBuiltIn && built_in_expression_agent_kind::fromAgentID(agent.id) == kind;
-}
-
-template <typename Enum> std::optional<Enum> toggleStoredEnum(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? fromRawValue<Enum>(value.toString()) : std::nullopt;
 }
 
 // The input language as a translation target; none for automatic detection.
@@ -130,7 +125,7 @@ TranslationTargetLanguage RecordingControlService::crossLanguageTargetLanguage(c
         && registrar->onboardingHotkeyGate()->kind() == OnboardingHotkeyGate::Kind::translationDemo)
         return language() == InterfaceLanguage::english ? TranslationTargetLanguage::spanish
                                                         : TranslationTargetLanguage::english;
-    if (const auto own = toggleStoredEnum<TranslationTargetLanguage>(agent.otherFields, "translationTargetLanguage"))
+    if (const auto own = ExpressionAgentPreferences::of(agent).translationTargetLanguage)
         return *own;
     const ExpressionWorkspace& workspace = m_hub->userData().workspace();
     const std::optional<TranslationTargetLanguage> source = preferredAgentOutputLanguage(workspace);
@@ -151,14 +146,13 @@ VoiceCaptureOperation RecordingControlService::captureOperation(const Expression
         return VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise);
     case ExpressionAgentMode::reply:
         return VoiceCaptureOperation::aiSmartReply(
-            toggleStoredEnum<SmartReplyStyle>(agent.otherFields, "replyStyle").value_or(SmartReplyStyle::highEQ));
+            ExpressionAgentPreferences::of(agent).replyStyle.value_or(SmartReplyStyle::highEQ));
     case ExpressionAgentMode::translate:
     case ExpressionAgentMode::smartProcessing:
         if (isBuiltInOfKind(agent, BuiltInExpressionAgentKind::crossLanguage))
             return VoiceCaptureOperation::aiTranslation(defaultTarget);
         return VoiceCaptureOperation::aiTranslation(
-            toggleStoredEnum<TranslationTargetLanguage>(agent.otherFields, "translationTargetLanguage")
-                .value_or(defaultTarget));
+            ExpressionAgentPreferences::of(agent).translationTargetLanguage.value_or(defaultTarget));
     case ExpressionAgentMode::write:
         return VoiceCaptureOperation::aiVoiceInput(WritingStyle::business);
     case ExpressionAgentMode::workflow:
@@ -263,9 +257,14 @@ void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const Q
         toggleRecording(VoiceCaptureOperation::voiceWorkflow(), agent->id, entry, surface, invocation);
         return;
     }
-    // The panel flows (smart reply, smart actions, the professional assistant) run toggles
-    // of their own, not part of this build: their presses do nothing here.
-    if (agent->mode == ExpressionAgentMode::reply || isBuiltInOfKind(*agent, BuiltInExpressionAgentKind::smartTranslate))
+    // The built-in Smart Actions assistant opens its panel; the other panel flows (smart
+    // reply, the professional assistant) run toggles of their own, not part of this build.
+    if (isBuiltInOfKind(*agent, BuiltInExpressionAgentKind::smartTranslate)) {
+        if (SmartActionsFlowHubService* flow = m_hub->services().smartActionsFlow.get())
+            flow->toggleBuiltInSmartTranslate(agent->id);
+        return;
+    }
+    if (agent->mode == ExpressionAgentMode::reply)
         return;
     if ((agent->origin == ExpressionAgentOrigin::officialAgent || agent->mode == ExpressionAgentMode::write)
         && !recordingRuns)

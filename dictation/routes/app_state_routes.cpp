@@ -13,6 +13,7 @@
 #include "app/account/runtime_admission_preparer.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_agent_preferences.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
@@ -49,15 +50,6 @@ std::optional<QString> hubRoutesRawText(const QJsonObject& object, const QString
 std::optional<QString> hubRoutesNonEmpty(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-template <class E>
-std::optional<E> hubRoutesRawField(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return fromRawValue<E>(value.toString());
 }
 
 // The values of the added official item's saved parameters, by name; empty when the item is
@@ -98,13 +90,11 @@ public:
         facts.mode = agent->mode;
         facts.origin = agent->origin;
         facts.isBuiltIn = agent->isBuiltIn;
-        facts.inputLanguage = hubRoutesRawField<ExpressionInputLanguage>(agent->otherFields, QStringLiteral("inputLanguage"))
-                                  .value_or(ExpressionInputLanguage::automatic);
-        facts.translationTargetLanguage = hubRoutesRawField<TranslationTargetLanguage>(
-            agent->otherFields, QStringLiteral("translationTargetLanguage"));
-        facts.translateStyle
-            = hubRoutesRawField<SmartTranslateStyle>(agent->otherFields, QStringLiteral("translateStyle"));
-        facts.replyStyle = hubRoutesRawField<SmartReplyStyle>(agent->otherFields, QStringLiteral("replyStyle"));
+        const ExpressionAgentPreferences preferences = ExpressionAgentPreferences::of(*agent);
+        facts.inputLanguage = preferences.inputLanguage;
+        facts.translationTargetLanguage = preferences.translationTargetLanguage;
+        facts.translateStyle = preferences.translateStyle;
+        facts.replyStyle = preferences.replyStyle;
         // The catalog agent it runs as; the template it was made from is another field.
         facts.officialAgentID
             = firebaseTrimmedNonEmpty(hubRoutesRawText(agent->otherFields, QStringLiteral("officialAgentID")));

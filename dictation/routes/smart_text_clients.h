@@ -8,6 +8,7 @@
 #include "app/settings/translation_target_language.h"
 #include "account/backend/firebase_cloud_stt_provider_override.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
+#include "platform/system/cancellation_token.h"
 #include "account/backend/firebase_expression_polish_cloud_stt.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
 #include "dictation/routes/voice_route_error.h"
@@ -92,6 +93,14 @@ public:
     }
     virtual QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> performRequest(
         RequestPayload payload, QString idToken, bool preservesVerifiedContent) = 0;
+    // The same, ending in the cancellation error once `cancellation` is cancelled (the
+    // asking scope's Escape); a client that cannot abort answers as the plain request.
+    virtual QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> performRequest(
+        RequestPayload payload, QString idToken, bool preservesVerifiedContent, CancellationToken cancellation)
+    {
+        Q_UNUSED(cancellation);
+        return performRequest(std::move(payload), std::move(idToken), preservesVerifiedContent);
+    }
 };
 
 struct FirebaseProAssistantQueryResult {

@@ -5,8 +5,8 @@
 #include "app/settings/translation_target_language.h"
 #include "catalog/official_catalog_parameter.h"
 #include "catalog/official_structured_result.h"
-#include "smart-actions/content/content_action_definition.h"
-#include "smart-actions/content/content_action_parameters.h"
+#include "content-actions/content_action_definition.h"
+#include "content-actions/content_action_parameters.h"
 #include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_processing_hud_phase.h"
 

@@ -5,7 +5,7 @@
 #include "app/localization/vocabulary_titles.h"
 #include "app/shell/tarvo_palette.h"
 #include "catalog/official_parameter_labels.h"
-#include "smart-actions/content/content_action_parameter_layout.h"
+#include "content-actions/content_action_parameter_layout.h"
 #include "smart-actions/panel/smart_translate_hud_result_text.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
-#include "smart-actions/content/text_characters.h"
+#include "content-actions/text_characters.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -45,6 +45,7 @@ std::optional<quint32> FakeHotkeyCenter::registerTransientHotkey(
     if (refusesTransientHotkeys)
         return std::nullopt;
     m_transients.insert(identifier, std::move(action));
+    m_transientKeys.insert(identifier, qMakePair(keyCode, modifiers));
     return identifier;
 }
 
@@ -52,6 +53,16 @@ void FakeHotkeyCenter::removeTransientHotkey(quint32 identifier)
 {
     calls.append(QStringLiteral("removeTransientHotkey(%1)").arg(identifier));
     m_transients.remove(identifier);
+    m_transientKeys.remove(identifier);
+}
+
+std::optional<quint32> FakeHotkeyCenter::transientIdentifier(quint32 keyCode, quint32 modifiers) const
+{
+    for (auto it = m_transientKeys.constBegin(); it != m_transientKeys.constEnd(); ++it) {
+        if (it.value() == qMakePair(keyCode, modifiers))
+            return it.key();
+    }
+    return std::nullopt;
 }
 
 bool FakeHotkeyCenter::pressTransient(quint32 identifier)

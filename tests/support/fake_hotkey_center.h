@@ -35,6 +35,9 @@ public:
     void removeTransientHotkey(quint32 identifier) override;
     // Runs the action of a transient shortcut; false when none has that identifier.
     bool pressTransient(quint32 identifier);
+    // The live transient registration of that key and modifiers; none when there is none.
+    std::optional<quint32> transientIdentifier(quint32 keyCode, quint32 modifiers) const;
+    int transientCount() const { return int(m_transients.size()); }
     // Makes every transient registration fail until reset.
     bool refusesTransientHotkeys = false;
 
@@ -61,6 +64,7 @@ private:
     QList<Registration> m_registrations;
     QHash<Hotkey, HotkeyRegistrationFailure> m_scriptedFailures;
     QHash<quint32, std::function<void()>> m_transients;
+    QHash<quint32, QPair<quint32, quint32>> m_transientKeys;
     std::function<void(quint32)> m_postActivationTapSuppressed;
     bool m_monitorsInstalled = false;
     quint32 m_nextIdentifier = 1;

@@ -22,7 +22,7 @@ public:
         RequestPayload payload, QString idToken, bool preservesVerifiedContent) override;
     // The same with the asking task's cancellation token, checked before every send.
     QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> performRequest(
-        RequestPayload payload, QString idToken, bool preservesVerifiedContent, CancellationToken cancellation);
+        RequestPayload payload, QString idToken, bool preservesVerifiedContent, CancellationToken cancellation) override;
     // Any JSON body, answered whatever its status (after at most one token refresh).
     QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> performRawRequest(
         QJsonObject payload, QString idToken, CancellationToken cancellation);

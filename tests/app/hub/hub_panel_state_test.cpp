@@ -209,7 +209,7 @@ TEST_F(SmartTranslateDraftReactionTest, EveryOtherStoreEndsTheIntentOnce)
         { "editing it in place", open,
             [](HubPanelState& s) {
                 EXPECT_TRUE(s.modifySmartTranslateDraft(
-                    [](SmartTranslateDraftState& d) { d.warning = QStringLiteral("Long"); }));
+                    [](SmartTranslateDraftState& d) { d.warningMessage = QStringLiteral("Long"); }));
             },
             1 },
         { "an edit that changes nothing", open,

@@ -1,4 +1,4 @@
-#include "smart-actions/content/text_characters.h"
+#include "content-actions/text_characters.h"
 
 #include <QTextBoundaryFinder>
 

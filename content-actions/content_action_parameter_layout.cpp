@@ -1,7 +1,7 @@
-#include "smart-actions/content/content_action_parameter_layout.h"
+#include "content-actions/content_action_parameter_layout.h"
 
 #include "app/design/venkal_typography.h"
-#include "smart-actions/content/text_characters.h"
+#include "content-actions/text_characters.h"
 
 #include <QFontMetricsF>
 

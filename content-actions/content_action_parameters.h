@@ -3,13 +3,18 @@
 #include "app/actions/content_action_kind.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/translation_target_language.h"
+#include "app/storage/json_decoding.h"
 
+#include <QJsonObject>
+#include <QMap>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
 namespace venkal {
+
+struct ContentActionDefinition;
 
 // The option groups a built-in content action can offer.
 enum class ContentActionParameterKind {
@@ -32,6 +37,12 @@ enum class ExplanationDepth { plain, professional };
 enum class RewriteMode { polish, shorten, expand };
 enum class RewriteTone { preserve, professional, friendly, polite, direct };
 
+template <> struct RawValueTable<ContentActionRegister> {
+    static constexpr std::array<const char*, 3> names { "formal", "neutral", "casual" };
+};
+template <> struct RawValueTable<ExpressionOutputLength> {
+    static constexpr std::array<const char*, 3> names { "concise", "balanced", "detailed" };
+};
 template <> struct RawValueTable<SummaryFormat> {
     static constexpr std::array<const char*, 2> names { "bullets", "paragraph" };
 };
@@ -80,6 +91,24 @@ struct ContentActionParameterValues {
     // A copy with the menu field of `key` set to the option with that raw value (unchanged for
     // an unknown key or value).
     ContentActionParameterValues withOption(const QString& key, const QString& option) const;
+
+    // The defaults of the kind's fields: the given target language, neutral register, bullets,
+    // brief, plain, polish, preserve; the output language stays unset.
+    static ContentActionParameterValues defaults(ContentActionKind kind, TranslationTargetLanguage targetLanguage);
+    // Only the fields the kind uses; every field unset for kinds without parameters.
+    ContentActionParameterValues filtered(ContentActionKind kind) const;
+    // Field by field: this record's value where set, else `fallback`'s.
+    ContentActionParameterValues over(const ContentActionParameterValues& fallback) const;
+    bool isEmpty() const;
+
+    // The option map of a built-in request: only for a built-in definition of the table whose
+    // kind is `actionKind`, and a prompt that is not the user's own. Languages never go in it.
+    static std::optional<QMap<QString, QString>> actionOptions(const ContentActionParameterValues& values,
+        const ContentActionDefinition* definition, std::optional<ContentActionKind> actionKind, bool customPrompt);
+
+    // The field names as keys, each written only when set; an unknown raw value fails the record.
+    static JsonResult<ContentActionParameterValues> decode(const QJsonValue& value, const QString& path);
+    QJsonObject toJson() const;
 
     friend bool operator==(const ContentActionParameterValues&, const ContentActionParameterValues&) = default;
 };

@@ -1,0 +1,440 @@
+#include "content-actions/content_action_configuration.h"
+
+#include "app/assistants/expression_workspace.h"
+#include "app/home/discover_state.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+const QString configurationKey = QStringLiteral("contentActionConfiguration");
+
+QStringList builtInIDs()
+{
+    QStringList ids;
+    for (const ContentActionDefinition& definition : ContentActionDefinition::builtIns())
+        ids << definition.id;
+    return ids;
+}
+
+const ContentActionDefinition* builtInRow(const QString& id)
+{
+    for (const ContentActionDefinition& definition : ContentActionDefinition::builtIns()) {
+        if (definition.id == id)
+            return &definition;
+    }
+    return nullptr;
+}
+
+JsonResult<QMap<QString, ContentActionParameterValues>> readParameterMap(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    QMap<QString, ContentActionParameterValues> map;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        VENKAL_JSON_TRY(values, ContentActionParameterValues::decode(it.value(), json::joinPath(path, it.key())));
+        map.insert(it.key(), values);
+    }
+    return map;
+}
+
+QJsonObject writeParameterMap(const QMap<QString, ContentActionParameterValues>& map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        object.insert(it.key(), it.value().toJson());
+    return object;
+}
+
+template <class T> void moveToFront(QList<T>& list, const T& value, int limit)
+{
+    list.removeAll(value);
+    list.prepend(value);
+    while (list.size() > limit)
+        list.removeLast();
+}
+
+} // namespace
+
+ContentActionConfiguration ContentActionConfiguration::defaultConfiguration()
+{
+    ContentActionConfiguration configuration;
+    configuration.orderedActionIDs = builtInIDs();
+    configuration.pinnedActionIDs = builtInIDs().mid(0, 4);
+    return configuration;
+}
+
+JsonResult<ContentActionConfiguration> ContentActionConfiguration::decode(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    ContentActionConfiguration configuration;
+    VENKAL_JSON_TRY(version, json::readOptional(object, QStringLiteral("schemaVersion"), path, json::readInt64));
+    configuration.schemaVersion = int(version.value_or(1));
+    VENKAL_JSON_TRY(order, json::readOptional(object, QStringLiteral("orderedActionIDs"), path, json::readStringArray));
+    configuration.orderedActionIDs = order.value_or(builtInIDs());
+    VENKAL_JSON_TRY(hidden, json::readOptional(object, QStringLiteral("hiddenActionIDs"), path, json::readStringArray));
+    for (const QString& id : hidden.value_or(QStringList {}))
+        configuration.hiddenActionIDs.insert(id);
+    VENKAL_JSON_TRY(pinned, json::readOptional(object, QStringLiteral("pinnedActionIDs"), path, json::readStringArray));
+    configuration.pinnedActionIDs = pinned.value_or(QStringList {});
+    VENKAL_JSON_TRY(custom, json::readOptional(object, QStringLiteral("customActions"), path, json::readArray));
+    const QJsonArray customArray = custom.value_or(QJsonArray {});
+    const QString customPath = json::joinPath(path, QStringLiteral("customActions"));
+    for (qsizetype i = 0; i < customArray.size(); ++i) {
+        VENKAL_JSON_TRY(definition,
+            ContentActionDefinition::decode(customArray.at(i), customPath + QStringLiteral("[%1]").arg(i)));
+        configuration.customActions << definition;
+    }
+    VENKAL_JSON_TRY(last, json::readOptional(object, QStringLiteral("lastUsedActionID"), path, json::readString));
+    configuration.lastUsedActionID = last;
+    VENKAL_JSON_TRY(recent, json::readOptional(object, QStringLiteral("recentActionIDs"), path, json::readStringArray));
+    configuration.recentActionIDs = recent.value_or(QStringList {});
+    VENKAL_JSON_TRY(defaults, json::readOptional(object, QStringLiteral("actionParameterDefaults"), path, readParameterMap));
+    configuration.actionParameterDefaults = defaults.value_or(QMap<QString, ContentActionParameterValues> {});
+    VENKAL_JSON_TRY(remembered,
+        json::readOptional(object, QStringLiteral("rememberedActionParameters"), path, readParameterMap));
+    configuration.rememberedActionParameters = remembered.value_or(QMap<QString, ContentActionParameterValues> {});
+    VENKAL_JSON_TRY(languages, json::readOptional(object, QStringLiteral("recentTargetLanguages"), path, json::readArray));
+    const QJsonArray languageArray = languages.value_or(QJsonArray {});
+    for (qsizetype i = 0; i < languageArray.size(); ++i) {
+        VENKAL_JSON_TRY(language, json::readRawValue<TranslationTargetLanguage>(languageArray.at(i),
+                                      json::joinPath(path, QStringLiteral("recentTargetLanguages"))
+                                          + QStringLiteral("[%1]").arg(i)));
+        configuration.recentTargetLanguages << language;
+    }
+    return configuration;
+}
+
+QJsonObject ContentActionConfiguration::toJson() const
+{
+    QJsonArray custom;
+    for (const ContentActionDefinition& definition : customActions)
+        custom.append(definition.toJson());
+    QStringList hidden(hiddenActionIDs.begin(), hiddenActionIDs.end());
+    hidden.sort();
+    QJsonArray languages;
+    for (const TranslationTargetLanguage language : recentTargetLanguages)
+        languages.append(rawValue(language));
+    QJsonObject object {
+        { QStringLiteral("schemaVersion"), schemaVersion },
+        { QStringLiteral("orderedActionIDs"), QJsonArray::fromStringList(orderedActionIDs) },
+        { QStringLiteral("hiddenActionIDs"), QJsonArray::fromStringList(hidden) },
+        { QStringLiteral("pinnedActionIDs"), QJsonArray::fromStringList(pinnedActionIDs) },
+        { QStringLiteral("customActions"), custom },
+        { QStringLiteral("recentActionIDs"), QJsonArray::fromStringList(recentActionIDs) },
+        { QStringLiteral("actionParameterDefaults"), writeParameterMap(actionParameterDefaults) },
+        { QStringLiteral("rememberedActionParameters"), writeParameterMap(rememberedActionParameters) },
+        { QStringLiteral("recentTargetLanguages"), languages },
+    };
+    if (lastUsedActionID)
+        object.insert(QStringLiteral("lastUsedActionID"), *lastUsedActionID);
+    return object;
+}
+
+ContentActionConfiguration ContentActionConfiguration::of(const ExpressionWorkspace& workspace)
+{
+    const QJsonValue stored = workspace.otherFields.value(configurationKey);
+    if (stored.isUndefined() || stored.isNull())
+        return defaultConfiguration().normalized();
+    return decode(stored, configurationKey).valueOr(defaultConfiguration()).normalized();
+}
+
+ExpressionWorkspace ContentActionConfiguration::storedIn(const ExpressionWorkspace& workspace) const
+{
+    ExpressionWorkspace changed = workspace;
+    changed.otherFields.insert(configurationKey, toJson());
+    return changed;
+}
+
+ContentActionConfiguration ContentActionConfiguration::normalized() const
+{
+    ContentActionConfiguration result;
+    // 1. Custom actions: cleaned, unique, the user's own at most 20 and with an instruction.
+    QSet<QString> seen;
+    int retainedOwn = 0;
+    for (const ContentActionDefinition& stored : customActions) {
+        const ContentActionDefinition definition = stored.normalized();
+        if (definition.origin == ContentActionOrigin::builtIn || definition.id.isEmpty() || definition.title.isEmpty())
+            continue;
+        if (seen.contains(definition.id))
+            continue;
+        seen.insert(definition.id);
+        if (definition.origin == ContentActionOrigin::official) {
+            result.customActions << definition;
+            continue;
+        }
+        if (retainedOwn < 20 && !definition.instruction.isEmpty()) {
+            result.customActions << definition;
+            ++retainedOwn;
+        }
+    }
+    // 2. Known ids.
+    QStringList known = builtInIDs();
+    QStringList customIDs;
+    for (const ContentActionDefinition& definition : result.customActions)
+        customIDs << definition.id;
+    for (const QString& id : customIDs) {
+        if (!known.contains(id))
+            known << id;
+    }
+    // 3. Order.
+    QStringList order;
+    for (const QString& id : orderedActionIDs) {
+        if (known.contains(id) && !order.contains(id))
+            order << id;
+    }
+    for (const QString& id : builtInIDs()) {
+        if (!order.contains(id))
+            order << id;
+    }
+    for (const QString& id : customIDs) {
+        if (!order.contains(id))
+            order << id;
+    }
+    // 4. A configuration from before the current layout puts its recent actions first, once.
+    if (schemaVersion <= 1) {
+        QStringList upgraded;
+        for (const QString& id : recentActionIDs) {
+            if (known.contains(id) && !upgraded.contains(id))
+                upgraded << id;
+        }
+        for (const QString& id : order) {
+            if (!upgraded.contains(id))
+                upgraded << id;
+        }
+        order = upgraded;
+    }
+    result.orderedActionIDs = order;
+    // 5. Hidden.
+    for (const QString& id : hiddenActionIDs) {
+        if (known.contains(id))
+            result.hiddenActionIDs.insert(id);
+    }
+    // 6. Pinned: known, shown, in list order, four at most.
+    QStringList pinned;
+    for (const QString& id : pinnedActionIDs) {
+        if (known.contains(id) && !result.hiddenActionIDs.contains(id) && !pinned.contains(id))
+            pinned << id;
+    }
+    std::sort(pinned.begin(), pinned.end(),
+        [&order](const QString& a, const QString& b) { return order.indexOf(a) < order.indexOf(b); });
+    result.pinnedActionIDs = pinned.mid(0, 4);
+    // 7.-9. The last use and the recents name panel actions only.
+    QStringList panelIDs;
+    for (const ContentActionDefinition& definition : result.hudOrderedActions())
+        panelIDs << definition.id;
+    if (lastUsedActionID && panelIDs.contains(*lastUsedActionID))
+        result.lastUsedActionID = lastUsedActionID;
+    for (const QString& id : recentActionIDs) {
+        if (panelIDs.contains(id) && !result.recentActionIDs.contains(id))
+            result.recentActionIDs << id;
+    }
+    // 10. Parameter maps reduced to their actions' kinds.
+    const auto reduce = [&result, &known](const QMap<QString, ContentActionParameterValues>& map) {
+        QMap<QString, ContentActionParameterValues> reduced;
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (!known.contains(it.key()))
+                continue;
+            ContentActionKind kind = ContentActionKind::customText;
+            if (const ContentActionDefinition* row = builtInRow(it.key())) {
+                kind = row->kind;
+            } else {
+                for (const ContentActionDefinition& definition : result.customActions) {
+                    if (definition.id == it.key()) {
+                        kind = definition.kind;
+                        break;
+                    }
+                }
+            }
+            const ContentActionParameterValues values = it.value().filtered(kind);
+            if (!values.isEmpty())
+                reduced.insert(it.key(), values);
+        }
+        return reduced;
+    };
+    result.actionParameterDefaults = reduce(actionParameterDefaults);
+    result.rememberedActionParameters = reduce(rememberedActionParameters);
+    // 11. Recent target languages.
+    for (const TranslationTargetLanguage language : recentTargetLanguages) {
+        if (!result.recentTargetLanguages.contains(language))
+            result.recentTargetLanguages << language;
+    }
+    result.recentTargetLanguages = result.recentTargetLanguages.mid(0, 4);
+    result.schemaVersion = 2;
+    return result;
+}
+
+QList<ContentActionDefinition> ContentActionConfiguration::allActions() const
+{
+    QList<ContentActionDefinition> actions;
+    for (const QString& id : orderedActionIDs) {
+        if (const ContentActionDefinition* row = builtInRow(id)) {
+            actions << *row;
+            continue;
+        }
+        for (const ContentActionDefinition& definition : customActions) {
+            if (definition.id == id) {
+                actions << definition;
+                break;
+            }
+        }
+    }
+    return actions;
+}
+
+QList<ContentActionDefinition> ContentActionConfiguration::visibleActions() const
+{
+    QList<ContentActionDefinition> actions;
+    for (const ContentActionDefinition& definition : allActions()) {
+        if (!hiddenActionIDs.contains(definition.id))
+            actions << definition;
+    }
+    return actions;
+}
+
+QList<ContentActionDefinition> ContentActionConfiguration::hudOrderedActions() const
+{
+    QList<ContentActionDefinition> actions;
+    for (const ContentActionDefinition& definition : visibleActions()) {
+        if (definition.isEnabled)
+            actions << definition;
+    }
+    return actions;
+}
+
+QList<ContentActionDefinition> ContentActionConfiguration::hudOrderedActions(const DiscoverState& discover) const
+{
+    QList<ContentActionDefinition> actions;
+    for (const ContentActionDefinition& definition : hudOrderedActions()) {
+        if (definition.origin != ContentActionOrigin::official || isCurrentSmartActionsOfficialItem(discover, definition.id))
+            actions << definition;
+    }
+    return actions;
+}
+
+std::optional<ContentActionDefinition> ContentActionConfiguration::preferredHUDAction(const DiscoverState& discover) const
+{
+    const QList<ContentActionDefinition> actions = hudOrderedActions(discover);
+    for (const ContentActionDefinition& definition : actions) {
+        if (lastUsedActionID && definition.id == *lastUsedActionID)
+            return definition;
+    }
+    if (actions.isEmpty())
+        return std::nullopt;
+    return actions.first();
+}
+
+std::optional<ContentActionDefinition> ContentActionConfiguration::hudActionForSubmission(
+    const QString& selectedID, const DiscoverState& discover) const
+{
+    for (const ContentActionDefinition& definition : hudOrderedActions(discover)) {
+        if (definition.id == selectedID)
+            return definition;
+    }
+    return std::nullopt;
+}
+
+int ContentActionConfiguration::userAuthoredActionCount() const
+{
+    return int(std::count_if(customActions.begin(), customActions.end(),
+        [](const ContentActionDefinition& definition) { return definition.origin != ContentActionOrigin::official; }));
+}
+
+ContentActionParameterValues ContentActionConfiguration::effectiveParameters(
+    const ContentActionDefinition& definition, TranslationTargetLanguage translationTargetLanguage) const
+{
+    const ContentActionParameterValues base
+        = ContentActionParameterValues::defaults(definition.kind, translationTargetLanguage);
+    const ContentActionParameterValues stored = actionParameterDefaults.value(definition.id).over(base);
+    return rememberedActionParameters.value(definition.id).over(stored).filtered(definition.kind);
+}
+
+void ContentActionConfiguration::moveAction(const QString& id, int index)
+{
+    *this = normalized();
+    if (!orderedActionIDs.contains(id))
+        return;
+    orderedActionIDs.removeAll(id);
+    orderedActionIDs.insert(std::clamp(index, 0, int(orderedActionIDs.size())), id);
+    *this = normalized();
+}
+
+void ContentActionConfiguration::setHidden(bool hidden, const QString& id)
+{
+    if (hidden) {
+        hiddenActionIDs.insert(id);
+        pinnedActionIDs.removeAll(id);
+    } else {
+        hiddenActionIDs.remove(id);
+    }
+    *this = normalized();
+}
+
+void ContentActionConfiguration::resetBuiltInActions()
+{
+    *this = normalized();
+    const QStringList builtIns = builtInIDs();
+    int next = 0;
+    for (QString& id : orderedActionIDs) {
+        if (builtIns.contains(id))
+            id = builtIns.at(next++);
+    }
+    QStringList pinned = defaultConfiguration().pinnedActionIDs;
+    for (const QString& id : builtIns) {
+        hiddenActionIDs.remove(id);
+        actionParameterDefaults.remove(id);
+        rememberedActionParameters.remove(id);
+    }
+    for (const QString& id : pinnedActionIDs) {
+        if (!builtIns.contains(id))
+            pinned << id;
+    }
+    pinnedActionIDs = pinned;
+    *this = normalized();
+}
+
+void ContentActionConfiguration::rememberUsedAction(const QString& id)
+{
+    *this = normalized();
+    bool onPanel = false;
+    for (const ContentActionDefinition& definition : hudOrderedActions())
+        onPanel = onPanel || definition.id == id;
+    if (!onPanel)
+        return;
+    lastUsedActionID = id;
+    moveToFront(recentActionIDs, id, 20);
+}
+
+void ContentActionConfiguration::rememberExecutedParameters(
+    const ContentActionParameterValues& values, const ContentActionDefinition& definition)
+{
+    const ContentActionParameterValues reduced = values.filtered(definition.kind);
+    if (reduced.isEmpty()) {
+        rememberedActionParameters.remove(definition.id);
+        return;
+    }
+    rememberedActionParameters.insert(definition.id, reduced);
+    if (reduced.targetLanguage)
+        moveToFront(recentTargetLanguages, *reduced.targetLanguage, 4);
+}
+
+bool isCurrentSmartActionsOfficialItem(const DiscoverState& discover, const QString& id)
+{
+    const QJsonObject item = discover.stored.value(QStringLiteral("added")).toObject().value(id).toObject();
+    if (item.isEmpty() || item.value(QStringLiteral("needsReAdd")).toBool(false)
+        || !item.value(QStringLiteral("isEnabled")).toBool(true))
+        return false;
+    const QJsonArray entries
+        = discover.stored.value(QStringLiteral("cachedCatalog")).toObject().value(QStringLiteral("entries")).toArray();
+    for (const QJsonValue& entry : entries) {
+        const QJsonObject object = entry.toObject();
+        if (object.value(QStringLiteral("id")).toString() == id)
+            return object.value(QStringLiteral("host")).toString() == QLatin1String("smart_actions");
+    }
+    return false;
+}
+
+} // namespace venkal

@@ -1,0 +1,89 @@
+#include "content-actions/content_action_source_language.h"
+
+#include "content-actions/text_characters.h"
+
+#include <compact_lang_det.h>
+
+namespace venkal::ContentActionSourceLanguage {
+
+namespace {
+
+std::optional<TranslationTargetLanguage> mapped(CLD2::Language language)
+{
+    using T = TranslationTargetLanguage;
+    switch (language) {
+    case CLD2::ENGLISH:
+        return T::english;
+    case CLD2::SPANISH:
+        return T::spanish;
+    case CLD2::GERMAN:
+        return T::german;
+    case CLD2::FRENCH:
+        return T::french;
+    case CLD2::PORTUGUESE:
+        return T::portuguese;
+    case CLD2::ITALIAN:
+        return T::italian;
+    case CLD2::DUTCH:
+        return T::dutch;
+    case CLD2::POLISH:
+        return T::polish;
+    case CLD2::TURKISH:
+        return T::turkish;
+    case CLD2::RUSSIAN:
+        return T::russian;
+    case CLD2::SWEDISH:
+        return T::swedish;
+    case CLD2::CHINESE:
+    case CLD2::CHINESE_T:
+        return T::chinese;
+    case CLD2::JAPANESE:
+        return T::japanese;
+    case CLD2::KOREAN:
+        return T::korean;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<TranslationTargetLanguage> scriptLanguage(const QString& text)
+{
+    bool ideograph = false;
+    for (const char32_t scalar : text.toUcs4()) {
+        if (scalar >= 0x3040 && scalar <= 0x30FF)
+            return TranslationTargetLanguage::japanese;
+        if ((scalar >= 0xAC00 && scalar <= 0xD7AF) || (scalar >= 0x1100 && scalar <= 0x11FF))
+            return TranslationTargetLanguage::korean;
+        if (scalar >= 0x0400 && scalar <= 0x04FF)
+            return TranslationTargetLanguage::russian;
+        if ((scalar >= 0x4E00 && scalar <= 0x9FFF) || (scalar >= 0x3400 && scalar <= 0x4DBF))
+            ideograph = true;
+    }
+    return ideograph ? std::optional(TranslationTargetLanguage::chinese) : std::nullopt;
+}
+
+std::optional<TranslationTargetLanguage> detect(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QByteArray utf8 = trimmed.toUtf8();
+    CLD2::Language top3[3] = { CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE };
+    int percent3[3] = { 0, 0, 0 };
+    int textBytes = 0;
+    bool reliable = false;
+    const CLD2::Language dominant
+        = CLD2::DetectLanguageSummary(utf8.constData(), int(utf8.size()), true, top3, percent3, &textBytes, &reliable);
+    const std::optional<TranslationTargetLanguage> language = mapped(dominant);
+    if (!language)
+        return scriptLanguage(trimmed);
+    if (percent3[0] >= 50 && dominant == top3[0])
+        return language;
+    if (const std::optional<TranslationTargetLanguage> script = scriptLanguage(trimmed))
+        return script;
+    return TextCharacters::count(trimmed) >= 12 ? language : std::nullopt;
+}
+
+} // namespace venkal::ContentActionSourceLanguage

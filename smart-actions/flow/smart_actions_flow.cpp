@@ -1,0 +1,386 @@
+// The flow's frame and the opening: the shortcut's toggle, the draft's dismissal and the
+// refusals while earlier work is pending.
+
+#include "smart-actions/flow/smart_actions_flow.h"
+
+#include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/errors/error_center_log.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/permissions/permissions_manager.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "dictation/recording/recording_clock.h"
+#include "dictation/recording/recording_control_service.h"
+#include "insertion/hud/content_action_wait_registry.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "platform/session/desktop_session.h"
+#include "platform/system/info_dictionary.h"
+#include "smart-actions/flow/smart_actions_texts.h"
+#include "smart-actions/panel/smart_translate_hud_controller.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+Q_LOGGING_CATEGORY(smartActionsFlowLog, "venkal.smart-actions")
+
+namespace draft_ops = smart_actions_draft;
+
+AnalyticsParameters smartActionsAnalyticsParameters(const QVariantMap& map)
+{
+    AnalyticsParameters parameters;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QVariant& value = it.value();
+        if (value.typeId() == QMetaType::Bool)
+            parameters[it.key()] = AnalyticsValue(value.toBool());
+        else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            parameters[it.key()] = AnalyticsValue(value.toLongLong());
+        else
+            parameters[it.key()] = AnalyticsValue(value.toString());
+    }
+    return parameters;
+}
+
+SmartActionsFlow::SmartActionsFlow(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_clock(m_dependencies.clock ? m_dependencies.clock : RecordingClock::system())
+{
+}
+
+SmartActionsFlow::~SmartActionsFlow() = default;
+
+void SmartActionsFlow::attach(AppState& hub)
+{
+    m_hub = &hub;
+    connect(&hub, &AppState::isRecordingChanged, this, [this] { voiceInstructionWorkMayHaveEnded(); });
+    connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this,
+        [this] { voiceInstructionWorkMayHaveEnded(); });
+}
+
+InterfaceLanguage SmartActionsFlow::language() const
+{
+    return m_hub ? m_hub->settingsModel().value().interfaceLanguage : InterfaceLanguage::english;
+}
+
+void SmartActionsFlow::setStatusMessage(const QString& message)
+{
+    m_hub->runtimeStatus().setStatusMessage(message);
+}
+
+std::optional<ExpressionAgent> SmartActionsFlow::orderedAgent(const QUuid& id) const
+{
+    if (!m_hub)
+        return std::nullopt;
+    for (const ExpressionAgent& agent : m_hub->userData().workspace().orderedAgents()) {
+        if (agent.id == id)
+            return agent;
+    }
+    return std::nullopt;
+}
+
+TranslationTargetLanguage SmartActionsFlow::defaultTranslationTarget() const
+{
+    const ExpressionInputPreferences preferences = ExpressionInputPreferences::of(m_hub->userData().workspace());
+    return preferences.preferredAgentOutputLanguage().value_or(preferences.translationTargetLanguage);
+}
+
+void SmartActionsFlow::cancelSelectionTask()
+{
+    HubPanelState& panels = m_hub->panels();
+    if (const std::optional<HubTaskHandle> task = panels.smartTranslateSelectionTask())
+        task->cancel();
+    panels.setSmartTranslateSelectionTask(std::nullopt);
+}
+
+void SmartActionsFlow::cancelActionClickTask()
+{
+    HubPanelState& panels = m_hub->panels();
+    if (const std::optional<HubTaskHandle> task = panels.smartTranslateActionClickTask())
+        task->cancel();
+    panels.setSmartTranslateActionClickTask(std::nullopt);
+}
+
+void SmartActionsFlow::cancelDismissTask()
+{
+    HubPanelState& panels = m_hub->panels();
+    if (const std::optional<HubTaskHandle> task = panels.smartTranslateDismissTask())
+        task->cancel();
+    panels.setSmartTranslateDismissTask(std::nullopt);
+}
+
+void SmartActionsFlow::toggleBuiltInSmartTranslate(const QUuid& agentID)
+{
+    if (!m_hub)
+        return;
+    const std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
+    if (!agent)
+        return;
+    QCoro::connect(toggle(*agent, std::nullopt), this, [] { });
+}
+
+bool SmartActionsFlow::blockContentActionsForExecutionStateIfNeeded()
+{
+    HubPanelState& panels = m_hub->panels();
+    if (ContentActionHubService* contentActions = m_hub->services().contentActions.get())
+        contentActions->restoreRestartedUnknownOutcomeIfNeeded();
+    // The recovery prompts belong to the content-action flows; while they are not in this
+    // build a pending outcome still refuses, with the pending-review text.
+    if (panels.pendingContentActionUnknownOutcomeRecovery() || panels.pendingRestartedContentActionUnknownOutcome()
+        || panels.pendingContentActionReview()) {
+        setStatusMessage(smart_actions_texts::pendingReviewRefusal(language()));
+        m_hub->statusHUD().showToast(m_hub->runtimeStatus().statusMessage(), 1.8);
+        return true;
+    }
+    const HubRecordingState& recording = m_hub->recording();
+    if (recording.voiceProcessingTask() || recording.isBusy() || recording.voiceProcessingBusyOwnerID()) {
+        setStatusMessage(smart_actions_texts::busyRefusal(language()));
+        m_hub->statusHUD().showToast(interface_language::localized(language(), QStringLiteral("请等待当前任务完成"),
+                                         QStringLiteral("Wait for the current task to finish")),
+            1.15);
+        return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<QString> prefetchedSelection)
+{
+    QPointer<SmartActionsFlow> self(this);
+    if (!m_hub)
+        co_return;
+    HubPanelState& panels = m_hub->panels();
+    const InterfaceLanguage lang = language();
+    // 1. A press right after a copy is the copy's own shortcut echo: nothing happens.
+    if (const std::optional<QDateTime> cooldown = panels.smartTranslateTriggerCooldownUntil();
+        cooldown && *cooldown > m_clock->now())
+        co_return;
+    if (m_hub->recording().isBenchmarkRecording()) {
+        setStatusMessage(smart_actions_texts::benchmarkRecordingRefusal(lang, agent.name));
+        co_return;
+    }
+    if (m_hub->isRecording()) {
+        setStatusMessage(smart_actions_texts::recordingRefusal(lang, agent.name));
+        const QString title = smart_actions_texts::recordingInProgressTitle(lang);
+        const QString detail = smart_actions_texts::recordingInProgressDetail(lang, agent.name);
+        m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("general"), std::nullopt, {});
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = title;
+        presentation.detail = detail;
+        presentation.showsDetail = false;
+        m_hub->statusHUD().show(std::move(presentation), 2.6, true);
+        co_return;
+    }
+    if (blockContentActionsForExecutionStateIfNeeded())
+        co_return;
+
+    // 5. The onboarding's own text stands in for a selection.
+    std::optional<ContentActionSourceRepresentation> candidate;
+    const bool selfSelection = SelectedTextReader::allowsSelfSelection;
+    if (selfSelection) {
+        if (const std::optional<QString> supplied = SelectedTextReader::suppliedSelectionSnapshot();
+            supplied && !supplied->trimmed().isEmpty())
+            candidate = ContentActionSourceRepresentation::fromText(*supplied);
+    }
+    std::optional<RunningApplication> sourceApp;
+    if (DesktopSession* session = m_hub->desktopSession()) {
+        QCoro::Task<std::optional<RunningApplication>> front = session->frontmostApplication();
+        sourceApp = co_await std::move(front);
+        if (!self || !m_hub)
+            co_return;
+    }
+    // 7. Current permission states.
+    {
+        QCoro::Task<void> refresh
+            = m_hub->refreshPermissions(false, QStringLiteral("status_refresh"), false);
+        co_await std::move(refresh);
+        if (!self || !m_hub)
+            co_return;
+    }
+    bool trusted = false;
+    if (m_dependencies.isAccessibilityTrusted) {
+        QCoro::Task<bool> asking = m_dependencies.isAccessibilityTrusted();
+        trusted = co_await std::move(asking);
+    } else if (PermissionsManager* permissions = m_hub->permissionsManager()) {
+        QCoro::Task<bool> asking = permissions->isAccessibilityTrusted();
+        trusted = co_await std::move(asking);
+    }
+    if (!self || !m_hub)
+        co_return;
+    const bool canRead = prefetchedSelection.has_value() || trusted || SelectedTextReader::hasSuppliedSelfSelection();
+
+    // 9. Clear the stage.
+    cancelDismissTask();
+    m_hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
+    panels.setSmartTranslateResult(std::nullopt);
+    uninstallSmartTranslateSubmitHotkeysIfNeeded();
+    if (m_dependencies.panel)
+        m_dependencies.panel->hide();
+    m_hub->recording().setVoiceInsertFallbackState(std::nullopt);
+    m_hub->voiceInsertFallbackHUD().hide();
+
+    // 10. The same assistant's second press runs what its panel has selected.
+    if (panels.smartTranslateDraft() && panels.smartTranslateDraft()->agentID == agent.id) {
+        QCoro::Task<void> submitting = submitSelectedContentAction(agent);
+        co_await std::move(submitting);
+        co_return;
+    }
+    cancelSelectionTask();
+
+    // 12. The new draft.
+    const ContentActionConfiguration configuration = contentActionConfiguration();
+    const DiscoverState& discover = m_hub->userData().workspace().discover;
+    SmartTranslateDraftState draft = draft_ops::opened(agent.id);
+    const QUuid openedSnapshot = draft.sourceSnapshotID;
+    if (const std::optional<ContentActionDefinition> preferred = configuration.preferredHUDAction(discover)) {
+        draft.selectedActionID = preferred->id;
+        draft_ops::setAction(draft, draft_ops::actionForKind(preferred->kind).value_or(SmartProcessingAction::translate));
+    }
+    for (const ContentActionDefinition& definition : configuration.hudOrderedActions(discover))
+        draft.frozenActionOrder << definition.id;
+    draft.isResolvingSelection = canRead;
+    cancelSmartProcessingFileImport();
+    panels.setSmartTranslateDraft(draft);
+    const QDateTime startedAt = m_clock->now();
+    m_openedAt = startedAt;
+
+    // 14. The first showing.
+    if (canRead) {
+        setStatusMessage(smart_actions_texts::readingSelectedText(lang));
+        presentSmartTranslateDraftHUD(
+            false, smart_actions_texts::readingSelectedText(lang), smart_actions_texts::keepSelectionHint(lang));
+    } else {
+        setStatusMessage(smart_actions_texts::typeOrImportStatus(lang));
+        presentSmartTranslateDraftHUD(false, smart_actions_texts::typeContentPlaceholder(lang),
+            smart_actions_texts::noAssistiveTechnologiesHint(lang));
+    }
+    SelectedTextReader::logSelfSelection([&] {
+        return QStringLiteral("intake: prefetched=%1 accessibility=%2 supplied=%3 sourceApp=%4")
+            .arg(prefetchedSelection ? QStringLiteral("true") : QStringLiteral("false"),
+                trusted ? QStringLiteral("true") : QStringLiteral("false"),
+                SelectedTextReader::hasSuppliedSelfSelection() ? QStringLiteral("true") : QStringLiteral("false"),
+                sourceApp ? sourceApp->bundleIdentifier.value_or(sourceApp->localizedName.value_or(QStringLiteral("nil")))
+                          : QStringLiteral("nil"));
+    });
+
+    // 15. The source.
+    std::optional<ContentActionSourceRepresentation> source;
+    if (selfSelection) {
+        source = candidate;
+    } else if (prefetchedSelection) {
+        if (!prefetchedSelection->trimmed().isEmpty())
+            source = ContentActionSourceRepresentation::fromText(*prefetchedSelection);
+    } else if ((trusted || SelectedTextReader::hasSuppliedSelfSelection()) && m_hub->selectedTextReader()) {
+        const std::optional<QString> frontBundle = sourceApp ? sourceApp->bundleIdentifier : std::nullopt;
+        const bool fallback = SelectedTextReader::shouldUseClipboardFallback(
+            true, frontBundle, InfoDictionary::main().bundleIdentifier());
+        const bool preferClipboard = SelectedTextReader::prefersClipboardSelection(
+            frontBundle, sourceApp ? sourceApp->localizedName : std::nullopt);
+        QCoro::Task<std::optional<ContentActionSourceRepresentation>> reading
+            = m_hub->selectedTextReader()->readSourceRepresentation(fallback, preferClipboard, std::nullopt, true);
+        source = co_await std::move(reading);
+        if (!self || !m_hub)
+            co_return;
+    }
+    SelectedTextReader::logSelfSelection([&] {
+        const std::optional<SmartTranslateDraftState>& open = m_hub->panels().smartTranslateDraft();
+        return QStringLiteral("resolved: length=%1 draft=%2 textSource=%3 phase=%4")
+            .arg(source ? source->rawText.size() : -1)
+            .arg(open ? QStringLiteral("true") : QStringLiteral("false"),
+                open ? (open->textSource == AgentDraftTextSource::manual ? QStringLiteral("manual")
+                                                                         : QStringLiteral("automatic"))
+                     : QStringLiteral("nil"),
+                open ? (open->isPhaseReady ? QStringLiteral("ready") : QStringLiteral("busy")) : QStringLiteral("nil"));
+    });
+
+    // 17. Resolution: only into the draft this opening made, still untouched by the user.
+    std::optional<SmartTranslateDraftState> open = panels.smartTranslateDraft();
+    if (!open || open->sourceSnapshotID != openedSnapshot || open->agentID != agent.id
+        || open->textSource == AgentDraftTextSource::manual || !open->isPhaseReady || open->isRecordingCommand) {
+        SelectedTextReader::logSelfSelection([] { return QStringLiteral("resolved: dropped by draft guard"); });
+        co_return;
+    }
+    ContentActionSourceRepresentation representation;
+    if (source) {
+        representation = *source;
+    } else {
+        representation.rawText = QString();
+        representation.sourceKind = ContentActionSourceKind::manualText;
+    }
+    draft_ops::applySourceRepresentation(*open, representation, representation.rawText.trimmed());
+    open->textSource = AgentDraftTextSource::automatic;
+    open->isResolvingSelection = false;
+    open->warningMessage.reset();
+    panels.setSmartTranslateDraft(*open);
+
+    const bool present = !open->sourceText.isEmpty();
+    if (canRead)
+        m_hub->analytics().logEvent(QStringLiteral("content_source_prepared"),
+            smartActionsAnalyticsParameters(
+                SelectionCaptureTelemetry::parameters(open->sourceText, startedAt, m_clock->now())));
+    AnalyticsParameters opened = m_hub->analyticsAgentParameters(agent);
+    opened[QStringLiteral("selection_present")] = AnalyticsValue(present);
+    opened[QStringLiteral("text_source")]
+        = AnalyticsValue(present ? QStringLiteral("selected_text") : QStringLiteral("empty"));
+    opened[QStringLiteral("target_lang")] = AnalyticsValue(rawValue(resolvedTranslationTarget(agent)));
+    opened[QStringLiteral("surface")] = AnalyticsValue(QStringLiteral("smart_translate_hud"));
+    m_hub->analytics().logEvent(QStringLiteral("smart_translate_draft_open"), opened);
+
+    setStatusMessage(present ? smart_actions_texts::textCaptured(lang) : smart_actions_texts::noSelectionFound(lang));
+    presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+    if (!selfSelection && trusted)
+        startSmartTranslateSelectionMonitoring(agent.id);
+}
+
+void SmartActionsFlow::dismissSmartTranslateDraft(bool preservingHUD)
+{
+    if (!m_hub)
+        return;
+    HubPanelState& panels = m_hub->panels();
+    panels.replaceCastSourceCaptureGeneration();
+    cancelSmartProcessingFileImport();
+    const std::optional<QUuid> voiceDraftAgent = panels.smartTranslateDraft() && panels.smartTranslateDraft()->isInVoiceInstructionFlow()
+        ? std::optional(panels.smartTranslateDraft()->agentID)
+        : std::nullopt;
+    cancelActionClickTask();
+    cancelDismissTask();
+    cancelSelectionTask();
+    uninstallSmartTranslateSubmitHotkeysIfNeeded();
+    panels.setSmartTranslateDraft(std::nullopt);
+    if (!preservingHUD && m_dependencies.panel)
+        m_dependencies.panel->hide();
+    if (voiceDraftAgent)
+        cancelSmartProcessingVoiceCommandRecordingIfStarted(*voiceDraftAgent);
+}
+
+void SmartActionsFlow::cancelSmartProcessingVoiceCommandRecordingIfStarted(const QUuid& agentID)
+{
+    if (!m_hub || !m_hub->isRecording() || !m_dependencies.recordingControl)
+        return;
+    const std::optional<RecordingSession>& session = m_hub->recording().session();
+    if (!session || session->agentID != agentID || session->operation.kind() != VoiceCaptureOperation::Kind::voiceWorkflow)
+        return;
+    m_dependencies.recordingControl->cancelRecording();
+}
+
+ContentActionConfiguration SmartActionsFlow::contentActionConfiguration() const
+{
+    return ContentActionConfiguration::of(m_hub->userData().workspace());
+}
+
+void SmartActionsFlow::saveContentActionConfiguration(const ContentActionConfiguration& configuration)
+{
+    m_hub->userData().setWorkspace(configuration.storedIn(m_hub->userData().workspace()));
+}
+
+} // namespace venkal

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "account/signin/identity_operation_error.h"
+#include "app/assistants/expression_agent.h"
+#include "app/hub/hub_services.h"
+#include "app/hub/hub_task_handle.h"
+#include "content-actions/content_action_configuration.h"
+#include "content-actions/content_action_source_processor.h"
+#include "smart-actions/flow/smart_actions_draft.h"
+#include "smart-actions/flow/smart_actions_key_monitor.h"
+
+#include <QObject>
+#include <QVariantMap>
+#include <QPointer>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class AppState;
+class RecordingClock;
+class RecordingControlService;
+class SmartTranslateHUDController;
+struct RunningApplication;
+struct SmartTranslateHUDPresentation;
+
+struct AnalyticsValue;
+// Analytics parameters from a map of texts, integers and flags.
+std::map<QString, std::optional<AnalyticsValue>> smartActionsAnalyticsParameters(const QVariantMap& map);
+
+// The Smart Actions panel's flow: the built-in Smart Actions assistant's shortcut opens a
+// draft over the selection, the panel's rows, keys and text edit it, a submission routes the
+// selected action, a built-in action runs against the backend function "smart_translate", and
+// its answer becomes a result card that copies to the clipboard.
+//
+// It works on the hub's panel and recording sections, as the recording control does; every
+// asynchronous step remembers the draft's assistant and source identity (and, for a run, the
+// account period and its cancellation scope) and writes nothing when they moved meanwhile.
+// The task slots of the hub hold the selection poll, the delayed row click and the delayed
+// dismissal: storing into a slot never cancels the task there, so every path that ends one
+// cancels it first. GUI thread only.
+class SmartActionsFlow final : public QObject, public SmartActionsFlowHubService {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        // The Smart Actions panel.
+        SmartTranslateHUDController* panel = nullptr;
+        // The cancellation scopes, the processing HUD, the busy toast and the recordings.
+        RecordingControlService* recordingControl = nullptr;
+        // Sleeps of the poll and the delayed click; the system clock when none.
+        std::shared_ptr<RecordingClock> clock;
+        // Puts a result on the clipboard and tells whether it verifiably got there; the
+        // verified plain-text copy on the hub's pasteboard when none.
+        std::function<QCoro::Task<bool>(QString text)> copyText;
+        // Asks the user for one file; the desktop's file dialog, non-modal, when none. None: no
+        // file chosen.
+        std::function<QCoro::Task<std::optional<QString>>()> pickFile;
+        // Reads a picked file; the content-action source processor on a worker when none.
+        std::function<QCoro::Task<Result<ContentActionSourceSnapshot, ContentActionSourceProcessingError>>(
+            QString path, CancellationToken cancellation)>
+            processFile;
+        // The account's ID token for the run's request; the hub's token front when none.
+        std::function<QCoro::Task<Result<QString, IdentityOperationError>>()> idToken;
+        // Whether this process may read other applications' selections; the hub's
+        // permissions manager when none.
+        std::function<QCoro::Task<bool>()> isAccessibilityTrusted;
+    };
+
+    explicit SmartActionsFlow(Dependencies dependencies, QObject* parent = nullptr);
+    ~SmartActionsFlow() override;
+
+    void attach(AppState& hub);
+
+    // --- The hub's side ----------------------------------------------------------------------
+    void toggleBuiltInSmartTranslate(const QUuid& agentID) override;
+    void dismissSmartTranslateDraft(bool preservingHUD) override;
+
+    // --- Opening -----------------------------------------------------------------------------
+    QCoro::Task<void> toggle(ExpressionAgent agent, std::optional<QString> prefetchedSelection);
+    // True: refused, and the user was told.
+    bool blockContentActionsForExecutionStateIfNeeded();
+
+    // --- The draft panel ---------------------------------------------------------------------
+    void presentSmartTranslateDraftHUD(
+        bool isWarning, const std::optional<QString>& placeholder, const std::optional<QString>& hint);
+    QList<ContentActionDefinition> smartActionRow(const SmartTranslateDraftState& draft) const;
+    ContentActionPresentationItem presentationItem(const ContentActionDefinition& definition) const;
+    bool isExpandable(const ContentActionDefinition& definition) const;
+    std::optional<QJsonObject> officialHUDEntry(const ContentActionDefinition& definition) const;
+    void toggleSmartActionExpansion(const ContentActionPresentationItem& item);
+    void toggleSelectedSmartActionExpansion();
+    void collapseSmartActionExpansion();
+    void updateSmartActionParameters(const ContentActionParameterValues& values);
+    void updateSmartTranslateText(const QString& text, const QUuid& agentID);
+    void toggleSmartTranslateInputExpansion(const QUuid& agentID);
+    void moveSmartTranslateActionSelection(int delta, const QUuid& agentID);
+    bool canAcceptPastedSource(const QUuid& agentID, const QUuid& presentedSnapshotID) const;
+    void pasteSource(const ContentActionSourceRepresentation& source, const QUuid& agentID, const QUuid& presentedSnapshotID);
+    void pasteSourceFormats(const ContentActionSourceRepresentation& source, const QUuid& agentID, const QUuid& ownerID);
+
+    // --- Submission --------------------------------------------------------------------------
+    QCoro::Task<void> submitSelectedContentAction(ExpressionAgent agent);
+    QCoro::Task<void> submitBuiltInSmartTranslate(ExpressionAgent agent, SmartProcessingAction actionOverride);
+    // The content-action flows' entry, in its least form: a custom text action runs as an
+    // instructed request of the built-in run; the other kinds are refused as unavailable.
+    QCoro::Task<void> submitCustomContentAction(ContentActionDefinition definition, ExpressionAgent agent);
+    ContentActionParameterValues smartActionParameters(const ContentActionDefinition& definition) const;
+    QString processingStatusMessage(const ExpressionAgent& agent) const;
+
+    // --- Click on a row ------------------------------------------------------------------------
+    QCoro::Task<void> selectContentActionThenExecute(ContentActionDefinition definition, QUuid agentID);
+    void selectSmartProcessingActionThenExecute(SmartProcessingAction action, const QUuid& agentID);
+    QCoro::Task<void> submitDelayedSmartProcessingAction(SmartProcessingAction action, QUuid agentID);
+    QCoro::Task<void> submitSmartProcessingAction(SmartProcessingAction action, QUuid agentID);
+
+    // --- The built-in run --------------------------------------------------------------------
+    struct BuiltInRun {
+        ExpressionAgent agent;
+        QString sourceText;
+        // "internet", "colloquial" or "formal".
+        QString style;
+        SmartProcessingAction action = SmartProcessingAction::translate;
+        std::optional<QString> customPromptOverride;
+        bool hasPromptOverride = false;
+        std::optional<QString> commandInstruction;
+        std::optional<QString> actionTitleOverride;
+        std::optional<QString> resultTitleOverride;
+        std::optional<QString> contentActionKind;
+        std::optional<ContentActionParameterValues> runParameters;
+        std::optional<ContentActionDefinition> builtInDefinition;
+    };
+    QCoro::Task<void> runBuiltInSmartTranslate(BuiltInRun run);
+    TranslationTargetLanguage smartProcessingOutputLanguage(
+        const ExpressionAgent& agent, SmartProcessingAction action, TranslationTargetLanguage translationTarget) const;
+    QString smartProcessingNoteTitle(const QString& text) const;
+
+    // --- The result card ---------------------------------------------------------------------
+    void presentSmartTranslateResultHUD(const QUuid& agentID, const QString& translatedText,
+        SmartProcessingAction action, const QString& title, const QString& copyCompletedStatusMessage,
+        const std::optional<QUuid>& valueDelivery);
+    // `done` hears whether the text verifiably reached the clipboard.
+    void copySmartTranslateResult(const QString& statusMessage, std::function<void(bool copied)> done = {});
+
+    // --- Keys --------------------------------------------------------------------------------
+    void installSmartTranslateSubmitHotkeysIfNeeded(const QUuid& agentID);
+    void installSmartActionPanelHotkeysIfNeeded(const QUuid& agentID);
+    void uninstallSmartTranslateSubmitHotkeysIfNeeded();
+    // What a key of either set does; answers whether the key was taken.
+    bool handleSubmitKey(SmartActionsKeyMonitor::Key key, const QUuid& agentID);
+    bool handlePanelKey(SmartActionsKeyMonitor::Key key, const QUuid& agentID);
+
+    // --- Selection monitoring ----------------------------------------------------------------
+    // Every 0.25 s the selection is read again and a changed one replaces the captured
+    // source; started only while this process may read other applications' selections.
+    void startSmartTranslateSelectionMonitoring(const QUuid& agentID);
+
+    // --- Spoken instruction ------------------------------------------------------------------
+    QCoro::Task<void> startSmartProcessingVoiceCommand(ExpressionAgent agent);
+    void cancelSmartProcessingVoiceCommandRecordingIfStarted(const QUuid& agentID);
+    void updateSmartProcessingVoiceCommandHUDPhase(const SmartProcessingHUDPhase& phase, const QUuid& agentID);
+    void resetSmartProcessingVoiceCommandRecordingState(bool presentDraftHUD);
+
+    // --- Files -------------------------------------------------------------------------------
+    QCoro::Task<void> selectSmartProcessingInputFile(QUuid agentID);
+    QCoro::Task<std::optional<QString>> presentSmartProcessingFilePicker();
+    QCoro::Task<void> loadSmartProcessingInputFile(QString path, QUuid agentID);
+    void cancelSmartProcessingFileImport();
+    std::optional<QString> contentActionSourceWarningMessage(const std::optional<ContentActionSourceWarning>& warning) const;
+    QString contentActionSourceErrorMessage(const ContentActionSourceProcessingError& error) const;
+    void presentSmartProcessingFileWarning(const QString& message, const QUuid& agentID);
+    void presentSmartProcessingFileUploadHUD(const std::optional<QString>& fileName, const std::optional<QUuid>& importID);
+
+    // --- Configuration -----------------------------------------------------------------------
+    ContentActionConfiguration contentActionConfiguration() const;
+    void saveContentActionConfiguration(const ContentActionConfiguration& configuration);
+    void moveContentAction(const QString& id, int offset);
+    void setContentActionHidden(bool hidden, const QString& id);
+    void resetContentActions();
+    void rememberContentActionUse(const QString& id);
+
+private:
+    InterfaceLanguage language() const;
+    void setStatusMessage(const QString& message);
+    std::optional<ExpressionAgent> orderedAgent(const QUuid& id) const;
+    TranslationTargetLanguage defaultTranslationTarget() const;
+    TranslationTargetLanguage resolvedTranslationTarget(const ExpressionAgent& agent) const;
+    void cancelSelectionTask();
+    void cancelActionClickTask();
+    void cancelDismissTask();
+    void finishRunExit(const QUuid& scopeID, const QUuid& generation);
+    bool isRunCurrent(const QUuid& scopeID, const QUuid& generation) const;
+    QCoro::Task<void> selectionMonitor(QUuid agentID, HubTaskHandle handle);
+    void voiceInstructionWorkMayHaveEnded();
+    void recordBuiltInRun(const BuiltInRun& run, const QString& finalText, const QDateTime& startedAt,
+        const QUuid& runID, const std::optional<QString>& accountNamespace);
+
+    Dependencies m_dependencies;
+    std::shared_ptr<RecordingClock> m_clock;
+    // The hub owns this flow, so it outlives it.
+    AppState* m_hub = nullptr;
+    std::optional<QDateTime> m_openedAt;
+    // A spoken instruction's recording is being admitted and started.
+    bool m_startingVoiceInstruction = false;
+};
+
+} // namespace venkal

@@ -1,0 +1,417 @@
+// The Smart Actions flow on a hub: opening over a selection, refusals, submission limits, the
+// built-in run against the test backend, the result card and its copy, the delayed click and
+// the panel's keys.
+
+#include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
+
+#include "app/shell/runtime_status_model.h"
+#include "content-actions/content_action_configuration.h"
+
+#include <QJsonArray>
+
+namespace venkal::testing {
+namespace {
+
+namespace draft_ops = smart_actions_draft;
+
+class SmartActionsFlowTest : public SmartActionsFlowFixture { };
+
+TEST_F(SmartActionsFlowTest, OpeningOverASelectionCapturesItTrimmedAndKeepsTheRawText)
+{
+    open(QStringLiteral("  Bonjour tout le monde  \n"));
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("Bonjour tout le monde"));
+    ASSERT_TRUE(draft()->sourceRepresentation);
+    EXPECT_EQ(draft()->sourceRepresentation->rawText, QStringLiteral("  Bonjour tout le monde  \n"));
+    EXPECT_EQ(draft()->sourceKind, ContentActionSourceKind::selectedText);
+    EXPECT_EQ(draft()->textSource, AgentDraftTextSource::automatic);
+    EXPECT_FALSE(draft()->isResolvingSelection);
+    // The default configuration: the five built-ins, translate preferred.
+    EXPECT_EQ(draft()->selectedActionID, QStringLiteral("builtin.translate"));
+    EXPECT_EQ(draft()->frozenActionOrder.size(), 5);
+    EXPECT_EQ(status(), QStringLiteral("Text captured. Choose an action to run it."));
+
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(shown()->isMessagePreviewReadOnly);
+    EXPECT_EQ(shown()->messagePreviewText, QStringLiteral("Bonjour tout le monde").left(20) + QStringLiteral("…"));
+    EXPECT_FALSE(shown()->allowsTextEditing);
+    EXPECT_FALSE(shown()->shouldFocusInput);
+    EXPECT_EQ(shown()->actionOptions.size(), 5u);
+    // A captured selection is driven by the grabbed submit keys, the source keeps its focus.
+    EXPECT_TRUE(hotkeys->transientIdentifier(36, 0));
+    EXPECT_TRUE(hotkeys->transientIdentifier(125, 2048));
+    ASSERT_TRUE(lastEvent(QStringLiteral("smart_translate_draft_open")));
+    EXPECT_EQ(lastEvent(QStringLiteral("smart_translate_draft_open"))->parameters.at(QStringLiteral("text_source")).text,
+        QStringLiteral("selected_text"));
+}
+
+TEST_F(SmartActionsFlowTest, ABlankSelectionOpensATypeableDraftWithThePanelKeys)
+{
+    open(QStringLiteral("   \n\t "));
+    ASSERT_TRUE(draft());
+    EXPECT_TRUE(draft()->sourceText.isEmpty());
+    EXPECT_EQ(draft()->sourceKind, ContentActionSourceKind::manualText);
+    EXPECT_EQ(status(), QStringLiteral("No selected text found. Type the text you want to process in the HUD."));
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(shown()->allowsTextEditing);
+    EXPECT_TRUE(shown()->shouldFocusInput);
+    // No key is taken from the desktop for a panel that has the keyboard.
+    EXPECT_EQ(hotkeys->transientCount(), 0);
+
+    // Typing makes the text the user's; the same text again changes nothing.
+    flow->updateSmartTranslateText(QStringLiteral("typed"), draft()->agentID);
+    EXPECT_EQ(draft()->textSource, AgentDraftTextSource::manual);
+    const QUuid snapshot = draft()->sourceSnapshotID;
+    flow->updateSmartTranslateText(QStringLiteral("typed"), draft()->agentID);
+    EXPECT_EQ(draft()->sourceSnapshotID, snapshot);
+}
+
+TEST_F(SmartActionsFlowTest, RefusalsLeaveNoDraft)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString status;
+    };
+    const Case cases[] = {
+        { "busy", [&] { recording().setIsBusy(true); }, QStringLiteral("Please wait for the current operation to finish.") },
+        { "recording", [&] { hub->setIsRecording(true); },
+            QStringLiteral("Finish the current recording before using ") + smartActionsAgent().name + QStringLiteral(".") },
+        { "cooldown after a copy",
+            [&] { hub->panels().setSmartTranslateTriggerCooldownUntil(clock->now().addMSecs(500)); }, QStringLiteral("before") },
+    };
+    for (const Case& c : cases) {
+        hub->runtimeStatus().setStatusMessage(QStringLiteral("before"));
+        c.arrange();
+        open(QStringLiteral("Hello"));
+        EXPECT_FALSE(draft()) << c.name;
+        EXPECT_EQ(status(), c.status) << c.name;
+        recording().setIsBusy(false);
+        hub->setIsRecording(false);
+        hub->panels().setSmartTranslateTriggerCooldownUntil(std::nullopt);
+    }
+    EXPECT_EQ(hub->errorCenter().appErrorLogEntries().size(), 1) << "only the recording refusal is an error";
+}
+
+TEST_F(SmartActionsFlowTest, LengthLimitsCountCharactersAndKeepTheDraft)
+{
+    struct Case {
+        const char* name;
+        SmartProcessingAction action;
+        QString text;
+        std::optional<int> refusedAt;
+    };
+    const QString family = QStringLiteral("👨‍👩‍👧");
+    const Case cases[] = {
+        { "translate over its limit", SmartProcessingAction::translate, QString(20001, u'a'), 20000 },
+        { "spaces around count", SmartProcessingAction::translate, QStringLiteral(" ") + QString(20000, u'a') + QStringLiteral(" "), 20000 },
+        { "summarize over its limit", SmartProcessingAction::summarize, QString(50001, u'a'), 50000 },
+        { "explain takes the translate excess", SmartProcessingAction::explain, QString(20001, u'a'), std::nullopt },
+        { "a cluster is one character", SmartProcessingAction::translate, family.repeated(20000), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        open(std::nullopt);
+        flow->updateSmartTranslateText(c.text, draft()->agentID);
+        const int before = int(function.requests().size());
+        resultOf(flow->submitBuiltInSmartTranslate(smartActionsAgent(), c.action), c.name);
+        ASSERT_TRUE(runFinished()) << c.name;
+        if (c.refusedAt) {
+            const QString message = QStringLiteral("This action supports up to %1 characters. Shorten the content and try again.")
+                                        .arg(*c.refusedAt);
+            EXPECT_EQ(status(), message) << c.name;
+            ASSERT_TRUE(draft()) << c.name;
+            EXPECT_EQ(draft()->sourceText, c.text) << c.name;
+            EXPECT_TRUE(shown()->isWarning) << c.name;
+            EXPECT_EQ(shown()->hint, message) << c.name;
+            EXPECT_EQ(function.requests().size(), before) << c.name;
+        } else {
+            EXPECT_EQ(function.requests().size(), before + 1) << c.name;
+        }
+        flow->dismissSmartTranslateDraft(false);
+    }
+}
+
+TEST_F(SmartActionsFlowTest, ABuiltInRunSendsTheRequestShowsTheCardAndRecordsIt)
+{
+    function.content = QStringLiteral("  Hello everyone  ");
+    open(QStringLiteral("Bonjour tout le monde"));
+    resultOf(flow->submitSelectedContentAction(smartActionsAgent()), "the submission");
+    ASSERT_TRUE(runFinished());
+
+    ASSERT_EQ(function.requests().size(), 1);
+    const QJsonObject sent = function.requests().first();
+    EXPECT_EQ(sent.value("text").toString(), QStringLiteral("Bonjour tout le monde"));
+    EXPECT_EQ(sent.value("action").toString(), QStringLiteral("translate"));
+    EXPECT_EQ(sent.value("prompt_type").toString(), QStringLiteral("buildin"));
+    EXPECT_EQ(sent.value("flow_kind").toString(), QStringLiteral("ai_input_flow"));
+    EXPECT_EQ(sent.value("target_language").toString(), QStringLiteral("english"));
+    // The built-in translate definition sends its register, and the answer is used as it came.
+    EXPECT_EQ(sent.value("action_options").toObject().value("register").toString(), QStringLiteral("preserve"));
+    EXPECT_FALSE(sent.contains("instruction"));
+
+    EXPECT_FALSE(draft());
+    ASSERT_TRUE(hub->panels().smartTranslateResult());
+    EXPECT_EQ(hub->panels().smartTranslateResult()->translatedText, QStringLiteral("  Hello everyone  "));
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->mode, SmartTranslateHUDPresentation::Mode::result);
+    EXPECT_EQ(shown()->selectedActionID, QStringLiteral("builtin.translate"));
+    EXPECT_EQ(status(), smartActionsAgent().name + QStringLiteral(" is ready to copy."));
+    EXPECT_FALSE(recording().agentTextBusyOwnerID());
+    EXPECT_FALSE(recording().activeHUDProcessingCancellationID());
+    EXPECT_EQ(hotkeys->transientCount(), 0) << "neither the submit keys nor Escape outlive the run";
+    EXPECT_EQ(recording().lastOutput(), QStringLiteral("  Hello everyone  "));
+    ASSERT_FALSE(hub->recentExpressions().isEmpty());
+    EXPECT_EQ(hub->recentExpressions().first().id, hub->panels().smartTranslateResult()->valueDeliveryID);
+    ASSERT_TRUE(lastEvent(QStringLiteral("smart_translate_done")));
+    EXPECT_EQ(lastEvent(QStringLiteral("smart_translate_done"))->parameters.at(QStringLiteral("result")).text,
+        QStringLiteral("success"));
+    // The configuration remembers the use.
+    EXPECT_EQ(ContentActionConfiguration::of(hub->userData().workspace()).lastUsedActionID,
+        QStringLiteral("builtin.translate"));
+}
+
+TEST_F(SmartActionsFlowTest, ACopyReportsItsOutcomeAndAFailedOneKeepsTheCard)
+{
+    open(QStringLiteral("Bonjour"));
+    resultOf(flow->submitSelectedContentAction(smartActionsAgent()), "the submission");
+    ASSERT_TRUE(runFinished());
+    ASSERT_TRUE(shown() && shown()->onCopy);
+
+    std::optional<bool> reported;
+    copySucceeds = false;
+    shown()->onCopy([&](bool copied) { reported = copied; });
+    ASSERT_TRUE(waitUntil([&] { return reported.has_value(); }, "the failed copy"));
+    EXPECT_FALSE(*reported);
+    EXPECT_EQ(status(), QStringLiteral("Couldn't copy the result. Please try again."));
+    EXPECT_TRUE(hub->panels().smartTranslateResult()) << "the card and its text stay";
+    EXPECT_FALSE(hub->panels().smartTranslateTriggerCooldownUntil());
+
+    reported.reset();
+    copySucceeds = true;
+    shown()->onCopy([&](bool copied) { reported = copied; });
+    ASSERT_TRUE(waitUntil([&] { return reported.has_value(); }, "the copy"));
+    EXPECT_TRUE(*reported);
+    EXPECT_EQ(copiedTexts.last(), function.content);
+    EXPECT_EQ(status(), smartActionsAgent().name + QStringLiteral(" copied."));
+    ASSERT_TRUE(hub->panels().smartTranslateTriggerCooldownUntil());
+    EXPECT_EQ(*hub->panels().smartTranslateTriggerCooldownUntil(), clock->now().addMSecs(600));
+    ASSERT_TRUE(lastEvent(QStringLiteral("smart_translate_copy")));
+
+    // The copy's own shortcut echo within the cooldown opens nothing.
+    open(QStringLiteral("Again"));
+    EXPECT_FALSE(draft());
+}
+
+TEST_F(SmartActionsFlowTest, FailuresAreToldAndReleaseBusy)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        { "an error status", [&] { function.errorStatus = 500; } },
+        { "a blank answer", [&] { function.blankContent = true; } },
+    };
+    for (const Case& c : cases) {
+        function.errorStatus.reset();
+        function.blankContent = false;
+        c.arrange();
+        const qsizetype errorsBefore = hub->errorCenter().appErrorLogEntries().size();
+        open(QStringLiteral("Bonjour"));
+        resultOf(flow->submitSelectedContentAction(smartActionsAgent()), c.name);
+        ASSERT_TRUE(runFinished()) << c.name;
+        EXPECT_TRUE(status().startsWith(smartActionsAgent().name + QStringLiteral(" failed: "))) << c.name;
+        EXPECT_EQ(hub->errorCenter().appErrorLogEntries().size(), errorsBefore + 1) << c.name;
+        EXPECT_FALSE(hub->panels().smartTranslateResult()) << c.name;
+        EXPECT_EQ(hub->errorCenter().appErrorLogEntries().first().title,
+            smartActionsAgent().name + QStringLiteral(" failed."))
+            << c.name;
+        EXPECT_EQ(lastEvent(QStringLiteral("smart_translate_done"))->parameters.at(QStringLiteral("result")).text,
+            QStringLiteral("failure"))
+            << c.name;
+    }
+}
+
+TEST_F(SmartActionsFlowTest, EscapeDuringTheRequestEndsTheRunSilently)
+{
+    function.hang = true;
+    open(QStringLiteral("Bonjour"));
+    QCoro::Task<void> submitting = flow->submitSelectedContentAction(smartActionsAgent());
+    ASSERT_TRUE(waitUntil([&] { return function.requests().size() == 1; }, "the request to arrive"));
+    const int eventsBefore = int(analytics->events.size());
+    hub->runtimeStatus().setStatusMessage(QStringLiteral("waiting"));
+    ASSERT_TRUE(pressEscape());
+    resultOf(std::move(submitting), "the cancelled run");
+    EXPECT_FALSE(recording().isBusy());
+    EXPECT_FALSE(hub->panels().smartTranslateResult());
+    EXPECT_FALSE(lastEvent(QStringLiteral("smart_translate_done")) && analytics->events.size() > eventsBefore
+        && analytics->events.last().name == QStringLiteral("smart_translate_done"));
+    EXPECT_FALSE(status().contains(QStringLiteral("failed")));
+}
+
+TEST_F(SmartActionsFlowTest, TwoQuickClicksSubmitOnlyTheLastHalfASecondLater)
+{
+    open(QStringLiteral("Bonjour tout le monde"));
+    const QUuid agentID = draft()->agentID;
+    ContentActionDefinition translate = ContentActionDefinition::builtIns().at(0);
+    ContentActionDefinition summarize = ContentActionDefinition::builtIns().at(1);
+    resultOf(flow->selectContentActionThenExecute(translate, agentID), "the first click");
+    clock->advance(0.2);
+    resultOf(flow->selectContentActionThenExecute(summarize, agentID), "the second click");
+    EXPECT_EQ(draft()->selectedActionID, QStringLiteral("builtin.summarize"));
+    EXPECT_EQ(shown()->selectedActionID, QStringLiteral("builtin.summarize")) << "shown at once";
+    clock->advance(0.45);
+    EXPECT_TRUE(function.requests().isEmpty());
+    clock->advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return function.requests().size() == 1; }, "the delayed submission"));
+    ASSERT_TRUE(runFinished());
+    EXPECT_EQ(function.requests().first().value("action").toString(), QStringLiteral("summarize"));
+    EXPECT_EQ(function.requests().size(), 1);
+}
+
+TEST_F(SmartActionsFlowTest, TheSubmitKeysMoveCollapseCloseAndSubmit)
+{
+    open(QStringLiteral("Bonjour"));
+    // Up from the first row wraps to the last.
+    ASSERT_TRUE(pressKey(126));
+    EXPECT_EQ(draft()->selectedActionID, QStringLiteral("builtin.cast"));
+    ASSERT_TRUE(pressKey(124));
+    EXPECT_EQ(draft()->selectedActionID, QStringLiteral("builtin.translate"));
+    // Alt+Down opens the translate options; Escape first closes them, then the draft.
+    ASSERT_TRUE(pressKey(125, 2048));
+    EXPECT_EQ(draft()->expandedActionID, QStringLiteral("builtin.translate"));
+    ASSERT_TRUE(pressKey(53));
+    ASSERT_TRUE(draft());
+    EXPECT_FALSE(draft()->expandedActionID);
+    ASSERT_TRUE(pressKey(53));
+    EXPECT_FALSE(draft());
+    EXPECT_EQ(hotkeys->transientCount(), 0) << "the grabs end with the draft";
+
+    open(QStringLiteral("Bonjour"));
+    ASSERT_TRUE(pressKey(36));
+    EXPECT_FALSE(hotkeys->transientIdentifier(36, 0)) << "Return ends the set before it submits";
+    ASSERT_TRUE(waitUntil([&] { return function.requests().size() == 1; }, "the submission"));
+    ASSERT_TRUE(runFinished());
+}
+
+TEST_F(SmartActionsFlowTest, ASecondPressOfTheSameAssistantSubmitsItsDraft)
+{
+    open(QStringLiteral("Bonjour"));
+    open(std::nullopt);
+    ASSERT_TRUE(runFinished());
+    EXPECT_EQ(function.requests().size(), 1);
+    EXPECT_TRUE(hub->panels().smartTranslateResult());
+}
+
+} // namespace
+} // namespace venkal::testing
+
+namespace venkal::testing {
+namespace {
+
+TEST_F(SmartActionsFlowTest, ACustomTextActionRunsAsAnInstructedRequest)
+{
+    ContentActionConfiguration configuration = ContentActionConfiguration::of(hub->userData().workspace());
+    ContentActionDefinition custom;
+    custom.id = QStringLiteral("custom.haiku");
+    custom.origin = ContentActionOrigin::custom;
+    custom.kind = ContentActionKind::customText;
+    custom.title = QStringLiteral("Haiku");
+    custom.instruction = QStringLiteral("Turn the text into a haiku.");
+    configuration.customActions << custom;
+    hub->userData().setWorkspace(configuration.normalized().storedIn(hub->userData().workspace()));
+
+    open(QStringLiteral("Autumn leaves fall"));
+    resultOf(flow->selectContentActionThenExecute(custom, draft()->agentID), "the click");
+    ASSERT_TRUE(runFinished());
+    ASSERT_EQ(function.requests().size(), 1);
+    const QJsonObject sent = function.requests().first();
+    EXPECT_EQ(sent.value("action").toString(), QStringLiteral("command"));
+    EXPECT_EQ(sent.value("instruction").toString(), QStringLiteral("Turn the text into a haiku."));
+    EXPECT_EQ(sent.value("source_text").toString(), QStringLiteral("Autumn leaves fall"));
+    EXPECT_EQ(sent.value("text").toString(), QStringLiteral("Autumn leaves fall"));
+    EXPECT_FALSE(sent.contains("action_options"));
+    EXPECT_EQ(shown()->resultTitle, QStringLiteral("Haiku"));
+    EXPECT_EQ(lastEvent(QStringLiteral("content_action_completed"))->parameters.at(QStringLiteral("action_kind")).text,
+        QStringLiteral("custom_text"));
+
+    // The cast hand-off is not in this build: refused in the panel, the draft stays.
+    open(QStringLiteral("Buy milk tomorrow"));
+    resultOf(flow->selectContentActionThenExecute(ContentActionDefinition::builtIns().at(4), draft()->agentID), "the cast");
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(status(), QStringLiteral("This action is unavailable. Choose another in Discover."));
+    EXPECT_EQ(function.requests().size(), 1);
+}
+
+} // namespace
+} // namespace venkal::testing
+
+namespace venkal::testing {
+namespace {
+
+TEST_F(SmartActionsFlowTest, ASpokenInstructionRecordsAndReturnsThePanelToItsActions)
+{
+    open(std::nullopt);
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the refused instruction");
+    EXPECT_FALSE(hub->isRecording()) << "nothing to instruct about";
+    EXPECT_EQ(draft()->warningMessage, status());
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Select, type, or import content first.")));
+
+    flow->updateSmartTranslateText(QStringLiteral("Quarterly numbers"), draft()->agentID);
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the start");
+    ASSERT_TRUE(hub->isRecording());
+    ASSERT_TRUE(recording().session());
+    EXPECT_EQ(recording().session()->agentID, draft()->agentID);
+    EXPECT_TRUE(recording().session()->operation.isVoiceWorkflow());
+    EXPECT_TRUE(draft()->isRecordingCommand);
+    EXPECT_EQ(draft_ops::phase(*draft()).kind(), SmartProcessingHUDPhase::Case::listeningCommand);
+    EXPECT_TRUE(hotkeys->transientIdentifier(36, 0)) << "a recording panel takes no keyboard";
+
+    // The same control again ends the recording; once its processing is over the panel is back.
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the stop");
+    ASSERT_TRUE(waitUntil([&] { return !hub->isRecording() && !recording().voiceProcessingTask(); }, "the stop"));
+    ASSERT_TRUE(draft());
+    EXPECT_TRUE(draft()->isPhaseReady);
+    EXPECT_FALSE(draft()->isRecordingCommand);
+}
+
+TEST_F(SmartActionsFlowTest, ClosingThePanelCancelsOnlyItsOwnInstructionRecording)
+{
+    startRecording();
+    flow->cancelSmartProcessingVoiceCommandRecordingIfStarted(smartActionsAgent().id);
+    EXPECT_TRUE(hub->isRecording()) << "an ordinary dictation is not the panel's";
+    stopRecording();
+
+    open(QStringLiteral("Quarterly numbers"));
+    resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the start");
+    ASSERT_TRUE(hub->isRecording());
+    flow->dismissSmartTranslateDraft(false);
+    EXPECT_FALSE(hub->isRecording());
+}
+
+} // namespace
+} // namespace venkal::testing
+
+namespace venkal::testing {
+namespace {
+
+TEST_F(SmartActionsFlowTest, WithoutAnyActionThePanelSaysSoAndTheFrozenOrderHolds)
+{
+    open(QStringLiteral("Bonjour"));
+    // A configuration reordered while the panel is open keeps the rows where they were.
+    ContentActionConfiguration configuration = ContentActionConfiguration::of(hub->userData().workspace());
+    configuration.moveAction(QStringLiteral("builtin.rewrite"), 0);
+    hub->userData().setWorkspace(configuration.storedIn(hub->userData().workspace()));
+    EXPECT_EQ(flow->smartActionRow(*draft()).first().id, QStringLiteral("builtin.translate"));
+
+    for (const ContentActionDefinition& definition : ContentActionDefinition::builtIns())
+        configuration.setHidden(true, definition.id);
+    hub->userData().setWorkspace(configuration.storedIn(hub->userData().workspace()));
+    flow->presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+    EXPECT_TRUE(shown()->actionOptions.empty());
+    EXPECT_EQ(shown()->hint, QStringLiteral("No Zuviz Arazer is available. Enable one in Settings first."));
+    EXPECT_TRUE(shown()->isWarning);
+}
+
+} // namespace
+} // namespace venkal::testing

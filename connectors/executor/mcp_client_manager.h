@@ -22,6 +22,9 @@
 #include <memory>
 #include <optional>
 
+class QJsonArray;
+class QJsonObject;
+class QJsonValue;
 class QNetworkAccessManager;
 
 namespace venkal {
@@ -31,6 +34,9 @@ enum class InterfaceLanguage;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowClassificationResponse;
 struct VoiceWorkflowConnectorConfig;
+struct VoiceWorkflowEventPayload;
+struct VoiceWorkflowNotionInbox;
+struct NotionParent;
 
 // The executor of every connected application: it turns one confirmed item into exactly one
 // create-only write on the chosen provider, proves the write by reading it back where the
@@ -157,6 +163,70 @@ public:
         std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
         std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
         std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+
+    // --- Notion pages --------------------------------------------------------------------------
+
+    // The most Unicode scalar values of one rich-text piece, blocks of one page and rich-text
+    // pieces of one block that Notion takes.
+    static constexpr int notionTextPieceLimit = 1900;
+    static constexpr int notionBlockLimit = 80;
+    static constexpr int notionRichTextPieceLimit = 100;
+
+    // The text as one piece when it has at most 1,900 scalar values, else consecutive pieces of
+    // 1,900 (the last one shorter).
+    static QStringList chunkedNotionText(const QString& text);
+    // One {"type": "text", "text": {"content": piece}} per piece. Exact: the text as it is (none
+    // for the empty text); otherwise trimmed, and "Venkal" when nothing is left.
+    static QJsonArray notionRichText(const QString& text, bool preservesExactText);
+    struct NotionBlockTypeAndText {
+        QString type;
+        QString text;
+        bool operator==(const NotionBlockTypeAndText&) const = default;
+    };
+    // The block a trimmed line of Markdown-like text makes: headings, to-dos (never checked),
+    // bullets, numbered items, else a paragraph of the line as it is.
+    static NotionBlockTypeAndText notionBlockTypeAndText(const QString& line);
+    // The page body: one exact paragraph, or one block per line and piece. Lines past the 80th
+    // block go on as further rich-text pieces of the 80th, so nothing of the text is dropped;
+    // none when even that does not fit (more than 100 pieces in one block).
+    static std::optional<QJsonArray> notionBlocks(const QString& text, bool preservesExactText);
+    // The first 32-digit Notion identifier of a text or Notion link (a link's path before its
+    // fragment and query), lower-case in the 8-4-4-4-12 form.
+    static std::optional<QString> normalizedNotionIdentifier(const QString& text);
+    static std::optional<QString> notionTitleText(const QJsonValue& richText);
+    static std::optional<QString> notionPageTitle(const QJsonObject& page);
+    static std::optional<QString> notionTitlePropertyName(const QJsonValue& properties);
+    // The parent one search result stands for; none for other objects or unusable identifiers.
+    static std::optional<NotionParent> notionParent(const QJsonObject& searchResult);
+    static QString notionResponsePreview(const QJsonObject& page);
+    // The new page's properties: the title, and with a schema the tags, status (or select) and
+    // date the candidate gives, each only where the schema has a matching property.
+    static QJsonObject notionPageProperties(const QString& title, const QString& titleProperty,
+        const std::optional<QJsonObject>& schema, const QMap<QString, QString>& arguments,
+        bool preservesAuthoritativeTitle);
+    static std::optional<QString> notionPropertyName(
+        const QJsonObject& schema, const QString& type, const QStringList& candidates);
+
+    // --- Gmail drafts and Google Calendar events -------------------------------------------------
+
+    // A plain-text message: To, Cc and Bcc lines only when not blank (line breaks made spaces),
+    // the encoded subject, the three MIME lines, CR LF between header lines, an empty line and
+    // the body exactly as given (8bit).
+    static QString gmailRawMessage(
+        const QString& to, const QString& cc, const QString& bcc, const QString& subject, const QString& body);
+    // The value on one line, trimmed; one RFC 2047 "=?UTF-8?B?...?=" word when any character lies
+    // outside printable ASCII.
+    static QString encodedMailHeader(const QString& value);
+    // Base64url of the UTF-8 bytes, without padding.
+    static QString base64URLEncoded(const QString& text);
+    // The event object of Google Calendar: the start from the candidate; the end from it, else
+    // the duration (30 minutes by default, at least 15), and never less than 15 minutes after
+    // the start; a popup reminder (15 minutes by default, none at 0 or less). Times in UTC, the
+    // zone the device's. A missing or unreadable start, or a duration beyond what a date can
+    // hold, is `calendarTimeMissingOrAmbiguous`.
+    static Outcome<QJsonObject> googleCalendarEventPayload(
+        const VoiceWorkflowEventPayload& event, const VoiceWorkflowCandidate& candidate);
+    static QString googleResponsePreview(const QJsonObject& response, const QString& fallback);
 
     // --- Connection tests ----------------------------------------------------------------------
 

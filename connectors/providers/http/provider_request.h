@@ -1,0 +1,90 @@
+#pragma once
+
+#include "connectors/errors/connector_failure.h"
+#include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace venkal {
+
+// One request to a web provider, as its write path or check built it.
+struct ProviderRequest {
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    // Sent as given, in this order.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // What the errors of this request call the service ("Todoist", "Flomo webhook"); never the
+    // address, which may carry a secret.
+    QString serviceName;
+
+    // A request with a JSON body (when `body` is not empty), "Accept: application/json" and,
+    // when `bearerToken` is given, "Authorization: Bearer <token>".
+    static ProviderRequest json(QByteArray method, QUrl url, QByteArray body, const std::optional<QString>& bearerToken,
+        QString serviceName);
+    void setHeader(const QByteArray& name, const QByteArray& value);
+};
+
+// The provider's HTTP answer, whatever its status: a 3xx is an answer too, never followed.
+struct ProviderResponse {
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    bool isSuccess() const { return status >= 200 && status <= 299; }
+    // The first value of a header, names compared without regard to case.
+    std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+// The one road of every web provider's request. Each request:
+// - goes only to an https address (plain http to 127.0.0.1 only while loopback providers are
+//   allowed for testing, see provider_service_hosts.h), else `invalidEndpoint`;
+// - runs the caller's authorize-write step, when given, once, immediately before it is sent: a
+//   failure there ends the call with that failure and nothing is sent;
+// - never follows a redirect (the 3xx is the answer, so "Authorization" never reaches another
+//   origin), saves nothing in a cache, verifies TLS as Qt does by default;
+// - ends after `timeoutMilliseconds` on a timer of its own: that, and any abort of the reply
+//   this path did not start, is `ConnectorTimedOut`; the caller's cancellation is
+//   `ConnectorCancelled`;
+// - reads at most `maximumResponseBytes` of the answer, else `invalidResponse`;
+// - logs nothing, and no failure text carries the address, a header or the body.
+// It never retries. The HTTP status is the caller's to judge (see `providerHTTPError`).
+class ProviderRequestPath {
+public:
+    static constexpr int timeoutMilliseconds = 10000;
+    static constexpr qint64 maximumResponseBytes = 4LL * 1024 * 1024;
+
+    using AuthorizeWrite = std::function<std::optional<ConnectorFailure>()>;
+
+    struct Options {
+        AuthorizeWrite authorizeWrite;
+        CancellationToken cancellation;
+        int timeoutMilliseconds = ProviderRequestPath::timeoutMilliseconds;
+        qint64 maximumResponseBytes = ProviderRequestPath::maximumResponseBytes;
+    };
+
+    static QCoro::Task<Result<ProviderResponse, ConnectorFailure>> send(
+        QNetworkAccessManager* network, ProviderRequest request, Options options);
+    static QCoro::Task<Result<ProviderResponse, ConnectorFailure>> send(
+        QNetworkAccessManager* network, ProviderRequest request);
+
+    // Whether the path sends to this address (see above).
+    static bool acceptsURL(const QUrl& url);
+};
+
+// `MCPClientManagerError::httpError` of a non-2xx answer, its body redacted.
+ConnectorFailure providerHTTPError(const ProviderResponse& response);
+
+} // namespace venkal

@@ -23,6 +23,8 @@ QString ConnectorFailure::description() const
                 return QStringLiteral("The operation was cancelled.");
             else if constexpr (std::is_same_v<T, ConnectorTimedOut>)
                 return QStringLiteral("The request timed out.");
+            else if constexpr (std::is_same_v<T, GoogleWorkspaceConnectionError>)
+                return failure.errorDescription();
             else
                 return failure.description;
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/errors/google_workspace_connection_error.h"
 #include "connectors/errors/mcp_client_manager_error.h"
 
 #include <QString>
@@ -40,12 +41,13 @@ struct ConnectorStoreFailure {
 };
 
 // Every failure a connector write can end with, as one closed value: the executor's own error
-// and the few foreign failures its providers meet. Whatever a provider path fails with is one
+// and the few foreign failures its providers meet (the Google account connection's among them:
+// a Gmail or Calendar request that gets no access token ends with it, nothing sent). Whatever a provider path fails with is one
 // of these, so a wrapper keeps it whole and a classifier can tell them apart.
 class ConnectorFailure {
 public:
     using Value = std::variant<MCPClientManagerError, MCPExplicitProviderFailure, AppleNotesOutcomeUnknownError,
-        ConnectorCancelled, ConnectorTimedOut, ConnectorStoreFailure>;
+        ConnectorCancelled, ConnectorTimedOut, ConnectorStoreFailure, GoogleWorkspaceConnectionError>;
 
     template <typename Failure>
         requires std::is_constructible_v<Value, Failure>

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -206,6 +207,37 @@ public:
         bool preservesAuthoritativeTitle);
     static std::optional<QString> notionPropertyName(
         const QJsonObject& schema, const QString& type, const QStringList& candidates);
+
+    // One Notion API request with the bearer token and "Notion-Version: 2026-03-11", the payload as
+    // compact JSON; `authorizeWrite`, when given, runs right before it is sent. A status outside
+    // 2xx is `connectorHTTPError` with the redacted body; anything but a JSON object (an empty
+    // body too) is `invalidResponse` "Expected Notion JSON response.".
+    QCoro::Task<Outcome<QJsonObject>> notionJSONRequest(QUrl url, QString token, QByteArray method,
+        std::optional<QJsonObject> payload, AuthorizeWrite authorizeWrite = {}) const;
+    // The "properties" of a database or data-source parent. Only an identifier that
+    // `normalizedNotionIdentifier` reads is looked up, in its normal form, so a stored identifier
+    // can never steer the token-bearing request to another path; any other parent has none.
+    QCoro::Task<Outcome<std::optional<QJsonObject>>> notionParentSchemaProperties(QString token, NotionParent parent) const;
+    // A read of "/v1/users/me": Notion accepts the token.
+    QCoro::Task<Outcome<Done>> validateNotionToken(QString token) const;
+    // Every page, data source and database the integration reaches, once each, sorted by name.
+    // The search's pages are read one after another, at most 100 of them, and a cursor that
+    // comes round again ends the reading.
+    QCoro::Task<Outcome<QList<VoiceWorkflowNotionInbox>>> discoverNotionInboxCandidates(QString token) const;
+    static constexpr int notionSearchPageLimit = 100;
+    // The Notion inbox a content action writes under; only checks that a token is stored.
+    QCoro::Task<Outcome<ContentActionNotionParent>> resolveContentActionNotionParent(
+        const VoiceWorkflowConnectorConfig& connector, QMap<QString, QString> arguments) const;
+    // One page under the configured parent (a reviewed content action's own parent first),
+    // proved by the answer's identifier and parent. A body that cannot fit Notion's limits is
+    // refused before anything is sent.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchNotion(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, std::optional<VoiceWorkflowClassificationResponse> classification,
+        std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
+        AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    // The saved token checked with Notion; nothing written.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestNotion(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
 
     // --- Gmail drafts and Google Calendar events -------------------------------------------------
 

@@ -31,6 +31,7 @@ class QNetworkAccessManager;
 namespace venkal {
 
 class ConnectedAppCredentialReading;
+class GoogleWorkspaceConnectionService;
 enum class InterfaceLanguage;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowClassificationResponse;
@@ -259,6 +260,25 @@ public:
     static Outcome<QJsonObject> googleCalendarEventPayload(
         const VoiceWorkflowEventPayload& event, const VoiceWorkflowCandidate& candidate);
     static QString googleResponsePreview(const QJsonObject& response, const QString& fallback);
+    // One Google API request: an access token for the scopes first (its failure ends the call,
+    // nothing sent), then the request with it; `authorizeWrite`, when given, runs right before
+    // it is sent. A status outside 2xx is `connectorHTTPError` of `connectorKind` with the
+    // redacted body; an empty 2xx body is an empty object; anything but a JSON object is
+    // `invalidResponse` "Expected Google JSON response.".
+    QCoro::Task<Outcome<QJsonObject>> googleJSONRequest(QUrl url, QStringList requiredScopes, QByteArray method,
+        std::optional<QJsonObject> payload, VoiceWorkflowConnectorKind connectorKind, AuthorizeWrite authorizeWrite = {}) const;
+    // Where the Google access tokens come from; the process's shared connection by default.
+    void setGoogleConnection(std::shared_ptr<GoogleWorkspaceConnectionService> connection)
+    {
+        m_googleConnection = std::move(connection);
+    }
+    // A marked draft (no recipients) or a 15-minute event a day ahead in the primary calendar,
+    // removed again; left behind, and said so, when Google gave no identifier that is one plain
+    // path segment or the removal did not succeed.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestGmail(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestGoogleCalendar(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
 
     // --- Connection tests ----------------------------------------------------------------------
 
@@ -273,6 +293,7 @@ private:
     QNetworkAccessManager* m_session = nullptr;
     std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
     CalendarStoreFactory m_calendarStores;
+    std::shared_ptr<GoogleWorkspaceConnectionService> m_googleConnection;
 };
 
 } // namespace venkal

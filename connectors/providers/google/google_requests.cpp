@@ -89,7 +89,10 @@ QCoro::Task<MCPConnectionTestKind> removeTestEntry(MCPClientManager self,
     address.setPath(address.path() + QLatin1Char('/') + id);
     ProviderRequest request
         = ProviderRequest::json(QByteArrayLiteral("DELETE"), address, {}, token.value(), serviceName(entry.kind));
-    auto sending = ProviderRequestPath::send(self.session(), std::move(request));
+    // A named options value: a temporary one inside the call is destroyed twice by this compiler's
+    // coroutines.
+    ProviderRequestPath::Options options;
+    auto sending = ProviderRequestPath::send(self.session(), std::move(request), std::move(options));
     const Result<ProviderResponse, ConnectorFailure> response = co_await std::move(sending);
     if (!response || googleAnswerFailure(*response, entry.kind))
         co_return MCPConnectionTestKind::createdLeftBehind;

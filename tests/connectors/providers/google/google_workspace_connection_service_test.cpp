@@ -17,7 +17,7 @@
 namespace venkal {
 namespace {
 
-using Error = GoogleWorkspaceConnectionError;
+using WorkspaceError = GoogleWorkspaceConnectionError;
 using Product = GoogleWorkspaceConnectorProduct;
 using User = GoogleAuthorizationClient::User;
 using UserOutcome = GoogleAuthorizationClient::UserOutcome;
@@ -85,7 +85,7 @@ protected:
     GoogleWorkspaceConnectionService service { client, [this] { return clientID; }, [this] { return serverClientID; } };
     QWidget window;
 
-    Result<GoogleWorkspaceConnectionRecord, Error> authorize(Product product, QWidget* from)
+    Result<GoogleWorkspaceConnectionRecord, WorkspaceError> authorize(Product product, QWidget* from)
     {
         return resultOf(service.authorize(product, from));
     }
@@ -96,12 +96,12 @@ TEST_F(GoogleConnection, WindowFirstThenClientConfiguration)
     clientID.reset();
     const auto noWindow = authorize(Product::gmail, nullptr);
     ASSERT_FALSE(noWindow);
-    EXPECT_EQ(noWindow.error().errorCase, Error::Case::missingPresentingWindow);
+    EXPECT_EQ(noWindow.error().errorCase, WorkspaceError::Case::missingPresentingWindow);
 
     clientID = QStringLiteral("   ");
     const auto noClient = authorize(Product::gmail, &window);
     ASSERT_FALSE(noClient);
-    EXPECT_EQ(noClient.error().errorCase, Error::Case::missingClientID);
+    EXPECT_EQ(noClient.error().errorCase, WorkspaceError::Case::missingClientID);
     EXPECT_TRUE(client->calls.isEmpty());
 
     clientID = QStringLiteral(" client-id.apps ");
@@ -140,7 +140,7 @@ TEST_F(GoogleConnection, AuthorizeRestoresAsksForMissingScopesOrSignsIn)
     client->consented = std::optional(userWith({ gmailScope }));
     const auto withheld = authorize(Product::calendar, &window);
     ASSERT_FALSE(withheld);
-    EXPECT_EQ(withheld.error().errorCase, Error::Case::missingRequiredScopes);
+    EXPECT_EQ(withheld.error().errorCase, WorkspaceError::Case::missingRequiredScopes);
     EXPECT_EQ(withheld.error().scopes, (QStringList { calendarScope }));
 
     // Nothing to restore: the interactive sign-in, whatever the restore's error was.
@@ -155,10 +155,10 @@ TEST_F(GoogleConnection, AccessTokenNeverShowsAnythingAndChecksScopesBeforeRefre
 {
     const auto none = resultOf(service.accessToken({ gmailScope }));
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().errorCase, Error::Case::authorizationFailed);
+    EXPECT_EQ(none.error().errorCase, WorkspaceError::Case::authorizationFailed);
     EXPECT_EQ(none.error().reason, QStringLiteral("No sign-in. (com.google.GIDSignIn:-4)"));
     client->restored = std::optional<User> {};
-    EXPECT_EQ(resultOf(service.accessToken({ gmailScope })).error().errorCase, Error::Case::missingGoogleUser);
+    EXPECT_EQ(resultOf(service.accessToken({ gmailScope })).error().errorCase, WorkspaceError::Case::missingGoogleUser);
     EXPECT_FALSE(client->calls.contains(QStringLiteral("signIn")));
 
     client->calls.clear();
@@ -171,7 +171,7 @@ TEST_F(GoogleConnection, AccessTokenNeverShowsAnythingAndChecksScopesBeforeRefre
     EXPECT_FALSE(client->calls.contains(QStringLiteral("refresh")));
 
     client->current = userWith({ gmailScope }, QStringLiteral(" \n"));
-    EXPECT_EQ(resultOf(service.accessToken({ gmailScope })).error().errorCase, Error::Case::missingAccessToken);
+    EXPECT_EQ(resultOf(service.accessToken({ gmailScope })).error().errorCase, WorkspaceError::Case::missingAccessToken);
     client->current = userWith({ gmailScope }, QStringLiteral("  ya29.padded \n"));
     EXPECT_EQ(resultOf(service.accessToken({ gmailScope })).value(), QStringLiteral("ya29.padded"));
     // A refresh that fails ends the request.
@@ -252,7 +252,7 @@ TEST_F(GoogleConnectionThroughTheBrowser, WithheldScopeRevokedGrantAndSignOut)
     auto service = serviceOver(newClient());
     const auto withheld = resultOf(service.authorize(Product::gmail, &window));
     ASSERT_FALSE(withheld);
-    EXPECT_EQ(withheld.error().errorCase, Error::Case::missingRequiredScopes);
+    EXPECT_EQ(withheld.error().errorCase, WorkspaceError::Case::missingRequiredScopes);
 
     // A grant the user revoked: the token request fails and the stored grant is dropped.
     google.withheldScopes.clear();
@@ -261,7 +261,7 @@ TEST_F(GoogleConnectionThroughTheBrowser, WithheldScopeRevokedGrantAndSignOut)
     auto later = serviceOver(newClient());
     const auto revoked = resultOf(later.accessToken({ gmailScope }));
     ASSERT_FALSE(revoked);
-    EXPECT_EQ(revoked.error().errorCase, Error::Case::authorizationFailed);
+    EXPECT_EQ(revoked.error().errorCase, WorkspaceError::Case::authorizationFailed);
     ASSERT_TRUE(testing::waitUntil([&] { return !storedRefreshToken(); }));
 
     // Connecting again takes the browser; sign-out then forgets the user and the stored grant.
@@ -275,7 +275,7 @@ TEST_F(GoogleConnectionThroughTheBrowser, WithheldScopeRevokedGrantAndSignOut)
     again.signOut();
     EXPECT_EQ(laterClient->currentUser(), std::nullopt);
     ASSERT_TRUE(testing::waitUntil([&] { return !storedRefreshToken(); }));
-    EXPECT_EQ(resultOf(again.accessToken({ gmailScope })).error().errorCase, Error::Case::authorizationFailed);
+    EXPECT_EQ(resultOf(again.accessToken({ gmailScope })).error().errorCase, WorkspaceError::Case::authorizationFailed);
     EXPECT_EQ(browser->opened.size(), opened + 1);
 }
 

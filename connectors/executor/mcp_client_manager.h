@@ -6,12 +6,16 @@
 #include "connectors/executor/connected_app_readback.h"
 #include "connectors/executor/mcp_connection_test_result.h"
 #include "connectors/executor/mcp_dispatch_result.h"
+#include "connectors/providers/flomo/flomo_connection.h"
+#include "connectors/remote-mcp/remote_mcp_session.h"
 #include "platform/calendar/calendar_store.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 #include "voice-commands/models/calendar/voice_command_calendar_contract.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QUrl>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -32,6 +36,7 @@ namespace venkal {
 
 class ConnectedAppCredentialReading;
 class GoogleWorkspaceConnectionService;
+class RemoteMCPRuntimeStore;
 enum class InterfaceLanguage;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowClassificationResponse;
@@ -280,6 +285,96 @@ public:
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestGoogleCalendar(
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
 
+    // --- Web providers: Flomo, Todoist, Things (providers/flomo, todoist, things) ------------------
+
+    // Flomo's official MCP endpoint: the Flomo origin with "/mcp".
+    static QUrl flomoMCPEndpoint();
+    // "https" (or an allowed loopback "http" in tests) on the Flomo host, path starting "/iwh/",
+    // all compared lower-cased, no user or password.
+    static bool isFlomoWebhookURL(const QUrl& url);
+    // A text that, trimmed, parses as a Flomo webhook URL: never sent to the MCP server as a token.
+    static bool isLegacyFlomoWebhookCredential(const QString& text);
+    // How a Flomo connector reaches Flomo, decided by its secret (the override when not blank).
+    // Never touches the network.
+    QCoro::Task<Outcome<FlomoConnection>> flomoConnection(
+        const VoiceWorkflowConnectorConfig& connector, std::optional<QString> overrideSecret = std::nullopt) const;
+    // The official server's "memo_create" and "memo_batch_get" tools, fit for a create and its
+    // read-back. Never writes.
+    QCoro::Task<Outcome<FlomoMCPQualification>> flomoMCPQualification(
+        const VoiceWorkflowConnectorConfig& connector, std::optional<QString> overrideSecret = std::nullopt) const;
+    // One memo: through the webhook (accepted, unverified) or the MCP endpoint (created, then
+    // read back).
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchFlomo(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, std::optional<VoiceWorkflowClassificationResponse> classification,
+        std::optional<ContentActionPreparedReview> reviewedContentAction, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchFlomoMCP(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, std::optional<VoiceWorkflowClassificationResponse> classification,
+        std::optional<ContentActionPreparedReview> reviewedContentAction, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    // Succeeds only when a memo with this identifier and content is found.
+    QCoro::Task<Outcome<Done>> readFlomoMemo(const VoiceWorkflowConnectorConfig& connector, RemoteTool readback,
+        QString memoID, QString content, QString token) const;
+
+    // A task through Todoist's REST API; the answer's first 160 bytes are the preview.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchTodoist(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    // A read-only GET of the projects.
+    QCoro::Task<Outcome<Done>> validateTodoistToken(QString token) const;
+    // The task body Todoist is sent.
+    static QByteArray todoistTaskBody(const VoiceWorkflowCandidate& candidate, const QString& defaultArtifactTitle);
+
+    // "things:///add" with the title, notes and "when", each value percent-encoded whole.
+    static QUrl thingsAddURL(const VoiceWorkflowCandidate& candidate, const QString& defaultArtifactTitle);
+    // Hands the add URL to the desktop's handler of "things", once.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchThings(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, QString defaultArtifactTitle, AuthorizeWrite authorizeWrite,
+        std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+
+    // --- Content actions: the create tool of each kind and the candidate a review becomes -------
+
+    // The built-in create tool of a connector kind ("todoist.create_task", "memo_create", ...).
+    static QString contentActionToolName(VoiceWorkflowConnectorKind kind);
+    // The candidate a reviewed content action is dispatched as: the review's text (and title)
+    // or its calendar event as arguments, nothing else from the planner.
+    static VoiceWorkflowCandidate smartActionConnectorRequest(const ContentActionPreparedReview& review,
+        const VoiceWorkflowConnectorConfig& connector, const QString& toolName);
+
+    // --- Remote MCP (remote-mcp/) ------------------------------------------------------------------
+
+    const std::shared_ptr<RemoteMCPRuntimeStore>& remoteRuntimeStore() const { return m_remoteRuntime; }
+    // The cached session of the connector, else a new one from the "initialize" handshake, else
+    // `legacyBare` for a server that takes no part in it.
+    QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> remoteSessionMode(
+        const VoiceWorkflowConnectorConfig& connector, QUrl endpoint, QString bearerToken) const;
+    // One POST of a JSON-RPC object; the reply object with the expected id.
+    QCoro::Task<Result<QJsonObject, RemoteMCPFailure>> postJSONRPCOnce(QUrl endpoint, QJsonObject payload,
+        QString bearerToken, RemoteMCPSessionMode sessionMode, QString expectedID) const;
+    // The server's tools ("tools/list"), the token given or the stored one.
+    QCoro::Task<Outcome<QList<RemoteTool>>> fetchRemoteTools(
+        const VoiceWorkflowConnectorConfig& connector, std::optional<QString> overrideSecret = std::nullopt) const;
+    // One "tools/call" of the candidate's tool, create-like names only.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchRemoteMCP(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, std::optional<VoiceWorkflowClassificationResponse> classification,
+        AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+
+    // Tests of web connectors: a tagged memo through the webhook; token checks that write nothing.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestFlomoWebhook(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestTodoist(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // A Flomo connector on the MCP endpoint and a remote MCP server: their tools, nothing written.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestFlomoMCP(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestRemoteMCP(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // A Flomo connector's test as its connection decides: the webhook's memo, or the MCP dry run.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestFlomo(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    // Whether the desktop has a handler of "things:"; nothing is opened.
+    Outcome<MCPConnectionTestResult> runTestThings(const VoiceWorkflowConnectorConfig& connector) const;
+
     // --- Connection tests ----------------------------------------------------------------------
 
     // Writes one marked test note into the vault's inbox, as a new file that stays there.
@@ -294,6 +389,7 @@ private:
     std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
     CalendarStoreFactory m_calendarStores;
     std::shared_ptr<GoogleWorkspaceConnectionService> m_googleConnection;
+    std::shared_ptr<RemoteMCPRuntimeStore> m_remoteRuntime;
 };
 
 } // namespace venkal

@@ -24,6 +24,8 @@ public:
     bool exceeded() const { return m_state->exceeded; }
     // The body read so far; empty once exceeded.
     QByteArray take() { return std::move(m_state->body); }
+    // The same without taking it, for a reader that judges the answer while it arrives.
+    const QByteArray& received() const { return m_state->body; }
 
 private:
     struct State {

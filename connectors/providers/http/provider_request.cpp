@@ -13,11 +13,56 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+
 #include <QCoroNetworkReply>
 
 #include <memory>
 
 namespace venkal {
+namespace {
+
+// A request body that can be read once and never rewound. Qt's HTTP channel sends a request
+// again, on its own, when the server closes the connection before answering; a body it cannot
+// rewind turns that into an error, so a write the server applied and then dropped the answer
+// of is never applied twice.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return m_bytes.size(); }
+    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* data, qint64 maximum) override
+    {
+        const qint64 count = std::min<qint64>(maximum, m_bytes.size() - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+// Reading methods may be sent again harmlessly; any other never is.
+bool resendable(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD";
+}
+
+} // namespace
 
 ProviderRequest ProviderRequest::json(QByteArray method, QUrl url, QByteArray body,
     const std::optional<QString>& bearerToken, QString serviceName)
@@ -55,19 +100,25 @@ std::optional<QByteArray> ProviderResponse::header(const QByteArray& name) const
     return std::nullopt;
 }
 
-bool ProviderRequestPath::acceptsURL(const QUrl& url)
+bool ProviderRequestPath::acceptsURL(const QUrl& url, bool permitsLocalHTTP)
 {
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
+    if (permitsLocalHTTP && url.scheme() == QLatin1String("http")) {
+        const QString host = url.host();
+        if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1"))
+            return true;
+    }
     return loopback_providers::isAllowedLoopback(url);
 }
 
 QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::send(
     QNetworkAccessManager* network, ProviderRequest request)
 {
-    co_return co_await send(network, std::move(request), Options {});
+    auto sending = send(network, std::move(request), Options {});
+    co_return co_await sending;
 }
 
 QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::send(
@@ -76,7 +127,7 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
     // No text here names the address: a webhook's URL is its secret, and Qt's errorString()
     // would quote it.
     const QString service = request.serviceName.isEmpty() ? QStringLiteral("the connected app") : request.serviceName;
-    if (!acceptsURL(request.url))
+    if (!acceptsURL(request.url, options.permitsLocalHTTP))
         co_return Unexpected { ConnectorFailure(MCPClientManagerError::invalidEndpoint(service)) };
     if (options.cancellation.isCancelled())
         co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
@@ -104,10 +155,35 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
             co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
     }
 
-    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply(
-        network->sendCustomRequest(wire, request.method, request.body));
+    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
+    if (resendable(request.method) && request.body.isEmpty()) {
+        reply.reset(network->sendCustomRequest(wire, request.method));
+    } else {
+        wire.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        wire.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new OneShotBody(request.body);
+        reply.reset(network->sendCustomRequest(wire, request.method, body));
+        body->setParent(reply.get());
+    }
     QNetworkReply* raw = reply.get();
     CappedReplyBody received(raw, options.maximumResponseBytes);
+
+    auto completedEarly = std::make_shared<bool>(false);
+    if (options.answerComplete) {
+        // Connected after the capped body's own reader, so the bytes just read are there.
+        QObject::connect(raw, &QIODevice::readyRead, raw,
+            [raw, completedEarly, &received, answerComplete = options.answerComplete] {
+                if (*completedEarly || received.exceeded())
+                    return;
+                const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
+                    return;
+                if (answerComplete(raw->rawHeader("Content-Type"), received.received())) {
+                    *completedEarly = true;
+                    QMetaObject::invokeMethod(raw, [raw] { if (raw->isRunning()) raw->abort(); }, Qt::QueuedConnection);
+                }
+            });
+    }
 
     auto timedOut = std::make_shared<bool>(false);
     QTimer timer;
@@ -140,6 +216,13 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
 
     if (options.cancellation.isCancelled())
         co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
+    if (*completedEarly) {
+        ProviderResponse response;
+        response.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.headers = raw->rawHeaderPairs();
+        response.body = received.take();
+        co_return response;
+    }
     if (*timedOut)
         co_return Unexpected { ConnectorFailure(ConnectorTimedOut {}) };
     if (!received.finish()) {

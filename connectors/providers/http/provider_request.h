@@ -73,6 +73,13 @@ public:
         CancellationToken cancellation;
         int timeoutMilliseconds = ProviderRequestPath::timeoutMilliseconds;
         qint64 maximumResponseBytes = ProviderRequestPath::maximumResponseBytes;
+        // Asked as a 2xx answer arrives, with its status, content type and the body so far:
+        // true ends the read there (a stream that stays open after the reply wanted) and the
+        // answer is returned with what came.
+        std::function<bool(const QByteArray& contentType, const QByteArray& bodySoFar)> answerComplete;
+        // Plain http to this computer (localhost, 127.0.0.1, ::1) too: for a server the user
+        // runs here, never for a service host.
+        bool permitsLocalHTTP = false;
     };
 
     static QCoro::Task<Result<ProviderResponse, ConnectorFailure>> send(
@@ -81,7 +88,7 @@ public:
         QNetworkAccessManager* network, ProviderRequest request);
 
     // Whether the path sends to this address (see above).
-    static bool acceptsURL(const QUrl& url);
+    static bool acceptsURL(const QUrl& url, bool permitsLocalHTTP = false);
 };
 
 // `MCPClientManagerError::httpError` of a non-2xx answer, its body redacted.

@@ -386,7 +386,8 @@ void LoopbackHttpServer::send(QTcpSocket* socket, const LoopbackHttpRequest& req
         m_busy.insert(socket);
         socket->write(*response.raw);
         socket->flush();
-        socket->disconnectFromHost();
+        if (!response.keepOpenAfterRaw)
+            socket->disconnectFromHost();
         return;
     }
 

@@ -44,6 +44,8 @@ struct LoopbackHttpResponse {
 
     // Sent instead of a well-formed answer, byte for byte; the connection closes afterwards.
     std::optional<QByteArray> raw;
+    // With `raw`: the connection stays open afterwards, as a stream that never ends.
+    bool keepOpenAfterRaw = false;
     // Never answer; the connection stays open until the client gives up or the server dies.
     bool hang = false;
     // Answer later: the request waits until releaseHeld(), which makes its answer then.

@@ -113,6 +113,8 @@ TEST_F(ProviderRequestPathTest, ADroppedConnectionFailsWithoutNamingTheAddress)
     EXPECT_FALSE(text.contains(QStringLiteral("SECRETHOOK"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Flomo webhook"))) << text.toStdString();
+    // Qt's HTTP channel would send a dropped request again by itself: a write never goes twice.
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(ProviderRequestPathTest, AnAnswerPastTheCapIsRefused)

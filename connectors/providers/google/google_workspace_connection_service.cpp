@@ -164,7 +164,7 @@ std::optional<GoogleWorkspaceConnectionError> GoogleWorkspaceConnectionService::
 
 QCoro::Task<Result<GoogleWorkspaceConnectionRecord, GoogleWorkspaceConnectionError>>
 GoogleWorkspaceConnectionService::authorize(
-    GoogleWorkspaceConnectorProduct product, QWidget* presentingWindow, CancellationToken cancellation)
+    GoogleWorkspaceConnectorProduct product, QObject* presentingWindow, CancellationToken cancellation)
 {
     if (!presentingWindow)
         co_return Unexpected { workspaceError(WorkspaceError::Case::missingPresentingWindow) };

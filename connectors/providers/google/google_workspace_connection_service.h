@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
+class QObject;
 
 namespace venkal {
 
@@ -60,10 +60,11 @@ public:
     static QStringList requiredScopes(GoogleWorkspaceConnectorProduct product);
 
     // May take the user through Google's sign-in or consent in the browser; `presentingWindow`
-    // is the settings window it is asked from. Cancelling ends a browser step the user walked
+    // is the window it is asked from (the settings window; a tool without windows passes its
+    // application), and none is refused. Cancelling ends a browser step the user walked
     // away from.
     QCoro::Task<Result<GoogleWorkspaceConnectionRecord, Error>> authorize(
-        GoogleWorkspaceConnectorProduct product, QWidget* presentingWindow, CancellationToken cancellation = {});
+        GoogleWorkspaceConnectorProduct product, QObject* presentingWindow, CancellationToken cancellation = {});
     // Never shows anything; the token trimmed and never empty.
     QCoro::Task<Result<QString, Error>> accessToken(QStringList requiredScopes);
     void signOut();

@@ -6,9 +6,10 @@
 //   venkal-connector-probe obsidian --vault PATH --title T --content C [--tags "a b"]
 //   venkal-connector-probe targets
 //   venkal-connector-probe test-obsidian --vault PATH [--language english|german|...]
-//   and the web providers' commands of tools/connector_probe_web.cpp
 //   venkal-connector-probe markdown [--text FILE] [--html FILE] [--rtf FILE] [--param name=value]...
 //   venkal-connector-probe mail | note | test ...   (tools/connector_probe_local_apps.cpp)
+//   and the web providers' commands of tools/connector_probe_web.cpp and
+//   tools/connector_probe_notion_google.cpp
 //
 // Reminders and events go to the desktop's Evolution Data Server; every write is authorised at
 // once. A connection test writes its marked entry as the connector settings' test does and
@@ -21,6 +22,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/linux/eds_calendar_store.h"
 #include "platform/system/wait_for_result.h"
+#include "tools/connector_probe_notion_google.h"
 #include "tools/connector_probe_web.h"
 #include "tools/connector_probe_markdown.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
         QStringLiteral("list"), QStringLiteral("priority"), QStringLiteral("calendar"), QStringLiteral("start"),
         QStringLiteral("end"), QStringLiteral("zone"), QStringLiteral("alert"), QStringLiteral("location"),
         QStringLiteral("vault"), QStringLiteral("content"), QStringLiteral("tags"), QStringLiteral("language") };
-    for (const QString& name : valued + connectorProbeWebOptions())
+    for (const QString& name : valued + connectorProbeWebOptions() + connectorProbeNotionGoogleOptions())
         parser.addOption(QCommandLineOption(name, name, name));
     parser.addOption(QCommandLineOption(QStringLiteral("secret-stdin"), QStringLiteral("The secret is standard input's first line.")));
     parser.process(app);
@@ -221,6 +223,16 @@ int main(int argc, char** argv)
             connector, candidate, std::nullopt, std::nullopt, QStringLiteral("Venkal"), std::nullopt, authorize, phase);
         outcome = waitForResult(write);
     } else if (const std::optional<int> status = runConnectorProbeWebCommand(command, parser,
+                   { [](const Outcome& written, bool authorized) {
+                        print(outcomeJson(written, authorized));
+                        return written ? 0 : 1;
+                    },
+                       [](const MCPClientManager::Outcome<MCPConnectionTestResult>& tested) {
+                           print(testResultJson(tested));
+                           return tested ? 0 : 1;
+                       } })) {
+        return *status;
+    } else if (const std::optional<int> status = runConnectorProbeNotionGoogleCommand(command, parser,
                    { [](const Outcome& written, bool authorized) {
                         print(outcomeJson(written, authorized));
                         return written ? 0 : 1;

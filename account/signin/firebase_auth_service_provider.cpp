@@ -50,10 +50,10 @@ void FirebaseAuthService::setGoogleSignInClient(std::shared_ptr<GoogleSignInClie
 
 std::shared_ptr<GoogleSignInClient> FirebaseAuthService::googleSignInClient()
 {
-    // Not a child of the service: a sign-in still waiting for the browser keeps its client alive.
+    // The process's one Google client, which the Google account connection uses as well; not a
+    // child of the service: a sign-in still waiting for the browser keeps its client alive.
     if (!m_googleSignInClient)
-        setGoogleSignInClient(std::make_shared<OAuthGoogleSignInClient>(
-            OAuthGoogleSignInClient::standardEndpoints(), UrlOpener::system(), m_network.data()));
+        setGoogleSignInClient(OAuthGoogleSignInClient::shared());
     return m_googleSignInClient;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/system/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +18,10 @@ struct GoogleSignInReport {
     struct User {
         std::optional<QString> idToken;
         QString accessToken;
+        // The scopes Google's token answer says are granted; none when it named none.
+        std::optional<QStringList> grantedScopes;
+        // The e-mail address of the ID token's profile, when it has one.
+        std::optional<QString> email;
     };
     std::optional<User> user;
 };

@@ -2,14 +2,20 @@
 
 #include "account/google_oauth_endpoints.h"
 #include "account/admission/broker/suspended_caller.h"
+#include "platform/system/secret_store.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QOAuthHttpServerReplyHandler>
 #include <QRandomGenerator>
+#include <QUrlQuery>
+
+#include <QCoroNetworkReply>
 
 namespace venkal {
 
@@ -36,6 +42,10 @@ struct Attempt {
     QPointer<QOAuthHttpServerReplyHandler> listener;
     QPointer<QOAuth2AuthorizationCodeFlow> flow;
     bool callbackAccepted = false;
+    // What Google's token answer itself says, read before the flow takes the answer.
+    std::optional<QStringList> grantedScopes;
+    QString refreshToken;
+    std::optional<qint64> expiresIn;
 
     void finish(GoogleSignInClient::Outcome outcome)
     {
@@ -49,19 +59,64 @@ struct Attempt {
     }
 };
 
+std::optional<QStringList> scopesOf(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+std::shared_ptr<OAuthGoogleSignInClient>& sharedClient()
+{
+    static std::shared_ptr<OAuthGoogleSignInClient> client;
+    return client;
+}
+
 } // namespace
+
+std::shared_ptr<OAuthGoogleSignInClient> OAuthGoogleSignInClient::shared()
+{
+    auto& client = sharedClient();
+    if (!client)
+        client = std::make_shared<OAuthGoogleSignInClient>(
+            standardEndpoints(), UrlOpener::system(), nullptr, nullptr, SecretStore::system());
+    return client;
+}
+
+void OAuthGoogleSignInClient::setSharedForTesting(std::shared_ptr<OAuthGoogleSignInClient> client)
+{
+    sharedClient() = std::move(client);
+}
+
+QStringList OAuthGoogleSignInClient::basicScopes()
+{
+    return { QStringLiteral("openid"), QStringLiteral("email"), QStringLiteral("profile") };
+}
+
+std::optional<QString> OAuthGoogleSignInClient::emailOfIDToken(const QString& idToken)
+{
+    const QStringList parts = idToken.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QByteArray payload = QByteArray::fromBase64(parts.at(1).toLatin1(), QByteArray::Base64UrlEncoding);
+    const QJsonValue email = QJsonDocument::fromJson(payload).object().value(QStringLiteral("email"));
+    if (!email.isString() || email.toString().isEmpty())
+        return std::nullopt;
+    return email.toString();
+}
 
 OAuthGoogleSignInClient::Endpoints OAuthGoogleSignInClient::standardEndpoints()
 {
     return { QUrl(QStringLiteral(VENKAL_GOOGLE_AUTHORIZATION_URL)), QUrl(QStringLiteral(VENKAL_GOOGLE_TOKEN_URL)) };
 }
 
-OAuthGoogleSignInClient::OAuthGoogleSignInClient(
-    Endpoints endpoints, std::shared_ptr<UrlOpener> browser, QNetworkAccessManager* network, QObject* parent)
+OAuthGoogleSignInClient::OAuthGoogleSignInClient(Endpoints endpoints, std::shared_ptr<UrlOpener> browser,
+    QNetworkAccessManager* network, QObject* parent, std::shared_ptr<SecretStore> secrets)
     : QObject(parent),
       m_endpoints(std::move(endpoints)),
       m_browser(browser ? std::move(browser) : UrlOpener::system()),
-      m_network(network ? network : new QNetworkAccessManager(this))
+      m_network(network ? network : new QNetworkAccessManager(this)),
+      m_secrets(std::move(secrets))
 { }
 
 OAuthGoogleSignInClient::~OAuthGoogleSignInClient() = default;
@@ -95,6 +150,181 @@ QString OAuthGoogleSignInClient::codeChallenge(const QString& verifier)
 
 QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::signIn(CancellationToken cancellation)
 {
+    auto signingIn = browserSignIn(basicScopes(), false, false, std::move(cancellation));
+    co_return co_await std::move(signingIn);
+}
+
+QCoro::Task<GoogleAuthorizationClient::UserOutcome> OAuthGoogleSignInClient::signIn(
+    QStringList additionalScopes, CancellationToken cancellation)
+{
+    QStringList scopes = basicScopes();
+    for (const QString& scope : additionalScopes)
+        if (!scopes.contains(scope))
+            scopes << scope;
+    auto signingIn = browserSignIn(scopes, false, true, std::move(cancellation));
+    const Outcome outcome = co_await std::move(signingIn);
+    if (!outcome)
+        co_return Unexpected { outcome.error() };
+    co_return outcome.value().user;
+}
+
+QCoro::Task<GoogleAuthorizationClient::UserOutcome> OAuthGoogleSignInClient::addScopes(
+    QStringList scopes, CancellationToken cancellation)
+{
+    QStringList asked = basicScopes();
+    for (const QString& scope : scopes)
+        if (!asked.contains(scope))
+            asked << scope;
+    auto consenting = browserSignIn(asked, true, true, std::move(cancellation));
+    const Outcome outcome = co_await std::move(consenting);
+    if (!outcome)
+        co_return Unexpected { outcome.error() };
+    co_return outcome.value().user;
+}
+
+void OAuthGoogleSignInClient::signOut()
+{
+    ++m_generation;
+    m_current.reset();
+    m_accessTokenExpiry = {};
+    m_refreshToken.clear();
+    if (m_secrets) {
+        // Nothing waits for the store: a removal that fails leaves a grant Google still holds
+        // and the next restore may use, no worse than before the sign-out was asked for.
+        [](std::shared_ptr<SecretStore> store) -> QCoro::Task<> {
+            auto removing = store->remove(refreshTokenService(), refreshTokenAccount());
+            (void)co_await std::move(removing);
+        }(m_secrets);
+    }
+}
+
+void OAuthGoogleSignInClient::keepRefreshToken(const QString& refreshToken)
+{
+    if (refreshToken.isEmpty())
+        return;
+    m_refreshToken = refreshToken;
+    if (!m_secrets)
+        return;
+    [](std::shared_ptr<SecretStore> store, QByteArray secret) -> QCoro::Task<> {
+        auto writing = store->write(refreshTokenService(), refreshTokenAccount(), secret);
+        (void)co_await std::move(writing);
+    }(m_secrets, refreshToken.toUtf8());
+}
+
+QCoro::Task<std::optional<QString>> OAuthGoogleSignInClient::storedRefreshToken()
+{
+    if (!m_refreshToken.isEmpty())
+        co_return std::optional<QString>(m_refreshToken);
+    if (!m_secrets)
+        co_return std::nullopt;
+    QPointer<OAuthGoogleSignInClient> self(this);
+    auto reading = m_secrets->read(refreshTokenService(), refreshTokenAccount());
+    const SecretStore::ReadResult stored = co_await std::move(reading);
+    if (!self || !stored || !stored.value() || stored.value()->isEmpty())
+        co_return std::nullopt;
+    co_return QString::fromUtf8(*stored.value());
+}
+
+QCoro::Task<GoogleAuthorizationClient::UserOutcome> OAuthGoogleSignInClient::restorePreviousSignIn()
+{
+    QPointer<OAuthGoogleSignInClient> self(this);
+    auto reading = storedRefreshToken();
+    const std::optional<QString> refreshToken = co_await std::move(reading);
+    if (!self)
+        co_return Unexpected { GoogleSignInError::failed(IdentityOperationError::cancelled()) };
+    if (!refreshToken)
+        co_return Unexpected { GoogleSignInError::failed(IdentityOperationError::identityClient(
+            QStringLiteral("com.google.GIDSignIn"), -4, QStringLiteral("No previous Google sign-in is stored."))) };
+    auto refreshing = refresh(*refreshToken);
+    co_return co_await std::move(refreshing);
+}
+
+QCoro::Task<GoogleAuthorizationClient::UserOutcome> OAuthGoogleSignInClient::refreshTokensIfNeeded()
+{
+    // A token with more than a minute left serves as it is.
+    if (m_current && m_accessTokenExpiry.isValid()
+        && QDateTime::currentDateTimeUtc().secsTo(m_accessTokenExpiry) > 60)
+        co_return UserOutcome(m_current);
+    QPointer<OAuthGoogleSignInClient> self(this);
+    auto reading = storedRefreshToken();
+    const std::optional<QString> refreshToken = co_await std::move(reading);
+    if (!self)
+        co_return Unexpected { GoogleSignInError::failed(IdentityOperationError::cancelled()) };
+    if (!refreshToken) {
+        if (m_current && !m_accessTokenExpiry.isValid())
+            co_return UserOutcome(m_current);
+        co_return Unexpected { failure(QStringLiteral("The Google sign-in has expired and cannot be refreshed.")) };
+    }
+    auto refreshing = refresh(*refreshToken);
+    co_return co_await std::move(refreshing);
+}
+
+QCoro::Task<GoogleAuthorizationClient::UserOutcome> OAuthGoogleSignInClient::refresh(QString refreshToken)
+{
+    if (m_configuration.clientID.isEmpty() || !m_network)
+        co_return Unexpected { failure(QStringLiteral("Google sign-in is not configured.")) };
+    QPointer<OAuthGoogleSignInClient> self(this);
+    const quint64 generation = m_generation;
+    QNetworkRequest request(m_endpoints.token);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(10000);
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    form.addQueryItem(QStringLiteral("refresh_token"), QString::fromLatin1(QUrl::toPercentEncoding(refreshToken)));
+    form.addQueryItem(QStringLiteral("client_id"), QString::fromLatin1(QUrl::toPercentEncoding(m_configuration.clientID)));
+    std::unique_ptr<QNetworkReply> reply(m_network->post(request, form.toString(QUrl::FullyEncoded).toLatin1()));
+    co_await reply.get();
+    if (!self || generation != m_generation)
+        co_return Unexpected { GoogleSignInError::failed(IdentityOperationError::cancelled()) };
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->read(256 * 1024);
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    if (status == 0)
+        co_return Unexpected { failure(QStringLiteral("Google's token endpoint could not be reached.")) };
+    if (status < 200 || status > 299) {
+        const QString error = answer.value(QStringLiteral("error")).toString();
+        // A grant Google no longer honours is gone for good: the next authorization signs in anew.
+        if (error == QLatin1String("invalid_grant")) {
+            m_refreshToken.clear();
+            m_current.reset();
+            if (m_secrets) {
+                [](std::shared_ptr<SecretStore> store) -> QCoro::Task<> {
+                    auto removing = store->remove(refreshTokenService(), refreshTokenAccount());
+                    (void)co_await std::move(removing);
+                }(m_secrets);
+            }
+        }
+        co_return Unexpected { failure(
+            QStringLiteral("Google's token endpoint refused the refresh (HTTP %1). %2").arg(status).arg(error).trimmed()) };
+    }
+    const QString accessToken = answer.value(QStringLiteral("access_token")).toString();
+    if (accessToken.isEmpty())
+        co_return Unexpected { failure(QStringLiteral("Google's token answer carries no usable token.")) };
+    User user = m_current.value_or(User {});
+    user.accessToken = accessToken;
+    if (const auto scopes = scopesOf(answer.value(QStringLiteral("scope"))))
+        user.grantedScopes = scopes;
+    const QJsonValue idToken = answer.value(QStringLiteral("id_token"));
+    if (idToken.isString()) {
+        user.idToken = idToken.toString();
+        if (const auto email = emailOfIDToken(idToken.toString()))
+            user.email = email;
+    }
+    const QJsonValue expiresIn = answer.value(QStringLiteral("expires_in"));
+    m_accessTokenExpiry = expiresIn.isDouble() ? QDateTime::currentDateTimeUtc().addSecs(qint64(expiresIn.toDouble()))
+                                               : QDateTime();
+    keepRefreshToken(answer.value(QStringLiteral("refresh_token")).toString());
+    if (m_refreshToken.isEmpty())
+        m_refreshToken = refreshToken;
+    m_current = user;
+    co_return std::optional(user);
+}
+
+QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::browserSignIn(
+    QStringList scopes, bool includeGrantedScopes, bool askConsent, CancellationToken cancellation)
+{
     if (cancellation.isCancelled())
         co_return Unexpected { GoogleSignInError::cancelledByUser() };
     if (m_configuration.clientID.isEmpty() || !m_network)
@@ -115,15 +345,21 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::signIn(Cancell
     auto* flow = new QOAuth2AuthorizationCodeFlow(
         m_configuration.clientID, m_endpoints.authorization, m_endpoints.token, m_network.data(), context);
     attempt->flow = flow;
-    flow->setScope(QStringLiteral("openid email profile"));
+    flow->setScope(scopes.join(QLatin1Char(' ')));
     flow->setReplyHandler(listener);
     const QString verifier = newCodeVerifier();
     const QString challenge = codeChallenge(verifier);
     flow->setModifyParametersFunction(
-        [verifier, challenge](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
+        [verifier, challenge, includeGrantedScopes, askConsent](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
             if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
                 parameters->insert(QStringLiteral("code_challenge"), challenge);
                 parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+                // A refresh token, so a later run can restore the sign-in without the browser.
+                parameters->insert(QStringLiteral("access_type"), QStringLiteral("offline"));
+                if (includeGrantedScopes)
+                    parameters->insert(QStringLiteral("include_granted_scopes"), QStringLiteral("true"));
+                if (askConsent)
+                    parameters->insert(QStringLiteral("prompt"), QStringLiteral("consent"));
             } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
                 parameters->insert(QStringLiteral("code_verifier"), verifier);
             }
@@ -176,8 +412,18 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::signIn(Cancell
         GoogleSignInReport::User user;
         user.accessToken = attempt->flow->token();
         const QVariant idToken = attempt->flow->extraTokens().value(QStringLiteral("id_token"));
-        if (idToken.typeId() == QMetaType::QString)
+        if (idToken.typeId() == QMetaType::QString) {
             user.idToken = idToken.toString();
+            user.email = emailOfIDToken(idToken.toString());
+        }
+        user.grantedScopes = attempt->grantedScopes;
+        if (!user.grantedScopes) {
+            const QVariant scope = attempt->flow->extraTokens().value(QStringLiteral("scope"));
+            if (scope.typeId() == QMetaType::QString)
+                user.grantedScopes = scope.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+        if (attempt->refreshToken.isEmpty())
+            attempt->refreshToken = attempt->flow->refreshToken();
         attempt->finish(GoogleSignInReport { user });
     });
 
@@ -197,6 +443,13 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::signIn(Cancell
                 attempt->finish(Unexpected { failure(text) });
                 return;
             }
+            // The manager reports the reply before the flow reads it: what the answer says of
+            // the grant is taken here, as Google wrote it.
+            const QJsonObject answer = QJsonDocument::fromJson(reply->peek(256 * 1024)).object();
+            attempt->grantedScopes = scopesOf(answer.value(QStringLiteral("scope")));
+            attempt->refreshToken = answer.value(QStringLiteral("refresh_token")).toString();
+            if (answer.value(QStringLiteral("expires_in")).isDouble())
+                attempt->expiresIn = qint64(answer.value(QStringLiteral("expires_in")).toDouble());
             // The flow reads the answer in its own handler of the same reply; whatever it did
             // not grant by the next turn of the event loop it never will.
             QMetaObject::invokeMethod(
@@ -214,10 +467,18 @@ QCoro::Task<GoogleSignInClient::Outcome> OAuthGoogleSignInClient::signIn(Cancell
             [attempt] { attempt->finish(Unexpected { GoogleSignInError::cancelledByUser() }); }, Qt::QueuedConnection);
     });
 
+    QPointer<OAuthGoogleSignInClient> self(this);
+    const quint64 generation = m_generation;
     flow->grant();
     auto waiting = attempt->done->wait();
     Outcome outcome = co_await waiting;
     registration.reset();
+    // The signed-in user is the client's now, for the account connection as for sign-in.
+    if (self && generation == m_generation && outcome && outcome.value().user) {
+        m_current = outcome.value().user;
+        m_accessTokenExpiry = attempt->expiresIn ? QDateTime::currentDateTimeUtc().addSecs(*attempt->expiresIn) : QDateTime();
+        keepRefreshToken(attempt->refreshToken);
+    }
     co_return outcome;
 }
 

@@ -23,7 +23,7 @@ QString ConnectorFailure::description() const
                 return QStringLiteral("The operation was cancelled.");
             else if constexpr (std::is_same_v<T, ConnectorTimedOut>)
                 return QStringLiteral("The request timed out.");
-            else if constexpr (std::is_same_v<T, AppleMailNativeError>)
+            else if constexpr (std::is_same_v<T, AppleMailNativeError> || std::is_same_v<T, GoogleWorkspaceConnectionError>)
                 return failure.errorDescription();
             else
                 return failure.description;

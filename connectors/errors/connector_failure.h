@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/apple-mail/errors/apple_mail_native_error.h"
+#include "connectors/errors/google_workspace_connection_error.h"
 #include "connectors/errors/mcp_client_manager_error.h"
 
 #include <QString>
@@ -41,12 +42,14 @@ struct ConnectorStoreFailure {
 };
 
 // Every failure a connector write can end with, as one closed value: the executor's own error
-// and the few foreign failures its providers meet. Whatever a provider path fails with is one
+// and the few foreign failures its providers meet (the Google account connection's among them:
+// a Gmail or Calendar request that gets no access token ends with it, nothing sent). Whatever a provider path fails with is one
 // of these, so a wrapper keeps it whole and a classifier can tell them apart.
 class ConnectorFailure {
 public:
     using Value = std::variant<MCPClientManagerError, MCPExplicitProviderFailure, AppleNotesOutcomeUnknownError,
-        ConnectorCancelled, ConnectorTimedOut, ConnectorStoreFailure, AppleMailNativeError>;
+        ConnectorCancelled, ConnectorTimedOut, ConnectorStoreFailure, AppleMailNativeError,
+        GoogleWorkspaceConnectionError>;
 
     template <typename Failure>
         requires std::is_constructible_v<Value, Failure>

@@ -30,7 +30,10 @@ struct GoogleWorkspaceConnectionError final : public ReportableError {
     std::optional<QString> serverDebugDetail() const override { return errorDescription(); }
     QString reportedTypeName() const override { return QStringLiteral("GoogleWorkspaceConnectionError"); }
 
-    bool operator==(const GoogleWorkspaceConnectionError&) const = default;
+    bool operator==(const GoogleWorkspaceConnectionError& other) const
+    {
+        return errorCase == other.errorCase && scopes == other.scopes && reason == other.reason;
+    }
 };
 
 } // namespace venkal

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,6 +29,9 @@
 #include <memory>
 #include <optional>
 
+class QJsonArray;
+class QJsonObject;
+class QJsonValue;
 class QNetworkAccessManager;
 class QTimeZone;
 
@@ -36,6 +40,7 @@ namespace venkal {
 class AppleMailAutomating;
 class AppleNotesAutomating;
 class ConnectedAppCredentialReading;
+class GoogleWorkspaceConnectionService;
 class RemoteMCPRuntimeStore;
 struct VoiceCommandRemoteToolFact;
 struct AppleNotesDestination;
@@ -45,6 +50,9 @@ enum class VoiceWorkflowConnectorKind;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowClassificationResponse;
 struct VoiceWorkflowConnectorConfig;
+struct VoiceWorkflowEventPayload;
+struct VoiceWorkflowNotionInbox;
+struct NotionParent;
 
 // The executor of every connected application: it turns one confirmed item into exactly one
 // create-only write on the chosen provider, proves the write by reading it back where the
@@ -176,6 +184,120 @@ public:
         std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
         std::optional<QStringList> exactTags, AuthorizeWrite authorizeWrite,
         std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+
+    // --- Notion pages --------------------------------------------------------------------------
+
+    // The most Unicode scalar values of one rich-text piece, blocks of one page and rich-text
+    // pieces of one block that Notion takes.
+    static constexpr int notionTextPieceLimit = 1900;
+    static constexpr int notionBlockLimit = 80;
+    static constexpr int notionRichTextPieceLimit = 100;
+
+    // The text as one piece when it has at most 1,900 scalar values, else consecutive pieces of
+    // 1,900 (the last one shorter).
+    static QStringList chunkedNotionText(const QString& text);
+    // One {"type": "text", "text": {"content": piece}} per piece. Exact: the text as it is (none
+    // for the empty text); otherwise trimmed, and "Venkal" when nothing is left.
+    static QJsonArray notionRichText(const QString& text, bool preservesExactText);
+    struct NotionBlockTypeAndText {
+        QString type;
+        QString text;
+        bool operator==(const NotionBlockTypeAndText&) const = default;
+    };
+    // The block a trimmed line of Markdown-like text makes: headings, to-dos (never checked),
+    // bullets, numbered items, else a paragraph of the line as it is.
+    static NotionBlockTypeAndText notionBlockTypeAndText(const QString& line);
+    // The page body: one exact paragraph, or one block per line and piece. Lines past the 80th
+    // block go on as further rich-text pieces of the 80th, so nothing of the text is dropped;
+    // none when even that does not fit (more than 100 pieces in one block).
+    static std::optional<QJsonArray> notionBlocks(const QString& text, bool preservesExactText);
+    // The first 32-digit Notion identifier of a text or Notion link (a link's path before its
+    // fragment and query), lower-case in the 8-4-4-4-12 form.
+    static std::optional<QString> normalizedNotionIdentifier(const QString& text);
+    static std::optional<QString> notionTitleText(const QJsonValue& richText);
+    static std::optional<QString> notionPageTitle(const QJsonObject& page);
+    static std::optional<QString> notionTitlePropertyName(const QJsonValue& properties);
+    // The parent one search result stands for; none for other objects or unusable identifiers.
+    static std::optional<NotionParent> notionParent(const QJsonObject& searchResult);
+    static QString notionResponsePreview(const QJsonObject& page);
+    // The new page's properties: the title, and with a schema the tags, status (or select) and
+    // date the candidate gives, each only where the schema has a matching property.
+    static QJsonObject notionPageProperties(const QString& title, const QString& titleProperty,
+        const std::optional<QJsonObject>& schema, const QMap<QString, QString>& arguments,
+        bool preservesAuthoritativeTitle);
+    static std::optional<QString> notionPropertyName(
+        const QJsonObject& schema, const QString& type, const QStringList& candidates);
+
+    // One Notion API request with the bearer token and "Notion-Version: 2026-03-11", the payload as
+    // compact JSON; `authorizeWrite`, when given, runs right before it is sent. A status outside
+    // 2xx is `connectorHTTPError` with the redacted body; anything but a JSON object (an empty
+    // body too) is `invalidResponse` "Expected Notion JSON response.".
+    QCoro::Task<Outcome<QJsonObject>> notionJSONRequest(QUrl url, QString token, QByteArray method,
+        std::optional<QJsonObject> payload, AuthorizeWrite authorizeWrite = {}) const;
+    // The "properties" of a database or data-source parent. Only an identifier that
+    // `normalizedNotionIdentifier` reads is looked up, in its normal form, so a stored identifier
+    // can never steer the token-bearing request to another path; any other parent has none.
+    QCoro::Task<Outcome<std::optional<QJsonObject>>> notionParentSchemaProperties(QString token, NotionParent parent) const;
+    // A read of "/v1/users/me": Notion accepts the token.
+    QCoro::Task<Outcome<Done>> validateNotionToken(QString token) const;
+    // Every page, data source and database the integration reaches, once each, sorted by name.
+    // The search's pages are read one after another, at most 100 of them, and a cursor that
+    // comes round again ends the reading.
+    QCoro::Task<Outcome<QList<VoiceWorkflowNotionInbox>>> discoverNotionInboxCandidates(QString token) const;
+    static constexpr int notionSearchPageLimit = 100;
+    // The Notion inbox a content action writes under; only checks that a token is stored.
+    QCoro::Task<Outcome<ContentActionNotionParent>> resolveContentActionNotionParent(
+        const VoiceWorkflowConnectorConfig& connector, QMap<QString, QString> arguments) const;
+    // One page under the configured parent (a reviewed content action's own parent first),
+    // proved by the answer's identifier and parent. A body that cannot fit Notion's limits is
+    // refused before anything is sent.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchNotion(const VoiceWorkflowConnectorConfig& connector,
+        const VoiceWorkflowCandidate& candidate, std::optional<VoiceWorkflowClassificationResponse> classification,
+        std::optional<ContentActionPreparedReview> reviewedContentAction, QString defaultArtifactTitle,
+        AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    // The saved token checked with Notion; nothing written.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestNotion(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+
+    // --- Gmail drafts and Google Calendar events -------------------------------------------------
+
+    // A plain-text message: To, Cc and Bcc lines only when not blank (line breaks made spaces),
+    // the encoded subject, the three MIME lines, CR LF between header lines, an empty line and
+    // the body exactly as given (8bit).
+    static QString gmailRawMessage(
+        const QString& to, const QString& cc, const QString& bcc, const QString& subject, const QString& body);
+    // The value on one line, trimmed; one RFC 2047 "=?UTF-8?B?...?=" word when any character lies
+    // outside printable ASCII.
+    static QString encodedMailHeader(const QString& value);
+    // Base64url of the UTF-8 bytes, without padding.
+    static QString base64URLEncoded(const QString& text);
+    // The event object of Google Calendar: the start from the candidate; the end from it, else
+    // the duration (30 minutes by default, at least 15), and never less than 15 minutes after
+    // the start; a popup reminder (15 minutes by default, none at 0 or less). Times in UTC, the
+    // zone the device's. A missing or unreadable start, or a duration beyond what a date can
+    // hold, is `calendarTimeMissingOrAmbiguous`.
+    static Outcome<QJsonObject> googleCalendarEventPayload(
+        const VoiceWorkflowEventPayload& event, const VoiceWorkflowCandidate& candidate);
+    static QString googleResponsePreview(const QJsonObject& response, const QString& fallback);
+    // One Google API request: an access token for the scopes first (its failure ends the call,
+    // nothing sent), then the request with it; `authorizeWrite`, when given, runs right before
+    // it is sent. A status outside 2xx is `connectorHTTPError` of `connectorKind` with the
+    // redacted body; an empty 2xx body is an empty object; anything but a JSON object is
+    // `invalidResponse` "Expected Google JSON response.".
+    QCoro::Task<Outcome<QJsonObject>> googleJSONRequest(QUrl url, QStringList requiredScopes, QByteArray method,
+        std::optional<QJsonObject> payload, VoiceWorkflowConnectorKind connectorKind, AuthorizeWrite authorizeWrite = {}) const;
+    // Where the Google access tokens come from; the process's shared connection by default.
+    void setGoogleConnection(std::shared_ptr<GoogleWorkspaceConnectionService> connection)
+    {
+        m_googleConnection = std::move(connection);
+    }
+    // A marked draft (no recipients) or a 15-minute event a day ahead in the primary calendar,
+    // removed again; left behind, and said so, when Google gave no identifier that is one plain
+    // path segment or the removal did not succeed.
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestGmail(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestGoogleCalendar(
+        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
 
     // --- Web providers: Flomo, Todoist, Things (providers/flomo, todoist, things) ------------------
 
@@ -328,6 +450,7 @@ private:
     QNetworkAccessManager* m_session = nullptr;
     std::shared_ptr<ConnectedAppCredentialReading> m_credentialStore;
     CalendarStoreFactory m_calendarStores;
+    std::shared_ptr<GoogleWorkspaceConnectionService> m_googleConnection;
     std::shared_ptr<RemoteMCPRuntimeStore> m_remoteRuntime;
     std::shared_ptr<AppleNotesAutomating> m_appleNotes;
     std::shared_ptr<AppleMailAutomating> m_appleMail;

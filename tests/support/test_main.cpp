@@ -18,6 +18,7 @@
 #endif
 #if defined(VENKAL_TEST_HOOKS_ACCOUNT)
 #include "account/admission/client/admission_backend_hosts.h"
+#include "account/signin/oauth_google_sign_in_client.h"
 #endif
 
 #include <QApplication>
@@ -141,6 +142,8 @@ private:
 #endif
 #if defined(VENKAL_TEST_HOOKS_ACCOUNT)
         loopback_backends::setLoopbackBackendsAllowedForTesting(false);
+        // The process's Google client holds the signed-in user: each test starts without one.
+        OAuthGoogleSignInClient::setSharedForTesting(nullptr);
 #endif
     }
 

@@ -5,7 +5,7 @@
 #include "account/signin/apple_sign_in_nonce.h"
 #include "platform/system/info_dictionary.h"
 #include "tests/account/firebase_auth_service_fixture.h"
-#include "tests/account/google_oauth_fakes.h"
+#include "tests/support/services/google_oauth_fakes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 // The browser sign-in with Google against a fake authorize and token endpoint on 127.0.0.1.
 
-#include "tests/account/google_oauth_fakes.h"
+#include "tests/support/services/google_oauth_fakes.h"
 #include "tests/account/task_result.h"
 
 #include <QCryptographicHash>

@@ -26,7 +26,7 @@
 #include "platform/access/permission_probe.h"
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
-#include "tests/account/google_oauth_fakes.h"
+#include "tests/support/services/google_oauth_fakes.h"
 #include "tests/support/fake_runtime_admission.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/test_wait.h"

@@ -648,6 +648,9 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         QStringLiteral("app/home/home_workflow_activity_display.cpp"),
         // Unit characters trimmed from a spoken number ("5分钟").
         QStringLiteral("connectors/providers/candidate_argument_readers.cpp"),
+        QStringLiteral("connectors/providers/google/google_calendar_event.cpp"),
+        // Names of Notion database properties a page's tags, status and date are matched to.
+        QStringLiteral("connectors/providers/notion/notion_content.cpp"),
         // The marker of a connection test's entry, the same in every language, by which such an
         // entry is told from the user's own.
         QStringLiteral("connectors/executor/mcp_connection_test_entry.cpp"),

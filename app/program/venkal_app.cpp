@@ -48,6 +48,7 @@
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
 #include "smart-actions/smart_actions_panel_service.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -165,11 +166,16 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto panels = std::make_unique<SmartActionsPanelService>(environment.showsHUDPanels, environment.screens);
     SmartActionsPanelService* panelService = panels.get();
     services.panels = std::move(panels);
+    // The connector list and the learned destinations; the hub loads them in its start-up.
+    auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(environment.defaults);
+    LiveVoiceWorkflowHubService* workflowService = workflows.get();
+    services.voiceWorkflows = std::move(workflows);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
     homeService->attach(*m_appState);
     panelService->attach(*m_appState);
+    workflowService->attach(m_appState->panels());
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

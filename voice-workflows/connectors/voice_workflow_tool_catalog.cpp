@@ -1,5 +1,6 @@
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 
+#include "platform/session/running_application.h"
 #include "voice-workflows/plan/voice_workflow_destination.h"
 
 #include <algorithm>
@@ -104,6 +105,12 @@ OrderedJsonObject VoiceWorkflowToolDescriptor::encode() const
     }
     insertPresent(object, QStringLiteral("device_default_target"), deviceDefaultTarget);
     return object;
+}
+
+VoiceWorkflowAppContext VoiceWorkflowAppContext::frontmost(const RunningApplication& application, const std::optional<QString>& windowTitle)
+{
+    const auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty() ? text : std::nullopt; };
+    return VoiceWorkflowAppContext { present(application.localizedName), present(application.bundleIdentifier), present(windowTitle) };
 }
 
 OrderedJsonObject VoiceWorkflowAppContext::encode() const

@@ -12,6 +12,7 @@
 
 namespace venkal {
 
+struct RunningApplication;
 struct VoiceWorkflowDestinationBinding;
 
 // One writable target of a tool (for a calendar tool, one calendar), named to the planner by
@@ -65,6 +66,10 @@ struct VoiceWorkflowAppContext {
     // The desktop-file id of the frontmost application, else its WM_CLASS.
     std::optional<QString> appBundleIdentifier;
     std::optional<QString> windowTitle;
+
+    // The context of the application the frontmost-application lookup reports, whose bundle
+    // identifier is already the desktop-file id where one is known, else the window class.
+    static VoiceWorkflowAppContext frontmost(const RunningApplication& application, const std::optional<QString>& windowTitle = {});
 
     bool operator==(const VoiceWorkflowAppContext&) const = default;
     OrderedJsonObject encode() const;

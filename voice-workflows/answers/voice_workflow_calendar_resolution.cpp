@@ -66,10 +66,7 @@ Result<QTimeZone, Error> VoiceWorkflowPlanStep::calendarTimeZone(const VoiceWork
         return QTimeZone::systemTimeZone();
     if (!isPlainTimeZoneName(name))
         return Unexpected { Error::invalidTime };
-    const QByteArray id = name.toLatin1();
-    if (!QTimeZone::isTimeZoneIdAvailable(id))
-        return Unexpected { Error::invalidTime };
-    QTimeZone zone(id);
+    QTimeZone zone(name.toLatin1());
     if (!zone.isValid())
         return Unexpected { Error::invalidTime };
     return zone;
@@ -212,40 +209,39 @@ bool VoiceWorkflowCandidate::needsCalendarDateTimeBeforeDispatch() const
 
 QString voiceWorkflowCalendarDateInputHint(InterfaceLanguage language, bool allowsToday)
 {
-    // Columns: today allowed, today not allowed; rows in the order of InterfaceLanguage.
-    static const std::array<std::array<const char*, 2>, 8> hints { {
-        { "For example: today, tomorrow, or YYYY-MM-DD", "For example: tomorrow or YYYY-MM-DD" },
-        { "Por ejemplo: hoy, mañana o YYYY-MM-DD", "Por ejemplo: mañana o YYYY-MM-DD" },
-        { "Zum Beispiel: heute, morgen oder YYYY-MM-DD", "Zum Beispiel: morgen oder YYYY-MM-DD" },
-        { "Par exemple : aujourd’hui, demain ou YYYY-MM-DD", "Par exemple : demain ou YYYY-MM-DD" },
-        { "Por exemplo: hoje, amanhã ou YYYY-MM-DD", "Por exemplo: amanhã ou YYYY-MM-DD" },
-        { "例如：今天、明天或 YYYY-MM-DD", "例如：明天或 YYYY-MM-DD" },
-        { "例：今日、明日、または YYYY-MM-DD", "例：明日または YYYY-MM-DD" },
-        { "예: 오늘, 내일 또는 YYYY-MM-DD", "예: 내일 또는 YYYY-MM-DD" },
+    // Rows: today allowed, today not allowed; columns in the order of InterfaceLanguage.
+    static const std::array<std::array<const char*, 8>, 2> hints { {
+        { "For example: today, tomorrow, or YYYY-MM-DD", "Por ejemplo: hoy, mañana o YYYY-MM-DD",
+            "Zum Beispiel: heute, morgen oder YYYY-MM-DD", "Par exemple : aujourd’hui, demain ou YYYY-MM-DD",
+            "Por exemplo: hoje, amanhã ou YYYY-MM-DD", "例如：今天、明天或 YYYY-MM-DD", "例：今日、明日、または YYYY-MM-DD",
+            "예: 오늘, 내일 또는 YYYY-MM-DD" },
+        { "For example: tomorrow or YYYY-MM-DD", "Por ejemplo: mañana o YYYY-MM-DD", "Zum Beispiel: morgen oder YYYY-MM-DD",
+            "Par exemple : demain ou YYYY-MM-DD", "Por exemplo: amanhã ou YYYY-MM-DD", "例如：明天或 YYYY-MM-DD",
+            "例：明日または YYYY-MM-DD", "예: 내일 또는 YYYY-MM-DD" },
     } };
-    return QString::fromUtf8(hints[static_cast<std::size_t>(language)][allowsToday ? 0 : 1]);
+    return QString::fromUtf8(hints[allowsToday ? 0 : 1][static_cast<std::size_t>(language)]);
 }
 
 QString voiceWorkflowCalendarDateValidationMessage(InterfaceLanguage language, bool allowsToday)
 {
-    static const std::array<std::array<const char*, 2>, 8> messages { {
+    static const std::array<std::array<const char*, 8>, 2> messages { {
         { "Enter a valid date such as today, tomorrow, or YYYY-MM-DD.",
-            "This time range has already ended today. Enter tomorrow or YYYY-MM-DD." },
-        { "Introduce una fecha válida, como hoy, mañana o YYYY-MM-DD.",
-            "Esta franja horaria ya terminó hoy. Introduce mañana o YYYY-MM-DD." },
-        { "Ein gültiges Datum eingeben, z. B. heute, morgen oder YYYY-MM-DD.",
-            "Dieser Zeitraum ist heute bereits vorbei. Morgen oder YYYY-MM-DD eingeben." },
-        { "Saisissez une date valide, comme aujourd’hui, demain ou YYYY-MM-DD.",
-            "Ce créneau est déjà terminé aujourd’hui. Saisissez demain ou YYYY-MM-DD." },
-        { "Insira uma data válida, como hoje, amanhã ou YYYY-MM-DD.",
-            "Este intervalo de tempo já terminou hoje. Insira amanhã ou YYYY-MM-DD." },
-        { "请输入有效日期，例如“今天”“明天”或 YYYY-MM-DD。", "今天的这个时间段已经结束。请输入“明天”或 YYYY-MM-DD。" },
-        { "今日、明日、または YYYY-MM-DD のように有効な日付を入力してください。",
-            "今日のこの時間帯はすでに終了しています。明日または YYYY-MM-DD を入力してください。" },
-        { "오늘, 내일 또는 YYYY-MM-DD와 같이 유효한 날짜를 입력하세요.",
+            "Introduce una fecha válida, como hoy, mañana o YYYY-MM-DD.",
+            "Ein gültiges Datum eingeben, z. B. heute, morgen oder YYYY-MM-DD.",
+            "Saisissez une date valide, comme aujourd’hui, demain ou YYYY-MM-DD.",
+            "Insira uma data válida, como hoje, amanhã ou YYYY-MM-DD.", "请输入有效日期，例如“今天”“明天”或 YYYY-MM-DD。",
+            "今日、明日、または YYYY-MM-DD のように有効な日付を入力してください。",
+            "오늘, 내일 또는 YYYY-MM-DD와 같이 유효한 날짜를 입력하세요." },
+        { "This time range has already ended today. Enter tomorrow or YYYY-MM-DD.",
+            "Esta franja horaria ya terminó hoy. Introduce mañana o YYYY-MM-DD.",
+            "Dieser Zeitraum ist heute bereits vorbei. Morgen oder YYYY-MM-DD eingeben.",
+            "Ce créneau est déjà terminé aujourd’hui. Saisissez demain ou YYYY-MM-DD.",
+            "Este intervalo de tempo já terminou hoje. Insira amanhã ou YYYY-MM-DD.",
+            "今天的这个时间段已经结束。请输入“明天”或 YYYY-MM-DD。",
+            "今日のこの時間帯はすでに終了しています。明日または YYYY-MM-DD を入力してください。",
             "오늘의 이 시간대는 이미 끝났습니다. 내일 또는 YYYY-MM-DD를 입력하세요." },
     } };
-    return QString::fromUtf8(messages[static_cast<std::size_t>(language)][allowsToday ? 0 : 1]);
+    return QString::fromUtf8(messages[allowsToday ? 0 : 1][static_cast<std::size_t>(language)]);
 }
 
 } // namespace venkal

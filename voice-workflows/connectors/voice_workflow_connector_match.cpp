@@ -36,6 +36,36 @@ bool connectorNamed(const VoiceWorkflowConnectorConfig& connector, const QString
     return (!effective.isEmpty() && names.contains(effective)) || (!own.isEmpty() && names.contains(own));
 }
 
+// What the rules read of a candidate, worked out once for a whole connector list.
+struct CandidateFacts {
+    explicit CandidateFacts(const VoiceWorkflowCandidate& candidate)
+        : id(parsedUUID(candidate.serverID))
+        , toolKind(id ? std::nullopt : voiceWorkflowKindForToolName(candidate.toolName))
+        , names(id || toolKind ? QStringList() : normalizedNames({ &candidate.serverID, &candidate.serverName, &candidate.displayName }))
+    {
+    }
+
+    std::optional<QUuid> id;
+    std::optional<VoiceWorkflowConnectorKind> toolKind;
+    QStringList names;
+};
+
+bool matches(const VoiceWorkflowConnectorConfig& connector, const CandidateFacts& facts)
+{
+    if (!connector.isEnabled)
+        return false;
+    if (facts.id)
+        return connector.id == *facts.id;
+    if (facts.toolKind)
+        return connector.kind == *facts.toolKind;
+    const QSet<QString>& aliases = voiceWorkflowServerAliases(connector.kind);
+    for (const QString& name : facts.names) {
+        if (aliases.contains(name))
+            return true;
+    }
+    return connector.kind == VoiceWorkflowConnectorKind::remoteMCP && connectorNamed(connector, facts.names);
+}
+
 } // namespace
 
 std::optional<VoiceWorkflowConnectorConfig> VoiceWorkflowConnectorMatch::exactConnector(
@@ -54,36 +84,25 @@ std::optional<VoiceWorkflowConnectorConfig> VoiceWorkflowConnectorMatch::exactCo
 bool VoiceWorkflowConnectorMatch::matchesVoiceWorkflowCandidate(
     const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowCandidate& candidate)
 {
-    if (!connector.isEnabled)
-        return false;
-    if (const std::optional<QUuid> id = parsedUUID(candidate.serverID))
-        return connector.id == *id;
-    if (const std::optional<VoiceWorkflowConnectorKind> kind = voiceWorkflowKindForToolName(candidate.toolName))
-        return connector.kind == *kind;
-    const QStringList names = normalizedNames({ &candidate.serverID, &candidate.serverName, &candidate.displayName });
-    const QSet<QString>& aliases = voiceWorkflowServerAliases(connector.kind);
-    for (const QString& name : names) {
-        if (aliases.contains(name))
-            return true;
-    }
-    return connector.kind == VoiceWorkflowConnectorKind::remoteMCP && connectorNamed(connector, names);
+    return matches(connector, CandidateFacts(candidate));
 }
 
 std::optional<VoiceWorkflowConnectorConfig> VoiceWorkflowConnectorMatch::preferredConnector(
     const VoiceWorkflowCandidate& candidate, const QList<VoiceWorkflowConnectorConfig>& connectors)
 {
+    const CandidateFacts facts(candidate);
     QList<const VoiceWorkflowConnectorConfig*> kept;
     for (const VoiceWorkflowConnectorConfig& connector : connectors) {
-        if (matchesVoiceWorkflowCandidate(connector, candidate))
+        if (matches(connector, facts))
             kept.append(&connector);
     }
     if (kept.isEmpty())
         return std::nullopt;
     if (kept.size() == 1)
         return *kept.first();
-    if (const std::optional<QUuid> id = parsedUUID(candidate.serverID)) {
+    if (facts.id) {
         for (const VoiceWorkflowConnectorConfig* connector : kept) {
-            if (connector->id == *id)
+            if (connector->id == *facts.id)
                 return *connector;
         }
     }

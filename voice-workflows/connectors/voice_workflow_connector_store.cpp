@@ -49,8 +49,14 @@ QList<MCPIntentPreference> MCPIntentPreferenceStore::load() const
 std::optional<MCPIntentPreference> MCPIntentPreferenceStore::preference(
     VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind) const
 {
+    return preference(load(), category, actionKind);
+}
+
+std::optional<MCPIntentPreference> MCPIntentPreferenceStore::preference(
+    const QList<MCPIntentPreference>& preferences, VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind)
+{
     const bool named = actionKind && !actionKind->isEmpty();
-    for (const MCPIntentPreference& preference : load()) {
+    for (const MCPIntentPreference& preference : preferences) {
         if (preference.intentCategory != category)
             continue;
         if (named ? preference.actionKind == actionKind : !preference.actionKind.has_value())

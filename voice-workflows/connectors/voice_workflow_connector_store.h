@@ -46,6 +46,9 @@ public:
     // With a non-empty action kind, the route learned for exactly that kind; otherwise the
     // category's own route. A category-wide route never answers for an action kind.
     std::optional<MCPIntentPreference> preference(VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind) const;
+    // The same lookup in a list loaded once, for callers that ask for several steps at a time.
+    static std::optional<MCPIntentPreference> preference(const QList<MCPIntentPreference>& preferences,
+        VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind);
     // Stores the route at the end of the list, replacing the pair's former one; the hit count
     // goes on from the former route only when it was this same route.
     void record(VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind, const QString& serverID,

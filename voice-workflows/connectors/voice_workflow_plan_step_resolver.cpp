@@ -9,7 +9,27 @@ namespace {
 
 const QString ambiguousDestination = QStringLiteral("ambiguous_destination");
 
-std::optional<VoiceWorkflowCandidate> rememberedCandidate(const VoiceWorkflowPlanStep& step, const MCPIntentPreferenceStore* store)
+// The store's list, read once for all the steps of one resolution and only when a step may use it.
+class PreferenceLookup {
+public:
+    explicit PreferenceLookup(const MCPIntentPreferenceStore* store)
+        : m_store(store)
+    {
+    }
+    bool available() const { return m_store != nullptr; }
+    std::optional<MCPIntentPreference> preference(VoiceWorkflowIntentCategory category, const QString& actionKind)
+    {
+        if (!m_loaded)
+            m_loaded = m_store->load();
+        return MCPIntentPreferenceStore::preference(*m_loaded, category, actionKind);
+    }
+
+private:
+    const MCPIntentPreferenceStore* m_store;
+    std::optional<QList<MCPIntentPreference>> m_loaded;
+};
+
+std::optional<VoiceWorkflowCandidate> rememberedCandidate(const VoiceWorkflowPlanStep& step, PreferenceLookup& store)
 {
     if (!step.requiresConfirmation || step.confirmationReasons.isEmpty())
         return std::nullopt;
@@ -17,9 +37,9 @@ std::optional<VoiceWorkflowCandidate> rememberedCandidate(const VoiceWorkflowPla
         if (reason != ambiguousDestination)
             return std::nullopt;
     }
-    if (step.routeCandidates.size() < 2 || !store)
+    if (step.routeCandidates.size() < 2 || !store.available())
         return std::nullopt;
-    const std::optional<MCPIntentPreference> preference = store->preference(step.intentCategory(), step.kind);
+    const std::optional<MCPIntentPreference> preference = store.preference(step.intentCategory(), step.kind);
     if (!preference)
         return std::nullopt;
     const QString server = voiceWorkflowNormalizedIdentifier(preference->mcpServerID);
@@ -84,8 +104,9 @@ VoiceWorkflowPlanResolvedSteps VoiceWorkflowPlanStepResolver::resolve(const QLis
     bool requiresLockedDestinationBinding)
 {
     VoiceWorkflowPlanResolvedSteps resolved;
+    PreferenceLookup preferences(preferenceStore);
     for (const VoiceWorkflowPlanStep& original : steps) {
-        const std::optional<VoiceWorkflowCandidate> remembered = rememberedCandidate(original, preferenceStore);
+        const std::optional<VoiceWorkflowCandidate> remembered = rememberedCandidate(original, preferences);
         VoiceWorkflowPlanStep step = remembered ? original.selectingRoute(*remembered, QStringLiteral("explicit_preference")) : original;
         bool ready = step.status == VoiceWorkflowPlanStepStatus::ready && !step.needsClarification && step.isDispatchable;
         if (ready) {

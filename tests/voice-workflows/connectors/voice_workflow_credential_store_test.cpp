@@ -84,8 +84,8 @@ TEST(VoiceWorkflowCredentialError, MessagesCarryTheStatusInEveryLanguage)
 {
     const VoiceWorkflowCredentialError save = VoiceWorkflowCredentialError::saveFailed(-25300);
     EXPECT_EQ(save.message(InterfaceLanguage::english),
-        QStringLiteral("Could not save the connector credential. Check Keychain access and try again. (-25300)"));
-    EXPECT_EQ(save.message(InterfaceLanguage::chinese), QStringLiteral("连接凭证保存失败，请检查钥匙串权限后重试。（-25300）"));
+        QStringLiteral("Could not save the connector credential. Check that the desktop keyring is unlocked and try again. (-25300)"));
+    EXPECT_EQ(save.message(InterfaceLanguage::chinese), QStringLiteral("无法保存连接器凭据，请确认桌面密钥环已解锁后重试。（-25300）"));
     EXPECT_TRUE(VoiceWorkflowCredentialError::deleteFailed(7).message(InterfaceLanguage::japanese).endsWith(QStringLiteral("（7）")));
     EXPECT_TRUE(VoiceWorkflowCredentialError::deleteFailed(7).message(InterfaceLanguage::korean).endsWith(QStringLiteral(". (7)")));
     for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {

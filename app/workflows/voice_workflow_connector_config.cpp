@@ -1,5 +1,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 
+#include "platform/system/reference_date.h"
+
 #include <QHash>
 #include <QTimeZone>
 
@@ -11,14 +13,13 @@ namespace venkal {
 
 namespace {
 
-constexpr qint64 referenceDateMsecsSinceEpoch = 978307200000;
-
 JsonResult<QDateTime> readDate(const QJsonValue& value, const QString& path)
 {
     VENKAL_JSON_TRY(seconds, json::readDouble(value, path));
-    if (!std::isfinite(seconds))
-        return Unexpected { json::dataCorrupted(path, QStringLiteral("Date is not a finite number")) };
-    return voiceWorkflowDateFromReferenceSeconds(seconds);
+    const std::optional<QDateTime> date = dateFromReferenceSeconds(seconds);
+    if (!date)
+        return Unexpected { json::dataCorrupted(path, QStringLiteral("Date is out of range")) };
+    return *date;
 }
 
 // The canonical 36-character text, either letter case; braces and other spellings refused.
@@ -37,16 +38,6 @@ JsonResult<VoiceWorkflowNotionInbox> readInbox(const QJsonValue& value, const QS
 }
 
 } // namespace
-
-double voiceWorkflowReferenceSeconds(const QDateTime& date)
-{
-    return double(date.toMSecsSinceEpoch() - referenceDateMsecsSinceEpoch) / 1000.0;
-}
-
-QDateTime voiceWorkflowDateFromReferenceSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(referenceDateMsecsSinceEpoch + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
-}
 
 JsonResult<VoiceWorkflowNotionInbox> VoiceWorkflowNotionInbox::decode(const QJsonValue& value, const QString& path)
 {
@@ -133,10 +124,10 @@ OrderedJsonObject VoiceWorkflowConnectorConfig::encode() const
         object.insert(QStringLiteral("connectedAppTransport"), rawValue(*connectedAppTransport));
     object.insert(QStringLiteral("isEnabled"), isEnabled);
     object.insert(QStringLiteral("autoDispatchPersonalCapture"), autoDispatchPersonalCapture);
-    object.insert(QStringLiteral("createdAt"), voiceWorkflowReferenceSeconds(createdAt));
-    object.insert(QStringLiteral("updatedAt"), voiceWorkflowReferenceSeconds(updatedAt));
+    object.insert(QStringLiteral("createdAt"), referenceDateSeconds(createdAt));
+    object.insert(QStringLiteral("updatedAt"), referenceDateSeconds(updatedAt));
     if (validatedAt)
-        object.insert(QStringLiteral("validatedAt"), voiceWorkflowReferenceSeconds(*validatedAt));
+        object.insert(QStringLiteral("validatedAt"), referenceDateSeconds(*validatedAt));
     if (validationError)
         object.insert(QStringLiteral("validationError"), *validationError);
     if (lastKnownToolCount)
@@ -174,7 +165,7 @@ OrderedJsonObject MCPIntentPreference::encode() const
         object.insert(QStringLiteral("actionKind"), *actionKind);
     object.insert(QStringLiteral("mcpServerID"), mcpServerID);
     object.insert(QStringLiteral("toolName"), toolName);
-    object.insert(QStringLiteral("lastUsedAt"), voiceWorkflowReferenceSeconds(lastUsedAt));
+    object.insert(QStringLiteral("lastUsedAt"), referenceDateSeconds(lastUsedAt));
     object.insert(QStringLiteral("hitCount"), hitCount);
     return object;
 }

@@ -84,10 +84,6 @@ struct MCPIntentPreference {
     OrderedJsonObject encode() const;
 };
 
-// Dates of the stored records: seconds since 2001-01-01 00:00:00 UTC.
-double voiceWorkflowReferenceSeconds(const QDateTime& date);
-QDateTime voiceWorkflowDateFromReferenceSeconds(double seconds);
-
 size_t qHash(const VoiceWorkflowNotionInbox& inbox, size_t seed = 0);
 size_t qHash(const VoiceWorkflowConnectorConfig& connector, size_t seed = 0);
 size_t qHash(const MCPIntentPreference& preference, size_t seed = 0);

@@ -10,9 +10,34 @@
 //       option_id is ID, typing T, or a control answer (cancel, skip_optional_field,
 //       remove_outcome).
 //
-// Exit status: 0 when the plan decodes (and the event is built), 1 when it does not or the
-// request or option is not in the plan, 2 for a usage error.
+//   venkal-workflow-probe endpoint URL
+//       {"allowed": the endpoint screening's verdict on a server address}.
+//   venkal-workflow-probe clock TEXT [--period P]
+//       {"hour", "minute"} of a spoken clock answer, or {"error": invalidTime|ambiguousTime}.
+//   venkal-workflow-probe datetime TEXT [--zone Z] [--now T] [--future]
+//       {"start": the instant as an RFC 3339 date-time in the zone}, or {"error"}.
+//   venkal-workflow-probe answer FILE --step ID --text T [--zone Z] [--now T]
+//       the plan step ID re-encoded after the answer fills its focused field, or {"error"}.
+//   venkal-workflow-probe import FILE
+//       the candidates ("name", "endpoint", "has_token": never the token) and the skipped
+//       servers ("name", "reason") of a pasted MCP client configuration.
+//   venkal-workflow-probe paste TEXT
+//       {"suggestion": notionToken|remoteMCPEndpoint|obsidianVaultPath|null}.
+//   venkal-workflow-probe secrets save|read|delete UUID
+//       a connector's secret in the desktop's keyring: save reads it from standard input;
+//       read says whether one is stored and its length, never the secret.
+// --zone sets the device's zone (as TZ does) and --now the current instant (RFC 3339; the
+// clock's time without it).
+//
+// Exit status: 0 when the plan decodes (and the event is built), or the other command gives its
+// answer; 1 when it does not, or the request or option is not in the plan; 2 for a usage error.
 
+#include "account/backend/backend_value_readers.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "platform/system/wait_for_result.h"
+#include "voice-workflows/answers/voice_workflow_clock_parsing.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/connectors/voice_workflow_mcp_server_import.h"
 #include "voice-workflows/plan/voice_workflow_plan_contract.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"
 #include "voice-workflows/plan/voice_workflow_resolution_event.h"
@@ -23,6 +48,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUuid>
 
 using namespace venkal;
 
@@ -62,6 +90,124 @@ int usage(const QCommandLineParser& parser)
     return 2;
 }
 
+QString errorName(VoiceWorkflowFieldClarificationError error)
+{
+    switch (error) {
+    case VoiceWorkflowFieldClarificationError::unsupportedField: return QStringLiteral("unsupportedField");
+    case VoiceWorkflowFieldClarificationError::missingResolvedDate: return QStringLiteral("missingResolvedDate");
+    case VoiceWorkflowFieldClarificationError::invalidTime: return QStringLiteral("invalidTime");
+    case VoiceWorkflowFieldClarificationError::ambiguousTime: return QStringLiteral("ambiguousTime");
+    case VoiceWorkflowFieldClarificationError::emptyValue: break;
+    }
+    return QStringLiteral("emptyValue");
+}
+
+int answerError(VoiceWorkflowFieldClarificationError error)
+{
+    OrderedJsonObject out;
+    out.insert(QStringLiteral("error"), QJsonValue(errorName(error)));
+    return print(out.toJson(), 1);
+}
+
+QString suggestionName(VoiceWorkflowSmartPasteSuggestion::Kind kind)
+{
+    switch (kind) {
+    case VoiceWorkflowSmartPasteSuggestion::Kind::notionToken: return QStringLiteral("notionToken");
+    case VoiceWorkflowSmartPasteSuggestion::Kind::remoteMCPEndpoint: return QStringLiteral("remoteMCPEndpoint");
+    case VoiceWorkflowSmartPasteSuggestion::Kind::obsidianVaultPath: break;
+    }
+    return QStringLiteral("obsidianVaultPath");
+}
+
+// The commands that read no plan, or a plan step's answer; -1 when the command is none of them.
+int runOtherCommand(const QStringList& arguments, const QCommandLineParser& parser, const QDateTime& now)
+{
+    const QString& command = arguments.value(0);
+    OrderedJsonObject out;
+    if (command == QLatin1String("endpoint") && arguments.size() == 2) {
+        out.insert(QStringLiteral("allowed"), QJsonValue(VoiceWorkflowConnectorConfig::isAllowedRemoteEndpoint(QUrl(arguments[1]))));
+        return print(out.toJson(), 0);
+    }
+    if (command == QLatin1String("clock") && arguments.size() == 2) {
+        const std::optional<QString> period
+            = parser.isSet(QStringLiteral("period")) ? std::optional<QString>(parser.value(QStringLiteral("period"))) : std::nullopt;
+        const auto clock = voice_workflow_clock::parseExplicitClock(arguments[1], period);
+        if (!clock)
+            return answerError(clock.error());
+        out.insert(QStringLiteral("hour"), QJsonValue(clock->hour));
+        out.insert(QStringLiteral("minute"), QJsonValue(clock->minute));
+        return print(out.toJson(), 0);
+    }
+    if (command == QLatin1String("datetime") && arguments.size() == 2) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const auto start = voice_workflow_clock::parseExplicitLocalDateTime(arguments[1], zone, now, parser.isSet(QStringLiteral("future")));
+        if (!start)
+            return answerError(start.error());
+        out.insert(QStringLiteral("start"), QJsonValue(voice_workflow_clock::rfc3339DateTime(*start, zone)));
+        return print(out.toJson(), 0);
+    }
+    if (command == QLatin1String("import") && arguments.size() == 2) {
+        QFile file(arguments[1]);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Cannot read %1.").arg(arguments[1]));
+        const VoiceWorkflowMCPServerImportResult result = VoiceWorkflowMCPServerImportParser::parse(QString::fromUtf8(file.readAll()));
+        OrderedJsonArray candidates;
+        for (const VoiceWorkflowMCPServerImportCandidate& candidate : result.candidates) {
+            OrderedJsonObject entry;
+            entry.insert(QStringLiteral("name"), QJsonValue(candidate.name));
+            entry.insert(QStringLiteral("endpoint"), QJsonValue(candidate.endpointURLString));
+            entry.insert(QStringLiteral("has_token"), QJsonValue(!candidate.bearerToken.isEmpty()));
+            candidates.append(std::move(entry));
+        }
+        OrderedJsonArray skipped;
+        for (const VoiceWorkflowMCPServerImportSkip& skip : result.skipped) {
+            OrderedJsonObject entry;
+            entry.insert(QStringLiteral("name"), QJsonValue(skip.name));
+            entry.insert(QStringLiteral("reason"), QJsonValue(VoiceWorkflowMCPServerImportSkip::rawValue(skip.reason)));
+            skipped.append(std::move(entry));
+        }
+        out.insert(QStringLiteral("candidates"), std::move(candidates));
+        out.insert(QStringLiteral("skipped"), std::move(skipped));
+        return print(out.toJson(), 0);
+    }
+    if (command == QLatin1String("paste") && arguments.size() == 2) {
+        const auto suggestion = VoiceWorkflowConnectorSmartPasteDetector::suggestion(arguments[1]);
+        out.insert(QStringLiteral("suggestion"), suggestion ? QJsonValue(suggestionName(suggestion->kind)) : QJsonValue(QJsonValue::Null));
+        return print(out.toJson(), 0);
+    }
+    if (command == QLatin1String("secrets") && arguments.size() == 3) {
+        const QUuid id = QUuid::fromString(arguments[2]);
+        if (id.isNull())
+            return fail(QStringLiteral("Not a connector UUID: %1.").arg(arguments[2]));
+        VoiceWorkflowCredentialStore store;
+        const auto written = [&](const VoiceWorkflowCredentialStore::WriteResult& result) {
+            if (!result)
+                return fail(result.error().errorDescription());
+            return print(OrderedJsonObject().insert(QStringLiteral("done"), QJsonValue(true)).toJson(), 0);
+        };
+        if (arguments[1] == QLatin1String("save")) {
+            QString secret = QTextStream(stdin).readAll();
+            while (secret.endsWith(QLatin1Char('\n')))
+                secret.chop(1);
+            auto save = store.saveSecret(id, secret);
+            return written(waitForResult(save));
+        }
+        if (arguments[1] == QLatin1String("delete")) {
+            auto removal = store.deleteSecret(id);
+            return written(waitForResult(removal));
+        }
+        if (arguments[1] == QLatin1String("read")) {
+            auto read = store.loadSecret(id);
+            const std::optional<QString> secret = waitForResult(read);
+            out.insert(QStringLiteral("stored"), QJsonValue(secret.has_value()));
+            if (secret)
+                out.insert(QStringLiteral("length"), QJsonValue(secret->size()));
+            return print(out.toJson(), 0);
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,16 +216,33 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Decodes a voice-workflow plan and builds resolution events."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("decode or event"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("decode, event, answer, endpoint, clock, datetime, import, paste or secrets"));
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the plan document"));
     const QCommandLineOption request(QStringLiteral("request"), QStringLiteral("The request answered."), QStringLiteral("id"));
     const QCommandLineOption option(QStringLiteral("option"), QStringLiteral("The option chosen."), QStringLiteral("id"));
     const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("The text typed."), QStringLiteral("text"));
     const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("A control answer."), QStringLiteral("kind"));
-    parser.addOptions({ request, option, text, control });
+    const QCommandLineOption period(QStringLiteral("period"), QStringLiteral("The period of the day of a clock."), QStringLiteral("name"));
+    const QCommandLineOption zone(QStringLiteral("zone"), QStringLiteral("The device's time zone."), QStringLiteral("iana"));
+    const QCommandLineOption nowOption(QStringLiteral("now"), QStringLiteral("The current instant."), QStringLiteral("rfc3339"));
+    const QCommandLineOption future(QStringLiteral("future"), QStringLiteral("The start must lie ahead."));
+    const QCommandLineOption step(QStringLiteral("step"), QStringLiteral("The plan step answered."), QStringLiteral("id"));
+    parser.addOptions({ request, option, text, control, period, zone, nowOption, future, step });
     parser.process(application);
+    if (parser.isSet(zone))
+        qputenv("TZ", parser.value(zone).toUtf8());
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    if (parser.isSet(nowOption)) {
+        const std::optional<QDateTime> given = firebaseDate(parser.value(nowOption), RFC3339Fractions::refused);
+        if (!given)
+            return usage(parser);
+        now = *given;
+    }
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2 || (arguments[0] != QLatin1String("decode") && arguments[0] != QLatin1String("event")))
+    if (const int status = runOtherCommand(arguments, parser, now); status >= 0)
+        return status;
+    if (arguments.size() != 2
+        || (arguments[0] != QLatin1String("decode") && arguments[0] != QLatin1String("event") && arguments[0] != QLatin1String("answer")))
         return usage(parser);
 
     QFile file(arguments[1]);
@@ -96,6 +259,19 @@ int main(int argc, char** argv)
         OrderedJsonObject out;
         out.insert(QStringLiteral("error"), std::move(error));
         return print(out.toJson(), 1);
+    }
+
+    if (arguments[0] == QLatin1String("answer")) {
+        if (!parser.isSet(step) || !parser.isSet(text))
+            return usage(parser);
+        QList<VoiceWorkflowPlanStep> steps = response->workflow.steps + response->workflow.continuationSteps;
+        const auto found = std::find_if(steps.begin(), steps.end(), [&](const VoiceWorkflowPlanStep& s) { return s.id == parser.value(step); });
+        if (found == steps.end())
+            return fail(QStringLiteral("The plan has no step %1.").arg(parser.value(step)));
+        const VoiceWorkflowPlanStep::FieldAnswer answered = found->resolvingFocusedField(parser.value(text), now);
+        if (!answered)
+            return answerError(answered.error());
+        return print(answered->encode().toJson(), 0);
     }
 
     if (arguments[0] == QLatin1String("decode")) {

@@ -20,15 +20,7 @@ FirebaseFallbackSessionKeychainBacking::FirebaseFallbackSessionKeychainBacking(
 
 int FirebaseFallbackSessionKeychainBacking::status(const SecretStoreError& error)
 {
-    switch (error.kind) {
-    case SecretStoreError::Kind::unavailable:
-        return -25291;  // not available
-    case SecretStoreError::Kind::denied:
-        return -25293;  // authorization refused
-    case SecretStoreError::Kind::failed:
-        return -26276;  // internal failure
-    }
-    return -26276;
+    return secretStoreStatus(error);
 }
 
 // Nothing of the backing is used once the secret store has answered, so a task may outlive it.

@@ -49,6 +49,7 @@
 #include "platform/session/single_instance.h"
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -173,12 +174,17 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto smartActions = std::make_unique<SmartActionsFlow>(std::move(flowDependencies));
     SmartActionsFlow* smartActionsFlow = smartActions.get();
     services.smartActionsFlow = std::move(smartActions);
+    // The connector list and the learned destinations; the hub loads them in its start-up.
+    auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(environment.defaults);
+    LiveVoiceWorkflowHubService* workflowService = workflows.get();
+    services.voiceWorkflows = std::move(workflows);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
     homeService->attach(*m_appState);
     panelService->attach(*m_appState);
     smartActionsFlow->attach(*m_appState);
+    workflowService->attach(m_appState->panels());
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

@@ -18,6 +18,22 @@ struct SecretStoreError {
     QString message;  // never holds the secret itself
 };
 
+// Status codes of secret-store answers, in the keychain numbering that stored logs and the
+// credential messages have always shown: the one mapping of every store error to a code.
+inline constexpr int kSecretStoreItemNotFoundStatus = -25300;
+inline int secretStoreStatus(const SecretStoreError& error)
+{
+    switch (error.kind) {
+    case SecretStoreError::Kind::unavailable:
+        return -25291;  // not available
+    case SecretStoreError::Kind::denied:
+        return -25293;  // authorization refused
+    case SecretStoreError::Kind::failed:
+        break;
+    }
+    return -26276;  // internal failure
+}
+
 // Passwords and keys of the user, kept by the desktop's secret service; an item is named
 // by a service and an account, as a keychain item is.
 //

@@ -24,13 +24,30 @@ VoiceWorkflowCredentialStore::VoiceWorkflowCredentialStore(std::shared_ptr<Secre
 {
 }
 
+std::shared_ptr<SecretStore> VoiceWorkflowCredentialStore::store() const
+{
+    return m_store ? m_store : SecretStore::system();
+}
+
+// Each task keeps the secret store alive itself: it may outlive the credential store.
+QCoro::Task<VoiceWorkflowCredentialStore::WriteResult> VoiceWorkflowCredentialStore::saveSecret(QUuid connectorID, QString secret)
+{
+    const std::shared_ptr<SecretStore> keyring = store();
+    if (!keyring)
+        co_return Unexpected { VoiceWorkflowCredentialError::saveFailed(secretStoreStatus(SecretStoreError { SecretStoreError::Kind::unavailable, {} })) };
+    auto write = keyring->write(service(), account(connectorID), secret.toUtf8());
+    const SecretStore::WriteResult written = co_await write;
+    if (!written)
+        co_return Unexpected { VoiceWorkflowCredentialError::saveFailed(secretStoreStatus(written.error())) };
+    co_return Done {};
+}
+
 QCoro::Task<std::optional<QString>> VoiceWorkflowCredentialStore::loadSecret(QUuid connectorID)
 {
-    // Kept for the whole read: the reader may outlive nothing but its own task.
-    const std::shared_ptr<SecretStore> store = m_store ? m_store : SecretStore::system();
-    if (!store)
+    const std::shared_ptr<SecretStore> keyring = store();
+    if (!keyring)
         co_return std::nullopt;
-    auto read = store->read(service(), account(connectorID));
+    auto read = keyring->read(service(), account(connectorID));
     const SecretStore::ReadResult answer = co_await read;
     if (!answer || !answer.value())
         co_return std::nullopt;
@@ -39,6 +56,18 @@ QCoro::Task<std::optional<QString>> VoiceWorkflowCredentialStore::loadSecret(QUu
     if (decoder.hasError())
         co_return std::nullopt;
     co_return text;
+}
+
+QCoro::Task<VoiceWorkflowCredentialStore::WriteResult> VoiceWorkflowCredentialStore::deleteSecret(QUuid connectorID)
+{
+    const std::shared_ptr<SecretStore> keyring = store();
+    if (!keyring)
+        co_return Unexpected { VoiceWorkflowCredentialError::deleteFailed(secretStoreStatus(SecretStoreError { SecretStoreError::Kind::unavailable, {} })) };
+    auto removal = keyring->remove(service(), account(connectorID));
+    const SecretStore::WriteResult removed = co_await removal;
+    if (!removed)
+        co_return Unexpected { VoiceWorkflowCredentialError::deleteFailed(secretStoreStatus(removed.error())) };
+    co_return Done {};
 }
 
 } // namespace venkal

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/workflows/voice_workflow_credential_error.h"
+#include "platform/system/result.h"
 #include "voice-workflows/connectors/connected_app_credential_reading.h"
 
 #include <memory>
@@ -9,20 +11,35 @@ namespace venkal {
 class SecretStore;
 
 // The connector secrets in the desktop's keyring: one item per connector, under the service
-// "app.venkal.voice-workflow" and the connector's identifier in lower case. This is the
-// executor's reader; saving and deleting belong to the connector settings.
+// "app.venkal.voice-workflow" and the connector's identifier in lower case, holding the
+// secret's UTF-8 bytes. Every operation is a task.
+//
+// Secret Service items live in the local keyring and are never synchronised, so there is one
+// kind of item and one lookup: no second query for items saved without device-only attributes,
+// and no re-save to move them. Saving is the keyring's one store-or-replace call, never a
+// delete and an add: a failed save leaves the former secret in place.
 class VoiceWorkflowCredentialStore final : public ConnectedAppCredentialReading {
 public:
+    using WriteResult = Result<Done, VoiceWorkflowCredentialError>;
+
     static const QString& service();
     static QString account(QUuid connectorID);
 
     // Without a store, the system's.
     explicit VoiceWorkflowCredentialStore(std::shared_ptr<SecretStore> store = {});
 
-    // An item that is not UTF-8, a missing item and a store that fails all give none.
+    // An empty secret is stored like any other. A keyring failure gives saveFailed with the
+    // store's status code.
+    QCoro::Task<WriteResult> saveSecret(QUuid connectorID, QString secret);
+    // The stored secret. An item that is not UTF-8, a missing item and a store that fails all
+    // give none; a read never reports.
     QCoro::Task<std::optional<QString>> loadSecret(QUuid connectorID) override;
+    // Removing a secret that does not exist succeeds; a keyring failure gives deleteFailed.
+    QCoro::Task<WriteResult> deleteSecret(QUuid connectorID);
 
 private:
+    std::shared_ptr<SecretStore> store() const;
+
     std::shared_ptr<SecretStore> m_store;
 };
 

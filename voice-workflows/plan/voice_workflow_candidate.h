@@ -39,6 +39,9 @@ struct VoiceWorkflowCandidate {
     // The topic line of the home page's record of a successful run: the first non-blank of the
     // title-like arguments, the content preview, the body-like arguments, trimmed.
     std::optional<QString> homeWorkflowTopicPreview() const;
+    // A create-event candidate whose start argument does not read as a date-time must not be
+    // dispatched yet (voice-workflows/answers/).
+    bool needsCalendarDateTimeBeforeDispatch() const;
 
     bool operator==(const VoiceWorkflowCandidate&) const = default;
     static JsonResult<VoiceWorkflowCandidate> decode(const QJsonValue& value, const QString& path = QString());

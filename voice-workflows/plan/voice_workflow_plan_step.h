@@ -13,6 +13,9 @@
 
 #include <optional>
 
+class QDateTime;
+class QTimeZone;
+
 namespace venkal {
 
 enum class VoiceWorkflowPlanStepStatus { ready, needsClarification, blocked };
@@ -111,6 +114,36 @@ struct VoiceWorkflowPlanStep {
     std::optional<VoiceWorkflowCandidate> legacyCandidate() const;
     // A one-line preview of at most 120 user-perceived characters, possibly empty.
     QString sanitizedContentPreview() const;
+
+    // The step with the route of the chosen candidate: its target, arguments, safety and
+    // formats, its confirmation reasons added to the step's own less "ambiguous_destination",
+    // and the source ("explicit_preference", "user_selection", "user_clarification").
+    VoiceWorkflowPlanStep selectingRoute(const VoiceWorkflowCandidate& candidate, const QString& source) const;
+
+    // Answers to the step's field question, on the device (voice-workflows/answers/). Every
+    // failure leaves the step as it is.
+    using FieldAnswer = Result<VoiceWorkflowPlanStep, VoiceWorkflowFieldClarificationError>;
+    // Whether the step waits for exactly one field that a text, date, date-time or time answer fills.
+    bool hasFocusedFieldClarification() const;
+    FieldAnswer resolvingFocusedField(const QString& answer, const QDateTime& now) const;
+    // The first line of a text answer, at most 60 user-perceived characters.
+    static QString conciseClarificationTitle(const QString& text);
+
+    // The zone of a calendar question: its "time_zone" (a plain IANA name), else the device's
+    // current one, read afresh.
+    static Result<QTimeZone, VoiceWorkflowFieldClarificationError> calendarTimeZone(const VoiceWorkflowFieldClarification& clarification);
+    // The event length in minutes, 15 to 1440 (30 when nothing says).
+    qint64 calendarDurationMinutes(const VoiceWorkflowFieldClarification& clarification) const;
+    Result<QDateTime, VoiceWorkflowFieldClarificationError> resolvedCalendarEndDate(const QDateTime& start,
+        const VoiceWorkflowFieldClarification& clarification, bool preservesResolvedEndClock, const QTimeZone& zone) const;
+    // The step with its start and end written as RFC 3339 date-times into itself and every
+    // candidate, its calendar doubts cleared and its state derived again.
+    FieldAnswer resolvingCalendarStartDate(const QDateTime& start, const VoiceWorkflowFieldClarification& clarification,
+        const QStringList& resolvedFieldNames, const QDateTime& now, bool permitsOngoingEvent, bool preservesResolvedEndClock,
+        const QTimeZone& zone) const;
+    // Whether "today" is still a valid answer to the date question: an event starting today at
+    // the known start time would not yet have ended.
+    bool calendarDateClarificationAllowsToday(const QDateTime& now) const;
 
     bool operator==(const VoiceWorkflowPlanStep&) const = default;
     static JsonResult<VoiceWorkflowPlanStep> decode(const QJsonValue& value, const QString& path = QString());

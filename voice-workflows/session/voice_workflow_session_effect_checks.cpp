@@ -160,8 +160,8 @@ VoiceWorkflowExecutionEffect VoiceWorkflowExecutionSession::resolveEffect(qsizet
 
     const VoiceWorkflowPlanResolvedSteps routed
         = VoiceWorkflowPlanStepResolver::resolve({ step }, connectors, preferenceStore, quickCommand);
-    if (!routed.ready.isEmpty()) {
-        const VoiceWorkflowPlanStep& ready = routed.ready.first();
+    if (!routed.readySteps.isEmpty()) {
+        const VoiceWorkflowPlanStep& ready = routed.readySteps.first();
         response.workflow.steps[position] = ready;
         if (ready.onlyAmbiguousDestinationNeedsConfirmation() && candidatesWithConnector(ready, connectors) > 1)
             return Effect::requestDestination(ready.id);
@@ -176,7 +176,7 @@ VoiceWorkflowExecutionEffect VoiceWorkflowExecutionSession::resolveEffect(qsizet
         return Effect::dispatch({ ready.id });
     }
 
-    const VoiceWorkflowPlanStep held = routed.needsAttention.isEmpty() ? step : routed.needsAttention.first();
+    const VoiceWorkflowPlanStep held = routed.attentionSteps.isEmpty() ? step : routed.attentionSteps.first();
     response.workflow.steps[position] = held;
     const QString heldText = held.reason.value_or(planText);
     const auto heldRecovery = [&](Kind kind, QString message, bool allowsRetry = false) {
@@ -188,7 +188,7 @@ VoiceWorkflowExecutionEffect VoiceWorkflowExecutionSession::resolveEffect(qsizet
         return heldRecovery(Kind::multipleOutcomes, heldText);
     if (auto asked = decisionEffect(held))
         return *asked;
-    if (voiceWorkflowHasFocusedFieldClarification(held))
+    if (held.hasFocusedFieldClarification())
         return Effect::requestField(held.id);
     if (held.onlyAmbiguousDestinationNeedsConfirmation() && candidatesWithConnector(held, connectors) > 0)
         return Effect::requestDestination(held.id);

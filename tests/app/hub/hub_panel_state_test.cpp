@@ -68,7 +68,7 @@ TEST(HubPanelStateTest, NotifiesOnlyWhenAValueWithEqualityChanges)
         { "connector list", SIGNAL(voiceWorkflowConnectorsChanged()),
             [](HubPanelState& s) {
                 s.setVoiceWorkflowConnectors({ VoiceWorkflowConnectorConfig {
-                    QUuid(), VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Notion"), std::nullopt, true } });
+                    QUuid(), QStringLiteral("Notion"), VoiceWorkflowConnectorKind::notionAPI } });
             },
             [](HubPanelState& s) { s.setVoiceWorkflowConnectors({}); }, false },
         { "window, by identity", SIGNAL(vozudiRidiSettingsWindowChanged()),
@@ -403,9 +403,9 @@ TEST(HubPanelStateTest, AccountChangeClearsThePendingVoiceWorkflowButKeepsConnec
 {
     HubPanelState state;
     const QList<VoiceWorkflowConnectorConfig> connectors { VoiceWorkflowConnectorConfig {
-        QUuid::createUuid(), VoiceWorkflowConnectorKind::todoistAPI, QStringLiteral("Todoist"), std::nullopt, true } };
-    const QList<MCPIntentPreference> preferences { MCPIntentPreference {
-        QStringLiteral("task"), QStringLiteral("create"), connectors.first().id, QStringLiteral("create_task") } };
+        QUuid::createUuid(), QStringLiteral("Todoist"), VoiceWorkflowConnectorKind::todoistAPI } };
+    const QList<MCPIntentPreference> preferences { MCPIntentPreference { VoiceWorkflowIntentCategory::task,
+        QStringLiteral("create_task"), connectors.first().id.toString(QUuid::WithoutBraces), QStringLiteral("todoist.create_task") } };
     state.setVoiceWorkflowConnectors(connectors);
     state.setVoiceWorkflowIntentPreferences(preferences);
 

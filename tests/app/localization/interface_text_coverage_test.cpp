@@ -654,6 +654,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         // The marker of a connection test's entry, the same in every language, by which such an
         // entry is told from the user's own.
         QStringLiteral("connectors/executor/mcp_connection_test_entry.cpp"),
+        // Period, day and numeral words read from a spoken clock or date answer.
+        QStringLiteral("voice-workflows/answers/voice_workflow_clock_parsing.cpp"),
     };
     return files;
 }

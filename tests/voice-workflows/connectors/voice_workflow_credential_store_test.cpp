@@ -1,6 +1,8 @@
 // The connector secrets' reader and the connector's name.
 
+#include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "platform/system/secret_store.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
@@ -41,6 +43,58 @@ TEST(VoiceWorkflowConnectorConfig, EffectiveDisplayName)
     EXPECT_EQ(connector.effectiveDisplayName(), QStringLiteral("Tasks"));
     connector.displayName = QStringLiteral("  Work vault ");
     EXPECT_EQ(connector.effectiveDisplayName(), QStringLiteral("Work vault"));
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+TEST(VoiceWorkflowCredentialStore, SavesReplacesAndDeletesOneItemPerConnector)
+{
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    VoiceWorkflowCredentialStore store(keyring);
+    const QUuid id = QUuid::fromString(QStringLiteral("{ABCDEF01-2345-4678-9ABC-DEF012345678}"));
+    const QString account = QStringLiteral("abcdef01-2345-4678-9abc-def012345678");
+    ASSERT_TRUE(testing::resultOf(store.saveSecret(id, QStringLiteral("first"))));
+    ASSERT_TRUE(testing::resultOf(store.saveSecret(id, QStringLiteral("sécond"))));
+    EXPECT_EQ(keyring->itemCount(), 1);
+    EXPECT_EQ(keyring->item(VoiceWorkflowCredentialStore::service(), account), QByteArray("s\xc3\xa9" "cond"));
+    ASSERT_TRUE(testing::resultOf(store.saveSecret(QUuid::createUuid(), QString())));
+    EXPECT_EQ(keyring->itemCount(), 2);
+
+    // A failing keyring keeps the former secret: saving is one store-or-replace call.
+    keyring->setFailure(SecretStoreError { SecretStoreError::Kind::denied, {} });
+    const auto refused = testing::resultOf(store.saveSecret(id, QStringLiteral("third")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), VoiceWorkflowCredentialError::saveFailed(-25293));
+    const auto notDeleted = testing::resultOf(store.deleteSecret(id));
+    ASSERT_FALSE(notDeleted);
+    EXPECT_EQ(notDeleted.error(), VoiceWorkflowCredentialError::deleteFailed(-25293));
+    keyring->setFailure(std::nullopt);
+    EXPECT_EQ(keyring->item(VoiceWorkflowCredentialStore::service(), account), QByteArray("s\xc3\xa9" "cond"));
+
+    ASSERT_TRUE(testing::resultOf(store.deleteSecret(id)));
+    EXPECT_EQ(testing::resultOf(store.loadSecret(id)), std::nullopt);
+    EXPECT_TRUE(testing::resultOf(store.deleteSecret(id))) << "deleting a missing secret succeeds";
+}
+
+TEST(VoiceWorkflowCredentialError, MessagesCarryTheStatusInEveryLanguage)
+{
+    const VoiceWorkflowCredentialError save = VoiceWorkflowCredentialError::saveFailed(-25300);
+    EXPECT_EQ(save.message(InterfaceLanguage::english),
+        QStringLiteral("Could not save the connector credential. Check that the desktop keyring is unlocked and try again. (-25300)"));
+    EXPECT_EQ(save.message(InterfaceLanguage::chinese), QStringLiteral("无法保存连接器凭据，请确认桌面密钥环已解锁后重试。（-25300）"));
+    EXPECT_TRUE(VoiceWorkflowCredentialError::deleteFailed(7).message(InterfaceLanguage::japanese).endsWith(QStringLiteral("（7）")));
+    EXPECT_TRUE(VoiceWorkflowCredentialError::deleteFailed(7).message(InterfaceLanguage::korean).endsWith(QStringLiteral(". (7)")));
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        EXPECT_TRUE(save.message(language).contains(QStringLiteral("-25300"))) << rawValue(language).toStdString();
+        EXPECT_NE(save.message(language), VoiceWorkflowCredentialError::deleteFailed(-25300).message(language));
+    }
+    EXPECT_EQ(VoiceWorkflowCredentialError::deleteFailed(-25291).errorDescription(),
+        QStringLiteral("Unable to delete Daved Irodedo credential (-25291)."));
+    EXPECT_EQ(secretStoreStatus(SecretStoreError { SecretStoreError::Kind::failed, {} }), -26276);
 }
 
 } // namespace

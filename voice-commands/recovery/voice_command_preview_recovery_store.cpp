@@ -23,7 +23,7 @@ namespace venkal {
 
 namespace {
 
-using Store = FileVoiceCommandPreviewRecoveryStore;
+using RecoveryStore = FileVoiceCommandPreviewRecoveryStore;
 using Error = VoiceCommandPreviewRecoveryStoreError;
 using KeyResult = VoiceCommandPreviewRecoveryKeyProviding::KeyResult;
 
@@ -139,7 +139,7 @@ std::optional<VoiceCommandRecoveredPreview> recovered(const QByteArray& file, co
     if (!snapshot || !snapshot->createdAt.isValid() || !scope.now.isValid())
         return std::nullopt;
     const qint64 ageMilliseconds = snapshot->createdAt.msecsTo(scope.now);
-    if (ageMilliseconds < 0 || ageMilliseconds > Store::maximumAgeSeconds * 1000)
+    if (ageMilliseconds < 0 || ageMilliseconds > RecoveryStore::maximumAgeSeconds * 1000)
         return std::nullopt;
     if (snapshot->accountScopeDigest != VoiceCommandPreviewRecoverySnapshot::scopeDigest(scope.accountScope)
         || snapshot->environment != scope.environment || !snapshot->satisfiesInvariants())
@@ -272,7 +272,7 @@ void FileVoiceCommandPreviewRecoveryStore::setBeforeWriteHookForTesting(std::fun
     m_state->files->beforeWrite = std::move(hook);
 }
 
-QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::save(PlainEnvelope envelope, std::optional<quint64> expectedGeneration)
+QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::save(PlainEnvelope envelope, std::optional<quint64> expectedGeneration)
 {
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<Files> files = state->files;
@@ -319,7 +319,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::save(Pla
     co_return co_await working;
 }
 
-QCoro::Task<Store::Outcome<std::optional<VoiceCommandRecoveredPreview>>> FileVoiceCommandPreviewRecoveryStore::load(VoiceCommandPreviewRecoveryScope scope)
+QCoro::Task<RecoveryStore::Outcome<std::optional<VoiceCommandRecoveredPreview>>> FileVoiceCommandPreviewRecoveryStore::load(VoiceCommandPreviewRecoveryScope scope)
 {
     using Loaded = Outcome<std::optional<VoiceCommandRecoveredPreview>>;
     const std::shared_ptr<State> state = m_state;
@@ -344,7 +344,7 @@ QCoro::Task<Store::Outcome<std::optional<VoiceCommandRecoveredPreview>>> FileVoi
     co_return co_await working;
 }
 
-QCoro::Task<Store::Outcome<QList<Store::PendingEntry>>> FileVoiceCommandPreviewRecoveryStore::pendingEntries(VoiceCommandPreviewRecoveryScope scope)
+QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoiceCommandPreviewRecoveryStore::pendingEntries(VoiceCommandPreviewRecoveryScope scope)
 {
     using Listed = Outcome<QList<PendingEntry>>;
     struct Candidates {
@@ -411,7 +411,7 @@ QCoro::Task<Store::Outcome<QList<Store::PendingEntry>>> FileVoiceCommandPreviewR
     co_return co_await working;
 }
 
-QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::suspendCurrent(VoiceCommandPreviewRecoveryScope scope)
+QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::suspendCurrent(VoiceCommandPreviewRecoveryScope scope)
 {
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<Files> files = state->files;
@@ -443,7 +443,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::suspendC
     co_return co_await working;
 }
 
-QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::activatePending(QUuid id, VoiceCommandPreviewRecoveryScope scope)
+QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::activatePending(QUuid id, VoiceCommandPreviewRecoveryScope scope)
 {
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<Files> files = state->files;
@@ -475,7 +475,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::activate
     co_return co_await working;
 }
 
-QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePreviewSnapshot(VoiceCommandPreviewPlan plan, QString accountScope,
+QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePreviewSnapshot(VoiceCommandPreviewPlan plan, QString accountScope,
     QString environment, std::optional<QUuid> agentID, QDateTime createdAt, std::optional<VoiceCommandPreviewFormattingContext> formattingContext,
     QList<VoiceCommandPreviewMutation> pendingMutations, std::optional<QSet<QString>> automaticallyExcludedOutcomeIDs)
 {
@@ -487,7 +487,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePrev
     co_return co_await saving;
 }
 
-QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePreviewAsync(VoiceCommandPreviewDraftSnapshot draft, quint64 generation)
+QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePreviewAsync(VoiceCommandPreviewDraftSnapshot draft, quint64 generation)
 {
     PlainEnvelope envelope = envelopeFor(draft.createdAt, draft.accountScope, draft.environment, draft.agentID, draft.formattingContext);
     envelope.pendingMutations = draft.pendingMutations;
@@ -499,7 +499,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::savePrev
     co_return co_await saving;
 }
 
-QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveSubmissionSnapshot(VoiceCommandConfirmPreviewRequest submission,
+QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveSubmissionSnapshot(VoiceCommandConfirmPreviewRequest submission,
     QList<VoiceCommandPreviewMutation> pendingMutations, std::optional<QList<VoiceCommandPreviewMutation>> scopeMutations, QString accountScope,
     QString environment, std::optional<QUuid> agentID, std::optional<VoiceCommandPreviewFormattingContext> formattingContext, QDateTime createdAt,
     std::optional<quint64> generation)
@@ -513,7 +513,7 @@ QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveSubm
     co_return co_await saving;
 }
 
-QCoro::Task<Store::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveConfirmedSnapshot(ConfirmedSnapshot confirmed, QString accountScope,
+QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::saveConfirmedSnapshot(ConfirmedSnapshot confirmed, QString accountScope,
     QString environment, std::optional<QUuid> agentID, std::optional<VoiceCommandPreviewFormattingContext> formattingContext, QDateTime createdAt,
     std::optional<quint64> generation)
 {

@@ -328,10 +328,18 @@ QCoro::Task<Result<Reply, VoiceCommandPreviewBackendFailure>> FirebaseVoiceWorkf
     if (!body)
         co_return Unexpected { body.error() };
     const VoiceCommandContinuousInstant receivedAt = voiceCommandContinuousNow();
-    auto reply = readReply<Reply>(ReplyContext { surface, payload, *body, requestStartedAt, receivedAt });
-    if (!reply && payload.operation == QLatin1String("confirm_preview"))
-        co_return Unexpected { Failure { VoiceCommandConfirmationResponseError::invalidPayload } };
-    co_return reply;
+    co_return checkedReply<Reply>(surface, payload, *body, requestStartedAt, receivedAt);
+}
+
+template <class Reply>
+Result<Reply, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply(PreviewSurface surface,
+    const PreviewEndpointPayload& sent, const QByteArray& body, VoiceCommandContinuousInstant requestStartedAt,
+    VoiceCommandContinuousInstant receivedAt)
+{
+    auto reply = readReply<Reply>(ReplyContext { surface, sent, body, requestStartedAt, receivedAt });
+    if (!reply && sent.operation == QLatin1String("confirm_preview"))
+        return Unexpected { Failure { VoiceCommandConfirmationResponseError::invalidPayload } };
+    return reply;
 }
 
 template QCoro::Task<Result<VoiceCommandPreviewPlan, VoiceCommandPreviewBackendFailure>>
@@ -349,6 +357,17 @@ FirebaseVoiceWorkflowService::performPreviewRequest<VoiceCommandConfirmationStat
 template QCoro::Task<Result<VoiceCommandPreparedRequestCorrection, VoiceCommandPreviewBackendFailure>>
 FirebaseVoiceWorkflowService::performPreviewRequest<VoiceCommandPreparedRequestCorrection>(
     PreviewEndpointPayload, QString, CancellationToken) const;
+
+template Result<VoiceCommandPreviewPlan, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<VoiceCommandPreviewPlan>(
+    PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
+template Result<VoiceCommandConfirmedPlan, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<VoiceCommandConfirmedPlan>(
+    PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
+template Result<VoiceCommandConfirmationValidationResponse, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<VoiceCommandConfirmationValidationResponse>(
+    PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
+template Result<VoiceCommandConfirmationStatusResponse, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<VoiceCommandConfirmationStatusResponse>(
+    PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
+template Result<VoiceCommandPreparedRequestCorrection, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<VoiceCommandPreparedRequestCorrection>(
+    PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
 
 auto FirebaseVoiceWorkflowService::requalifyPreview(VoiceCommandPreviewPlan plan,
     VoiceCommandCapabilitySnapshot capabilitySnapshot, QList<VoiceCommandAppPreference> appPreferences,

@@ -95,6 +95,13 @@ public:
     QCoro::Task<Answer<VoiceCommandPreviewPlan>> acceptRequestCorrection(
         VoiceCommandPendingRequestCorrection correction, QString idToken, CancellationToken task = {}) override;
 
+    // A success body read as `Reply` and checked as the preview sender checks it (the surface
+    // rules, the plan sent, the server time), the confirm operation's failures already
+    // `invalidPayload`; nothing is sent. The instants are the request's.
+    template <class Reply>
+    static Result<Reply, Failure> checkedReply(PreviewSurface surface, const PreviewEndpointPayload& sent,
+        const QByteArray& body, VoiceCommandContinuousInstant requestStartedAt, VoiceCommandContinuousInstant receivedAt);
+
     // The fixed sentence of an error status without a usable body.
     static QString fallbackServerMessage(int statusCode);
 

@@ -194,7 +194,9 @@ QCoro::Task<VoiceCommandPreviewStore::RequestCorrectionResult> VoiceCommandPrevi
 
     const QUuid generation = m_sessionGeneration;
     setIsCorrectingRequest(true);
-    co_return co_await whileCorrecting(this, generation, prepareThenAccept(std::move(scope), std::move(text), generation, task));
+    auto flow = prepareThenAccept(std::move(scope), std::move(text), generation, task);
+    auto correcting = whileCorrecting(this, generation, std::move(flow));
+    co_return co_await std::move(correcting);
 }
 
 QCoro::Task<VoiceCommandPreviewStore::RequestCorrectionResult> VoiceCommandPreviewStore::prepareThenAccept(
@@ -313,7 +315,9 @@ QCoro::Task<VoiceCommandPreviewStore::RequestCorrectionResult> VoiceCommandPrevi
         co_return Unexpected { correctionRefusal(VoiceCommandPreviewUIError::mutationFailed) };
     const QUuid generation = m_sessionGeneration;
     setIsCorrectingRequest(true);
-    co_return co_await whileCorrecting(this, generation, saveThenAccept(generation, task));
+    auto flow = saveThenAccept(generation, task);
+    auto correcting = whileCorrecting(this, generation, std::move(flow));
+    co_return co_await std::move(correcting);
 }
 
 QCoro::Task<VoiceCommandPreviewStore::RequestCorrectionResult> VoiceCommandPreviewStore::saveThenAccept(QUuid generation, CancellationToken task)

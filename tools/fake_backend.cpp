@@ -1,5 +1,5 @@
-// venkal-fake-backend: the test backend (admission functions, the six admitted AI functions and
-// the dictation polish functions) and, with --identity-port, the fake identity service, on
+// venkal-fake-backend: the test backend (admission functions, the six admitted AI functions, the
+// dictation polish functions and the planning function's voice-command preview operations) and, with --identity-port, the fake identity service, on
 // 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
 // Prints the URLs, then one line per answered request, until interrupted. The polish functions
 // answer by scenario (--scenario, or POST /__scenario {"scenario": "...", "transcript": "..."}
@@ -11,6 +11,7 @@
 #include "tests/support/services/fake_identity_server.h"
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/fake_smart_translate_function.h"
+#include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonDocument>
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
 
     venkal::testing::FakePolishFunctions polish(backend);
     venkal::testing::FakeSmartTranslateFunction smartTranslate(backend);
+    venkal::testing::FakeVoiceWorkflowPlan plans(backend);
     if (!polish.setScenario(parser.value(scenarioOption))) {
         err << "venkal-fake-backend: unknown scenario " << parser.value(scenarioOption) << Qt::endl;
         return 1;

@@ -98,6 +98,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeVoiceRecordStores();
+    if (m_services.makeVoiceCommandPreviewRecoveryStore)
+        m_voiceCommandPreviewRecoveryStore = m_services.makeVoiceCommandPreviewRecoveryStore(m_environment.secrets);
     if (m_services.learning)
         m_services.learning->attach(*this);
     m_expressionWritebackFinalizationRegistry

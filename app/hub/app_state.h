@@ -102,6 +102,7 @@ class LifecycleNotices;
 class RuntimeStatusModel;
 class ScreenEnvironment;
 class SecretStore;
+class FileVoiceCommandPreviewRecoveryStore;
 class ScopedDefaultsDataStore;
 class ScopedFileDataStore;
 class SettingsModel;
@@ -357,6 +358,12 @@ public:
     // The local speech-route log ("voice-asr-routes.json"), made on first use.
     VoiceASRRouteDiagnosticsStore& voiceASRRouteDiagnosticsStore();
     std::shared_ptr<FirebaseVoiceWorkflowService> firebaseVoiceWorkflowService();
+    // The one snapshot store of the voice-command preview ("Venkal/VoiceCommandPreview"); none
+    // when the hub was made without its maker.
+    const std::shared_ptr<FileVoiceCommandPreviewRecoveryStore>& voiceCommandPreviewRecoveryStore() const
+    {
+        return m_voiceCommandPreviewRecoveryStore;
+    }
     // The dictation polish clients, made at launch.
     std::shared_ptr<FirebaseExpressionPolishV2Service> firebaseExpressionPolishV2Service();
     std::shared_ptr<ExpressionPolishAudioService> expressionPolishAudioService();
@@ -829,6 +836,7 @@ private:
     BackendClientsHubService::Made<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> m_voiceCommandPreviewRecoveryStore;
     // The learning feature's translation cards; none without the feature.
     TranslationLearningFeature* translationLearningFeature() const;
     // Marks the history entry of a voice translation with its target language.

@@ -49,6 +49,8 @@ class FirebaseProAssistantQueryService;
 class FirebaseSmartReplyService;
 class FirebaseSmartTranslateService;
 class FirebaseVoiceWorkflowService;
+class FileVoiceCommandPreviewRecoveryStore;
+class SecretStore;
 class FirebaseExpressionPolishV2Service;
 class ExpressionPolishAudioService;
 class AudioRecorder;
@@ -524,6 +526,10 @@ struct HubServices {
     std::unique_ptr<BackendClientsHubService> backendClients;
     std::unique_ptr<CatalogHubService> catalog;
     std::unique_ptr<PipelineHubService> pipeline;
+    // Makes the voice-command preview's snapshot store over the hub's secret store, once, as
+    // the hub is made; without it the hub keeps no preview snapshots.
+    std::function<std::shared_ptr<FileVoiceCommandPreviewRecoveryStore>(std::shared_ptr<SecretStore>)>
+        makeVoiceCommandPreviewRecoveryStore;
 };
 
 }  // namespace venkal

@@ -50,6 +50,8 @@
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -157,6 +159,11 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     services.learning = std::move(learning);
     // The AI features' live backend clients; the hub makes each from these on its first read.
     services.backendClients = std::make_unique<LiveBackendClientsHubService>();
+    services.makeVoiceCommandPreviewRecoveryStore = [](std::shared_ptr<SecretStore> secrets) {
+        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+        return std::make_shared<FileVoiceCommandPreviewRecoveryStore>(FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath(),
+            std::make_shared<Keys>(std::move(secrets), Keys::previewRecoveryService(), Keys::account()));
+    };
     // Result-time delivery writes into the focused field through the hub's injector.
     services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
     // The Home page's statistics and activity; the hub loads them in its start-up.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/system/cancellation_token.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/confirmation/voice_command_preview_mutation.h"
 #include "voice-commands/models/confirmation/voice_command_request_correction.h"
@@ -20,8 +21,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace venkal {
+
+class VoiceCommandPreviewServicing;
 
 // One voice-command preview session on the GUI thread: the plan the backend sent, the user's
 // local mutations, the rendered plan the panel shows, and what the session's operations must
@@ -152,6 +156,37 @@ public:
     // Wipes the session and its snapshot and publishes `authorizationFailed`; never fails.
     void invalidateAuthentication();
 
+    // Request correction (voice_command_preview_store_correction.cpp): the user rewrites the
+    // words behind an outcome or an attention item; the backend prepares a candidate plan, which
+    // is saved as the pending correction, then accepts it, and the candidate replaces the server
+    // plan (the local removals stay, the other edits go). A correction stopped in between stays
+    // pending and is finished by `retryRequestCorrection` without preparing again.
+    struct CorrectionContext {
+        VoiceCommandCapabilitySnapshot capabilitySnapshot;
+        QList<VoiceCommandAppPreference> appPreferences;
+    };
+    using CorrectionContextProvider = std::function<QCoro::Task<Result<CorrectionContext, VoiceCommandPreviewBackendFailure>>()>;
+    // A correction's failure: the session's refusal (a `VoiceCommandPreviewUIError`), the
+    // backend's or the sign-in's, a cancellation (the session moved on), or the draft save's.
+    struct RequestCorrectionFailure {
+        std::variant<VoiceCommandPreviewBackendFailure, DraftPersistenceFailure> failure;
+        bool isCancelled() const;
+        std::optional<VoiceCommandPreviewUIError> sessionError() const;
+    };
+    using RequestCorrectionResult = Result<Done, RequestCorrectionFailure>;
+    void setService(std::shared_ptr<VoiceCommandPreviewServicing> service);
+    void setCorrectionContextProvider(CorrectionContextProvider provider);
+    bool canCorrectRequests() const;
+    Result<VoiceCommandRequestCorrectionScope, VoiceCommandPreviewUIError> requestCorrectionScope(
+        const std::optional<QString>& outcomeID, const std::optional<QString>& attentionID) const;
+    // A conflict (409) marks the preview stale; an authentication failure ends the session.
+    QCoro::Task<RequestCorrectionResult> correctRequest(
+        VoiceCommandRequestCorrectionScope scope, QString text, CancellationToken task = {});
+    bool canRetryRequestCorrection() const;
+    // Saves the draft again and asks the backend to accept the pending candidate. When that
+    // save already completes a correction the backend accepted, the retry has succeeded.
+    QCoro::Task<RequestCorrectionResult> retryRequestCorrection(CancellationToken task = {});
+
     // The server plan with every local mutation but the removals: removed outcomes stay listed.
     QList<VoiceCommandPreviewOutcome> scopeOutcomes() const;
     bool hasMutationError(const QString& outcomeID) const;
@@ -229,10 +264,20 @@ private:
     // Prepares the draft of the change just made and saves it.
     QCoro::Task<DraftPersistenceResult> saveAfterEdit();
     Result<Done, VoiceCommandPreviewUIError> refuse(VoiceCommandPreviewUIError published, VoiceCommandPreviewUIError thrown);
+    QCoro::Task<RequestCorrectionResult> prepareAndAcceptRequestCorrection(
+        VoiceCommandRequestCorrectionScope scope, QString text, CancellationToken task);
+    QCoro::Task<RequestCorrectionResult> prepareThenAccept(
+        VoiceCommandRequestCorrectionScope scope, QString text, QUuid generation, CancellationToken task);
+    QCoro::Task<RequestCorrectionResult> saveThenAccept(QUuid generation, CancellationToken task);
+    QCoro::Task<RequestCorrectionResult> acceptPendingRequestCorrection(QUuid generation, CancellationToken task);
+    // After a failed correction step of the current session: a conflict makes the preview stale.
+    void markStaleOnConflict(const RequestCorrectionFailure& failure);
 
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> m_recoveryStore;
     ActivityObserver m_onActivity;
     IDTokenProvider m_idTokenProvider;
+    std::shared_ptr<VoiceCommandPreviewServicing> m_service;
+    CorrectionContextProvider m_correctionContextProvider;
 
     std::optional<VoiceCommandPreviewPlan> m_plan;
     QList<VoiceCommandPreviewOutcome> m_canonicalOutcomes;

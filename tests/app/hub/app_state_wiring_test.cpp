@@ -19,6 +19,7 @@
 #include "dictation/routes/smart_text_clients.h"
 #include "dictation/routes/voice_translation_context.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
+#include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/json_user_defaults.h"
@@ -104,9 +105,6 @@ public:
 
 } // namespace
 
-// Stand-in for the voice workflow client, which the hub only holds.
-class FirebaseVoiceWorkflowService { };
-
 namespace {
 
 // The text clients the dictation routes declare; the hub only holds them.
@@ -173,7 +171,10 @@ public:
     }
     std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) override
     {
-        return made<FirebaseVoiceWorkflowService>(QStringLiteral("voiceWorkflow"), ingredients);
+        makes << QStringLiteral("voiceWorkflow");
+        this->ingredients.insert(QStringLiteral("voiceWorkflow"), ingredients);
+        return std::make_shared<FirebaseVoiceWorkflowService>(
+            FirebaseVoiceWorkflowService::PreviewSurface::voice, ingredients.session, nullptr, ingredients.admission);
     }
 
     QStringList makes;

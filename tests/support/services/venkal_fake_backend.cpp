@@ -267,6 +267,12 @@ void VenkalFakeBackend::releaseHeld()
     });
 }
 
+LoopbackHttpResponse VenkalFakeBackend::holdFunctionAnswer(std::function<LoopbackHttpResponse()> answer)
+{
+    m_heldAnswers.push_back(std::move(answer));
+    return LoopbackHttpResponse::held();
+}
+
 void VenkalFakeBackend::revokeSession(const QString& token)
 {
     if (auto it = m_sessions.find(token); it != m_sessions.end())

@@ -196,6 +196,9 @@ public:
     // Held answers: how many are waiting, and answer them now (as their scripted reply says).
     int heldCount() const;
     void releaseHeld();
+    // For a function answer of a test's own: holds the request until releaseHeld(), which
+    // answers it with what `answer` makes then.
+    LoopbackHttpResponse holdFunctionAnswer(std::function<LoopbackHttpResponse()> answer);
 
     // The server's side of what happens to credentials.
     void revokeSession(const QString& token);

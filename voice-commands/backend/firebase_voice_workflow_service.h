@@ -1,0 +1,117 @@
+#pragma once
+
+#include "account/backend/firebase_authenticated_service_kind.h"
+#include "dictation/polish/clients/backend_function_client.h"
+#include "voice-commands/backend/voice_command_preview_endpoint_payload.h"
+#include "voice-commands/backend/voice_command_preview_servicing.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace venkal {
+
+class AgentRuntimeAdmission;
+
+// How long a transfer of the planning client may take.
+struct FirebaseVoiceWorkflowTimeouts {
+    std::chrono::milliseconds ordinary { std::chrono::seconds(90) };
+    // Both the time without progress and the whole transfer's.
+    std::chrono::milliseconds confirmation { std::chrono::seconds(15) };
+};
+
+// The client of the planning function "voice_workflow_plan". This holds its transport and its
+// preview operations; the planning requests of voice workflows join it and share
+// `performJSONRequest`.
+//
+// Two sessions: the shared one for ordinary transfers (90 s without progress), and the
+// confirmation transport's own for "confirm_preview", "confirmation_status" and
+// "validate_confirmation" (15 s without progress and 15 s in all), so that a confirmation never
+// waits behind other traffic and is given up early enough for its status to be asked. Requests
+// go through the admission broker when the client has one, never follow a redirect (each
+// carries the ID token) and read at most a bounded answer. Nothing is logged here: an error's
+// detail is the server's body, which may quote the user's words.
+class FirebaseVoiceWorkflowService final : public VoiceCommandPreviewServicing {
+public:
+    enum class PreviewSurface { voice, contentCast };
+
+    // The session of the confirmation transfers, owned here; releasing the transport aborts
+    // what still runs on it.
+    class ConfirmationTransport {
+    public:
+        // A session like `shared` (its proxy), with a 15-second transfer time-out.
+        explicit ConfirmationTransport(const QNetworkAccessManager* shared);
+        ~ConfirmationTransport();
+        QNetworkAccessManager* session() const { return m_session.get(); }
+
+    private:
+        std::unique_ptr<QNetworkAccessManager> m_session;
+    };
+
+    using Timeouts = FirebaseVoiceWorkflowTimeouts;
+
+    // `session` and `admission` (may be null) must outlive the client.
+    FirebaseVoiceWorkflowService(PreviewSurface surface, QNetworkAccessManager* session,
+        std::shared_ptr<ConfirmationTransport> confirmationTransport, AgentRuntimeAdmission* admission,
+        BackendFunctionClientOptions options = {}, Timeouts timeouts = {});
+    ~FirebaseVoiceWorkflowService() override;
+
+    PreviewSurface previewSurface() const { return m_surface; }
+    const std::shared_ptr<ConfirmationTransport>& confirmationTransport() const { return m_confirmationTransport; }
+    // The function's endpoint text in the current mode (production, or "_test" in internal test mode).
+    QString endpointText() const { return m_ordinary.endpointText(); }
+
+    // One authenticated JSON POST: the body of a 2xx answer, also when it is empty. An error
+    // status is `serverError`, or with `structuredPlanFailure` a `VoiceWorkflowPlanServiceError`;
+    // transport, admission and cancellation failures come back as they are.
+    QCoro::Task<Result<QByteArray, Failure>> performJSONRequest(QUrl endpoint, FirebaseAuthenticatedServiceKind kind,
+        QByteArray payload, QString idToken, bool confirmationTransfer, bool structuredPlanFailure,
+        CancellationToken task = {}) const;
+
+    // A preview operation: the surface's rules applied to a copy of the payload, sent, and the
+    // reply decoded as `Reply` and checked. `Reply` is one of VoiceCommandPreviewPlan,
+    // VoiceCommandConfirmedPlan, VoiceCommandConfirmationValidationResponse,
+    // VoiceCommandConfirmationStatusResponse and VoiceCommandPreparedRequestCorrection.
+    template <class Reply>
+    QCoro::Task<Result<Reply, Failure>> performPreviewRequest(
+        PreviewEndpointPayload payload, QString idToken, CancellationToken task = {}) const;
+
+    QCoro::Task<Answer<VoiceCommandPreviewPlan>> requalifyPreview(VoiceCommandPreviewPlan plan,
+        VoiceCommandCapabilitySnapshot capabilitySnapshot, QList<VoiceCommandAppPreference> appPreferences,
+        QString clientMutationID, QString idToken, CancellationToken task = {}) override;
+    QCoro::Task<Answer<VoiceCommandConfirmedPlan>> confirm(
+        VoiceCommandConfirmPreviewRequest request, QString idToken, CancellationToken task = {}) override;
+    QCoro::Task<Answer<bool>> confirmationStatus(
+        QString planID, QString clientMutationID, QString idToken, CancellationToken task = {}) override;
+    QCoro::Task<Answer<std::optional<VoiceCommandConfirmedPlan>>> validateConfirmation(
+        VoiceCommandConfirmedPlan plan, QString idToken, CancellationToken task = {}) override;
+    QCoro::Task<Answer<VoiceCommandPreparedRequestCorrection>> prepareRequestCorrection(
+        VoiceCommandPrepareRequestCorrection request, QString idToken, CancellationToken task = {}) override;
+    QCoro::Task<Answer<VoiceCommandPreviewPlan>> acceptRequestCorrection(
+        VoiceCommandPendingRequestCorrection correction, QString idToken, CancellationToken task = {}) override;
+
+    // A success body read as `Reply` and checked as the preview sender checks it (the surface
+    // rules, the plan sent, the server time), the confirm operation's failures already
+    // `invalidPayload`; nothing is sent. The instants are the request's.
+    template <class Reply>
+    static Result<Reply, Failure> checkedReply(PreviewSurface surface, const PreviewEndpointPayload& sent,
+        const QByteArray& body, VoiceCommandContinuousInstant requestStartedAt, VoiceCommandContinuousInstant receivedAt);
+
+    // The fixed sentence of an error status without a usable body.
+    static QString fallbackServerMessage(int statusCode);
+
+private:
+    PreviewSurface m_surface;
+    std::shared_ptr<ConfirmationTransport> m_confirmationTransport;
+    QPointer<QNetworkAccessManager> m_session;
+    BackendFunctionClient m_ordinary;
+    BackendFunctionClient m_confirmation;
+    Timeouts m_timeouts;
+};
+
+} // namespace venkal

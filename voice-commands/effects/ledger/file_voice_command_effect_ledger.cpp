@@ -12,8 +12,11 @@
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 namespace venkal {

@@ -171,7 +171,8 @@ QCoro::Task<> VoiceCommandEffectResultStore::retry(QString outcomeID)
     // The owner may drop the store while the action runs.
     QPointer<VoiceCommandEffectResultStore> self(this);
     const Action action = m_onRetry;
-    const VoiceCommandEffectReceipt returned = co_await action(outcomeID);
+    auto answering = action(outcomeID);
+    const VoiceCommandEffectReceipt returned = co_await answering;
     if (!self)
         co_return;
     if (!m_retired && m_revision == remembered)
@@ -192,7 +193,8 @@ QCoro::Task<> VoiceCommandEffectResultStore::reconcile(QString outcomeID)
     const qint64 remembered = m_revision;
     QPointer<VoiceCommandEffectResultStore> self(this);
     const Action action = m_onReconcile;
-    const VoiceCommandEffectReceipt returned = co_await action(outcomeID);
+    auto answering = action(outcomeID);
+    const VoiceCommandEffectReceipt returned = co_await answering;
     if (!self)
         co_return;
     if (!m_retired && m_revision == remembered)

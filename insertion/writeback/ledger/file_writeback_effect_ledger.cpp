@@ -1,22 +1,20 @@
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
 #include "platform/system/app_folders.h"
+#include "platform/system/bounded_file_lock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -39,39 +37,6 @@ QString ledgerFileName()
 {
     return QStringLiteral("writeback-effect-ledger-v1.json");
 }
-
-// Holds the exclusive lock of one cycle; closing the descriptor releases it.
-class LedgerLockHolder {
-public:
-    ~LedgerLockHolder()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    // An empty text on success, else the cause.
-    QString acquire(const QString& path, int waitMilliseconds)
-    {
-        const QByteArray native = QFile::encodeName(path);
-        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0)
-            return QStringLiteral("the lock file cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                return {};
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return QStringLiteral("the lock file cannot be locked (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            // Another copy of the application holds it: wait a little, never long on the GUI thread.
-            if (waited.elapsed() >= waitMilliseconds)
-                return QStringLiteral("the lock is held by another process");
-            QThread::msleep(5);
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
 
 WritebackDecoded<double> ledgerReadDate(const QJsonObject& object, const QString& key)
 {
@@ -381,7 +346,7 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
     // A folder made here is the owner's alone, so no one else sees the first write's temporary file.
     if (!folderExisted)
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    LedgerLockHolder lock;
+    BoundedFileLock lock;
     if (const QString failure = lock.acquire(lockFilePath(), lockWaitMilliseconds); !failure.isEmpty()) {
         reportUnavailable(failure);
         return std::nullopt;

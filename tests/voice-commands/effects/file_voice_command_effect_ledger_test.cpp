@@ -1,0 +1,395 @@
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
+
+#include "platform/system/app_folders.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace venkal;
+
+namespace {
+
+using Kind = VoiceCommandEffectBeginResult::Kind;
+using Terminal = VoiceCommandEffectTerminal;
+
+const VoiceCommandEffectBeginResult issued { Kind::issued, std::nullopt };
+const VoiceCommandEffectBeginResult alreadyIssued { Kind::alreadyIssued, std::nullopt };
+const VoiceCommandEffectBeginResult unavailable { Kind::unavailable, std::nullopt };
+
+VoiceCommandEffectKey keyFor(const QString& outcome, const QString& run = QStringLiteral("run-1"))
+{
+    return *VoiceCommandEffectKey::make(QStringLiteral("account"), QStringLiteral("live"), run, outcome,
+        QStringLiteral("effect"), QStringLiteral("connector"), QStringLiteral("container"), QStringLiteral("rev"));
+}
+
+QString sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+struct LedgerRig {
+    QTemporaryDir dir;
+    QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::UTC);
+    QStringList reports;
+
+    QString path() const { return dir.filePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json")); }
+
+    std::unique_ptr<FileVoiceCommandEffectLedger> make(int lockWait = FileVoiceCommandEffectLedger::defaultLockWaitMilliseconds)
+    {
+        return std::make_unique<FileVoiceCommandEffectLedger>(
+            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait);
+    }
+
+    QByteArray bytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void write(const QByteArray& text) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    QJsonObject store() const { return QJsonDocument::fromJson(bytes()).object(); }
+};
+
+int fileMode(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+}
+
+QString flockTool()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("flock"));
+}
+
+// Starts `flock(1)` holding the lock file and running `command`; returns once the lock is held.
+bool holdLock(QProcess& holder, const QString& lockFile, const QString& command)
+{
+    holder.start(flockTool(), { QStringLiteral("--exclusive"), QStringLiteral("--close"), lockFile, QStringLiteral("sh"),
+                                  QStringLiteral("-c"), command });
+    if (!holder.waitForStarted())
+        return false;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < 5000) {
+        QProcess probe;
+        probe.start(flockTool(), { QStringLiteral("--nonblock"), lockFile, QStringLiteral("true") });
+        probe.waitForFinished();
+        if (probe.exitCode() != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(VoiceCommandEffectKeyTest, BuildsTrimmedDigestedKeysOrNone)
+{
+    const auto key = VoiceCommandEffectKey::make(QStringLiteral(" scope-a\n"), QStringLiteral(" live "), QStringLiteral("run"),
+        QStringLiteral(" outcome "), QStringLiteral("effect"), QStringLiteral(" conn "), QStringLiteral("box"), QStringLiteral("rev "));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->accountScopeDigest, sha256Hex("scope-a"));
+    EXPECT_EQ(key->connectorInstanceDigest, sha256Hex("conn"));
+    EXPECT_EQ(key->targetContainerDigest, sha256Hex("box"));
+    EXPECT_EQ(key->outcomeID, QStringLiteral(" outcome ")); // stored untrimmed
+    EXPECT_EQ(key->qualificationRevision, QStringLiteral("rev"));
+    const QStringList parts = key->storageKey().split(QLatin1Char(':'));
+    ASSERT_EQ(parts.size(), 8);
+    EXPECT_EQ(parts.at(1), QStringLiteral("live"));
+    EXPECT_EQ(parts.at(0), key->accountScopeDigest);
+    EXPECT_EQ(parts.at(3), QStringLiteral(" outcome "));
+
+    const std::optional<QString> none;
+    const QString s = QStringLiteral("x");
+    EXPECT_FALSE(VoiceCommandEffectKey::make(none, s, s, s, s, s, s, s));
+    EXPECT_FALSE(VoiceCommandEffectKey::make(s, s, none, s, s, s, s, s));
+    EXPECT_FALSE(VoiceCommandEffectKey::make(s, s, s, s, none, s, s, s));
+    EXPECT_FALSE(VoiceCommandEffectKey::make(s, s, s, s, s, QStringLiteral("   "), s, s));
+    EXPECT_FALSE(VoiceCommandEffectKey::make(s, s, s, QStringLiteral(" \t "), s, s, s, s));
+    EXPECT_FALSE(VoiceCommandEffectKey::make(s, s, s, s, s, s, QString(), s));
+    EXPECT_FALSE(VoiceCommandEffectKey::make(s, QString(), s, s, s, s, s, s));
+    EXPECT_TRUE(VoiceCommandEffectKey::make(s, s, s, s, s, s, s, s));
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, IssuesOnceThenRecordsTheFirstOutcome)
+{
+    LedgerRig rig;
+    auto ledger = rig.make();
+    const auto key = keyFor(QStringLiteral("o1"));
+    EXPECT_EQ(ledger->begin(key), issued);
+    EXPECT_EQ(fileMode(rig.path()), 0600);
+    EXPECT_EQ(fileMode(ledger->lockFilePath()), 0600);
+    const QJsonObject store = rig.store();
+    EXPECT_EQ(store.value(QStringLiteral("schemaVersion")).toInt(), 1);
+    const QJsonObject records = store.value(QStringLiteral("records")).toObject();
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject record = records.value(key.storageKey()).toObject();
+    EXPECT_EQ(record.value(QStringLiteral("state")).toString(), QStringLiteral("effect_issued"));
+    EXPECT_FALSE(record.contains(QStringLiteral("terminal")));
+    EXPECT_EQ(record.value(QStringLiteral("createdAt")).toDouble(), record.value(QStringLiteral("updatedAt")).toDouble());
+    EXPECT_EQ(record.value(QStringLiteral("key")).toObject().value(QStringLiteral("outcomeID")).toString(), QStringLiteral("o1"));
+
+    // A second begin changes nothing on disk.
+    const QByteArray first = rig.bytes();
+    const QDateTime firstWrite = QFileInfo(rig.path()).lastModified();
+    rig.now = rig.now.addSecs(5);
+    EXPECT_EQ(ledger->begin(key), alreadyIssued);
+    EXPECT_EQ(rig.bytes(), first);
+    EXPECT_EQ(QFileInfo(rig.path()).lastModified(), firstWrite);
+
+    EXPECT_TRUE(ledger->markTerminal(Terminal::created, key));
+    EXPECT_EQ(ledger->begin(key), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
+    const QByteArray settled = rig.bytes();
+    rig.now = rig.now.addSecs(5);
+    EXPECT_FALSE(ledger->markTerminal(Terminal::unknown, key));
+    EXPECT_EQ(rig.bytes(), settled);
+
+    // A second process (a fresh ledger) reads what the first wrote.
+    EXPECT_EQ(rig.make()->begin(key), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
+    EXPECT_TRUE(rig.reports.isEmpty());
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, MarkingAKeyThatNeverBeganCreatesNoRecordAndNoFile)
+{
+    LedgerRig rig;
+    auto ledger = rig.make();
+    EXPECT_FALSE(ledger->markTerminal(Terminal::accepted, keyFor(QStringLiteral("o1"))));
+    EXPECT_FALSE(QFileInfo::exists(rig.path()));
+    EXPECT_TRUE(QFileInfo::exists(ledger->lockFilePath()));
+    EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o1"))), issued);
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, TerminalWithoutOutcomeAndSharedStorageKeysAnswerUnavailableForThatKeyOnly)
+{
+    LedgerRig rig;
+    auto ledger = rig.make();
+    const auto broken = keyFor(QStringLiteral("o1"));
+    ASSERT_EQ(ledger->begin(broken), issued);
+    QJsonObject store = rig.store();
+    QJsonObject records = store.value(QStringLiteral("records")).toObject();
+    QJsonObject record = records.value(broken.storageKey()).toObject();
+    record.insert(QStringLiteral("state"), QStringLiteral("terminal"));
+    records.insert(broken.storageKey(), record);
+    store.insert(QStringLiteral("records"), records);
+    rig.write(QJsonDocument(store).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(ledger->begin(broken), unavailable);
+    EXPECT_FALSE(ledger->markTerminal(Terminal::created, broken));
+    EXPECT_TRUE(ledger->isAvailable());
+
+    // Two keys whose fields join to one name: an outcome ID "a:b" with run "r" and an outcome
+    // "b" with run "r:a" shift the ":" between fields.
+    const auto left = keyFor(QStringLiteral("b"), QStringLiteral("r:a"));
+    const auto right = *VoiceCommandEffectKey::make(QStringLiteral("account"), QStringLiteral("live"), QStringLiteral("r"),
+        QStringLiteral("a:b"), QStringLiteral("effect"), QStringLiteral("connector"), QStringLiteral("container"),
+        QStringLiteral("rev"));
+    ASSERT_EQ(left.storageKey(), right.storageKey());
+    ASSERT_NE(left, right);
+    EXPECT_EQ(ledger->begin(left), issued);
+    EXPECT_EQ(ledger->begin(right), unavailable);
+    EXPECT_FALSE(ledger->markTerminal(Terminal::created, right));
+    EXPECT_TRUE(ledger->markTerminal(Terminal::created, left));
+    EXPECT_TRUE(ledger->isAvailable());
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, TerminalRecordsExpireAfterThirtyOneDaysIssuedOnesNever)
+{
+    LedgerRig rig;
+    auto ledger = rig.make();
+    const QDateTime start = rig.now;
+    const auto kept = keyFor(QStringLiteral("kept"));
+    const auto expired = keyFor(QStringLiteral("expired"));
+    const auto stuck = keyFor(QStringLiteral("stuck"));
+    ASSERT_EQ(ledger->begin(stuck), issued); // a crash left it issued
+    ASSERT_EQ(ledger->begin(expired), issued);
+    ASSERT_TRUE(ledger->markTerminal(Terminal::accepted, expired));
+    rig.now = start.addSecs(1);
+    ASSERT_EQ(ledger->begin(kept), issued);
+    ASSERT_TRUE(ledger->markTerminal(Terminal::created, kept));
+
+    // 31 days after the kept record and one second more after the expired one.
+    rig.now = start.addSecs(1 + 2'678'400);
+    const QByteArray before = rig.bytes();
+    EXPECT_EQ(ledger->begin(kept), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
+    EXPECT_EQ(rig.bytes(), before); // expiry alone writes nothing
+    EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("new"))), issued);
+    const QJsonObject records = rig.store().value(QStringLiteral("records")).toObject();
+    EXPECT_FALSE(records.contains(expired.storageKey()));
+    EXPECT_TRUE(records.contains(kept.storageKey()));
+    EXPECT_TRUE(records.contains(stuck.storageKey()));
+    EXPECT_EQ(ledger->begin(expired), issued);
+    // A year later (or a wall clock set forward), the unresolved write still may not be replayed.
+    rig.now = start.addDays(400);
+    EXPECT_EQ(ledger->begin(stuck), alreadyIssued);
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, BadFilesMakeTheLedgerUnavailableAndStayUntouched)
+{
+    const QByteArray good = [] {
+        LedgerRig rig;
+        auto ledger = rig.make();
+        ledger->begin(keyFor(QStringLiteral("o1")));
+        return rig.bytes();
+    }();
+    ASSERT_FALSE(good.isEmpty());
+    QByteArray schema2 = good;
+    schema2.replace("\"schemaVersion\":1", "\"schemaVersion\":2");
+    QByteArray unknownState = good;
+    unknownState.replace("effect_issued", "effect_started");
+    QByteArray unknownTerminal = good;
+    unknownTerminal.replace("\"state\":\"effect_issued\"", "\"state\":\"terminal\",\"terminal\":\"maybe\"");
+    QByteArray keyMissingField = good;
+    keyMissingField.replace("\"environment\":", "\"environmentX\":");
+    QByteArray textDate = good;
+    textDate.replace("\"createdAt\":", "\"createdAt\":\"1\",\"x\":");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "truncated", good.left(good.size() / 2) },
+        { "schema 2", schema2 },
+        { "unknown state", unknownState },
+        { "unknown terminal", unknownTerminal },
+        { "key member missing", keyMissingField },
+        { "date as text", textDate },
+        { "not an object", "[]" },
+        { "empty", "" },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_NE(entry.bytes, good);
+        LedgerRig rig;
+        rig.write(entry.bytes);
+        const QString digest = sha256Hex(rig.bytes());
+        auto ledger = rig.make();
+        EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), unavailable);
+        EXPECT_FALSE(ledger->isAvailable());
+        EXPECT_EQ(sha256Hex(rig.bytes()), digest);
+        // Repairing the file does not bring this process's ledger back.
+        rig.write(good);
+        EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), unavailable);
+        EXPECT_FALSE(ledger->markTerminal(Terminal::created, keyFor(QStringLiteral("o1"))));
+        EXPECT_EQ(rig.bytes(), good);
+        EXPECT_EQ(rig.reports.size(), 1);
+    }
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, ALinkInTheLedgersPlaceIsNeitherFollowedNorReplaced)
+{
+    LedgerRig rig;
+    QDir().mkpath(QFileInfo(rig.path()).absolutePath());
+    const QString target = rig.dir.filePath(QStringLiteral("elsewhere.json"));
+    ASSERT_TRUE(QFile::link(target, rig.path()));
+    EXPECT_EQ(rig.make()->begin(keyFor(QStringLiteral("o1"))), unavailable);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(rig.path()).isSymLink());
+
+    LedgerRig lockRig;
+    QDir().mkpath(QFileInfo(lockRig.path()).absolutePath());
+    const QString lockTarget = lockRig.dir.filePath(QStringLiteral("lock-target"));
+    ASSERT_TRUE(QFile::link(lockTarget, lockRig.path() + QStringLiteral(".lock")));
+    EXPECT_EQ(lockRig.make()->begin(keyFor(QStringLiteral("o1"))), unavailable);
+    EXPECT_FALSE(QFileInfo::exists(lockTarget));
+    EXPECT_FALSE(QFileInfo::exists(lockRig.path()));
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, ALockHeldPastTheBoundAnswersUnavailableForThatCallAndWritesNothing)
+{
+    if (flockTool().isEmpty())
+        GTEST_SKIP() << "flock(1) is not installed (util-linux)";
+    LedgerRig rig;
+    auto ledger = rig.make();
+    ASSERT_EQ(ledger->begin(keyFor(QStringLiteral("o1"))), issued);
+    const QByteArray before = rig.bytes();
+    QProcess holder;
+    ASSERT_TRUE(holdLock(holder, ledger->lockFilePath(), QStringLiteral("sleep 30")));
+    QElapsedTimer timed;
+    timed.start();
+    EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), unavailable);
+    EXPECT_GE(timed.elapsed(), FileVoiceCommandEffectLedger::defaultLockWaitMilliseconds);
+    EXPECT_LT(timed.elapsed(), 2000);
+    EXPECT_EQ(rig.bytes(), before);
+    holder.kill();
+    holder.waitForFinished();
+    // The time-out cost that call only.
+    EXPECT_TRUE(ledger->isAvailable());
+    EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), issued);
+    EXPECT_EQ(rig.reports, QStringList { QStringLiteral("the lock is held by another process") });
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, BeginWaitsForAnotherProcessAndSeesItsRecord)
+{
+    if (flockTool().isEmpty())
+        GTEST_SKIP() << "flock(1) is not installed (util-linux)";
+    LedgerRig rig;
+    const auto key = keyFor(QStringLiteral("o1"));
+    // What the other process will have written by the time it lets go.
+    QByteArray theirs;
+    {
+        LedgerRig other;
+        ASSERT_EQ(other.make()->begin(key), issued);
+        theirs = other.bytes();
+    }
+    const QString staged = rig.dir.filePath(QStringLiteral("theirs.json"));
+    {
+        QFile file(staged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+    }
+    QDir().mkpath(QFileInfo(rig.path()).absolutePath());
+    // A generous bound: this test is about seeing the other's record, not about the bound.
+    auto ledger = rig.make(10'000);
+    QProcess holder;
+    ASSERT_TRUE(holdLock(holder, ledger->lockFilePath(),
+        QStringLiteral("sleep 0.3; cp '%1' '%2'").arg(staged, rig.path())));
+    EXPECT_EQ(ledger->begin(key), alreadyIssued);
+    holder.waitForFinished();
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, DefaultLocationIsApplicationSupportNeverTheSharedTemporaryFolder)
+{
+    EXPECT_EQ(FileVoiceCommandEffectLedger::defaultFilePath(),
+        AppFolders::applicationSupport() + QStringLiteral("/Venkal/voice-command-effect-ledger-v2.json"));
+    // No location at all: unavailable, nothing written anywhere.
+    FileVoiceCommandEffectLedger nowhere { QString() };
+    EXPECT_EQ(nowhere.begin(keyFor(QStringLiteral("o1"))), unavailable);
+    EXPECT_FALSE(nowhere.isAvailable());
+}
+
+TEST(FileVoiceCommandEffectLedgerTest, StoreRoundTripsAndReadsNullTerminalAsNone)
+{
+    FileVoiceCommandEffectLedger::Records records;
+    const auto key = keyFor(QStringLiteral("o1"));
+    records.insert(key.storageKey(), { key, FileVoiceCommandEffectLedger::State::terminal, Terminal::notCreated, 1.25, 812345678.5 });
+    const auto other = keyFor(QStringLiteral("o2"));
+    records.insert(other.storageKey(), { other, FileVoiceCommandEffectLedger::State::effectIssued, std::nullopt, 3, 3 });
+    const QByteArray text = FileVoiceCommandEffectLedger::encodeStore(records);
+    EXPECT_FALSE(text.contains('\n'));
+    auto decoded = FileVoiceCommandEffectLedger::decodeStore(text);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, records);
+
+    QByteArray withNull = text;
+    withNull.replace("\"state\":\"effect_issued\"", "\"state\":\"effect_issued\",\"terminal\":null,\"extra\":[1]");
+    decoded = FileVoiceCommandEffectLedger::decodeStore(withNull);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, records);
+}

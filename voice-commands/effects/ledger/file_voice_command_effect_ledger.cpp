@@ -1,0 +1,308 @@
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
+
+#include "app/storage/ordered_json_writer.h"
+#include "platform/system/app_folders.h"
+#include "platform/system/bounded_file_lock.h"
+#include "platform/system/owned_files.h"
+#include "platform/system/reference_date.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace venkal {
+
+namespace {
+
+QString trimmed(const QString& text)
+{
+    // QString::trimmed takes Unicode white space and line breaks from both ends.
+    return text.trimmed();
+}
+
+QString digest(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+const char* const keyFieldNames[] = { "accountScopeDigest", "environment", "backendRunID", "outcomeID", "effectID",
+    "connectorInstanceDigest", "targetContainerDigest", "qualificationRevision" };
+
+std::array<QString*, 8> keyFields(VoiceCommandEffectKey& key)
+{
+    return { &key.accountScopeDigest, &key.environment, &key.backendRunID, &key.outcomeID, &key.effectID,
+        &key.connectorInstanceDigest, &key.targetContainerDigest, &key.qualificationRevision };
+}
+
+std::array<const QString*, 8> keyFields(const VoiceCommandEffectKey& key)
+{
+    return { &key.accountScopeDigest, &key.environment, &key.backendRunID, &key.outcomeID, &key.effectID,
+        &key.connectorInstanceDigest, &key.targetContainerDigest, &key.qualificationRevision };
+}
+
+JsonResult<VoiceCommandEffectKey> decodeKey(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    VoiceCommandEffectKey key;
+    const auto fields = keyFields(key);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        VENKAL_JSON_TRY(text, json::readRequired(object, QLatin1String(keyFieldNames[i]), path, json::readString));
+        *fields[i] = std::move(text);
+    }
+    return key;
+}
+
+OrderedJsonObject encodeKey(const VoiceCommandEffectKey& key)
+{
+    OrderedJsonObject object;
+    const auto fields = keyFields(key);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        object.insert(QLatin1String(keyFieldNames[i]), *fields[i]);
+    return object;
+}
+
+JsonResult<double> readSeconds(const QJsonObject& object, const char* key, const QString& path)
+{
+    VENKAL_JSON_TRY(seconds, json::readRequired(object, QLatin1String(key), path, json::readDouble));
+    if (!std::isfinite(seconds))
+        return Unexpected { json::dataCorrupted(json::joinPath(path, QLatin1String(key)), QStringLiteral("not a finite number")) };
+    return seconds;
+}
+
+JsonResult<FileVoiceCommandEffectLedger::Record> decodeRecord(const QJsonValue& value, const QString& path)
+{
+    using Ledger = FileVoiceCommandEffectLedger;
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    Ledger::Record record;
+    VENKAL_JSON_TRY(key, json::readRequired(object, QStringLiteral("key"), path, decodeKey));
+    record.key = std::move(key);
+    VENKAL_JSON_TRY(state, json::readRequired(object, QStringLiteral("state"), path, json::readString));
+    if (state == QLatin1String("effect_issued"))
+        record.state = Ledger::State::effectIssued;
+    else if (state == QLatin1String("terminal"))
+        record.state = Ledger::State::terminal;
+    else
+        return Unexpected { json::dataCorrupted(json::joinPath(path, QStringLiteral("state")), QStringLiteral("unknown state")) };
+    VENKAL_JSON_TRY(terminal, json::readOptional(object, QStringLiteral("terminal"), path, json::readRawValue<VoiceCommandEffectTerminal>));
+    record.terminal = terminal;
+    VENKAL_JSON_TRY(createdAt, readSeconds(object, "createdAt", path));
+    VENKAL_JSON_TRY(updatedAt, readSeconds(object, "updatedAt", path));
+    record.createdAt = createdAt;
+    record.updatedAt = updatedAt;
+    return record;
+}
+
+} // namespace
+
+// --- Key ----------------------------------------------------------------------------------------
+
+std::optional<VoiceCommandEffectKey> VoiceCommandEffectKey::make(const std::optional<QString>& accountScope,
+    const QString& environment, const std::optional<QString>& backendRunID, const QString& outcomeID,
+    const std::optional<QString>& effectID, const QString& connectorInstanceID, const QString& targetContainerID,
+    const QString& qualificationRevision)
+{
+    if (!accountScope || !backendRunID || !effectID)
+        return std::nullopt;
+    const QString scope = trimmed(*accountScope);
+    const QString runID = trimmed(*backendRunID);
+    const QString effect = trimmed(*effectID);
+    const QString env = trimmed(environment);
+    const QString connector = trimmed(connectorInstanceID);
+    const QString container = trimmed(targetContainerID);
+    const QString revision = trimmed(qualificationRevision);
+    for (const QString* text : { &scope, &runID, &effect, &env, &connector, &container, &revision }) {
+        if (text->isEmpty())
+            return std::nullopt;
+    }
+    if (trimmed(outcomeID).isEmpty())
+        return std::nullopt;
+    return VoiceCommandEffectKey { digest(scope), env, runID, outcomeID, effect, digest(connector), digest(container), revision };
+}
+
+QString VoiceCommandEffectKey::storageKey() const
+{
+    QStringList parts;
+    for (const QString* field : keyFields(*this))
+        parts << *field;
+    return parts.join(QLatin1Char(':'));
+}
+
+size_t qHash(const VoiceCommandEffectKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.accountScopeDigest, key.environment, key.backendRunID, key.outcomeID, key.effectID,
+        key.connectorInstanceDigest, key.targetContainerDigest, key.qualificationRevision);
+}
+
+// --- Store --------------------------------------------------------------------------------------
+
+QByteArray FileVoiceCommandEffectLedger::encodeStore(const Records& records)
+{
+    OrderedJsonObject members;
+    for (auto entry = records.constBegin(); entry != records.constEnd(); ++entry) {
+        const Record& record = entry.value();
+        OrderedJsonObject object;
+        object.insert(QStringLiteral("key"), encodeKey(record.key));
+        object.insert(QStringLiteral("state"),
+            record.state == State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
+        if (record.terminal)
+            object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
+        object.insert(QStringLiteral("createdAt"), record.createdAt);
+        object.insert(QStringLiteral("updatedAt"), record.updatedAt);
+        members.insert(entry.key(), std::move(object));
+    }
+    OrderedJsonObject store;
+    store.insert(QStringLiteral("schemaVersion"), 1);
+    store.insert(QStringLiteral("records"), std::move(members));
+    return store.toJson();
+}
+
+JsonResult<FileVoiceCommandEffectLedger::Records> FileVoiceCommandEffectLedger::decodeStore(const QByteArray& text)
+{
+    VENKAL_JSON_TRY(object, json::readObjectDocument(text));
+    VENKAL_JSON_TRY(version, json::readRequired(object, QStringLiteral("schemaVersion"), QString(), json::readInt64));
+    if (version != 1)
+        return Unexpected { json::dataCorrupted(QStringLiteral("schemaVersion"), QStringLiteral("unsupported schema version")) };
+    VENKAL_JSON_TRY(members, json::readRequired(object, QStringLiteral("records"), QString(), json::readObject));
+    Records records;
+    for (auto entry = members.constBegin(); entry != members.constEnd(); ++entry) {
+        VENKAL_JSON_TRY(record, decodeRecord(entry.value(), json::joinPath(QStringLiteral("records"), entry.key())));
+        records.insert(entry.key(), std::move(record));
+    }
+    return records;
+}
+
+// --- Ledger -------------------------------------------------------------------------------------
+
+QString FileVoiceCommandEffectLedger::defaultFilePath()
+{
+    QString folder = AppFolders::applicationSupport();
+    if (folder.isEmpty()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
+            return {};
+        folder = runtime;
+    }
+    return QDir(folder).filePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json"));
+}
+
+FileVoiceCommandEffectLedger::FileVoiceCommandEffectLedger(
+    QString filePath, std::function<QDateTime()> now, UnavailableReport report, int lockWaitMilliseconds)
+    : m_filePath(std::move(filePath))
+    , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
+    , m_report(std::move(report))
+    , m_lockWaitMilliseconds(lockWaitMilliseconds)
+{
+}
+
+void FileVoiceCommandEffectLedger::reportUnavailable(const QString& cause)
+{
+    if (m_reportedCauses.contains(cause))
+        return;
+    m_reportedCauses.insert(cause);
+    if (m_report)
+        m_report(cause, m_filePath);
+}
+
+template <class Body>
+auto FileVoiceCommandEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
+{
+    const auto fail = [this](const QString& cause) {
+        m_available = false;
+        reportUnavailable(cause);
+        return std::nullopt;
+    };
+    if (!m_available)
+        return std::nullopt;
+    if (m_filePath.isEmpty())
+        return fail(QStringLiteral("no folder for the ledger (no Application Support and no runtime folder)"));
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (auto made = OwnedFiles::makePrivateFolder(folder); !made)
+        return fail(QStringLiteral("the folder cannot be created: ") + made.error());
+    BoundedFileLock lock;
+    if (const QString failure = lock.acquire(lockFilePath(), m_lockWaitMilliseconds); !failure.isEmpty()) {
+        // Another copy holding the lock past the bound costs this call only; the file is intact.
+        if (failure == QLatin1String("the lock is held by another process")) {
+            reportUnavailable(failure);
+            return std::nullopt;
+        }
+        return fail(failure);
+    }
+
+    Records loaded;
+    const OwnedFiles::Document document = OwnedFiles::read(m_filePath);
+    switch (document.state) {
+    case OwnedFiles::DocumentState::absent:
+        break;
+    case OwnedFiles::DocumentState::regular: {
+        auto decoded = decodeStore(document.bytes);
+        if (!decoded)
+            return fail(QStringLiteral("the file cannot be decoded: ") + decoded.error().description());
+        loaded = std::move(decoded).value();
+        break;
+    }
+    case OwnedFiles::DocumentState::notRegular:
+    case OwnedFiles::DocumentState::unreadable:
+        return fail(QStringLiteral("the file cannot be read: ") + document.reason());
+    }
+
+    const double now = referenceDateSeconds(m_now());
+    const double cutOff = now - terminalRetentionSeconds;
+    Records kept;
+    for (auto entry = loaded.constBegin(); entry != loaded.constEnd(); ++entry) {
+        if (entry->state == State::effectIssued || entry->updatedAt >= cutOff)
+            kept.insert(entry.key(), entry.value());
+    }
+    Records changed = kept;
+    auto result = body(changed, now);
+    if (changed != kept) {
+        if (auto written = OwnedFiles::replaceAtomically(m_filePath, encodeStore(changed)); !written)
+            return fail(QStringLiteral("the file cannot be written: ") + written.error());
+    }
+    return result;
+}
+
+VoiceCommandEffectBeginResult FileVoiceCommandEffectLedger::begin(const VoiceCommandEffectKey& key)
+{
+    using Kind = VoiceCommandEffectBeginResult::Kind;
+    const QString name = key.storageKey();
+    const auto answer = withLockedStore([&](Records& records, double now) -> VoiceCommandEffectBeginResult {
+        const auto found = records.constFind(name);
+        if (found == records.constEnd()) {
+            records.insert(name, Record { key, State::effectIssued, std::nullopt, now, now });
+            return { Kind::issued, std::nullopt };
+        }
+        // Another key whose fields join to the same name: this ledger cannot tell them apart.
+        if (found->key != key)
+            return { Kind::unavailable, std::nullopt };
+        if (found->state == State::effectIssued)
+            return { Kind::alreadyIssued, std::nullopt };
+        if (!found->terminal)
+            return { Kind::unavailable, std::nullopt };
+        return { Kind::terminal, found->terminal };
+    });
+    return answer.value_or(VoiceCommandEffectBeginResult { Kind::unavailable, std::nullopt });
+}
+
+bool FileVoiceCommandEffectLedger::markTerminal(VoiceCommandEffectTerminal outcome, const VoiceCommandEffectKey& key)
+{
+    const QString name = key.storageKey();
+    const auto answer = withLockedStore([&](Records& records, double now) {
+        const auto found = records.find(name);
+        if (found == records.end() || found->key != key || found->state != State::effectIssued)
+            return false;
+        *found = Record { key, State::terminal, outcome, found->createdAt, now };
+        return true;
+    });
+    return answer.value_or(false);
+}
+
+} // namespace venkal

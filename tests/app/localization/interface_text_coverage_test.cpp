@@ -651,6 +651,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         // The marker of a connection test's entry, the same in every language, by which such an
         // entry is told from the user's own.
         QStringLiteral("connectors/executor/mcp_connection_test_entry.cpp"),
+        // Application names a destination's names are matched against for its icon.
+        QStringLiteral("voice-workflows/clarification/voice_workflow_app_icon_asset.cpp"),
     };
     return files;
 }

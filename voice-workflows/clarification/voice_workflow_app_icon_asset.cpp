@@ -6,7 +6,6 @@
 #include "voice-workflows/clarification/voice_workflow_connector_candidate_match.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QPixmap>
@@ -14,7 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <array>
+#include <vector>
 
 namespace venkal {
 

@@ -18,6 +18,7 @@ install(DIRECTORY
     "${PROJECT_SOURCE_DIR}/resources/Fonts"
     "${PROJECT_SOURCE_DIR}/resources/ProfileAvatars"
     "${PROJECT_SOURCE_DIR}/resources/Symbols"
+    "${PROJECT_SOURCE_DIR}/resources/VoiceWorkflowAppIcons"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/venkal")
 
 # The entry names the program by its installed path, so it is written when the prefix is known:

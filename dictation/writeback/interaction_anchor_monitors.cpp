@@ -5,6 +5,7 @@
 #include "dictation/writeback/interaction_anchor_handler.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -82,11 +83,29 @@ void InteractionAnchorMonitors::handleGlobalKeyPress(quint32 keycode, const QDat
     markHandled(revision);
 }
 
+QPointF InteractionAnchorMonitors::locationForAccessibility(const QPointF& position) const
+{
+    std::optional<qsizetype> mainScreen;
+    const QList<AccessibilityScreen> screens
+        = m_dependencies.screens ? m_dependencies.screens(&mainScreen) : currentAccessibilityScreens(&mainScreen);
+    return mouseLocationForAccessibility(std::nullopt, position, screens, mainScreen);
+}
+
 void InteractionAnchorMonitors::handleGlobalMousePress(const QDateTime& observedAt, quint64 revision)
 {
-    if (m_dependencies.handler)
+    if (m_dependencies.handler) {
+        // The raw input stream's presses carry no position: the pointer's, read now on the GUI
+        // thread a moment after the press, is where it was pressed.
+        std::optional<QPointF> pointer;
+        if (m_dependencies.pointerPosition)
+            pointer = m_dependencies.pointerPosition();
+        else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            pointer = QPointF(QCursor::pos());
+        const std::optional<QPointF> location
+            = pointer ? std::optional<QPointF>(locationForAccessibility(*pointer)) : std::nullopt;
         m_dependencies.handler->handleInteractionAnchorEvent(
-            { InteractionAnchorKind::mouseDown, std::nullopt, 0, std::nullopt }, observedAt);
+            { InteractionAnchorKind::mouseDown, std::nullopt, 0, location }, observedAt);
+    }
     markHandled(revision);
 }
 
@@ -109,7 +128,7 @@ bool InteractionAnchorMonitors::eventFilter(QObject* watched, QEvent* event)
         m_pointerWindow = watched;
         if (m_dependencies.handler) {
             m_dependencies.handler->handleInteractionAnchorEvent(
-                { InteractionAnchorKind::mouseDown, std::nullopt, 0, mouse->globalPosition() },
+                { InteractionAnchorKind::mouseDown, std::nullopt, 0, locationForAccessibility(mouse->globalPosition()) },
                 m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTime());
         }
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/recording/interaction_anchor_snapshot.h"
+#include "dictation/writeback/interaction_anchor_location.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -39,6 +40,11 @@ public:
         // application modifiers held now.
         std::function<std::optional<quint32>(quint32 keycode)> keyCodeForKeycode;
         std::function<quint32()> currentModifiers;
+        // Where the pointer is now, in Qt's global coordinates, and the screens it is judged
+        // against: a global press carries no position of its own. None: the live cursor and
+        // screens.
+        std::function<std::optional<QPointF>()> pointerPosition;
+        std::function<QList<AccessibilityScreen>(std::optional<qsizetype>* mainScreen)> screens;
     };
 
     explicit InteractionAnchorMonitors(Dependencies dependencies, QObject* parent = nullptr);
@@ -49,7 +55,8 @@ public:
     void install();
     bool isInstalled() const { return m_installed; }
 
-    // A press in another application, with its revision; `observedAt` from its server time.
+    // A press in another application, with its revision; `observedAt` from its server time. A
+    // mouse press is located where the pointer is when it is handled.
     void handleGlobalKeyPress(quint32 keycode, const QDateTime& observedAt, quint64 revision);
     void handleGlobalMousePress(const QDateTime& observedAt, quint64 revision);
     // A counted press that is nobody's anchor (ours, or a modifier): only marked handled.
@@ -65,6 +72,8 @@ protected:
 
 private:
     bool dispatchEscape();
+    // A position in Qt's global coordinates as the accessibility bus's hit test wants it.
+    QPointF locationForAccessibility(const QPointF& position) const;
     void markHandled(quint64 revision);
 
     Dependencies m_dependencies;

@@ -3,6 +3,7 @@
 #include "tools/uicheck/uicheck_history_views.h"
 #include "tools/uicheck/uicheck_history_word_fix_view.h"
 #include "tools/uicheck/uicheck_smart_actions_views.h"
+#include "tools/uicheck/uicheck_voice_workflow_views.h"
 #include "tools/uicheck/uicheck_home_dashboard_view.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
@@ -405,6 +406,7 @@ QStringList viewNames() {
         names << name;
     }
     names << smartActionsViewNames();
+    names << voiceWorkflowViewNames();
     return names;
 }
 
@@ -426,6 +428,8 @@ std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, 
     QWidget* host = backdrop(root.get());
     if (smartActionsViewNames().contains(name))
         smartActionsView(host, name, language);
+    else if (voiceWorkflowViewNames().contains(name))
+        voiceWorkflowView(host, name, language);
     else
         builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);

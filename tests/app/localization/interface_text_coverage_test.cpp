@@ -656,6 +656,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         QStringLiteral("connectors/executor/mcp_connection_test_entry.cpp"),
         // Period, day and numeral words read from a spoken clock or date answer.
         QStringLiteral("voice-workflows/answers/voice_workflow_clock_parsing.cpp"),
+        // Application names a destination's names are matched against for its icon.
+        QStringLiteral("voice-workflows/clarification/voice_workflow_app_icon_asset.cpp"),
     };
     return files;
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace venkal::uicheck {
+
+// The destination icons ("voice-workflow-app-icons": every icon and the lettered placeholders)
+// and the progress stages' texts ("voice-workflow-hud-stages").
+QStringList voiceWorkflowViewNames();
+void voiceWorkflowView(QWidget* host, const QString& name, const QString& language);
+
+} // namespace venkal::uicheck

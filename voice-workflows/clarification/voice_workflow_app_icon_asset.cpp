@@ -3,7 +3,7 @@
 #include "app/design/images/venkal_system_app_icon.h"
 #include "app/hub/venkal_resource_locator.h"
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "voice-workflows/clarification/voice_workflow_connector_candidate_match.h"
+#include "voice-workflows/connectors/voice_workflow_connector_match.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <QFile>
@@ -123,7 +123,7 @@ std::optional<QString> resourceName(
     const VoiceWorkflowCandidate& candidate, const QList<VoiceWorkflowConnectorConfig>& connectors)
 {
     for (const VoiceWorkflowConnectorConfig& connector : connectors) {
-        if (voiceWorkflowConnectorMatchesCandidate(connector, candidate))
+        if (VoiceWorkflowConnectorMatch::matchesVoiceWorkflowCandidate(connector, candidate))
             return resourceName(connector);
     }
     return resourceName(QStringList { candidate.serverID, candidate.serverName, candidate.toolName, candidate.displayName }

@@ -1,6 +1,8 @@
 # What `cmake --install` puts under the prefix:
 #   bin/Venkal, bin/VenkalClipboardReader   the program and the clipboard helper it looks for
 #                                           beside itself
+#   lib/venkal/libvenkal-content-readers.so the file readers and language recognizer, which the
+#                                           program loads from <bin>/../lib/venkal on first use
 #   share/venkal/                           the resources the program finds through
 #                                           <bin>/../share/venkal (fonts, symbols, pictures)
 #   share/applications/<id>.desktop         the launcher entry; its id is the bundle identifier,
@@ -10,6 +12,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS Venkal VenkalClipboardReader RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The program's own module, not a library for others: under lib/venkal whatever the libdir.
+install(TARGETS venkal_content_readers LIBRARY DESTINATION lib/venkal)
 
 install(DIRECTORY
     "${PROJECT_SOURCE_DIR}/resources/AppIcon"

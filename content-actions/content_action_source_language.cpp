@@ -1,5 +1,6 @@
 #include "content-actions/content_action_source_language.h"
 
+#include "content-actions/content_readers_library.h"
 #include "content-actions/text_characters.h"
 
 #include <compact_lang_det.h>
@@ -69,17 +70,15 @@ std::optional<TranslationTargetLanguage> detect(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QByteArray utf8 = trimmed.toUtf8();
-    CLD2::Language top3[3] = { CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE, CLD2::UNKNOWN_LANGUAGE };
-    int percent3[3] = { 0, 0, 0 };
-    int textBytes = 0;
-    bool reliable = false;
-    const CLD2::Language dominant
-        = CLD2::DetectLanguageSummary(utf8.constData(), int(utf8.size()), true, top3, percent3, &textBytes, &reliable);
-    const std::optional<TranslationTargetLanguage> language = mapped(dominant);
+    // Without the recognizer (its module missing) the script alone decides.
+    const std::optional<ContentReadersLibrary::LanguageSummary> summary
+        = ContentReadersLibrary::shared().language(trimmed.toUtf8());
+    if (!summary)
+        return scriptLanguage(trimmed);
+    const std::optional<TranslationTargetLanguage> language = mapped(CLD2::Language(summary->dominant));
     if (!language)
         return scriptLanguage(trimmed);
-    if (percent3[0] >= 50 && dominant == top3[0])
+    if (summary->percent3[0] >= 50 && summary->dominant == summary->top3[0])
         return language;
     if (const std::optional<TranslationTargetLanguage> script = scriptLanguage(trimmed))
         return script;

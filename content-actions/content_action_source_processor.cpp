@@ -1,5 +1,6 @@
 #include "content-actions/content_action_source_processor.h"
 
+#include "content-actions/content_readers_library.h"
 #include "content-actions/text_characters.h"
 
 #include <QBuffer>
@@ -11,9 +12,6 @@
 #include <QPromise>
 #include <QStringDecoder>
 #include <QThreadPool>
-
-#include <poppler-qt6.h>
-#include <tesseract/baseapi.h>
 
 #include <qcoro/qcorofuture.h>
 
@@ -112,21 +110,20 @@ Outcome plainText(const QString& path, const QByteArray& bytes)
 
 Outcome pdfText(const QString& path, const QByteArray& bytes, const CancellationToken& cancellation)
 {
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
-    if (!document || document->isLocked())
-        return Unexpected { sourceError(Error::Case::unreadableFile) };
     QStringList pages;
     int pagesWithoutText = 0;
-    for (int index = 0; index < document->numPages(); ++index) {
-        if (cancellation.isCancelled())
-            return Unexpected { sourceError(Error::Case::cancelled) };
-        const std::unique_ptr<Poppler::Page> page = document->page(index);
-        const QString text = page ? page->text(QRectF()) : QString();
-        if (text.trimmed().isEmpty())
-            ++pagesWithoutText;
-        else
-            pages << text;
-    }
+    const ContentReadersLibrary::PdfReading reading
+        = ContentReadersLibrary::shared().pdfPages(bytes, [&](const QString& text) {
+              if (text.trimmed().isEmpty())
+                  ++pagesWithoutText;
+              else
+                  pages << text;
+              return !cancellation.isCancelled();
+          });
+    if (reading == ContentReadersLibrary::PdfReading::stopped)
+        return Unexpected { sourceError(Error::Case::cancelled) };
+    if (reading == ContentReadersLibrary::PdfReading::unreadable)
+        return Unexpected { sourceError(Error::Case::unreadableFile) };
     // Scanned pages have no text layer; they are not recognised here.
     if (pages.isEmpty())
         return Unexpected { sourceError(Error::Case::emptyContent) };
@@ -154,15 +151,13 @@ Outcome imageText(const QString& path, const QByteArray& bytes, const Cancellati
     if (cancellation.isCancelled())
         return Unexpected { sourceError(Error::Case::cancelled) };
     const QImage gray = decoded.convertToFormat(QImage::Format_Grayscale8);
-    tesseract::TessBaseAPI engine;
-    // The English model Debian installs; nothing is ever downloaded.
-    if (engine.Init(nullptr, "eng") != 0)
+    // The English model's absence (or the readers') leaves the image unreadable.
+    const std::optional<ContentReadersLibrary::Recognition> recognised = ContentReadersLibrary::shared().recognise(
+        gray.constBits(), gray.width(), gray.height(), int(gray.bytesPerLine()));
+    if (!recognised)
         return Unexpected { sourceError(Error::Case::unreadableFile) };
-    engine.SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    const std::unique_ptr<char[]> recognised(engine.GetUTF8Text());
-    const int confidence = engine.MeanTextConf();
-    engine.End();
-    const QString text = recognised ? QString::fromUtf8(recognised.get()) : QString();
+    const QString& text = recognised->text;
+    const int confidence = recognised->meanConfidence;
     if (text.trimmed().isEmpty())
         return Unexpected { sourceError(Error::Case::emptyContent) };
     return snapshotOf(path, text, bytes.size(), ContentActionSourceKind::imageOCR, ContentActionExtractionMode::localOCR,

@@ -47,34 +47,16 @@ QString voiceWorkflowConnectorProductKey(VoiceWorkflowConnectorKind kind, const 
     case VoiceWorkflowConnectorKind::flomoMCP:
         return QStringLiteral("flomo:")
             + connectedAppTransportKeyWord(connectedAppTransport.value_or(ConnectedAppTransportKind::mcp));
-    case VoiceWorkflowConnectorKind::obsidianVault:
-        return QStringLiteral("obsidian");
-    case VoiceWorkflowConnectorKind::appleMail:
-        return QStringLiteral("apple_mail");
-    case VoiceWorkflowConnectorKind::appleNotes:
-        return QStringLiteral("apple_notes");
-    case VoiceWorkflowConnectorKind::appleReminders:
-        return QStringLiteral("apple_reminders");
-    case VoiceWorkflowConnectorKind::appleCalendar:
-        return QStringLiteral("apple_calendar");
-    case VoiceWorkflowConnectorKind::thingsURLScheme:
-        return QStringLiteral("things");
-    case VoiceWorkflowConnectorKind::todoistAPI:
-        return QStringLiteral("todoist");
-    case VoiceWorkflowConnectorKind::notionAPI:
-        return QStringLiteral("notion");
-    case VoiceWorkflowConnectorKind::gmailAPI:
-        return QStringLiteral("gmail");
-    case VoiceWorkflowConnectorKind::googleCalendarAPI:
-        return QStringLiteral("google_calendar");
     case VoiceWorkflowConnectorKind::remoteMCP: {
         // simplified() trims both ends and folds every inner run of white space and line
         // breaks to one space.
         const QString name = displayName.simplified().toLower();
         return QStringLiteral("remote_mcp:") + (name.isEmpty() ? QStringLiteral("remote mcp") : name);
     }
+    default:
+        // The other products are their connected application.
+        return rawValue(connectedAppID(kind));
     }
-    return QString();
 }
 
 QString defaultToolName(VoiceWorkflowConnectorKind kind)

@@ -1,5 +1,7 @@
 #include "app/storage/background_file_store.h"
 
+#include "app/localization/character_classes.h"
+
 #include "platform/system/app_folders.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/system/owned_files.h"
@@ -209,22 +211,7 @@ bool isKeptInFileName(char32_t scalar)
 {
     if (scalar == U'.' || scalar == U'_' || scalar == U'-')
         return true;
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    return isLetterMarkOrNumber(scalar);
 }
 
 } // namespace

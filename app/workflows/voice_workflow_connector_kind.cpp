@@ -1,5 +1,7 @@
 #include "app/workflows/voice_workflow_connector_kind.h"
 
+#include "app/localization/character_classes.h"
+
 #include "app/localization/interface_language.h"
 
 
@@ -18,22 +20,7 @@ std::size_t position(VoiceWorkflowConnectorKind kind)
 
 bool isIdentifierCharacter(char32_t codePoint)
 {
-    switch (QChar::category(codePoint)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    return isLetterMarkOrNumber(codePoint);
 }
 
 template <class Build> auto perKind(Build&& build)

@@ -2,7 +2,9 @@
 // a connector's destination and the provider identifier of a connector kind.
 
 #include "app/localization/interface_language.h"
+#include "app/workflows/connected_app_id.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -128,33 +130,10 @@ QString MCPClientManager::destinationRevision(const VoiceWorkflowConnectorConfig
 
 std::optional<QString> MCPClientManager::canonicalProviderID(VoiceWorkflowConnectorKind kind)
 {
-    switch (kind) {
-    case VoiceWorkflowConnectorKind::flomoMCP:
-        return QStringLiteral("flomo");
-    case VoiceWorkflowConnectorKind::obsidianVault:
-        return QStringLiteral("obsidian");
-    case VoiceWorkflowConnectorKind::appleMail:
-        return QStringLiteral("apple_mail");
-    case VoiceWorkflowConnectorKind::appleNotes:
-        return QStringLiteral("apple_notes");
-    case VoiceWorkflowConnectorKind::appleReminders:
-        return QStringLiteral("apple_reminders");
-    case VoiceWorkflowConnectorKind::appleCalendar:
-        return QStringLiteral("apple_calendar");
-    case VoiceWorkflowConnectorKind::thingsURLScheme:
-        return QStringLiteral("things");
-    case VoiceWorkflowConnectorKind::todoistAPI:
-        return QStringLiteral("todoist");
-    case VoiceWorkflowConnectorKind::notionAPI:
-        return QStringLiteral("notion");
-    case VoiceWorkflowConnectorKind::gmailAPI:
-        return QStringLiteral("gmail");
-    case VoiceWorkflowConnectorKind::googleCalendarAPI:
-        return QStringLiteral("google_calendar");
-    case VoiceWorkflowConnectorKind::remoteMCP:
-        break;
-    }
-    return std::nullopt;
+    // Each connected application's raw value; a remote server is no one product.
+    if (kind == VoiceWorkflowConnectorKind::remoteMCP)
+        return std::nullopt;
+    return rawValue(connectedAppID(kind));
 }
 
 } // namespace venkal

@@ -1,5 +1,7 @@
 #include "dictation/recording/leading_protected_term_restoration.h"
 
+#include "app/localization/character_classes.h"
+
 #include "app/learning/personal_dictionary_entry.h"
 
 #include <QSet>
@@ -44,22 +46,7 @@ char32_t lastScalarOf(const QString& text)
 
 bool LeadingProtectedTermRestoration::isAlphanumericScalar(char32_t scalar)
 {
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    return isLetterMarkOrNumber(scalar);
 }
 
 QStringList LeadingProtectedTermRestoration::protectedTerms(

@@ -3,7 +3,7 @@
 #include "app/storage/json_decoding.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_intent_category.h"
-#include "voice-workflows/runs/voice_command_effect_terminal.h"
+#include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
 #include "voice-workflows/voice_workflow_plan_step_ledger_status.h"
 
 #include <QDateTime>

@@ -2,6 +2,7 @@
 
 #include "app/storage/json_decoding.h"
 #include "app/storage/raw_value_enum.h"
+#include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,13 +40,6 @@ struct VoiceCommandEffectKey {
 };
 
 size_t qHash(const VoiceCommandEffectKey& key, size_t seed = 0);
-
-// How an issued write ended (also a step-ledger entry's effect terminal).
-enum class VoiceCommandEffectTerminal { created, accepted, notCreated, unknown };
-
-template <> struct RawValueTable<VoiceCommandEffectTerminal> {
-    static constexpr std::array<const char*, 4> names { "created", "accepted", "not_created", "unknown" };
-};
 
 struct VoiceCommandEffectBeginResult {
     enum class Kind {

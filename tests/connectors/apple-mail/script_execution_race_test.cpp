@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,11 +20,18 @@ using testing::resultOf;
 
 TEST(ScriptExecutionRace, EveryCallEndsOnceWhateverWins)
 {
-    SystemAppleNotesScriptExecutor notes([](const QString&) -> AppleNotesScriptOutcome { return QStringList { QStringLiteral("v") }; });
+    // The evaluation takes 0-240 µs and the cancel comes after 0-120 µs, varied by round, so that
+    // over the rounds either side wins however fast or loaded the machine is.
+    std::atomic<int> evaluationMicroseconds = 0;
+    const auto evaluate = [&evaluationMicroseconds] {
+        std::this_thread::sleep_for(std::chrono::microseconds(evaluationMicroseconds.load()));
+        return QStringList { QStringLiteral("v") };
+    };
+    SystemAppleNotesScriptExecutor notes([evaluate](const QString&) -> AppleNotesScriptOutcome { return evaluate(); });
     // A deadline that fires at once for every other call, racing the worker.
     int calls = 0;
     SystemAppleMailScriptExecutor mail(
-        [](const QString&) -> AppleMailScriptOutcome { return QStringList { QStringLiteral("v") }; }, 15, {}, {},
+        [evaluate](const QString&) -> AppleMailScriptOutcome { return evaluate(); }, 15, {}, {},
         [&calls](double, QObject* context, std::function<void()> fire) {
             if (++calls % 2 == 0)
                 QTimer::singleShot(0, context, std::move(fire));
@@ -32,6 +41,7 @@ TEST(ScriptExecutionRace, EveryCallEndsOnceWhateverWins)
     int mailValues = 0;
     int mailFailed = 0;
     for (int round = 0; round < 150; ++round) {
+        evaluationMicroseconds = round % 5 * 60;
         CancellationToken notesToken;
         CancellationToken mailToken;
         auto notesCall = notes.executeListScript(QStringLiteral("s"), 1, {}, 5, notesToken);

@@ -83,18 +83,6 @@ QString errorTextLedger(ContentActionEffectLedgerError error, const ErrorTextCon
     return {};
 }
 
-QString errorTextCredential(const VoiceWorkflowCredentialError& error, const ErrorTextContext& context)
-{
-    const QStringList status { QString::number(error.status) };
-    if (error.errorCase == VoiceWorkflowCredentialError::Case::saveFailed)
-        return context.filled("无法保存连接器凭据，请确认桌面密钥环已解锁后重试。（{0}）",
-            "Could not save the connector credential. Check that the desktop keyring is unlocked and try again. ({0})",
-            status);
-    return context.filled("无法删除连接器凭据，请确认桌面密钥环已解锁后重试。（{0}）",
-        "Could not delete the connector credential. Check that the desktop keyring is unlocked and try again. ({0})",
-        status);
-}
-
 QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
 {
     const ErrorTextContext& c = context;
@@ -133,7 +121,7 @@ QString errorTextOwn(const CaughtError& error, const ErrorTextContext& context)
             else if constexpr (std::is_same_v<T, ReportedFeatureError>)
                 return value.error ? value.error->message(c.language) : QString();
             else if constexpr (std::is_same_v<T, VoiceWorkflowCredentialError>)
-                return errorTextCredential(value, c);
+                return value.message(c.language);
             else if constexpr (std::is_same_v<T, FirebaseAuthServiceError>)
                 return errorTextAuthService(value, c);
             else if constexpr (std::is_same_v<T, AzureRewriteError>)

@@ -33,22 +33,6 @@
 namespace venkal {
 namespace {
 
-class OneSecret final : public ConnectedAppCredentialReading {
-public:
-    explicit OneSecret(QString secret)
-        : m_secret(std::move(secret))
-    {
-    }
-    QCoro::Task<std::optional<QString>> loadSecret(QUuid) override
-    {
-        const QString secret = m_secret;
-        co_return secret;
-    }
-
-private:
-    QString m_secret;
-};
-
 void printJson(const QJsonObject& object)
 {
     QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -82,7 +66,7 @@ std::optional<int> runConnectorProbeNotionGoogleCommand(
 
     std::shared_ptr<ConnectedAppCredentialReading> credentials;
     if (parser.isSet(QStringLiteral("secret-stdin")))
-        credentials = std::make_shared<OneSecret>(QTextStream(stdin).readLine());
+        credentials = std::make_shared<ProbeSecret>(QTextStream(stdin).readLine());
     else
         credentials = std::make_shared<VoiceWorkflowCredentialStore>();
     QNetworkAccessManager network;

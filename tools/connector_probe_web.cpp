@@ -26,23 +26,6 @@
 namespace venkal {
 namespace {
 
-// The one secret read from standard input, for any connector.
-class StdinCredential final : public ConnectedAppCredentialReading {
-public:
-    explicit StdinCredential(QString secret)
-        : m_secret(std::move(secret))
-    {
-    }
-    QCoro::Task<std::optional<QString>> loadSecret(QUuid) override
-    {
-        const QString secret = m_secret;
-        co_return secret;
-    }
-
-private:
-    QString m_secret;
-};
-
 } // namespace
 
 QStringList connectorProbeWebOptions()
@@ -61,7 +44,7 @@ std::optional<int> runConnectorProbeWebCommand(
 
     std::shared_ptr<ConnectedAppCredentialReading> credentials;
     if (parser.isSet(QStringLiteral("secret-stdin")))
-        credentials = std::make_shared<StdinCredential>(QTextStream(stdin).readLine());
+        credentials = std::make_shared<ProbeSecret>(QTextStream(stdin).readLine());
     else
         credentials = std::make_shared<VoiceWorkflowCredentialStore>();
     QNetworkAccessManager network;

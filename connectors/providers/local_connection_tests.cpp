@@ -32,13 +32,11 @@ QCoro::Task<TestOutcome> MCPClientManager::runTestAppleReminder(
     const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const
 {
     const QString connectorName = connector.effectiveDisplayName();
-    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
-    if (!store)
-        co_return Unexpected { ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::localRemindersPermissionDenied)) };
-    auto access = requestAccess(store, CalendarEntityType::reminder);
-    const Outcome<bool> granted = co_await access;
-    if (!granted)
-        co_return Unexpected { granted.error() };
+    auto access = accessibleCalendarStore(CalendarEntityType::reminder);
+    const Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
+    if (!accessible)
+        co_return Unexpected { accessible.error() };
+    const std::shared_ptr<CalendarStore> store = *accessible;
 
     CalendarReminder reminder;
     reminder.title = MCPConnectionTestEntry::taggedTitle(language);
@@ -73,13 +71,11 @@ QCoro::Task<TestOutcome> MCPClientManager::runTestAppleCalendar(
     const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const
 {
     const QString connectorName = connector.effectiveDisplayName();
-    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
-    if (!store)
-        co_return Unexpected { ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::localCalendarPermissionDenied)) };
-    auto access = requestAccess(store, CalendarEntityType::event);
-    const Outcome<bool> granted = co_await access;
-    if (!granted)
-        co_return Unexpected { granted.error() };
+    auto access = accessibleCalendarStore(CalendarEntityType::event);
+    const Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
+    if (!accessible)
+        co_return Unexpected { accessible.error() };
+    const std::shared_ptr<CalendarStore> store = *accessible;
 
     CalendarEvent event;
     event.title = MCPConnectionTestEntry::taggedTitle(language);

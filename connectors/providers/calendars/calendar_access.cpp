@@ -38,17 +38,30 @@ QCoro::Task<MCPClientManager::Outcome<bool>> MCPClientManager::requestAccess(
     co_return true;
 }
 
+QCoro::Task<MCPClientManager::Outcome<std::shared_ptr<CalendarStore>>> MCPClientManager::accessibleCalendarStore(
+    CalendarEntityType type) const
+{
+    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
+    if (!store)
+        co_return Unexpected { ConnectorFailure(MCPClientManagerError::plain(type == CalendarEntityType::reminder
+                ? MCPClientManagerError::Case::localRemindersPermissionDenied
+                : MCPClientManagerError::Case::localCalendarPermissionDenied)) };
+    auto access = requestAccess(store, type);
+    const Outcome<bool> granted = co_await access;
+    if (!granted)
+        co_return Unexpected { granted.error() };
+    co_return store;
+}
+
 QCoro::Task<std::optional<MCPClientManager::ReminderListTarget>> MCPClientManager::defaultReminderListTarget(
     const VoiceWorkflowConnectorConfig& connector) const
 {
     const QString connectorID = connector.id.toString(QUuid::WithoutBraces).toLower();
-    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
-    if (!store)
+    auto access = accessibleCalendarStore(CalendarEntityType::reminder);
+    const Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
+    if (!accessible)
         co_return std::nullopt;
-    auto access = requestAccess(store, CalendarEntityType::reminder);
-    const Outcome<bool> granted = co_await access;
-    if (!granted)
-        co_return std::nullopt;
+    const std::shared_ptr<CalendarStore> store = *accessible;
     CalendarStoreSession session(store);
     auto lookup = session.run<std::optional<CalendarInfo>>(
         [](CalendarStore& s) { return s.defaultCalendar(CalendarEntityType::reminder); });
@@ -62,13 +75,11 @@ QCoro::Task<std::optional<MCPClientManager::ReminderListTarget>> MCPClientManage
 QCoro::Task<MCPClientManager::Outcome<QList<VoiceCommandCalendarTarget>>> MCPClientManager::writableAppleCalendarTargets(
     QString connectorInstanceID) const
 {
-    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
-    if (!store)
-        co_return Unexpected { ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::localCalendarPermissionDenied)) };
-    auto access = requestAccess(store, CalendarEntityType::event);
-    const Outcome<bool> granted = co_await access;
-    if (!granted)
-        co_return Unexpected { granted.error() };
+    auto access = accessibleCalendarStore(CalendarEntityType::event);
+    const Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
+    if (!accessible)
+        co_return Unexpected { accessible.error() };
+    const std::shared_ptr<CalendarStore> store = *accessible;
     CalendarStoreSession session(store);
     struct Listing {
         QList<CalendarInfo> writable;

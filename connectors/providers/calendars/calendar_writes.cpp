@@ -62,13 +62,11 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     // Copied before the first suspension: the caller's arguments may be temporaries.
     const QString destinationName = connector.effectiveDisplayName();
     const VoiceWorkflowCandidate item = candidate;
-    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
-    if (!store)
-        co_return Unexpected { ConnectorFailure(Error::plain(Error::Case::localRemindersPermissionDenied)) };
-    auto access = requestAccess(store, CalendarEntityType::reminder);
-    const Outcome<bool> granted = co_await access;
-    if (!granted)
-        co_return Unexpected { granted.error() };
+    auto access = accessibleCalendarStore(CalendarEntityType::reminder);
+    const Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
+    if (!accessible)
+        co_return Unexpected { accessible.error() };
+    const std::shared_ptr<CalendarStore> store = *accessible;
 
     CalendarStoreSession session(store);
     auto choose = session.run<Outcome<CalendarInfo>>([item, lockedTargetContainerID](CalendarStore& s) -> Outcome<CalendarInfo> {
@@ -192,13 +190,11 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 {
     const VoiceWorkflowConnectorConfig target = connector;
     const VoiceWorkflowCandidate item = candidate;
-    const std::shared_ptr<CalendarStore> store = m_calendarStores ? m_calendarStores() : nullptr;
-    if (!store)
-        co_return Unexpected { ConnectorFailure(Error::plain(Error::Case::localCalendarPermissionDenied)) };
-    auto access = requestAccess(store, CalendarEntityType::event);
-    const Outcome<bool> granted = co_await access;
-    if (!granted)
-        co_return Unexpected { granted.error() };
+    auto access = accessibleCalendarStore(CalendarEntityType::event);
+    const Outcome<std::shared_ptr<CalendarStore>> accessible = co_await access;
+    if (!accessible)
+        co_return Unexpected { accessible.error() };
+    const std::shared_ptr<CalendarStore> store = *accessible;
 
     CalendarStoreSession session(store);
     auto prepare = session.run<Outcome<CalendarEvent>>([target, item, reviewedContentAction, defaultArtifactTitle](CalendarStore& s) {

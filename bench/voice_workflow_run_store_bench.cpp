@@ -1,5 +1,5 @@
-// The run store at its limits (400 step entries, 50 runs, every operation decoding and
-// rewriting the whole ledger: each under 2 ms) and the session's next effect on a five-step
+// The run store at its limits (400 step entries, 50 runs, every change rewriting the whole
+// ledger: each under 2 ms, the first read of a launch included) and the session's next effect on a five-step
 // contract plan (under 0.5 ms). Release figures in docs/performance.md.
 #include "platform/linux/json_user_defaults.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
@@ -112,6 +112,37 @@ void BM_ReconcileInterruptedRuns(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReconcileInterruptedRuns)->Unit(benchmark::kMicrosecond);
+
+// A launch: the first store of the process reads both ledgers cold, decodes them whole and
+// writes the changed ones.
+void BM_ReconcileInterruptedRunsAtLaunch(benchmark::State& state)
+{
+    FullStore& f = full();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int run = 0; run < 5; ++run)
+            f.store->recordStepStatus(f.record(f.runs.at(run), 0, VoiceWorkflowPlanStepLedgerStatus::dispatching));
+        VoiceWorkflowRunStore launched(f.defaults);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(launched.reconcileInterruptedRuns(session_test::now, "a", "b", "c"));
+    }
+}
+BENCHMARK(BM_ReconcileInterruptedRunsAtLaunch)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstReadOfTheStepLedger(benchmark::State& state)
+{
+    FullStore& f = full();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto launched = std::make_unique<VoiceWorkflowRunStore>(f.defaults);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(launched->loadStepLedger());
+        state.PauseTiming();
+        launched.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstReadOfTheStepLedger)->Unit(benchmark::kMicrosecond);
 
 void BM_NextEffectFiveStepPlan(benchmark::State& state)
 {

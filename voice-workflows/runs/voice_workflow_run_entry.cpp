@@ -2,8 +2,8 @@
 
 #include <QHashFunctions>
 #include <QLocale>
-#include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,8 +56,9 @@ JsonResult<QDateTime> readDate(const QJsonValue& value, const QString& path)
     constexpr double limit = 1.0e14;
     if (!std::isfinite(seconds) || std::fabs(seconds) > limit)
         return Unexpected { json::dataCorrupted(path, QStringLiteral("Date out of range")) };
-    return QDateTime::fromMSecsSinceEpoch(
-        qint64(std::llround(seconds * 1000.0)) + referenceEpochMilliseconds, QTimeZone::utc());
+    // Qt::UTC rather than a UTC time zone: the same instant, without a heap-held zone for each
+    // of the 800 dates of a full step ledger.
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + referenceEpochMilliseconds, Qt::UTC);
 }
 
 QString uuidText(const QUuid& id)
@@ -92,6 +93,16 @@ void appendJsonString(QByteArray& out, const QString& text)
     static const char hex[] = "0123456789abcdef";
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
+    // Nearly every ledger text (ids, raw values, tool names) needs no escape: one append then.
+    const bool plain = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out.append(utf8);
+        out.append('"');
+        return;
+    }
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
@@ -184,6 +195,17 @@ void ObjectWriter::strings(const char* name, const QStringList& values)
     m_out.append(']');
 }
 
+void ObjectWriter::uuid(const char* name, const QUuid& value)
+{
+    key(name);
+    QByteArray text = value.toByteArray(QUuid::WithoutBraces);
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'f')
+            c = char(c - 'a' + 'A');
+    }
+    m_out.append('"').append(text).append('"');
+}
+
 } // namespace voice_workflow_ledger_json
 
 using namespace voice_workflow_ledger_json;
@@ -191,7 +213,7 @@ using namespace voice_workflow_ledger_json;
 void VoiceWorkflowRunEntry::appendJson(QByteArray& out) const
 {
     ObjectWriter object(out);
-    object.string("id", uuidText(id));
+    object.uuid("id", id);
     object.number("createdAt", referenceSeconds(createdAt));
     object.number("updatedAt", referenceSeconds(updatedAt));
     object.string("status", rawValue(status));
@@ -206,7 +228,7 @@ void VoiceWorkflowRunEntry::appendJson(QByteArray& out) const
 void VoiceWorkflowPlanStepLedgerEntry::appendJson(QByteArray& out) const
 {
     ObjectWriter object(out);
-    object.string("runID", uuidText(runID));
+    object.uuid("runID", runID);
     object.string("backendRunID", backendRunID);
     object.string("stepID", stepID);
     object.integer("stepIndex", stepIndex);
@@ -214,7 +236,7 @@ void VoiceWorkflowPlanStepLedgerEntry::appendJson(QByteArray& out) const
     if (effectTerminal)
         object.string("effectTerminal", rawValue(*effectTerminal));
     if (connectorID)
-        object.string("connectorID", uuidText(*connectorID));
+        object.uuid("connectorID", *connectorID);
     object.string("serverID", serverID);
     object.string("toolName", toolName);
     object.string("errorCode", errorCode);

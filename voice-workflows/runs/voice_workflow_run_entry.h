@@ -61,6 +61,8 @@ public:
     void number(const char* key, double value);
     void integer(const char* key, qint64 value);
     void strings(const char* key, const QStringList& values);
+    // The upper-case form `uuidText` gives.
+    void uuid(const char* key, const QUuid& value);
 
 private:
     void key(const char* name);

@@ -4,12 +4,14 @@
 #include "platform/system/user_defaults.h"
 #include "voice-workflows/plan/voice_workflow_plan_step.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace venkal {
 
@@ -20,11 +22,16 @@ Q_LOGGING_CATEGORY(lcRuns, "venkal.voiceWorkflow.runs")
 // Entries decode one by one: a ledger with one bad entry still holds the `dispatching` and
 // `outcomeUnknown` entries that stop a second write. The unreadable value is kept aside once
 // before the next write replaces it.
-template <class T> QList<T> readLedger(UserDefaults& defaults, const QString& key)
+template <class T>
+QList<T> readLedger(UserDefaults& defaults, const QString& key, VoiceWorkflowRunStore::LedgerMemo<T>& memo)
 {
     const std::optional<QByteArray> bytes = defaults.dataValue(key);
-    if (!bytes)
+    if (!bytes) {
+        memo = {};
         return {};
+    }
+    if (bytes->isSharedWith(memo.bytes) || *bytes == memo.bytes)
+        return memo.records;
     JsonResult<QJsonArray> array = json::readArrayDocument(*bytes);
     QList<T> records;
     QStringList skipped;
@@ -44,22 +51,60 @@ template <class T> QList<T> readLedger(UserDefaults& defaults, const QString& ke
         qCWarning(lcRuns).noquote() << "Ledger" << key << "holds unreadable entries:"
                                     << (array ? skipped.join(QStringLiteral("; ")) : array.error().description());
         UnreadableDataQuarantine::keepDefaultsValueAside(defaults, key, *bytes);
+        memo = {};
+        return records;
     }
+    memo = { *bytes, records, {} };
     return records;
 }
 
-template <class T> void writeLedger(UserDefaults& defaults, const QString& key, const QList<T>& entries)
+// What identifies an entry in its ledger, to find its earlier encoding.
+std::pair<QUuid, QString> memoKey(const VoiceWorkflowRunEntry& entry)
 {
+    return { entry.id, QString() };
+}
+
+std::pair<QUuid, QString> memoKey(const VoiceWorkflowPlanStepLedgerEntry& entry)
+{
+    return { entry.runID, entry.stepID };
+}
+
+template <class T>
+void writeLedger(
+    UserDefaults& defaults, const QString& key, const QList<T>& entries, VoiceWorkflowRunStore::LedgerMemo<T>& memo)
+{
+    QHash<std::pair<QUuid, QString>, qsizetype> encoded;
+    encoded.reserve(memo.encodings.size());
+    for (qsizetype i = 0; i < memo.encodings.size(); ++i)
+        encoded.insert(memoKey(memo.records.at(i)), i);
+
+    QList<QByteArray> encodings;
+    encodings.reserve(entries.size());
+    qsizetype size = 2;
+    for (const T& entry : entries) {
+        const qsizetype earlier = encoded.value(memoKey(entry), -1);
+        if (earlier >= 0 && memo.records.at(earlier) == entry) {
+            encodings.append(memo.encodings.at(earlier));
+        } else {
+            QByteArray piece;
+            piece.reserve(384);
+            entry.appendJson(piece);
+            encodings.append(std::move(piece));
+        }
+        size += encodings.last().size() + 1;
+    }
+
     QByteArray bytes;
-    bytes.reserve(entries.size() * 320);
+    bytes.reserve(size);
     bytes.append('[');
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    for (qsizetype i = 0; i < encodings.size(); ++i) {
         if (i > 0)
             bytes.append(',');
-        entries.at(i).appendJson(bytes);
+        bytes.append(encodings.at(i));
     }
     bytes.append(']');
     defaults.set(key, bytes);
+    memo = { std::move(bytes), entries, std::move(encodings) };
 }
 
 bool isSettled(VoiceWorkflowPlanStepLedgerStatus status)
@@ -73,22 +118,22 @@ VoiceWorkflowRunStore::VoiceWorkflowRunStore(std::shared_ptr<UserDefaults> defau
 
 QList<VoiceWorkflowRunEntry> VoiceWorkflowRunStore::loadRunLedger() const
 {
-    return readLedger<VoiceWorkflowRunEntry>(*m_defaults, key);
+    return readLedger<VoiceWorkflowRunEntry>(*m_defaults, key, m_runMemo);
 }
 
 QList<VoiceWorkflowPlanStepLedgerEntry> VoiceWorkflowRunStore::loadStepLedger() const
 {
-    return readLedger<VoiceWorkflowPlanStepLedgerEntry>(*m_defaults, stepLedgerKey);
+    return readLedger<VoiceWorkflowPlanStepLedgerEntry>(*m_defaults, stepLedgerKey, m_stepMemo);
 }
 
 void VoiceWorkflowRunStore::saveRunLedger(const QList<VoiceWorkflowRunEntry>& entries)
 {
-    writeLedger(*m_defaults, key, entries);
+    writeLedger(*m_defaults, key, entries, m_runMemo);
 }
 
 void VoiceWorkflowRunStore::saveStepLedger(QList<VoiceWorkflowPlanStepLedgerEntry> entries)
 {
-    writeLedger(*m_defaults, stepLedgerKey, entries);
+    writeLedger(*m_defaults, stepLedgerKey, entries, m_stepMemo);
 }
 
 void VoiceWorkflowRunStore::append(const VoiceWorkflowRunEntry& given)

@@ -3,6 +3,7 @@
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
 #include "voice-workflows/runs/voice_workflow_unknown_outcome_decision.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -20,8 +21,10 @@ struct VoiceWorkflowPlanStep;
 // revision or a restart from writing an item twice: a step whose write may have happened is
 // never pending again.
 //
-// No cache: each operation reads and decodes afresh, each change rewrites the whole value.
-// Main thread only.
+// The stored values stay the truth: each operation reads them afresh and each change rewrites
+// the whole value. What the store last read or wrote is kept decoded, with each entry's encoding,
+// so reading back unchanged bytes (compared, whoever wrote them) decodes nothing and a change of
+// one entry encodes only that one. Main thread only.
 class VoiceWorkflowRunStore {
 public:
     static inline const QString key = QStringLiteral("venkal.voiceWorkflow.runLedger.global");
@@ -78,11 +81,21 @@ public:
     std::optional<VoiceWorkflowUnknownOutcomeDecisionEvent> loadUnknownOutcomeDecision() const;
     void clearUnknownOutcomeDecision();
 
+    // The bytes of a ledger as last read or written, their entries, and each entry's encoding
+    // when this store wrote it (parallel to the entries; empty after a read).
+    template <class T> struct LedgerMemo {
+        QByteArray bytes;
+        QList<T> records;
+        QList<QByteArray> encodings;
+    };
+
 private:
     void saveRunLedger(const QList<VoiceWorkflowRunEntry>& entries);
     void saveStepLedger(QList<VoiceWorkflowPlanStepLedgerEntry> entries);
 
     std::shared_ptr<UserDefaults> m_defaults;
+    mutable LedgerMemo<VoiceWorkflowRunEntry> m_runMemo;
+    mutable LedgerMemo<VoiceWorkflowPlanStepLedgerEntry> m_stepMemo;
 };
 
 } // namespace venkal

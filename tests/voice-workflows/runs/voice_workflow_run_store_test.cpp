@@ -204,6 +204,45 @@ TEST_F(RunStoreTest, QueriesOverTheStepLedger)
     EXPECT_FALSE(store.hasUncertainStep({}, runID));
 }
 
+// The store keeps what it last read or wrote decoded, but the stored value stays the truth: a
+// second store (or anything else writing the defaults) is seen at once, and the text written by
+// reusing earlier encodings is the text a store encoding everything afresh writes.
+TEST_F(RunStoreTest, AnotherWriterIsSeenAndReusedEncodingsWriteTheSameText)
+{
+    const QUuid runID = QUuid::createUuid();
+    VoiceWorkflowRunStore other { defaults };
+    store.recordStepStatus(record(runID, QStringLiteral("s1"), Status::dispatching));
+    ASSERT_EQ(other.stepLedgerEntry(runID, QStringLiteral("s1"))->status, Status::dispatching);
+
+    other.recordStepStatus(record(runID, QStringLiteral("s1"), Status::dispatched, 1));
+    EXPECT_EQ(store.stepLedgerEntry(runID, QStringLiteral("s1"))->status, Status::dispatched);
+    store.append(run(runID, VoiceWorkflowRunStatus::dispatching));
+    other.append(run(runID, VoiceWorkflowRunStatus::dispatched));
+    EXPECT_EQ(store.entry(runID)->status, VoiceWorkflowRunStatus::dispatched);
+
+    // A value written by hand (a restore, say) is read as it stands.
+    defaults->set(VoiceWorkflowRunStore::stepLedgerKey, QByteArray("[]"));
+    EXPECT_FALSE(store.stepLedgerEntry(runID, QStringLiteral("s1")).has_value());
+
+    for (int i = 0; i < 6; ++i)
+        store.recordStepStatus(record(runID, QStringLiteral("s%1").arg(i), Status::dispatching, i));
+    store.recordStepStatus(record(runID, QStringLiteral("s3"), Status::failed, 9));
+    const QByteArray reused = *defaults->dataValue(VoiceWorkflowRunStore::stepLedgerKey);
+
+    // A store of its own decodes the value; encoding those entries afresh gives the same bytes.
+    QByteArray afresh = "[";
+    const QList<VoiceWorkflowPlanStepLedgerEntry> decoded = VoiceWorkflowRunStore { defaults }.loadStepLedger();
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        if (i > 0)
+            afresh.append(',');
+        decoded.at(i).appendJson(afresh);
+    }
+    afresh.append(']');
+    EXPECT_EQ(reused, afresh);
+    EXPECT_EQ(decoded.at(0).stepID, QStringLiteral("s3"));
+    EXPECT_EQ(decoded.at(0).status, Status::failed);
+}
+
 TEST_F(RunStoreTest, TheStepLimitNeverDropsAWriteThatMayHaveHappened)
 {
     const QUuid runID = QUuid::createUuid();

@@ -5,8 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "platform/linux/libcrypto_functions.h"
 
 #include <memory>
 
@@ -15,9 +14,15 @@ namespace venkal::VoiceCommandPreviewCipherEnvelope {
 namespace {
 
 struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+    decltype(LibcryptoFunctions::cipherContextFree) free;
+    void operator()(EVP_CIPHER_CTX* context) const { free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+CipherContext newCipherContext(const LibcryptoFunctions& crypto)
+{
+    return CipherContext(crypto.cipherContextNew(), CipherContextFree { crypto.cipherContextFree });
+}
 
 const unsigned char* bytes(const QByteArray& data)
 {
@@ -33,8 +38,11 @@ unsigned char* bytes(QByteArray& data)
 
 std::optional<QByteArray> randomBytes(int count)
 {
+    const LibcryptoFunctions* crypto = libcryptoFunctions();
+    if (!crypto)
+        return std::nullopt;
     QByteArray random(count, Qt::Uninitialized);
-    if (RAND_bytes(bytes(random), count) != 1)
+    if (crypto->randomBytes(bytes(random), count) != 1)
         return std::nullopt;
     return random;
 }
@@ -49,23 +57,24 @@ std::optional<QByteArray> seal(const QByteArray& plaintext, const QByteArray& ke
 
 std::optional<QByteArray> sealWithNonce(const QByteArray& plaintext, const QByteArray& key, const QByteArray& nonce)
 {
-    if (key.size() != keyLength || nonce.size() != nonceLength)
+    const LibcryptoFunctions* crypto = libcryptoFunctions();
+    if (!crypto || key.size() != keyLength || nonce.size() != nonceLength)
         return std::nullopt;
-    CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
-        || EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
+    CipherContext context = newCipherContext(*crypto);
+    if (!context || crypto->encryptInit(context.get(), crypto->aes256Gcm(), nullptr, nullptr, nullptr) != 1
+        || crypto->cipherContextControl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
+        || crypto->encryptInit(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
         return std::nullopt;
     QByteArray combined = nonce;
     combined.resize(nonceLength + plaintext.size() + tagLength);
     int written = 0;
     if (!plaintext.isEmpty()
-        && EVP_EncryptUpdate(context.get(), bytes(combined) + nonceLength, &written, bytes(plaintext), int(plaintext.size())) != 1)
+        && crypto->encryptUpdate(context.get(), bytes(combined) + nonceLength, &written, bytes(plaintext), int(plaintext.size())) != 1)
         return std::nullopt;
     int finished = 0;
-    if (EVP_EncryptFinal_ex(context.get(), bytes(combined) + nonceLength + written, &finished) != 1
+    if (crypto->encryptFinal(context.get(), bytes(combined) + nonceLength + written, &finished) != 1
         || written + finished != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagLength, bytes(combined) + nonceLength + plaintext.size()) != 1)
+        || crypto->cipherContextControl(context.get(), EVP_CTRL_GCM_GET_TAG, tagLength, bytes(combined) + nonceLength + plaintext.size()) != 1)
         return std::nullopt;
     QJsonObject envelope;
     envelope.insert(QStringLiteral("version"), 1);
@@ -75,7 +84,8 @@ std::optional<QByteArray> sealWithNonce(const QByteArray& plaintext, const QByte
 
 std::optional<QByteArray> open(const QByteArray& envelope, const QByteArray& key)
 {
-    if (key.size() != keyLength)
+    const LibcryptoFunctions* crypto = libcryptoFunctions();
+    if (!crypto || key.size() != keyLength)
         return std::nullopt;
     const auto object = json::readObjectDocument(envelope);
     if (!object)
@@ -91,21 +101,21 @@ std::optional<QByteArray> open(const QByteArray& envelope, const QByteArray& key
     if (combined.size() < nonceLength + tagLength)
         return std::nullopt;
     const qsizetype cipherLength = combined.size() - nonceLength - tagLength;
-    CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
-        || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(combined)) != 1)
+    CipherContext context = newCipherContext(*crypto);
+    if (!context || crypto->decryptInit(context.get(), crypto->aes256Gcm(), nullptr, nullptr, nullptr) != 1
+        || crypto->cipherContextControl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1
+        || crypto->decryptInit(context.get(), nullptr, nullptr, bytes(key), bytes(combined)) != 1)
         return std::nullopt;
     QByteArray plaintext(cipherLength, Qt::Uninitialized);
     int written = 0;
     if (cipherLength > 0
-        && EVP_DecryptUpdate(context.get(), bytes(plaintext), &written, bytes(combined) + nonceLength, int(cipherLength)) != 1)
+        && crypto->decryptUpdate(context.get(), bytes(plaintext), &written, bytes(combined) + nonceLength, int(cipherLength)) != 1)
         return std::nullopt;
     QByteArray tag = combined.right(tagLength);
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagLength, bytes(tag)) != 1)
+    if (crypto->cipherContextControl(context.get(), EVP_CTRL_GCM_SET_TAG, tagLength, bytes(tag)) != 1)
         return std::nullopt;
     int finished = 0;
-    if (EVP_DecryptFinal_ex(context.get(), bytes(plaintext) + written, &finished) != 1)
+    if (crypto->decryptFinal(context.get(), bytes(plaintext) + written, &finished) != 1)
         return std::nullopt;
     plaintext.resize(written + finished);
     return plaintext;

@@ -434,6 +434,9 @@ public:
 
     // --- Mail drafts ------------------------------------------------------------------------------
 
+    // The mail destination binding (account and sender) and its one decoder, under the
+    // executor's name too: the dispatch below and every reader of a binding use this one.
+    using AppleMailTarget = venkal::AppleMailTarget;
     // One confirmed draft outcome (a subject and a body, no recipients) saved as one draft of the
     // binding's account and sender; reported accepted, not verified. The effect key is the
     // issuance: a replay is an unknown outcome and writes nothing.

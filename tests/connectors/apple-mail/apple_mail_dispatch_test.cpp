@@ -172,7 +172,7 @@ TEST_F(AppleMailDispatch, OnlyABindingOfTwoTextsIsATarget)
         { R"({"accountID":"acct-1","sender":"me@example.com")", std::nullopt },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppleMailTarget::decode(c.binding), c.expected) << c.binding;
+        EXPECT_EQ(MCPClientManager::AppleMailTarget::decode(c.binding), c.expected) << c.binding;
 
     // The dispatch decodes its binding with the same rule: a refused one never reaches Mail.
     EXPECT_TRUE(dispatch(draftOutcome(), QStringLiteral(R"({"sender":"me@example.com","accountID":"acct-1"})")).hasValue());

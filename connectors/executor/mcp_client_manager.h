@@ -8,6 +8,7 @@
 #include "connectors/executor/mcp_connection_test_result.h"
 #include "connectors/executor/mcp_dispatch_result.h"
 #include "connectors/providers/flomo/flomo_connection.h"
+#include "connectors/remote-mcp/remote_mcp_reply.h"
 #include "connectors/remote-mcp/remote_mcp_session.h"
 #include "platform/calendar/calendar_store.h"
 #include "platform/system/cancellation_token.h"
@@ -361,6 +362,9 @@ public:
     // --- Remote MCP (remote-mcp/) ------------------------------------------------------------------
 
     const std::shared_ptr<RemoteMCPRuntimeStore>& remoteRuntimeStore() const { return m_remoteRuntime; }
+    // The budgets of every MCP reply read (tests shorten them).
+    const RemoteMCPReplyLimits& remoteMCPReplyLimits() const { return m_remoteReplyLimits; }
+    void setRemoteMCPReplyLimits(RemoteMCPReplyLimits limits) { m_remoteReplyLimits = limits; }
     // The cached session of the connector, else a new one from the "initialize" handshake, else
     // `legacyBare` for a server that takes no part in it.
     QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> remoteSessionMode(
@@ -430,6 +434,9 @@ public:
 
     // --- Mail drafts ------------------------------------------------------------------------------
 
+    // The mail destination binding (account and sender) and its one decoder, under the
+    // executor's name too: the dispatch below and every reader of a binding use this one.
+    using AppleMailTarget = venkal::AppleMailTarget;
     // One confirmed draft outcome (a subject and a body, no recipients) saved as one draft of the
     // binding's account and sender; reported accepted, not verified. The effect key is the
     // issuance: a replay is an unknown outcome and writes nothing.
@@ -455,6 +462,7 @@ private:
     CalendarStoreFactory m_calendarStores;
     std::shared_ptr<GoogleWorkspaceConnectionService> m_googleConnection;
     std::shared_ptr<RemoteMCPRuntimeStore> m_remoteRuntime;
+    RemoteMCPReplyLimits m_remoteReplyLimits;
     std::shared_ptr<AppleNotesAutomating> m_appleNotes;
     std::shared_ptr<AppleMailAutomating> m_appleMail;
 };

@@ -48,8 +48,34 @@ struct Exchanged {
     ProviderResponse response;
 };
 
-QCoro::Task<Result<Exchanged, RemoteMCPFailure>> exchange(QNetworkAccessManager* network, QUrl endpoint,
-    QJsonObject payload, QString bearerToken, ExchangeHeaders headers, std::optional<QString> expectedID,
+// The reply's budgets as the request path keeps them. A time without data is the transport's
+// time-out; the other three end with their own texts.
+ProviderRequestPath::Options budgetedOptions(const RemoteMCPReplyLimits& limits)
+{
+    ProviderRequestPath::Options options;
+    options.timeoutMilliseconds = limits.totalMilliseconds;
+    options.idleTimeoutMilliseconds = limits.idleMilliseconds;
+    options.maximumResponseBytes = limits.bufferBytes;
+    options.maximumReceivedBytes = limits.totalBytes;
+    // Not `invalidResponse`: a handshake that runs out of budget is thrown on, never served bare.
+    options.budgetFailures.totalTimeout
+        = ConnectorFailure(ConnectorStoreFailure { QStringLiteral("MCP response exceeded the total time budget.") });
+    options.budgetFailures.heldBytes
+        = ConnectorFailure(ConnectorStoreFailure { QStringLiteral("MCP response exceeded the parser byte budget.") });
+    options.budgetFailures.receivedBytes
+        = ConnectorFailure(ConnectorStoreFailure { QStringLiteral("MCP response exceeded the cumulative byte budget.") });
+    return options;
+}
+
+// Where the reading of one growing stream stands: the end of the last event read, in the bytes
+// the path still holds, and whether bytes before them were released.
+struct StreamPosition {
+    qsizetype resumeAt = 0;
+    bool released = false;
+};
+
+QCoro::Task<Result<Exchanged, RemoteMCPFailure>> exchange(QNetworkAccessManager* network, RemoteMCPReplyLimits limits,
+    QUrl endpoint, QJsonObject payload, QString bearerToken, ExchangeHeaders headers, std::optional<QString> expectedID,
     bool allowsEmptyBody)
 {
     ProviderRequest request;
@@ -67,13 +93,17 @@ QCoro::Task<Result<Exchanged, RemoteMCPFailure>> exchange(QNetworkAccessManager*
     request.body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
 
     const RemoteMCPReplyReader reader(expectedID, allowsEmptyBody);
-    ProviderRequestPath::Options options;
+    ProviderRequestPath::Options options = budgetedOptions(limits);
     options.permitsLocalHTTP = true;
-    // A stream may carry other messages before the reply: room for them, within a bound.
-    options.maximumResponseBytes = 8LL * 1024 * 1024;
-    auto scanned = std::make_shared<qsizetype>(0);
-    options.answerComplete = [reader, scanned](const QByteArray& contentType, const QByteArray& body) {
-        return reader.read(contentType, body, false, scanned.get()).has_value();
+    // The events read and passed over are released, so only the one being read is held.
+    auto position = std::make_shared<StreamPosition>();
+    options.answerComplete = [reader, position](const QByteArray& contentType, const QByteArray& held, qsizetype& readThrough) {
+        if (reader.read(contentType, held, false, &position->resumeAt, !position->released))
+            return true;
+        readThrough = position->resumeAt;
+        position->released = position->released || readThrough > 0;
+        position->resumeAt = 0;
+        return false;
     };
     auto sending = ProviderRequestPath::send(network, request, options);
     const Result<ProviderResponse, ConnectorFailure> sent = co_await sending;
@@ -88,8 +118,9 @@ QCoro::Task<Result<Exchanged, RemoteMCPFailure>> exchange(QNetworkAccessManager*
     }
     if (allowsEmptyBody && sent->status == 202 && sent->body.isEmpty())
         co_return Exchanged { QJsonObject(), *sent };
-    const std::optional<Result<QJsonObject, ConnectorFailure>> read
-        = reader.read(sent->header(QByteArrayLiteral("Content-Type")).value_or(QByteArray()), sent->body, true);
+    const std::optional<Result<QJsonObject, ConnectorFailure>> read = reader.read(
+        sent->header(QByteArrayLiteral("Content-Type")).value_or(QByteArray()), sent->body, true, &position->resumeAt,
+        !position->released);
     if (!read->hasValue())
         co_return Unexpected { RemoteMCPFailure(read->error()) };
     if (std::optional<RemoteMCPJSONRPCError> error = remote_mcp::jsonRPCError(read->value()))
@@ -109,7 +140,7 @@ QJsonObject message(const QString& method, const std::optional<QString>& id, con
 // The handshake: "initialize", then the "initialized" notification. A server that refuses it in
 // one of the ways of a server without sessions is served bare.
 QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> initializeSession(
-    QNetworkAccessManager* network, QUrl endpoint, QString bearerToken)
+    QNetworkAccessManager* network, RemoteMCPReplyLimits limits, QUrl endpoint, QString bearerToken)
 {
     const QString id = remote_mcp::newRequestID(QStringLiteral("venkal-initialize-"));
     const QJsonObject params { { QStringLiteral("protocolVersion"), offeredProtocolVersion() },
@@ -131,7 +162,7 @@ QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> initializeSession(
         return Unexpected { failure };
     };
 
-    auto initializing = exchange(network, endpoint, message(QStringLiteral("initialize"), id, params), bearerToken,
+    auto initializing = exchange(network, limits, endpoint, message(QStringLiteral("initialize"), id, params), bearerToken,
         { offeredProtocolVersion(), std::nullopt }, id, false);
     const Result<Exchanged, RemoteMCPFailure> answered = co_await initializing;
     if (!answered)
@@ -147,7 +178,7 @@ QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> initializeSession(
         if (!trimmed.isEmpty())
             sessionID = trimmed;
     }
-    auto notifying = exchange(network, endpoint, message(QStringLiteral("notifications/initialized"), std::nullopt, QJsonObject()),
+    auto notifying = exchange(network, limits, endpoint, message(QStringLiteral("notifications/initialized"), std::nullopt, QJsonObject()),
         bearerToken, { protocolVersion, sessionID }, std::nullopt, true);
     const Result<Exchanged, RemoteMCPFailure> notified = co_await notifying;
     if (!notified)
@@ -181,7 +212,7 @@ QCoro::Task<Result<RemoteMCPSessionMode, RemoteMCPFailure>> MCPClientManager::re
     const QUuid id = connector.id;
     if (std::optional<RemoteMCPSessionMode> cached = m_remoteRuntime->session(id))
         co_return *cached;
-    auto initializing = initializeSession(m_session, endpoint, bearerToken);
+    auto initializing = initializeSession(m_session, m_remoteReplyLimits, endpoint, bearerToken);
     Result<RemoteMCPSessionMode, RemoteMCPFailure> mode = co_await initializing;
     if (mode)
         m_remoteRuntime->setSession(id, *mode);
@@ -196,7 +227,7 @@ QCoro::Task<Result<QJsonObject, RemoteMCPFailure>> MCPClientManager::postJSONRPC
         headers.protocolVersion = sessionMode.protocolVersion;
         headers.sessionID = sessionMode.sessionID;
     }
-    auto posting = exchange(m_session, endpoint, payload, bearerToken, headers, expectedID, false);
+    auto posting = exchange(m_session, m_remoteReplyLimits, endpoint, payload, bearerToken, headers, expectedID, false);
     const Result<Exchanged, RemoteMCPFailure> answered = co_await posting;
     if (!answered)
         co_return Unexpected { answered.error() };

@@ -78,8 +78,8 @@ std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::envel
     return Result<QJsonObject, ConnectorFailure>(object);
 }
 
-std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::read(
-    const QByteArray& contentType, const QByteArray& body, bool finished, qsizetype* resumeAt) const
+std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::read(const QByteArray& contentType,
+    const QByteArray& body, bool finished, qsizetype* resumeAt, bool atStreamStart) const
 {
     switch (bodyKind(contentType)) {
     case BodyKind::unsupported:
@@ -98,7 +98,7 @@ std::optional<Result<QJsonObject, ConnectorFailure>> RemoteMCPReplyReader::read(
     // line feeds. Only complete lines count: the last one may still be arriving.
     QByteArray event;
     qsizetype at = resumeAt ? *resumeAt : 0;
-    bool firstLine = at == 0;
+    bool firstLine = atStreamStart && at == 0;
     while (at < body.size()) {
         qsizetype end = at;
         while (end < body.size() && body[end] != '\r' && body[end] != '\n')

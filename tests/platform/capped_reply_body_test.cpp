@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace venkal {
@@ -59,6 +60,70 @@ TEST(CappedReplyBody, KeepsABodyUpToTheBoundAndNothingOfALargerOne)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fetch(c.response), c.expected);
     }
+}
+
+// A reader that lets go of every complete line ("\n") it is shown and stops at "END\n": the
+// bytes held at the end, whether the bound on all bytes was the one passed, and how many bytes
+// the reader saw in all.
+struct ReadThrough {
+    std::optional<QByteArray> held;
+    bool exceededTotal = false;
+    qint64 seen = 0;
+};
+
+ReadThrough readThrough(const LoopbackHttpResponse& response, qint64 totalBound)
+{
+    LoopbackHttpServer server;
+    server.route("/stream", [response](const auto&) { return response; });
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(server.url(QStringLiteral("/stream")))));
+    CappedReplyBody body(reply.get(), bound);
+    ReadThrough result;
+    body.setConsumer(
+        [&result](const QByteArray& held) -> CappedReplyBody::Consumed {
+            result.seen = std::max<qint64>(result.seen, held.size());
+            if (const qsizetype end = held.indexOf("END\n"); end >= 0)
+                return { end, true };
+            return { held.lastIndexOf('\n') + 1, false };
+        },
+        totalBound);
+    EXPECT_TRUE(testing::waitUntil([&] { return reply->isFinished(); }, "the reply"));
+    const bool kept = body.finish();
+    result.exceededTotal = body.exceededTotal();
+    if (kept)
+        result.held = body.take();
+    return result;
+}
+
+QByteArray lines(qsizetype count)
+{
+    QByteArray made;
+    for (qsizetype line = 0; line < count; ++line)
+        made += QByteArray(49, 'l') + '\n';
+    return made;
+}
+
+TEST(CappedReplyBody, AReaderThatLetsGoReadsPastTheHeldBoundUpToTheTotal)
+{
+    // 50 lines of 50 bytes: two and a half times the held bound, never more than a line held.
+    const ReadThrough stream = readThrough(unannounced(lines(50) + "END\ntrailing"), 10 * bound);
+    ASSERT_TRUE(stream.held);
+    EXPECT_TRUE(stream.held->startsWith("END\n"));
+    EXPECT_FALSE(stream.exceededTotal);
+    EXPECT_LE(stream.seen, bound);
+
+    // Announced or not, past the total is the total's failure.
+    for (const LoopbackHttpResponse& response : { unannounced(lines(250)), LoopbackHttpResponse::text(200, lines(250)) }) {
+        const ReadThrough past = readThrough(response, 10 * bound);
+        EXPECT_FALSE(past.held);
+        EXPECT_TRUE(past.exceededTotal);
+    }
+
+    // One line longer than the held bound cannot be let go: the held bound's failure.
+    const ReadThrough wide = readThrough(unannounced(QByteArray(bound + 1, 'w') + "\nEND\n"), 10 * bound);
+    EXPECT_FALSE(wide.held);
+    EXPECT_FALSE(wide.exceededTotal);
+    EXPECT_LE(wide.seen, bound);
 }
 
 } // namespace

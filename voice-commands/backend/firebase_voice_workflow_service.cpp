@@ -189,6 +189,11 @@ template <> Result<VoiceCommandPreparedRequestCorrection, Failure> readReply(con
     return decodeJSONReply<VoiceCommandPreparedRequestCorrection>(context.body);
 }
 
+template <> Result<StudioPreferenceOptionsResponse, Failure> readReply(const ReplyContext& context)
+{
+    return decodeJSONReply<StudioPreferenceOptionsResponse>(context.body);
+}
+
 bool isConfirmationOperation(const QString& operation)
 {
     return operation == QLatin1String("confirm_preview") || operation == QLatin1String("confirmation_status")
@@ -357,6 +362,9 @@ FirebaseVoiceWorkflowService::performPreviewRequest<VoiceCommandConfirmationStat
 template QCoro::Task<Result<VoiceCommandPreparedRequestCorrection, VoiceCommandPreviewBackendFailure>>
 FirebaseVoiceWorkflowService::performPreviewRequest<VoiceCommandPreparedRequestCorrection>(
     PreviewEndpointPayload, QString, CancellationToken) const;
+template QCoro::Task<Result<StudioPreferenceOptionsResponse, VoiceCommandPreviewBackendFailure>>
+FirebaseVoiceWorkflowService::performPreviewRequest<StudioPreferenceOptionsResponse>(
+    PreviewEndpointPayload, QString, CancellationToken) const;
 
 template Result<VoiceCommandPreviewPlan, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<VoiceCommandPreviewPlan>(
     PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
@@ -368,6 +376,17 @@ template Result<VoiceCommandConfirmationStatusResponse, VoiceCommandPreviewBacke
     PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
 template Result<VoiceCommandPreparedRequestCorrection, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<VoiceCommandPreparedRequestCorrection>(
     PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
+template Result<StudioPreferenceOptionsResponse, VoiceCommandPreviewBackendFailure> FirebaseVoiceWorkflowService::checkedReply<StudioPreferenceOptionsResponse>(
+    PreviewSurface, const PreviewEndpointPayload&, const QByteArray&, VoiceCommandContinuousInstant, VoiceCommandContinuousInstant);
+
+auto FirebaseVoiceWorkflowService::listStudioPreferenceOptions(VoiceCommandCapabilitySnapshot snapshot, QString idToken,
+    CancellationToken task) const -> QCoro::Task<Answer<StudioPreferenceOptionsResponse>>
+{
+    PreviewEndpointPayload payload;
+    payload.operation = QStringLiteral("list_preference_options");
+    payload.capabilitySnapshot = std::move(snapshot);
+    return performPreviewRequest<StudioPreferenceOptionsResponse>(std::move(payload), std::move(idToken), std::move(task));
+}
 
 auto FirebaseVoiceWorkflowService::requalifyPreview(VoiceCommandPreviewPlan plan,
     VoiceCommandCapabilitySnapshot capabilitySnapshot, QList<VoiceCommandAppPreference> appPreferences,

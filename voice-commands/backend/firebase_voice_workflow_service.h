@@ -4,6 +4,7 @@
 #include "dictation/polish/clients/backend_function_client.h"
 #include "voice-commands/backend/voice_command_preview_endpoint_payload.h"
 #include "voice-commands/backend/voice_command_preview_servicing.h"
+#include "voice-commands/models/capability/studio_preference_option.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -76,7 +77,8 @@ public:
     // A preview operation: the surface's rules applied to a copy of the payload, sent, and the
     // reply decoded as `Reply` and checked. `Reply` is one of VoiceCommandPreviewPlan,
     // VoiceCommandConfirmedPlan, VoiceCommandConfirmationValidationResponse,
-    // VoiceCommandConfirmationStatusResponse and VoiceCommandPreparedRequestCorrection.
+    // VoiceCommandConfirmationStatusResponse, VoiceCommandPreparedRequestCorrection and
+    // StudioPreferenceOptionsResponse.
     template <class Reply>
     QCoro::Task<Result<Reply, Failure>> performPreviewRequest(
         PreviewEndpointPayload payload, QString idToken, CancellationToken task = {}) const;
@@ -94,6 +96,11 @@ public:
         VoiceCommandPrepareRequestCorrection request, QString idToken, CancellationToken task = {}) override;
     QCoro::Task<Answer<VoiceCommandPreviewPlan>> acceptRequestCorrection(
         VoiceCommandPendingRequestCorrection correction, QString idToken, CancellationToken task = {}) override;
+
+    // "list_preference_options": the destinations the backend offers for the capability
+    // snapshot, for the studio's preference catalog. An ordinary transfer.
+    QCoro::Task<Answer<StudioPreferenceOptionsResponse>> listStudioPreferenceOptions(
+        VoiceCommandCapabilitySnapshot snapshot, QString idToken, CancellationToken task = {}) const;
 
     // A success body read as `Reply` and checked as the preview sender checks it (the surface
     // rules, the plan sent, the server time), the confirm operation's failures already

@@ -172,30 +172,47 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
 
     auto completedEarly = std::make_shared<bool>(false);
     if (options.answerComplete) {
-        // Connected after the capped body's own reader, so the bytes just read are there.
-        QObject::connect(raw, &QIODevice::readyRead, raw,
-            [raw, completedEarly, &received, answerComplete = options.answerComplete] {
-                if (*completedEarly || received.exceeded())
-                    return;
+        received.setConsumer(
+            [raw, completedEarly, answerComplete = options.answerComplete](const QByteArray& held) -> CappedReplyBody::Consumed {
                 const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                 if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
-                    return;
-                if (answerComplete(raw->rawHeader("Content-Type"), received.received())) {
-                    *completedEarly = true;
-                    QMetaObject::invokeMethod(raw, [raw] { if (raw->isRunning()) raw->abort(); }, Qt::QueuedConnection);
-                }
-            });
+                    return {};
+                qsizetype readThrough = 0;
+                if (!answerComplete(raw->rawHeader("Content-Type"), held, readThrough))
+                    return { readThrough, false };
+                *completedEarly = true;
+                QMetaObject::invokeMethod(raw, [raw] { if (raw->isRunning()) raw->abort(); }, Qt::QueuedConnection);
+                return { 0, true };
+            },
+            options.maximumReceivedBytes);
     }
 
-    auto timedOut = std::make_shared<bool>(false);
+    enum class Expiry { none, total, idle };
+    auto expired = std::make_shared<Expiry>(Expiry::none);
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, raw, [raw, timedOut] {
-        *timedOut = true;
+    QObject::connect(&timer, &QTimer::timeout, raw, [raw, expired] {
+        if (*expired == Expiry::none)
+            *expired = Expiry::total;
         if (raw->isRunning())
             raw->abort();
     });
     timer.start(options.timeoutMilliseconds);
+    // The idle bound covers the wait for the head too, and starts again at every sign of life.
+    QTimer idle;
+    if (options.idleTimeoutMilliseconds > 0) {
+        idle.setSingleShot(true);
+        QObject::connect(&idle, &QTimer::timeout, raw, [raw, expired] {
+            if (*expired == Expiry::none)
+                *expired = Expiry::idle;
+            if (raw->isRunning())
+                raw->abort();
+        });
+        const auto restart = [&idle, milliseconds = options.idleTimeoutMilliseconds] { idle.start(milliseconds); };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, restart);
+        QObject::connect(raw, &QIODevice::readyRead, &idle, restart);
+        idle.start(options.idleTimeoutMilliseconds);
+    }
 
     // Queued: aborting inside `cancel()` would finish the reply, and resume this task, in the
     // middle of whoever cancelled.
@@ -215,6 +232,7 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
         co_await awaited.waitForFinished();
     }
     timer.stop();
+    idle.stop();
 
     if (options.cancellation.isCancelled())
         co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
@@ -225,11 +243,16 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
         response.body = received.take();
         co_return response;
     }
-    if (*timedOut)
-        co_return Unexpected { ConnectorFailure(ConnectorTimedOut {}) };
+    const BudgetFailures& budgets = options.budgetFailures;
+    if (*expired == Expiry::idle)
+        co_return Unexpected { budgets.idleTimeout.value_or(ConnectorFailure(ConnectorTimedOut {})) };
+    if (*expired == Expiry::total)
+        co_return Unexpected { budgets.totalTimeout.value_or(ConnectorFailure(ConnectorTimedOut {})) };
     if (!received.finish()) {
-        co_return Unexpected { ConnectorFailure(MCPClientManagerError::invalidResponse(
-            QStringLiteral("The answer of %1 exceeded %2 bytes.").arg(service).arg(options.maximumResponseBytes))) };
+        const std::optional<ConnectorFailure>& own = received.exceededTotal() ? budgets.receivedBytes : budgets.heldBytes;
+        const qint64 bound = received.exceededTotal() ? options.maximumReceivedBytes : options.maximumResponseBytes;
+        co_return Unexpected { own.value_or(ConnectorFailure(MCPClientManagerError::invalidResponse(
+            QStringLiteral("The answer of %1 exceeded %2 bytes.").arg(service).arg(bound)))) };
     }
 
     const QNetworkReply::NetworkError error = raw->error();

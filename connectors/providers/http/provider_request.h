@@ -55,10 +55,12 @@ struct ProviderResponse {
 //   failure there ends the call with that failure and nothing is sent;
 // - never follows a redirect (the 3xx is the answer, so "Authorization" never reaches another
 //   origin), saves nothing in a cache, verifies TLS as Qt does by default;
-// - ends after `timeoutMilliseconds` on a timer of its own: that, and any abort of the reply
-//   this path did not start, is `ConnectorTimedOut`; the caller's cancellation is
-//   `ConnectorCancelled`;
-// - reads at most `maximumResponseBytes` of the answer, else `invalidResponse`;
+// - ends after `timeoutMilliseconds` on a timer of its own, and, when the call gives one, after
+//   `idleTimeoutMilliseconds` without the answer's head or a byte of its body: that, and any
+//   abort of the reply this path did not start, is `ConnectorTimedOut` (or the call's own
+//   failure, see `BudgetFailures`); the caller's cancellation is `ConnectorCancelled`;
+// - holds at most `maximumResponseBytes` of the answer and reads at most
+//   `maximumReceivedBytes` in all, else `invalidResponse` (or the call's own failure);
 // - logs nothing, and no failure text carries the address, a header or the body.
 // It never retries. The HTTP status is the caller's to judge (see `providerHTTPError`).
 class ProviderRequestPath {
@@ -68,15 +70,32 @@ public:
 
     using AuthorizeWrite = std::function<std::optional<ConnectorFailure>()>;
 
+    // What a call fails with when one of its budgets runs out; none: the path's own failure.
+    struct BudgetFailures {
+        std::optional<ConnectorFailure> idleTimeout;
+        std::optional<ConnectorFailure> totalTimeout;
+        std::optional<ConnectorFailure> heldBytes;
+        std::optional<ConnectorFailure> receivedBytes;
+    };
+
     struct Options {
         AuthorizeWrite authorizeWrite;
         CancellationToken cancellation;
+        // The whole exchange, from sending to the last byte.
         int timeoutMilliseconds = ProviderRequestPath::timeoutMilliseconds;
+        // The longest wait for the answer's head or its next bytes; 0: no such bound.
+        int idleTimeoutMilliseconds = 0;
         qint64 maximumResponseBytes = ProviderRequestPath::maximumResponseBytes;
-        // Asked as a 2xx answer arrives, with its status, content type and the body so far:
-        // true ends the read there (a stream that stays open after the reply wanted) and the
-        // answer is returned with what came.
-        std::function<bool(const QByteArray& contentType, const QByteArray& bodySoFar)> answerComplete;
+        // With `answerComplete`: every byte of the answer, those it released included; 0 (and
+        // always without it): `maximumResponseBytes`.
+        qint64 maximumReceivedBytes = 0;
+        BudgetFailures budgetFailures;
+        // Asked as a 2xx answer arrives, with its content type and the bytes held so far: true
+        // ends the read there (a stream that stays open after the reply wanted) and the answer
+        // is returned with what is held. Setting `readThrough` to a count of leading bytes the
+        // reader is done with releases them: they no longer count against
+        // `maximumResponseBytes`, and the body returned lacks them.
+        std::function<bool(const QByteArray& contentType, const QByteArray& held, qsizetype& readThrough)> answerComplete;
         // Plain http to this computer (localhost, 127.0.0.1, ::1) too: for a server the user
         // runs here, never for a service host.
         bool permitsLocalHTTP = false;

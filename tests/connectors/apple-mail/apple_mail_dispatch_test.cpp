@@ -152,5 +152,34 @@ TEST_F(AppleMailDispatch, TheTargetEncodesItsTwoKeys)
     EXPECT_FALSE(AppleMailTarget::decode(R"({"accountID":1,"sender":"x"})").has_value());
 }
 
+TEST_F(AppleMailDispatch, OnlyABindingOfTwoTextsIsATarget)
+{
+    const struct {
+        const char* binding;
+        std::optional<AppleMailTarget> expected;
+    } cases[] = {
+        // The planner's catalog writes its keys sorted; any order, extra members ignored.
+        { R"({"sender":"me@example.com","accountID":"acct-1","label":{"x":1}})",
+            AppleMailTarget { QStringLiteral("acct-1"), QStringLiteral("me@example.com") } },
+        // Texts are taken as they are, blanks included: the automation judges them.
+        { R"({"accountID":" ","sender":""})", AppleMailTarget { QStringLiteral(" "), QString() } },
+        { R"({"accountID":"acct-1","sender":null})", std::nullopt },
+        { R"({"accountID":"acct-1","sender":["me@example.com"]})", std::nullopt },
+        { R"({"sender":"me@example.com"})", std::nullopt },
+        { R"([{"accountID":"acct-1","sender":"me@example.com"}])", std::nullopt },
+        { R"("acct-1")", std::nullopt },
+        { "", std::nullopt },
+        { R"({"accountID":"acct-1","sender":"me@example.com")", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MCPClientManager::AppleMailTarget::decode(c.binding), c.expected) << c.binding;
+
+    // The dispatch decodes its binding with the same rule: a refused one never reaches Mail.
+    EXPECT_TRUE(dispatch(draftOutcome(), QStringLiteral(R"({"sender":"me@example.com","accountID":"acct-1"})")).hasValue());
+    EXPECT_EQ(adapterCase(dispatch(draftOutcome(), QStringLiteral(R"([{"accountID":"acct-1","sender":"me@example.com"}])"))),
+        AdapterCase::failedBeforeWrite);
+    EXPECT_EQ(mail->requests.size(), 1);
+}
+
 } // namespace
 } // namespace venkal

@@ -28,18 +28,32 @@ int FakeMCPServer::callCount(const QString& toolName) const
 LoopbackHttpResponse FakeMCPServer::reply(const QJsonObject& envelope, const QByteArray& sessionID) const
 {
     const QByteArray json = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    const auto trickled = [this](LoopbackHttpResponse response) {
+        response.chunkSize = m_trickleChunk;
+        response.chunkDelay = m_trickleDelay;
+        return response;
+    };
     if (m_form == AnswerForm::json) {
         LoopbackHttpResponse response = LoopbackHttpResponse::json(200, json);
         if (!sessionID.isEmpty())
             response.headers.emplaceBack("mcp-session-id", sessionID);
-        return response;
+        return trickled(response);
+    }
+    if (m_form == AnswerForm::silentEventStream) {
+        LoopbackHttpResponse silent = LoopbackHttpResponse::malformed("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+            + (sessionID.isEmpty() ? QByteArray() : "mcp-session-id: " + sessionID + "\r\n") + "\r\n");
+        silent.keepOpenAfterRaw = true;
+        return silent;
     }
     // What a streaming server sends first: a notification and a reply meant for another call.
-    const QByteArray stream = ": keep-alive\r\n\r\n"
-                              "event: message\r\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\",\"params\":{}}\r\n\r\n"
-                              "data: {\"jsonrpc\":\"2.0\",\"id\":\"someone-else\",\"result\":{}}\n\n"
-                              "data: "
-        + json + "\n\n";
+    QByteArray stream = ": keep-alive\r\n\r\n"
+                        "event: message\r\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\",\"params\":{}}\r\n\r\n"
+                        "data: {\"jsonrpc\":\"2.0\",\"id\":\"someone-else\",\"result\":{}}\n\n";
+    const QByteArray padding = "data: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\",\"params\":{\"pad\":\""
+        + QByteArray(120, 'p') + "\"}}\n\n";
+    for (qsizetype padded = 0; padded < m_streamPadding; padded += padding.size())
+        stream += padding;
+    stream += "data: " + json + "\n\n";
     if (m_form == AnswerForm::eventStream) {
         LoopbackHttpResponse response;
         response.status = 200;
@@ -47,7 +61,7 @@ LoopbackHttpResponse FakeMCPServer::reply(const QJsonObject& envelope, const QBy
         if (!sessionID.isEmpty())
             response.headers.emplaceBack("mcp-session-id", sessionID);
         response.body = stream;
-        return response;
+        return trickled(response);
     }
     LoopbackHttpResponse open = LoopbackHttpResponse::malformed("HTTP/1.1 200 OK\r\nContent-Type: Text/Event-Stream\r\n"
         + (sessionID.isEmpty() ? QByteArray() : "mcp-session-id: " + sessionID + "\r\n") + "Cache-Control: no-cache\r\n\r\n"

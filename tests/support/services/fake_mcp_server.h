@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
+
 #include <functional>
 #include <optional>
 
@@ -25,6 +27,8 @@ public:
         eventStream,
         // The same, left open after the reply, as a server that keeps streaming.
         openEventStream,
+        // The head of an event stream, then silence on an open connection.
+        silentEventStream,
     };
 
     explicit FakeMCPServer(LoopbackHttpServer& server, QByteArray path = QByteArrayLiteral("/mcp"));
@@ -40,6 +44,15 @@ public:
     // Every request must carry "Authorization: Bearer <token>", else 401 with a body that
     // echoes the header.
     void setRequiredToken(std::optional<QString> token) { m_requiredToken = std::move(token); }
+    // Event streams carry progress notifications of about this many bytes in all (events of at
+    // most 200 bytes each) before the reply.
+    void setStreamPadding(qsizetype bytes) { m_streamPadding = bytes; }
+    // Answers go out in pieces of `chunkSize` bytes, one every `delay`.
+    void setTrickle(int chunkSize, std::chrono::milliseconds delay)
+    {
+        m_trickleChunk = chunkSize;
+        m_trickleDelay = delay;
+    }
     // Forgets every session: requests carrying one get 404.
     void expireSessions() { m_sessions.clear(); }
     // The next call of the tool is applied, then the connection drops without an answer.
@@ -62,6 +75,9 @@ private:
     AnswerForm m_form = AnswerForm::json;
     bool m_issuesSessions = true;
     bool m_refusesInitialize = false;
+    qsizetype m_streamPadding = 0;
+    int m_trickleChunk = 0;
+    std::chrono::milliseconds m_trickleDelay { 0 };
     std::optional<QString> m_requiredToken;
     QSet<QString> m_sessions;
     QSet<QString> m_dropNextCall;

@@ -77,7 +77,8 @@ const QStringList& FakeVoiceWorkflowPlan::operations()
 {
     static const QStringList names { QStringLiteral("requalify_preview"), QStringLiteral("prepare_request_correction"),
         QStringLiteral("accept_request_correction"), QStringLiteral("confirm_preview"),
-        QStringLiteral("confirmation_status"), QStringLiteral("validate_confirmation") };
+        QStringLiteral("confirmation_status"), QStringLiteral("validate_confirmation"),
+        QStringLiteral("list_preference_options") };
     return names;
 }
 
@@ -95,6 +96,7 @@ FakeVoiceWorkflowPlan::FakeVoiceWorkflowPlan(VenkalFakeBackend& backend) : m_bac
         { QStringLiteral("confirm_preview"), [this](const Call& call) { return confirm(call); } },
         { QStringLiteral("confirmation_status"), [this](const Call& call) { return confirmationStatus(call); } },
         { QStringLiteral("validate_confirmation"), [this](const Call& call) { return validateConfirmation(call); } },
+        { QStringLiteral("list_preference_options"), [this](const Call& call) { return listPreferenceOptions(call); } },
     };
     m_backend.setFunctionAnswer(QStringLiteral("voice_workflow_plan"),
         [this](const VenkalFakeBackend::FunctionCall& call, const VenkalFakeBackend::Admission& admission) {
@@ -330,6 +332,37 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::validateConfirmation(const 
     return { 200,
         QJsonObject { { QStringLiteral("valid"), confirmationValid },
             { QStringLiteral("server_time"), double(now().toMSecsSinceEpoch()) / 1000.0 } } };
+}
+
+FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::listPreferenceOptions(const Call& call)
+{
+    const QJsonValue snapshot = call.body.value(QStringLiteral("capability_snapshot"));
+    if (!snapshot.isObject())
+        return { 400, errorBody(QStringLiteral("invalid_request")) };
+    QJsonArray options;
+    if (preferenceOptions) {
+        options = *preferenceOptions;
+    } else {
+        for (const QJsonValue& value : snapshot.toObject().value(QStringLiteral("connections")).toArray()) {
+            const QJsonObject connection = value.toObject();
+            if (!connection.value(QStringLiteral("enabled")).toBool())
+                continue;
+            const QString kind = connection.value(QStringLiteral("connector_kind")).toString();
+            for (const QJsonValue& manifest : connection.value(QStringLiteral("operation_manifests")).toArray()) {
+                const QString outcomeKind = manifest.toObject().value(QStringLiteral("outcome_kind")).toString();
+                for (const QJsonValue& token : connection.value(QStringLiteral("target_tokens")).toArray()) {
+                    options.append(QJsonObject { { QStringLiteral("outcome_kind"), outcomeKind },
+                        { QStringLiteral("profile_id"), kind + QLatin1Char('.') + outcomeKind },
+                        { QStringLiteral("connector_id"), kind },
+                        { QStringLiteral("connector_instance_id"), connection.value(QStringLiteral("connector_instance_id")) },
+                        { QStringLiteral("capability_revision"), connection.value(QStringLiteral("destination_revision")) },
+                        { QStringLiteral("target_token"), token } });
+                }
+            }
+        }
+    }
+    return { 200, QJsonObject { { QStringLiteral("contract"), QStringLiteral("venkal.voice-command.preference-options.v1") },
+                      { QStringLiteral("options"), options } } };
 }
 
 } // namespace venkal::testing

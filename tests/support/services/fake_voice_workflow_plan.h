@@ -37,6 +37,10 @@ namespace venkal::testing {
 //   confirmation_status          {"accepted": ...}: whether a confirmation of that plan id and
 //                                client mutation id was taken, whatever became of its reply
 //   validate_confirmation        {"valid": `confirmationValid`, "server_time": ...}
+//   list_preference_options      {"contract": preference options v1, "options": ...}: the
+//                                `preferenceOptions` given, else one option per outcome kind
+//                                of each enabled connection of the sent "capability_snapshot"
+//                                and each of its target tokens
 // Error bodies are {"error_code": ..., "error": ...}. An operation that changes something,
 // repeated by the same account with a "client_mutation_id" it already answered with a success,
 // gets that first answer again, unchanged, and changes nothing more.
@@ -95,6 +99,8 @@ public:
     QJsonArray confirmedOutcomes;
     // The answer of "validate_confirmation".
     bool confirmationValid = true;
+    // The options of "list_preference_options" in their wire form; none: made from the snapshot.
+    std::optional<QJsonArray> preferenceOptions;
     // The contract of a confirmed plan.
     QString confirmedContract = QStringLiteral("venkal.voice-command.confirmed-plan.v1");
 
@@ -124,6 +130,7 @@ private:
     Answer confirm(const Call& call);
     Answer confirmationStatus(const Call& call);
     Answer validateConfirmation(const Call& call);
+    Answer listPreferenceOptions(const Call& call);
     QDateTime now() const;
     QString environment(const Call& call) const { return call.test ? QStringLiteral("test") : QStringLiteral("live"); }
     void record(const Call& call);

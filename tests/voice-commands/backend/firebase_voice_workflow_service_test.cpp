@@ -363,6 +363,112 @@ TEST_F(FirebaseVoiceWorkflowServiceTest, ValidationAndOtherRepliesThatDoNotDecod
     }
 }
 
+VoiceCommandCapabilitySnapshot snapshotOf(bool secondEnabled)
+{
+    const auto connectionOf = [](const QString& instance, QStringList tokens, bool enabled) {
+        VoiceCommandCapabilityConnection connection;
+        connection.connectorInstanceID = instance;
+        connection.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
+        connection.appID = ConnectedAppID::appleReminders;
+        connection.transportKind = ConnectedAppTransportKind::nativeAPI;
+        connection.enabled = enabled;
+        connection.destinationRevision = "rev-" + instance;
+        connection.targetTokens = std::move(tokens);
+        VoiceCommandOperationManifest manifest;
+        manifest.contract = VoiceCommandOperationManifest::contractName;
+        manifest.connectorInstanceID = instance;
+        manifest.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
+        manifest.outcomeKind = VoiceCommandOutcomeKind::reminder;
+        connection.operationManifests = { manifest };
+        return connection;
+    };
+    VoiceCommandCapabilitySnapshot snapshot;
+    snapshot.contract = VoiceCommandCapabilitySnapshot::contractName;
+    snapshot.connections = { connectionOf("conn-1", { "list-a", "list-b" }, true), connectionOf("conn-2", { "list-c" }, secondEnabled) };
+    return snapshot;
+}
+
+TEST_F(FirebaseVoiceWorkflowServiceTest, PreferenceOptionsAreListedForTheSnapshotInTheBackendsOrder)
+{
+    auto service = client();
+    const VoiceCommandCapabilitySnapshot snapshot = snapshotOf(false);
+    const auto listed = testing::resultOf(service->listStudioPreferenceOptions(snapshot, senderToken));
+    ASSERT_TRUE(listed);
+    const auto option = [](const QString& instance, const QString& token) {
+        return StudioPreferenceOption { VoiceCommandOutcomeKind::reminder, "apple_reminders.reminder", "apple_reminders", instance,
+            "rev-" + instance, token };
+    };
+    EXPECT_EQ(listed->options, (QList<StudioPreferenceOption> { option("conn-1", "list-a"), option("conn-1", "list-b") }));
+
+    // One ordinary request with the snapshot, as the other operations send theirs.
+    const QJsonObject body = bodyOf(backend.functionCalls().last().request);
+    EXPECT_EQ(body.keys(), (QStringList { "capability_snapshot", "client_capabilities", "entry_point", "operation" }));
+    EXPECT_EQ(body.value("operation").toString(), "list_preference_options");
+    EXPECT_EQ(body.value("entry_point").toString(), "voice_quick_command");
+    EXPECT_EQ(body.value("capability_snapshot").toObject(), QJsonDocument::fromJson(snapshot.encode().toJson()).object());
+    EXPECT_EQ(plans.callsOf("list_preference_options").size(), 1);
+
+    // Texts as received, empty ones too; options the backend repeats stay repeated.
+    plans.enqueue("list_preference_options",
+        Script::raw(200, R"({"contract":"venkal.voice-command.preference-options.v1","extra":1,"options":[)"
+                         R"({"outcome_kind":"calendar_event","profile_id":" P ","connector_id":"","connector_instance_id":"ID","capability_revision":"r","target_token":"t","label":"x"},)"
+                         R"({"outcome_kind":"calendar_event","profile_id":" P ","connector_id":"","connector_instance_id":"ID","capability_revision":"r","target_token":"t"}]})"));
+    const auto exact = testing::resultOf(service->listStudioPreferenceOptions(snapshot, senderToken));
+    ASSERT_TRUE(exact);
+    const StudioPreferenceOption received { VoiceCommandOutcomeKind::calendarEvent, " P ", "", "ID", "r", "t" };
+    EXPECT_EQ(exact->options, (QList<StudioPreferenceOption> { received, received }));
+
+    // An error status is the server's error.
+    plans.enqueue("list_preference_options", Script::error(503, "catalog_unavailable"));
+    const auto refused = testing::resultOf(service->listStudioPreferenceOptions(snapshot, senderToken));
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(serverFailureOf(refused.error()));
+    EXPECT_EQ(serverFailureOf(refused.error())->statusCode, 503);
+}
+
+TEST_F(FirebaseVoiceWorkflowServiceTest, PreferenceOptionsOfAnotherContractOrWithOneBadOptionAreRefusedWhole)
+{
+    const QByteArray good = R"({"outcome_kind":"note","profile_id":"p","connector_id":"c","connector_instance_id":"i","capability_revision":"r","target_token":"t"})";
+    const auto answer = [](const QByteArray& contract, const QByteArray& options) {
+        return "{" + contract + R"("options":[)" + options + "]}";
+    };
+    const QByteArray v1 = R"("contract":"venkal.voice-command.preference-options.v1",)";
+    const struct {
+        const char* name;
+        QByteArray body;
+    } refusals[] = {
+        { "no contract", answer("", good) },
+        { "contract in upper case", answer(R"("contract":"VENKAL.VOICE-COMMAND.PREFERENCE-OPTIONS.V1",)", good) },
+        { "contract with a blank", answer(R"("contract":"venkal.voice-command.preference-options.v1 ",)", good) },
+        { "later contract", answer(R"("contract":"venkal.voice-command.preference-options.v2",)", good) },
+        { "no options", R"({"contract":"venkal.voice-command.preference-options.v1"})" },
+        { "unknown kind", answer(v1, good + R"(,{"outcome_kind":"Note","profile_id":"p","connector_id":"c","connector_instance_id":"i","capability_revision":"r","target_token":"t"})") },
+        { "missing token", answer(v1, good + R"(,{"outcome_kind":"note","profile_id":"p","connector_id":"c","connector_instance_id":"i","capability_revision":"r"})") },
+        { "number for a text", answer(v1, R"({"outcome_kind":"note","profile_id":1,"connector_id":"c","connector_instance_id":"i","capability_revision":"r","target_token":"t"})") },
+        { "null for a text", answer(v1, R"({"outcome_kind":"note","profile_id":"p","connector_id":null,"connector_instance_id":"i","capability_revision":"r","target_token":"t"})") },
+    };
+    auto service = client();
+    for (const auto& refusal : refusals) {
+        plans.enqueue("list_preference_options", Script::raw(200, refusal.body));
+        const auto listed = testing::resultOf(service->listStudioPreferenceOptions(snapshotOf(true), senderToken));
+        ASSERT_FALSE(listed) << refusal.name;
+        const auto* error = listed.error().as<FirebaseAuthenticatedServiceError>();
+        ASSERT_TRUE(error) << refusal.name;
+        EXPECT_EQ(error->errorCase(), ServiceCase::invalidResponse) << refusal.name;
+    }
+    plans.enqueue("list_preference_options", Script::raw(200, answer(v1, {})));
+    const auto empty = testing::resultOf(service->listStudioPreferenceOptions(snapshotOf(true), senderToken));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->options.isEmpty());
+
+    // The decoder itself names the contract.
+    const auto decoded = StudioPreferenceOptionsResponse::decode(
+        QJsonDocument::fromJson(answer(R"("contract":"venkal.voice-command.preference-options.v2",)", good)).object());
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, JsonDecodingError::Kind::dataCorrupted);
+    EXPECT_EQ(decoded.error().message, QStringLiteral("Unsupported preference options contract"));
+}
+
 TEST_F(FirebaseVoiceWorkflowServiceTest, ARedirectIsAnErrorStatusNeverFollowed)
 {
     backend.setFunctionAnswer("voice_workflow_plan", [this](const VenkalFakeBackend::FunctionCall&, const VenkalFakeBackend::Admission&) {

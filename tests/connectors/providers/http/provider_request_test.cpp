@@ -222,6 +222,10 @@ TEST(RedactedHTTPErrorBodyTest, MasksSecretsAndKeepsTheRest)
         { "json apikey", R"({"APIKEY":"k"})", QStringLiteral(R"({"APIKEY":"[redacted]"})") },
         { "json password", R"({"password" : "p w"})", QStringLiteral(R"({"password" : "[redacted]"})") },
         { "json client_secret", R"({"client_secret":"c"})", QStringLiteral(R"({"client_secret":"[redacted]"})") },
+        { "json secret", R"({"Secret": "c d"})", QStringLiteral(R"({"Secret": "[redacted]"})") },
+        { "json authorization", R"({"authorization":"Basic dXNlcg=="})", QStringLiteral(R"({"authorization":"[redacted]"})") },
+        // Rule 2 masks the quoted value, then rule 3 takes the quotes as part of the plain value.
+        { "unquoted key, quoted value", R"(token = "abc", x)", QStringLiteral("token = [redacted], x") },
         { "json refresh_token", R"({"refresh_token":"r"})", QStringLiteral(R"({"refresh_token":"[redacted]"})") },
         { "plain", "token=abc, next=1; password=pw;x", QStringLiteral("token=[redacted], next=1; password=[redacted];x") },
         { "access_token plain", "access_token=abc def", QStringLiteral("access_token=[redacted] def") },

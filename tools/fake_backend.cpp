@@ -97,6 +97,8 @@ int main(int argc, char** argv)
     });
     QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,
         [&out](const QString& line) { out << "polish: " << line << Qt::endl; });
+    QObject::connect(&plans, &venkal::testing::FakeVoiceWorkflowPlan::requestLogged, &application,
+        [&out](const QString& line) { out << "voice_workflow_plan: " << line << Qt::endl; });
     backend.sessionsAvailable = !parser.isSet(noSessionsOption);
 
     std::unique_ptr<FakeIdentityServer> identity;

@@ -77,7 +77,7 @@ std::shared_ptr<ExpressionPolishAudioService> AppState::expressionPolishAudioSer
 
 std::shared_ptr<FirebaseVoiceWorkflowService> AppState::firebaseVoiceWorkflowService()
 {
-    // No live planning client in this build: only a backend-clients service that makes one gives one.
+    // One for the life of the hub, made on the first read by the program's backend clients.
     return lazyBackendClient(
         m_firebaseVoiceWorkflowService, &BackendClientsHubService::makeVoiceWorkflowService, false);
 }

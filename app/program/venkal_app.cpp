@@ -22,6 +22,7 @@
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
 #include "dictation/polish/clients/live_backend_clients_hub_service.h"
+#include "voice-commands/backend/live_voice_command_backend_clients.h"
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
@@ -158,7 +159,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     LearningService* learningService = learning.get();
     services.learning = std::move(learning);
     // The AI features' live backend clients; the hub makes each from these on its first read.
-    services.backendClients = std::make_unique<LiveBackendClientsHubService>();
+    services.backendClients = std::make_unique<LiveVoiceCommandBackendClientsHubService>();
     services.makeVoiceCommandPreviewRecoveryStore = [](std::shared_ptr<SecretStore> secrets) {
         using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
         return std::make_shared<FileVoiceCommandPreviewRecoveryStore>(FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath(),

@@ -1,17 +1,24 @@
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 
 #include "account/backend/backend_request_address.h"
+#include "account/backend/backend_value_readers.h"
+#include "account/backend/multipart_upload_temp_file.h"
+#include "account/backend/multipart_upload_writer.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/routes/voice_route_error.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QLocale>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 
@@ -221,11 +228,25 @@ bool applySurfaceRules(FirebaseVoiceWorkflowService::PreviewSurface surface, Pre
         && payload.operation != QLatin1String("accept_request_correction");
 }
 
-// "current_datetime": the instant in its own zone, with milliseconds and the zone's offset.
-QString internetDateTime(const QDateTime& instant, const QString& timeZoneIdentifier)
+
+// The body file of a recording upload goes with the call, however it ends (the awaiting task
+// destroyed included).
+struct BodyFileRemoval {
+    MultipartUploadTempFile file;
+    ~BodyFileRemoval() { file.cleanup(); }
+};
+
+Failure bodyFileFailure(const MultipartUploadError& error)
 {
-    const QTimeZone zone(timeZoneIdentifier.toUtf8());
-    return (zone.isValid() ? instant.toTimeZone(zone) : instant).toString(Qt::ISODateWithMs);
+    return Failure { BackendTransportError { BackendTransportError::Kind::bodyUnavailable,
+        QStringLiteral("The request body %1 could not be written (%2).")
+            .arg(QFileInfo(error.fileName).fileName(), error.description) } };
+}
+
+// A record's JSON as the text of a form field; bytes that are not UTF-8 are replaced.
+QString jsonFieldText(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -260,9 +281,9 @@ QString FirebaseVoiceWorkflowService::fallbackServerMessage(int statusCode)
     return QStringLiteral("Vozudi Ridi request failed (HTTP %1).").arg(statusCode);
 }
 
-QCoro::Task<Result<QByteArray, VoiceCommandPreviewBackendFailure>> FirebaseVoiceWorkflowService::performJSONRequest(
+QCoro::Task<Result<BackendHttpResponse, VoiceCommandPreviewBackendFailure>> FirebaseVoiceWorkflowService::exchangeJSON(
     QUrl endpoint, FirebaseAuthenticatedServiceKind kind, QByteArray payload, QString idToken,
-    bool confirmationTransfer, bool structuredPlanFailure, CancellationToken task) const
+    bool confirmationTransfer, CancellationToken task) const
 {
     const BackendFunctionClient& chosen = confirmationTransfer ? m_confirmation : m_ordinary;
     // Read before anything else: an account switch from here on makes the broker refuse.
@@ -308,6 +329,18 @@ QCoro::Task<Result<QByteArray, VoiceCommandPreviewBackendFailure>> FirebaseVoice
     }
     if (answer->statusCode <= 0)
         co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::invalidResponse(kind) } };
+    co_return std::move(*answer);
+}
+
+QCoro::Task<Result<QByteArray, VoiceCommandPreviewBackendFailure>> FirebaseVoiceWorkflowService::performJSONRequest(
+    QUrl endpoint, FirebaseAuthenticatedServiceKind kind, QByteArray payload, QString idToken,
+    bool confirmationTransfer, bool structuredPlanFailure, CancellationToken task) const
+{
+    auto exchanging = exchangeJSON(
+        std::move(endpoint), kind, std::move(payload), std::move(idToken), confirmationTransfer, std::move(task));
+    auto answer = co_await std::move(exchanging);
+    if (!answer)
+        co_return Unexpected { answer.error() };
     if (answer->isSuccess())
         co_return std::move(answer->body);
     co_return Unexpected { statusFailure(kind, answer->statusCode, answer->body, structuredPlanFailure) };
@@ -456,8 +489,7 @@ auto FirebaseVoiceWorkflowService::prepareRequestCorrection(VoiceCommandPrepareR
     payload.correctionAttentionIDs = request.attentionIDs;
     payload.interfaceLanguage = rawValue(request.interfaceLanguage);
     payload.inputLanguage = request.sourceContext.inputLanguage;
-    payload.currentDateTime
-        = internetDateTime(request.sourceContext.referenceNow, request.sourceContext.timeZoneIdentifier);
+    payload.currentDateTime = previewDateTime(request.sourceContext.referenceNow);
     payload.currentTimeZone = request.sourceContext.timeZoneIdentifier;
     payload.currentLocale = request.sourceContext.localeIdentifier;
     payload.capabilitySnapshot = std::move(request.capabilitySnapshot);
@@ -478,6 +510,111 @@ auto FirebaseVoiceWorkflowService::acceptRequestCorrection(VoiceCommandPendingRe
     payload.correctionReceipt = std::move(correction.prepared.receipt);
     payload.previewPlan = std::move(correction.basePlan);
     return performPreviewRequest<VoiceCommandPreviewPlan>(std::move(payload), std::move(idToken), std::move(task));
+}
+
+QStringList FirebaseVoiceWorkflowService::audioClientCapabilities()
+{
+    return { QStringLiteral("voice_command_preview_v1"), QStringLiteral("voice_command_capability_profiles_v1"),
+        QStringLiteral("voice_command_validation_issues_v1"), QStringLiteral("voice_command_semantic_context_v1"),
+        QStringLiteral("voice_command_source_inputs_v1"), QStringLiteral("voice_command_audio_v1") };
+}
+
+QString FirebaseVoiceWorkflowService::previewDateTime(const QDateTime& instant)
+{
+    return instant.toUTC().toString(Qt::ISODate);
+}
+
+QList<std::pair<QString, QString>> FirebaseVoiceWorkflowService::previewCreationFields(const QString& runID,
+    InterfaceLanguage interfaceLanguage, const VoiceCommandCapabilitySnapshot& capabilitySnapshot,
+    const QList<VoiceCommandAppPreference>& appPreferences, const VoiceCommandPreviewSourceContext& sourceContext)
+{
+    OrderedJsonArray preferences;
+    for (const VoiceCommandAppPreference& preference : appPreferences)
+        preferences.append(preference.encode());
+    return {
+        { QStringLiteral("entry_point"), QString::fromLatin1(PreviewEndpointPayload::voiceEntryPoint) },
+        { QStringLiteral("operation"), QStringLiteral("create_preview") },
+        { QStringLiteral("client_capabilities"),
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(audioClientCapabilities())).toJson(QJsonDocument::Compact)) },
+        { QStringLiteral("run_id"), runID },
+        { QStringLiteral("interface_language"), rawValue(interfaceLanguage) },
+        { QStringLiteral("input_language"), sourceContext.inputLanguage },
+        { QStringLiteral("current_datetime"), previewDateTime(sourceContext.referenceNow) },
+        { QStringLiteral("current_time_zone"), sourceContext.timeZoneIdentifier },
+        { QStringLiteral("current_locale"), sourceContext.localeIdentifier },
+        { QStringLiteral("capability_snapshot"), jsonFieldText(capabilitySnapshot.encode().toJson()) },
+        { QStringLiteral("app_preferences"), jsonFieldText(preferences.toJson()) },
+    };
+}
+
+QCoro::Task<void> FirebaseVoiceWorkflowService::prewarmPlanEndpoint() const
+{
+    // A copy: the warm-up runs on its own and may outlive the caller's reference.
+    const BackendFunctionClient client = m_ordinary;
+    auto warming = client.prewarm(std::nullopt);
+    co_await std::move(warming);
+}
+
+auto FirebaseVoiceWorkflowService::createPreview(QString filePath, QString runID, InterfaceLanguage interfaceLanguage,
+    QString inputLanguage, VoiceCommandCapabilitySnapshot capabilitySnapshot,
+    QList<VoiceCommandAppPreference> appPreferences, std::optional<VoiceCommandPreviewSourceContext> sourceContext,
+    QString idToken, CancellationToken task) const -> QCoro::Task<Answer<VoiceCommandPreviewPlan>>
+{
+    if (m_surface == PreviewSurface::contentCast)
+        co_return Unexpected { authorizationFailed() };
+    const BackendFunctionClient client = m_ordinary;
+    const std::optional<QUuid> expectedGeneration = client.expectedGeneration();
+    auto endpoint = firebaseResolvedAuthenticatedURL(client.endpointText(), planKind);
+    if (!endpoint)
+        co_return Unexpected { Failure { endpoint.error() } };
+    const VoiceCommandPreviewSourceContext context = sourceContext.value_or(VoiceCommandPreviewSourceContext {
+        QDateTime::currentDateTimeUtc(), QString::fromUtf8(QTimeZone::systemTimeZoneId()), inputLanguage,
+        QLocale::system().name() });
+
+    const QString directory = client.options().temporaryDirectory;
+    const BodyFileRemoval removal { directory.isEmpty()
+            ? MultipartUploadTempFile::create(QStringLiteral("voice-command-preview-v1"))
+            : MultipartUploadTempFile::create(QStringLiteral("voice-command-preview-v1"), directory) };
+    const MultipartUploadTempFile& body = removal.file;
+    {
+        auto opened = MultipartUploadWriter::open(body);
+        if (!opened)
+            co_return Unexpected { bodyFileFailure(opened.error()) };
+        MultipartUploadWriter& writer = **opened;
+        for (const auto& [name, value] :
+            previewCreationFields(runID, interfaceLanguage, capabilitySnapshot, appPreferences, context)) {
+            if (auto written = writer.appendFormField(name, value); !written)
+                co_return Unexpected { bodyFileFailure(written.error()) };
+        }
+        const QUrl fileURL = QUrl::fromLocalFile(filePath);
+        if (auto written = writer.appendFilePart(QStringLiteral("audio"), fileURL, firebaseMIMEType(fileURL)); !written)
+            co_return Unexpected { bodyFileFailure(written.error()) };
+        if (auto finished = writer.finish(); !finished)
+            co_return Unexpected { bodyFileFailure(finished.error()) };
+    }
+    if (task.isCancelled())
+        co_return Unexpected { cancelled() };
+    const QString token = idToken.trimmed();
+    if (token.isEmpty())
+        co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::missingAuthToken(planKind) } };
+
+    BackendFunctionClient::Exchange exchange { client.authorizedRequest(*endpoint, token, body.contentType()),
+        QByteArray(), body.path(), m_timeouts.ordinary, expectedGeneration, task, false };
+    auto sending = client.send(std::move(exchange));
+    auto answer = co_await std::move(sending);
+    if (!answer) {
+        if (task.isCancelled())
+            co_return Unexpected { cancelled() };
+        co_return Unexpected { transferFailure(answer.error(), false) };
+    }
+    if (answer->statusCode <= 0)
+        co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::invalidResponse(planKind) } };
+    if (!answer->isSuccess())
+        co_return Unexpected { statusFailure(planKind, answer->statusCode, answer->body, true) };
+    auto plan = decodeJSONReply<VoiceCommandPreviewPlan>(answer->body);
+    if (plan && plan->castContext)
+        co_return Unexpected { authorizationFailed() };
+    co_return plan;
 }
 
 } // namespace venkal

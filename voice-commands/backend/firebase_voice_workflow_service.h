@@ -5,6 +5,7 @@
 #include "voice-commands/backend/voice_command_preview_endpoint_payload.h"
 #include "voice-commands/backend/voice_command_preview_servicing.h"
 #include "voice-commands/models/capability/studio_preference_option.h"
+#include "voice-commands/models/voice_command_preview_source_context.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -67,6 +68,12 @@ public:
     // The function's endpoint text in the current mode (production, or "_test" in internal test mode).
     QString endpointText() const { return m_ordinary.endpointText(); }
 
+    // One authenticated JSON POST and its answer whatever the status: the token, cancellation
+    // and admission rules of every request of this client, the answer capped. Transport,
+    // admission and cancellation failures come back as they are.
+    QCoro::Task<Result<BackendHttpResponse, Failure>> exchangeJSON(QUrl endpoint, FirebaseAuthenticatedServiceKind kind,
+        QByteArray payload, QString idToken, bool confirmationTransfer, CancellationToken task = {}) const;
+
     // One authenticated JSON POST: the body of a 2xx answer, also when it is empty. An error
     // status is `serverError`, or with `structuredPlanFailure` a `VoiceWorkflowPlanServiceError`;
     // transport, admission and cancellation failures come back as they are.
@@ -82,6 +89,28 @@ public:
     template <class Reply>
     QCoro::Task<Result<Reply, Failure>> performPreviewRequest(
         PreviewEndpointPayload payload, QString idToken, CancellationToken task = {}) const;
+
+    // Opens the connection to the function before a voice-workflow recording ends: a bodiless
+    // OPTIONS without a token or the device headers. Nothing is reported.
+    QCoro::Task<void> prewarmPlanEndpoint() const;
+
+    // "create_preview" of a recording: the request context as eleven form fields, then the
+    // recording as "audio", uploaded from a temporary body file that never outlives the call.
+    // Without `sourceContext` the context is now, here, with `inputLanguage`. A refusal is the
+    // plan service's structured error.
+    QCoro::Task<Answer<VoiceCommandPreviewPlan>> createPreview(QString filePath, QString runID,
+        InterfaceLanguage interfaceLanguage, QString inputLanguage, VoiceCommandCapabilitySnapshot capabilitySnapshot,
+        QList<VoiceCommandAppPreference> appPreferences, std::optional<VoiceCommandPreviewSourceContext> sourceContext,
+        QString idToken, CancellationToken task = {}) const;
+
+    // The form fields of a preview creation before its "audio" part, in the order they are sent.
+    static QList<std::pair<QString, QString>> previewCreationFields(const QString& runID,
+        InterfaceLanguage interfaceLanguage, const VoiceCommandCapabilitySnapshot& capabilitySnapshot,
+        const QList<VoiceCommandAppPreference>& appPreferences, const VoiceCommandPreviewSourceContext& sourceContext);
+    // The capabilities a recording upload announces.
+    static QStringList audioClientCapabilities();
+    // "current_datetime" of a preview request: UTC, whole seconds, "Z".
+    static QString previewDateTime(const QDateTime& instant);
 
     QCoro::Task<Answer<VoiceCommandPreviewPlan>> requalifyPreview(VoiceCommandPreviewPlan plan,
         VoiceCommandCapabilitySnapshot capabilitySnapshot, QList<VoiceCommandAppPreference> appPreferences,

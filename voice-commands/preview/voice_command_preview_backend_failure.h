@@ -6,6 +6,7 @@
 #include "account/signin/firebase_auth_service_error.h"
 #include "app/storage/json_decoding.h"
 #include "app/workflows/voice_workflow_plan_service_error.h"
+#include "app/workflows/voice_workflow_resolution_service_error.h"
 #include "voice-commands/preview/voice_command_preview_ui_error.h"
 
 #include <variant>
@@ -20,14 +21,15 @@ enum class VoiceCommandConfirmationResponseError { invalidPayload };
 // task or the transfer was cancelled), the sign-in service's error, the backend call's error,
 // the session's own, or, from the request sender, a confirmation reply that cannot be trusted,
 // a cast plan's structured refusal, the admission broker's error, a transfer that got no HTTP
-// answer (refused, timed out, too large) and the decoder's error of a reply's "server_time".
+// answer (refused, timed out, too large), the decoder's error of a reply's "server_time" and,
+// for the planning requests that answer a workflow's question, the resolution service's refusal.
 struct VoiceCommandPreviewBackendFailure {
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
     std::variant<Cancelled, FirebaseAuthServiceError, FirebaseAuthenticatedServiceError, VoiceCommandPreviewUIError,
         VoiceCommandConfirmationResponseError, VoiceWorkflowPlanServiceError, RuntimeAdmissionServiceError,
-        BackendTransportError, JsonDecodingError>
+        BackendTransportError, JsonDecodingError, VoiceWorkflowResolutionServiceError>
         failure;
 
     // Not signed in, or a 401 from the backend whatever its service, message and detail.

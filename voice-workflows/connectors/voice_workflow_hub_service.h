@@ -3,10 +3,15 @@
 #include "app/hub/hub_services.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 
+#include <QHash>
 #include <QList>
+#include <QUuid>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 namespace venkal {
 
@@ -22,18 +27,28 @@ class VoiceWorkflowCredentialStore;
 // preferences once into the hub's panel state; the list is not reloaded on an account change.
 class LiveVoiceWorkflowHubService final : public VoiceWorkflowHubService {
 public:
-    explicit LiveVoiceWorkflowHubService(std::shared_ptr<UserDefaults> defaults);
+    // Without a credential store, the shared one over the system's keyring.
+    explicit LiveVoiceWorkflowHubService(
+        std::shared_ptr<UserDefaults> defaults, std::shared_ptr<VoiceWorkflowCredentialStore> credentials = {});
     ~LiveVoiceWorkflowHubService() override;
 
     // The panel state the loaded lists go to; lists loaded before are published now.
     void attach(HubPanelState& panels);
 
+    // The saved list is repaired once (one connector per product, Flomo transports from their
+    // secrets, which takes a keyring read) and saved back when that changed it; the secrets of
+    // the connectors dropped are deleted. The repaired list reaches the panel state when the
+    // repair is done.
     void loadConnectorsAndPreferences() override;
-    // The run ledgers, the seeding of default preferences and the acceptance catalog belong to
-    // the run and dispatch services; nothing of them is done here yet.
+    // Records the default route of each category that has exactly one suitable enabled
+    // connector and none yet; during the start-up repair, once the repair is done.
+    void seedDefaultIntentPreferencesIfNeeded() override;
+    // True while the start-up repair waits for the keyring.
+    bool isNormalizingConnectors() const { return m_normalizing; }
+    // The run ledgers and the acceptance catalog belong to the run and dispatch services;
+    // nothing of them is done here yet.
     void reconcileInterruptedRuns(const QDateTime& now, const QString& beforeWriteErrorCode,
         const QString& partialResultErrorCode, const QString& afterRequestErrorCode) override;
-    void seedDefaultIntentPreferencesIfNeeded() override;
     void exportVoiceCommandAcceptanceCatalogIfRequested() override;
 
     VoiceWorkflowConnectorStore& connectorStore() { return *m_connectors; }
@@ -42,6 +57,9 @@ public:
 
 private:
     void publish();
+    QCoro::Task<void> normalize(QList<VoiceWorkflowConnectorConfig> loaded);
+    void finishNormalization(const QList<VoiceWorkflowConnectorConfig>& loaded, const QHash<QUuid, QString>& secrets);
+    QList<VoiceWorkflowConnectorConfig> currentConnectors() const;
 
     std::unique_ptr<VoiceWorkflowConnectorStore> m_connectors;
     std::unique_ptr<MCPIntentPreferenceStore> m_preferences;
@@ -49,6 +67,11 @@ private:
     QPointer<HubPanelState> m_panels;
     std::optional<QList<VoiceWorkflowConnectorConfig>> m_loadedConnectors;
     std::optional<QList<MCPIntentPreference>> m_loadedPreferences;
+    QList<VoiceWorkflowConnectorConfig> m_current;
+    bool m_normalizing = false;
+    bool m_seedAfterNormalizing = false;
+    std::optional<QCoro::Task<void>> m_normalization;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace venkal

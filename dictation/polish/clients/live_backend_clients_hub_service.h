@@ -6,8 +6,9 @@ namespace venkal {
 
 // The live backend clients of the AI features, as the program hands them to the hub: the two
 // dictation polish clients and the AI function clients, each on the hub's network session and
-// admission broker, with this build's information dictionary. No planning client of voice
-// workflows exists in this build: that maker gives none.
+// admission broker, with this build's information dictionary. The planning client of voice
+// workflows lives above these clients: its maker here gives none, the program's subclass
+// (LiveVoiceCommandBackendClientsHubService) makes it.
 class LiveBackendClientsHubService : public BackendClientsHubService {
 public:
     Made<FirebaseSmartReplyService> makeSmartReplyService(const Ingredients& ingredients) override;

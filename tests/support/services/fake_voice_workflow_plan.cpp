@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace venkal::testing {
@@ -27,7 +28,91 @@ QString signatureOf(const QJsonObject& receipt)
     return FakeVoiceWorkflowPlan::digest("fake-receipt-key" + compact(receipt));
 }
 
+// The "Authorization" value with everything after the scheme hidden.
+QString redacted(const std::optional<QByteArray>& authorization)
+{
+    if (!authorization)
+        return QStringLiteral("(no authorization)");
+    const QString value = QString::fromUtf8(*authorization);
+    const qsizetype space = value.indexOf(QLatin1Char(' '));
+    return (space < 0 ? QStringLiteral("[redacted]") : value.left(space) + QStringLiteral(" [redacted]"));
+}
+
+// The parts of a multipart/form-data body, in order; false when the body is not one.
+struct FormPart {
+    QString name;
+    std::optional<QString> fileName;
+    QByteArray contentType;
+    QByteArray value;
+};
+
+std::optional<QList<FormPart>> formParts(const QByteArray& contentType, const QByteArray& body)
+{
+    static const QRegularExpression boundaryPattern(QStringLiteral("boundary=([^;]+)"));
+    const auto match = boundaryPattern.match(QString::fromLatin1(contentType));
+    if (!contentType.startsWith("multipart/form-data") || !match.hasMatch())
+        return std::nullopt;
+    const QByteArray delimiter = "--" + match.captured(1).toLatin1();
+    if (!body.startsWith(delimiter + "\r\n") || !body.endsWith(delimiter + "--\r\n"))
+        return std::nullopt;
+    QList<FormPart> parts;
+    qsizetype at = delimiter.size() + 2;
+    const QByteArray separator = "\r\n" + delimiter;
+    while (at < body.size()) {
+        const qsizetype end = body.indexOf(separator, at);
+        if (end < 0)
+            return std::nullopt;
+        const QByteArray part = body.mid(at, end - at);
+        const qsizetype headersEnd = part.indexOf("\r\n\r\n");
+        if (headersEnd < 0)
+            return std::nullopt;
+        FormPart parsed;
+        for (const QByteArray& line : part.left(headersEnd).split('\n')) {
+            const QByteArray header = line.trimmed();
+            if (header.startsWith("Content-Disposition: form-data; ")) {
+                static const QRegularExpression name(QStringLiteral("name=\"([^\"]*)\""));
+                static const QRegularExpression file(QStringLiteral("filename=\"([^\"]*)\""));
+                const QString text = QString::fromUtf8(header);
+                parsed.name = name.match(text).captured(1);
+                if (const auto found = file.match(text); found.hasMatch())
+                    parsed.fileName = found.captured(1);
+            } else if (header.startsWith("Content-Type: ")) {
+                parsed.contentType = header.mid(14);
+            }
+        }
+        parsed.value = part.mid(headersEnd + 4);
+        parts.append(parsed);
+        at = end + separator.size();
+        if (body.mid(at, 2) == "--")
+            break;
+        at += 2;
+    }
+    return parts;
+}
+
+// The "workflow" of a plan without steps, as the planner answers what it cannot write.
+QJsonObject stepsFreeWorkflow()
+{
+    return QJsonObject { { QStringLiteral("plan_version"), 1 }, { QStringLiteral("catalog_fingerprint"), QString() },
+        { QStringLiteral("terminal_decision"), QStringLiteral("no_action") },
+        { QStringLiteral("terminal_reason"), QStringLiteral("Nothing to write.") },
+        { QStringLiteral("mode"), QStringLiteral("none") }, { QStringLiteral("summary"), QString() },
+        { QStringLiteral("requires_confirmation"), false }, { QStringLiteral("step_count"), 0 },
+        { QStringLiteral("dispatchable_step_count"), 0 }, { QStringLiteral("steps"), QJsonArray() },
+        { QStringLiteral("continuation_steps"), QJsonArray() }, { QStringLiteral("resolution_requests"), QJsonArray() },
+        { QStringLiteral("has_more_steps"), false },
+        { QStringLiteral("semantic_contract_version"), QStringLiteral("venkal.voice-quick-command-semantics.v8") },
+        { QStringLiteral("outcome_contract_version"), QStringLiteral("venkal.voice-command.v2") } };
+}
+
 } // namespace
+
+FakeVoiceWorkflowPlan::Script FakeVoiceWorkflowPlan::Script::redirect(const QUrl& target)
+{
+    Script script;
+    script.redirectTo = target;
+    return script;
+}
 
 FakeVoiceWorkflowPlan::Script FakeVoiceWorkflowPlan::Script::error(int status, const QString& code, const QString& error)
 {
@@ -77,8 +162,14 @@ const QStringList& FakeVoiceWorkflowPlan::operations()
 {
     static const QStringList names { QStringLiteral("requalify_preview"), QStringLiteral("prepare_request_correction"),
         QStringLiteral("accept_request_correction"), QStringLiteral("confirm_preview"),
-        QStringLiteral("confirmation_status"), QStringLiteral("validate_confirmation"),
-        QStringLiteral("list_preference_options") };
+        QStringLiteral("confirmation_status"), QStringLiteral("validate_confirmation"), QStringLiteral("create_preview"),
+        QStringLiteral("list_preference_options"), QStringLiteral("resolve") };
+    return names;
+}
+
+const QStringList& FakeVoiceWorkflowPlan::entryPoints()
+{
+    static const QStringList names { QStringLiteral("voice_quick_command"), QStringLiteral("content_actions") };
     return names;
 }
 
@@ -96,8 +187,12 @@ FakeVoiceWorkflowPlan::FakeVoiceWorkflowPlan(VenkalFakeBackend& backend) : m_bac
         { QStringLiteral("confirm_preview"), [this](const Call& call) { return confirm(call); } },
         { QStringLiteral("confirmation_status"), [this](const Call& call) { return confirmationStatus(call); } },
         { QStringLiteral("validate_confirmation"), [this](const Call& call) { return validateConfirmation(call); } },
+        { QStringLiteral("create_preview"), [this](const Call& call) { return createPreview(call); } },
         { QStringLiteral("list_preference_options"), [this](const Call& call) { return listPreferenceOptions(call); } },
+        { QStringLiteral("resolve"), [this](const Call& call) { return resolve(call); } },
     };
+    for (const QString& entryPoint : entryPoints())
+        m_operations.emplace(QStringLiteral("plan:") + entryPoint, [this](const Call& call) { return planRequest(call); });
     m_backend.setFunctionAnswer(QStringLiteral("voice_workflow_plan"),
         [this](const VenkalFakeBackend::FunctionCall& call, const VenkalFakeBackend::Admission& admission) {
             return answer(call, admission);
@@ -132,12 +227,16 @@ QDateTime FakeVoiceWorkflowPlan::now() const
 void FakeVoiceWorkflowPlan::record(const Call& call)
 {
     m_calls.append(call);
+    m_rawLog << QStringLiteral("POST %1 %2 %3")
+                    .arg(call.test ? QStringLiteral("/voice_workflow_plan_test") : QStringLiteral("/voice_workflow_plan"),
+                        call.authorization, QString::fromUtf8(call.rawBody));
     m_log << QStringLiteral("%1 %2 -> %3%4%5")
                  .arg(call.operation.isEmpty() ? QStringLiteral("(no operation)") : call.operation,
                      call.clientMutationID.value_or(QStringLiteral("-")),
                      call.status ? QString::number(call.status) : QStringLiteral("(no answer)"),
                      call.replayed ? QStringLiteral(" [replayed]") : QString(),
                      call.scripted ? QStringLiteral(" [scripted]") : QString());
+    Q_EMIT requestLogged(m_log.last());
 }
 
 LoopbackHttpResponse FakeVoiceWorkflowPlan::answer(
@@ -146,9 +245,35 @@ LoopbackHttpResponse FakeVoiceWorkflowPlan::answer(
     Call call;
     call.test = functionCall.test;
     call.accountID = admission.accountID;
-    const QJsonDocument document = QJsonDocument::fromJson(functionCall.request.body);
-    call.body = document.object();
+    call.rawBody = functionCall.request.body;
+    call.authorization = redacted(functionCall.request.header("Authorization"));
+    if (const auto parts = formParts(functionCall.request.header("Content-Type").value_or(QByteArray()), call.rawBody)) {
+        call.multipart = true;
+        for (const FormPart& part : *parts) {
+            if (part.fileName) {
+                call.fileFieldName = part.name;
+                call.fileName = *part.fileName;
+                call.fileContentType = part.contentType;
+                call.fileBytes = part.value;
+                continue;
+            }
+            if (!call.fileFieldName.isEmpty())
+                m_violations << QStringLiteral("a form field after the file part: ") + part.name;
+            call.formFieldNames << part.name;
+            const QString value = QString::fromUtf8(part.value);
+            if (part.name == QLatin1String("client_capabilities"))
+                call.body.insert(part.name, QJsonDocument::fromJson(part.value).array());
+            else
+                call.body.insert(part.name, value);
+        }
+    } else {
+        call.body = QJsonDocument::fromJson(call.rawBody).object();
+    }
     call.operation = call.body.value(QStringLiteral("operation")).toString();
+    if (call.operation.isEmpty() && call.body.contains(QStringLiteral("resolution_event")))
+        call.operation = QStringLiteral("resolve");
+    else if (call.operation.isEmpty() && call.body.contains(QStringLiteral("entry_point")))
+        call.operation = QStringLiteral("plan:") + call.body.value(QStringLiteral("entry_point")).toString();
     if (const QJsonValue id = call.body.value(QStringLiteral("client_mutation_id")); id.isString())
         call.clientMutationID = id.toString();
 
@@ -183,8 +308,13 @@ LoopbackHttpResponse FakeVoiceWorkflowPlan::respond(Call call, const std::option
 
     Answer made;
     const auto operation = m_operations.find(call.operation);
-    if (call.body.isEmpty() || !call.body.value(QStringLiteral("entry_point")).isString()
-        || !call.body.value(QStringLiteral("client_capabilities")).isArray())
+    const bool planning = call.operation == QLatin1String("resolve") || call.operation.startsWith(QLatin1String("plan:"));
+    if (planning)
+        checkPlanningBody(call);
+    if (call.operation.startsWith(QLatin1String("plan:")) && operation == m_operations.end())
+        made = { 400, errorBody(QStringLiteral("unsupported_entry_point")) };
+    else if (call.body.isEmpty() || !call.body.value(QStringLiteral("entry_point")).isString()
+        || (!planning && !call.body.value(QStringLiteral("client_capabilities")).isArray()))
         made = { 400, errorBody(QStringLiteral("invalid_request"), QStringLiteral("The request body is not a preview request.")) };
     else if (operation == m_operations.end())
         made = { 400, errorBody(QStringLiteral("unsupported_operation")) };
@@ -201,6 +331,11 @@ LoopbackHttpResponse FakeVoiceWorkflowPlan::respond(Call call, const std::option
         response.status = *script->status;
     if (script && script->body)
         response.body = *script->body;
+    if (script && script->redirectTo) {
+        response.status = 307;
+        response.body.clear();
+        response.headers.emplaceBack("Location", script->redirectTo->toEncoded());
+    }
     call.status = response.status;
     // What the backend did stands, even when its answer never reaches the client.
     if (!replayKey.isEmpty() && response.status >= 200 && response.status <= 299)
@@ -363,6 +498,89 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::listPreferenceOptions(const
     }
     return { 200, QJsonObject { { QStringLiteral("contract"), QStringLiteral("venkal.voice-command.preference-options.v1") },
                       { QStringLiteral("options"), options } } };
+}
+
+void FakeVoiceWorkflowPlan::checkPlanningBody(const Call& call)
+{
+    for (auto it = call.body.constBegin(); it != call.body.constEnd(); ++it) {
+        if (it.value().isNull())
+            m_violations << QStringLiteral("%1: \"%2\" is null").arg(call.operation, it.key());
+    }
+    if (!call.body.value(QStringLiteral("tool_catalog")).isArray())
+        m_violations << call.operation + QStringLiteral(": no \"tool_catalog\"");
+    for (const char* key : { "interface_language", "current_datetime", "current_time_zone", "current_locale" }) {
+        if (!call.body.value(QLatin1String(key)).isString())
+            m_violations << call.operation + QStringLiteral(": no \"%1\"").arg(QLatin1String(key));
+    }
+    if (call.operation != QLatin1String("resolve"))
+        return;
+    for (const char* key : { "command", "source_text", "revision_context", "client_capabilities" }) {
+        if (call.body.contains(QLatin1String(key)))
+            m_violations << QStringLiteral("resolve: carries \"%1\"").arg(QLatin1String(key));
+    }
+}
+
+FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& call)
+{
+    const QString runID = call.body.value(QStringLiteral("run_id")).toString();
+    if (runID.isEmpty())
+        return { 400, errorBody(QStringLiteral("invalid_request")) };
+    if (call.multipart && (call.fileFieldName != QLatin1String("audio") || call.fileBytes.isEmpty()))
+        return { 400, errorBody(QStringLiteral("missing_audio")) };
+    if (createdPreview.isEmpty())
+        return { 503, errorBody(QStringLiteral("voice_command_preview_unavailable")) };
+    QJsonObject plan = createdPreview;
+    plan.insert(QStringLiteral("run_id"), runID);
+    return { 200, plan };
+}
+
+FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& call)
+{
+    const QString entryPoint = call.body.value(QStringLiteral("entry_point")).toString();
+    const auto chosen = workflowsByEntryPoint.find(entryPoint);
+    QJsonObject workflow = chosen == workflowsByEntryPoint.end() ? stepsFreeWorkflow() : chosen->second;
+    workflow.insert(QStringLiteral("plan_version"), 1);
+    workflow.insert(QStringLiteral("catalog_fingerprint"),
+        digest(QJsonDocument(call.body.value(QStringLiteral("tool_catalog")).toArray()).toJson(QJsonDocument::Compact)));
+    const QString planID = QStringLiteral("plan-%1").arg(++m_planCount);
+    m_planVersions[planID] = 1;
+    const QJsonValue words = call.body.contains(QStringLiteral("transcript")) ? call.body.value(QStringLiteral("transcript"))
+                                                                               : call.body.value(QStringLiteral("command"));
+    return { 200,
+        QJsonObject { { QStringLiteral("schema_version"), 2 },
+            { QStringLiteral("run_id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toLower() },
+            { QStringLiteral("plan_id"), planID }, { QStringLiteral("transcript"), words.toString() },
+            { QStringLiteral("workflow"), workflow } } };
+}
+
+FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::resolve(const Call& call)
+{
+    const QJsonObject event = call.body.value(QStringLiteral("resolution_event")).toObject();
+    const QString planID = event.value(QStringLiteral("plan_id")).toString();
+    const QString kind = event.value(QStringLiteral("event_kind")).toString();
+    const qint64 baseVersion = event.value(QStringLiteral("base_plan_version")).toInteger(-1);
+    QJsonObject workflow = event.value(QStringLiteral("base_plan")).toObject();
+    static const QStringList kinds { QStringLiteral("select_option"), QStringLiteral("submit_custom"),
+        QStringLiteral("cancel"), QStringLiteral("skip_optional_field"), QStringLiteral("remove_outcome") };
+    if (planID.isEmpty() || workflow.isEmpty() || !kinds.contains(kind)
+        || event.value(QStringLiteral("schema_version")).toString() != QLatin1String("venkal.voice-workflow-resolution-event.v1"))
+        return { 400, errorBody(QStringLiteral("voice_workflow_resolution_invalid_event")) };
+    if (const auto known = m_planVersions.find(planID); known != m_planVersions.end() && known->second != baseVersion)
+        return { 409, QJsonObject { { QStringLiteral("error"), QStringLiteral("voice_workflow_resolution_stale") },
+                          { QStringLiteral("message"), QStringLiteral("The plan changed.") }, { QStringLiteral("retryable"), false } } };
+    if (kind == QLatin1String("cancel") || kind == QLatin1String("remove_outcome")) {
+        const QJsonObject empty = stepsFreeWorkflow();
+        for (auto it = empty.constBegin(); it != empty.constEnd(); ++it) {
+            if (it.key() != QLatin1String("catalog_fingerprint") && !it.key().endsWith(QLatin1String("_contract_version")))
+                workflow.insert(it.key(), it.value());
+        }
+    }
+    workflow.insert(QStringLiteral("plan_version"), baseVersion + 1);
+    m_planVersions[planID] = baseVersion + 1;
+    return { 200,
+        QJsonObject { { QStringLiteral("schema_version"), 2 }, { QStringLiteral("run_id"), event.value(QStringLiteral("run_id")) },
+            { QStringLiteral("plan_id"), planID }, { QStringLiteral("transcript"), call.body.value(QStringLiteral("transcript")) },
+            { QStringLiteral("workflow"), workflow } } };
 }
 
 } // namespace venkal::testing

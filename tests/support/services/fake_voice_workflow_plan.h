@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <deque>
@@ -37,10 +38,19 @@ namespace venkal::testing {
 //   confirmation_status          {"accepted": ...}: whether a confirmation of that plan id and
 //                                client mutation id was taken, whatever became of its reply
 //   validate_confirmation        {"valid": `confirmationValid`, "server_time": ...}
+//   create_preview               a recording upload (multipart: its text fields, then "audio")
+//                                or a cast's JSON request: `createdPreview`, its "run_id" the
+//                                request's; 503 "voice_command_preview_unavailable" when unset
 //   list_preference_options      {"contract": preference options v1, "options": ...}: the
 //                                `preferenceOptions` given, else one option per outcome kind
 //                                of each enabled connection of the sent "capability_snapshot"
 //                                and each of its target tokens
+// Planning requests carry no "operation": they are logged as "plan:<entry point>" and answered
+// with the entry point's plan (a fresh run and plan id, plan version 1, the request's transcript
+// or command), 400 "unsupported_entry_point" for another. A request with a "resolution_event" is
+// logged as "resolve" and answered by its "event_kind" with the revised plan: the event's base
+// plan at the next "plan_version" ("cancel" and "remove_outcome" without steps); an event whose
+// base version is not the plan's latest gets 409 "voice_workflow_resolution_stale".
 // Error bodies are {"error_code": ..., "error": ...}. An operation that changes something,
 // repeated by the same account with a "client_mutation_id" it already answered with a success,
 // gets that first answer again, unchanged, and changes nothing more.
@@ -50,8 +60,7 @@ namespace venkal::testing {
 // still does what was asked), or an answer held until VenkalFakeBackend::releaseHeld().
 // Every request is logged with its operation, client mutation id and answer.
 //
-// New operations (the planning requests by entry point, their resolution) join as entries of
-// the operation table.
+// New operations join as entries of the operation table.
 class FakeVoiceWorkflowPlan : public QObject {
     Q_OBJECT
 
@@ -67,7 +76,10 @@ public:
         // The request is read and carried out; the connection then closes without an answer.
         bool dropAfterReading = false;
         bool hold = false;
+        // A 307 to this address (another host), which must never see the request again.
+        std::optional<QUrl> redirectTo;
 
+        static Script redirect(const QUrl& target);
         static Script error(int status, const QString& code, const QString& error = {});
         static Script raw(int status, const QByteArray& body);
         static Script edited(std::function<void(QJsonObject& body)> edit);
@@ -85,6 +97,18 @@ public:
         int status = 0; // 0: no answer (dropped or held)
         bool scripted = false;
         bool replayed = false; // answered from the idempotency record
+        // The request as it arrived: the body byte for byte, and its "Authorization" with the
+        // token replaced by "[redacted]".
+        QByteArray rawBody;
+        QString authorization;
+        // A multipart upload: its text fields in order (their values are in `body`, the
+        // capability list parsed), then the file part.
+        bool multipart = false;
+        QStringList formFieldNames;
+        QString fileFieldName;
+        QString fileName;
+        QByteArray fileContentType;
+        QByteArray fileBytes;
     };
 
     // Installs itself as the function's answer on `backend`, which must outlive it.
@@ -101,6 +125,11 @@ public:
     bool confirmationValid = true;
     // The options of "list_preference_options" in their wire form; none: made from the snapshot.
     std::optional<QJsonArray> preferenceOptions;
+    // The plan "create_preview" answers with, in the preview plan's wire form.
+    QJsonObject createdPreview;
+    // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
+    // an entry point has none here.
+    std::map<QString, QJsonObject> workflowsByEntryPoint;
     // The contract of a confirmed plan.
     QString confirmedContract = QStringLiteral("venkal.voice-command.confirmed-plan.v1");
 
@@ -108,10 +137,22 @@ public:
     QList<Call> callsOf(const QString& operation) const;
     // "confirm_preview <client mutation id> -> 200", one line per request.
     const QStringList& log() const { return m_log; }
+    // The requests as they arrived, the token redacted: "POST <path> <authorization> <body>".
+    const QStringList& rawLog() const { return m_rawLog; }
+    // Faults of a planning client the backend lets pass (null values, a resolution carrying
+    // re-planning keys, a missing catalog); empty for a correct client.
+    const QStringList& violations() const { return m_violations; }
     // Confirmations taken, as "plan id/client mutation id".
     const QSet<QString>& acceptedConfirmations() const { return m_acceptedConfirmations; }
 
     static const QStringList& operations();
+    static const QStringList& entryPoints();
+
+Q_SIGNALS:
+    // One log line per answered request, for a person watching.
+    void requestLogged(const QString& line);
+
+public:
     // SHA-256 of the bytes, 64 lower-case hexadecimal digits.
     static QString digest(const QByteArray& bytes);
 
@@ -130,7 +171,11 @@ private:
     Answer confirm(const Call& call);
     Answer confirmationStatus(const Call& call);
     Answer validateConfirmation(const Call& call);
+    Answer createPreview(const Call& call);
     Answer listPreferenceOptions(const Call& call);
+    Answer planRequest(const Call& call);
+    Answer resolve(const Call& call);
+    void checkPlanningBody(const Call& call);
     QDateTime now() const;
     QString environment(const Call& call) const { return call.test ? QStringLiteral("test") : QStringLiteral("live"); }
     void record(const Call& call);
@@ -143,6 +188,11 @@ private:
     QSet<QString> m_acceptedConfirmations;
     QList<Call> m_calls;
     QStringList m_log;
+    QStringList m_rawLog;
+    QStringList m_violations;
+    // plan id -> the latest plan version the backend answered
+    std::map<QString, qint64> m_planVersions;
+    int m_planCount = 0;
 };
 
 } // namespace venkal::testing

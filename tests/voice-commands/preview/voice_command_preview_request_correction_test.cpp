@@ -162,7 +162,7 @@ TEST_F(VoiceCommandPreviewRequestCorrectionTest, ACompletedCorrectionReplacesThe
     EXPECT_EQ(prepare.first().body.value("correction_text").toString(), "  call Ben instead \n");
     EXPECT_EQ(prepare.first().body.value("correction_outcome_ids").toArray(), (QJsonArray { "o1", "o2" }));
     EXPECT_EQ(prepare.first().body.value("mutations").toArray().size(), 1);
-    EXPECT_EQ(prepare.first().body.value("current_datetime").toString(), "2026-03-14T10:00:00.000+01:00");
+    EXPECT_EQ(prepare.first().body.value("current_datetime").toString(), "2026-03-14T09:00:00Z");
     ASSERT_EQ(plans.callsOf("accept_request_correction").size(), 1);
     // The stored draft is the new plan with the removal and no pending correction.
     const auto stored = draft();

@@ -23,7 +23,7 @@ using Status = VoiceWorkflowPlanStepLedgerStatus;
 
 const QDateTime t0 = QDateTime(QDate(2026, 12, 19), QTime(10, 0), QTimeZone::utc());
 
-class RunStoreTest : public testing::Test {
+class RunStoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<JsonUserDefaults> open()
     {

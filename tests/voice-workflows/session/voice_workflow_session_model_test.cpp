@@ -59,7 +59,7 @@ struct RunOutcome {
     bool waitsForUser = false;
 };
 
-class SessionModelTest : public testing::TestWithParam<unsigned> { };
+class SessionModelTest : public ::testing::TestWithParam<unsigned> { };
 
 TEST_P(SessionModelTest, AStepIsSentAgainOnlyAfterItFailedAndEveryRunEnds)
 {

@@ -1,0 +1,252 @@
+#include "voice-commands/backend/firebase_voice_workflow_service.h"
+
+#include "tests/support/services/fake_voice_workflow_plan.h"
+#include "tests/support/services/venkal_fake_backend.h"
+#include "tests/support/test_wait.h"
+#include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::FakeVoiceWorkflowPlan;
+using testing::VenkalFakeBackend;
+using voice_command_test::planOf;
+using voice_command_test::readyOutcome;
+using Surface = FirebaseVoiceWorkflowService::PreviewSurface;
+using Script = FakeVoiceWorkflowPlan::Script;
+using ServiceCase = FirebaseAuthenticatedServiceError::Case;
+
+const QString token = QStringLiteral("creation-id-token");
+
+QJsonObject objectOf(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+VoiceCommandAppPreference preference()
+{
+    VoiceCommandAppPreference chosen;
+    chosen.profileID = QStringLiteral("notes.default");
+    chosen.connectorID = QStringLiteral("notes");
+    chosen.connectorInstanceID = QStringLiteral("notes-1");
+    chosen.capabilityRevision = QStringLiteral("r1");
+    chosen.targetToken = QStringLiteral("t1");
+    return chosen;
+}
+
+class FirebaseVoiceWorkflowPreviewCreationTest : public ::testing::Test {
+protected:
+    FirebaseVoiceWorkflowPreviewCreationTest()
+    {
+        backend.acceptIDToken(token, QStringLiteral("account-1"));
+        plans.createdPreview = objectOf(planOf({ readyOutcome("o1") }).encode().toJson());
+        QFile audio(recording());
+        EXPECT_TRUE(audio.open(QIODevice::WriteOnly));
+        audio.write(QByteArray("RIFF\0\0\0\0WAVEfmt ", 16) + QByteArray(3000, '\x11'));
+    }
+
+    QString recording() const { return recordings.filePath(QStringLiteral("recording.wav")); }
+
+    std::unique_ptr<FirebaseVoiceWorkflowService> client(Surface surface = Surface::voice)
+    {
+        BackendFunctionClientOptions options;
+        options.origins = BackendOrigins { backend.origin().toString(), QString() };
+        options.internalTestMode = [] { return false; };
+        options.installationIdentifier = [] { return QStringLiteral("install-1"); };
+        options.temporaryDirectory = bodies.path();
+        return std::make_unique<FirebaseVoiceWorkflowService>(surface, &network, nullptr, nullptr, options);
+    }
+
+    VoiceCommandPreviewSourceContext sourceContext() const
+    {
+        return { QDateTime(QDate(2026, 3, 14), QTime(10, 0, 0, 250), QTimeZone("Europe/Berlin")), QStringLiteral("Asia/Tokyo"),
+            QStringLiteral("de"), QStringLiteral("ja_JP") };
+    }
+
+    auto create(FirebaseVoiceWorkflowService& service, const QString& idToken = token,
+        std::optional<VoiceCommandPreviewSourceContext> context = std::nullopt, std::optional<QString> file = std::nullopt)
+    {
+        return testing::resultOf(service.createPreview(file.value_or(recording()), QStringLiteral("run-7"),
+            InterfaceLanguage::korean, QStringLiteral("en"), VoiceCommandCapabilitySnapshot {}, { preference() },
+            context ? context : std::optional(sourceContext()), idToken));
+    }
+
+    QStringList leftBodies() const { return QDir(bodies.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir recordings;
+    QTemporaryDir bodies;
+    QNetworkAccessManager network;
+    VenkalFakeBackend backend;
+    FakeVoiceWorkflowPlan plans { backend };
+};
+
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARecordingGoesUpAsElevenFieldsThenItsAudioAndTheBodyFileGoes)
+{
+    auto service = client();
+    const auto plan = create(*service);
+    ASSERT_TRUE(plan) << plans.log().join('\n').toStdString();
+    EXPECT_EQ(plan->runID, "run-7");
+
+    const auto calls = plans.callsOf("create_preview");
+    ASSERT_EQ(calls.size(), 1);
+    const auto& call = calls.first();
+    ASSERT_TRUE(call.multipart);
+    EXPECT_EQ(call.formFieldNames,
+        (QStringList { "entry_point", "operation", "client_capabilities", "run_id", "interface_language", "input_language",
+            "current_datetime", "current_time_zone", "current_locale", "capability_snapshot", "app_preferences" }));
+    EXPECT_EQ(call.fileFieldName, "audio");
+    EXPECT_EQ(call.fileName, "recording.wav");
+    EXPECT_EQ(call.fileContentType, "audio/wav");
+    QFile audio(recording());
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    EXPECT_EQ(call.fileBytes, audio.readAll());
+    // The source context's language, zone and locale, not the argument's; its instant in UTC.
+    EXPECT_EQ(call.body.value("entry_point").toString(), "voice_quick_command");
+    EXPECT_EQ(call.body.value("interface_language").toString(), "korean");
+    EXPECT_EQ(call.body.value("input_language").toString(), "de");
+    EXPECT_EQ(call.body.value("current_time_zone").toString(), "Asia/Tokyo");
+    EXPECT_EQ(call.body.value("current_locale").toString(), "ja_JP");
+    EXPECT_EQ(call.body.value("current_datetime").toString(), "2026-03-14T09:00:00Z");
+    EXPECT_EQ(call.body.value("client_capabilities").toArray(),
+        QJsonArray::fromStringList(FirebaseVoiceWorkflowService::audioClientCapabilities()));
+    EXPECT_TRUE(call.rawBody.contains("name=\"client_capabilities\"\r\n\r\n[\"voice_command_preview_v1\",\"voice_command_capability_profiles_v1\""));
+    EXPECT_EQ(QJsonDocument::fromJson(call.body.value("app_preferences").toString().toUtf8()).array().size(), 1);
+    EXPECT_TRUE(objectOf(call.body.value("capability_snapshot").toString().toUtf8()).contains("contract"));
+    EXPECT_EQ(call.authorization, "Bearer [redacted]");
+    EXPECT_TRUE(plans.violations().isEmpty()) << plans.violations().join('\n').toStdString();
+    EXPECT_TRUE(backend.violations().isEmpty()) << backend.violations().join('\n').toStdString();
+    EXPECT_TRUE(leftBodies().isEmpty()) << leftBodies().join(' ').toStdString();
+
+    // Without a source context the request is made here and now with the argument's language.
+    ASSERT_TRUE(testing::resultOf(service->createPreview(recording(), QStringLiteral("run-8"), InterfaceLanguage::english,
+        QStringLiteral("en"), VoiceCommandCapabilitySnapshot {}, {}, std::nullopt, token)));
+    EXPECT_EQ(plans.calls().last().body.value("input_language").toString(), "en");
+    EXPECT_TRUE(plans.calls().last().body.value("current_datetime").toString().endsWith('Z'));
+}
+
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServicesStructuredError)
+{
+    const struct {
+        const char* what;
+        Script script;
+        QString code;
+        int status;
+        bool retryable;
+    } cases[] = {
+        { "422 with only an error", Script::raw(422, R"({"error":"audio_too_short"})"), "audio_too_short", 422, false },
+        { "422 without a body", Script::raw(422, {}), "voice_command_preview_failed", 422, false },
+        { "503 without a flag", Script::error(503, "busy"), "busy", 503, true },
+        { "503 that says not retryable", Script::raw(503, R"({"error_code":"busy","retryable":false})"), "busy", 503, false },
+    };
+    auto service = client();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        plans.enqueue("create_preview", each.script);
+        const auto result = create(*service);
+        ASSERT_FALSE(result);
+        const auto* refusal = result.error().as<VoiceWorkflowPlanServiceError>();
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->code, each.code);
+        EXPECT_EQ(refusal->statusCode, each.status);
+        EXPECT_EQ(refusal->retryable, each.retryable);
+        EXPECT_TRUE(leftBodies().isEmpty());
+    }
+    // A success that is no plan.
+    plans.enqueue("create_preview", Script::raw(200, R"({"plan":1})"));
+    const auto invalid = create(*service);
+    ASSERT_FALSE(invalid);
+    ASSERT_TRUE(invalid.error().as<FirebaseAuthenticatedServiceError>());
+    EXPECT_EQ(invalid.error().as<FirebaseAuthenticatedServiceError>()->errorCase(), ServiceCase::invalidResponse);
+    EXPECT_TRUE(leftBodies().isEmpty());
+}
+
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, WhatIsNeverSent)
+{
+    auto service = client();
+    const auto blank = create(*service, QStringLiteral(" \t\n"));
+    ASSERT_FALSE(blank);
+    ASSERT_TRUE(blank.error().as<FirebaseAuthenticatedServiceError>());
+    EXPECT_EQ(blank.error().as<FirebaseAuthenticatedServiceError>()->errorCase(), ServiceCase::missingAuthToken);
+
+    const auto missing = create(*service, token, std::nullopt, recordings.filePath(QStringLiteral("gone.wav")));
+    ASSERT_FALSE(missing);
+    ASSERT_TRUE(missing.error().as<BackendTransportError>());
+    EXPECT_EQ(missing.error().as<BackendTransportError>()->kind, BackendTransportError::Kind::bodyUnavailable);
+
+    auto cast = client(Surface::contentCast);
+    const auto refused = create(*cast);
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(refused.error().as<VoiceCommandPreviewUIError>());
+    EXPECT_EQ(*refused.error().as<VoiceCommandPreviewUIError>(), VoiceCommandPreviewUIError::authorizationFailed);
+
+    EXPECT_TRUE(backend.functionCalls().isEmpty());
+    EXPECT_TRUE(leftBodies().isEmpty());
+}
+
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ThePreferenceOptionsAreDecodedUnderTheirContract)
+{
+    plans.preferenceOptions = QJsonArray { QJsonObject { { "outcome_kind", "calendar_event" }, { "profile_id", "cal.default" },
+        { "connector_id", "calendar" }, { "connector_instance_id", "calendar-1" }, { "capability_revision", "r2" },
+        { "target_token", " Work " } } };
+    auto service = client();
+    const auto options = testing::resultOf(service->listStudioPreferenceOptions(VoiceCommandCapabilitySnapshot {}, token));
+    ASSERT_TRUE(options);
+    ASSERT_EQ(options->options.size(), 1);
+    EXPECT_EQ(options->options.first(), (StudioPreferenceOption { VoiceCommandOutcomeKind::calendarEvent, "cal.default",
+                                            "calendar", "calendar-1", "r2", " Work " }));
+    const QJsonObject body = plans.callsOf("list_preference_options").first().body;
+    EXPECT_EQ(body.keys(), (QStringList { "capability_snapshot", "client_capabilities", "entry_point", "operation" }));
+
+    plans.enqueue("list_preference_options",
+        Script::edited([](QJsonObject& answer) { answer.insert("contract", "venkal.voice-command.preference-options.v0"); }));
+    const auto other = testing::resultOf(service->listStudioPreferenceOptions(VoiceCommandCapabilitySnapshot {}, token));
+    ASSERT_FALSE(other);
+    ASSERT_TRUE(other.error().as<FirebaseAuthenticatedServiceError>());
+    EXPECT_EQ(other.error().as<FirebaseAuthenticatedServiceError>()->errorCase(), ServiceCase::invalidResponse);
+}
+
+TEST(PreviewEndpointPayloadTest, OnlyTheMembersGivenAValueAreWrittenAndNeverNull)
+{
+    PreviewEndpointPayload bare;
+    bare.operation = QStringLiteral("confirmation_status");
+    EXPECT_EQ(objectOf(bare.toJson()).keys(), (QStringList { "client_capabilities", "entry_point", "operation" }));
+
+    PreviewEndpointPayload full;
+    full.operation = QStringLiteral("create_preview");
+    full.sourceText = full.userInstruction = full.sourceRevision = full.instructionRevision = full.correctionText
+        = QStringLiteral("x");
+    full.correctionOutcomeIDs = full.correctionAttentionIDs = QStringList { "o1" };
+    full.correctionCandidate = full.previewPlan = planOf({ readyOutcome("o1") });
+    full.correctionReceipt = VoiceCommandRequestCorrectionReceipt {};
+    full.runID = full.interfaceLanguage = full.inputLanguage = full.currentDateTime = full.currentTimeZone
+        = full.currentLocale = full.planID = full.clientMutationID = QStringLiteral("x");
+    full.capabilitySnapshot = VoiceCommandCapabilitySnapshot {};
+    full.appPreferences = QList<VoiceCommandAppPreference> { preference() };
+    full.confirmedPlan = voice_command_test::fixtureConfirmedPlan();
+    full.baseVersion = 3;
+    full.mutations = QList<VoiceCommandPreviewMutation> {};
+    const QByteArray bytes = full.toJson();
+    const QJsonObject written = objectOf(bytes);
+    EXPECT_EQ(written.size(), 26);
+    for (const char* key : { "source_text", "user_instruction", "source_revision", "instruction_revision", "correction_text",
+             "correction_outcome_ids", "correction_attention_ids", "correction_candidate", "correction_receipt",
+             "entry_point", "operation", "run_id", "interface_language", "input_language", "current_datetime",
+             "current_time_zone", "current_locale", "capability_snapshot", "app_preferences", "preview_plan",
+             "confirmed_plan", "plan_id", "base_version", "mutations", "client_mutation_id", "client_capabilities" }) {
+        EXPECT_TRUE(written.contains(QLatin1String(key))) << key;
+        EXPECT_FALSE(written.value(QLatin1String(key)).isNull()) << key;
+    }
+}
+
+} // namespace
+} // namespace venkal

@@ -424,3 +424,159 @@ TEST_F(VoiceCommandPreviewConfirmationTest, RefusedCallsPublishNothingAndAnAutho
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+// A second store over the snapshot the first one left: what comes back after a restart.
+class VoiceCommandPreviewRecoveryTest : public VoiceCommandPreviewConfirmationTest {
+public:
+    void SetUp() override
+    {
+        VoiceCommandPreviewConfirmationTest::SetUp();
+        restarted.setService(std::make_shared<FirebaseVoiceWorkflowService>(
+            FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, nullptr, [&] {
+                BackendFunctionClientOptions options;
+                options.origins = BackendOrigins { backend.origin().toString(), QString() };
+                options.internalTestMode = [] { return false; };
+                return options;
+            }()));
+        restarted.setIDTokenProvider([this]() -> QCoro::Task<PreviewStore::IDTokenResult> {
+            if (tokenFailure)
+                co_return PreviewStore::IDTokenResult { Unexpected { *tokenFailure } };
+            co_return PreviewStore::IDTokenResult { QString(confirmationToken) };
+        });
+    }
+
+    std::optional<PreviewStore::RecoveredState> recover(std::optional<VoiceCommandPreviewFormattingContext> legacy = std::nullopt)
+    {
+        return resultOf(restarted.recover("account-a", "live", std::move(legacy), QDateTime::currentDateTimeUtc()));
+    }
+
+    QList<State> restartedActivities;
+    PreviewStore restarted { recovery, [this](const QString&, const PreviewStore::Activity& activity) { restartedActivities.append(activity.state); } };
+};
+
+TEST_F(VoiceCommandPreviewRecoveryTest, ADraftComesBackWithItsScopeEditsAndOnlyTheExclusionsStillRemoved)
+{
+    VoiceCommandPreviewRecoverySnapshot draft;
+    draft.createdAt = sessionStart();
+    draft.accountScopeDigest = VoiceCommandPreviewRecoverySnapshot::scopeDigest("account-a");
+    draft.environment = "live";
+    draft.previewPlan = planOf({ readyOutcome("o1"), readyOutcome("o2"), readyOutcome("o3") });
+    draft.pendingMutations = QList<VoiceCommandPreviewMutation> { mutationOf(VoiceCommandPreviewOperation::removeOutcome, "o3") };
+    draft.scopeMutations = QList<VoiceCommandPreviewMutation> { mutationOf(VoiceCommandPreviewOperation::removeOutcome, "o2") };
+    draft.automaticallyExcludedOutcomeIDs = QSet<QString> { "o1", "o2" };
+    ASSERT_TRUE(resultOf(recovery->save(draft, std::nullopt)));
+    VoiceCommandPreviewFormattingContext legacy;
+    legacy.timeZoneIdentifier = "Asia/Tokyo";
+
+    const auto restored = recover(legacy);
+    ASSERT_TRUE(restored);
+    const auto* preview = std::get_if<VoiceCommandRecoveredPreview::Preview>(&*restored);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(restarted.localMutations(), *draft.scopeMutations);
+    EXPECT_EQ(restarted.automaticallyExcludedOutcomeIDs(), QSet<QString> { "o2" });
+    EXPECT_EQ(restarted.formattingContext(), legacy);
+    EXPECT_EQ(preview->plan, *restarted.plan());
+    EXPECT_EQ(restarted.serverPlan(), draft.previewPlan);
+    EXPECT_EQ(restarted.activityRunID(), "run-1");
+    EXPECT_EQ(restartedActivities, QList<State> { State::idle });
+    EXPECT_EQ(restarted.confirmState(), State::idle);
+    EXPECT_TRUE(restarted.canConfirm());
+    // A draft never asks the backend.
+    EXPECT_TRUE(plans.callsOf("validate_confirmation").isEmpty());
+}
+
+// The confirmed plan's rows: what the backend and the token say decides whether the plan is
+// trusted, kept for later, or deleted for good.
+TEST_F(VoiceCommandPreviewRecoveryTest, AConfirmedPlanIsDeletedOnlyWhenTheBackendOrItsReceiptRefusesIt)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(VoiceCommandPreviewRecoveryTest&)> arrange;
+        bool restored;
+        bool snapshotKept;
+        std::optional<VoiceCommandPreviewUIError> error;
+    } cases[] = {
+        { "valid and bound", [](auto&) {}, true, true, std::nullopt },
+        { "the backend holds it invalid", [](auto& t) { t.plans.confirmationValid = false; }, false, false, std::nullopt },
+        { "validation unavailable", [](auto& t) { t.plans.enqueue("validate_confirmation", Script::error(503, "unavailable")); }, false,
+            true, VoiceCommandPreviewUIError::recoveryFailed },
+        { "validation answered 401", [](auto& t) { t.plans.enqueue("validate_confirmation", Script::error(401, "unauthenticated")); },
+            false, true, VoiceCommandPreviewUIError::recoveryFailed },
+        { "token fetch failed on the network",
+            [](auto& t) { t.tokenFailure = VoiceCommandPreviewBackendFailure { BackendTransportError { BackendTransportError::Kind::network, "down" } }; },
+            false, true, VoiceCommandPreviewUIError::recoveryFailed },
+        { "not signed in",
+            [](auto& t) {
+                t.tokenFailure = VoiceCommandPreviewBackendFailure { FirebaseAuthServiceError::plain(FirebaseAuthServiceError::Kind::notSignedIn) };
+            },
+            false, false, VoiceCommandPreviewUIError::authorizationFailed },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        plans.clearScripts();
+        plans.confirmationValid = true;
+        tokenFailure.reset();
+        store.cancel();
+        store.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }), "account-a", "live", std::nullopt, std::nullopt, sessionStart());
+        ASSERT_TRUE(resultOf(store.removeOutcome(PreviewStore::RemovalDisposition::userExcluded, "o2")));
+        plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")) };
+        const auto confirmed = resultOf(store.confirm());
+        ASSERT_TRUE(confirmed);
+        row.arrange(*this);
+
+        const auto restored = recover();
+        EXPECT_EQ(restored.has_value(), row.restored);
+        EXPECT_EQ(stored().has_value(), row.snapshotKept);
+        EXPECT_EQ(restarted.error(), row.error);
+        EXPECT_FALSE(restarted.plan());
+        EXPECT_EQ(restarted.confirmState(), row.error == VoiceCommandPreviewUIError::authorizationFailed ? State::failed : State::idle);
+        if (const auto* plan = restored ? std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&*restored) : nullptr) {
+            EXPECT_EQ(plan->plan, *confirmed);
+            EXPECT_TRUE(plan->plan.serverTimeAnchor);
+            EXPECT_FALSE(restarted.activityRunID());
+            ASSERT_EQ(restarted.notCreatedOutcomes().size(), 1);
+            EXPECT_EQ(restarted.notCreatedOutcomes().first().outcomeID, "o2");
+        }
+        // A refused plan is gone; anything else is tried again by the next recovery.
+        if (row.snapshotKept && !row.restored) {
+            tokenFailure.reset();
+            plans.clearScripts();
+            EXPECT_TRUE(recover().has_value());
+            EXPECT_FALSE(restarted.error());
+        }
+        restarted.cancel();
+    }
+}
+
+TEST_F(VoiceCommandPreviewRecoveryTest, NothingFoundLeavesTheErrorAndAFailedLoadKeepsAnAuthorizationFailure)
+{
+    store.cancel();
+    EXPECT_FALSE(recover());
+    EXPECT_FALSE(restarted.plan());
+    EXPECT_FALSE(restarted.error());
+
+    const auto writeDraft = [&] {
+        keys->failAt = 0;
+        store.load(planOf({ readyOutcome("o1") }), "account-a", "live", std::nullopt, std::nullopt, sessionStart());
+        return testing::waitUntil([&] { return stored().has_value(); });
+    };
+    ASSERT_TRUE(writeDraft());
+    keys->failAt = keys->calls + 1;
+    EXPECT_FALSE(recover());
+    EXPECT_EQ(restarted.error(), VoiceCommandPreviewUIError::recoveryFailed);
+    keys->failAt = 0;
+    EXPECT_TRUE(stored()) << "a snapshot that could not be read stays";
+
+    restarted.invalidateAuthentication();
+    ASSERT_TRUE(writeDraft());
+    keys->failAt = keys->calls + 1;
+    EXPECT_FALSE(recover());
+    EXPECT_EQ(restarted.error(), VoiceCommandPreviewUIError::authorizationFailed);
+    keys->failAt = 0;
+}
+
+} // namespace
+} // namespace venkal

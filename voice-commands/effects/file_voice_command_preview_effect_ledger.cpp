@@ -45,30 +45,17 @@ QString previewLedgerPathUnder(const QString& relative)
 
 } // namespace
 
-struct FileVoiceCommandPreviewEffectLedger::State {
+// What a transaction needs, shared with the worker's jobs; the worker itself is not in it, so
+// that it is never let go on its own thread.
+struct FileVoiceCommandPreviewEffectLedger::Core {
     QString filePath;
-    std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keys;
     std::function<QDateTime()> now;
-    UnavailableReport report;
     int lockWaitMilliseconds = defaultLockWaitMilliseconds;
     std::atomic<bool> available { true };
     // Touched by transactions only, which run one at a time.
     bool didReconcileStartup = false;
-    QSet<QString> reportedCauses;
-    SealedFileKeyTurn keyTurn;
-    LabelledSerialWorker worker { QStringLiteral("com.venkal.preview-effect-ledger") };
 
     QString lockFilePath() const { return filePath + QStringLiteral(".lock"); }
-
-    // On the owner's thread.
-    void reportUnavailable(const QString& cause)
-    {
-        if (reportedCauses.contains(cause))
-            return;
-        reportedCauses.insert(cause);
-        if (report)
-            report(cause, filePath);
-    }
 
     TransactionOutcome run(const QByteArray& key, const std::function<void(Receipts&)>& body)
     {
@@ -132,6 +119,25 @@ struct FileVoiceCommandPreviewEffectLedger::State {
     }
 };
 
+struct FileVoiceCommandPreviewEffectLedger::State {
+    std::shared_ptr<Core> core = std::make_shared<Core>();
+    std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keys;
+    UnavailableReport report;
+    QSet<QString> reportedCauses;
+    SealedFileKeyTurn keyTurn;
+    LabelledSerialWorker worker { QStringLiteral("com.venkal.preview-effect-ledger") };
+
+    // On the owner's thread.
+    void reportUnavailable(const QString& cause)
+    {
+        if (reportedCauses.contains(cause))
+            return;
+        reportedCauses.insert(cause);
+        if (report)
+            report(cause, core->filePath);
+    }
+};
+
 QString FileVoiceCommandPreviewEffectLedger::defaultFilePath()
 {
     return previewLedgerPathUnder(QStringLiteral("Venkal/voice-command-preview-v1-effect-ledger.json"));
@@ -147,28 +153,28 @@ FileVoiceCommandPreviewEffectLedger::FileVoiceCommandPreviewEffectLedger(QString
     int lockWaitMilliseconds)
     : m_state(std::make_shared<State>())
 {
-    m_state->filePath = std::move(filePath);
+    m_state->core->filePath = std::move(filePath);
     m_state->keys = std::move(keyProvider);
-    m_state->now = now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
+    m_state->core->now = now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
     m_state->report = std::move(report);
-    m_state->lockWaitMilliseconds = lockWaitMilliseconds;
+    m_state->core->lockWaitMilliseconds = lockWaitMilliseconds;
 }
 
 FileVoiceCommandPreviewEffectLedger::~FileVoiceCommandPreviewEffectLedger() = default;
 
 bool FileVoiceCommandPreviewEffectLedger::isAvailable() const
 {
-    return m_state->available;
+    return m_state->core->available;
 }
 
 const QString& FileVoiceCommandPreviewEffectLedger::filePath() const
 {
-    return m_state->filePath;
+    return m_state->core->filePath;
 }
 
 QString FileVoiceCommandPreviewEffectLedger::lockFilePath() const
 {
-    return m_state->lockFilePath();
+    return m_state->core->lockFilePath();
 }
 
 QByteArray FileVoiceCommandPreviewEffectLedger::encodeStore(const Receipts& receipts)
@@ -214,23 +220,23 @@ std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPre
 FileVoiceCommandPreviewEffectLedger::TransactionOutcome FileVoiceCommandPreviewEffectLedger::transactForTesting(
     const QByteArray& key, const std::function<void(Receipts&)>& body)
 {
-    return m_state->run(key, body);
+    return m_state->core->run(key, body);
 }
 
 template <class T>
 QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(std::function<T(Receipts&, const QString& now)> body)
 {
     const std::shared_ptr<State> state = m_state;
-    if (!state->available)
+    if (!state->core->available)
         co_return std::nullopt;
     co_await state->keyTurn.acquire();
     auto loading = state->keys->loadOrCreateKey();
     const auto key = co_await std::move(loading);
     state->keyTurn.release();
-    if (!state->available)
+    if (!state->core->available)
         co_return std::nullopt;
     if (!key) {
-        state->available = false;
+        state->core->available = false;
         state->reportUnavailable(QStringLiteral("the ledger's key cannot be had from the secret store"));
         co_return std::nullopt;
     }
@@ -241,15 +247,15 @@ QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(std:
     const QByteArray bytes = *key;
     auto working = onSealedFileWorker<Finished>(
         state->worker,
-        [state, bytes, body = std::move(body)]() -> Finished {
+        [core = state->core, bytes, body = std::move(body)]() -> Finished {
             // A transaction queued behind the one that stopped the ledger does nothing.
-            if (!state->available)
+            if (!core->available)
                 return { { TransactionEnd::failed, {} }, std::nullopt };
             std::optional<T> answer;
-            const QString now = voiceCommandEffectTimestamp(state->now());
-            TransactionOutcome outcome = state->run(bytes, [&](Receipts& receipts) { answer = body(receipts, now); });
+            const QString now = voiceCommandEffectTimestamp(core->now());
+            TransactionOutcome outcome = core->run(bytes, [&](Receipts& receipts) { answer = body(receipts, now); });
             if (outcome.end == TransactionEnd::failed)
-                state->available = false;
+                core->available = false;
             if (outcome.end != TransactionEnd::done)
                 answer.reset();
             return { std::move(outcome), std::move(answer) };

@@ -131,6 +131,7 @@ public:
     // Runs one transaction with the key already at hand, on the calling thread.
     TransactionOutcome transactForTesting(const QByteArray& key, const std::function<void(Receipts&)>& body);
 
+    struct Core;
     struct State;
 
 private:

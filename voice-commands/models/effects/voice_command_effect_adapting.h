@@ -10,15 +10,22 @@
 
 namespace venkal {
 
-// Why a write of one confirmed outcome failed, as far as the effect ledger must know: whether it
-// may be issued again. No user message of its own.
-enum class VoiceCommandEffectAdapterError {
-    // Nothing was written; the outcome may be retried.
-    failedBeforeWrite,
-    // The provider received the request and explicitly refused or failed it.
-    failedAfterWrite,
-    // The request may or may not have produced an item.
-    outcomeUnknown,
+// How one voice-command effect failed, as the effect ledger records it: whether the outcome may
+// be issued again. No user message of its own.
+struct VoiceCommandEffectAdapterError {
+    enum class Case {
+        // Nothing was written; the outcome may be retried.
+        failedBeforeWrite,
+        // The provider received the request and explicitly refused or failed it.
+        failedAfterWrite,
+        // The request may or may not have produced an item.
+        outcomeUnknown,
+    };
+    Case errorCase = Case::outcomeUnknown;
+    // English, for diagnostics.
+    QString detail;
+
+    bool operator==(const VoiceCommandEffectAdapterError&) const = default;
 };
 
 // What the adapter established about one write or one read-back. Only the first two kinds carry

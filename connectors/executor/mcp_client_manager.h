@@ -44,6 +44,7 @@ class GoogleWorkspaceConnectionService;
 class RemoteMCPRuntimeStore;
 struct VoiceCommandRemoteToolFact;
 struct AppleNotesDestination;
+struct MCPCandidateDispatchRequest;
 struct VoiceCommandConfirmedOutcome;
 enum class InterfaceLanguage;
 enum class VoiceWorkflowConnectorKind;
@@ -436,6 +437,18 @@ public:
     QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> dispatchAppleMail(VoiceCommandConfirmedOutcome outcome,
         VoiceWorkflowConnectorConfig connector, QString binding, AuthorizeWrite authorizeWrite,
         CancellationToken cancellation = {}) const;
+
+    // --- Candidate dispatch, confirmed outcomes and content actions ------------------------------
+
+    // The one entry through which a classified candidate becomes one create-only write: the
+    // connector chosen (or the locked binding's, checked), the reviewed content action checked
+    // against it, the write adapter selected, the provider route run and its result held to the
+    // adapter's evidence rule. Every refusal comes before `authorizeWrite`, which runs once, right
+    // before the one provider request. Failures raised before it that are transient or
+    // unexplained come back as `preflightFailure`; after it every failure keeps its identity.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatch(MCPCandidateDispatchRequest request) const;
+    // The failure a route raised, as the caller of `dispatch` sees it.
+    static ConnectorFailure normalizedCandidateDispatchFailure(ConnectorFailure failure, bool authorizationGranted);
 
     // --- The two desktop automations ------------------------------------------------------------
 

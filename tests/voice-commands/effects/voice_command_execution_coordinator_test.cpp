@@ -98,38 +98,52 @@ public:
     }
     QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString key, QString outcome) override
     {
-        co_await gate();
-        co_return co_await inner->prepare(key, outcome);
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->prepare(key, outcome);
+        co_return co_await std::move(forwarded);
     }
     QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString key, bool allow) override
     {
-        co_await gate();
-        co_return co_await inner->begin(key, allow);
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->begin(key, allow);
+        co_return co_await std::move(forwarded);
     }
     QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) override
     {
-        co_await gate();
-        co_return co_await inner->complete(receipt);
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->complete(receipt);
+        co_return co_await std::move(forwarded);
     }
     QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) override
     {
-        co_await gate();
-        co_return co_await inner->reconcile(receipt);
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->reconcile(receipt);
+        co_return co_await std::move(forwarded);
     }
     QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString key) override
     {
-        co_await gate();
-        co_return co_await inner->receipt(key);
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->receipt(key);
+        co_return co_await std::move(forwarded);
     }
     QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList keys) override
     {
-        co_await gate();
-        co_return co_await inner->receipts(keys);
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->receipts(keys);
+        co_return co_await std::move(forwarded);
     }
     QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) override
     {
-        co_await gate();
-        co_return co_await inner->cancelPrepared(outcomes, evidence);
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->cancelPrepared(outcomes, evidence);
+        co_return co_await std::move(forwarded);
     }
 
     QCoro::Task<> gate()
@@ -411,9 +425,15 @@ TEST(VoiceCommandExecutionCoordinatorTest, AnUnavailableLedgerIssuesNothing)
 TEST(VoiceCommandExecutionCoordinatorTest, InterleavedRunsRetriesReadBacksAndCancellationsWriteEachOutcomeAtMostOnce)
 {
     const auto cast = coordinatorPlan({ "o1", "o2" }, Coordinator::castPolicyScope);
+    const QString account = QStringLiteral("account-a");
+    const QString live = QStringLiteral("live");
+    const QString o1 = QStringLiteral("o1");
+    const Coordinator::Test current = [] { return true; };
     const auto mainSequence = [&](CoordinatorRig& rig) -> QCoro::Task<> {
-        co_await rig.coordinator->execute(cast, "account-a", "live");
-        co_await rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {});
+        auto executing = rig.coordinator->execute(cast, account, live);
+        co_await std::move(executing);
+        auto reconciling = rig.coordinator->reconcile(o1, cast, account, live, {}, {}, current, {});
+        co_await std::move(reconciling);
     };
     int ledgerCalls = 0;
     {
@@ -428,13 +448,26 @@ TEST(VoiceCommandExecutionCoordinatorTest, InterleavedRunsRetriesReadBacksAndCan
         const char* what;
         std::function<QCoro::Task<>(CoordinatorRig&)> run;
     } competitors[] = {
-        { "execute", [&](CoordinatorRig& rig) -> QCoro::Task<> { co_await rig.coordinator->execute(cast, "account-a", "live"); } },
-        { "retry", [&](CoordinatorRig& rig) -> QCoro::Task<> { co_await rig.coordinator->retry("o2", cast, "account-a", "live"); } },
+        { "execute",
+            [&](CoordinatorRig& rig) -> QCoro::Task<> {
+                auto executing = rig.coordinator->execute(cast, account, live);
+                co_await std::move(executing);
+            } },
+        { "retry",
+            [&](CoordinatorRig& rig) -> QCoro::Task<> {
+                auto retrying = rig.coordinator->retry(QStringLiteral("o2"), cast, account, live);
+                co_await std::move(retrying);
+            } },
         { "reconcile",
             [&](CoordinatorRig& rig) -> QCoro::Task<> {
-                co_await rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {});
+                auto reconciling = rig.coordinator->reconcile(o1, cast, account, live, {}, {}, current, {});
+                co_await std::move(reconciling);
             } },
-        { "cancelPending", [&](CoordinatorRig& rig) -> QCoro::Task<> { co_await rig.coordinator->cancelPending(cast); } },
+        { "cancelPending",
+            [&](CoordinatorRig& rig) -> QCoro::Task<> {
+                auto cancelling = rig.coordinator->cancelPending(cast);
+                co_await std::move(cancelling);
+            } },
     };
     for (const Competitor& competitor : competitors) {
         for (int pause = 0; pause < ledgerCalls; ++pause) {

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The same bytes sealed under the key reach the store decoder through the envelope.
     if (const auto sealed = venkal::VoiceCommandPreviewCipherEnvelope::sealWithNonce(bytes, key, QByteArray(12, 'n'))) {
         const auto opened = Ledger::openFile(*sealed, key);
-        if (opened.has_value() != Ledger::decodeStore(bytes).has_value())
+        if (opened.has_value() != bool(Ledger::decodeStore(bytes)))
             std::abort();
     }
     return 0;

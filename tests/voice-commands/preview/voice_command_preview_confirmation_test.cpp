@@ -551,6 +551,24 @@ TEST_F(VoiceCommandPreviewRecoveryTest, AConfirmedPlanIsDeletedOnlyWhenTheBacken
     }
 }
 
+TEST_F(VoiceCommandPreviewRecoveryTest, ASessionStartedWhileTheValidationIsInFlightIsLeftAlone)
+{
+    plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")) };
+    ASSERT_TRUE(resultOf(store.removeOutcome(PreviewStore::RemovalDisposition::userExcluded, "o2")));
+    ASSERT_TRUE(resultOf(store.confirm()));
+    plans.enqueue("validate_confirmation", Script::held());
+    auto recovering = restarted.recover("account-a", "live", std::nullopt, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() > 0; }));
+    const auto newer = planOf({ readyOutcome("o7") });
+    // A new preview starts in the same store while the answer is on its way.
+    restarted.load(newer, "account-a", "live", std::nullopt, std::nullopt, sessionStart());
+    backend.releaseHeld();
+    EXPECT_FALSE(resultOf(std::move(recovering)));
+    ASSERT_TRUE(restarted.serverPlan());
+    EXPECT_EQ(restarted.serverPlan()->outcomes.first().outcomeID, "o7");
+    EXPECT_FALSE(restarted.error());
+}
+
 TEST_F(VoiceCommandPreviewRecoveryTest, NothingFoundLeavesTheErrorAndAFailedLoadKeepsAnAuthorizationFailure)
 {
     store.cancel();

@@ -103,6 +103,8 @@ class RuntimeStatusModel;
 class ScreenEnvironment;
 class SecretStore;
 class FileVoiceCommandPreviewRecoveryStore;
+class VoiceCommandPreviewEffectLedger;
+class FileVoiceCommandEffectLedger;
 class ScopedDefaultsDataStore;
 class ScopedFileDataStore;
 class SettingsModel;
@@ -364,6 +366,14 @@ public:
     {
         return m_voiceCommandPreviewRecoveryStore;
     }
+    // The effect ledgers of the voice commands ("voice-command-preview-v1-effect-ledger.json"),
+    // of the casts ("ContentCast/effects-v1.enc") and of the voice workflows
+    // ("voice-command-effect-ledger-v2.json"), each made on first use (touching no file) and
+    // kept for the process; none when the hub was made without its maker. A ledger that becomes
+    // unavailable is entered in the error center once per cause, naming its file.
+    std::shared_ptr<VoiceCommandPreviewEffectLedger> voiceCommandPreviewEffectLedger();
+    std::shared_ptr<VoiceCommandPreviewEffectLedger> castEffectLedger();
+    std::shared_ptr<FileVoiceCommandEffectLedger> voiceCommandEffectLedger();
     // The dictation polish clients, made at launch.
     std::shared_ptr<FirebaseExpressionPolishV2Service> firebaseExpressionPolishV2Service();
     std::shared_ptr<ExpressionPolishAudioService> expressionPolishAudioService();
@@ -837,6 +847,10 @@ private:
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> m_voiceCommandPreviewRecoveryStore;
+    std::shared_ptr<VoiceCommandPreviewEffectLedger> m_voiceCommandPreviewEffectLedger;
+    std::shared_ptr<VoiceCommandPreviewEffectLedger> m_castEffectLedger;
+    std::shared_ptr<FileVoiceCommandEffectLedger> m_voiceCommandEffectLedger;
+    std::function<void(const QString& cause, const QString& filePath)> effectLedgerReport(const QString& title);
     // The learning feature's translation cards; none without the feature.
     TranslationLearningFeature* translationLearningFeature() const;
     // Marks the history entry of a voice translation with its target language.

@@ -51,6 +51,8 @@ class FirebaseSmartTranslateService;
 class FirebaseVoiceWorkflowService;
 class FileVoiceCommandPreviewRecoveryStore;
 class SecretStore;
+class VoiceCommandPreviewEffectLedger;
+class FileVoiceCommandEffectLedger;
 class FirebaseExpressionPolishV2Service;
 class ExpressionPolishAudioService;
 class AudioRecorder;
@@ -530,6 +532,15 @@ struct HubServices {
     // the hub is made; without it the hub keeps no preview snapshots.
     std::function<std::shared_ptr<FileVoiceCommandPreviewRecoveryStore>(std::shared_ptr<SecretStore>)>
         makeVoiceCommandPreviewRecoveryStore;
+    // Make the effect ledgers of the voice commands (the preview ledger, sealed under a key of
+    // the hub's secret store), of the casts (likewise) and of the voice workflows (plain), each
+    // once, on first use. Each reports a cause it became unavailable for once, with its file.
+    using EffectLedgerReport = std::function<void(const QString& cause, const QString& filePath)>;
+    std::function<std::shared_ptr<VoiceCommandPreviewEffectLedger>(std::shared_ptr<SecretStore>, EffectLedgerReport)>
+        makeVoiceCommandPreviewEffectLedger;
+    std::function<std::shared_ptr<VoiceCommandPreviewEffectLedger>(std::shared_ptr<SecretStore>, EffectLedgerReport)>
+        makeCastEffectLedger;
+    std::function<std::shared_ptr<FileVoiceCommandEffectLedger>(EffectLedgerReport)> makeVoiceCommandEffectLedger;
 };
 
 }  // namespace venkal

@@ -51,6 +51,8 @@
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
@@ -164,6 +166,19 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
         return std::make_shared<FileVoiceCommandPreviewRecoveryStore>(FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath(),
             std::make_shared<Keys>(std::move(secrets), Keys::previewRecoveryService(), Keys::account()));
+    };
+    services.makeVoiceCommandPreviewEffectLedger = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report) {
+        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultFilePath(),
+            std::make_shared<Keys>(std::move(secrets), Keys::previewEffectLedgerService(), Keys::account()), nullptr, std::move(report));
+    };
+    services.makeCastEffectLedger = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report) {
+        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultCastFilePath(),
+            std::make_shared<Keys>(std::move(secrets), Keys::castEffectLedgerService(), Keys::account()), nullptr, std::move(report));
+    };
+    services.makeVoiceCommandEffectLedger = [](HubServices::EffectLedgerReport report) {
+        return std::make_shared<FileVoiceCommandEffectLedger>(FileVoiceCommandEffectLedger::defaultFilePath(), nullptr, std::move(report));
     };
     // Result-time delivery writes into the focused field through the hub's injector.
     services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/errors/connector_failure.h"
+#include "voice-commands/models/effects/voice_command_effect_adapting.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,17 +22,6 @@ struct AppleMailTarget {
     static std::optional<AppleMailTarget> decode(const QByteArray& json);
 
     bool operator==(const AppleMailTarget&) const = default;
-};
-
-// How one voice-command effect failed, as the effect ledger records it: nothing written, written
-// and failed, or not known.
-struct VoiceCommandEffectAdapterError {
-    enum class Case { failedBeforeWrite, failedAfterWrite, outcomeUnknown };
-    Case errorCase = Case::outcomeUnknown;
-    // English, for diagnostics.
-    QString detail;
-
-    bool operator==(const VoiceCommandEffectAdapterError&) const = default;
 };
 
 // The mail dispatch's failures: the adapter's vocabulary, a cancel, or the caller's own

@@ -45,6 +45,7 @@ class GoogleWorkspaceConnectionService;
 class RemoteMCPRuntimeStore;
 struct VoiceCommandRemoteToolFact;
 struct AppleNotesDestination;
+struct MCPCandidateDispatchRequest;
 struct VoiceCommandConfirmedOutcome;
 enum class InterfaceLanguage;
 enum class VoiceWorkflowConnectorKind;
@@ -482,6 +483,18 @@ public:
         const VoiceWorkflowConnectorConfig& connector, const AppleNotesDestination& destination);
     static VoiceWorkflowToolDescriptor appleCalendarToolDescriptor(
         const VoiceWorkflowConnectorConfig& connector, const QList<VoiceCommandCalendarTarget>& targets);
+
+    // --- Candidate dispatch, confirmed outcomes and content actions ------------------------------
+
+    // The one entry through which a classified candidate becomes one create-only write: the
+    // connector chosen (or the locked binding's, checked), the reviewed content action checked
+    // against it, the write adapter selected, the provider route run and its result held to the
+    // adapter's evidence rule. Every refusal comes before `authorizeWrite`, which runs once, right
+    // before the one provider request. Failures raised before it that are transient or
+    // unexplained come back as `preflightFailure`; after it every failure keeps its identity.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatch(MCPCandidateDispatchRequest request) const;
+    // The failure a route raised, as the caller of `dispatch` sees it.
+    static ConnectorFailure normalizedCandidateDispatchFailure(ConnectorFailure failure, bool authorizationGranted);
 
     // --- The two desktop automations ------------------------------------------------------------
 

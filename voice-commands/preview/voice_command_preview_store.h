@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -187,6 +188,32 @@ public:
     // save already completes a correction the backend accepted, the retry has succeeded.
     QCoro::Task<RequestCorrectionResult> retryRequestCorrection(CancellationToken task = {});
 
+    // Staged confirmation (voice_command_preview_store_confirmation.cpp): the request is saved
+    // in the snapshot before it is sent, the reply's receipt is checked against the backend's
+    // clock, and the confirmed plan replaces the request in the snapshot. Every re-send and
+    // status query of one submission carries the same client mutation id, also after a restart.
+    // A failure publishes the confirmation state from which the next call reconciles an unknown
+    // answer, resumes a failed save, or starts again; a session that changed meanwhile is left
+    // as it is.
+    struct ConfirmationFailure {
+        std::variant<VoiceCommandPreviewBackendFailure, VoiceCommandPreviewRecoveryStoreError> failure;
+        bool isCancelled() const;
+        std::optional<VoiceCommandPreviewUIError> sessionError() const;
+    };
+    using ConfirmationResult = Result<VoiceCommandConfirmedPlan, ConfirmationFailure>;
+    QCoro::Task<ConfirmationResult> confirm(CancellationToken task = {});
+    // "com.venkal.VozudiRidiConfirmation": every stage change, the failure and the receipt checks.
+    static const QLoggingCategory& confirmationLogger();
+
+    // Session recovery (voice_command_preview_store_recovery.cpp): the snapshot of the account
+    // and environment becomes the session again. A draft comes back without a backend call; a
+    // confirmed plan only after the backend validated it and its receipt still binds. A
+    // confirmed plan is deleted only when the backend or its receipt refuses it, never for a
+    // network or token failure. Never fails: what went wrong is published in `error`.
+    using RecoveredState = std::variant<VoiceCommandRecoveredPreview::Preview, VoiceCommandRecoveredPreview::Confirmed>;
+    QCoro::Task<std::optional<RecoveredState>> recover(QString accountScope, QString environment,
+        std::optional<VoiceCommandPreviewFormattingContext> legacyPreviewFormattingContext, QDateTime now, CancellationToken task = {});
+
     // The server plan with every local mutation but the removals: removed outcomes stay listed.
     QList<VoiceCommandPreviewOutcome> scopeOutcomes() const;
     bool hasMutationError(const QString& outcomeID) const;
@@ -272,6 +299,9 @@ private:
     QCoro::Task<RequestCorrectionResult> acceptPendingRequestCorrection(QUuid generation, CancellationToken task);
     // After a failed correction step of the current session: a conflict makes the preview stale.
     void markStaleOnConflict(const RequestCorrectionFailure& failure);
+    struct ConfirmationRun;
+    QCoro::Task<ConfirmationResult> runConfirmation(ConfirmationRun& run);
+    QCoro::Task<ConfirmationResult> failConfirmation(ConfirmationRun& run, ConfirmationFailure failure);
 
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> m_recoveryStore;
     ActivityObserver m_onActivity;

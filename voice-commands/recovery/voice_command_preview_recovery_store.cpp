@@ -4,6 +4,7 @@
 #include "platform/system/labelled_serial_worker.h"
 #include "platform/system/owned_files.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
+#include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,53 +45,6 @@ struct Files {
         ++generation;
         ::unlink(QFile::encodeName(snapshotPath).constData());
     }
-};
-
-// Runs `job` on the worker; the calling coroutine resumes on its own thread.
-template <class T> QCoro::Task<T> onWorker(LabelledSerialWorker& worker, std::function<T()> job, T initial)
-{
-    auto completion = std::make_shared<SerialWorkerCompletion<T>>(std::move(initial));
-    QObject resumer;
-    completion->setResumer(&resumer);
-    worker.submit([completion, job = std::move(job)] { completion->resolve(job()); });
-    typename SerialWorkerCompletion<T>::Awaiter awaiter { completion };
-    co_return co_await awaiter;
-}
-
-// One key request at a time, in the order asked: two saves that both find no key must not
-// make two. Used on the store's thread only.
-class KeyTurn {
-public:
-    struct Awaiter {
-        KeyTurn* turn;
-        bool await_ready() const
-        {
-            if (turn->m_held)
-                return false;
-            turn->m_held = true;
-            return true;
-        }
-        void await_suspend(std::coroutine_handle<> handle) { turn->m_waiting.push_back(handle); }
-        void await_resume() const {}
-    };
-
-    Awaiter acquire() { return { this }; }
-    void release()
-    {
-        if (m_waiting.empty()) {
-            m_held = false;
-            return;
-        }
-        // The turn passes on held; the next one resumes from the event loop, not inside this.
-        const std::coroutine_handle<> next = m_waiting.front();
-        m_waiting.pop_front();
-        QMetaObject::invokeMethod(&m_resumer, [next] { next.resume(); }, Qt::QueuedConnection);
-    }
-
-private:
-    bool m_held = false;
-    std::deque<std::coroutine_handle<>> m_waiting;
-    QObject m_resumer;
 };
 
 QString systemReason(int error)
@@ -203,7 +157,7 @@ struct FileVoiceCommandPreviewRecoveryStore::State {
     std::shared_ptr<Files> files;
     std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keys;
     LabelledSerialWorker worker { QStringLiteral("com.venkal.preview-confirmation-storage") };
-    KeyTurn keyTurn;
+    SealedFileKeyTurn keyTurn;
 
     QCoro::Task<KeyResult> key()
     {
@@ -315,7 +269,7 @@ QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::
             return Unexpected { Error::file(written.error()) };
         return Done {};
     };
-    auto working = onWorker<Outcome<Done>>(state->worker, std::move(write), Unexpected { Error::cancellation() });
+    auto working = onSealedFileWorker<Outcome<Done>>(state->worker, std::move(write), Unexpected { Error::cancellation() });
     co_return co_await working;
 }
 
@@ -324,7 +278,7 @@ QCoro::Task<RecoveryStore::Outcome<std::optional<VoiceCommandRecoveredPreview>>>
     using Loaded = Outcome<std::optional<VoiceCommandRecoveredPreview>>;
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<Files> files = state->files;
-    auto readTask = onWorker<ReadFile>(state->worker, [files] { return readDocument(*files, files->snapshotPath); }, ReadFile {});
+    auto readTask = onSealedFileWorker<ReadFile>(state->worker, [files] { return readDocument(*files, files->snapshotPath); }, ReadFile {});
     const ReadFile read = co_await readTask;
     if (read.failure)
         co_return Unexpected { *read.failure };
@@ -340,7 +294,7 @@ QCoro::Task<RecoveryStore::Outcome<std::optional<VoiceCommandRecoveredPreview>>>
             removeIfUnchanged(*files, files->snapshotPath, document.identity, true);
         return preview;
     };
-    auto working = onWorker<Loaded>(state->worker, std::move(open), std::optional<VoiceCommandRecoveredPreview> {});
+    auto working = onSealedFileWorker<Loaded>(state->worker, std::move(open), std::optional<VoiceCommandRecoveredPreview> {});
     co_return co_await working;
 }
 
@@ -353,7 +307,7 @@ QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoic
     };
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<Files> files = state->files;
-    auto candidatesTask = onWorker<Candidates>(state->worker, [files]() -> Candidates {
+    auto candidatesTask = onSealedFileWorker<Candidates>(state->worker, [files]() -> Candidates {
         std::lock_guard guard(files->lock);
         QDir folder(files->pendingFolder);
         if (!folder.exists())
@@ -407,7 +361,7 @@ QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoic
         });
         return entries;
     };
-    auto working = onWorker<Listed>(state->worker, std::move(list), QList<PendingEntry> {});
+    auto working = onSealedFileWorker<Listed>(state->worker, std::move(list), QList<PendingEntry> {});
     co_return co_await working;
 }
 
@@ -439,7 +393,7 @@ QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::
             return Unexpected { Error::file(*failure) };
         return Done {};
     };
-    auto working = onWorker<Outcome<Done>>(state->worker, std::move(park), Unexpected { Error::cancellation() });
+    auto working = onSealedFileWorker<Outcome<Done>>(state->worker, std::move(park), Unexpected { Error::cancellation() });
     co_return co_await working;
 }
 
@@ -448,7 +402,7 @@ QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::
     const std::shared_ptr<State> state = m_state;
     const std::shared_ptr<Files> files = state->files;
     const Outcome<Done> refused = Unexpected { Error::of(VoiceCommandPreviewRecoveryError::invalidCiphertext()) };
-    auto hasCurrentTask = onWorker<bool>(state->worker, [files] {
+    auto hasCurrentTask = onSealedFileWorker<bool>(state->worker, [files] {
         std::lock_guard guard(files->lock);
         return entryExists(files->snapshotPath);
     }, true);
@@ -471,7 +425,7 @@ QCoro::Task<RecoveryStore::Outcome<Done>> FileVoiceCommandPreviewRecoveryStore::
             return Unexpected { Error::file(*failure) };
         return Done {};
     };
-    auto working = onWorker<Outcome<Done>>(state->worker, std::move(activate), refused);
+    auto working = onSealedFileWorker<Outcome<Done>>(state->worker, std::move(activate), refused);
     co_return co_await working;
 }
 

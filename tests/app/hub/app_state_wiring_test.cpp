@@ -31,10 +31,14 @@
 #include "tests/support/fake_runtime_admission.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/test_wait.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -750,6 +754,49 @@ TEST_F(AppStateWiringTest, LiveDemoWaitsForAGuestSessionAndNamesAFailedOne)
     const std::optional<QString> failed = state.onboardingLiveDemoBlockingMessage();
     ASSERT_TRUE(failed);
     EXPECT_NE(*failed, *preparing);
+}
+
+// The three effect ledgers: made once, on first use, and a ledger that loses its key is entered
+// in the error center once, naming its file.
+TEST_F(AppStateWiringTest, EffectLedgersAreMadeOnceAndReportAMissingKeyOnceToTheErrorCenter)
+{
+    class LockedKeyring final : public VoiceCommandPreviewRecoveryKeyProviding {
+    public:
+        QCoro::Task<KeyResult> loadOrCreateKey() override
+        {
+            co_return Unexpected { VoiceCommandPreviewRecoveryError::keychain(KeychainVoiceCommandPreviewRecoveryKeyProvider::deniedStatus) };
+        }
+    };
+    const QString folder = storeDir.filePath(QStringLiteral("ledgers"));
+    int made = 0;
+    HubServices services;
+    services.makeVoiceCommandPreviewEffectLedger = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport report) {
+        ++made;
+        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(folder + QStringLiteral("/voice-command-preview-v1-effect-ledger.json"),
+            std::make_shared<LockedKeyring>(), nullptr, std::move(report));
+    };
+    services.makeVoiceCommandEffectLedger = [&](HubServices::EffectLedgerReport report) {
+        return std::make_shared<FileVoiceCommandEffectLedger>(folder + QStringLiteral("/voice-command-effect-ledger-v2.json"), nullptr, std::move(report));
+    };
+    AppState state(environment(), std::move(services));
+    EXPECT_EQ(made, 0) << "nothing is made before it is used";
+    const auto ledger = state.voiceCommandPreviewEffectLedger();
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(state.voiceCommandPreviewEffectLedger(), ledger);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(state.castEffectLedger(), nullptr) << "no maker, no ledger";
+    ASSERT_NE(state.voiceCommandEffectLedger(), nullptr);
+    EXPECT_EQ(state.voiceCommandEffectLedger(), state.voiceCommandEffectLedger());
+
+    const qsizetype before = state.errorCenter().appErrorLogEntries().size();
+    EXPECT_FALSE(testing::resultOf(ledger->prepare(QStringLiteral("k1"), QStringLiteral("o1"))));
+    EXPECT_FALSE(testing::resultOf(ledger->prepare(QStringLiteral("k2"), QStringLiteral("o2"))));
+    const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+    ASSERT_EQ(entries.size(), before + 1);
+    EXPECT_EQ(entries.first().title, QStringLiteral("The voice-command effect ledger is unavailable"));
+    EXPECT_TRUE(entries.first().detail.startsWith(QStringLiteral("voice-command-preview-v1-effect-ledger.json: the ledger's key cannot be had")))
+        << entries.first().detail.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/voice-command-preview-v1-effect-ledger.json")));
 }
 
 } // namespace

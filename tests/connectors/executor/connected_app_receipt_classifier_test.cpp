@@ -3,6 +3,7 @@
 #include "app/workflows/connected_app_id.h"
 #include "connectors/errors/connector_failure.h"
 #include "connectors/executor/connected_app_receipt_classifier.h"
+#include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_result.h"
 #include "connectors/executor/mcp_dispatch_result.h"
 
@@ -82,6 +83,64 @@ TEST(ConnectedAppReceiptClassifier, EveryFailureKindWithBothFlags)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ConnectedAppReceiptClassifier::classify(c.failure, false), c.before);
         EXPECT_EQ(ConnectedAppReceiptClassifier::classify(c.failure, true), c.after);
+    }
+}
+
+// What the candidate dispatch hands its caller for each failure kind: after the authorize-write
+// step every failure keeps its identity; before it, transient or unexplained failures become a
+// preflight failure (nothing was sent) and refusals of configuration, permission and rate keep
+// their case. A cancel we started stays a cancel either way; Qt's time-out abort is a time-out.
+TEST(CandidateDispatchFailureNormalisation, EveryFailureKindWithBothFlags)
+{
+    const struct {
+        const char* name;
+        ConnectorFailure failure;
+        bool wrappedBeforeAuthorization;
+    } cases[] = {
+        { "unknown with reference", Error::outcomeUnknownWithReference(QStringLiteral("uid-1"), ConnectorTimedOut {}), true },
+        { "note not proved", AppleNotesOutcomeUnknownError { QStringLiteral("note-1"), QStringLiteral("r") }, true },
+        { "invalid response", Error::invalidResponse(QStringLiteral("x")), true },
+        { "http 500", Error::httpError(500, {}), true },
+        { "http 404", Error::httpError(404, {}), true },
+        { "http 401", Error::httpError(401, {}), false },
+        { "connector 403", Error::connectorHTTPError(403, {}, VoiceWorkflowConnectorKind::gmailAPI), false },
+        { "connector 429", Error::connectorHTTPError(429, {}, VoiceWorkflowConnectorKind::todoistAPI), false },
+        { "connector 502", Error::connectorHTTPError(502, {}, VoiceWorkflowConnectorKind::notionAPI), true },
+        { "preflight", Error::preflightFailure(Error::invalidResponse(QStringLiteral("y"))), false },
+        { "missing credential", Error::missingCredential(QStringLiteral("n")), false },
+        { "invalid endpoint", Error::invalidEndpoint(QStringLiteral("Obsidian vault")), false },
+        { "no tools", Error::remoteMCPNoTools(QStringLiteral("n")), false },
+        { "unsupported", Error::unsupportedWorkflowCapability(QStringLiteral("t")), false },
+        { "missing connector", Error::plain(Case::missingConnector), false },
+        { "calendar access", Error::plain(Case::localCalendarPermissionDenied), false },
+        { "task access", Error::plain(Case::localRemindersPermissionDenied), false },
+        { "notes access", Error::plain(Case::localNotesAutomationDenied), false },
+        { "things", Error::plain(Case::thingsNotInstalled), false },
+        { "calendar time", Error::plain(Case::calendarTimeMissingOrAmbiguous), false },
+        { "notion parent", Error::plain(Case::notionParentRequired), false },
+        { "notion writable", Error::plain(Case::notionNoWritableParent), false },
+        { "explicit provider failure", MCPExplicitProviderFailure {}, true },
+        { "cancel we started", ConnectorCancelled {}, false },
+        { "time-out abort", ConnectorTimedOut {}, true },
+        { "store failure", ConnectorStoreFailure { QStringLiteral("disk") }, true },
+        { "mail script", AppleMailNativeError {}, true },
+        { "google sign-in", GoogleWorkspaceConnectionError {}, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MCPClientManager::normalizedCandidateDispatchFailure(c.failure, true), c.failure);
+        const ConnectorFailure before = MCPClientManager::normalizedCandidateDispatchFailure(c.failure, false);
+        if (!c.wrappedBeforeAuthorization) {
+            EXPECT_EQ(before, c.failure);
+            continue;
+        }
+        const MCPClientManagerError* preflight = before.as<MCPClientManagerError>();
+        ASSERT_NE(preflight, nullptr);
+        EXPECT_EQ(preflight->errorCase(), Case::preflightFailure);
+        ASSERT_NE(preflight->wrapped(), nullptr);
+        EXPECT_EQ(*preflight->wrapped(), c.failure);
+        // A wrapped failure is one nothing was written for.
+        EXPECT_TRUE(ConnectedAppReceiptClassifier::classify(before, false).retryAllowed);
     }
 }
 

@@ -55,14 +55,18 @@ public:
     std::optional<QString> reportedFolder;
     std::optional<ConnectorFailure> createFailure;
     std::optional<AppleNotesCanonicalDocument> written;
-
+    AppleNotesReadbackDepth readbackDepth = AppleNotesReadbackDepth::body;
     std::optional<ConnectorFailure> destinationFailure;
+    int destinationRequests = 0;
 
     QCoro::Task<Outcome<AppleNotesDestination>> defaultDestination(CancellationToken) override
     {
+        ++destinationRequests;
         if (destinationFailure)
             co_return Unexpected { *destinationFailure };
-        co_return AppleNotesDestination(destination);
+        // A copy: returning the member itself would move from it.
+        const AppleNotesDestination answer = destination;
+        co_return answer;
     }
     QCoro::Task<Outcome<AppleNotesCreatedNote>> createNote(
         AppleNotesCanonicalDocument document, AppleNotesDestination into, CancellationToken) override
@@ -71,7 +75,7 @@ public:
         if (createFailure)
             co_return Unexpected { *createFailure };
         co_return AppleNotesCreatedNote { QStringLiteral("note://1"), into.accountID, reportedFolder.value_or(into.folderID),
-            document.title(), document.expectedPlaintext(), AppleNotesReadbackDepth::body };
+            document.title(), document.expectedPlaintext(), readbackDepth };
     }
     QCoro::Task<Outcome<AppleNotesCreatedNote>> verifyNote(QString, AppleNotesCanonicalDocument, AppleNotesDestination, CancellationToken) override
     {

@@ -1,6 +1,7 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 
 #include "platform/system/app_folders.h"
+#include "tests/support/file_lock_holder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,9 @@
 #include <sys/stat.h>
 
 using namespace venkal;
+using venkal::testing::flockTool;
+using venkal::testing::holdLock;
+using venkal::testing::sha256Hex;
 
 namespace {
 
@@ -35,10 +39,6 @@ VoiceCommandEffectKey keyFor(const QString& outcome, const QString& run = QStrin
         QStringLiteral("effect"), QStringLiteral("connector"), QStringLiteral("container"), QStringLiteral("rev"));
 }
 
-QString sha256Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 struct LedgerRig {
     QTemporaryDir dir;
@@ -76,29 +76,6 @@ int fileMode(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
 }
 
-QString flockTool()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("flock"));
-}
-
-// Starts `flock(1)` holding the lock file and running `command`; returns once the lock is held.
-bool holdLock(QProcess& holder, const QString& lockFile, const QString& command)
-{
-    holder.start(flockTool(), { QStringLiteral("--exclusive"), QStringLiteral("--close"), lockFile, QStringLiteral("sh"),
-                                  QStringLiteral("-c"), command });
-    if (!holder.waitForStarted())
-        return false;
-    QElapsedTimer waiting;
-    waiting.start();
-    while (waiting.elapsed() < 5000) {
-        QProcess probe;
-        probe.start(flockTool(), { QStringLiteral("--nonblock"), lockFile, QStringLiteral("true") });
-        probe.waitForFinished();
-        if (probe.exitCode() != 0)
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 

@@ -85,6 +85,29 @@ inline VoiceCommandPreviewMutation mutationOf(VoiceCommandPreviewOperation opera
     return mutation;
 }
 
+// A confirmed note of the reviewed notes profile, as the backend confirms outcome `id`.
+inline VoiceCommandConfirmedOutcome confirmedNoteOutcome(const QString& id)
+{
+    VoiceCommandConfirmedOutcome outcome;
+    outcome.outcomeID = id;
+    outcome.profileID = "notes.default";
+    outcome.connectorID = "notes";
+    outcome.connectorKind = VoiceWorkflowConnectorKind::appleNotes;
+    outcome.toolName = "notes.create";
+    outcome.schemaFingerprint = "fp";
+    outcome.destinationRevision = "d1";
+    outcome.capabilityRevision = "r1";
+    outcome.executionLocation = "macos";
+    outcome.readToolName = "notes.read";
+    outcome.objectIDPath = "id";
+    outcome.readObjectIDArgument = "id";
+    outcome.verifiedFields = { "body" };
+    outcome.successEvidence = "readback";
+    outcome.projectedFields = { { "body", { VoiceCommandFieldValue::Text { "Body" } } } };
+    outcome.effectKey = "effect-" + id;
+    return outcome;
+}
+
 // The fixture plan of the models' tests, decoded.
 inline VoiceCommandPreviewPlan fixturePlan()
 {

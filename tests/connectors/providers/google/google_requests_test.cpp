@@ -9,6 +9,7 @@
 #include "connectors/providers/google/google_workspace_connection_service.h"
 #include "tests/support/services/fake_google_apis.h"
 #include "tests/support/services/loopback_provider_hosts.h"
+#include "tests/support/services/signed_in_google_client.h"
 #include "tests/support/test_wait.h"
 
 #include <QJsonArray>
@@ -29,18 +30,7 @@ using testing::resultOf;
 using User = GoogleAuthorizationClient::User;
 using UserOutcome = GoogleAuthorizationClient::UserOutcome;
 
-// A signed-in user with fixed scopes and token.
-class SignedInClient final : public GoogleAuthorizationClient {
-public:
-    User user;
-    void configure(GoogleSignInClient::Configuration) override { }
-    std::optional<User> currentUser() const override { return user; }
-    QCoro::Task<UserOutcome> restorePreviousSignIn() override { co_return UserOutcome(std::optional(user)); }
-    QCoro::Task<UserOutcome> signIn(QStringList, CancellationToken) override { co_return UserOutcome(std::optional(user)); }
-    QCoro::Task<UserOutcome> addScopes(QStringList, CancellationToken) override { co_return UserOutcome(std::optional(user)); }
-    QCoro::Task<UserOutcome> refreshTokensIfNeeded() override { co_return UserOutcome(std::optional(user)); }
-    void signOut() override { }
-};
+using testing::SignedInClient;
 
 class GoogleRequests : public ::testing::Test {
 protected:

@@ -1,0 +1,80 @@
+// The preview effect ledger's transaction at the size a long-used ledger reaches.
+//
+// BM_TransactionOverFiveHundredReceipts: one locked transaction on a ledger of 500 receipts on
+//   tmpfs (/dev/shm): take the lock, read and open the sealed file, move one receipt on, seal
+//   and replace the file. The key is at hand (its read from the secret store is not counted).
+//   The budget is 5 ms.
+// BM_ReadOnlyTransaction: the same without a change (a receipt read): nothing is written.
+//
+// Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
+// -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_command_preview_effect_ledger_bench.
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace venkal;
+using Ledger = FileVoiceCommandPreviewEffectLedger;
+
+const QByteArray benchKey(32, 'b');
+
+Ledger::Receipts fiveHundredReceipts()
+{
+    Ledger::Receipts receipts;
+    for (int i = 0; i < 500; ++i) {
+        const QString key = QStringLiteral("venkal.effect.v1:run-%1:outcome-%2:0f3c9a1e5b7d4c2a").arg(i / 5).arg(i);
+        receipts.insert(key, VoiceCommandEffectReceipt { key, QStringLiteral("outcome-%1").arg(i), VoiceCommandEffectState::created,
+                                 VoiceCommandAdapterFactCode::verified, QStringLiteral("x-apple-reminder://%1").arg(i),
+                                 QStringLiteral("provider_object_verified"), 1, false, QStringLiteral("2026-03-14T09:00:00Z") });
+    }
+    return receipts;
+}
+
+struct BenchLedger {
+    QTemporaryDir folder { QStringLiteral("/dev/shm/venkal-ledger-bench-XXXXXX") };
+    Ledger ledger { folder.filePath(QStringLiteral("ledger.json")), nullptr };
+    QString movingKey;
+
+    BenchLedger()
+    {
+        const Ledger::Receipts receipts = fiveHundredReceipts();
+        movingKey = receipts.lastKey();
+        ledger.transactForTesting(benchKey, [&](Ledger::Receipts& stored) { stored = receipts; });
+    }
+};
+
+void BM_TransactionOverFiveHundredReceipts(benchmark::State& state)
+{
+    BenchLedger bench;
+    qint64 attempt = 1;
+    for (auto _ : state) {
+        const auto outcome = bench.ledger.transactForTesting(benchKey, [&](Ledger::Receipts& receipts) {
+            receipts[bench.movingKey].attempt = ++attempt;
+        });
+        if (outcome.end != Ledger::TransactionEnd::done)
+            state.SkipWithError(qPrintable(outcome.cause));
+    }
+}
+BENCHMARK(BM_TransactionOverFiveHundredReceipts)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOnlyTransaction(benchmark::State& state)
+{
+    BenchLedger bench;
+    for (auto _ : state) {
+        std::optional<VoiceCommandEffectReceipt> found;
+        const auto outcome = bench.ledger.transactForTesting(benchKey, [&](Ledger::Receipts& receipts) { found = receipts.value(bench.movingKey); });
+        benchmark::DoNotOptimize(found);
+        if (outcome.end != Ledger::TransactionEnd::done)
+            state.SkipWithError(qPrintable(outcome.cause));
+    }
+}
+BENCHMARK(BM_ReadOnlyTransaction)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,329 @@
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+
+#include "tests/support/file_lock_holder.h"
+#include "tests/support/file_permissions.h"
+#include "tests/support/test_wait.h"
+#include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using PreviewLedger = FileVoiceCommandPreviewEffectLedger;
+using PreviewBegin = VoiceCommandPreviewEffectBeginResult;
+using EffectState = VoiceCommandEffectState;
+using testing::resultOf;
+
+// A key held in memory, counting how often it was asked for; `failing` answers as a locked
+// keyring does.
+class PreviewLedgerKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    explicit PreviewLedgerKeys(QByteArray key = QByteArray(32, 'l'))
+        : key(std::move(key))
+    {
+    }
+    QCoro::Task<KeyResult> loadOrCreateKey() override
+    {
+        ++calls;
+        if (failing)
+            co_return Unexpected { VoiceCommandPreviewRecoveryError::keychain(KeychainVoiceCommandPreviewRecoveryKeyProvider::deniedStatus) };
+        co_return QByteArray(key);
+    }
+    QByteArray key;
+    bool failing = false;
+    std::atomic<int> calls = 0;
+};
+
+struct PreviewLedgerRig {
+    QTemporaryDir folder;
+    std::shared_ptr<PreviewLedgerKeys> keys = std::make_shared<PreviewLedgerKeys>();
+    QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0, 0, 250), QTimeZone::utc());
+    QStringList reports;
+
+    QString path() const { return folder.filePath(QStringLiteral("Venkal/voice-command-preview-v1-effect-ledger.json")); }
+    std::unique_ptr<PreviewLedger> make(int lockWait = PreviewLedger::defaultLockWaitMilliseconds)
+    {
+        return std::make_unique<PreviewLedger>(
+            path(), keys, [this] { return now; },
+            [this](const QString& cause, const QString& file) {
+                EXPECT_EQ(file, path());
+                reports.append(cause);
+            },
+            lockWait);
+    }
+    QByteArray bytes() const { return test::readFile(path()).value_or(QByteArray()); }
+    PreviewLedger::Receipts stored() const
+    {
+        return PreviewLedger::openFile(bytes(), keys->key).value_or(PreviewLedger::Receipts {});
+    }
+    void writeStore(const PreviewLedger::Receipts& receipts) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        ASSERT_TRUE(test::writeFileWithMode(path(), *VoiceCommandPreviewCipherEnvelope::seal(PreviewLedger::encodeStore(receipts), keys->key), 0600));
+    }
+};
+
+VoiceCommandEffectReceipt previewReceipt(const QString& key, EffectState state, qint64 attempt = 1,
+    std::optional<QString> reference = std::nullopt, VoiceCommandAdapterFactCode fact = VoiceCommandAdapterFactCode::notIssued)
+{
+    return { key, QStringLiteral("outcome-") + key, state, fact, reference, QStringLiteral("evidence"), attempt, false,
+        QStringLiteral("2026-12-19T11:00:00Z") };
+}
+
+TEST(FileVoiceCommandPreviewEffectLedgerTest, AnEffectIsIssuedOnceAndCompletesOnlyFromDispatching)
+{
+    PreviewLedgerRig rig;
+    auto ledger = rig.make();
+    // A read makes the folder and the private lock file, never the ledger.
+    EXPECT_FALSE(resultOf(ledger->receipt("k1")));
+    EXPECT_FALSE(QFileInfo::exists(rig.path()));
+    EXPECT_EQ(test::fileMode(ledger->lockFilePath()), 0600u);
+
+    const auto prepared = resultOf(ledger->prepare("k1", "o1"));
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(*prepared, (VoiceCommandEffectReceipt { "k1", "o1", EffectState::prepared, VoiceCommandAdapterFactCode::notIssued,
+                             std::nullopt, "not_issued", 1, false, "2026-12-19T12:00:00Z" }));
+    // Sealed: the file is an envelope, never the store in the clear.
+    EXPECT_FALSE(rig.bytes().contains("not_issued"));
+    EXPECT_EQ(rig.stored().value("k1"), *prepared);
+    const QString sealed = testing::sha256Hex(rig.bytes());
+    EXPECT_EQ(resultOf(ledger->prepare("k1", "another")), prepared);
+    EXPECT_EQ(testing::sha256Hex(rig.bytes()), sealed) << "an unchanged ledger is not written";
+
+    EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+    auto dispatching = *prepared;
+    dispatching.state = EffectState::dispatching;
+    EXPECT_EQ(resultOf(ledger->begin("k1", true)), PreviewBegin::existing(dispatching));
+    EXPECT_EQ(resultOf(ledger->begin("never-prepared", false)), PreviewBegin::unavailable());
+    EXPECT_EQ(resultOf(ledger->begin("  ", false)), PreviewBegin::unavailable());
+
+    auto created = previewReceipt("k1", EffectState::created, 1, "ref-1", VoiceCommandAdapterFactCode::verified);
+    created.outcomeID = "o1";
+    auto otherAttempt = created;
+    otherAttempt.attempt = 2;
+    EXPECT_FALSE(resultOf(ledger->complete(otherAttempt)));
+    // Back to prepared would let `begin` issue the write a second time.
+    auto backToPrepared = created;
+    backToPrepared.state = EffectState::prepared;
+    EXPECT_FALSE(resultOf(ledger->complete(backToPrepared)));
+    EXPECT_TRUE(resultOf(ledger->complete(created)));
+    EXPECT_EQ(resultOf(ledger->receipt("k1")), created);
+    EXPECT_EQ(resultOf(ledger->begin("k1", true)), PreviewBegin::existing(created));
+    EXPECT_FALSE(resultOf(ledger->complete(created))) << "only a dispatching receipt completes";
+
+    // A prepared receipt may only be cancelled.
+    ASSERT_TRUE(resultOf(ledger->prepare("k2", "o2")));
+    auto createdTwo = previewReceipt("k2", EffectState::created);
+    createdTwo.outcomeID = "o2";
+    EXPECT_FALSE(resultOf(ledger->complete(createdTwo)));
+    createdTwo.state = EffectState::cancelled;
+    EXPECT_TRUE(resultOf(ledger->complete(createdTwo)));
+    EXPECT_EQ(resultOf(ledger->begin("k2", true)), PreviewBegin::existing(createdTwo));
+    EXPECT_TRUE(ledger->isAvailable());
+    EXPECT_TRUE(rig.reports.isEmpty());
+}
+
+TEST(FileVoiceCommandPreviewEffectLedgerTest, AFailedBeforeWriteEffectIsIssuedAgainOnlyWhenAsked)
+{
+    PreviewLedgerRig rig;
+    auto failed = previewReceipt("k1", EffectState::failedBeforeWrite, 1, "ref-old", VoiceCommandAdapterFactCode::rejected);
+    failed.retryAllowed = true;
+    rig.writeStore({ { "k1", failed } });
+    auto ledger = rig.make();
+    EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::existing(failed));
+    EXPECT_EQ(resultOf(ledger->begin("k1", true)), PreviewBegin::issued(2));
+    const auto retried = resultOf(ledger->receipt("k1"));
+    ASSERT_TRUE(retried);
+    EXPECT_EQ(*retried, (VoiceCommandEffectReceipt { "k1", failed.outcomeID, EffectState::dispatching, VoiceCommandAdapterFactCode::notIssued,
+                            QStringLiteral("ref-old"), "not_issued", 2, false, "2026-12-19T12:00:00Z" }));
+}
+
+TEST(FileVoiceCommandPreviewEffectLedgerTest, AnInterruptedDispatchBecomesUnknownAtTheFirstLoadAndCannotBeReconciled)
+{
+    PreviewLedgerRig rig;
+    rig.writeStore({ { "k1", previewReceipt("k1", EffectState::dispatching, 3, "ref-1") },
+        { "k2", previewReceipt("k2", EffectState::outcomeUnknown, 1, "ref-2", VoiceCommandAdapterFactCode::outcomeUnknown) } });
+    auto ledger = rig.make();
+    const auto recovered = resultOf(ledger->receipt("k1"));
+    ASSERT_TRUE(recovered);
+    const VoiceCommandEffectReceipt expected { "k1", "outcome-k1", EffectState::outcomeUnknown, VoiceCommandAdapterFactCode::outcomeUnknown,
+        std::nullopt, "recovered_interrupted_dispatch", 3, false, "2026-12-19T12:00:00Z" };
+    EXPECT_EQ(*recovered, expected);
+    EXPECT_EQ(rig.stored().value("k1"), expected) << "written before the answer";
+    auto reconciled = expected;
+    reconciled.state = EffectState::created;
+    EXPECT_FALSE(resultOf(ledger->reconcile(reconciled)));
+
+    // An unknown outcome that named its object settles once, on that object only.
+    auto settled = previewReceipt("k2", EffectState::created, 1, "ref-2", VoiceCommandAdapterFactCode::verified);
+    auto elsewhere = settled;
+    elsewhere.providerObjectReference = "ref-9";
+    EXPECT_FALSE(resultOf(ledger->reconcile(elsewhere)));
+    auto failedState = settled;
+    failedState.state = EffectState::failed;
+    EXPECT_FALSE(resultOf(ledger->reconcile(failedState)));
+    EXPECT_TRUE(resultOf(ledger->reconcile(settled)));
+    EXPECT_FALSE(resultOf(ledger->reconcile(settled)));
+
+    // A later instance finds nothing left to recover: the stamp stays the first one.
+    rig.now = rig.now.addSecs(3600);
+    auto later = rig.make();
+    EXPECT_EQ(resultOf(later->receipt("k1")), expected);
+}
+
+// Input the ledger did not write itself: refused whole, never touched, reported once, and
+// the key and the file are not asked again.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, BadInputMakesTheLedgerUnavailableAndLeavesTheFileAsItWas)
+{
+    const QByteArray key(32, 'l');
+    const auto sealedText = [&](const QByteArray& plaintext) { return *VoiceCommandPreviewCipherEnvelope::seal(plaintext, key); };
+    const QByteArray validStore = PreviewLedger::encodeStore({ { "k1", previewReceipt("k1", EffectState::prepared) } });
+    QByteArray otherSchema = validStore;
+    otherSchema.replace("\"schemaVersion\":1", "\"schemaVersion\":2");
+    QByteArray unknownState = validStore;
+    unknownState.replace("\"prepared\"", "\"launched\"");
+    QJsonObject envelopeTwo = QJsonDocument::fromJson(sealedText(validStore)).object();
+    envelopeTwo.insert("version", 2);
+    QByteArray misfiled = validStore;
+    misfiled.replace("{\"k1\":", "{\"k9\":");
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        { "truncated", sealedText(validStore).left(40) },
+        { "schema 2", sealedText(otherSchema) },
+        { "unknown state", sealedText(unknownState) },
+        { "envelope version 2", QJsonDocument(envelopeTwo).toJson(QJsonDocument::Compact) },
+        { "sealed under another key", *VoiceCommandPreviewCipherEnvelope::seal(validStore, QByteArray(32, 'x')) },
+        { "an unsealed store", validStore },
+        { "a receipt filed under another key", sealedText(misfiled) },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        PreviewLedgerRig rig;
+        QDir().mkpath(QFileInfo(rig.path()).absolutePath());
+        ASSERT_TRUE(test::writeFileWithMode(rig.path(), row.file, 0600));
+        const QString digest = testing::sha256Hex(row.file);
+        auto ledger = rig.make();
+        EXPECT_FALSE(resultOf(ledger->prepare("k2", "o2")));
+        EXPECT_FALSE(ledger->isAvailable());
+        const int keyCalls = rig.keys->calls;
+        EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::unavailable());
+        EXPECT_FALSE(resultOf(ledger->complete(previewReceipt("k1", EffectState::cancelled))));
+        EXPECT_FALSE(resultOf(ledger->receipt("k1")));
+        EXPECT_TRUE(resultOf(ledger->receipts({ "k1" })).isEmpty());
+        EXPECT_EQ(rig.keys->calls, keyCalls) << "an unavailable ledger asks for nothing";
+        EXPECT_EQ(testing::sha256Hex(rig.bytes()), digest);
+        EXPECT_EQ(rig.reports, QStringList { "the file is not a sealed ledger under this key" });
+    }
+    // The plaintext decoder refuses the same inputs.
+    EXPECT_TRUE(PreviewLedger::decodeStore(validStore));
+    for (const QByteArray& text : { otherSchema, unknownState, misfiled, validStore.left(validStore.size() - 1) })
+        EXPECT_FALSE(PreviewLedger::decodeStore(text)) << text.constData();
+}
+
+TEST(FileVoiceCommandPreviewEffectLedgerTest, AKeyThatCannotBeHadStopsTheLedgerAndIsReportedOnce)
+{
+    PreviewLedgerRig rig;
+    rig.keys->failing = true;
+    auto ledger = rig.make();
+    EXPECT_FALSE(resultOf(ledger->prepare("k1", "o1")));
+    EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::unavailable());
+    EXPECT_FALSE(ledger->isAvailable());
+    EXPECT_EQ(rig.keys->calls, 1);
+    EXPECT_EQ(rig.reports, QStringList { "the ledger's key cannot be had from the secret store" });
+    EXPECT_FALSE(QFileInfo::exists(rig.path()));
+}
+
+TEST(FileVoiceCommandPreviewEffectLedgerTest, ALockHeldByAnotherProcessPastTheBoundCostsThatCallOnly)
+{
+    if (testing::flockTool().isEmpty())
+        GTEST_SKIP() << "flock(1) is not installed (util-linux)";
+    PreviewLedgerRig rig;
+    auto ledger = rig.make(300);
+    ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1")));
+    const QByteArray before = rig.bytes();
+    QProcess holder;
+    ASSERT_TRUE(testing::holdLock(holder, ledger->lockFilePath(), QStringLiteral("sleep 30")));
+    QElapsedTimer timed;
+    timed.start();
+    EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::unavailable());
+    EXPECT_GE(timed.elapsed(), 300);
+    EXPECT_EQ(rig.bytes(), before);
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(ledger->isAvailable());
+    EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+    EXPECT_EQ(rig.reports, QStringList { "the lock is held by another process" });
+}
+
+// Eight instances on one file (as eight processes would be) begin one prepared effect at once:
+// exactly one may write.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, EightLedgersBeginningOneKeyIssueItOnce)
+{
+    PreviewLedgerRig rig;
+    ASSERT_TRUE(resultOf(rig.make()->prepare("k1", "o1")));
+    std::vector<std::unique_ptr<PreviewLedger>> ledgers;
+    std::vector<QCoro::Task<PreviewBegin>> begins;
+    for (int i = 0; i < 8; ++i) {
+        ledgers.push_back(rig.make());
+        begins.push_back(ledgers.back()->begin("k1", true));
+    }
+    int issued = 0;
+    for (auto& begin : begins)
+        issued += resultOf(std::move(begin)) == PreviewBegin::issued(1) ? 1 : 0;
+    EXPECT_EQ(issued, 1);
+    // A later instance's first load takes the write in flight for one a crash interrupted: it
+    // stays unresolved, never issued again.
+    const EffectState state = rig.stored().value("k1").state;
+    EXPECT_TRUE(state == EffectState::dispatching || state == EffectState::outcomeUnknown) << rawValue(state).toStdString();
+}
+
+TEST(FileVoiceCommandPreviewEffectLedgerTest, CancellingPreparedEffectsIsOneTransactionThatLeavesIssuedOnesAlone)
+{
+    PreviewLedgerRig rig;
+    rig.writeStore({ { "k2", previewReceipt("k2", EffectState::dispatching) },
+        { "k3", previewReceipt("k3", EffectState::prepared, 4) } });
+    auto ledger = rig.make();
+    // The restart turned k2 into an unknown outcome before the cancellation looked at it.
+    const auto cancelled = resultOf(ledger->cancelPrepared(
+        { { "k1", "o1" }, { "k2", "outcome-k2" }, { "k3", "outcome-k3" } }, QStringLiteral("cancelled_before_issue")));
+    ASSERT_EQ(cancelled.size(), 3);
+    EXPECT_EQ(cancelled.value("k1"), (VoiceCommandEffectReceipt { "k1", "o1", EffectState::cancelled, VoiceCommandAdapterFactCode::notIssued,
+                                         std::nullopt, "cancelled_before_issue", 1, false, "2026-12-19T12:00:00Z" }));
+    EXPECT_EQ(cancelled.value("k2").state, EffectState::outcomeUnknown);
+    EXPECT_EQ(cancelled.value("k3").state, EffectState::cancelled);
+    EXPECT_EQ(cancelled.value("k3").attempt, 4);
+    EXPECT_EQ(rig.stored(), cancelled);
+    const QString digest = testing::sha256Hex(rig.bytes());
+    EXPECT_EQ(resultOf(ledger->cancelPrepared({ { "k1", "o1" }, { "k3", "outcome-k3" } }, QStringLiteral("cancelled_before_issue"))).size(), 2);
+    EXPECT_EQ(testing::sha256Hex(rig.bytes()), digest);
+    EXPECT_EQ(resultOf(ledger->receipts({ "k1", "k3", "missing" })).keys(), (QStringList { "k1", "k3" }));
+}
+
+TEST(FileVoiceCommandPreviewEffectLedgerTest, DefaultLocationsNeverFallBackToTheSharedTemporaryFolder)
+{
+    for (const QString& path : { PreviewLedger::defaultFilePath(), PreviewLedger::defaultCastFilePath() }) {
+        EXPECT_FALSE(path.startsWith(QDir::tempPath() + QLatin1Char('/'))) << path.toStdString();
+    }
+    EXPECT_TRUE(PreviewLedger::defaultFilePath().endsWith("/Venkal/voice-command-preview-v1-effect-ledger.json"));
+    EXPECT_TRUE(PreviewLedger::defaultCastFilePath().endsWith("/Venkal/ContentCast/effects-v1.enc"));
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,533 @@
+#include "voice-commands/effects/voice_command_execution_coordinator.h"
+
+#include "tests/support/test_wait.h"
+#include "voice-commands/effects/voice_command_preview_execution_authority.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+#include "voice-commands/targets/voice_command_app_preference_store.h"
+#include "voice-commands/targets/voice_command_preview_target_preference_recording.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+
+namespace venkal {
+namespace {
+
+using Coordinator = VoiceCommandExecutionCoordinator;
+using Fact = VoiceCommandAdapterFact;
+using FactKind = VoiceCommandAdapterFact::Kind;
+using AdapterError = VoiceCommandEffectAdapterError;
+using Answer = VoiceCommandEffectAdapting::Answer;
+using ExecState = VoiceCommandEffectState;
+using ExecFact = VoiceCommandAdapterFactCode;
+using testing::resultOf;
+
+class CoordinatorKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    QCoro::Task<KeyResult> loadOrCreateKey() override
+    {
+        if (failing)
+            co_return Unexpected { VoiceCommandPreviewRecoveryError::keychain(-25293) };
+        co_return QByteArray(32, 'c');
+    }
+    bool failing = false;
+};
+
+// The adapter of the tests: answers scripted per outcome (verified with "ref-<outcome>" when
+// nothing is scripted), records every call, and can hold a write until released.
+class ScriptedEffectAdapter final : public VoiceCommandEffectAdapting {
+public:
+    QCoro::Task<Answer> create(VoiceCommandConfirmedOutcome outcome, QString, CancellationToken) override
+    {
+        creates.append(outcome.outcomeID);
+        while (holdCreates)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        auto& queue = answers[outcome.outcomeID];
+        if (queue.empty())
+            co_return Answer { Fact::verified("ref-" + outcome.outcomeID) };
+        Answer answer = queue.front();
+        queue.pop_front();
+        co_return answer;
+    }
+    QCoro::Task<Answer> reconcile(VoiceCommandConfirmedOutcome outcome, QString reference, QString, CancellationToken) override
+    {
+        readBacks.append(outcome.outcomeID);
+        while (holdReadBacks)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (readBackAnswer)
+            co_return *readBackAnswer;
+        co_return Answer { Fact::verified(reference) };
+    }
+
+    std::map<QString, std::deque<Answer>> answers;
+    std::optional<Answer> readBackAnswer;
+    QStringList creates;
+    QStringList readBacks;
+    bool holdCreates = false;
+    bool holdReadBacks = false;
+};
+
+struct RecordedPreferences final : VoiceCommandAppPreferenceStore, VoiceCommandPreviewTargetPreferenceRecording {
+    void recordVerifiedCreated(const VoiceCommandAppPreferenceKey& key, const QString& profileID, const QString&, const QString&,
+        const QString&, const QString& targetToken, const QDateTime&) override
+    {
+        apps.append(key.accountScope + "/" + profileID + "/" + targetToken);
+    }
+    void recordPreviewVerifiedCreated(const VoiceCommandPreviewTargetPreferenceKey& key, const QString& targetToken, const QDateTime&) override
+    {
+        targets.append(key.connectorID + "/" + targetToken);
+    }
+    QStringList apps;
+    QStringList targets;
+};
+
+// A ledger that hands every call on to the real one, and can stop once at its `pauseAt`-th call
+// (from 0) until released: where another operation of the same plan is made to run.
+class PausingLedger final : public VoiceCommandPreviewEffectLedger {
+public:
+    explicit PausingLedger(std::shared_ptr<VoiceCommandPreviewEffectLedger> inner)
+        : inner(std::move(inner))
+    {
+    }
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString key, QString outcome) override
+    {
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->prepare(key, outcome);
+        co_return co_await std::move(forwarded);
+    }
+    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString key, bool allow) override
+    {
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->begin(key, allow);
+        co_return co_await std::move(forwarded);
+    }
+    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) override
+    {
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->complete(receipt);
+        co_return co_await std::move(forwarded);
+    }
+    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) override
+    {
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->reconcile(receipt);
+        co_return co_await std::move(forwarded);
+    }
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString key) override
+    {
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->receipt(key);
+        co_return co_await std::move(forwarded);
+    }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList keys) override
+    {
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->receipts(keys);
+        co_return co_await std::move(forwarded);
+    }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) override
+    {
+        auto gating = gate();
+        co_await std::move(gating);
+        auto forwarded = inner->cancelPrepared(outcomes, evidence);
+        co_return co_await std::move(forwarded);
+    }
+
+    QCoro::Task<> gate()
+    {
+        if (calls++ != pauseAt)
+            co_return;
+        paused = true;
+        while (paused)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    }
+
+    std::shared_ptr<VoiceCommandPreviewEffectLedger> inner;
+    int calls = 0;
+    int pauseAt = -1;
+    bool paused = false;
+};
+
+VoiceCommandConfirmedOutcome coordinatorOutcome(const QString& id)
+{
+    VoiceCommandConfirmedOutcome outcome;
+    outcome.outcomeID = id;
+    outcome.kind = VoiceCommandOutcomeKind::reminder;
+    outcome.profileID = "reminders.default";
+    outcome.connectorID = "reminders";
+    outcome.connectorInstanceID = "instance-1";
+    outcome.targetToken = "list-1";
+    outcome.capabilityRevision = "r1";
+    outcome.executionLocation = "macos";
+    outcome.effectKey = "effect-" + id;
+    return outcome;
+}
+
+VoiceCommandConfirmedPlan coordinatorPlan(const QStringList& ids, std::optional<QString> policyScope = std::nullopt)
+{
+    VoiceCommandConfirmedPlan plan;
+    plan.contract = "venkal.voice-command.confirmed-plan.v1";
+    plan.runID = "run-1";
+    plan.planID = "plan-1";
+    plan.previewVersion = 3;
+    plan.confirmedAt = "2026-12-19T12:00:00Z";
+    for (const QString& id : ids)
+        plan.outcomes.append(coordinatorOutcome(id));
+    plan.policyScope = std::move(policyScope);
+    return plan;
+}
+
+struct CoordinatorRig {
+    QTemporaryDir folder;
+    std::shared_ptr<CoordinatorKeys> keys = std::make_shared<CoordinatorKeys>();
+    std::shared_ptr<FileVoiceCommandPreviewEffectLedger> file = std::make_shared<FileVoiceCommandPreviewEffectLedger>(
+        folder.filePath("ledger.json"), keys, [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc()); });
+    std::shared_ptr<PausingLedger> ledger = std::make_shared<PausingLedger>(file);
+    std::shared_ptr<ScriptedEffectAdapter> adapter = std::make_shared<ScriptedEffectAdapter>();
+    std::shared_ptr<RecordedPreferences> preferences = std::make_shared<RecordedPreferences>();
+    bool readBack = true;
+    std::shared_ptr<Coordinator> coordinator = Coordinator::make(adapter, ledger, preferences, preferences,
+        [this](const VoiceCommandConfirmedOutcome&) { return readBack; },
+        [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 5), QTimeZone::utc()); });
+
+    VoiceCommandEffectResult execute(const VoiceCommandConfirmedPlan& plan, Coordinator::Progress progress = {},
+        Coordinator::Test isCancelled = {})
+    {
+        return resultOf(coordinator->execute(plan, "account-a", "live", std::move(progress), {}, std::move(isCancelled)));
+    }
+    std::optional<VoiceCommandEffectReceipt> stored(const QString& id) { return resultOf(file->receipt("effect-" + id)); }
+};
+
+QList<ExecState> statesOf(const VoiceCommandEffectResult& result)
+{
+    QList<ExecState> states;
+    for (const auto& receipt : result.receipts)
+        states.append(receipt.state);
+    return states;
+}
+
+// The receipt table, row by row, for a voice command and for a cast.
+TEST(VoiceCommandExecutionCoordinatorTest, EachAdapterAnswerEndsInItsReceiptAndTheVoiceRuleDecidesUnknownWrites)
+{
+    const struct Row {
+        const char* what;
+        Answer answer;
+        bool cast;
+        ExecState state;
+        ExecFact fact;
+        const char* evidence;
+        std::optional<QString> reference;
+        bool retryAllowed;
+    } rows[] = {
+        { "verified", Answer { Fact::verified("obj-1") }, false, ExecState::created, ExecFact::verified, "provider_object_verified", "obj-1", false },
+        { "unknown with a reference, voice", Answer { Fact::outcomeUnknownWithReference("obj-2") }, false, ExecState::accepted,
+            ExecFact::outcomeUnknown, "issued_without_explicit_failure", "obj-2", false },
+        { "unknown with a reference, cast", Answer { Fact::outcomeUnknownWithReference("obj-2") }, true, ExecState::outcomeUnknown,
+            ExecFact::outcomeUnknown, "outcome_unknown", "obj-2", false },
+        { "unknown, voice", Answer { Fact::plain(FactKind::outcomeUnknown) }, false, ExecState::accepted, ExecFact::outcomeUnknown,
+            "issued_without_explicit_failure", std::nullopt, false },
+        { "unknown, cast", Answer { Fact::plain(FactKind::outcomeUnknown) }, true, ExecState::outcomeUnknown, ExecFact::outcomeUnknown,
+            "outcome_unknown", std::nullopt, false },
+        { "not issued", Answer { Fact::plain(FactKind::notIssued) }, false, ExecState::failedBeforeWrite, ExecFact::notIssued,
+            "pre_write_rejection", std::nullopt, true },
+        { "rejected before the write", Answer { Fact::plain(FactKind::rejectedBeforeWrite) }, false, ExecState::failedBeforeWrite,
+            ExecFact::rejected, "pre_write_rejection", std::nullopt, true },
+        { "rejected", Answer { Fact::plain(FactKind::explicitProviderFailure) }, false, ExecState::failed, ExecFact::rejected,
+            "explicit_provider_failure", std::nullopt, false },
+        { "cancelled in flight", Answer { Fact::plain(FactKind::cancelledDuringDispatch) }, false, ExecState::cancelled,
+            ExecFact::outcomeUnknown, "cancelled_during_dispatch", std::nullopt, false },
+        { "accepted", Answer { Fact::plain(FactKind::accepted) }, false, ExecState::accepted, ExecFact::accepted, "provider_accepted",
+            std::nullopt, false },
+        { "error before the write", Answer { Unexpected { AdapterError { AdapterError::Case::failedBeforeWrite, "x" } } }, false,
+            ExecState::failedBeforeWrite, ExecFact::rejected, "pre_write_rejection", std::nullopt, true },
+        { "error after the write", Answer { Unexpected { AdapterError { AdapterError::Case::failedAfterWrite, "x" } } }, false,
+            ExecState::failed, ExecFact::rejected, "explicit_provider_failure", std::nullopt, false },
+        { "unknown error, voice", Answer { Unexpected { AdapterError { AdapterError::Case::outcomeUnknown, "x" } } }, false,
+            ExecState::accepted, ExecFact::outcomeUnknown, "issued_without_explicit_failure", std::nullopt, false },
+        { "unknown error, cast", Answer { Unexpected { AdapterError { AdapterError::Case::outcomeUnknown, "x" } } }, true,
+            ExecState::outcomeUnknown, ExecFact::outcomeUnknown, "outcome_unknown", std::nullopt, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CoordinatorRig rig;
+        rig.adapter->answers["o1"].push_back(row.answer);
+        const auto result = rig.execute(coordinatorPlan({ "o1" }, row.cast ? std::optional(Coordinator::castPolicyScope) : std::nullopt));
+        ASSERT_EQ(result.receipts.size(), 1);
+        const VoiceCommandEffectReceipt expected { "effect-o1", "o1", row.state, row.fact, row.reference, QLatin1String(row.evidence), 1,
+            row.retryAllowed, "2026-12-19T12:05:00Z" };
+        EXPECT_EQ(result.receipts.first(), expected);
+        EXPECT_EQ(rig.stored("o1"), expected) << "the answer is what the ledger holds";
+        EXPECT_EQ(rig.preferences->apps.size(), row.state == ExecState::created ? 1 : 0);
+    }
+}
+
+TEST(VoiceCommandExecutionCoordinatorTest, ProgressFollowsEveryChangeAndAFailureDoesNotStopTheRun)
+{
+    CoordinatorRig rig;
+    rig.adapter->answers["o1"].push_back(Answer { Fact::plain(FactKind::rejectedBeforeWrite) });
+    QList<QList<ExecState>> reports;
+    const auto result = rig.execute(coordinatorPlan({ "o1", "o2" }), [&](const VoiceCommandEffectResult& progress) { reports.append(statesOf(progress)); });
+    EXPECT_EQ(reports,
+        (QList<QList<ExecState>> { { ExecState::prepared, ExecState::prepared }, { ExecState::dispatching, ExecState::prepared },
+            { ExecState::failedBeforeWrite, ExecState::prepared }, { ExecState::failedBeforeWrite, ExecState::dispatching },
+            { ExecState::failedBeforeWrite, ExecState::created } }));
+    EXPECT_EQ(statesOf(result), reports.last());
+    EXPECT_EQ(result.aggregateState, VoiceCommandAggregateEffectState::partial);
+    EXPECT_EQ(rig.preferences->apps, QStringList { "account-a/reminders.default/list-1" });
+    EXPECT_EQ(rig.preferences->targets, QStringList { "reminders/list-1" });
+
+    // Running the plan again writes nothing more.
+    const auto again = rig.execute(coordinatorPlan({ "o1", "o2" }));
+    EXPECT_EQ(rig.adapter->creates, (QStringList { "o1", "o2" }));
+    EXPECT_EQ(again.receipts, result.receipts);
+
+    // The failed-before-write outcome is retried as attempt 2; a created one comes back as it is.
+    QList<VoiceCommandEffectResult> retryReports;
+    const auto retried = resultOf(rig.coordinator->retry("o1", coordinatorPlan({ "o1", "o2" }), "account-a", "live",
+        [&](const VoiceCommandEffectResult& progress) { retryReports.append(progress); }));
+    EXPECT_EQ(retried.state, ExecState::created);
+    EXPECT_EQ(retried.attempt, 2);
+    ASSERT_EQ(retryReports.size(), 2);
+    EXPECT_EQ(statesOf(retryReports.first()), (QList<ExecState> { ExecState::dispatching, ExecState::created }));
+    EXPECT_EQ(statesOf(retryReports.last()), (QList<ExecState> { ExecState::created, ExecState::created }));
+    EXPECT_EQ(resultOf(rig.coordinator->retry("o2", coordinatorPlan({ "o1", "o2" }), "account-a", "live")), *rig.stored("o2"));
+    const auto invalid = resultOf(rig.coordinator->retry("o9", coordinatorPlan({ "o1", "o2" }), "account-a", "live"));
+    EXPECT_EQ(invalid.effectKey, "invalid");
+    EXPECT_EQ(invalid.evidenceKind, "ledger_unavailable");
+    EXPECT_EQ(rig.adapter->creates, (QStringList { "o1", "o2", "o1" }));
+}
+
+TEST(VoiceCommandExecutionCoordinatorTest, AnUnresolvedEffectHoldsBackTheRestUntilItIsReadBack)
+{
+    CoordinatorRig rig;
+    const auto cast = coordinatorPlan({ "o1", "o2", "o3" }, Coordinator::castPolicyScope);
+    rig.adapter->answers["o1"].push_back(Answer { Fact::outcomeUnknownWithReference("ref-o1") });
+    const auto held = rig.execute(cast);
+    EXPECT_EQ(statesOf(held), (QList<ExecState> { ExecState::outcomeUnknown, ExecState::prepared, ExecState::prepared }));
+    EXPECT_EQ(held.aggregateState, VoiceCommandAggregateEffectState::outcomeUnknown);
+    // Neither a second run nor a retry issues anything while it stays unknown.
+    EXPECT_EQ(statesOf(rig.execute(cast)), statesOf(held));
+    QList<VoiceCommandEffectResult> snapshots;
+    EXPECT_EQ(resultOf(rig.coordinator->retry("o2", cast, "account-a", "live", [&](const auto& result) { snapshots.append(result); })).state,
+        ExecState::prepared);
+    EXPECT_EQ(snapshots.size(), 1);
+    EXPECT_EQ(rig.adapter->creates, QStringList { "o1" });
+
+    // No read-back offered for its app: the receipt comes back unchanged and nothing is read.
+    rig.readBack = false;
+    const auto unchanged = resultOf(rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {}));
+    EXPECT_EQ(unchanged, *rig.stored("o1"));
+    EXPECT_TRUE(rig.adapter->readBacks.isEmpty());
+    rig.readBack = true;
+
+    // A read-back naming another object settles nothing and lets the key go.
+    rig.adapter->readBackAnswer = Answer { Fact::verified("ref-other") };
+    EXPECT_EQ(resultOf(rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {})).state,
+        ExecState::outcomeUnknown);
+    EXPECT_TRUE(rig.coordinator->reconcilingEffectKeys().isEmpty());
+    rig.adapter->readBackAnswer.reset();
+
+    // The read-back confirms it: created, remembered once, and the held outcomes go ahead.
+    const auto reconciled = resultOf(rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {}));
+    EXPECT_EQ(reconciled, (VoiceCommandEffectReceipt { "effect-o1", "o1", ExecState::created, ExecFact::verified, QStringLiteral("ref-o1"),
+                              "provider_object_reconciled", 1, false, "2026-12-19T12:05:00Z" }));
+    EXPECT_EQ(rig.stored("o1"), reconciled);
+    EXPECT_EQ(rig.adapter->creates, (QStringList { "o1", "o2", "o3" }));
+    EXPECT_EQ(rig.preferences->apps.size(), 3);
+    EXPECT_TRUE(rig.coordinator->reconcilingEffectKeys().isEmpty());
+    // A created outcome is not reconcilable.
+    EXPECT_EQ(resultOf(rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {})).effectKey, "invalid");
+    EXPECT_EQ(resultOf(rig.coordinator->reconcile("o9", cast, "account-a", "live", {}, {}, [] { return true; }, {})).effectKey, "invalid");
+}
+
+TEST(VoiceCommandExecutionCoordinatorTest, OneReadBackAtATimeAndALostAuthorityWritesNothing)
+{
+    CoordinatorRig rig;
+    const auto cast = coordinatorPlan({ "o1" }, Coordinator::castPolicyScope);
+    rig.adapter->answers["o1"].push_back(Answer { Fact::outcomeUnknownWithReference("ref-o1") });
+    rig.execute(cast);
+    const VoiceCommandEffectReceipt unknown = *rig.stored("o1");
+
+    bool current = true;
+    rig.adapter->holdReadBacks = true;
+    auto first = rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [&] { return current; }, {});
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.adapter->readBacks.size() == 1; }));
+    EXPECT_EQ(resultOf(rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [&] { return current; }, {})), unknown);
+    // The user signs out while the read-back is in flight: its confirmation is dropped.
+    current = false;
+    rig.adapter->holdReadBacks = false;
+    EXPECT_EQ(resultOf(std::move(first)), unknown);
+    EXPECT_EQ(rig.adapter->readBacks.size(), 1);
+    EXPECT_EQ(rig.stored("o1"), unknown);
+    EXPECT_TRUE(rig.coordinator->reconcilingEffectKeys().isEmpty());
+    EXPECT_TRUE(rig.preferences->apps.isEmpty());
+}
+
+TEST(VoiceCommandExecutionCoordinatorTest, CancellationEndsTheRestAsCancelledWithTheirStoredAttempt)
+{
+    CoordinatorRig rig;
+    rig.adapter->answers["o2"].push_back(Answer { Fact::plain(FactKind::cancelledDuringDispatch) });
+    int asked = 0;
+    const auto result = rig.execute(coordinatorPlan({ "o1", "o2", "o3", "o4" }), {}, [&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(statesOf(result), (QList<ExecState> { ExecState::created, ExecState::cancelled, ExecState::cancelled, ExecState::cancelled }));
+    EXPECT_EQ(asked, 2) << "once a write was cancelled, nothing more is asked";
+    EXPECT_EQ(result.receipts.at(1).evidenceKind, "cancelled_during_dispatch");
+    EXPECT_EQ(result.receipts.at(2),
+        (VoiceCommandEffectReceipt { "effect-o3", "o3", ExecState::cancelled, ExecFact::notIssued, std::nullopt, "cancelled_before_issue", 1, false,
+            "2026-12-19T12:00:00Z" }));
+
+    // cancelPending leaves what was issued and cancels what never was, once.
+    CoordinatorRig second;
+    second.adapter->answers["o1"].push_back(Answer { Fact::plain(FactKind::rejectedBeforeWrite) });
+    int outcomes = 0;
+    second.execute(coordinatorPlan({ "o1" }));
+    const auto plan = coordinatorPlan({ "o1", "o2", "o3" });
+    const auto stopped = second.execute(plan, {}, [&] { return ++outcomes > 0; });
+    EXPECT_EQ(statesOf(stopped), (QList<ExecState> { ExecState::failedBeforeWrite, ExecState::cancelled, ExecState::cancelled }));
+    const auto pending = resultOf(second.coordinator->cancelPending(plan));
+    EXPECT_EQ(pending.receipts, stopped.receipts);
+    EXPECT_EQ(second.adapter->creates, QStringList { "o1" });
+}
+
+TEST(VoiceCommandExecutionCoordinatorTest, AnUnavailableLedgerIssuesNothing)
+{
+    CoordinatorRig rig;
+    rig.keys->failing = true;
+    const auto result = rig.execute(coordinatorPlan({ "o1", "o2" }));
+    ASSERT_EQ(result.receipts.size(), 1);
+    EXPECT_EQ(result.receipts.first().evidenceKind, "ledger_unavailable");
+    EXPECT_EQ(result.aggregateState, VoiceCommandAggregateEffectState::outcomeUnknown);
+    EXPECT_TRUE(rig.adapter->creates.isEmpty());
+    const auto snapshot = resultOf(rig.coordinator->snapshot(coordinatorPlan({ "o1", "o2" })));
+    EXPECT_TRUE(snapshot.receipts.isEmpty());
+    EXPECT_EQ(snapshot.aggregateState, VoiceCommandAggregateEffectState::created);
+}
+
+// Exactly once with everything interleaved: while the main sequence (execute, then read the
+// unknown outcome back) waits at each of its ledger calls, another operation of the same plan
+// runs to its end. No outcome is ever written twice, and what ends created was written once.
+TEST(VoiceCommandExecutionCoordinatorTest, InterleavedRunsRetriesReadBacksAndCancellationsWriteEachOutcomeAtMostOnce)
+{
+    const auto cast = coordinatorPlan({ "o1", "o2" }, Coordinator::castPolicyScope);
+    const QString account = QStringLiteral("account-a");
+    const QString live = QStringLiteral("live");
+    const QString o1 = QStringLiteral("o1");
+    const Coordinator::Test current = [] { return true; };
+    const auto mainSequence = [&](CoordinatorRig& rig) -> QCoro::Task<> {
+        auto executing = rig.coordinator->execute(cast, account, live);
+        co_await std::move(executing);
+        auto reconciling = rig.coordinator->reconcile(o1, cast, account, live, {}, {}, current, {});
+        co_await std::move(reconciling);
+    };
+    int ledgerCalls = 0;
+    {
+        CoordinatorRig rig;
+        rig.adapter->answers["o1"].push_back(Answer { Fact::outcomeUnknownWithReference("ref-o1") });
+        resultOf(mainSequence(rig));
+        ledgerCalls = rig.ledger->calls;
+        ASSERT_EQ(rig.adapter->creates, (QStringList { "o1", "o2" }));
+    }
+    ASSERT_GT(ledgerCalls, 8);
+    const struct Competitor {
+        const char* what;
+        std::function<QCoro::Task<>(CoordinatorRig&)> run;
+    } competitors[] = {
+        { "execute",
+            [&](CoordinatorRig& rig) -> QCoro::Task<> {
+                auto executing = rig.coordinator->execute(cast, account, live);
+                co_await std::move(executing);
+            } },
+        { "retry",
+            [&](CoordinatorRig& rig) -> QCoro::Task<> {
+                auto retrying = rig.coordinator->retry(QStringLiteral("o2"), cast, account, live);
+                co_await std::move(retrying);
+            } },
+        { "reconcile",
+            [&](CoordinatorRig& rig) -> QCoro::Task<> {
+                auto reconciling = rig.coordinator->reconcile(o1, cast, account, live, {}, {}, current, {});
+                co_await std::move(reconciling);
+            } },
+        { "cancelPending",
+            [&](CoordinatorRig& rig) -> QCoro::Task<> {
+                auto cancelling = rig.coordinator->cancelPending(cast);
+                co_await std::move(cancelling);
+            } },
+    };
+    for (const Competitor& competitor : competitors) {
+        for (int pause = 0; pause < ledgerCalls; ++pause) {
+            SCOPED_TRACE(std::string(competitor.what) + " at ledger call " + std::to_string(pause));
+            CoordinatorRig rig;
+            rig.adapter->answers["o1"].push_back(Answer { Fact::outcomeUnknownWithReference("ref-o1") });
+            rig.ledger->pauseAt = pause;
+            auto running = mainSequence(rig);
+            ASSERT_TRUE(testing::waitUntil([&] { return rig.ledger->paused; }));
+            resultOf(competitor.run(rig));
+            rig.ledger->paused = false;
+            resultOf(std::move(running));
+
+            for (const QString& id : { QStringLiteral("o1"), QStringLiteral("o2") }) {
+                const auto stored = rig.stored(id);
+                ASSERT_TRUE(stored);
+                const auto writes = rig.adapter->creates.count(id);
+                EXPECT_LE(writes, 1) << id.toStdString();
+                EXPECT_EQ(stored->attempt, 1);
+                if (stored->state == ExecState::created) {
+                    EXPECT_EQ(writes, 1) << id.toStdString();
+                }
+                if (writes == 0) {
+                    EXPECT_TRUE(stored->state == ExecState::prepared || stored->state == ExecState::cancelled) << id.toStdString();
+                }
+                EXPECT_NE(stored->state, ExecState::dispatching);
+            }
+            EXPECT_TRUE(rig.coordinator->reconcilingEffectKeys().isEmpty());
+        }
+    }
+}
+
+TEST(VoiceCommandPreviewExecutionAuthorityTest, IsCurrentOnlyForTheActiveGenerationAccountAndEnvironment)
+{
+    VoiceCommandPreviewExecutionAuthority authority { coordinatorPlan({ "o1" }), "account-a", "live", QUuid::createUuid(), std::nullopt };
+    const QUuid generation = authority.generation;
+    const struct {
+        const char* what;
+        std::optional<QUuid> generation;
+        std::optional<QString> account;
+        QString environment;
+        bool current;
+    } rows[] = {
+        { "all match", generation, QStringLiteral("account-a"), "live", true },
+        { "no generation", std::nullopt, QStringLiteral("account-a"), "live", false },
+        { "another generation", QUuid::createUuid(), QStringLiteral("account-a"), "live", false },
+        { "signed out", generation, std::nullopt, "live", false },
+        { "another account", generation, QStringLiteral("account-b"), "live", false },
+        { "test mode", generation, QStringLiteral("account-a"), "test", false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(authority.isCurrent(row.generation, row.account, row.environment), row.current) << row.what;
+    // The policy scope and the plan take no part in the check.
+    authority.expectedPolicyScope = Coordinator::castPolicyScope;
+    EXPECT_TRUE(authority.isCurrent(generation, QStringLiteral("account-a"), "live"));
+    EXPECT_FALSE(authority.hasExpectedPolicyScope());
+    VoiceCommandPreviewExecutionAuthority empty { coordinatorPlan({}), "", "live", generation, std::nullopt };
+    EXPECT_TRUE(empty.isCurrent(generation, QString(), "live"));
+    EXPECT_FALSE(empty.isCurrent(generation, std::nullopt, "live"));
+}
+
+} // namespace
+} // namespace venkal

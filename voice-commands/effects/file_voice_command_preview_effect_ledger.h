@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/storage/json_decoding.h"
+#include "voice-commands/models/effects/voice_command_effect_receipt.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace venkal {
+
+class VoiceCommandPreviewRecoveryKeyProviding;
+
+// What `begin` answers: the caller may write now (with this attempt), the effect is past
+// preparation (its stored receipt, unchanged), or the ledger cannot vouch for a write.
+struct VoiceCommandPreviewEffectBeginResult {
+    struct Issued {
+        qint64 attempt = 1;
+        bool operator==(const Issued&) const = default;
+    };
+    struct Existing {
+        VoiceCommandEffectReceipt receipt;
+        bool operator==(const Existing&) const = default;
+    };
+    struct Unavailable {
+        bool operator==(const Unavailable&) const = default;
+    };
+    std::variant<Issued, Existing, Unavailable> answer = Unavailable {};
+
+    static VoiceCommandPreviewEffectBeginResult issued(qint64 attempt) { return { Issued { attempt } }; }
+    static VoiceCommandPreviewEffectBeginResult existing(VoiceCommandEffectReceipt receipt) { return { Existing { std::move(receipt) } }; }
+    static VoiceCommandPreviewEffectBeginResult unavailable() { return { Unavailable {} }; }
+    bool operator==(const VoiceCommandPreviewEffectBeginResult&) const = default;
+};
+
+// The crash-safe record of the effects of confirmed plans: a receipt is `prepared` on disk
+// before anything is written, `dispatching` right before the write, and completed with what
+// the write established. Once an effect has left `prepared` it is never issued again, except a
+// `failedBeforeWrite` one whose retry the caller asks for. Every operation is one transaction;
+// a refusal is an answer, not a failure.
+class VoiceCommandPreviewEffectLedger {
+public:
+    virtual ~VoiceCommandPreviewEffectLedger() = default;
+    // The stored receipt, or a new `prepared` one; none for a blank key or outcome, or when
+    // the ledger is unavailable.
+    virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString effectKey, QString outcomeID) = 0;
+    virtual QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString effectKey, bool allowFailedRetry) = 0;
+    // Stores the final receipt of an issued effect (or cancels a prepared one).
+    virtual QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) = 0;
+    // Stores the read-back result of an unknown outcome that named its object.
+    virtual QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) = 0;
+    virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) = 0;
+    // The stored receipts of many keys in one transaction (keys without one are left out).
+    virtual QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList effectKeys) = 0;
+    // Every `prepared` receipt of the keys becomes `cancelled` (fact `notIssued`, the given
+    // evidence, its attempt kept), in one transaction; keys without a receipt are prepared
+    // first with their outcome. Answers the stored receipts afterwards.
+    struct Pending {
+        QString effectKey;
+        QString outcomeID;
+    };
+    virtual QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) = 0;
+};
+
+// One ledger file sealed like the recovery snapshots (the same envelope and key source) with
+// an exclusive lock file beside it (".lock", 0600). Each operation asks the key source for the
+// key, then runs its transaction on the ledger's worker: take the lock (bounded), read and open
+// the file, change a copy, seal and replace the file atomically when something changed. The
+// first load that finds a file turns every `dispatching` receipt, left by a crash between issue
+// and completion, into `outcomeUnknown`.
+//
+// A lock held by someone else past the bound answers "unavailable" for that call only and
+// writes nothing. Anything else that fails (the folder, the key, a file that is not a sealed
+// store of schema 1 under this key, the write) stops the instance for the rest of the process;
+// a file it could not read is never overwritten. Each distinct cause is reported once.
+class FileVoiceCommandPreviewEffectLedger final : public VoiceCommandPreviewEffectLedger {
+public:
+    using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
+
+    static constexpr int defaultLockWaitMilliseconds = 2000;
+
+    // Application Support's "Venkal/voice-command-preview-v1-effect-ledger.json"; without it
+    // the user's runtime folder; empty (unavailable) when neither exists. Creates nothing.
+    static QString defaultFilePath();
+    // The cast ledger: Application Support's "Venkal/ContentCast/effects-v1.enc", likewise.
+    static QString defaultCastFilePath();
+
+    // Touches no file and no key.
+    FileVoiceCommandPreviewEffectLedger(QString filePath, std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keyProvider,
+        std::function<QDateTime()> now = {}, UnavailableReport report = {}, int lockWaitMilliseconds = defaultLockWaitMilliseconds);
+    ~FileVoiceCommandPreviewEffectLedger() override;
+    FileVoiceCommandPreviewEffectLedger(const FileVoiceCommandPreviewEffectLedger&) = delete;
+    FileVoiceCommandPreviewEffectLedger& operator=(const FileVoiceCommandPreviewEffectLedger&) = delete;
+
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString effectKey, QString outcomeID) override;
+    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString effectKey, bool allowFailedRetry) override;
+    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) override;
+    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) override;
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) override;
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList effectKeys) override;
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) override;
+
+    bool isAvailable() const;
+    const QString& filePath() const;
+    QString lockFilePath() const;
+
+    using Receipts = QMap<QString, VoiceCommandEffectReceipt>;
+    // The plaintext of the file: {"schemaVersion": 1, "receipts": {key: receipt}}; bad input
+    // (another schema, an unknown state, a receipt filed under another key) is refused whole.
+    static QByteArray encodeStore(const Receipts& receipts);
+    static JsonResult<Receipts> decodeStore(const QByteArray& plaintext);
+    // The whole file's content under `key`, and its receipts; none for anything that is not a
+    // sealed store of schema 1 under that key.
+    static std::optional<Receipts> openFile(const QByteArray& file, const QByteArray& key);
+
+    // What one transaction did, for the worker and the benchmark: the answer is the body's.
+    enum class TransactionEnd { done, lockBusy, failed };
+    struct TransactionOutcome {
+        TransactionEnd end = TransactionEnd::failed;
+        QString cause;
+    };
+    // Runs one transaction with the key already at hand, on the calling thread.
+    TransactionOutcome transactForTesting(const QByteArray& key, const std::function<void(Receipts&)>& body);
+
+    struct Core;
+    struct State;
+
+private:
+    template <class T> QCoro::Task<std::optional<T>> transact(std::function<T(Receipts&, const QString& now)> body);
+
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace venkal

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/system/cancellation_token.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+#include "voice-commands/models/effects/voice_command_effect_adapting.h"
+#include "voice-commands/models/effects/voice_command_effect_receipt.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+
+class VoiceCommandAppPreferenceStore;
+class VoiceCommandPreviewTargetPreferenceRecording;
+
+// Turns one confirmed plan into items: every outcome gets a `prepared` receipt before the first
+// write, then the outcomes are issued one at a time in plan order through the adapter, each
+// write between the ledger's `begin` and `complete`. Progress is reported as a result after every
+// change. A failure does not stop the run; an unresolved effect (unknown, or dispatching in
+// another run) holds back the rest, and a cancellation ends the rest as cancelled. Nothing here
+// fails towards its caller: every problem ends in a receipt.
+//
+// Exactly-once rests on the ledger's transitions, not on this object: several runs, retries,
+// read-backs and cancellations of one plan may interleave at every await. GUI thread only; hold
+// it in a shared pointer while its tasks run (`make`).
+class VoiceCommandExecutionCoordinator : public std::enable_shared_from_this<VoiceCommandExecutionCoordinator> {
+public:
+    using Progress = std::function<void(const VoiceCommandEffectResult&)>;
+    using Evidence = std::function<QString()>;
+    using Test = std::function<bool()>;
+    // Whether an outcome's reviewed write adapter can read a created item back (the connector
+    // executor's catalog answers it).
+    using ReadBackOffered = std::function<bool(const VoiceCommandConfirmedOutcome&)>;
+
+    static inline const QString castPolicyScope = QStringLiteral("content_cast_preview_v1");
+    static inline const QString cancelledBeforeIssue = QStringLiteral("cancelled_before_issue");
+
+    static std::shared_ptr<VoiceCommandExecutionCoordinator> make(std::shared_ptr<VoiceCommandEffectAdapting> adapter,
+        std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger, std::shared_ptr<VoiceCommandAppPreferenceStore> preferences,
+        std::shared_ptr<VoiceCommandPreviewTargetPreferenceRecording> targetPreferences, ReadBackOffered readBackOffered,
+        std::function<QDateTime()> now = {});
+
+    QCoro::Task<VoiceCommandEffectResult> execute(VoiceCommandConfirmedPlan plan, QString accountScope, QString environment,
+        Progress onProgress = {}, Evidence cancellationEvidence = {}, Test isCancelled = {}, CancellationToken task = {});
+    QCoro::Task<VoiceCommandEffectReceipt> retry(QString outcomeID, VoiceCommandConfirmedPlan plan, QString accountScope,
+        QString environment, Progress onProgress = {}, Test isCancelled = {}, CancellationToken task = {});
+    // The result over what the ledger holds for the plan's outcomes (one read).
+    QCoro::Task<VoiceCommandEffectResult> snapshot(VoiceCommandConfirmedPlan plan);
+    // Every outcome not yet issued ends `cancelled` ("cancelled_before_issue"); an effect in
+    // flight is left to its own run. Answers the snapshot afterwards.
+    QCoro::Task<VoiceCommandEffectResult> cancelPending(VoiceCommandConfirmedPlan plan);
+    // Settles one `outcomeUnknown` outcome that named its object by reading it back; on success
+    // records it created and runs the plan again so the outcomes held back go ahead.
+    QCoro::Task<VoiceCommandEffectReceipt> reconcile(QString outcomeID, VoiceCommandConfirmedPlan plan, QString accountScope,
+        QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCurrent, Test isCancelled,
+        CancellationToken task = {});
+
+    static VoiceCommandEffectResult result(const VoiceCommandConfirmedPlan& plan, const QList<VoiceCommandEffectReceipt>& receipts);
+    VoiceCommandEffectReceipt unavailableReceipt(const QString& effectKey, const QString& outcomeID) const;
+    // The receipt a write's answer (or error) makes, by the voice rule: an unknown write of a
+    // voice command counts as accepted ("issued_without_explicit_failure"), of a cast as unknown.
+    VoiceCommandEffectReceipt receiptFor(const VoiceCommandEffectAdapting::Answer& answer, const VoiceCommandConfirmedOutcome& outcome,
+        qint64 attempt, const std::optional<QString>& policyScope) const;
+
+    // Effect keys whose read-back is in flight.
+    const QSet<QString>& reconcilingEffectKeys() const { return m_reconcilingEffectKeys; }
+
+private:
+    VoiceCommandExecutionCoordinator() = default;
+
+    QCoro::Task<VoiceCommandEffectReceipt> issue(VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
+        std::optional<QString> policyScope, bool allowFailedRetry, QString accountScope, QString environment,
+        std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task);
+    void recordVerifiedPreference(const VoiceCommandConfirmedOutcome& outcome, const QString& accountScope, const QString& environment);
+    QString stamp() const;
+
+    std::shared_ptr<VoiceCommandEffectAdapting> m_adapter;
+    std::shared_ptr<VoiceCommandPreviewEffectLedger> m_ledger;
+    std::shared_ptr<VoiceCommandAppPreferenceStore> m_preferences;
+    std::shared_ptr<VoiceCommandPreviewTargetPreferenceRecording> m_targetPreferences;
+    ReadBackOffered m_readBackOffered;
+    QSet<QString> m_reconcilingEffectKeys;
+    std::function<QDateTime()> m_now;
+};
+
+} // namespace venkal

@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonValue>
 
 namespace venkal {
 
@@ -22,13 +21,7 @@ qsizetype OfficialActionInputBudget::scalarCount(QStringView text)
 
 qsizetype OfficialActionInputBudget::parameterCharacters(const QMap<QString, OfficialParameterValue>& parameters)
 {
-    QJsonObject object;
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
-        if (const auto* text = std::get_if<QString>(&*it))
-            object.insert(it.key(), *text);
-        else
-            object.insert(it.key(), std::get<bool>(*it));
-    }
+    const QJsonObject object = OfficialParameterValues::toJson(parameters);
     // Qt's JSON writer never escapes "/", which is what the budget counts.
     const QByteArray encoded = QJsonDocument(object).toJson(QJsonDocument::Compact);
     if (encoded.isEmpty())

@@ -4,15 +4,16 @@
 #include "account/backend/backend_request_address.h"
 #include "account/backend/json_field_reader.h"
 #include "catalog/official_action_input_budget.h"
+#include "catalog/official_catalog.h"
 #include "connectors/providers/local_content_action_result.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
-#include <array>
 
 namespace venkal {
 namespace {
@@ -199,18 +200,7 @@ JsonResult<LocalAuthorizationResponse> localAuthorizationResponse(const QByteArr
 
 QString SmartTranslateBackendClient::interfaceLanguageCode(InterfaceLanguage language)
 {
-    static constexpr std::array<const char*, 8> codes { "en", "es", "de", "fr", "pt", "zh", "ja", "ko" };
-    switch (language) {
-    case InterfaceLanguage::english: return QString::fromLatin1(codes[0]);
-    case InterfaceLanguage::spanish: return QString::fromLatin1(codes[1]);
-    case InterfaceLanguage::german: return QString::fromLatin1(codes[2]);
-    case InterfaceLanguage::french: return QString::fromLatin1(codes[3]);
-    case InterfaceLanguage::portuguese: return QString::fromLatin1(codes[4]);
-    case InterfaceLanguage::chinese: return QString::fromLatin1(codes[5]);
-    case InterfaceLanguage::japanese: return QString::fromLatin1(codes[6]);
-    case InterfaceLanguage::korean: return QString::fromLatin1(codes[7]);
-    }
-    return QString::fromLatin1(codes[0]);
+    return OfficialCatalog::languageCode(language);
 }
 
 bool SmartTranslateBackendClient::officialRequestAllowed(const OfficialRequest& request)
@@ -247,14 +237,7 @@ QJsonObject SmartTranslateBackendClient::officialRequestBody(const OfficialReque
     if (request.emailContext)
         body.insert(QStringLiteral("email_context"), *request.emailContext);
     body.insert(QStringLiteral("official_id"), request.officialID);
-    QJsonObject parameters;
-    for (auto it = request.parameters.cbegin(); it != request.parameters.cend(); ++it) {
-        if (const auto* text = std::get_if<QString>(&*it))
-            parameters.insert(it.key(), *text);
-        else
-            parameters.insert(it.key(), std::get<bool>(*it));
-    }
-    body.insert(QStringLiteral("parameters"), parameters);
+    body.insert(QStringLiteral("parameters"), OfficialParameterValues::toJson(request.parameters));
     body.insert(QStringLiteral("text"), request.text);
     body.insert(QStringLiteral("interface_language"), interfaceLanguageCode(request.interfaceLanguage));
     body.insert(QStringLiteral("flow_kind"), request.flowKind);

@@ -25,6 +25,7 @@
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
 #include "catalog/official_catalog_sync.h"
+#include "catalog/official_parameter_labels.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/desktop_selection_readers.h"
 #include "home/history/history_word_correction_planner.h"
@@ -187,6 +188,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     LiveVoiceWorkflowHubService* workflowService = workflows.get();
     services.voiceWorkflows = std::move(workflows);
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
+    OfficialParameterLabels::installAsErrorLabels();
     auto catalogSync = std::make_unique<OfficialCatalogSync>();
     OfficialCatalogSync* catalogService = catalogSync.get();
     services.catalog = std::move(catalogSync);

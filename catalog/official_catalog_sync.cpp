@@ -60,6 +60,12 @@ void OfficialCatalogSync::resetDiscoverStateForAccountChange()
     m_startupScheduled = false;
 }
 
+bool OfficialCatalogSync::cachedCatalogConfirmed() const
+{
+    const auto cached = cachedCatalog();
+    return cached && cached->capabilitiesConfirmed;
+}
+
 std::optional<OfficialCatalog> OfficialCatalogSync::cachedCatalog() const
 {
     if (!m_hub)

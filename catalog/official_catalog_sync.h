@@ -36,6 +36,7 @@ public:
 
     void scheduleDiscoverStartupSyncIfNeeded() override;
     void resetDiscoverStateForAccountChange() override;
+    bool cachedCatalogConfirmed() const override;
 
     // Fetches and stores the catalog; true when a catalog was fetched for the current account.
     QCoro::Task<bool> refreshDiscoverCatalog();

@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 
-#include <array>
+#include <algorithm>
 
 namespace venkal {
 namespace {

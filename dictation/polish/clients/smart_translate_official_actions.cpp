@@ -13,6 +13,9 @@
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
+
+#include <cmath>
 
 
 namespace venkal {

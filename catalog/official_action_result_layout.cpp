@@ -36,11 +36,12 @@ int preferredHeight(const OfficialStructuredResult& result, InterfaceLanguage la
     Q_UNUSED(language)
     const qreal textWidth = std::max(1, width - 2 * padding);
     qreal height = 2 * padding;
-    if (result.subject && !result.subject->trimmed().isEmpty())
+    const bool email = result.kind == OfficialStructuredResult::Kind::email;
+    if (email && result.subject && !result.subject->trimmed().isEmpty())
         height += wrappedHeight(*result.subject, VenkalTypography::textViewFont(14, PlatformFontWeight::semibold),
                       textWidth)
             + subjectSpacing;
-    height += wrappedHeight(result.body, VenkalTypography::textViewFont(14, PlatformFontWeight::medium), textWidth);
+    height += wrappedHeight(email ? result.body : result.local.output, VenkalTypography::textViewFont(14, PlatformFontWeight::medium), textWidth);
     height += copyRowSpacing + copyRowHeight;
     return int(std::ceil(height));
 }

@@ -1,14 +1,37 @@
 #pragma once
 
+#include "app/assistants/official_parameter_error.h"
+#include "app/storage/json_decoding.h"
+#include "platform/system/result.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 namespace venkal {
 
-// A chosen official parameter value: a text (an enumeration value) or a flag.
+// A chosen official parameter value: a text (an enumeration value) or a flag. On the wire a
+// bare JSON string or Boolean; the string "true" stays a text.
 using OfficialParameterValue = std::variant<QString, bool>;
+
+// Why a catalog record did not read: the reader's own error (missing key, wrong type), or
+// `invalidSelection` for a definition that breaks its rules.
+using OfficialCatalogReadingFailure = std::variant<JsonDecodingError, OfficialParameterError>;
+
+namespace OfficialParameterValues {
+// A Boolean or a string; anything else (a number, null, a list, an object) is none.
+std::optional<OfficialParameterValue> fromJson(const QJsonValue& value);
+QJsonValue toJson(const OfficialParameterValue& value);
+QJsonObject toJson(const QMap<QString, OfficialParameterValue>& selection);
+// A saved selection: the members that read as values; the others are dropped one by one. A
+// value that is not an object fails.
+JsonResult<QMap<QString, OfficialParameterValue>> decodeSaved(const QJsonValue& value, const QString& path);
+} // namespace OfficialParameterValues
 
 // One parameter an official action declares in the catalog.
 struct OfficialCatalogParameter {
@@ -16,9 +39,19 @@ struct OfficialCatalogParameter {
 
     QString key;
     ValueType type = ValueType::enumeration;
-    // The allowed texts of an enumeration.
+    // The allowed texts of an enumeration; "true", "false" for a Boolean.
     QStringList values;
     OfficialParameterValue typedDefault = QString();
+
+    // The typed value of one of `values`; none for any other text.
+    std::optional<OfficialParameterValue> wireValue(const QString& text) const;
+    // Whether a value fits: a Boolean for a Boolean parameter, one of `values` for an enumeration.
+    bool accepts(const OfficialParameterValue& value) const;
+
+    // Strict: only the keys of its type, a non-empty key, distinct non-empty values holding
+    // the default.
+    static Result<OfficialCatalogParameter, OfficialCatalogReadingFailure> decode(const QJsonValue& value, const QString& path);
+    QJsonObject toJson() const;
 
     friend bool operator==(const OfficialCatalogParameter&, const OfficialCatalogParameter&) = default;
 };

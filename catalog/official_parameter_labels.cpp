@@ -1,5 +1,6 @@
 #include "catalog/official_parameter_labels.h"
 
+#include "account/backend/firebase_builtin_agent_service_error.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/settings/translation_target_language.h"
 
@@ -27,6 +28,37 @@ const QHash<QString, Row>& keyRows()
                 "설명 수준" } },
         { QStringLiteral("mode"), { "Mode", "Modo", "Modus", "Mode", "Modo", "模式", "モード", "모드" } },
         { QStringLiteral("tone"), { "Tone", "Tono", "Ton", "Ton", "Tom", "语气", "口調", "어조" } },
+        { QStringLiteral("action_settings_outdated"),
+            { "This action's options are out of date. Update them in Studio, then try again.",
+                "Las opciones de esta acción están desactualizadas. Actualízalas en Studio e inténtalo de nuevo.",
+                "Die Optionen dieser Aktion sind veraltet. Aktualisiere sie in Studio und versuche es erneut.",
+                "Les options de cette action sont obsolètes. Mettez-les à jour dans Studio, puis réessayez.",
+                "As opções desta ação estão desatualizadas. Atualize-as no Studio e tente novamente.",
+                "这个操作的选项已过期，请在 Studio 中更新后重试。",
+                "このアクションのオプションは古くなっています。Studio で更新してから、もう一度お試しください。",
+                "이 작업의 옵션이 오래되었습니다. Studio에서 업데이트한 후 다시 시도하세요." } },
+        { QStringLiteral("action_capability_unconfirmed"),
+            { "Couldn't confirm this action with Venkal. Check your connection and try again.",
+                "No se pudo confirmar esta acción con Venkal. Revisa tu conexión e inténtalo de nuevo.",
+                "Diese Aktion konnte nicht mit Venkal bestätigt werden. Prüfe deine Verbindung und versuche es erneut.",
+                "Impossible de confirmer cette action avec Venkal. Vérifiez votre connexion et réessayez.",
+                "Não foi possível confirmar esta ação com o Venkal. Verifique sua conexão e tente novamente.",
+                "暂时无法向 Venkal 确认这个动作，请检查网络后重试。",
+                "このアクションを Venkal で確認できませんでした。接続を確認して、もう一度お試しください。",
+                "Venkal에서 이 작업을 확인하지 못했습니다. 연결을 확인한 후 다시 시도하세요." } },
+        { QStringLiteral("action_local_authorization_failed"),
+            { "Venkal couldn't authorize this action on this computer. Try again, or update Venkal if it keeps happening.",
+                "Venkal no pudo autorizar esta acción en este ordenador. Inténtalo de nuevo o actualiza Venkal si sigue ocurriendo.",
+                "Venkal konnte diese Aktion auf diesem Computer nicht autorisieren. Versuche es erneut oder aktualisiere Venkal, "
+                "falls es weiterhin passiert.",
+                "Venkal n’a pas pu autoriser cette action sur cet ordinateur. Réessayez, ou mettez Venkal à jour si le problème "
+                "persiste.",
+                "O Venkal não conseguiu autorizar esta ação neste computador. Tente novamente ou atualize o Venkal se continuar "
+                "acontecendo.",
+                "Venkal 无法在这台电脑上授权此操作。请重试；如果仍然失败，请更新 Venkal。",
+                "Venkal はこのコンピュータでこのアクションを承認できませんでした。もう一度お試しいただき、繰り返し起きる場合は Venkal を"
+                "アップデートしてください。",
+                "Venkal이 이 컴퓨터에서 이 작업을 승인하지 못했습니다. 다시 시도하고, 계속 발생하면 Venkal을 업데이트하세요." } },
         { QStringLiteral("output_language"),
             { "Output language", "Idioma de salida", "Ausgabesprache", "Langue de sortie", "Idioma de saída", "输出语言",
                 "出力言語", "출력 언어" } },
@@ -96,6 +128,20 @@ QString keyLabel(const QString& key, InterfaceLanguage language)
         return interface_language::localized(
             language, QString::fromUtf8(pair->first), QString::fromUtf8(pair->second));
     return key;
+}
+
+std::optional<QString> knownKeyLabel(const QString& key, InterfaceLanguage language)
+{
+    if (!keyRows().contains(key) && !keyPairs().contains(key))
+        return std::nullopt;
+    return keyLabel(key, language);
+}
+
+void installAsErrorLabels()
+{
+    FirebaseBuiltinAgentServiceError::Neighbours neighbours = FirebaseBuiltinAgentServiceError::neighbours();
+    neighbours.officialParameterKeyLabel = &knownKeyLabel;
+    FirebaseBuiltinAgentServiceError::installNeighbours(std::move(neighbours));
 }
 
 QString valueLabel(const QString& value, const QString& key, InterfaceLanguage language)

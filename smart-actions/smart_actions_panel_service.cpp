@@ -2,8 +2,12 @@
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_services.h"
+#include "app/actions/official_action_states.h"
+#include "app/assistants/expression_workspace.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "smart-actions/official/official_action_owner.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_panel.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
@@ -37,11 +41,15 @@ SmartActionsPanelService::~SmartActionsPanelService() = default;
 
 void SmartActionsPanelService::attach(AppState& state)
 {
-    connect(&state.panels(), &HubPanelState::smartReplyIntentCancelled, this, [this](bool) {
+    // A cancelled reply-intent step also closes the official result it was presenting.
+    connect(&state.panels(), &HubPanelState::smartReplyIntentCancelled, this, [this](bool presentationWasSet) {
+        if (presentationWasSet)
+            m_smartTranslateHUD->hide();
         m_smartReplyIntentPanel->hide();
         m_smartReplyHUD->hide();
     });
     QPointer<AppState> hub(&state);
+    m_hub = hub;
     m_hideStatusHUD = [hub] {
         if (hub)
             hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
@@ -65,9 +73,20 @@ void SmartActionsPanelService::setSmartActionsPanelPhaseObserver(
     m_smartTranslateHUD->onPresentationPhaseChange = std::move(observer);
 }
 
-bool SmartActionsPanelService::officialActionWorkspaceDidChange(OfficialActionLifetime&, const ExpressionWorkspace&)
+bool SmartActionsPanelService::officialActionWorkspaceDidChange(
+    OfficialActionLifetime& lifetime, const ExpressionWorkspace& workspace)
 {
-    return false;
+    // The owner is derived against the workspace's cached catalog, confirmed only when the
+    // catalog service fetched it in this run.
+    std::optional<OfficialCatalog> catalog;
+    const QJsonValue stored = workspace.discover.stored.value(QStringLiteral("cachedCatalog"));
+    if (stored.isObject()) {
+        if (auto read = OfficialCatalog::decode(stored)) {
+            read->capabilitiesConfirmed = m_hub && m_hub->services().catalog && m_hub->services().catalog->cachedCatalogConfirmed();
+            catalog = std::move(*read);
+        }
+    }
+    return OfficialActionOwner::workspaceDidChange(lifetime, workspace, catalog);
 }
 
 } // namespace venkal

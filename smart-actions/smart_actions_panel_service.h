@@ -41,8 +41,8 @@ public:
     void hideStatusHUD() override;
     // The Smart Actions panel's phases (not the professional assistant's) go to `observer`.
     void setSmartActionsPanelPhaseObserver(std::function<void(SmartTranslateHUDPresentationPhase)> observer) override;
-    // The official-action flow decides what a workspace change costs its action in flight;
-    // until it does, no action loses its owner.
+    // The action in flight loses its owner when the owner derived from the new workspace
+    // differs (or is gone).
     bool officialActionWorkspaceDidChange(OfficialActionLifetime& lifetime, const ExpressionWorkspace& workspace) override;
 
 private:
@@ -51,6 +51,7 @@ private:
     std::unique_ptr<SmartReplyHUDController> m_smartReplyHUD;
     std::unique_ptr<SmartReplyIntentPanelController> m_smartReplyIntentPanel;
     std::function<void()> m_hideStatusHUD;
+    QPointer<AppState> m_hub;
 };
 
 } // namespace venkal

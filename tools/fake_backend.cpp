@@ -1,5 +1,6 @@
 // venkal-fake-backend: the test backend (admission functions, the six admitted AI functions, the
-// dictation polish functions and the planning function's voice-command preview operations) and, with --identity-port, the fake identity service, on
+// dictation polish functions, the planning function's voice-command preview operations, the
+// official catalog and the official actions of "smart_translate") and, with --identity-port, the fake identity service, on
 // 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
 // Prints the URLs, then one line per answered request, until interrupted. The polish functions
 // answer by scenario (--scenario, or POST /__scenario {"scenario": "...", "transcript": "..."}
@@ -11,6 +12,7 @@
 #include "tests/support/services/fake_identity_server.h"
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/fake_smart_translate_function.h"
+#include "tests/support/fake_official_catalog_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
@@ -77,6 +79,30 @@ int main(int argc, char** argv)
     venkal::testing::FakePolishFunctions polish(backend);
     venkal::testing::FakeSmartTranslateFunction smartTranslate(backend);
     venkal::testing::FakeVoiceWorkflowPlan plans(backend);
+    venkal::testing::FakeOfficialCatalogFunction officialCatalog(backend);
+    // The official catalog's scenario, and the official actions' traps, while it runs:
+    // POST /__official_catalog {"scenario": "ok" | "no_capabilities" | "failing"},
+    // POST /__smart_translate {"official_trap": ..., "approval_trap": ..., "unauthorized_once": true}.
+    backend.server().route("POST", "/__official_catalog", [&officialCatalog, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        if (!officialCatalog.setScenario(name))
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
+        out << "official catalog: " << name << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+    backend.server().route("POST", "/__smart_translate", [&smartTranslate, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
+        const QString official = asked.value(QStringLiteral("official_trap")).toString();
+        const QString approval = asked.value(QStringLiteral("approval_trap")).toString();
+        if ((!official.isEmpty() && !venkal::testing::FakeSmartTranslateFunction::officialTraps().contains(official))
+            || (!approval.isEmpty() && !venkal::testing::FakeSmartTranslateFunction::approvalTraps().contains(approval)))
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown trap"})");
+        smartTranslate.officialTrap = official;
+        smartTranslate.approvalTrap = approval;
+        smartTranslate.unauthorizedOnce = asked.value(QStringLiteral("unauthorized_once")).toBool();
+        out << "smart_translate: official trap " << official << ", approval trap " << approval << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
     if (!polish.setScenario(parser.value(scenarioOption))) {
         err << "venkal-fake-backend: unknown scenario " << parser.value(scenarioOption) << Qt::endl;
         return 1;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/actions/writing_suggestion.h"
+
+#include <QList>
 #include <QString>
-#include <QVariantList>
 
 namespace venkal {
 
@@ -10,8 +12,8 @@ namespace venkal {
 struct WritingCheckResult {
     QString officialID;
     QString sourceText;
-    // The writing-check feature's suggestions, carried as they are.
-    QVariantList suggestions;
+    // In the order the backend sent them.
+    QList<WritingSuggestion> suggestions;
     int droppedCount = 0;
 
     bool operator==(const WritingCheckResult&) const = default;

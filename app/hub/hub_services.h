@@ -480,6 +480,9 @@ public:
     virtual ~CatalogHubService() = default;
     virtual void scheduleDiscoverStartupSyncIfNeeded() = 0;
     virtual void resetDiscoverStateForAccountChange() { }
+    // Whether the workspace's cached catalog is the one a fetch confirmed in this run (its
+    // capabilities can be relied on); never for a catalog only read from storage.
+    virtual bool cachedCatalogConfirmed() const { return false; }
 };
 
 // The dictation pipeline's ports. The result-time writeback coordinator is made on the first

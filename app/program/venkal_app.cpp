@@ -25,6 +25,8 @@
 #include "voice-commands/backend/live_voice_command_backend_clients.h"
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
+#include "catalog/official_catalog_sync.h"
+#include "catalog/official_parameter_labels.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/desktop_selection_readers.h"
 #include "home/history/history_word_correction_planner.h"
@@ -201,12 +203,18 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(environment.defaults);
     LiveVoiceWorkflowHubService* workflowService = workflows.get();
     services.voiceWorkflows = std::move(workflows);
+    // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
+    OfficialParameterLabels::installAsErrorLabels();
+    auto catalogSync = std::make_unique<OfficialCatalogSync>();
+    OfficialCatalogSync* catalogService = catalogSync.get();
+    services.catalog = std::move(catalogSync);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
     homeService->attach(*m_appState);
     panelService->attach(*m_appState);
     smartActionsFlow->attach(*m_appState);
+    catalogService->attach(*m_appState);
     workflowService->attach(m_appState->panels());
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);

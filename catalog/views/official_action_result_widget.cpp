@@ -36,9 +36,10 @@ OfficialActionResultWidget::OfficialActionResultWidget(
         label->setPalette(colours);
         column->addWidget(label);
     };
-    if (m_result.subject && !m_result.subject->trimmed().isEmpty())
+    const bool email = m_result.kind == OfficialStructuredResult::Kind::email;
+    if (email && m_result.subject && !m_result.subject->trimmed().isEmpty())
         addText(*m_result.subject, PlatformFontWeight::semibold, QStringLiteral("official-action-result-subject"));
-    addText(m_result.body, PlatformFontWeight::medium, QStringLiteral("official-action-result-body"));
+    addText(email ? m_result.body : m_result.local.output, PlatformFontWeight::medium, QStringLiteral("official-action-result-body"));
     column->addStretch();
     auto row = new QHBoxLayout;
     row->addStretch();
@@ -54,9 +55,7 @@ OfficialActionResultWidget::OfficialActionResultWidget(
 
 QString OfficialActionResultWidget::copiedText() const
 {
-    if (m_result.subject && !m_result.subject->trimmed().isEmpty())
-        return *m_result.subject + QStringLiteral("\n\n") + m_result.body;
-    return m_result.body;
+    return m_result.copyText();
 }
 
 void OfficialActionResultWidget::copy()

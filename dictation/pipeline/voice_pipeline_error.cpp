@@ -104,6 +104,7 @@ QString VoicePipelineError::analyticsCode() const
     case VoiceRouteError::Kind::officialParameters: return QStringLiteral("official_parameters");
     case VoiceRouteError::Kind::admission: return QStringLiteral("runtime_admission_failed");
     case VoiceRouteError::Kind::assistantService: return QStringLiteral("pro_assistant_query_failed");
+    case VoiceRouteError::Kind::decoding: return QStringLiteral("decoding_failed");
     case VoiceRouteError::Kind::transcriptService:
         return transcriptServiceAnalyticsCode(*m_route->transcriptServiceError());
     }

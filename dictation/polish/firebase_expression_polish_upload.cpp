@@ -118,6 +118,8 @@ QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> Fireba
     const QNetworkReply::NetworkError error = raw->error();
     if (state->timedOut)
         co_return Unexpected { polishTransportFailure(PolishFailure::Kind::timedOut, address, error) };
+    if (state->cancelled && upload.abortIsTransportFailure)
+        co_return Unexpected { polishTransportFailure(PolishFailure::Kind::network, address, error) };
     if (state->cancelled || upload.cancellation.isCancelled())
         co_return Unexpected { PolishFailure::cancellation() };
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -77,6 +77,9 @@ struct FirebaseExpressionPolishUpload {
     CancellationToken cancellation;
     // Sent when there is no body file (the JSON requests of the text clients).
     QByteArray body;
+    // A cancel that aborts the reply in flight fails as the network's own aborted request
+    // rather than as the caller's cancellation (the local-action approval tells them apart).
+    bool abortIsTransportFailure = false;
 };
 using FirebaseExpressionPolishUploadTransport
     = std::function<QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>>(

@@ -8,6 +8,8 @@
 #include "app/settings/translation_target_language.h"
 #include "account/backend/firebase_cloud_stt_provider_override.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
+#include "catalog/official_action_result.h"
+#include "catalog/official_catalog_parameter.h"
 #include "platform/system/cancellation_token.h"
 #include "account/backend/firebase_expression_polish_cloud_stt.h"
 #include "dictation/routes/audio_quality_estimate_task.h"
@@ -100,6 +102,49 @@ public:
     {
         Q_UNUSED(cancellation);
         return performRequest(std::move(payload), std::move(idToken), preservesVerifiedContent);
+    }
+
+    // One catalog action. The reply intent and e-mail purpose are sent as given (untrimmed).
+    struct OfficialRequest {
+        QString officialID;
+        QMap<QString, OfficialParameterValue> parameters;
+        QString text;
+        InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
+        QString idToken;
+        QString flowKind;
+        CancellationToken cancellation;
+        std::optional<qint64> resultVersion; // 1 to 3; the answer's contract follows it
+        std::optional<QString> replyIntent;
+        std::optional<QString> emailContext;
+    };
+    // Checked locally first (nothing is sent when a rule fails), then answered under the
+    // contract of the requested result version. A hub without a client has no address for it.
+    virtual QCoro::Task<Result<OfficialActionResult, VoiceRouteError>> runOfficialAction(OfficialRequest request)
+    {
+        Q_UNUSED(request);
+        co_return Unexpected { VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::missingURL(FirebaseBuiltinAgentServiceKind::smartActions)) };
+    }
+    // The backend's approval of an official action that runs on this computer: nothing when it
+    // approved exactly this action, else why not.
+    virtual QCoro::Task<std::optional<VoiceRouteError>> authorizeLocalAction(
+        QString officialID, QString idToken, CancellationToken cancellation)
+    {
+        Q_UNUSED(officialID);
+        Q_UNUSED(idToken);
+        Q_UNUSED(cancellation);
+        co_return VoiceRouteError::backend(
+            FirebaseBuiltinAgentServiceError::missingURL(FirebaseBuiltinAgentServiceKind::smartActions));
+    }
+
+    // An answer text kept exactly as received: the writing check asked for its full text.
+    static bool preservesOfficialText(const QString& officialID, const QMap<QString, OfficialParameterValue>& parameters)
+    {
+        if (officialID != QStringLiteral("official.writing_check"))
+            return false;
+        const auto presentation = parameters.constFind(QStringLiteral("presentation"));
+        return presentation != parameters.constEnd() && std::holds_alternative<QString>(*presentation)
+            && std::get<QString>(*presentation) == QStringLiteral("full_text");
     }
 };
 

@@ -80,6 +80,13 @@ VoiceRouteError VoiceRouteError::assistantService(FirebaseAuthenticatedServiceEr
     return routeError;
 }
 
+VoiceRouteError VoiceRouteError::decoding(QString detail)
+{
+    VoiceRouteError routeError(Kind::decoding);
+    routeError.m_text = std::move(detail);
+    return routeError;
+}
+
 QString VoiceRouteError::message(InterfaceLanguage language) const
 {
     switch (m_kind) {
@@ -96,6 +103,9 @@ QString VoiceRouteError::message(InterfaceLanguage language) const
     case Kind::voiceWorkflowNoCandidates:
         return interface_language::localized(language, QStringLiteral("这段语音没有匹配到合适的写入目标。"),
             QStringLiteral("No suitable destination matched this voice input."));
+    case Kind::decoding:
+        return interface_language::localized(
+            language, QStringLiteral("服务返回的数据格式不正确，无法读取。"), QStringLiteral("The service's answer could not be read."));
     case Kind::cancelled:
     case Kind::timedOut:
     case Kind::network:

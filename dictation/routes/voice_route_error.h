@@ -32,6 +32,7 @@ public:
         admission, // the runtime admission failed: see admissionError()
         transcriptService, // the first-generation polish function failed: see transcriptServiceError()
         assistantService, // the professional assistant function failed: see assistantServiceError()
+        decoding, // a required field of an answer was missing or of the wrong type: see text()
     };
 
     static VoiceRouteError cancelled() { return VoiceRouteError(Kind::cancelled); }
@@ -49,6 +50,8 @@ public:
     // The transcript request's failure: its service error unchanged, else its transport's.
     static VoiceRouteError transcriptService(const ExpressionPolishAudioFailure& failure);
     static VoiceRouteError assistantService(FirebaseAuthenticatedServiceError error);
+    // `detail` names the field and the expected shape, never a value.
+    static VoiceRouteError decoding(QString detail);
 
     Kind kind() const { return m_kind; }
     const std::optional<FirebaseBuiltinAgentServiceError>& backendError() const { return m_backend; }

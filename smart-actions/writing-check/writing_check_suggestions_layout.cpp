@@ -25,11 +25,8 @@ int textHeight(const QString& text, qreal size, int width)
 QStringList rowTexts(const WritingCheckResult& content)
 {
     QStringList rows;
-    for (const QVariant& suggestion : content.suggestions) {
-        const QVariantMap fields = suggestion.toMap();
-        rows.append(fields.value(QStringLiteral("original")).toString() + QStringLiteral(" \u2192 ")
-            + fields.value(QStringLiteral("replacement")).toString());
-    }
+    for (const WritingSuggestion& suggestion : content.suggestions)
+        rows.append(suggestion.original + QStringLiteral(" \u2192 ") + suggestion.replacement);
     return rows;
 }
 

@@ -76,7 +76,7 @@ void WritingCheckSuggestionsWidget::copyRow(int index)
 {
     if (!onCopy || index < 0 || index >= m_content.suggestions.size() || m_delivery->isInvalidated())
         return;
-    const QString replacement = m_content.suggestions[index].toMap().value(QStringLiteral("replacement")).toString();
+    const QString replacement = m_content.suggestions[index].replacement;
     QPointer<WritingCheckSuggestionsWidget> view(this);
     const std::shared_ptr<WritingCheckDelivery> delivery = m_delivery;
     onCopy(replacement, [view, delivery, index](bool copied) {

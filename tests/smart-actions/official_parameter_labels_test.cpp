@@ -1,4 +1,5 @@
 #include "catalog/official_parameter_labels.h"
+#include "account/backend/firebase_builtin_agent_service_error.h"
 
 #include <gtest/gtest.h>
 
@@ -39,3 +40,26 @@ TEST(OfficialParameterLabelsTest, KeysAndValuesByLanguage)
 
 } // namespace official_parameter_labels_test
 } // namespace venkal
+
+namespace venkal::official_parameter_labels_test {
+
+// The server codes of an official action reach the user as the table's texts once installed.
+TEST(OfficialParameterLabelsTest, ServerCodesOfOfficialActionsShowTheTableTexts)
+{
+    const auto saved = FirebaseBuiltinAgentServiceError::neighbours();
+    OfficialParameterLabels::installAsErrorLabels();
+    const auto failure = [](const char* code) {
+        return FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::smartActions, 400,
+            QString::fromLatin1(code), QStringLiteral(R"({"error_code":"%1"})").arg(QLatin1String(code)));
+    };
+    EXPECT_EQ(failure("invalid_local_authorization").message(InterfaceLanguage::english),
+        QStringLiteral("Venkal couldn't authorize this action on this computer. Try again, or update Venkal if it keeps "
+                       "happening."));
+    EXPECT_FALSE(failure("invalid_local_authorization").message(InterfaceLanguage::french).contains(QStringLiteral("Mac")));
+    EXPECT_EQ(failure("invalid_official_parameters").message(InterfaceLanguage::chinese),
+        QStringLiteral("这个操作的选项已过期，请在 Studio 中更新后重试。"));
+    EXPECT_EQ(OfficialParameterLabels::knownKeyLabel(QStringLiteral("no_such_key"), InterfaceLanguage::english), std::nullopt);
+    FirebaseBuiltinAgentServiceError::installNeighbours(saved);
+}
+
+} // namespace venkal::official_parameter_labels_test

@@ -29,11 +29,29 @@ public:
     // Never answers; the connection stays open.
     bool hang = false;
 
+    // Official actions (bodies with "official_id") answer under the contract their
+    // "official_result_version" asks for: the writing check with suggestions ("teh" -> "the")
+    // or its full text, smart reply asking for the reply intent before answering, the e-mail
+    // draft asking for its purpose and then answering with an envelope, any other action with
+    // a text. `officialTrap` breaks that answer in one named way (officialTraps()).
+    QString officialTrap;
+    static const QStringList& officialTraps();
+    // The local-action approval ("operation" "authorize_local") approves the actions that run
+    // on the computer; `approvalTrap` breaks it in one named way (approvalTraps()).
+    QString approvalTrap;
+    static const QStringList& approvalTraps();
+    qint64 catalogVersion = 6;
+    // The next request (any kind) is refused once with 401 "unauthorized", as a rejected ID
+    // token is.
+    bool unauthorizedOnce = false;
+
     // The request bodies, oldest first.
     const QList<QJsonObject>& requests() const { return m_requests; }
 
 private:
     LoopbackHttpResponse answer(const VenkalFakeBackend::FunctionCall& call);
+    QJsonObject officialAnswer(const QJsonObject& request) const;
+    LoopbackHttpResponse approvalAnswer(const QJsonObject& request) const;
 
     QList<QJsonObject> m_requests;
 };

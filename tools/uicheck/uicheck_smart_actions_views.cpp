@@ -239,10 +239,10 @@ const std::map<QString, Builder>& samples()
             [](InterfaceLanguage l) {
                 Presentation p = result(l, QString(), SmartProcessingAction::translate);
                 p.writingCheck = WritingCheckResult { QStringLiteral("official.writing"), QStringLiteral("Teh numbers is in"),
-                    { QVariantMap { { QStringLiteral("original"), QStringLiteral("Teh") },
-                          { QStringLiteral("replacement"), QStringLiteral("The") } },
-                        QVariantMap { { QStringLiteral("original"), QStringLiteral("numbers is") },
-                            { QStringLiteral("replacement"), QStringLiteral("numbers are") } } },
+                    { WritingSuggestion { QStringLiteral("Teh"), QStringLiteral("The"), QStringLiteral("spelling"),
+                          QStringLiteral("A common misspelling."), 0 },
+                        WritingSuggestion { QStringLiteral("numbers is"), QStringLiteral("numbers are"),
+                            QStringLiteral("grammar"), QStringLiteral("The verb agrees with a plural subject."), 4 } },
                     1 };
                 p.resultPanelMaxHeight = 500;
                 return smartActions(p);

@@ -26,6 +26,11 @@ BackendFunctionClient::BackendFunctionClient(
         m_options.uptime = [] { return VoicePreparationDiagnostics::systemUptime(); };
 }
 
+QNetworkAccessManager* BackendFunctionClient::session() const
+{
+    return m_session.data();
+}
+
 QString BackendFunctionClient::endpointText() const
 {
     return BuiltinModelSecrets::resolvedFunctionURL(

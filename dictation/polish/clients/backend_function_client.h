@@ -64,6 +64,7 @@ public:
     // The function's endpoint text in the current mode; empty when this build names none.
     QString endpointText() const;
     AgentRuntimeAdmission* admission() const { return m_admission; }
+    QNetworkAccessManager* session() const;
     const Options& options() const { return m_options; }
     double uptime() const { return m_options.uptime(); }
     // The generation the broker must still have when the request goes out; none without one.

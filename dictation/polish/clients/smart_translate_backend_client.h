@@ -32,6 +32,22 @@ public:
         QString idToken, CancellationToken cancellation, Send send);
     QCoro::Task<void> prewarmEndpoint(std::optional<QString> idToken) override { return m_client.prewarm(idToken); }
 
+    QCoro::Task<Result<OfficialActionResult, VoiceRouteError>> runOfficialAction(OfficialRequest request) override;
+    QCoro::Task<std::optional<VoiceRouteError>> authorizeLocalAction(
+        QString officialID, QString idToken, CancellationToken cancellation) override;
+
+    // The local rules of an official request; the first that fails refuses it before anything
+    // is sent.
+    static bool officialRequestAllowed(const OfficialRequest& request);
+    static QJsonObject officialRequestBody(const OfficialRequest& request);
+    // A 2xx answer of an official action read under the contract of the requested version.
+    static Result<OfficialActionResult, VoiceRouteError> officialAnswer(
+        const OfficialRequest& request, const QByteArray& body);
+    // Whether the approval answer approves exactly `officialID`; a missing or mistyped field is
+    // a decoding error, not a refusal.
+    static std::optional<VoiceRouteError> localAuthorizationOutcome(const QString& officialID, const QByteArray& body);
+    static QString interfaceLanguageCode(InterfaceLanguage language);
+
     static QJsonObject requestBody(const RequestPayload& payload);
     static bool isFirebaseBearerRejection(int statusCode, const QByteArray& data);
     static bool isFirebaseBearerRejection(const VoiceRouteError& error);

@@ -22,7 +22,9 @@ SmartTranslateDraftState draft(const QString& sourceText)
 WritingCheckResult writingCheck(const QString& sourceText, int dropped = 0)
 {
     return WritingCheckResult { QStringLiteral("writing-check"), sourceText,
-        QVariantList { QStringLiteral("their -> there") }, dropped };
+        { WritingSuggestion { QStringLiteral("Their"), QStringLiteral("They're"), QStringLiteral("grammar"),
+                                   QStringLiteral("A contraction is meant."), 0 } },
+        dropped };
 }
 
 // The notification rule, on properties of every kind the section holds: values with equality,

@@ -10,6 +10,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "dictation/polish/clients/smart_translate_backend_client.h"
+#include "platform/fake/scripted_desktop_session.h"
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "tests/dictation/recording/recording_control_fixture.h"
@@ -50,7 +51,9 @@ protected:
     void SetUp() override
     {
         backend.acceptIDToken(smartActionsTestToken, QStringLiteral("account-1"));
-        prepareHub = [this](AppState::Environment&, HubServices& services) {
+        prepareHub = [this](AppState::Environment& environment, HubServices& services) {
+            if (desktopSession)
+                environment.desktopSession = desktopSession;
             services.backendClients = std::make_unique<SmartActionsTestClients>(backend);
             SmartActionsFlow::Dependencies dependencies;
             dependencies.panel = &panel;
@@ -137,6 +140,8 @@ protected:
     // File reads wait until `fileReadWakeup` is resolved.
     bool holdsFileReads = false;
     std::weak_ptr<RecordingWakeup> fileReadWakeup;
+    // Set before SetUp: the hub's desktop session (none otherwise).
+    std::shared_ptr<ScriptedDesktopSession> desktopSession;
 };
 
 } // namespace venkal::testing

@@ -54,15 +54,19 @@ protected:
         prepareHub = [this](AppState::Environment& environment, HubServices& services) {
             if (desktopSession)
                 environment.desktopSession = desktopSession;
+            if (prepareEnvironment)
+                prepareEnvironment(environment);
             services.backendClients = std::make_unique<SmartActionsTestClients>(backend);
             SmartActionsFlow::Dependencies dependencies;
             dependencies.panel = &panel;
             dependencies.recordingControl = control;
             dependencies.clock = clock;
-            dependencies.copyText = [this](QString text) -> QCoro::Task<bool> {
-                copiedTexts << text;
-                co_return copySucceeds;
-            };
+            if (scriptsCopy) {
+                dependencies.copyText = [this](QString text) -> QCoro::Task<bool> {
+                    copiedTexts << text;
+                    co_return copySucceeds;
+                };
+            }
             dependencies.idToken = []() -> QCoro::Task<Result<QString, IdentityOperationError>> {
                 co_return smartActionsTestToken;
             };
@@ -140,6 +144,10 @@ protected:
     // File reads wait until `fileReadWakeup` is resolved.
     bool holdsFileReads = false;
     std::weak_ptr<RecordingWakeup> fileReadWakeup;
+    // False: the copy goes to the hub's pasteboard as in the application.
+    bool scriptsCopy = true;
+    // Set before SetUp: more of the hub's environment (desktop readers, the pasteboard).
+    std::function<void(AppState::Environment&)> prepareEnvironment;
     // Set before SetUp: the hub's desktop session (none otherwise).
     std::shared_ptr<ScriptedDesktopSession> desktopSession;
 };

@@ -11,6 +11,8 @@
 #include "tests/support/services/fake_identity_server.h"
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/fake_smart_translate_function.h"
+#include "tests/support/fake_cross_language_function.h"
+#include "tests/support/fake_smart_reply_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
@@ -60,6 +62,9 @@ int main(int argc, char** argv)
         QStringLiteral("Keep the audio of each polish request in this folder (request-N.<type>)."), QStringLiteral("path"));
     parser.addOptions({ portOption, identityOption, apiKeyOption, anyTokenOption, noAuthorityOption, noSessionsOption,
         scenarioOption, transcriptOption, logOption, audioOption });
+    const QCommandLineOption translationOption(QStringLiteral("translation"),
+        QStringLiteral("The text the voice translation function returns."), QStringLiteral("text"));
+    parser.addOption(translationOption);
     parser.process(application);
 
     QTextStream out(stdout);
@@ -77,6 +82,12 @@ int main(int argc, char** argv)
     venkal::testing::FakePolishFunctions polish(backend);
     venkal::testing::FakeSmartTranslateFunction smartTranslate(backend);
     venkal::testing::FakeVoiceWorkflowPlan plans(backend);
+    venkal::testing::FakeCrossLanguageFunction voiceTranslation(backend);
+    venkal::testing::FakeSmartReplyFunction smartReply(backend);
+    // A person running the program gets the learning line at once.
+    voiceTranslation.holdsLearningLine = false;
+    if (parser.isSet(translationOption))
+        voiceTranslation.translation = parser.value(translationOption);
     if (!polish.setScenario(parser.value(scenarioOption))) {
         err << "venkal-fake-backend: unknown scenario " << parser.value(scenarioOption) << Qt::endl;
         return 1;

@@ -13,6 +13,7 @@
 #include "tests/support/fake_smart_translate_function.h"
 #include "tests/support/fake_cross_language_function.h"
 #include "tests/support/fake_smart_reply_function.h"
+#include "tests/support/fake_pro_assistant_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
     const QCommandLineOption translationOption(QStringLiteral("translation"),
         QStringLiteral("The text the voice translation function returns."), QStringLiteral("text"));
     parser.addOption(translationOption);
+    const QCommandLineOption answerOption(QStringLiteral("answer"),
+        QStringLiteral("The text the professional assistant answers."), QStringLiteral("text"));
+    parser.addOption(answerOption);
     parser.process(application);
 
     QTextStream out(stdout);
@@ -84,6 +88,9 @@ int main(int argc, char** argv)
     venkal::testing::FakeVoiceWorkflowPlan plans(backend);
     venkal::testing::FakeCrossLanguageFunction voiceTranslation(backend);
     venkal::testing::FakeSmartReplyFunction smartReply(backend);
+    venkal::testing::FakeProAssistantFunction proAssistant(backend);
+    if (parser.isSet(answerOption))
+        proAssistant.answer = parser.value(answerOption);
     // A person running the program gets the learning line at once.
     voiceTranslation.holdsLearningLine = false;
     if (parser.isSet(translationOption))

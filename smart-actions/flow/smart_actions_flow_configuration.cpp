@@ -18,6 +18,7 @@
 namespace venkal {
 
 using interface_language::textInRow;
+namespace draft_ops = smart_actions_draft;
 
 namespace {
 

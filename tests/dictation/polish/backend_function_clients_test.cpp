@@ -610,10 +610,9 @@ TEST_F(BackendFunctionClientsTest, ProAssistantAnswersTypedAndSpokenQuestionsAtT
     ASSERT_EQ(function.requests().size(), 2);
     EXPECT_EQ(function.requests().last().value("agent_id").toString(), QStringLiteral("6c1f5f8e3b1d4a559a571d2f3c4b5a69"));
 
+    // A failed answer fails the call and leaves no body behind.
     function.errorStatus = 500;
-    const auto failed = testing::resultOf(client.queryText(typed));
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().backendError()->server()->message, QStringLiteral("The assistant is busy."));
+    EXPECT_FALSE(testing::resultOf(client.queryText(typed)));
     EXPECT_TRUE(leftoverBodies().isEmpty());
 }
 

@@ -209,8 +209,11 @@ TEST_F(VoiceTranslationLearningStreamTest, AnAnswerThatIsNoStreamPassesThroughWi
     const auto failing = TranslationLearningNetworkStream::make(learningOptions());
     const auto failed = testing::resultOf(client.translate(request(failing)));
     ASSERT_FALSE(failed);
-    ASSERT_TRUE(failed.error().backendError());
-    EXPECT_EQ(failed.error().backendError()->server()->statusCode, 503);
+    const std::optional<FirebaseBuiltinAgentServiceError> backendError = failed.error().backendError();
+    ASSERT_TRUE(backendError);
+    const auto server = backendError->server();
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->statusCode, 503);
     EXPECT_TRUE(failing->isCompleted());
     EXPECT_TRUE(leftoverBodies().isEmpty());
 }

@@ -437,4 +437,38 @@ bool isCurrentSmartActionsOfficialItem(const DiscoverState& discover, const QStr
     return false;
 }
 
+void ContentActionConfiguration::upsertCustomAction(const ContentActionDefinition& definition)
+{
+    ContentActionDefinition stored = definition;
+    if (stored.origin != ContentActionOrigin::connector)
+        stored.origin = ContentActionOrigin::custom;
+    bool replaced = false;
+    for (ContentActionDefinition& existing : customActions) {
+        if (existing.id == stored.id) {
+            existing = stored;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        customActions << stored;
+        if (!orderedActionIDs.contains(stored.id))
+            orderedActionIDs << stored.id;
+    }
+    *this = normalized();
+}
+
+void ContentActionConfiguration::removeCustomAction(const QString& id)
+{
+    customActions.removeIf([&id](const ContentActionDefinition& definition) { return definition.id == id; });
+    orderedActionIDs.removeAll(id);
+    hiddenActionIDs.remove(id);
+    pinnedActionIDs.removeAll(id);
+    recentActionIDs.removeAll(id);
+    if (lastUsedActionID == id)
+        lastUsedActionID.reset();
+    actionParameterDefaults.remove(id);
+    rememberedActionParameters.remove(id);
+    *this = normalized();
+}
+
 } // namespace venkal

@@ -72,6 +72,11 @@ struct ContentActionConfiguration {
     void resetBuiltInActions();
     void rememberUsedAction(const QString& id);
     void rememberExecutedParameters(const ContentActionParameterValues& values, const ContentActionDefinition& definition);
+    // Replaces the custom action with the definition's id in place, or appends it and its id to
+    // the order; the origin becomes custom unless it is connector. Normalized after.
+    void upsertCustomAction(const ContentActionDefinition& definition);
+    // Drops the custom action with its order, hidden, pinned, recent and parameter entries.
+    void removeCustomAction(const QString& id);
 
     friend bool operator==(const ContentActionConfiguration&, const ContentActionConfiguration&) = default;
 };

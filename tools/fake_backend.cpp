@@ -13,6 +13,9 @@
 #include "tests/support/fake_polish_functions.h"
 #include "tests/support/fake_smart_translate_function.h"
 #include "tests/support/fake_official_catalog_function.h"
+#include "tests/support/fake_cross_language_function.h"
+#include "tests/support/fake_smart_reply_function.h"
+#include "tests/support/fake_pro_assistant_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
@@ -62,6 +65,12 @@ int main(int argc, char** argv)
         QStringLiteral("Keep the audio of each polish request in this folder (request-N.<type>)."), QStringLiteral("path"));
     parser.addOptions({ portOption, identityOption, apiKeyOption, anyTokenOption, noAuthorityOption, noSessionsOption,
         scenarioOption, transcriptOption, logOption, audioOption });
+    const QCommandLineOption translationOption(QStringLiteral("translation"),
+        QStringLiteral("The text the voice translation function returns."), QStringLiteral("text"));
+    parser.addOption(translationOption);
+    const QCommandLineOption answerOption(QStringLiteral("answer"),
+        QStringLiteral("The text the professional assistant answers."), QStringLiteral("text"));
+    parser.addOption(answerOption);
     parser.process(application);
 
     QTextStream out(stdout);
@@ -103,6 +112,15 @@ int main(int argc, char** argv)
         out << "smart_translate: official trap " << official << ", approval trap " << approval << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
+    venkal::testing::FakeCrossLanguageFunction voiceTranslation(backend);
+    venkal::testing::FakeSmartReplyFunction smartReply(backend);
+    venkal::testing::FakeProAssistantFunction proAssistant(backend);
+    if (parser.isSet(answerOption))
+        proAssistant.answer = parser.value(answerOption);
+    // A person running the program gets the learning line at once.
+    voiceTranslation.holdsLearningLine = false;
+    if (parser.isSet(translationOption))
+        voiceTranslation.translation = parser.value(translationOption);
     if (!polish.setScenario(parser.value(scenarioOption))) {
         err << "venkal-fake-backend: unknown scenario " << parser.value(scenarioOption) << Qt::endl;
         return 1;

@@ -17,11 +17,15 @@ namespace venkal {
 // (where a text came from, the representation of a source, an action, its parameters, an
 // insertion context) are carried opaquely and compared by value.
 
+// Where an open draft's text came from: the selection (`automatic`), or the user, who typed,
+// pasted or loaded it (`manual`).
+enum class AgentDraftTextSource { automatic, manual };
+
 // The open smart-reply draft.
 struct SmartReplyDraftState {
     QUuid agentID;
     QString sourceMessage;
-    QVariant textSource;
+    AgentDraftTextSource textSource = AgentDraftTextSource::automatic;
 
     bool operator==(const SmartReplyDraftState&) const = default;
 };
@@ -34,9 +38,6 @@ struct SmartReplyResultState {
     bool operator==(const SmartReplyResultState&) const = default;
 };
 
-// Where the open Smart Actions draft's text came from: the selection (`automatic`), or the
-// user, who typed, pasted or loaded it (`manual`).
-enum class AgentDraftTextSource { automatic, manual };
 
 // The open Smart Actions draft: its source, the user's choices so far and the phase of a
 // spoken instruction. At most one is open. The fields whose types belong to the Smart Actions

@@ -44,12 +44,15 @@ std::optional<qsizetype> snippetIndex(const QList<CommonTextSnippet>& snippets, 
 }
 
 // Another application than this one: a snippet can be written into its field.
+// An application that names itself and is not this one: only such a source is written into.
 bool isOtherApplication(const RunningApplication& application)
 {
     if (application.processIdentifier == QCoreApplication::applicationPid())
         return false;
+    if (!application.bundleIdentifier || application.bundleIdentifier->isEmpty())
+        return false;
     const std::optional<QString> own = InfoDictionary::main().bundleIdentifier();
-    return !application.bundleIdentifier || !own || *application.bundleIdentifier != *own;
+    return !own || *application.bundleIdentifier != *own;
 }
 
 } // namespace
@@ -288,6 +291,10 @@ void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entr
     // The palette never takes the focus on this desktop, so the source application is still
     // the active one: the text goes straight back into its field.
     if (source && isOtherApplication(*source) && binding && commonTextReader() && textInjector()) {
+        // The source gets the keyboard back as the user's own choice; the injector's field
+        // check after the pause decides whether the text may go in.
+        if (DesktopSession* session = desktopSession())
+            QCoro::connect(session->activateApplication(*source), this, [](bool) { });
         insertCommonTextIntoSource(QPointer<AppState>(this), text, *binding);
         return;
     }

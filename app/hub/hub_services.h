@@ -381,6 +381,16 @@ public:
     virtual void dismissSmartTranslateDraft(bool preservingHUD) = 0;
 };
 
+// The smart-reply panel's flow (smart-actions/reply/): a reply assistant's shortcut opens the
+// draft over the selection, or submits the open one.
+class SmartReplyFlowHubService {
+public:
+    virtual ~SmartReplyFlowHubService() = default;
+    virtual void toggleBuiltInSmartReply(const QUuid& agentID) = 0;
+    virtual void dismissSmartReplyDraft() = 0;
+    virtual void dismissSmartReplyResultHUD() = 0;
+};
+
 // Audio: the input-device override left by a crashed run, and orphaned recordings.
 class AudioHubService {
 public:
@@ -524,6 +534,7 @@ struct HubServices {
     std::unique_ptr<RecordingControlHubService> recordingControl;
     std::unique_ptr<PanelHubService> panels;
     std::unique_ptr<SmartActionsFlowHubService> smartActionsFlow;
+    std::unique_ptr<SmartReplyFlowHubService> smartReplyFlow;
     // The desktop's global-shortcut service.
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;

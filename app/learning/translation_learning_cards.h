@@ -3,6 +3,7 @@
 #include "app/localization/interface_language.h"
 #include "app/settings/translation_target_language.h"
 
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -25,6 +26,10 @@ struct TranslationLearningOptions {
     InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
     std::optional<QString> cardFormat;
     QString explanationLanguage = QStringLiteral("follow_speech");
+
+    // "response_transport" and "learning_card_options", merged into the voice translation's
+    // form fields; none when the options cannot be written as JSON.
+    std::optional<QMap<QString, QString>> fields() const;
 
     bool operator==(const TranslationLearningOptions&) const = default;
 };

@@ -51,6 +51,7 @@
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
 #include "smart-actions/flow/smart_actions_flow.h"
+#include "smart-actions/reply/smart_reply_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
@@ -199,6 +200,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto smartActions = std::make_unique<SmartActionsFlow>(std::move(flowDependencies));
     SmartActionsFlow* smartActionsFlow = smartActions.get();
     services.smartActionsFlow = std::move(smartActions);
+    // The smart-reply panel's flow: a reply assistant's shortcut, its draft, run and copy.
+    SmartReplyFlow::Dependencies replyDependencies;
+    replyDependencies.panel = &panelService->smartReplyHUD();
+    replyDependencies.recordingControl = controlService;
+    auto smartReply = std::make_unique<SmartReplyFlow>(std::move(replyDependencies));
+    SmartReplyFlow* smartReplyFlow = smartReply.get();
+    services.smartReplyFlow = std::move(smartReply);
     // The connector list and the learned destinations; the hub loads them in its start-up.
     auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(environment.defaults);
     LiveVoiceWorkflowHubService* workflowService = workflows.get();
@@ -215,6 +223,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     panelService->attach(*m_appState);
     smartActionsFlow->attach(*m_appState);
     catalogService->attach(*m_appState);
+    smartReplyFlow->attach(*m_appState);
     workflowService->attach(m_appState->panels());
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);

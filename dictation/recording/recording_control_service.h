@@ -167,6 +167,8 @@ public:
         QUuid taskID, QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation);
     void stopRecordingHUD();
     const VoiceProcessingCancellationOwner& voiceProcessingCancellations() const { return m_cancellations; }
+    // The toast that tells the user another operation holds the busy state (panel flows too).
+    void presentBusyInterruptionToast();
 
     // --- Cancellation and Escape -------------------------------------------------------------
     QUuid beginHUDProcessingCancellationScope();
@@ -204,7 +206,6 @@ private:
     void refuseBusyStop();
     void toggleBuiltInRecording(BuiltInExpressionAgentKind kind);
     void applyConnectorBlock(const ExpressionAgent& agent);
-    void presentBusyInterruptionToast();
 
     Dependencies m_dependencies;
     std::shared_ptr<RecordingClock> m_clock;

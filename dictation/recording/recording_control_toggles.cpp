@@ -264,8 +264,11 @@ void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const Q
             flow->toggleBuiltInSmartTranslate(agent->id);
         return;
     }
-    if (agent->mode == ExpressionAgentMode::reply)
+    if (agent->mode == ExpressionAgentMode::reply) {
+        if (SmartReplyFlowHubService* flow = m_hub->services().smartReplyFlow.get())
+            flow->toggleBuiltInSmartReply(agent->id);
         return;
+    }
     if ((agent->origin == ExpressionAgentOrigin::officialAgent || agent->mode == ExpressionAgentMode::write)
         && !recordingRuns)
         return;

@@ -28,7 +28,7 @@
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/polish/request/personal_terms_selected_event.h"
 #include "dictation/polish/response/speech_route_records.h"
-#include "dictation/routes/agent_prompt_payloads.h"
+#include "app/assistants/agent_prompt_payloads.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/smart_text_clients.h"

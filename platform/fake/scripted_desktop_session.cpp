@@ -18,4 +18,13 @@ std::optional<PhysicalInputCounters> ScriptedDesktopSession::physicalInputCounte
     return m_counters;
 }
 
+QCoro::Task<bool> ScriptedDesktopSession::activateApplication(RunningApplication application)
+{
+    m_activations << application;
+    if (!m_available || m_refusesActivation)
+        co_return false;
+    m_frontmost = std::move(application);
+    co_return true;
+}
+
 } // namespace venkal

@@ -2,6 +2,8 @@
 
 #include "platform/session/desktop_session.h"
 
+#include <QList>
+
 namespace venkal {
 
 // A desktop session the test scripts: the frontmost application and the counters are what it
@@ -18,6 +20,10 @@ public:
     void setHeldModifierFlags(std::optional<std::uint64_t> flags) { m_heldModifiers = flags; }
 
     void setFrontmostApplication(std::optional<RunningApplication> application) { m_frontmost = std::move(application); }
+    // An activation makes the application frontmost (when it is not refused) and is kept.
+    QCoro::Task<bool> activateApplication(RunningApplication application) override;
+    const QList<RunningApplication>& activations() const { return m_activations; }
+    void setRefusesActivation(bool refuses) { m_refusesActivation = refuses; }
     void setUnavailable(const QString& reason)
     {
         m_available = false;
@@ -38,6 +44,8 @@ private:
     PhysicalInputCounters m_counters;
     int m_lookups = 0;
     int m_counterReads = 0;
+    QList<RunningApplication> m_activations;
+    bool m_refusesActivation = false;
     std::optional<std::uint64_t> m_heldModifiers = std::uint64_t(0);
 };
 

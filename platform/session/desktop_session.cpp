@@ -9,4 +9,9 @@ std::optional<std::uint64_t> DesktopSession::heldModifierFlags()
     return std::nullopt;
 }
 
+QCoro::Task<bool> DesktopSession::activateApplication(RunningApplication)
+{
+    co_return false;
+}
+
 } // namespace venkal

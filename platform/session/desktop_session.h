@@ -47,6 +47,11 @@ public:
     // Control 0x40000, Option 0x80000, Command 0x100000): one bounded round trip. Empty when
     // the session cannot tell (callers then go on as if nothing were held).
     virtual std::optional<std::uint64_t> heldModifierFlags();
+
+    // Brings the application's topmost window to the front and gives it the keyboard, as
+    // the user asked for it (the window manager's focus-stealing rules do not hold it back).
+    // False when the application is gone, has no window or the session cannot ask.
+    virtual QCoro::Task<bool> activateApplication(RunningApplication application);
 };
 
 } // namespace venkal

@@ -63,6 +63,7 @@ SmartActionsFlow::~SmartActionsFlow() = default;
 void SmartActionsFlow::attach(AppState& hub)
 {
     m_hub = &hub;
+    m_discover = std::make_unique<DiscoverFlowHost>(hub.userData(), hub.analytics());
     connect(&hub, &AppState::isRecordingChanged, this, [this] { voiceInstructionWorkMayHaveEnded(); });
     connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this,
         [this] { voiceInstructionWorkMayHaveEnded(); });

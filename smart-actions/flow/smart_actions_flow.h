@@ -4,8 +4,11 @@
 #include "app/assistants/expression_agent.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_task_handle.h"
+#include "app/shortcuts/hotkey.h"
+#include "app/shortcuts/shortcut_validation_scope.h"
 #include "content-actions/content_action_configuration.h"
 #include "content-actions/content_action_source_processor.h"
+#include "content-actions/discover_flow_host.h"
 #include "smart-actions/flow/smart_actions_draft.h"
 #include "smart-actions/flow/smart_actions_key_monitor.h"
 
@@ -183,6 +186,21 @@ public:
     void setContentActionHidden(bool hidden, const QString& id);
     void resetContentActions();
     void rememberContentActionUse(const QString& id);
+    // Removing and duplicating finish in a task of their own; nothing waits for them.
+    void removeContentAction(const QString& id);
+    void duplicateBuiltInContentAction(const QString& id);
+    // What a shortcut editor shows under the shortcut; none when it is off or free.
+    std::optional<HotkeyValidationFeedback> shortcutValidationFeedback(
+        const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const;
+    // Adding an official assistant again: at once with the shortcut it carries, or (none) the
+    // user chooses.
+    struct OfficialAgentQuickAddDecision {
+        std::optional<Hotkey> addNowWith;
+        bool operator==(const OfficialAgentQuickAddDecision&) const = default;
+    };
+    OfficialAgentQuickAddDecision officialAgentQuickAddDecision(
+        const QString& officialEntryID, const std::optional<Hotkey>& draftShortcut) const;
+    DiscoverFlowHost* discover() const { return m_discover.get(); }
 
 private:
     InterfaceLanguage language() const;
@@ -202,6 +220,7 @@ private:
 
     Dependencies m_dependencies;
     std::shared_ptr<RecordingClock> m_clock;
+    std::unique_ptr<DiscoverFlowHost> m_discover;
     // The hub owns this flow, so it outlives it.
     AppState* m_hub = nullptr;
     std::optional<QDateTime> m_openedAt;

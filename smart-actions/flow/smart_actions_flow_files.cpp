@@ -7,9 +7,11 @@
 #include "app/hub/hub_panel_state.h"
 #include "dictation/recording/recording_clock.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "platform/session/desktop_session.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -141,11 +143,29 @@ QCoro::Task<void> SmartActionsFlow::selectSmartProcessingInputFile(QUuid agentID
     uninstallSmartTranslateSubmitHotkeysIfNeeded();
     if (m_dependencies.panel)
         m_dependencies.panel->hide();
+    std::optional<RunningApplication> frontmost;
+    if (DesktopSession* session = m_hub->desktopSession()) {
+        QCoro::Task<std::optional<RunningApplication>> looking = session->frontmostApplication();
+        frontmost = co_await std::move(looking);
+        if (!self || !m_hub)
+            co_return;
+    }
     QCoro::Task<std::optional<QString>> picking = presentSmartProcessingFilePicker();
     const std::optional<QString> chosen = co_await std::move(picking);
     if (!self || !m_hub)
         co_return;
     m_hub->panels().setIsSmartProcessingFilePickerPresented(false);
+    // The dialog took the keyboard from the application the user was in: hand it back.
+    if (frontmost && frontmost->processIdentifier != QCoreApplication::applicationPid()) {
+        if (DesktopSession* session = m_hub->desktopSession()) {
+            QCoro::Task<bool> activating = session->activateApplication(*frontmost);
+            const bool activated = co_await std::move(activating);
+            if (!self || !m_hub)
+                co_return;
+            if (!activated)
+                qCInfo(smartActionsFlowLog) << "the application in front before the file dialog was not activated again";
+        }
+    }
     const std::optional<SmartTranslateDraftState>& after = m_hub->panels().smartTranslateDraft();
     if (!after || after->agentID != agentID)
         co_return;

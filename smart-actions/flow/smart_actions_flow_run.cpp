@@ -32,6 +32,7 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
 #include "smart-actions/flow/smart_actions_texts.h"
+#include "smart-actions/flow/text_run_failure.h"
 
 #include <QLoggingCategory>
 
@@ -57,27 +58,11 @@ QString smartActionsRequestAction(SmartProcessingAction action)
     return action == SmartProcessingAction::voiceCommand ? QStringLiteral("command") : rawValue(action);
 }
 
-// Why a run failed, as the failure path reports it.
-struct SmartActionsRunFailure {
-    std::optional<CaughtError> error;
-    // Short and stable, for analytics.
-    QString code;
-};
+using SmartActionsRunFailure = TextRunFailure;
 
 SmartActionsRunFailure smartActionsRouteFailure(const VoiceRouteError& error)
 {
-    if (const auto& backend = error.backendError())
-        return { CaughtError(*backend), backend->errorCase() == FirebaseBuiltinAgentServiceError::Case::serverError
-                ? QStringLiteral("server_error")
-                : backend->errorCase() == FirebaseBuiltinAgentServiceError::Case::emptyField
-                ? QStringLiteral("empty_field")
-                : QStringLiteral("invalid_response") };
-    if (const auto& identity = error.identityError())
-        return { CaughtError(*identity), QStringLiteral("identity_error") };
-    if (error.kind() == VoiceRouteError::Kind::emptyOutput)
-        return { CaughtError(VoiceInputPipelineError::emptyOutput()), QStringLiteral("empty_output") };
-    return { std::nullopt, error.kind() == VoiceRouteError::Kind::timedOut ? QStringLiteral("timed_out")
-                                                                          : QStringLiteral("network_error") };
+    return textRunFailure(error);
 }
 
 HomeTimeSavingsTask smartActionsSavingsTask(const std::optional<QString>& kind, SmartProcessingAction action)

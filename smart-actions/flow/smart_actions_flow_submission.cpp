@@ -437,6 +437,17 @@ void SmartActionsFlow::rememberContentActionUse(const QString& id)
         saveContentActionConfiguration(configuration);
 }
 
+namespace {
+
+std::optional<QString> officialContentActionID(const ContentActionConfiguration& configuration, const QString& id)
+{
+    const bool official = std::any_of(configuration.customActions.begin(), configuration.customActions.end(),
+        [&id](const ContentActionDefinition& d) { return d.id == id && d.origin == ContentActionOrigin::official; });
+    return official ? std::optional(id) : std::nullopt;
+}
+
+} // namespace
+
 void SmartActionsFlow::moveContentAction(const QString& id, int offset)
 {
     ContentActionConfiguration configuration = contentActionConfiguration();
@@ -445,15 +456,7 @@ void SmartActionsFlow::moveContentAction(const QString& id, int offset)
         return;
     configuration.moveAction(id, int(index) + offset);
     saveContentActionConfiguration(configuration);
-    const bool official = std::any_of(configuration.customActions.begin(), configuration.customActions.end(),
-        [&id](const ContentActionDefinition& d) { return d.id == id && d.origin == ContentActionOrigin::official; });
-    AnalyticsParameters parameters {
-        { QStringLiteral("change_kind"), AnalyticsValue(QStringLiteral("reordered")) },
-        { QStringLiteral("custom_action_count"), AnalyticsValue(qint64(configuration.userAuthoredActionCount())) },
-        { QStringLiteral("pinned_action_count"), AnalyticsValue(qint64(configuration.pinnedActionIDs.size())) },
-        { QStringLiteral("official_action_id"), official ? std::optional(AnalyticsValue(id)) : std::nullopt },
-    };
-    m_hub->analytics().logEvent(QStringLiteral("content_action_configuration_changed"), parameters);
+    m_discover->contentActionConfigurationDidChange(QStringLiteral("reordered"), officialContentActionID(configuration, id));
 }
 
 void SmartActionsFlow::setContentActionHidden(bool hidden, const QString& id)
@@ -461,15 +464,8 @@ void SmartActionsFlow::setContentActionHidden(bool hidden, const QString& id)
     ContentActionConfiguration configuration = contentActionConfiguration();
     configuration.setHidden(hidden, id);
     saveContentActionConfiguration(configuration);
-    const bool official = std::any_of(configuration.customActions.begin(), configuration.customActions.end(),
-        [&id](const ContentActionDefinition& d) { return d.id == id && d.origin == ContentActionOrigin::official; });
-    AnalyticsParameters parameters {
-        { QStringLiteral("change_kind"), AnalyticsValue(hidden ? QStringLiteral("hidden") : QStringLiteral("shown")) },
-        { QStringLiteral("custom_action_count"), AnalyticsValue(qint64(configuration.userAuthoredActionCount())) },
-        { QStringLiteral("pinned_action_count"), AnalyticsValue(qint64(configuration.pinnedActionIDs.size())) },
-        { QStringLiteral("official_action_id"), official ? std::optional(AnalyticsValue(id)) : std::nullopt },
-    };
-    m_hub->analytics().logEvent(QStringLiteral("content_action_configuration_changed"), parameters);
+    m_discover->contentActionConfigurationDidChange(
+        hidden ? QStringLiteral("hidden") : QStringLiteral("shown"), officialContentActionID(configuration, id));
 }
 
 void SmartActionsFlow::resetContentActions()
@@ -477,13 +473,7 @@ void SmartActionsFlow::resetContentActions()
     ContentActionConfiguration configuration = contentActionConfiguration();
     configuration.resetBuiltInActions();
     saveContentActionConfiguration(configuration);
-    AnalyticsParameters parameters {
-        { QStringLiteral("change_kind"), AnalyticsValue(QStringLiteral("reset")) },
-        { QStringLiteral("custom_action_count"), AnalyticsValue(qint64(configuration.userAuthoredActionCount())) },
-        { QStringLiteral("pinned_action_count"), AnalyticsValue(qint64(configuration.pinnedActionIDs.size())) },
-        { QStringLiteral("official_action_id"), std::nullopt },
-    };
-    m_hub->analytics().logEvent(QStringLiteral("content_action_configuration_changed"), parameters);
+    m_discover->contentActionConfigurationDidChange(QStringLiteral("reset"), std::nullopt);
 }
 
 } // namespace venkal

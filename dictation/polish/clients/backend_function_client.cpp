@@ -88,10 +88,32 @@ QCoro::Task<Result<BackendHttpResponse, VoiceRouteError>> BackendFunctionClient:
         RuntimeAdmissionExchange admitted { exchange.request, QByteArrayLiteral("POST"), exchange.body,
             exchange.bodyFile.isEmpty() ? std::nullopt : std::optional<QString>(exchange.bodyFile) };
         auto performing = admission->perform(std::move(admitted), session, exchange.expectedGeneration, nullptr, false,
-            std::nullopt, {}, nullptr, exchange.cancellation);
+            std::nullopt, exchange.transport, nullptr, exchange.cancellation);
         auto answer = co_await std::move(performing);
         if (!answer)
             co_return Unexpected { VoiceRouteError::admission(answer.error()) };
+        co_return std::move(*answer);
+    }
+
+    if (exchange.transport) {
+        exchange.request.setTransferTimeout(int(exchange.timeout.count()));
+        RuntimeAdmissionExchange direct { exchange.request, QByteArrayLiteral("POST"), exchange.body,
+            exchange.bodyFile.isEmpty() ? std::nullopt : std::optional<QString>(exchange.bodyFile) };
+        auto sending = exchange.transport(std::move(direct), session.data());
+        auto answer = co_await std::move(sending);
+        if (!answer) {
+            const RuntimeAdmissionServiceError& error = answer.error();
+            if (error.kind() != RuntimeAdmissionServiceError::Kind::transport || !error.transportError())
+                co_return Unexpected { VoiceRouteError::admission(error) };
+            switch (error.transportError()->kind) {
+            case BackendTransportError::Kind::cancelled:
+                co_return Unexpected { VoiceRouteError::cancelled() };
+            case BackendTransportError::Kind::timedOut:
+                co_return Unexpected { VoiceRouteError::timedOut() };
+            default:
+                co_return Unexpected { VoiceRouteError::network(error.transportError()->description) };
+            }
+        }
         co_return std::move(*answer);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/admission/client/runtime_admission_redirect_guard.h"
+#include "account/admission/values/runtime_admission_service_error.h"
 #include "account/backend/backend_http_response.h"
 #include "account/backend/firebase_backend_model.h"
 #include "account/backend/firebase_backend_timing.h"
@@ -85,6 +87,11 @@ public:
         // The recording uploads go through the broker only when it holds a task authority
         // that covers the function; the text requests whenever there is a broker.
         bool brokerNeedsTaskAuthority = false;
+        // Sends the exchange instead of the session (the learning stream of a voice translation);
+        // through the broker it is the admitted request's transport.
+        std::function<QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>>(
+            RuntimeAdmissionExchange request, QNetworkAccessManager* session)>
+            transport;
     };
     // A JSON body, sent only while the broker still has `expectedGeneration`.
     Exchange jsonExchange(const QUrl& url, const QString& trimmedToken, QByteArray body, std::chrono::milliseconds timeout,

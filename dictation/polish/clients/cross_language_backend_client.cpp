@@ -6,6 +6,7 @@
 #include "account/backend/multipart_upload_temp_file.h"
 #include "account/backend/multipart_upload_writer.h"
 #include "account/backend/transcription_evidence.h"
+#include "app/learning/translation_learning_stream.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/polish/firebase_expression_polish_v2_service.h"
 
@@ -84,9 +85,21 @@ std::optional<QString> crossLanguageTrimmed(const QJsonObject& object, const QSt
     return value.isString() ? firebaseTrimmedNonEmpty(value.toString()) : std::nullopt;
 }
 
+// The body is removed on every way out, the coroutine's destruction included, unless a
+// learning stream took its removal over; a call that did not end in a result finishes the
+// stream as cancelled, which removes the body it holds.
 struct CrossLanguageBodyRemoval {
     MultipartUploadTempFile file;
-    ~CrossLanguageBodyRemoval() { file.cleanup(); }
+    std::shared_ptr<TranslationLearningStream> stream;
+    bool streamOwnsBody = false;
+    bool succeeded = false;
+    ~CrossLanguageBodyRemoval()
+    {
+        if (stream && !succeeded)
+            stream->finishWithCancellation();
+        if (!streamOwnsBody)
+            file.cleanup();
+    }
 };
 
 VoiceRouteError crossLanguageFileFailure(const MultipartUploadError& error)
@@ -156,6 +169,12 @@ QMap<QString, QString> CrossLanguageBackendClient::metadataFields(const Request&
         fields.insert(QStringLiteral("context"), crossLanguageJsonText(contextJson(*request.context)));
     if (request.userProfile && !request.userProfile->isEmpty())
         fields.insert(QStringLiteral("user_profile"), crossLanguageJsonText(userProfileJson(*request.userProfile)));
+    if (request.learningStream) {
+        if (const std::optional<QMap<QString, QString>> learning = request.learningStream->fields()) {
+            for (auto it = learning->cbegin(); it != learning->cend(); ++it)
+                fields.insert(it.key(), it.value());
+        }
+    }
     if (const auto provider = FirebaseCloudSTTProviderOverrides::formValue(request.debugSTTProviderOverride))
         fields.insert(QStringLiteral("debug_stt_provider_override"), *provider);
     const auto evidence = transcriptionEvidenceFields(request.transcriptionEvidence,
@@ -198,7 +217,7 @@ QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> CrossLang
     const MultipartUploadTempFile body = directory.isEmpty()
         ? MultipartUploadTempFile::create(QStringLiteral("cross-language-audio"))
         : MultipartUploadTempFile::create(QStringLiteral("cross-language-audio"), directory);
-    const CrossLanguageBodyRemoval removal { body };
+    CrossLanguageBodyRemoval removal { body, request.learningStream };
     {
         auto opened = MultipartUploadWriter::open(body);
         if (!opened)
@@ -214,6 +233,10 @@ QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> CrossLang
             co_return Unexpected { crossLanguageFileFailure(finished.error()) };
     }
     const double multipartReady = client.uptime();
+    // From here the stream deletes the body once its answer is complete; a stream that already
+    // completed takes nothing, and its send refuses below.
+    if (request.learningStream)
+        removal.streamOwnsBody = request.learningStream->setCleanup([body] { body.cleanup(); });
     if (request.cancellation.isCancelled())
         co_return Unexpected { VoiceRouteError::cancelled() };
     const QString token = request.idToken.trimmed();
@@ -233,13 +256,20 @@ QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> CrossLang
     const double uploadStarted = client.uptime();
 
     BackendFunctionClient::Exchange exchange { http, QByteArray(), body.path(), std::chrono::seconds(90), generation,
-        request.cancellation, true };
+        request.cancellation, true, {} };
+    if (const std::shared_ptr<TranslationLearningStream> stream = request.learningStream) {
+        exchange.transport = [stream, cancellation = request.cancellation](
+                                 RuntimeAdmissionExchange admitted, QNetworkAccessManager* session) {
+            return stream->send(std::move(admitted), session, std::chrono::seconds(90), cancellation);
+        };
+    }
     auto sending = client.send(std::move(exchange));
     const auto answer = co_await std::move(sending);
     if (!answer)
         co_return Unexpected { answer.error() };
     const double responseReceived = client.uptime();
-    body.cleanup();
+    if (!request.learningStream)
+        body.cleanup();
     if (request.cancellation.isCancelled())
         co_return Unexpected { VoiceRouteError::cancelled() };
 
@@ -287,6 +317,7 @@ QCoro::Task<Result<FirebaseCrossLanguageAudioResult, VoiceRouteError>> CrossLang
     timingMarks.responseReceivedUptime = responseReceived;
     timingMarks.responseDecodedUptime = client.uptime();
     result.clientTiming = timingMarks;
+    removal.succeeded = true;
     co_return result;
 }
 

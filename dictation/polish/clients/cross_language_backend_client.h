@@ -13,9 +13,9 @@ namespace venkal {
 // call, and uploaded through the admission broker when it holds a task authority for the
 // function, directly otherwise; the recording's execution permit goes with it while usable.
 //
-// The learning card that can be streamed after the translation needs the learning stream of
-// the card feature, which this build does not have: a request that carries one is sent as a
-// plain translation (no card is asked for).
+// A request that carries a learning stream asks for the streamed answer (the stream's two form
+// fields) and is sent through the stream, which hands the translation part back here and keeps
+// the learning part; the stream then owns the body file and deletes it when it completes.
 class CrossLanguageBackendClient final : public FirebaseCrossLanguageAudioService {
 public:
     CrossLanguageBackendClient(

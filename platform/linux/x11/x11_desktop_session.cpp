@@ -139,6 +139,18 @@ QCoro::Task<std::optional<RunningApplication>> X11DesktopSession::frontmostAppli
     co_return co_await future;
 }
 
+QCoro::Task<bool> X11DesktopSession::activateApplication(RunningApplication application)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    m_worker->post([promise, application = std::move(application)](XFrontmostApplicationLookup* lookup) {
+        promise->addResult(lookup && lookup->activateApplication(application));
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
 std::optional<RunningApplication> X11DesktopSession::frontmostApplicationBlocking()
 {
     std::mutex doneLock;

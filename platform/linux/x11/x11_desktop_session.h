@@ -25,6 +25,7 @@ public:
     QCoro::Task<std::optional<RunningApplication>> frontmostApplication() override;
     std::optional<PhysicalInputCounters> physicalInputCounters() override;
     std::optional<std::uint64_t> heldModifierFlags() override;
+    QCoro::Task<bool> activateApplication(RunningApplication application) override;
 
     // The same lookup, waited for on the calling thread (tools, benchmarks).
     std::optional<RunningApplication> frontmostApplicationBlocking();

@@ -238,6 +238,61 @@ std::optional<RunningApplication> XFrontmostApplicationLookup::applicationOfWind
     return application;
 }
 
+QList<std::uint32_t> XFrontmostApplicationLookup::clientWindowsTopFirst()
+{
+    // The stacking list runs bottom to top; a window manager without it still keeps the
+    // mapping-order list.
+    QByteArray list = property(m_root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
+        4 * kFrontmostClientSearchLimit);
+    if (list.isEmpty())
+        list = property(m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4 * kFrontmostClientSearchLimit);
+    QList<std::uint32_t> windows;
+    for (qsizetype offset = list.size() / 4 * 4 - 4; offset >= 0; offset -= 4) {
+        std::uint32_t window = 0;
+        std::memcpy(&window, list.constData() + offset, 4);
+        if (window != XCB_WINDOW_NONE)
+            windows << window;
+    }
+    return windows;
+}
+
+bool XFrontmostApplicationLookup::activateApplication(const RunningApplication& application)
+{
+    if (!m_connection || application.processIdentifier <= 0)
+        return false;
+    // A pid the system handed to a later process names another application.
+    if (application.launchDate && processLaunchDate(application.processIdentifier) != application.launchDate)
+        return false;
+    std::uint32_t target = XCB_WINDOW_NONE;
+    for (const std::uint32_t window : clientWindowsTopFirst()) {
+        if (processOf(window) == application.processIdentifier) {
+            target = window;
+            break;
+        }
+    }
+    if (target == XCB_WINDOW_NONE)
+        return false;
+    std::uint32_t current = XCB_WINDOW_NONE;
+    if (const QByteArray active = property(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4); active.size() == 4)
+        std::memcpy(&current, active.constData(), 4);
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = target;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // source indication: the user asked for it
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = current;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(m_connection, false, m_root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, sent)) {
+        std::free(error);
+        return false;
+    }
+    return true;
+}
+
 std::optional<RunningApplication> XFrontmostApplicationLookup::frontmostApplication()
 {
     const auto window = frontmostWindow();

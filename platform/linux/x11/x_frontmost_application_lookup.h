@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -45,12 +46,19 @@ public:
     std::optional<Window> frontmostWindow();
     // The application that owns the client window.
     std::optional<RunningApplication> applicationOfWindow(std::uint32_t window);
+    // Asks the window manager to activate the application's topmost client window: an EWMH
+    // _NET_ACTIVE_WINDOW request with source indication 2 (the user asked for it, as a pager
+    // does), which window managers honour without the focus-stealing checks they apply to
+    // applications. False when the process has gone (its launch date changed), has no client
+    // window, or the request could not be sent.
+    bool activateApplication(const RunningApplication& application);
 
 private:
     std::uint32_t atom(const char* name);
     std::optional<std::uint32_t> clientWindowOf(std::uint32_t window);
     bool hasWmState(std::uint32_t window);
     std::optional<qint64> processOf(std::uint32_t window);
+    QList<std::uint32_t> clientWindowsTopFirst();
     QByteArray property(std::uint32_t window, std::uint32_t property, std::uint32_t type, std::uint32_t maxBytes = 4096);
 
     struct KnownApplication {

@@ -3,6 +3,8 @@
 #include "app/hub/hub_panel_state.h"
 #include "insertion/focus/common_text_reader.h"
 #include "tests/app/home/hub_actions_test_hub.h"
+#include "platform/fake/scripted_accessibility_client.h"
+#include "tests/support/scripted_focus_workspace.h"
 
 #include <QCoreApplication>
 
@@ -98,6 +100,9 @@ protected:
             return Observation(CommonTextObservation { fieldBinding(observedSurface), {}, {} });
         };
         environment.commonTextReader = std::make_shared<CommonTextReader>(std::move(reading));
+        // An injector over a scripted desktop: the insertion is attempted, and refused.
+        environment.accessibilityClient = std::make_shared<ScriptedAccessibilityClient>();
+        environment.focusWorkspace = std::make_shared<testing::ScriptedFocusWorkspace>();
     } };
 };
 
@@ -313,6 +318,29 @@ TEST_F(CommonTextActionsTest, SelectionWithoutABoundFieldCopiesAndCloses)
     EXPECT_FALSE(isOpen());
     EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());
     EXPECT_FALSE(t.hub->panels().commonTextSourceApp());
+}
+
+// A bound field of another application: that application is asked to take the keyboard back
+// before the text goes in. A source that names no application is never written into.
+TEST_F(CommonTextActionsTest, SelectionIntoABoundFieldActivatesItsSourceAndAnUnnamedSourceGetsACopy)
+{
+    storeSnippets({ snippet(QStringLiteral("Sign"), QStringLiteral("Best, Ana"), 0, today) });
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    gate->releaseOldest();
+    ASSERT_TRUE(t.hub->panels().commonTextSourceBinding());
+    const auto entry = t.hub->commonTextPalette().presentation()->entries.first();
+    t.hub->commonTextPalette().select(entry.id);
+    ASSERT_EQ(t.session->activations().size(), 1);
+    EXPECT_EQ(t.session->activations().first(), editor);
+
+    t.session->setFrontmostApplication(RunningApplication { 813, std::nullopt, std::nullopt, QStringLiteral("Thing") });
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    gate->releaseOldest();
+    ASSERT_TRUE(t.hub->panels().commonTextSourceBinding());
+    t.hub->commonTextPalette().select(t.hub->commonTextPalette().presentation()->entries.first().id);
+    EXPECT_EQ(t.session->activations().size(), 1);
+    EXPECT_EQ(clipboardText(), QStringLiteral("Best, Ana"));
+    EXPECT_EQ(t.status(), QStringLiteral("Common text copied. Paste it where you need."));
 }
 
 } // namespace

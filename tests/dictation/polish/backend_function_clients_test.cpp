@@ -4,6 +4,7 @@
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 
 #include "tests/support/fake_polish_functions.h"
+#include "tests/support/fake_pro_assistant_function.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
@@ -581,6 +582,37 @@ TEST_F(BackendFunctionClientsTest, VoiceTranslationFindsItsTextOrSaysWhyNot)
             EXPECT_EQ(server->detail, QStringLiteral(" Not here \n")) << c.name;
         }
     }
+    EXPECT_TRUE(leftoverBodies().isEmpty());
+}
+
+// The test backend's assistant answers a typed question in JSON and a spoken one from its
+// multipart form, echoing a custom assistant's id.
+TEST_F(BackendFunctionClientsTest, ProAssistantAnswersTypedAndSpokenQuestionsAtTheTestBackend)
+{
+    testing::FakeProAssistantFunction function(backend);
+    function.answer = QStringLiteral("  Ship it on Friday.  ");
+    ProAssistantBackendClient client(&network, nullptr, options());
+    FirebaseProAssistantQueryService::TextQuery typed;
+    typed.question = QStringLiteral("When do we ship?");
+    typed.agentID = QUuid::fromString(QStringLiteral("{6C1F5F8E-3B1D-4A55-9A57-1D2F3C4B5A69}"));
+    typed.idToken = clientsTestToken;
+    const auto answered = testing::resultOf(client.queryText(typed));
+    ASSERT_TRUE(answered) << answered.error().message(InterfaceLanguage::english).toStdString();
+    EXPECT_EQ(answered->result, QStringLiteral("Ship it on Friday."));
+    ASSERT_EQ(function.requests().size(), 1);
+    EXPECT_EQ(function.requests().first().value("agent_id").toString(), QStringLiteral("6c1f5f8e3b1d4a559a571d2f3c4b5a69"));
+
+    FirebaseProAssistantQueryService::AudioQuery spoken;
+    spoken.filePath = recording;
+    spoken.agentID = typed.agentID;
+    spoken.idToken = clientsTestToken;
+    ASSERT_TRUE(testing::resultOf(client.queryAudio(spoken)));
+    ASSERT_EQ(function.requests().size(), 2);
+    EXPECT_EQ(function.requests().last().value("agent_id").toString(), QStringLiteral("6c1f5f8e3b1d4a559a571d2f3c4b5a69"));
+
+    // A failed answer fails the call and leaves no body behind.
+    function.errorStatus = 500;
+    EXPECT_FALSE(testing::resultOf(client.queryText(typed)));
     EXPECT_TRUE(leftoverBodies().isEmpty());
 }
 

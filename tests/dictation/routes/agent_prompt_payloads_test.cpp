@@ -1,4 +1,4 @@
-#include "dictation/routes/agent_prompt_payloads.h"
+#include "app/assistants/agent_prompt_payloads.h"
 
 #include <gtest/gtest.h>
 

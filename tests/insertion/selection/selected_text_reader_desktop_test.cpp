@@ -8,6 +8,7 @@
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/selection_desktop_readers.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
@@ -29,27 +30,7 @@ std::optional<QString> selectionDesktopClipboardText()
     return source.plainTextString();
 }
 
-// The selection reader over this desktop as the application makes it, with the helper's two
-// reads done in process by the same code: the sanitizer build's helper starts too slowly for
-// the copy's 900 ms.
-DesktopSelectionReaders selectionDesktopReaders()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    DesktopSelectionReaders::Options options;
-    options.displayName = display;
-    options.session = std::make_shared<X11DesktopSession>(display);
-    options.pasteboard = std::make_shared<X11Pasteboard>(display);
-    options.keyboard = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
-    options.helperRead = [display](const QString& name, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
-        XcbClipboardSource source(name.toLatin1(), display, timeout);
-        return ClipboardReadReply::capture(source, true);
-    };
-    options.focusedProcess = []() -> std::optional<std::int32_t> {
-        const std::optional<std::int64_t> pid = xcbFocusedProcessID();
-        return pid ? std::optional<std::int32_t>(std::int32_t(*pid)) : std::nullopt;
-    };
-    return DesktopSelectionReaders::make(std::move(options));
-}
+using testing::selectionDesktopReaders;
 
 // The target application is not on the accessibility bus, as many applications are not: its
 // selection can only be copied. The copy leases it by its X window and process, presses Ctrl+C

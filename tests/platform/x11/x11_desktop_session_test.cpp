@@ -122,6 +122,50 @@ TEST(X11DesktopSessionTest, WithoutADisplayNothingIsReadAndTheReasonIsGiven)
     EXPECT_TRUE(session.unavailableReason().contains(QStringLiteral(":65002"))) << session.unavailableReason().toStdString();
     EXPECT_EQ(testing::resultOf(session.frontmostApplication()), std::nullopt);
     EXPECT_EQ(session.physicalInputCounters(), std::nullopt);
+    EXPECT_FALSE(testing::resultOf(session.activateApplication(RunningApplication { .processIdentifier = 1 })));
+}
+
+// The window manager honours the request as the user's own: the application behind comes to
+// the front. A process that is gone, or a pid now naming a later process, is not activated.
+TEST(X11DesktopSessionTest, ActivatingAnApplicationBringsItsWindowToTheFront)
+{
+    TestDesktop desktop(TestDesktop::Options { .windowManager = true, .accessibility = false });
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    X11DesktopSession session(desktop.displayName());
+    TargetApp behind(desktop, { .accessibility = false });
+    ASSERT_TRUE(behind.start()) << behind.errorText().toStdString();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto front = session.frontmostApplicationBlocking();
+            return front && front->processIdentifier == behind.pid();
+        },
+        "the first application in front"));
+    const std::optional<RunningApplication> remembered = session.frontmostApplicationBlocking();
+    ASSERT_TRUE(remembered.has_value());
+    TargetApp front(desktop, { .accessibility = false });
+    ASSERT_TRUE(front.start()) << front.errorText().toStdString();
+    ASSERT_TRUE(front.command({ { "command", "activate" } })) << front.errorText().toStdString();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto shown = session.frontmostApplicationBlocking();
+            return shown && shown->processIdentifier == front.pid();
+        },
+        "the second application in front"));
+
+    EXPECT_TRUE(testing::resultOf(session.activateApplication(*remembered)));
+    std::optional<RunningApplication> after;
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            after = session.frontmostApplicationBlocking();
+            return after && after->processIdentifier == behind.pid();
+        },
+        "the first application back in front"))
+        << describeApplication(after);
+
+    RunningApplication reused = *remembered;
+    reused.launchDate = remembered->launchDate->addSecs(-60);
+    EXPECT_FALSE(testing::resultOf(session.activateApplication(reused)));
+    EXPECT_FALSE(testing::resultOf(session.activateApplication(RunningApplication { .processIdentifier = 999999 })));
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 
 #include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
 
+#include "tests/support/desktop/selection_desktop_readers.h"
+#include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace venkal::testing {
@@ -81,6 +84,78 @@ TEST_F(SmartActionsFlowDesktop, APathTypedIntoTheDialogBecomesTheSource)
     EXPECT_EQ(draft()->sourceText, QStringLiteral("Agenda for the review."));
     EXPECT_EQ(draft()->attachmentLabel, QStringLiteral("agenda.txt"));
     EXPECT_FALSE(hub->panels().isSmartProcessingFilePickerPresented());
+}
+
+constexpr char kSmartActionsDesktopTargetVariable[] = "VENKAL_SMART_ACTIONS_DESKTOP_TARGET_PID";
+
+// The CLIPBOARD as another client of the display reads it; none when xclip found nothing.
+std::optional<QString> smartActionsXclipClipboard()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") });
+    // This process owns the selection: the event loop must run to serve it.
+    if (!waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, "xclip to read the clipboard"))
+        return std::nullopt;
+    if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+// The selection of an application on the accessibility bus is read through the selection
+// reader, translated at the test backend, and the copied result is what another client reads
+// from the CLIPBOARD; the source application keeps the keyboard throughout.
+TEST_F(SmartActionsFlowDesktop, ASelectionReadFromTheDesktopIsTranslatedAndItsCopyReachesTheClipboard)
+{
+    if (!isXcbTestChild()) {
+        const QString missing = TestDesktop::missingProgram({ QStringLiteral("xclip") });
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        TestDesktop desktop(TestDesktop::Options { .windowManager = true, .accessibility = true });
+        ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+        TargetApp target(desktop);
+        ASSERT_TRUE(target.start()) << target.errorText().toStdString();
+        ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.windowId()) })
+                        .succeeded());
+        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), QStringLiteral("Bonjour tout le monde")));
+        ASSERT_TRUE(target.focus(QStringLiteral("singleLine")));
+        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 }, { "length", 21 } }));
+        QProcessEnvironment environment = desktop.environment();
+        environment.insert(QString::fromLatin1(kSmartActionsDesktopTargetVariable), QString::number(target.pid()));
+        runCurrentTestInXcbChild(environment);
+        return;
+    }
+    const std::int64_t targetPid = qEnvironmentVariableIntValue(kSmartActionsDesktopTargetVariable);
+    ASSERT_TRUE(waitUntil([&] { return xcbFocusedProcessID() == std::optional<std::int64_t>(targetPid); }, "the target in front"));
+    // The hub of this test is made again over the desktop's readers and clipboard.
+    const DesktopSelectionReaders readers = selectionDesktopReaders();
+    auto pasteboard = std::make_shared<X11Pasteboard>();
+    hub.reset();
+    trusted = true;
+    scriptsCopy = false;
+    prepareEnvironment = [&](AppState::Environment& environment) {
+        environment.selectedTextReader = readers.selectedText;
+        environment.pasteboard = pasteboard;
+    };
+    SmartActionsFlowFixture::SetUp();
+
+    function.content = QStringLiteral("Hello everyone");
+    open(std::nullopt);
+    ASSERT_TRUE(draft());
+    ASSERT_TRUE(waitUntil([&] { return draft() && !draft()->isResolvingSelection; }, "the selection read"));
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("Bonjour tout le monde"));
+    EXPECT_EQ(draft()->sourceKind, ContentActionSourceKind::selectedText);
+
+    resultOf(flow->submitSelectedContentAction(smartActionsAgent()), "the submission");
+    ASSERT_TRUE(runFinished());
+    ASSERT_EQ(function.requests().size(), 1);
+    EXPECT_EQ(function.requests().first().value("text").toString(), QStringLiteral("Bonjour tout le monde"));
+    ASSERT_TRUE(hub->panels().smartTranslateResult());
+
+    std::optional<bool> copied;
+    flow->copySmartTranslateResult(QStringLiteral("Copied."), [&](bool done) { copied = done; });
+    ASSERT_TRUE(waitUntil([&] { return copied.has_value(); }, "the copy"));
+    EXPECT_TRUE(*copied);
+    EXPECT_EQ(smartActionsXclipClipboard(), std::optional<QString>(QStringLiteral("Hello everyone")));
+    EXPECT_EQ(xcbFocusedProcessID(), std::optional<std::int64_t>(targetPid)) << "the source keeps the keyboard";
 }
 
 } // namespace

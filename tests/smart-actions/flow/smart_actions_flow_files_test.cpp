@@ -4,6 +4,7 @@
 
 #include "app/shell/runtime_status_model.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -129,6 +130,40 @@ TEST_F(SmartActionsFlowFilesTest, APickerAlreadyOpenOrACancelledPickerChangesNot
     ASSERT_TRUE(draft());
     EXPECT_FALSE(hub->panels().isSmartProcessingFilePickerPresented());
     EXPECT_TRUE(panel.displayedPresentation()) << "the panel comes back";
+}
+
+class SmartActionsFlowPickerFocusTest : public SmartActionsFlowFilesTest {
+protected:
+    void SetUp() override
+    {
+        desktopSession = std::make_shared<ScriptedDesktopSession>();
+        SmartActionsFlowFilesTest::SetUp();
+    }
+};
+
+// The dialog takes the keyboard: afterwards the application the user was in gets it back,
+// chosen file or not; Venkal itself in front is left alone.
+TEST_F(SmartActionsFlowPickerFocusTest, TheApplicationInFrontBeforeTheDialogIsActivatedAgain)
+{
+    const RunningApplication editor { .processIdentifier = 4242, .bundleIdentifier = QStringLiteral("org.example.editor") };
+    open(std::nullopt);
+    const QUuid agentID = draft()->agentID;
+    desktopSession->setFrontmostApplication(editor);
+    pickedFile.reset();
+    resultOf(flow->selectSmartProcessingInputFile(agentID), "the cancelled picker");
+    ASSERT_EQ(desktopSession->activations().size(), 1);
+    EXPECT_EQ(desktopSession->activations().first(), editor);
+
+    pickedFile = file(QStringLiteral("notes.txt"), "Notes.\n");
+    desktopSession->setRefusesActivation(true);
+    resultOf(flow->selectSmartProcessingInputFile(agentID), "the picker and the load");
+    EXPECT_EQ(desktopSession->activations().size(), 2);
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("Notes.")) << "a refused activation does not stop the load";
+
+    desktopSession->setFrontmostApplication(RunningApplication { .processIdentifier = QCoreApplication::applicationPid() });
+    resultOf(flow->selectSmartProcessingInputFile(agentID), "the picker over Venkal itself");
+    EXPECT_EQ(desktopSession->activations().size(), 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "dictation/polish/clients/smart_translate_backend_client.h"
+#include "platform/fake/scripted_desktop_session.h"
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "tests/dictation/recording/recording_control_fixture.h"
@@ -50,16 +51,22 @@ protected:
     void SetUp() override
     {
         backend.acceptIDToken(smartActionsTestToken, QStringLiteral("account-1"));
-        prepareHub = [this](AppState::Environment&, HubServices& services) {
+        prepareHub = [this](AppState::Environment& environment, HubServices& services) {
+            if (desktopSession)
+                environment.desktopSession = desktopSession;
+            if (prepareEnvironment)
+                prepareEnvironment(environment);
             services.backendClients = std::make_unique<SmartActionsTestClients>(backend);
             SmartActionsFlow::Dependencies dependencies;
             dependencies.panel = &panel;
             dependencies.recordingControl = control;
             dependencies.clock = clock;
-            dependencies.copyText = [this](QString text) -> QCoro::Task<bool> {
-                copiedTexts << text;
-                co_return copySucceeds;
-            };
+            if (scriptsCopy) {
+                dependencies.copyText = [this](QString text) -> QCoro::Task<bool> {
+                    copiedTexts << text;
+                    co_return copySucceeds;
+                };
+            }
             dependencies.idToken = []() -> QCoro::Task<Result<QString, IdentityOperationError>> {
                 co_return smartActionsTestToken;
             };
@@ -137,6 +144,12 @@ protected:
     // File reads wait until `fileReadWakeup` is resolved.
     bool holdsFileReads = false;
     std::weak_ptr<RecordingWakeup> fileReadWakeup;
+    // False: the copy goes to the hub's pasteboard as in the application.
+    bool scriptsCopy = true;
+    // Set before SetUp: more of the hub's environment (desktop readers, the pasteboard).
+    std::function<void(AppState::Environment&)> prepareEnvironment;
+    // Set before SetUp: the hub's desktop session (none otherwise).
+    std::shared_ptr<ScriptedDesktopSession> desktopSession;
 };
 
 } // namespace venkal::testing

@@ -225,6 +225,26 @@ int LoopbackHttpServer::heldCount() const
     return count;
 }
 
+int LoopbackHttpServer::heldTailCount() const
+{
+    int count = 0;
+    for (const auto& [socket, tail] : m_heldTails)
+        count += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return count;
+}
+
+void LoopbackHttpServer::releaseHeldTails()
+{
+    const auto held = std::exchange(m_heldTails, {});
+    for (const auto& [socket, tail] : held) {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        socket->write(tail);
+        socket->flush();
+        m_busy.remove(socket.data());
+    }
+}
+
 void LoopbackHttpServer::releaseHeld(const LoopbackHttpHandler& answer)
 {
     // Take the list first: an answer may hold again, and that must not be released now.
@@ -399,11 +419,18 @@ void LoopbackHttpServer::send(QTcpSocket* socket, const LoopbackHttpRequest& req
         bytes += name + ": " + value + "\r\n";
     }
     if (!hasLength)
-        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        bytes += "Content-Length: " + QByteArray::number(response.body.size() + (response.heldTail ? response.heldTail->size() : 0)) + "\r\n";
     if (response.closeAfterAnswer)
         bytes += "Connection: close\r\n";
     bytes += "\r\n" + response.body;
 
+    if (response.heldTail) {
+        m_busy.insert(socket);
+        socket->write(bytes);
+        socket->flush();
+        m_heldTails.append({ QPointer<QTcpSocket>(socket), *response.heldTail });
+        return;
+    }
     if (response.chunkSize <= 0) {
         socket->write(bytes);
         if (response.closeAfterAnswer) {

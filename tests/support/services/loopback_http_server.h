@@ -55,6 +55,9 @@ struct LoopbackHttpResponse {
     std::chrono::milliseconds chunkDelay { 0 };
     // Close the connection after the answer instead of keeping it alive.
     bool closeAfterAnswer = false;
+    // The body's end, written only at releaseHeldTails(): the answer's head and `body` go out
+    // at once, its Content-Length counting both, so the client reads what came while it waits.
+    std::optional<QByteArray> heldTail;
 
     static LoopbackHttpResponse json(int status, const QByteArray& body);
     static LoopbackHttpResponse text(int status, const QByteArray& body);
@@ -110,6 +113,10 @@ public:
     // that holds again is held again.
     void releaseHeld(const LoopbackHttpHandler& answer);
 
+    // Answers whose end (LoopbackHttpResponse::heldTail) is still to be written, and write them.
+    int heldTailCount() const;
+    void releaseHeldTails();
+
     // Largest request body accepted; a larger one is answered 413 and the connection closed.
     void setMaximumBodySize(qint64 bytes) { m_maximumBodySize = bytes; }
 
@@ -132,6 +139,7 @@ private:
     QSet<QTcpSocket*> m_busy; // an answer is still being written (trickled) or never will be (hang)
     QList<LoopbackHttpRequest> m_requests;
     QList<QPair<QPointer<QTcpSocket>, LoopbackHttpRequest>> m_held;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_heldTails;
     int m_connectionCount = 0;
     qint64 m_maximumBodySize = 256LL * 1024 * 1024;
 };

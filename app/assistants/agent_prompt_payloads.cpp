@@ -1,4 +1,4 @@
-#include "dictation/routes/agent_prompt_payloads.h"
+#include "app/assistants/agent_prompt_payloads.h"
 
 #include "account/backend/grapheme_text.h"
 

@@ -1,0 +1,29 @@
+#include "app/learning/translation_learning_cards.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+
+namespace venkal {
+
+std::optional<QMap<QString, QString>> TranslationLearningOptions::fields() const
+{
+    static constexpr std::array<const char*, 8> codes { "en", "es", "de", "fr", "pt", "zh", "ja", "ko" };
+    QJsonObject options {
+        { QStringLiteral("parent_value_delivery_id"), parentID },
+        { QStringLiteral("companion_delivery_id"), companionID },
+        { QStringLiteral("learning_level"), level },
+        { QStringLiteral("interface_language"), QString::fromLatin1(codes.at(std::size_t(interfaceLanguage))) },
+        { QStringLiteral("explanation_language"), explanationLanguage },
+    };
+    if (cardFormat)
+        options.insert(QStringLiteral("card_format"), *cardFormat);
+    const QByteArray json = QJsonDocument(options).toJson(QJsonDocument::Compact);
+    if (json.isEmpty())
+        return std::nullopt;
+    return QMap<QString, QString> { { QStringLiteral("response_transport"), QStringLiteral("translation_learning_v1") },
+        { QStringLiteral("learning_card_options"), QString::fromUtf8(json) } };
+}
+
+} // namespace venkal

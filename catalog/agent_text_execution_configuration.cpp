@@ -1,0 +1,72 @@
+#include "catalog/agent_text_execution_configuration.h"
+
+#include "app/assistants/agent_prompt_payloads.h"
+#include "app/assistants/expression_agent_preferences.h"
+#include "app/storage/raw_value_enum.h"
+
+#include <QJsonObject>
+
+namespace venkal::AgentTextExecutionConfiguration {
+
+std::optional<TranslationTargetLanguage> outputLanguage(ExpressionInputLanguage input)
+{
+    if (input == ExpressionInputLanguage::automatic)
+        return std::nullopt;
+    return fromRawValue<TranslationTargetLanguage>(rawValue(input));
+}
+
+std::optional<TranslationTargetLanguage> preferredOutputLanguage(
+    const ExpressionAgent& agent, std::optional<TranslationTargetLanguage> fallback)
+{
+    if (agent.origin == ExpressionAgentOrigin::officialAgent)
+        return std::nullopt;
+    const ExpressionAgentPreferences preferences = ExpressionAgentPreferences::of(agent);
+    if (preferences.translationTargetLanguage)
+        return preferences.translationTargetLanguage;
+    if (const auto own = outputLanguage(preferences.inputLanguage))
+        return own;
+    return fallback;
+}
+
+bool hasRunnableOfficialIdentity(const ExpressionAgent& agent)
+{
+    if (agent.origin != ExpressionAgentOrigin::officialAgent)
+        return true;
+    return agent.sourceOfficialAgentID && !agent.sourceOfficialAgentID->trimmed().isEmpty();
+}
+
+Result<std::optional<QMap<QString, QString>>, OfficialParameterSelectionError> officialParameters(
+    const AssistantExecutionConfiguration& configuration, const DiscoverState& discover)
+{
+    if (!configuration.officialAgentID)
+        return std::optional<QMap<QString, QString>>();
+    const QJsonObject item
+        = discover.stored.value(QStringLiteral("added")).toObject().value(*configuration.officialAgentID).toObject();
+    const QJsonObject saved = item.value(QStringLiteral("parameters")).toObject();
+    QMap<QString, QString> values;
+    for (auto it = saved.begin(); it != saved.end(); ++it) {
+        if (it->isBool())
+            return Unexpected { OfficialParameterSelectionError { it.key() } };
+        if (it->isString())
+            values.insert(it.key(), it->toString());
+    }
+    return std::optional<QMap<QString, QString>>(values);
+}
+
+ReplyExecutionConfiguration reply(const ExpressionAgent& agent, std::optional<TranslationTargetLanguage> outputLanguage)
+{
+    ReplyExecutionConfiguration configuration;
+    configuration.style = ExpressionAgentPreferences::of(agent).replyStyle.value_or(SmartReplyStyle::highEQ);
+    configuration.outputLanguage = outputLanguage;
+    if (agent.isBuiltIn) {
+        configuration.candidateCount = 3;
+        return configuration;
+    }
+    configuration.candidateCount = agent.origin == ExpressionAgentOrigin::officialMarket ? 3 : 1;
+    const QString payload = AgentPromptPayloads::reply(agent.otherFields, 1200).trimmed();
+    if (!payload.isEmpty())
+        configuration.customPromptPayload = payload;
+    return configuration;
+}
+
+} // namespace venkal::AgentTextExecutionConfiguration

@@ -1,0 +1,44 @@
+#pragma once
+
+// The selection reader over this desktop as the application makes it, with the clipboard
+// helper's two reads done in process by the same code: the sanitizer build's helper starts too
+// slowly for the copy's 900 ms. For tests that run on the test desktop (in an xcb child).
+
+#include "clipboard-support/core/xcb_selection_pasteboard.h"
+#include "clipboard-support/xcb_clipboard_source.h"
+#include "insertion/selection/desktop_selection_readers.h"
+#include "platform/linux/x11/x11_desktop_session.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace venkal::testing {
+
+inline DesktopSelectionReaders selectionDesktopReaders()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    DesktopSelectionReaders::Options options;
+    options.displayName = display;
+    options.session = std::make_shared<X11DesktopSession>(display);
+    options.pasteboard = std::make_shared<X11Pasteboard>(display);
+    options.keyboard = std::make_shared<XTestSyntheticKeyboard>(
+        XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
+    options.helperRead = [display](const QString& name, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
+        XcbClipboardSource source(name.toLatin1(), display, timeout);
+        return ClipboardReadReply::capture(source, true);
+    };
+    options.focusedProcess = []() -> std::optional<std::int32_t> {
+        const std::optional<std::int64_t> pid = xcbFocusedProcessID();
+        return pid ? std::optional<std::int32_t>(std::int32_t(*pid)) : std::nullopt;
+    };
+    return DesktopSelectionReaders::make(std::move(options));
+}
+
+} // namespace venkal::testing

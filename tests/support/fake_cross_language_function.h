@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tests/support/fake_polish_functions.h"
+#include "tests/support/services/venkal_fake_backend.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace venkal::testing {
+
+// The answer of the test backend's voice translation function "cross_language_audio_v2" (and
+// its "_test" name): a plain JSON answer, or, when the upload's "response_transport" field is
+// "translation_learning_v1", the two-line NDJSON answer, the translation record at once and
+// the learning record held until releaseLearningLines() (or sent with it when
+// `holdsLearningLine` is off). Every multipart body is kept for a test to read.
+class FakeCrossLanguageFunction {
+public:
+    explicit FakeCrossLanguageFunction(VenkalFakeBackend& backend);
+
+    QString translation = QStringLiteral("Translated speech from the test backend.");
+    QString transcript = QStringLiteral("Speech heard by the test backend.");
+    bool holdsLearningLine = true;
+    // The learning record's payload.
+    QJsonObject learning { { QStringLiteral("status"), QStringLiteral("ready") } };
+    // The records name another translation than the one asked for.
+    bool mismatchedTranslationID = false;
+
+    const QList<FakeMultipartBody>& requests() const { return m_requests; }
+    int heldLearningLines() const { return m_backend.server().heldTailCount(); }
+    void releaseLearningLines() { m_backend.server().releaseHeldTails(); }
+
+private:
+    LoopbackHttpResponse answer(const VenkalFakeBackend::FunctionCall& call);
+
+    VenkalFakeBackend& m_backend;
+    QList<FakeMultipartBody> m_requests;
+};
+
+} // namespace venkal::testing

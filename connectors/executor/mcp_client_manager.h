@@ -449,6 +449,13 @@ public:
     QCoro::Task<Outcome<MCPDispatchResult>> dispatch(MCPCandidateDispatchRequest request) const;
     // The failure a route raised, as the caller of `dispatch` sees it.
     static ConnectorFailure normalizedCandidateDispatchFailure(ConnectorFailure failure, bool authorizationGranted);
+    // One reviewed content action written to the connector it names, through `dispatch` as a
+    // content action: a review that no longer fits its connector (another connector or kind, an
+    // edited or disabled connector, a kind content actions may not write) is refused with
+    // "content_action_review" before any provider is contacted or the write authorised. A Flomo
+    // connector writes "memo_create" over its MCP server and "flomo.create_memo" over a webhook.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchContentAction(ContentActionPreparedReview review,
+        VoiceWorkflowConnectorConfig connector, InterfaceLanguage interfaceLanguage, AuthorizeWrite authorizeWrite) const;
 
     // --- The two desktop automations ------------------------------------------------------------
 

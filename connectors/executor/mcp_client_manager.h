@@ -54,6 +54,9 @@ struct VoiceWorkflowConnectorConfig;
 struct VoiceWorkflowEventPayload;
 struct VoiceWorkflowNotionInbox;
 struct NotionParent;
+struct AppleMailAccount;
+struct VoiceWorkflowToolDescriptor;
+enum class RemoteMCPToolDescriptorFetchMode;
 
 // The executor of every connected application: it turns one confirmed item into exactly one
 // create-only write on the chosen provider, proves the write by reading it back where the
@@ -437,6 +440,42 @@ public:
     QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> dispatchAppleMail(VoiceCommandConfirmedOutcome outcome,
         VoiceWorkflowConnectorConfig connector, QString binding, AuthorizeWrite authorizeWrite,
         CancellationToken cancellation = {}) const;
+
+    // --- The planner's tool catalog (tool-catalog/) ------------------------------------------
+
+    // How long a server's listed tools answer the catalog without asking the server again.
+    static constexpr double remoteToolCatalogTTLSeconds = 600.0;
+    // The tools of the enabled connectors, each with its connector's destination revision: the
+    // built-in connectors' in list order (each lookup awaited before the next), then every remote
+    // server's in list order, the servers asked concurrently. Voice-command mode (`voiceCommandV2`)
+    // offers only what can take a write now and describes the calendar by its writable
+    // calendars. Never fails: a connector whose lookup fails contributes nothing.
+    QCoro::Task<QList<VoiceWorkflowToolDescriptor>> toolCatalog(
+        QList<VoiceWorkflowConnectorConfig> connectors, bool voiceCommandV2) const;
+    // A server's admitted tools: asked now (fresh mode, or any override secret) and recorded;
+    // else the cached listing while young, else the stale listing while a refresh runs in the
+    // background, else asked now and recorded.
+    QCoro::Task<Outcome<QList<VoiceWorkflowToolDescriptor>>> remoteToolDescriptors(VoiceWorkflowConnectorConfig connector,
+        std::optional<QString> overrideSecret, RemoteMCPToolDescriptorFetchMode mode) const;
+    // The create-only tools with a fillable schema, listed now and not recorded; none is
+    // `remoteMCPNoTools`.
+    QCoro::Task<Outcome<QList<VoiceWorkflowToolDescriptor>>> fetchRemoteToolDescriptors(
+        VoiceWorkflowConnectorConfig connector, std::optional<QString> overrideSecret = std::nullopt) const;
+    // Starts one background listing per connector that outlives its caller; returns at once.
+    void scheduleRemoteToolCatalogRefresh(const VoiceWorkflowConnectorConfig& connector) const;
+
+    // The descriptors of one connector's device-side destinations (no revision yet).
+    static VoiceWorkflowToolDescriptor obsidianToolDescriptor(const VoiceWorkflowConnectorConfig& connector);
+    static QString obsidianTargetToken(const VoiceWorkflowConnectorConfig& connector);
+    // One target per enabled account's address that no other enabled account lists; none at
+    // all past 32.
+    static VoiceWorkflowToolDescriptor appleMailToolDescriptor(
+        const VoiceWorkflowConnectorConfig& connector, const QList<AppleMailAccount>& accounts);
+    static QString appleMailTargetToken(const VoiceWorkflowConnectorConfig& connector, const QString& bindingJSON);
+    static VoiceWorkflowToolDescriptor appleNotesToolDescriptor(
+        const VoiceWorkflowConnectorConfig& connector, const AppleNotesDestination& destination);
+    static VoiceWorkflowToolDescriptor appleCalendarToolDescriptor(
+        const VoiceWorkflowConnectorConfig& connector, const QList<VoiceCommandCalendarTarget>& targets);
 
     // --- Candidate dispatch, confirmed outcomes and content actions ------------------------------
 

@@ -2,6 +2,7 @@
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_dispatch.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "tests/connectors/support/scripted_desktop_automations.h"
 #include "tests/support/test_wait.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
@@ -12,26 +13,7 @@ namespace {
 
 using testing::resultOf;
 using AdapterCase = VoiceCommandEffectAdapterError::Case;
-
-// Records each creation; answers from a queue, with an issuance memory of its own like the real one.
-class RecordingMail final : public AppleMailAutomating {
-public:
-    QList<AppleMailDraftRequest> requests;
-    QStringList issuances;
-    std::optional<AppleMailFailure> failure;
-
-    QCoro::Task<Outcome<QList<AppleMailAccount>>> discoverAccounts(CancellationToken) override { co_return QList<AppleMailAccount> {}; }
-    QCoro::Task<Outcome<AppleMailAcceptedDraft>> createDraft(AppleMailDraftRequest request, QString issuanceID, CancellationToken) override
-    {
-        if (issuances.contains(issuanceID))
-            co_return Unexpected { AppleMailFailure(AppleMailNativeError(AppleMailNativeError::Case::replayProhibited)) };
-        issuances.append(issuanceID);
-        requests.append(request);
-        if (failure)
-            co_return Unexpected { *failure };
-        co_return AppleMailAcceptedDraft { 9 };
-    }
-};
+using testing::RecordingMail;
 
 VoiceCommandConfirmedOutcome draftOutcome()
 {

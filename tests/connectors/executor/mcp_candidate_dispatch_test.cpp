@@ -6,7 +6,7 @@
 
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/google/google_workspace_connection_service.h"
-#include "tests/connectors/providers/scripted_notes_automation.h"
+#include "tests/connectors/support/scripted_desktop_automations.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
 #include "tests/support/services/fake_google_apis.h"
 #include "tests/support/services/signed_in_google_client.h"

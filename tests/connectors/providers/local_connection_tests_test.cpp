@@ -6,6 +6,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_entry.h"
 #include "platform/fake/in_memory_calendar_store.h"
+#include "tests/connectors/support/scripted_desktop_automations.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>
@@ -96,30 +97,7 @@ TEST_F(LocalConnectionTests, TheEventStartsADayAheadAndLastsFifteenMinutes)
     EXPECT_EQ(calendars.events().size(), 1);
 }
 
-// Notes that report what the test scripts.
-class ScriptedNotesAutomation final : public AppleNotesAutomating {
-public:
-    AppleNotesDestination destination { QStringLiteral("gnote"), QStringLiteral("Gnote"), QStringLiteral("gnote-unfiled"),
-        QStringLiteral("Unfiled Notes") };
-    std::optional<QString> reportedFolder;
-    std::optional<ConnectorFailure> createFailure;
-    std::optional<AppleNotesCanonicalDocument> written;
-
-    QCoro::Task<Outcome<AppleNotesDestination>> defaultDestination(CancellationToken) override { co_return destination; }
-    QCoro::Task<Outcome<AppleNotesCreatedNote>> createNote(
-        AppleNotesCanonicalDocument document, AppleNotesDestination into, CancellationToken) override
-    {
-        written = document;
-        if (createFailure)
-            co_return Unexpected { *createFailure };
-        co_return AppleNotesCreatedNote { QStringLiteral("note://1"), into.accountID, reportedFolder.value_or(into.folderID),
-            document.title(), document.expectedPlaintext(), AppleNotesReadbackDepth::body };
-    }
-    QCoro::Task<Outcome<AppleNotesCreatedNote>> verifyNote(QString, AppleNotesCanonicalDocument, AppleNotesDestination, CancellationToken) override
-    {
-        co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
-    }
-};
+using testing::ScriptedNotesAutomation;
 
 TEST_F(LocalConnectionTests, TheNoteStaysAndItsReadBackIsChecked)
 {

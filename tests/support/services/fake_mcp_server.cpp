@@ -95,10 +95,19 @@ LoopbackHttpResponse FakeMCPServer::answer(const LoopbackHttpRequest& request)
         return accepted;
     }
     if (method == QLatin1String("tools/list")) {
+        ++m_toolsListCount;
+        if (m_failsToolsList)
+            return LoopbackHttpResponse::json(500, R"({"error":"unavailable"})");
         QJsonArray tools;
         for (const auto& [listing, handler] : m_tools)
             tools.append(listing);
-        return reply(QJsonObject { { "jsonrpc", "2.0" }, { "id", id }, { "result", QJsonObject { { "tools", tools } } } });
+        LoopbackHttpResponse listed
+            = reply(QJsonObject { { "jsonrpc", "2.0" }, { "id", id }, { "result", QJsonObject { { "tools", tools } } } });
+        if (m_toolsListPause.count() > 0) {
+            listed.chunkSize = 8;
+            listed.chunkDelay = m_toolsListPause;
+        }
+        return listed;
     }
     if (method == QLatin1String("tools/call")) {
         const QJsonObject params = message.value(QStringLiteral("params")).toObject();

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -45,7 +46,13 @@ public:
     // The next call of the tool is applied, then the connection drops without an answer.
     void dropAnswerOfNextCall(const QString& toolName) { m_dropNextCall.insert(toolName); }
 
+    // "tools/list" answered slowly (in pieces of 8 bytes with this pause between them), or
+    // with status 500.
+    void setToolsListPause(std::chrono::milliseconds pause) { m_toolsListPause = pause; }
+    void setFailsToolsList(bool fails) { m_failsToolsList = fails; }
+
     int initializeCount() const { return m_initializeCount; }
+    int toolsListCount() const { return m_toolsListCount; }
     // The "params" of each "tools/call" applied, in order.
     const QList<QJsonObject>& calls() const { return m_calls; }
     int callCount(const QString& toolName) const;
@@ -66,6 +73,9 @@ private:
     QSet<QString> m_sessions;
     QSet<QString> m_dropNextCall;
     int m_initializeCount = 0;
+    int m_toolsListCount = 0;
+    std::chrono::milliseconds m_toolsListPause { 0 };
+    bool m_failsToolsList = false;
     int m_sessionCounter = 0;
     QList<QJsonObject> m_calls;
     QList<LoopbackHttpRequest> m_requests;

@@ -121,6 +121,8 @@ QCoro::Task<VoiceCommandEffectAdapting::Answer> VoiceCommandConnectorAdapter::cr
 {
     if (outcome.executionLocation != executionLocation())
         co_return thrown(AdapterCase::failedBeforeWrite, QStringLiteral("The outcome is not for this computer."));
+    if (!m_dispatch)
+        co_return thrown(AdapterCase::failedBeforeWrite, QStringLiteral("No write operation was given."));
     auto writing = m_dispatch(std::move(outcome), std::move(confirmedAt), m_formattingContext, std::move(cancellation));
     const DispatchAnswer answer = co_await writing;
     co_return createAnswer(answer);

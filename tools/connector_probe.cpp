@@ -8,6 +8,7 @@
 //   venkal-connector-probe test-obsidian --vault PATH [--language english|german|...]
 //   venkal-connector-probe markdown [--text FILE] [--html FILE] [--rtf FILE] [--param name=value]...
 //   venkal-connector-probe mail | note | test ...   (tools/connector_probe_local_apps.cpp)
+//   venkal-connector-probe dispatch | confirm | reconcile | content-action ...   (tools/connector_probe_dispatch.cpp)
 //   and the web providers' commands of tools/connector_probe_web.cpp and
 //   tools/connector_probe_notion_google.cpp
 //
@@ -38,6 +39,7 @@
 namespace venkal {
 
 int runLocalAppProbe(int argc, char** argv);
+int runDispatchProbe(int argc, char** argv);
 
 namespace {
 
@@ -109,6 +111,8 @@ int main(int argc, char** argv)
 {
     using namespace venkal;
     if (const int status = runLocalAppProbe(argc, argv); status >= 0)
+        return status;
+    if (const int status = runDispatchProbe(argc, argv); status >= 0)
         return status;
     QCoreApplication app(argc, argv);
     // The local conversion reads files, not connectors: its own command line.

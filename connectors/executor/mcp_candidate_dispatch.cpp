@@ -45,7 +45,9 @@ QString trimmed(const std::optional<QString>& text)
 std::optional<VoiceWorkflowConnectorConfig> boundConnector(const MCPCandidateDispatchRequest& request)
 {
     const VoiceWorkflowDestinationBinding& binding = *request.destinationBinding;
-    if (!binding.hasLockedExactRoute())
+    // A locked exact route names its provider too, even for a remote server whose provider is
+    // not compared below.
+    if (!binding.hasLockedExactRoute() || trimmed(binding.providerID).isEmpty())
         return std::nullopt;
     const QString actionKind = request.classification ? trimmed(request.classification->actionKind) : QString();
     if (actionKind.isEmpty() || actionKind != binding.operationKind)

@@ -46,6 +46,8 @@ class RemoteMCPRuntimeStore;
 struct VoiceCommandRemoteToolFact;
 struct AppleNotesDestination;
 struct MCPCandidateDispatchRequest;
+struct VoiceCommandPreviewFormattingContext;
+enum class VoiceWorkflowPresentationSurface;
 struct VoiceCommandConfirmedOutcome;
 enum class InterfaceLanguage;
 enum class VoiceWorkflowConnectorKind;
@@ -150,6 +152,10 @@ public:
     QCoro::Task<Outcome<MCPDispatchResult>> dispatchAppleCalendar(const VoiceWorkflowConnectorConfig& connector,
         const VoiceWorkflowCandidate& candidate, std::optional<ContentActionPreparedReview> reviewedContentAction,
         QString defaultArtifactTitle, AuthorizeWrite authorizeWrite, std::shared_ptr<MCPDispatchWritePhase> writePhase = {}) const;
+    // The unsaved reminder a candidate makes in a list: the write saves it, a read-back compares
+    // against it.
+    static CalendarReminder prepareAppleReminder(const QString& listIdentifier, const VoiceWorkflowCandidate& candidate,
+        const QString& defaultArtifactTitle, const std::optional<CalendarDateComponents>& frozenDueDateComponents);
     // Fills an unsaved event of a store that holds calendar access.
     static Outcome<CalendarEvent> prepareAppleCalendarEvent(CalendarStore& store, const VoiceWorkflowConnectorConfig& connector,
         const VoiceWorkflowCandidate& candidate, const std::optional<ContentActionPreparedReview>& reviewedContentAction,
@@ -495,6 +501,36 @@ public:
     QCoro::Task<Outcome<MCPDispatchResult>> dispatch(MCPCandidateDispatchRequest request) const;
     // The failure a route raised, as the caller of `dispatch` sees it.
     static ConnectorFailure normalizedCandidateDispatchFailure(ConnectorFailure failure, bool authorizationGranted);
+    // One confirmed voice-command outcome written to the connector it names, once the outcome
+    // is proved, against the connectors and their tool catalog read now, to describe exactly
+    // the adapter, connector, tool, destination revision and target it was confirmed for;
+    // anything that no longer fits is `missingConnector` (an unreviewed adapter or one the
+    // connector no longer selects: `unsupportedWorkflowCapability`), before the write is
+    // authorised. Mail drafts go to `dispatchAppleMail`, every other outcome to `dispatch`;
+    // their answer comes back unchanged.
+    QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> dispatchVoiceCommandPreviewOutcome(
+        VoiceCommandConfirmedOutcome outcome, QList<VoiceWorkflowConnectorConfig> connectors,
+        InterfaceLanguage interfaceLanguage, std::optional<QString> confirmedAt,
+        std::optional<VoiceCommandPreviewFormattingContext> formattingContext, VoiceWorkflowPresentationSurface originSurface,
+        AuthorizeWrite authorizeWrite, CancellationToken cancellation) const;
+    // How long one read of a reconciliation may take before the caller is released.
+    static constexpr double reconciliationWaitSeconds = 10.0;
+    // The object an unknown write named, looked up and compared with what the confirmed outcome
+    // alone makes (an untitled item under the title of `originSurface`, the surface the write
+    // came from): created and verified when it matches exactly, else a failure that leaves the
+    // outcome unknown. Never writes. An outcome that no longer fits the connectors is
+    // `missingConnector`.
+    QCoro::Task<Outcome<MCPDispatchResult>> reconcileVoiceCommandPreviewOutcome(VoiceCommandConfirmedOutcome outcome,
+        QString providerObjectReference, QList<VoiceWorkflowConnectorConfig> connectors, InterfaceLanguage interfaceLanguage,
+        QString confirmedAt, std::optional<VoiceCommandPreviewFormattingContext> formattingContext,
+        VoiceWorkflowPresentationSurface originSurface, CancellationToken cancellation) const;
+    // One reviewed content action written to the connector it names, through `dispatch` as a
+    // content action: a review that no longer fits its connector (another connector or kind, an
+    // edited or disabled connector, a kind content actions may not write) is refused with
+    // "content_action_review" before any provider is contacted or the write authorised. A Flomo
+    // connector writes "memo_create" over its MCP server and "flomo.create_memo" over a webhook.
+    QCoro::Task<Outcome<MCPDispatchResult>> dispatchContentAction(ContentActionPreparedReview review,
+        VoiceWorkflowConnectorConfig connector, InterfaceLanguage interfaceLanguage, AuthorizeWrite authorizeWrite) const;
 
     // --- The two desktop automations ------------------------------------------------------------
 

@@ -86,19 +86,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (!list)
         co_return Unexpected { list.error() };
 
-    CalendarReminder reminder;
-    reminder.calendarIdentifier = list->identifier;
-    const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(item, QString(), defaultArtifactTitle);
-    reminder.title = payload.title;
-    reminder.notes = payload.notes;
-    reminder.due = parseDateComponents(firstArgument(item.arguments,
-        { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
-            QStringLiteral("dueDate"), QStringLiteral("due"), QStringLiteral("due_at"), QStringLiteral("dueAt"),
-            QStringLiteral("due_time"), QStringLiteral("dueTime") }));
-    if (frozenDueDateComponents)
-        reminder.due = frozenDueDateComponents;
-    if (const auto priority = firstIntArgument(item.arguments, { QStringLiteral("priority"), QStringLiteral("importance") }))
-        reminder.priority = std::clamp(*priority, 0, 9);
+    const CalendarReminder reminder = prepareAppleReminder(list->identifier, item, defaultArtifactTitle, frozenDueDateComponents);
     const ConnectedAppReminderReadback expected = ConnectedAppReminderReadback::of(reminder);
 
     if (std::optional<ConnectorFailure> refused = authorize(authorizeWrite, writePhase))
@@ -119,6 +107,25 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
         co_return Unexpected { evidence.error() };
     co_return MCPDispatchResult { destinationName, item.toolName, stored->title, evidence.value(),
         MCPDispatchResult::Outcome::createdVerified };
+}
+
+CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdentifier, const VoiceWorkflowCandidate& candidate,
+    const QString& defaultArtifactTitle, const std::optional<CalendarDateComponents>& frozenDueDateComponents)
+{
+    CalendarReminder reminder;
+    reminder.calendarIdentifier = listIdentifier;
+    const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
+    reminder.title = payload.title;
+    reminder.notes = payload.notes;
+    reminder.due = parseDateComponents(firstArgument(candidate.arguments,
+        { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
+            QStringLiteral("dueDate"), QStringLiteral("due"), QStringLiteral("due_at"), QStringLiteral("dueAt"),
+            QStringLiteral("due_time"), QStringLiteral("dueTime") }));
+    if (frozenDueDateComponents)
+        reminder.due = frozenDueDateComponents;
+    if (const auto priority = firstIntArgument(candidate.arguments, { QStringLiteral("priority"), QStringLiteral("importance") }))
+        reminder.priority = std::clamp(*priority, 0, 9);
+    return reminder;
 }
 
 MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarEvent(CalendarStore& store,

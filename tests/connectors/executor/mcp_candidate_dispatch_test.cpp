@@ -381,5 +381,92 @@ TEST_F(CandidateDispatch, NotesAreWrittenUnderATitleIntoTheFrozenDestinationAndP
     EXPECT_EQ(authorizations, 2);
 }
 
+TEST_F(CandidateDispatch, AContentActionReviewMustStillFitItsConnector)
+{
+    VoiceWorkflowConnectorConfig vault = connector(Kind::obsidianVault, "Vault");
+    ContentActionPreparedReview review;
+    review.connectorKind = Kind::obsidianVault;
+    review.connectorID = vault.id;
+    review.connectorUpdatedAt = vault.updatedAt;
+    review.payload = QStringLiteral("Reviewed text");
+    VoiceWorkflowConnectorConfig mail = connector(Kind::appleMail, "Mail");
+    ContentActionPreparedReview mailReview = review;
+    mailReview.connectorKind = Kind::appleMail;
+    mailReview.connectorID = mail.id;
+
+    struct Row {
+        const char* name;
+        ContentActionPreparedReview review;
+        VoiceWorkflowConnectorConfig connector;
+    };
+    QList<Row> rows;
+    VoiceWorkflowConnectorConfig edited = vault;
+    edited.updatedAt = vault.updatedAt.addMSecs(1);
+    rows.append({ "connector edited after the review", review, edited });
+    VoiceWorkflowConnectorConfig disabled = vault;
+    disabled.isEnabled = false;
+    rows.append({ "connector disabled", review, disabled });
+    VoiceWorkflowConnectorConfig other = vault;
+    other.id = QUuid::createUuid();
+    rows.append({ "another connector", review, other });
+    VoiceWorkflowConnectorConfig otherKind = vault;
+    otherKind.kind = Kind::appleNotes;
+    rows.append({ "another kind", review, otherKind });
+    rows.append({ "a kind content actions may not write", mailReview, mail });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto refused = resultOf(manager.dispatchContentAction(row.review, row.connector, InterfaceLanguage::english,
+            [this]() -> std::optional<ConnectorFailure> {
+                ++authorizations;
+                return std::nullopt;
+            }));
+        ASSERT_EQ(errorCase(refused), Case::unsupportedWorkflowCapability);
+        EXPECT_EQ(error(refused)->text(), QStringLiteral("content_action_review"));
+    }
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(google.server.requests().isEmpty());
+}
+
+TEST_F(CandidateDispatch, AFlomoContentActionWritesTheToolOfItsConnection)
+{
+    VoiceWorkflowConnectorConfig flomo = connector(Kind::flomoMCP, "Memos");
+    ContentActionPreparedReview review;
+    review.connectorKind = Kind::flomoMCP;
+    review.connectorID = flomo.id;
+    review.connectorUpdatedAt = flomo.updatedAt;
+    review.payload = QStringLiteral("Reviewed\r\ntext");
+    const auto write = [&] {
+        return resultOf(manager.dispatchContentAction(review, flomo, InterfaceLanguage::english, {}));
+    };
+
+    EXPECT_EQ(errorCase(write()), Case::missingCredential);
+    EXPECT_TRUE(google.server.requests().isEmpty());
+
+    // A webhook takes "flomo.create_memo": accepted, the reviewed text as it is.
+    credentials->secrets.insert(flomo.id, google.server.url(QStringLiteral("/iwh/hook/abc/")).toString());
+    google.server.route("POST", "/iwh/hook/abc/", [](const LoopbackHttpRequest&) {
+        LoopbackHttpResponse response;
+        response.status = 204;
+        return response;
+    });
+    const auto memo = write();
+    ASSERT_TRUE(memo) << memo.error().description().toStdString();
+    EXPECT_EQ(memo->toolName, QStringLiteral("flomo.create_memo"));
+    EXPECT_EQ(memo->outcome, MCPDispatchResult::Outcome::acceptedUnverified);
+    EXPECT_EQ(QJsonDocument::fromJson(google.server.lastRequest()->body).object().value("content").toString(), review.payload);
+
+    // A token takes the MCP server's "memo_create": the adapter accepts it and the server is asked.
+    credentials->secrets.insert(flomo.id, QStringLiteral("flomo-token"));
+    flomo.endpointURLString = google.server.url(QStringLiteral("/mcp")).toString();
+    const qsizetype sent = google.server.requests().size();
+    const auto overMCP = write();
+    if (!overMCP) {
+        const MCPClientManagerError* refused = error(overMCP);
+        EXPECT_FALSE(refused && refused->errorCase() == Case::unsupportedWorkflowCapability) << refused->text().toStdString();
+    }
+    ASSERT_GT(google.server.requests().size(), sent);
+    EXPECT_EQ(google.server.requests().at(sent).path, QByteArrayLiteral("/mcp"));
+}
+
 } // namespace
 } // namespace venkal

@@ -55,9 +55,12 @@ public:
     std::optional<QString> reportedFolder;
     std::optional<ConnectorFailure> createFailure;
     std::optional<AppleNotesCanonicalDocument> written;
+    // How deep the created note reads back; what a later proof of a note finds (none: it fails).
     AppleNotesReadbackDepth readbackDepth = AppleNotesReadbackDepth::body;
     std::optional<ConnectorFailure> destinationFailure;
+    std::optional<AppleNotesCreatedNote> verifiedNote;
     int destinationRequests = 0;
+    int creates = 0;
 
     QCoro::Task<Outcome<AppleNotesDestination>> defaultDestination(CancellationToken) override
     {
@@ -71,6 +74,7 @@ public:
     QCoro::Task<Outcome<AppleNotesCreatedNote>> createNote(
         AppleNotesCanonicalDocument document, AppleNotesDestination into, CancellationToken) override
     {
+        ++creates;
         written = document;
         if (createFailure)
             co_return Unexpected { *createFailure };
@@ -79,6 +83,8 @@ public:
     }
     QCoro::Task<Outcome<AppleNotesCreatedNote>> verifyNote(QString, AppleNotesCanonicalDocument, AppleNotesDestination, CancellationToken) override
     {
+        if (verifiedNote)
+            co_return AppleNotesCreatedNote(*verifiedNote);
         co_return Unexpected { ConnectorFailure(ConnectorCancelled {}) };
     }
 };

@@ -1,0 +1,295 @@
+// The write and the read-back of confirmed voice-command outcomes against the tool catalog of an
+// in-memory calendar store, the scripted notes and mail automations and a vault folder.
+
+#include "connectors/executor/mcp_client_manager.h"
+#include "connectors/executor/voice_command_outcome_support.h"
+#include "tests/connectors/tool-catalog/catalog_fixture.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
+#include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
+
+#include <QElapsedTimer>
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using Case = MCPClientManagerError::Case;
+using Kind = VoiceWorkflowConnectorKind;
+using Surface = VoiceWorkflowPresentationSurface;
+using Text = VoiceCommandFieldValue::Text;
+
+class ConfirmedOutcomes : public testing::ConnectorCatalogTest {
+protected:
+    VoiceWorkflowConnectorConfig reminders = saved(Kind::appleReminders);
+    VoiceWorkflowConnectorConfig calendar = saved(Kind::appleCalendar);
+    VoiceWorkflowConnectorConfig notesConnector = saved(Kind::appleNotes);
+    int authorizations = 0;
+    const QString confirmedAt = QStringLiteral("2026-12-19T10:00:00Z");
+
+    // An outcome as the plan confirmed it for the connector's first catalog tool and its target.
+    VoiceCommandConfirmedOutcome outcomeFor(const VoiceWorkflowConnectorConfig& connector, QMap<QString, VoiceCommandFieldValue> fields,
+        std::optional<QString> targetToken = std::nullopt)
+    {
+        const QList<VoiceWorkflowToolDescriptor> tools = catalog({ connector });
+        EXPECT_FALSE(tools.isEmpty());
+        const VoiceWorkflowToolDescriptor tool = tools.value(0);
+        VoiceCommandConfirmedOutcome outcome;
+        outcome.outcomeID = QStringLiteral("o1");
+        outcome.profileID = tool.toolName + QStringLiteral(".v1");
+        outcome.connectorID = tool.providerID.value_or(QString());
+        outcome.connectorKind = connector.kind;
+        outcome.connectorInstanceID = connector.id.toString(QUuid::WithoutBraces).toUpper();
+        outcome.toolName = tool.toolName;
+        outcome.schemaFingerprint = QStringLiteral("schema");
+        outcome.destinationRevision = tool.localDestinationRevision.value_or(QString());
+        outcome.targetToken = targetToken ? targetToken : tool.deviceDefaultTarget;
+        outcome.capabilityRevision = QStringLiteral("capability");
+        outcome.executionLocation = QStringLiteral("macos");
+        outcome.projectedFields = std::move(fields);
+        outcome.effectKey = QStringLiteral("effect-1");
+        return outcome;
+    }
+
+    static VoiceCommandPreviewFormattingContext context(const char* zone = "Asia/Shanghai")
+    {
+        VoiceCommandPreviewFormattingContext made;
+        made.interfaceLanguage = InterfaceLanguage::english;
+        made.timeZoneIdentifier = QString::fromLatin1(zone);
+        return made;
+    }
+
+    Result<MCPDispatchResult, AppleMailDispatchFailure> write(const VoiceCommandConfirmedOutcome& outcome,
+        QList<VoiceWorkflowConnectorConfig> connectors, Surface surface = Surface::voiceCommand,
+        std::optional<VoiceCommandPreviewFormattingContext> formatting = context())
+    {
+        return run(manager.dispatchVoiceCommandPreviewOutcome(outcome, std::move(connectors), InterfaceLanguage::english, confirmedAt,
+            std::move(formatting), surface, [this]() -> std::optional<ConnectorFailure> {
+                ++authorizations;
+                return std::nullopt;
+            }, CancellationToken()));
+    }
+
+    MCPClientManager::Outcome<MCPDispatchResult> reconcile(const VoiceCommandConfirmedOutcome& outcome, const QString& reference,
+        QList<VoiceWorkflowConnectorConfig> connectors, Surface surface = Surface::voiceCommand)
+    {
+        return run(manager.reconcileVoiceCommandPreviewOutcome(outcome, reference, std::move(connectors), InterfaceLanguage::english,
+            confirmedAt, context(), surface, CancellationToken()));
+    }
+
+    static std::optional<Case> errorCase(const Result<MCPDispatchResult, AppleMailDispatchFailure>& answer)
+    {
+        if (answer)
+            return std::nullopt;
+        const auto* failure = std::get_if<ConnectorFailure>(&answer.error());
+        const MCPClientManagerError* error = failure ? failure->as<MCPClientManagerError>() : nullptr;
+        return error ? std::optional(error->errorCase()) : std::nullopt;
+    }
+    static std::optional<Case> errorCase(const MCPClientManager::Outcome<MCPDispatchResult>& answer)
+    {
+        const MCPClientManagerError* error = answer ? nullptr : answer.error().as<MCPClientManagerError>();
+        return error ? std::optional(error->errorCase()) : std::nullopt;
+    }
+};
+
+TEST_F(ConfirmedOutcomes, AReminderIsWrittenOnceIntoItsConfirmedList)
+{
+    const VoiceCommandConfirmedOutcome outcome = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    const auto written = write(outcome, { reminders });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(authorizations, 1);
+    ASSERT_EQ(calendars.reminders().size(), 1);
+    EXPECT_EQ(calendars.reminders().at(0).title, QStringLiteral("Buy milk"));
+    EXPECT_EQ(calendars.reminders().at(0).calendarIdentifier, QStringLiteral("inbox"));
+    EXPECT_EQ(written->outcome, MCPDispatchResult::Outcome::createdVerified);
+}
+
+// Every refusal comes before the authorisation and writes nothing.
+TEST_F(ConfirmedOutcomes, AnOutcomeThatNoLongerFitsIsRefusedBeforeTheWrite)
+{
+    const VoiceCommandConfirmedOutcome base = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    VoiceWorkflowConnectorConfig resaved = reminders;
+    resaved.updatedAt = reminders.updatedAt.addSecs(1);
+    VoiceWorkflowConnectorConfig disabled = reminders;
+    disabled.isEnabled = false;
+    VoiceWorkflowConnectorConfig things = saved(Kind::thingsURLScheme);
+    struct Row {
+        const char* name;
+        std::function<void(VoiceCommandConfirmedOutcome&)> change;
+        QList<VoiceWorkflowConnectorConfig> connectors;
+        Case expected;
+    };
+    const QList<Row> rows {
+        { "connector saved after confirmation", [](VoiceCommandConfirmedOutcome&) {}, { resaved }, Case::missingConnector },
+        { "connector disabled", [](VoiceCommandConfirmedOutcome&) {}, { disabled }, Case::missingConnector },
+        { "another computer", [](VoiceCommandConfirmedOutcome& o) { o.executionLocation = QStringLiteral("MacOS"); }, { reminders }, Case::unsupportedWorkflowCapability },
+        { "no instance", [](VoiceCommandConfirmedOutcome& o) { o.connectorInstanceID.reset(); }, { reminders }, Case::missingConnector },
+        { "another kind", [](VoiceCommandConfirmedOutcome& o) { o.connectorKind = Kind::appleCalendar; }, { reminders }, Case::unsupportedWorkflowCapability },
+        { "target not offered", [](VoiceCommandConfirmedOutcome& o) { o.targetToken = QStringLiteral("list-elsewhere"); }, { reminders }, Case::missingConnector },
+        { "no profile", [](VoiceCommandConfirmedOutcome& o) { o.profileID.clear(); }, { reminders }, Case::unsupportedWorkflowCapability },
+        { "empty schema fingerprint", [](VoiceCommandConfirmedOutcome& o) { o.schemaFingerprint.clear(); }, { reminders }, Case::missingConnector },
+        { "an unreviewed app", [things](VoiceCommandConfirmedOutcome& o) {
+              o.connectorKind = Kind::thingsURLScheme;
+              o.connectorID = QStringLiteral("things");
+              o.toolName = QStringLiteral("things.create_todo");
+              o.profileID = QStringLiteral("things.create_todo.v1");
+              o.connectorInstanceID = things.id.toString();
+          }, { things }, Case::unsupportedWorkflowCapability },
+        { "a due time without the frozen zone's reading", [](VoiceCommandConfirmedOutcome& o) {
+              o.projectedFields.insert(QStringLiteral("due_datetime"), { VoiceCommandFieldValue::Instant { QStringLiteral("tomorrow") } });
+          }, { reminders }, Case::calendarTimeMissingOrAmbiguous },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        VoiceCommandConfirmedOutcome outcome = base;
+        row.change(outcome);
+        EXPECT_EQ(errorCase(write(outcome, row.connectors)), row.expected);
+    }
+    EXPECT_EQ(authorizations, 0);
+    EXPECT_TRUE(calendars.reminders().isEmpty());
+}
+
+TEST_F(ConfirmedOutcomes, ACalendarTargetArrivesAsTheCalendarTokenAndNotesNeedTheirDate)
+{
+    const QList<VoiceWorkflowToolDescriptor> tools = catalog({ calendar });
+    ASSERT_FALSE(tools.isEmpty());
+    ASSERT_TRUE(tools.at(0).targetCatalog && tools.at(0).targetCatalog->size() >= 2);
+    QString workToken;
+    for (const VoiceWorkflowLocalTargetBinding& binding : tools.at(0).localTargetBindings) {
+        if (binding.targetContainerID == QLatin1String("work"))
+            workToken = binding.targetToken;
+    }
+    ASSERT_FALSE(workToken.isEmpty());
+    const VoiceCommandConfirmedOutcome event = outcomeFor(calendar,
+        { { "title", { Text { QStringLiteral("Review") } } }, { "start_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T10:00:00Z") } } },
+            { "end_date", { VoiceCommandFieldValue::Instant { QStringLiteral("2026-12-20T11:00:00Z") } } },
+            { "time_zone", { Text { QStringLiteral("Europe/Berlin") } } } },
+        workToken);
+    const auto written = write(event, { calendar });
+    ASSERT_TRUE(written) << (std::get_if<ConnectorFailure>(&written.error()) ? std::get<ConnectorFailure>(written.error()).description().toStdString() : "");
+    ASSERT_EQ(calendars.events().size(), 1);
+    EXPECT_EQ(calendars.events().at(0).calendarIdentifier, QStringLiteral("work"));
+
+    // A titled note still needs the plan's confirmation time.
+    const VoiceCommandConfirmedOutcome note = outcomeFor(notesConnector,
+        { { "title", { Text { QStringLiteral("Idea") } } }, { "content", { Text { QStringLiteral("Body") } } } });
+    const auto undated = run(manager.dispatchVoiceCommandPreviewOutcome(note, { notesConnector }, InterfaceLanguage::english,
+        std::nullopt, context(), Surface::voiceCommand, {}, CancellationToken()));
+    EXPECT_EQ(errorCase(undated), Case::invalidResponse);
+    EXPECT_EQ(notes->creates, 0);
+    ASSERT_TRUE(write(note, { notesConnector }));
+    EXPECT_EQ(notes->creates, 1);
+}
+
+TEST_F(ConfirmedOutcomes, ReminderDueComponentsReadTheFrozenZone)
+{
+    using voice_command_outcome::previewReminderDueComponents;
+    const auto dateOnly = previewReminderDueComponents(QStringLiteral("2026-12-24"), std::nullopt);
+    ASSERT_TRUE(dateOnly);
+    EXPECT_EQ(*dateOnly.value(), (CalendarDateComponents { 2026, 12, 24, std::nullopt, std::nullopt }));
+    const auto eightAhead = previewReminderDueComponents(QStringLiteral("2026-12-24T20:30:00Z"), context("Asia/Shanghai"));
+    ASSERT_TRUE(eightAhead);
+    EXPECT_EQ(*eightAhead.value(), (CalendarDateComponents { 2026, 12, 25, 4, 30 }));
+    EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("2026-12-24T20:30:00Z"), std::nullopt));
+    EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("2026-12-24T20:30:00Z"), context("Mars/Base")));
+    EXPECT_FALSE(previewReminderDueComponents(QStringLiteral("24.12.2026"), context()));
+    EXPECT_EQ(previewReminderDueComponents(std::nullopt, std::nullopt).value(), std::nullopt);
+}
+
+// An untitled item is rebuilt under the title of the surface its write came from: a cast's
+// reminder under the content actions' title, a voice command's under its own.
+TEST_F(ConfirmedOutcomes, AnUntitledItemReconcilesUnderItsOriginSurfacesTitle)
+{
+    const VoiceCommandConfirmedOutcome outcome = outcomeFor(reminders, { { "notes", { Text { QStringLiteral("From the cast") } } } });
+    const auto cast = write(outcome, { reminders }, Surface::contentActions);
+    ASSERT_TRUE(cast);
+    ASSERT_EQ(calendars.reminders().size(), 1);
+    EXPECT_EQ(calendars.reminders().at(0).title, VoiceWorkflowPresentationAssets::defaultArtifactTitle(Surface::contentActions, InterfaceLanguage::english));
+    const QString reference = cast->createdEvidence->objectID;
+
+    const auto proved = reconcile(outcome, reference, { reminders }, Surface::contentActions);
+    ASSERT_TRUE(proved) << proved.error().description().toStdString();
+    EXPECT_EQ(proved->createdEvidence->objectID, reference);
+    EXPECT_EQ(proved->outcome, MCPDispatchResult::Outcome::createdVerified);
+    // Under the voice command's title the same reminder does not match: it stays unknown.
+    EXPECT_EQ(errorCase(reconcile(outcome, reference, { reminders }, Surface::voiceCommand)), Case::outcomeUnknownWithReference);
+
+    const VoiceCommandConfirmedOutcome spoken = outcomeFor(reminders, { { "notes", { Text { QStringLiteral("Spoken") } } } });
+    const auto voice = write(spoken, { reminders }, Surface::voiceCommand);
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(calendars.reminders().at(1).title, QStringLiteral("Venkal Vozudi Ridi"));
+    EXPECT_TRUE(reconcile(spoken, voice->createdEvidence->objectID, { reminders }));
+    EXPECT_EQ(calendars.reminders().size(), 2);
+}
+
+TEST_F(ConfirmedOutcomes, AReconciliationNeverWritesAndKeepsMismatchesUnknown)
+{
+    const VoiceCommandConfirmedOutcome outcome = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    const auto written = write(outcome, { reminders });
+    ASSERT_TRUE(written);
+    const QString reference = written->createdEvidence->objectID;
+    VoiceWorkflowConnectorConfig resaved = reminders;
+    resaved.updatedAt = reminders.updatedAt.addSecs(1);
+
+    EXPECT_EQ(errorCase(reconcile(outcome, QStringLiteral("  "), { reminders })), Case::missingConnector);
+    EXPECT_EQ(errorCase(reconcile(outcome, reference, { resaved })), Case::missingConnector);
+    EXPECT_EQ(errorCase(reconcile(outcome, QStringLiteral("deleted-reminder"), { reminders })), Case::outcomeUnknownWithReference);
+    VoiceCommandConfirmedOutcome otherTitle = outcome;
+    otherTitle.projectedFields.insert(QStringLiteral("title"), { Text { QStringLiteral("Buy bread") } });
+    EXPECT_EQ(errorCase(reconcile(otherTitle, reference, { reminders })), Case::outcomeUnknownWithReference);
+
+    // A note whose default folder changed since the write; one whose proof does not settle.
+    const VoiceCommandConfirmedOutcome note = outcomeFor(notesConnector,
+        { { "title", { Text { QStringLiteral("Idea") } } }, { "content", { Text { QStringLiteral("Body") } } } });
+    notes->verifiedNote = AppleNotesCreatedNote { QStringLiteral("note://1"), notes->destination.accountID, notes->destination.folderID,
+        QStringLiteral("Other"), QStringLiteral("Other"), AppleNotesReadbackDepth::body };
+    const auto unsettled = reconcile(note, QStringLiteral("note://1"), { notesConnector });
+    ASSERT_FALSE(unsettled);
+    EXPECT_TRUE(unsettled.error().as<AppleNotesOutcomeUnknownError>());
+    notes->destination.folderID = QStringLiteral("gnote-notebook:Moved");
+    EXPECT_EQ(errorCase(reconcile(note, QStringLiteral("note://1"), { notesConnector })), Case::missingConnector);
+
+    EXPECT_EQ(calendars.reminders().size(), 1);
+    EXPECT_EQ(notes->creates, 0);
+    EXPECT_EQ(authorizations, 1);
+}
+
+TEST_F(ConfirmedOutcomes, ACancelledReconciliationAsksNoProvider)
+{
+    const VoiceCommandConfirmedOutcome note = outcomeFor(notesConnector,
+        { { "title", { Text { QStringLiteral("Idea") } } }, { "content", { Text { QStringLiteral("Body") } } } });
+    CancellationToken cancellation;
+    cancellation.cancel();
+    notes->destinationRequests = 0;
+    const auto cancelled = run(manager.reconcileVoiceCommandPreviewOutcome(note, QStringLiteral("note://1"), { notesConnector },
+        InterfaceLanguage::english, confirmedAt, context(), Surface::voiceCommand, cancellation));
+    ASSERT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.error().as<ConnectorCancelled>());
+    EXPECT_EQ(notes->destinationRequests, 0);
+}
+
+// A store that never answers the read releases the caller after the bound with a time-out.
+TEST_F(ConfirmedOutcomes, ASlowStoreReleasesTheCallerAfterTenSeconds)
+{
+    const VoiceCommandConfirmedOutcome outcome = outcomeFor(reminders, { { "title", { Text { QStringLiteral("Buy milk") } } } });
+    const auto written = write(outcome, { reminders });
+    ASSERT_TRUE(written);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    calendars.setReminderReadTransform([released](CalendarReminder&) { released.wait(); });
+    QElapsedTimer clock;
+    clock.start();
+    const auto late = reconcile(outcome, written->createdEvidence->objectID, { reminders });
+    const qint64 waited = clock.elapsed();
+    release->set_value();
+    ASSERT_FALSE(late);
+    EXPECT_TRUE(late.error().as<ConnectorTimedOut>());
+    EXPECT_GE(waited, 9'900);
+    EXPECT_LT(waited, 15'000);
+}
+
+} // namespace
+} // namespace venkal

@@ -151,6 +151,8 @@ public:
     struct DispatchOutcome {
         bool completed = false;
         std::optional<CaughtError> error;
+        // The steps handed to the writer, in order.
+        QStringList attemptedStepIDs;
     };
     QCoro::Task<DispatchOutcome> dispatchVoiceWorkflowPlanSteps(QList<VoiceWorkflowPlanStep> steps,
         VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID);
@@ -215,10 +217,20 @@ private:
     void clearPendingInteractions();
     void hideClarification();
     void setStatusMessage(const QString& message);
+    // What one pass of the effect loop leaves to await, decided without suspending.
+    struct LoopPass {
+        enum class Kind { stop, dispatch, resolve, contentAction };
+        Kind kind = Kind::stop;
+        VoiceWorkflowExecutionSession session;
+        QList<VoiceWorkflowPlanStep> steps;
+        std::optional<VoiceWorkflowResolutionIdentity> identity;
+        QString optionID;
+    };
+    LoopPass beginLoopPass(const QUuid& expectedRunID, QSet<QString>& dispatchedThisCall);
     QCoro::Task<void> runRevision(QUuid expectedRunID);
     void failRevision(const QUuid& expectedRunID, const CaughtError& error);
     QCoro::Task<bool> performDispatch(VoiceWorkflowExecutionSession copy, QList<VoiceWorkflowPlanStep> steps,
-        QUuid expectedRunID);
+        QUuid expectedRunID, QSet<QString>* attempted);
     struct LastDispatched {
         std::optional<VoiceWorkflowIntent> intent;
         std::optional<VoiceWorkflowCandidate> candidate;

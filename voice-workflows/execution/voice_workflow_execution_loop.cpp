@@ -76,19 +76,14 @@ void VoiceWorkflowExecutionCoordinator::setLoopRecovery(VoiceWorkflowExecutionSe
     renderVoiceWorkflowExecutionRecoveryHUD();
 }
 
-QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecutionSession(QUuid expectedRunID)
+VoiceWorkflowExecutionCoordinator::LoopPass VoiceWorkflowExecutionCoordinator::beginLoopPass(
+    const QUuid& expectedRunID, QSet<QString>& dispatchedThisCall)
 {
-    QPointer<VoiceWorkflowExecutionCoordinator> self(this);
-    // The steps this call has handed to the writer. A ledger that does not show one of them as
-    // written would otherwise have it dispatched again, pass after pass.
-    QSet<QString> dispatchedThisCall;
-    for (;;) {
-        if (!self)
-            co_return;
+    {
         std::optional<VoiceWorkflowExecutionSession> copy = pendingSession();
         if (!copy || copy->runID != expectedRunID) {
             restorePendingVoiceWorkflowInteractionIfNeeded();
-            co_return;
+            return {};
         }
         const InterfaceLanguage lang = language();
 
@@ -99,13 +94,12 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecuti
             const bool hasAgent = copy->agentID && m_host.hasExpressionAgent && m_host.hasExpressionAgent(copy->agentID);
             if (copy->contentActionContext->executionScope != current || !hasAgent || !m_host.resolveContentActionVoicePlan) {
                 cancelVoiceWorkflowExecutionSession(expectedRunID);
-                co_return;
+                return {};
             }
             m_host.panels->setPendingVoiceWorkflowExecutionSession(nullptr);
             m_host.panels->setPendingVoiceWorkflowFieldClarification(std::nullopt);
             hideClarification();
-            co_await m_host.resolveContentActionVoicePlan(*copy);
-            co_return;
+            return LoopPass { LoopPass::Kind::contentAction, *copy, {}, {}, {} };
         }
 
         const QList<VoiceWorkflowConnectorConfig> connectors = connectorsFor(*copy);
@@ -132,19 +126,14 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecuti
             }
             if (!allFound) {
                 setLoopRecovery(*copy, Kind::missingInformation, firstOf(effect.stepIDs), voice_workflow_execution_texts::planChanged(lang));
-                co_return;
+                return {};
             }
             if (repeated) {
                 setLoopRecovery(*copy, Kind::retryableFailure, firstOf(effect.stepIDs),
                     voice_workflow_execution_texts::executionStateChanged(lang));
-                co_return;
+                return {};
             }
-            for (const QString& id : effect.stepIDs)
-                dispatchedThisCall.insert(id);
-            const bool goOn = co_await performDispatch(*copy, steps, expectedRunID);
-            if (!self || !goOn)
-                co_return;
-            continue;
+            return LoopPass { LoopPass::Kind::dispatch, *copy, steps, {}, {} };
         }
         case EffectKind::resolveOption: {
             const VoiceWorkflowResolutionRequest* request = nullptr;
@@ -164,34 +153,31 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecuti
                 identity = copy->activateResolution(effect.requestID, now());
             if (!identity || !m_host.performResolution) {
                 setLoopRecovery(*copy, Kind::missingInformation, effect.stepID, voice_workflow_execution_texts::invalidOption(lang));
-                co_return;
+                return {};
             }
             storeSession(*copy);
-            const bool goOn = co_await m_host.performResolution(*identity, effect.optionID);
-            if (!self || !goOn)
-                co_return;
-            continue;
+            return LoopPass { LoopPass::Kind::resolve, *copy, {}, *identity, effect.optionID };
         }
         case EffectKind::requestField: {
             const auto* step = index.value(effect.stepID);
             if (!step) {
                 setLoopRecovery(*copy, Kind::missingInformation, effect.stepID, voice_workflow_execution_texts::stepContent(lang));
-                co_return;
+                return {};
             }
             presentVoiceWorkflowFieldClarification(*copy, *step, m_host.runStore->dispatchedStepCount(copy->runID));
-            co_return;
+            return {};
         }
         case EffectKind::requestDestination: {
             const auto* step = index.value(effect.stepID);
             if (!step) {
                 setLoopRecovery(*copy, Kind::missingInformation, effect.stepID, voice_workflow_execution_texts::destinationAgain(lang));
-                co_return;
+                return {};
             }
             if (copy->usesVoiceCommandV2HUDContract()) {
                 const auto request = copy->activeVoiceCommandV2ResolutionRequest(effect.stepID);
                 if (request && request->kind == QStringLiteral("destination_choice")) {
                     presentVoiceWorkflowStructuredClarification(*copy, *step, request->kind, request);
-                    co_return;
+                    return {};
                 }
                 VoiceWorkflowExecutionRecovery recovery;
                 recovery.kind = Kind::policyBlocked;
@@ -203,7 +189,7 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecuti
                 m_host.panels->setPendingVoiceWorkflowFieldClarification(std::nullopt);
                 hideClarification();
                 renderVoiceWorkflowExecutionRecoveryHUD();
-                co_return;
+                return {};
             }
             const bool available = std::any_of(step->routeCandidates.cbegin(), step->routeCandidates.cend(),
                 [&](const VoiceWorkflowCandidate& candidate) {
@@ -213,19 +199,19 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecuti
                 });
             if (available) {
                 presentVoiceWorkflowStructuredClarification(*copy, *step, QStringLiteral("destination_choice"), std::nullopt);
-                co_return;
+                return {};
             }
             setLoopRecovery(*copy, Kind::connectorUnavailable, effect.stepID, voice_workflow_execution_texts::noDestination(lang));
-            co_return;
+            return {};
         }
         case EffectKind::requestClarification: {
             const auto* step = index.value(effect.stepID);
             if (!step) {
                 setLoopRecovery(*copy, Kind::missingInformation, effect.stepID, voice_workflow_execution_texts::describeAgain(lang));
-                co_return;
+                return {};
             }
             presentVoiceWorkflowStructuredClarification(*copy, *step, QStringLiteral("action_choice"), std::nullopt);
-            co_return;
+            return {};
         }
         case EffectKind::requestConfirmation: {
             QList<VoiceWorkflowPlanStep> steps;
@@ -235,32 +221,61 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecuti
             }
             if (steps.isEmpty()) {
                 setLoopRecovery(*copy, Kind::missingInformation, firstOf(effect.stepIDs), voice_workflow_execution_texts::confirmAgain(lang));
-                co_return;
+                return {};
             }
             presentVoiceWorkflowPlanConfirmation(*copy, steps);
-            co_return;
+            return {};
         }
         case EffectKind::requestRecovery:
             renderVoiceWorkflowExecutionRecoveryHUD();
-            co_return;
+            return {};
         case EffectKind::finishWithUnknown:
             finishVoiceWorkflowExecutionSessionWithUnknown(*copy);
-            co_return;
+            return {};
         case EffectKind::finish:
             finishVoiceWorkflowExecutionSession(*copy);
-            co_return;
+            return {};
         }
-        co_return;
+        return {};
+    }
+}
+
+QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecutionSession(QUuid expectedRunID)
+{
+    const QPointer<VoiceWorkflowExecutionCoordinator> self(this);
+    // The steps this call has handed to the writer. A ledger that does not show one of them as
+    // written would otherwise have it dispatched again, pass after pass.
+    QSet<QString> dispatchedThisCall;
+    // Declared outside the loop: each pass decides synchronously, and only the awaits below
+    // suspend.
+    LoopPass pass;
+    bool goOn = true;
+    while (goOn && self) {
+        pass = beginLoopPass(expectedRunID, dispatchedThisCall);
+        goOn = false;
+        if (pass.kind == LoopPass::Kind::dispatch) {
+            QCoro::Task<bool> dispatching = performDispatch(pass.session, pass.steps, expectedRunID, &dispatchedThisCall);
+            goOn = co_await std::move(dispatching);
+        } else if (pass.kind == LoopPass::Kind::resolve) {
+            QCoro::Task<bool> resolving = m_host.performResolution(*pass.identity, pass.optionID);
+            goOn = co_await std::move(resolving);
+        } else if (pass.kind == LoopPass::Kind::contentAction) {
+            QCoro::Task<void> handOff = m_host.resolveContentActionVoicePlan(pass.session);
+            co_await std::move(handOff);
+        }
     }
 }
 
 QCoro::Task<bool> VoiceWorkflowExecutionCoordinator::performDispatch(
-    VoiceWorkflowExecutionSession copy, QList<VoiceWorkflowPlanStep> steps, QUuid expectedRunID)
+    VoiceWorkflowExecutionSession copy, QList<VoiceWorkflowPlanStep> steps, QUuid expectedRunID, QSet<QString>* attempted)
 {
     QPointer<VoiceWorkflowExecutionCoordinator> self(this);
-    const DispatchOutcome outcome = co_await dispatchVoiceWorkflowPlanSteps(steps, copy.response, copy.runID, copy.agentID);
+    QCoro::Task<DispatchOutcome> dispatching = dispatchVoiceWorkflowPlanSteps(steps, copy.response, copy.runID, copy.agentID);
+    const DispatchOutcome outcome = co_await std::move(dispatching);
     if (!self)
         co_return false;
+    for (const QString& id : outcome.attemptedStepIDs)
+        attempted->insert(id);
     if (outcome.completed)
         co_return true;
     // Cancelled or replaced while the write was awaited: it stays so.
@@ -310,18 +325,20 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
     QList<VoiceWorkflowPlanStep> steps, VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID)
 {
     QPointer<VoiceWorkflowExecutionCoordinator> self(this);
+    DispatchOutcome outcome;
     for (const VoiceWorkflowPlanStep& step : steps) {
         if (!self)
-            co_return DispatchOutcome {};
+            co_return outcome;
         const std::optional<VoiceWorkflowExecutionSession> live = pendingSession();
         if (!live || live->runID != runID)
-            co_return DispatchOutcome {};
+            co_return outcome;
         // A step the ledger holds as written, or as possibly written, is never sent again.
         if (const auto entry = m_host.runStore->stepLedgerEntry(runID, step.id); entry
             && (entry->status == LedgerStatus::dispatched || isUncertain(entry->status)))
-            co_return DispatchOutcome {};
+            co_return outcome;
         if (!m_host.writer) {
-            co_return DispatchOutcome { false, CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::noConnectors }) };
+            outcome.error = CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::noConnectors });
+            co_return outcome;
         }
 
         const std::optional<VoiceWorkflowCandidate> candidate = step.legacyCandidate();
@@ -335,10 +352,13 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         record.toolName = candidate ? std::optional(candidate->toolName) : std::nullopt;
         record.at = now();
         m_host.runStore->recordStepStatus(record);
+        outcome.attemptedStepIDs.append(step.id);
 
-        auto result = co_await m_host.writer->write({ runID, step, response.runID, agentID });
+        QCoro::Task<Result<VoiceWorkflowStepWriter::Receipt, VoiceWorkflowStepWriter::Failure>> writing
+            = m_host.writer->write({ runID, step, response.runID, agentID });
+        auto result = co_await std::move(writing);
         if (!self)
-            co_return DispatchOutcome {};
+            co_return outcome;
         record.at = now();
         if (result) {
             record.status = LedgerStatus::dispatched;
@@ -353,9 +373,11 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
             connectorError ? std::optional(*connectorError) : std::nullopt);
         record.errorCode = voiceWorkflowAnalyticsErrorCode(failure.error);
         m_host.runStore->recordStepStatus(record);
-        co_return DispatchOutcome { false, failure.error };
+        outcome.error = failure.error;
+        co_return outcome;
     }
-    co_return DispatchOutcome { true, std::nullopt };
+    outcome.completed = true;
+    co_return outcome;
 }
 
 // --- Entries --------------------------------------------------------------------------------

@@ -92,8 +92,10 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::runRevision(QUuid expectedR
 
     const QList<VoiceWorkflowConnectorConfig> connectors = connectorsFor(snapshot);
     QList<VoiceWorkflowToolDescriptor> catalog;
-    if (m_host.toolCatalog)
-        catalog = co_await m_host.toolCatalog(connectors, !contentAction);
+    if (m_host.toolCatalog) {
+        QCoro::Task<QList<VoiceWorkflowToolDescriptor>> fetching = m_host.toolCatalog(connectors, !contentAction);
+        catalog = co_await std::move(fetching);
+    }
     if (!self)
         co_return;
 
@@ -135,7 +137,8 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::runRevision(QUuid expectedR
         failRevision(expectedRunID, FirebaseAuthenticatedServiceError::missingURL(FirebaseAuthenticatedServiceKind::voiceWorkflowPlan));
         co_return;
     }
-    const Result<QByteArray, CaughtError> reply = co_await m_host.requestPlan(body.encode().toJson());
+    QCoro::Task<Result<QByteArray, CaughtError>> requesting = m_host.requestPlan(body.encode().toJson());
+    const Result<QByteArray, CaughtError> reply = co_await std::move(requesting);
     if (!self)
         co_return;
     if (!reply) {
@@ -223,7 +226,8 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::runRevision(QUuid expectedR
             AnalyticsValue(plan.workflow.requiresConfirmation ? QStringLiteral("true") : QStringLiteral("false")) },
     };
     handOff.executionSession = std::move(next);
-    co_await resolveAndDispatchVoiceWorkflowPlan(std::move(handOff));
+    QCoro::Task<bool> dispatching = resolveAndDispatchVoiceWorkflowPlan(std::move(handOff));
+    co_await std::move(dispatching);
 }
 
 } // namespace venkal

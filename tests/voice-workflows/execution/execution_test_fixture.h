@@ -15,8 +15,6 @@
 
 namespace venkal::execution_test {
 
-using namespace session_test;
-
 struct HomeActivity {
     QUuid runID;
     QString topic;
@@ -32,7 +30,7 @@ struct Fixture {
     std::shared_ptr<testing::ScriptedVoiceWorkflowStepWriter> writer
         = std::make_shared<testing::ScriptedVoiceWorkflowStepWriter>();
     InterfaceLanguage language = InterfaceLanguage::english;
-    QDateTime clock = now.addSecs(2);
+    QDateTime clock = session_test::now.addSecs(2);
     QList<HomeActivity> activities;
     bool refusesTrackedTask = false;
     int trackedTasks = 0;
@@ -53,8 +51,8 @@ struct Fixture {
         host.writer = writer;
         host.interfaceLanguage = [this] { return language; };
         host.now = [this] { return clock; };
-        host.enabledConnectors = [](const std::optional<QUuid>&) { return connectors(); };
-        host.enabledContentActionConnectors = [](const std::optional<QUuid>&) { return connectors(); };
+        host.enabledConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
+        host.enabledContentActionConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
         host.startTrackedTask = [this](bool, std::function<QCoro::Task<void>()> work) {
             if (refusesTrackedTask)
                 return false;
@@ -90,7 +88,7 @@ struct Fixture {
         r.stepIndex = index;
         r.status = status;
         r.effectTerminal = terminal;
-        r.at = now;
+        r.at = session_test::now;
         store.recordStepStatus(r);
     }
 

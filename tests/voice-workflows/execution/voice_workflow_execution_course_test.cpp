@@ -6,9 +6,16 @@
 #include <gtest/gtest.h>
 
 namespace venkal {
-namespace {
+namespace execution_course_test {
 
-using namespace execution_test;
+using execution_test::Fixture;
+using execution_test::integerOf;
+using execution_test::textOf;
+using session_test::contractSession;
+using session_test::legacySession;
+using session_test::now;
+using session_test::readyStep;
+using session_test::withReceipt;
 using Ledger = VoiceWorkflowPlanStepLedgerStatus;
 using Kind = VoiceWorkflowExecutionRecoveryKind;
 using DecisionKind = VoiceWorkflowUnknownOutcomeDecisionKind;
@@ -53,14 +60,17 @@ TEST(VoiceWorkflowUnknownOutcomeDecision, StopRemainingSkipsTheRestAndEndsUnknow
     EXPECT_FALSE(actionTitled(f.shown(), "Retry"));
 
     actionTitled(f.shown(), "Stop remaining")->handler();
+    int skipped = 0;
     for (const QString& id : { QStringLiteral("b"), QStringLiteral("c") }) {
         const auto entry = f.store.stepLedgerEntry(session.runID, id);
         if (!entry)
             continue; // not named by the decision
+        ++skipped;
         EXPECT_EQ(entry->status, Ledger::skipped);
         EXPECT_EQ(entry->errorCode, QStringLiteral("stopped_after_unknown"));
         EXPECT_EQ(entry->createdAt, entry->updatedAt);
     }
+    EXPECT_GT(skipped, 0);
     EXPECT_EQ(f.store.stepLedgerEntry(session.runID, "a")->status, Ledger::outcomeUnknown) << "never touched";
     EXPECT_EQ(f.trackedTasks, 1);
     EXPECT_EQ(f.writer->writes, QStringList { "a" }) << "nothing is written after a stop";
@@ -73,10 +83,7 @@ TEST(VoiceWorkflowUnknownOutcomeDecision, ContinueUnrelatedWritesOnlyTheUnrelate
     Fixture f;
     const VoiceWorkflowExecutionSession session = uncertainRun(f);
     ASSERT_TRUE(f.pending());
-    if (f.pending()->eligibleUnrelatedOutcomeStepIDs.isEmpty()) {
-        EXPECT_FALSE(actionTitled(f.shown(), "Continue unrelated")) << "offered only with eligible steps";
-        return;
-    }
+    ASSERT_FALSE(f.pending()->eligibleUnrelatedOutcomeStepIDs.isEmpty()) << "b and c are unrelated to a";
     ASSERT_TRUE(actionTitled(f.shown(), "Continue unrelated"));
     const int ledgerSize = f.store.loadStepLedger().size();
     actionTitled(f.shown(), "Continue unrelated")->handler();
@@ -140,7 +147,8 @@ TEST(VoiceWorkflowRetry, ClearsTheRecoveryOrReplansFromText)
         session.recovery->validationMessage = QStringLiteral("bad");
         f.open(session);
         f.coordinator->retryVoiceWorkflowExecutionSession(session.runID);
-        EXPECT_EQ(f.trackedTasks, 0);
+        EXPECT_EQ(f.trackedTasks, 1) << "the revision task plans the run from the transcript";
+        EXPECT_TRUE(f.writer->writes.isEmpty());
         ASSERT_TRUE(f.pending()->recovery);
         EXPECT_EQ(f.pending()->recovery->input, session.response.transcript);
         EXPECT_NE(f.pending()->recovery->validationMessage, QStringLiteral("bad"));
@@ -234,5 +242,5 @@ TEST(VoiceWorkflowRecoveryPanel, FinishEndsTheRunAndRowsListEveryStepWhenNoneIsN
     ASSERT_EQ(f.eventsNamed("workflow_completed").size(), 1);
 }
 
-} // namespace
+} // namespace execution_course_test
 } // namespace venkal

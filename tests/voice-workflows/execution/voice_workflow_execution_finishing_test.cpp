@@ -6,9 +6,16 @@
 #include <gtest/gtest.h>
 
 namespace venkal {
-namespace {
+namespace execution_finishing_test {
 
-using namespace execution_test;
+using execution_test::Fixture;
+using execution_test::integerOf;
+using execution_test::textOf;
+using session_test::contractSession;
+using session_test::legacySession;
+using session_test::now;
+using session_test::readyStep;
+using session_test::withReceipt;
 using Ledger = VoiceWorkflowPlanStepLedgerStatus;
 using Kind = VoiceWorkflowExecutionRecoveryKind;
 
@@ -34,9 +41,21 @@ TEST(VoiceWorkflowRunTokens, OneTokenPerRunUntilCleared)
     EXPECT_EQ(f.panels.voiceCommandAnalyticsRunTokens().size(), 2) << "clearing another run changes nothing";
 }
 
-VoiceWorkflowExecutionSession sessionExpiringAt(qint64 expiresAt)
+// A contract run with a question on its step, so that answers need the plan's receipt.
+VoiceWorkflowExecutionSession askingContractSession()
 {
     VoiceWorkflowExecutionSession session = contractSession({ readyStep("a", 0) });
+    VoiceWorkflowResolutionRequest request;
+    request.id = QStringLiteral("req-1");
+    request.stepID = QStringLiteral("a");
+    request.kind = QStringLiteral("field_input");
+    session.response.workflow.resolutionRequests = { request };
+    return session;
+}
+
+VoiceWorkflowExecutionSession sessionExpiringAt(qint64 expiresAt)
+{
+    VoiceWorkflowExecutionSession session = askingContractSession();
     session.basePlanSnapshot = withReceipt(session.basePlanSnapshot, expiresAt);
     session.response.basePlanSnapshot = session.basePlanSnapshot;
     return session;
@@ -89,7 +108,7 @@ TEST(VoiceWorkflowResolutionAuthorizationFailure, OnlyAnExpiredOrInvalidReceiptO
 
     // No receipt at all, Chinese, no step.
     f.language = InterfaceLanguage::chinese;
-    VoiceWorkflowExecutionSession invalid = contractSession({ readyStep("a", 0) });
+    VoiceWorkflowExecutionSession invalid = askingContractSession();
     f.open(invalid);
     EXPECT_TRUE(f.coordinator->transitionVoiceWorkflowResolutionAuthorizationFailureIfNeeded(invalid.runID, std::nullopt, std::nullopt));
     EXPECT_EQ(f.pending()->recovery->errorCode, QStringLiteral("voice_workflow_resolution_integrity_invalid"));
@@ -311,5 +330,5 @@ TEST(VoiceWorkflowFinishing, BlockedRunWithAWrittenStepDoesNotSayNothingExists)
     EXPECT_FALSE(f.store.entry(session.runID)) << "still not closed";
 }
 
-} // namespace
+} // namespace execution_finishing_test
 } // namespace venkal

@@ -9,9 +9,16 @@
 #include <gtest/gtest.h>
 
 namespace venkal {
-namespace {
+namespace execution_loop_test {
 
-using namespace execution_test;
+using execution_test::Fixture;
+using execution_test::integerOf;
+using execution_test::textOf;
+using session_test::contractSession;
+using session_test::legacySession;
+using session_test::now;
+using session_test::readyStep;
+using session_test::withReceipt;
 using Ledger = VoiceWorkflowPlanStepLedgerStatus;
 using Kind = VoiceWorkflowExecutionRecoveryKind;
 using Answer = testing::ScriptedVoiceWorkflowStepWriter::Answer;
@@ -55,11 +62,14 @@ TEST(VoiceWorkflowEffectLoop, AnotherRunIsNotTouched)
 {
     Fixture f;
     VoiceWorkflowExecutionSession session = legacySession({ readyStep("a", 0) });
+    session.setRecovery(VoiceWorkflowExecutionRecoveryKind::rateLimited, std::nullopt, QStringLiteral("Later."));
     f.open(session);
     f.advance(QUuid::createUuid());
     EXPECT_TRUE(f.writer->writes.isEmpty());
     EXPECT_EQ(f.coordinator->restoreCount(), 1);
-    EXPECT_TRUE(f.pending());
+    ASSERT_TRUE(f.pending());
+    EXPECT_EQ(f.pending()->recovery, session.recovery);
+    EXPECT_EQ(f.status.statusMessage(), QStringLiteral("Later.")) << "the pending run's panel is shown again";
 }
 
 struct FailureCase {
@@ -115,10 +125,14 @@ TEST(VoiceWorkflowEffectLoop, FailedWritesBecomeTheirRecoveries)
         f.writer->script("a", c.sent ? Answer::failedAfterSending(c.error()) : Answer::failedBeforeSending(c.error()));
         f.advance(session.runID);
 
-        EXPECT_EQ(f.writer->writes, QStringList { "a" }) << "nothing after the failed write, and never it again";
+        const bool unknown = c.kind == Kind::outcomeUnknown;
+        EXPECT_EQ(f.writer->writes.count("a"), 1) << "a write is never sent again";
+        // Steps unrelated to an uncertain write may go on; after a clean failure nothing does.
+        if (!unknown) {
+            EXPECT_EQ(f.writer->writes, QStringList { "a" });
+        }
         const auto entry = f.store.stepLedgerEntry(session.runID, "a");
         ASSERT_TRUE(entry);
-        const bool unknown = c.kind == Kind::outcomeUnknown;
         EXPECT_EQ(entry->status, unknown ? Ledger::outcomeUnknown : Ledger::failed);
         if (unknown) {
             // Either the run waits in its unknown-outcome recovery, or it ended as unknown.
@@ -232,8 +246,5 @@ TEST(VoiceWorkflowEffectLoop, PanelsAndTheSessionStoredFirst)
         || (f.pending() && f.pending()->recovery));
 }
 
-} // namespace
-} // namespace venkal
-
-} // namespace
+} // namespace execution_loop_test
 } // namespace venkal

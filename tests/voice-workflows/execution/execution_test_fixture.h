@@ -5,6 +5,7 @@
 
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/runtime_status_model.h"
+#include "app/workflows/voice_workflow_client_error.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
@@ -12,6 +13,8 @@
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
 #include <qcoro/qcorotask.h>
+
+#include <deque>
 
 namespace venkal::execution_test {
 
@@ -36,6 +39,10 @@ struct Fixture {
     int trackedTasks = 0;
     int clarificationHides = 0;
     std::vector<QCoro::Task<void>> tasks;
+    // The revision's planning requests, and the scripted replies (an empty reply fails).
+    QList<QByteArray> planRequests;
+    std::deque<Result<QByteArray, CaughtError>> planReplies;
+    std::function<void()> duringPlanRequest;
     std::unique_ptr<VoiceWorkflowExecutionCoordinator> coordinator;
 
     explicit Fixture(std::shared_ptr<UserDefaults> given = nullptr)
@@ -66,6 +73,19 @@ struct Fixture {
             return true;
         };
         host.hideClarificationHUD = [this] { ++clarificationHides; };
+        host.toolCatalog = [](QList<VoiceWorkflowConnectorConfig>, bool) -> QCoro::Task<QList<VoiceWorkflowToolDescriptor>> {
+            co_return QList<VoiceWorkflowToolDescriptor> {};
+        };
+        host.requestPlan = [this](QByteArray body) -> QCoro::Task<Result<QByteArray, CaughtError>> {
+            planRequests.append(body);
+            if (duringPlanRequest)
+                duringPlanRequest();
+            if (planReplies.empty())
+                co_return Unexpected { CaughtError(VoiceWorkflowClientError {}) };
+            Result<QByteArray, CaughtError> reply = std::move(planReplies.front());
+            planReplies.pop_front();
+            co_return reply;
+        };
         coordinator = std::make_unique<VoiceWorkflowExecutionCoordinator>(std::move(host));
     }
 

@@ -110,6 +110,8 @@ struct VoiceWorkflowExecutionHost {
     std::function<std::optional<QJsonObject>(const std::optional<QUuid>& agentID)> agentContext;
     // The transcript of the new run a revision starts (the hub's last transcripts).
     std::function<void(const QString& transcript)> setLastTranscript;
+    // Told of every effect the session decides, before the loop performs it (diagnostics).
+    std::function<void(const QUuid& runID, const VoiceWorkflowExecutionEffect& effect)> observeEffect;
 };
 
 // The run of one voice workflow on the hub: the effect loop that carries out the session's

@@ -106,6 +106,8 @@ VoiceWorkflowExecutionCoordinator::LoopPass VoiceWorkflowExecutionCoordinator::b
         const VoiceWorkflowLedgerStatuses statuses = voiceWorkflowExecutionLedgerStatuses(copy->runID);
         const VoiceWorkflowExecutionEffect effect = copy->nextEffect(connectors, m_host.preferenceStore, statuses);
         storeSession(*copy);
+        if (m_host.observeEffect)
+            m_host.observeEffect(copy->runID, effect);
         const auto index = stepIndex(*copy);
         const auto firstOf = [](const QStringList& ids) {
             return ids.isEmpty() ? std::optional<QString>() : std::optional<QString>(ids.first());

@@ -95,6 +95,7 @@ FakeVoiceWorkflowPlan::FakeVoiceWorkflowPlan(VenkalFakeBackend& backend) : m_bac
         { QStringLiteral("confirm_preview"), [this](const Call& call) { return confirm(call); } },
         { QStringLiteral("confirmation_status"), [this](const Call& call) { return confirmationStatus(call); } },
         { QStringLiteral("validate_confirmation"), [this](const Call& call) { return validateConfirmation(call); } },
+        { QStringLiteral("plan"), [this](const Call& call) { return plan(call); } },
     };
     m_backend.setFunctionAnswer(QStringLiteral("voice_workflow_plan"),
         [this](const VenkalFakeBackend::FunctionCall& call, const VenkalFakeBackend::Admission& admission) {
@@ -147,6 +148,8 @@ LoopbackHttpResponse FakeVoiceWorkflowPlan::answer(
     const QJsonDocument document = QJsonDocument::fromJson(functionCall.request.body);
     call.body = document.object();
     call.operation = call.body.value(QStringLiteral("operation")).toString();
+    if (!call.body.contains(QStringLiteral("operation")) && call.body.value(QStringLiteral("entry_point")).isString())
+        call.operation = QStringLiteral("plan");
     if (const QJsonValue id = call.body.value(QStringLiteral("client_mutation_id")); id.isString())
         call.clientMutationID = id.toString();
 
@@ -181,8 +184,9 @@ LoopbackHttpResponse FakeVoiceWorkflowPlan::respond(Call call, const std::option
 
     Answer made;
     const auto operation = m_operations.find(call.operation);
+    const bool planning = call.operation == QLatin1String("plan");
     if (call.body.isEmpty() || !call.body.value(QStringLiteral("entry_point")).isString()
-        || !call.body.value(QStringLiteral("client_capabilities")).isArray())
+        || (!planning && !call.body.value(QStringLiteral("client_capabilities")).isArray()))
         made = { 400, errorBody(QStringLiteral("invalid_request"), QStringLiteral("The request body is not a preview request.")) };
     else if (operation == m_operations.end())
         made = { 400, errorBody(QStringLiteral("unsupported_operation")) };
@@ -330,6 +334,15 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::validateConfirmation(const 
     return { 200,
         QJsonObject { { QStringLiteral("valid"), confirmationValid },
             { QStringLiteral("server_time"), double(now().toMSecsSinceEpoch()) / 1000.0 } } };
+}
+
+FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plan(const Call&)
+{
+    if (plans.empty())
+        return { 404, errorBody(QStringLiteral("no_scripted_plan")) };
+    QJsonObject next = std::move(plans.front());
+    plans.pop_front();
+    return { 200, next };
 }
 
 } // namespace venkal::testing

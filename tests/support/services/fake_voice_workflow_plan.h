@@ -46,8 +46,9 @@ namespace venkal::testing {
 // still does what was asked), or an answer held until VenkalFakeBackend::releaseHeld().
 // Every request is logged with its operation, client mutation id and answer.
 //
-// New operations (the planning requests by entry point, their resolution) join as entries of
-// the operation table.
+// A planning request (a body with an "entry_point" and no "operation", logged as the operation
+// "plan") is answered with the next of `plans`, in order, or 404 "no_scripted_plan" when none
+// is left. New operations (their resolution) join as entries of the operation table.
 class FakeVoiceWorkflowPlan : public QObject {
     Q_OBJECT
 
@@ -95,6 +96,8 @@ public:
     QJsonArray confirmedOutcomes;
     // The answer of "validate_confirmation".
     bool confirmationValid = true;
+    // The plans answered to planning requests, in order.
+    std::deque<QJsonObject> plans;
     // The contract of a confirmed plan.
     QString confirmedContract = QStringLiteral("venkal.voice-command.confirmed-plan.v1");
 
@@ -124,6 +127,7 @@ private:
     Answer confirm(const Call& call);
     Answer confirmationStatus(const Call& call);
     Answer validateConfirmation(const Call& call);
+    Answer plan(const Call& call);
     QDateTime now() const;
     QString environment(const Call& call) const { return call.test ? QStringLiteral("test") : QStringLiteral("live"); }
     void record(const Call& call);

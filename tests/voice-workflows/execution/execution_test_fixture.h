@@ -43,6 +43,8 @@ struct Fixture {
     QList<QByteArray> planRequests;
     std::deque<Result<QByteArray, CaughtError>> planReplies;
     std::function<void()> duringPlanRequest;
+    // When set, plan requests go here instead (a real planning client).
+    std::function<QCoro::Task<Result<QByteArray, CaughtError>>(QByteArray body)> livePlanRequest;
     std::unique_ptr<VoiceWorkflowExecutionCoordinator> coordinator;
 
     explicit Fixture(std::shared_ptr<UserDefaults> given = nullptr)
@@ -78,6 +80,10 @@ struct Fixture {
         };
         host.requestPlan = [this](QByteArray body) -> QCoro::Task<Result<QByteArray, CaughtError>> {
             planRequests.append(body);
+            if (livePlanRequest) {
+                QCoro::Task<Result<QByteArray, CaughtError>> sending = livePlanRequest(std::move(body));
+                co_return co_await std::move(sending);
+            }
             if (duringPlanRequest)
                 duringPlanRequest();
             if (planReplies.empty())

@@ -5,6 +5,7 @@
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
 #include <QHash>
+#include <QUuid>
 
 namespace venkal {
 

@@ -12,6 +12,9 @@
 #include "voice-workflows/plan/voice_workflow_plan_contract.h"
 #include "voice-workflows/session/voice_workflow_failure_policies.h"
 
+#include <array>
+#include <vector>
+
 namespace venkal {
 
 namespace {

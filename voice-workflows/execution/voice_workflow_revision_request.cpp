@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <cstdlib>
+
 namespace venkal {
 
 QStringList VoiceWorkflowPlanRequestBody::quickCommandCapabilities()

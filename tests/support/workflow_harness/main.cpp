@@ -21,6 +21,7 @@
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,7 +200,9 @@ int main(int argc, char** argv)
     VoiceWorkflowExecutionSession session
         = VoiceWorkflowExecutionSession::create(runID, QDateTime::currentDateTime(), std::nullopt, context, *decoded);
     coordinator.storeSession(session);
-    QCoro::waitFor(coordinator.advanceVoiceWorkflowExecutionSession(runID));
+    QCoro::Task<void> run = coordinator.advanceVoiceWorkflowExecutionSession(runID);
+    while (!run.isReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     for (const VoiceWorkflowPlanStepLedgerEntry& entry : store.stepLedgerEntries(runID)) {
         QJsonObject line { { "type", "step_ledger" }, { "step", entry.stepID },

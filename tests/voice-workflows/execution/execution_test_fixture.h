@@ -9,6 +9,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
+#include "tests/support/test_wait.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
@@ -102,7 +103,7 @@ struct Fixture {
         tracker.scopesByRunID.insert(session.runID, HomeWorkflowActivityProjectionScope {});
         panels.setHomeWorkflowActivityProjectionTracker(tracker);
     }
-    void advance(const QUuid& runID) { QCoro::waitFor(coordinator->advanceVoiceWorkflowExecutionSession(runID)); }
+    void advance(const QUuid& runID) { testing::resultOf(coordinator->advanceVoiceWorkflowExecutionSession(runID)); }
     std::optional<VoiceWorkflowExecutionSession> pending() const { return coordinator->pendingSession(); }
 
     void record(const QUuid& runID, const QString& stepID, qint64 index, VoiceWorkflowPlanStepLedgerStatus status,

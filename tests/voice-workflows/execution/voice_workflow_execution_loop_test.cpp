@@ -223,7 +223,7 @@ TEST(VoiceWorkflowEffectLoop, AStepTheLedgerHoldsAsWrittenIsNotSentAgain)
     VoiceWorkflowExecutionSession session = legacySession({ readyStep("a", 0) });
     f.open(session);
     f.record(session.runID, "a", 0, Ledger::dispatching);
-    const auto outcome = QCoro::waitFor(f.coordinator->dispatchVoiceWorkflowPlanSteps(
+    const auto outcome = testing::resultOf(f.coordinator->dispatchVoiceWorkflowPlanSteps(
         session.response.workflow.steps, session.response, session.runID, std::nullopt));
     EXPECT_FALSE(outcome.completed);
     EXPECT_FALSE(outcome.error);

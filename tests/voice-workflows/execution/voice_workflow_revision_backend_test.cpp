@@ -43,7 +43,7 @@ TEST(VoiceWorkflowRevisionOverTheBackend, OnePlanRequestWithTheAccountTokenThenT
 
     f.coordinator->reviseVoiceWorkflowExecutionSession(session.runID);
     ASSERT_EQ(f.tasks.size(), 1u);
-    QCoro::waitFor(std::move(f.tasks.back()));
+    testing::resultOf(std::move(f.tasks.back()));
 
     ASSERT_EQ(plans.callsOf(QStringLiteral("plan")).size(), 1);
     const QJsonObject body = plans.callsOf(QStringLiteral("plan")).first().body;
@@ -68,7 +68,7 @@ TEST(VoiceWorkflowRevisionOverTheBackend, OnePlanRequestWithTheAccountTokenThenT
     f.open(again);
     f.coordinator->reviseVoiceWorkflowExecutionSession(again.runID);
     ASSERT_EQ(f.tasks.size(), 2u);
-    QCoro::waitFor(std::move(f.tasks.back()));
+    testing::resultOf(std::move(f.tasks.back()));
     ASSERT_TRUE(f.pending() && f.pending()->recovery);
     EXPECT_EQ(f.pending()->recovery->input, QStringLiteral("add eggs"));
     EXPECT_TRUE(f.pending()->recovery->validationMessage.has_value());

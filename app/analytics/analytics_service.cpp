@@ -2,6 +2,16 @@
 
 namespace venkal {
 
+AnalyticsService::AnalyticsService()
+{
+    // The run summary of a voice command carries counts and durations only; anything else a
+    // caller measures stays on the device.
+    setParameterAllowList(QStringLiteral("vc_run_finished"),
+        { QStringLiteral("analytics_run_token"), QStringLiteral("aggregate_terminal"), QStringLiteral("created_count"),
+            QStringLiteral("accepted_count"), QStringLiteral("blocked_count"), QStringLiteral("unknown_count"),
+            QStringLiteral("total_duration_ms"), QStringLiteral("first_created_latency_ms") });
+}
+
 AnalyticsService::~AnalyticsService() = default;
 
 void AnalyticsService::logScreenView(const QString& screenName, const QString& surface, const QString& entrySource)

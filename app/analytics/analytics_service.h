@@ -53,6 +53,8 @@ public:
     static constexpr int maximumNameLength = 40;
     static constexpr int maximumValueLength = 100;
 
+    // With the allow-lists of the events that have one ("vc_run_finished").
+    AnalyticsService();
     virtual ~AnalyticsService();
 
     // Never fails and never blocks; does nothing while the service is not configured.

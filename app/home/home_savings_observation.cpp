@@ -195,9 +195,12 @@ namespace WorkflowSuccessAccountingPolicy {
 
 qint64 confirmedResultCountForAnalytics(const QString& completionStatus, std::optional<qint64> stepCount)
 {
-    if (completionStatus == QLatin1String("succeeded") || completionStatus == QLatin1String("success"))
+    // A voice workflow's run reports "completed" and "partially_completed" for the same endings.
+    if (completionStatus == QLatin1String("succeeded") || completionStatus == QLatin1String("success")
+        || completionStatus == QLatin1String("completed"))
         return stepCount && *stepCount >= 2 ? *stepCount : 1;
-    if (completionStatus == QLatin1String("partially_succeeded") || completionStatus == QLatin1String("outcome_unknown"))
+    if (completionStatus == QLatin1String("partially_succeeded") || completionStatus == QLatin1String("outcome_unknown")
+        || completionStatus == QLatin1String("partially_completed"))
         return stepCount && *stepCount > 0 ? *stepCount : 0;
     return 0;
 }

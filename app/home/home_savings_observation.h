@@ -54,8 +54,9 @@ HomeSavingsV1::TextSize textSize(const QString& text);
 } // namespace HomeSavingsObservation
 
 // How many results of a finished voice workflow its "workflow_completed" event counts as
-// confirmed ("success_count"): a success counts at least one, a partial or unknown outcome its
-// steps, anything else none. Statuses compare exactly.
+// confirmed ("success_count"): a success ("succeeded", "success", "completed") counts at least
+// one, a partial or unknown outcome ("partially_succeeded", "partially_completed",
+// "outcome_unknown") its steps, anything else none. Statuses compare exactly.
 namespace WorkflowSuccessAccountingPolicy {
 qint64 confirmedResultCountForAnalytics(const QString& completionStatus, std::optional<qint64> stepCount);
 } // namespace WorkflowSuccessAccountingPolicy

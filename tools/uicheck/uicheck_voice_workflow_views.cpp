@@ -7,6 +7,16 @@
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 #include "voice-workflows/hud/voice_workflow_hud_stage.h"
+#include "app/analytics/analytics_service.h"
+#include "app/design/hud/status_hud_panel.h"
+#include "app/design/hud/status_hud_view_widget.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/shell/runtime_status_model.h"
+#include "insertion/hud/status_hud_panel_host.h"
+#include "insertion/hud/status_hud_view_model.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "tests/voice-workflows/session/session_test_plans.h"
+#include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -76,16 +86,98 @@ QWidget* stageSheet(QWidget* host, InterfaceLanguage language)
     return sheet;
 }
 
+// Keeps what the status HUD asks to render, for the view below.
+class CapturingHUDHost final : public StatusHUDPanelHost {
+public:
+    std::optional<StatusHUDController::Presentation> presentation;
+    StatusHUDRenderRequest request;
+    std::optional<ScreenDescription> currentScreen(VenkalHUDScreenContext*) override
+    {
+        return ScreenDescription { QStringLiteral("uicheck"), QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900) };
+    }
+    double compactTitleWidth(const QString& title) override { return m_real.compactTitleWidth(title); }
+    std::optional<double> toastHeight(const QString& message, int panelWidth) override
+    {
+        return m_real.toastHeight(message, panelWidth);
+    }
+    void render(const StatusHUDController::Presentation& shown, const StatusHUDRenderRequest& asked,
+        StatusHUDRecordingLevel&, StatusHUDLivePreview*) override
+    {
+        presentation = shown;
+        request = asked;
+    }
+    void setOrigin(const QPoint&) override { }
+    void hide() override { }
+    bool isPanelVisible() const override { return false; }
+    bool hasPanel() const override { return false; }
+
+private:
+    StatusHUDPanel m_real { nullptr };
+};
+
+class SilentAnalytics final : public AnalyticsService {
+protected:
+    void deliver(const QString&, const AnalyticsEventParameters&) override { }
+};
+
+// The recovery panel of a stopped run, drawn by the run's coordinator: a step whose app is not
+// connected, with the text field for a new instruction and the plan's row.
+QWidget* recoverySheet(QWidget* host, InterfaceLanguage language)
+{
+    auto* sheet = new QWidget(host);
+    auto* column = new QVBoxLayout(sheet);
+    auto* controller = new StatusHUDController({}, sheet);
+    auto owned = std::make_unique<CapturingHUDHost>();
+    CapturingHUDHost* capture = owned.get();
+    controller->setPanelHost(std::move(owned));
+
+    HubPanelState panels;
+    VoiceWorkflowRunStore store(std::make_shared<InMemoryUserDefaults>());
+    SilentAnalytics analytics;
+    RuntimeStatusModel status;
+    VoiceWorkflowExecutionHost hub;
+    hub.panels = &panels;
+    hub.runStore = &store;
+    hub.statusHUD = controller;
+    hub.analytics = &analytics;
+    hub.runtimeStatus = &status;
+    hub.interfaceLanguage = [language] { return language; };
+    hub.enabledConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
+    VoiceWorkflowExecutionCoordinator coordinator(std::move(hub));
+
+    VoiceWorkflowExecutionSession session = session_test::legacySession(
+        { session_test::readyStep(QStringLiteral("a"), 0), session_test::readyStep(QStringLiteral("b"), 1) });
+    session.setRecovery(VoiceWorkflowExecutionRecoveryKind::connectorUnavailable, QStringLiteral("b"),
+        QStringLiteral("No destination app is currently available. Connect or enable it and retry, or enter a complete new instruction."));
+    session.recovery->input = QStringLiteral("Add it to my notes instead");
+    coordinator.storeSession(session);
+    coordinator.renderVoiceWorkflowExecutionRecoveryHUD();
+    if (!capture->presentation)
+        return sheet;
+
+    StatusHUDViewModel model;
+    model.presentation = *capture->presentation;
+    model.panelSize = capture->request.panelSize;
+    model.basePanelHeight = capture->request.basePanelHeight;
+    model.livePreviewHeight = capture->request.livePreviewHeight;
+    auto* view = new StatusHUDViewWidget(model, controller->recordingLevel(), nullptr, sheet);
+    view->setFixedSize(model.panelSize);
+    column->addWidget(view, 0, Qt::AlignHCenter);
+    return sheet;
+}
+
 } // namespace
 
 QStringList voiceWorkflowViewNames()
 {
-    return { QStringLiteral("voice-workflow-app-icons"), QStringLiteral("voice-workflow-hud-stages") };
+    return { QStringLiteral("voice-workflow-app-icons"), QStringLiteral("voice-workflow-hud-stages"),
+        QStringLiteral("voice-workflow-recovery-panel") };
 }
 
 void voiceWorkflowView(QWidget* host, const QString& name, const QString& language)
 {
     QWidget* view = name == QLatin1String("voice-workflow-app-icons") ? iconSheet(host)
+        : name == QLatin1String("voice-workflow-recovery-panel")      ? recoverySheet(host, uicheckLanguage(language))
                                                                         : stageSheet(host, uicheckLanguage(language));
     static_cast<QBoxLayout*>(host->layout())->addWidget(view, 0, Qt::AlignHCenter | Qt::AlignTop);
 }

@@ -536,6 +536,11 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
 
 FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& call)
 {
+    if (!plans.empty()) {
+        QJsonObject next = std::move(plans.front());
+        plans.pop_front();
+        return { 200, next };
+    }
     const QString entryPoint = call.body.value(QStringLiteral("entry_point")).toString();
     const auto chosen = workflowsByEntryPoint.find(entryPoint);
     QJsonObject workflow = chosen == workflowsByEntryPoint.end() ? stepsFreeWorkflow() : chosen->second;

@@ -130,6 +130,8 @@ public:
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;
+    // Plans answered, in order, to planning requests before the entry point's own plan.
+    std::deque<QJsonObject> plans;
     // The contract of a confirmed plan.
     QString confirmedContract = QStringLiteral("venkal.voice-command.confirmed-plan.v1");
 

@@ -5,6 +5,7 @@
 
 #include "voice-workflows/session/voice_workflow_execution_session.h"
 
+#include <QJsonObject>
 #include <QTimeZone>
 
 namespace venkal::session_test {
@@ -113,6 +114,17 @@ inline VoiceWorkflowExecutionSession legacySession(QList<VoiceWorkflowPlanStep> 
     for (VoiceWorkflowPlanStep& step : plan.workflow.steps)
         step.destinationBinding.reset();
     return VoiceWorkflowExecutionSession::create(QUuid::createUuid(), now, std::nullopt, std::nullopt, plan);
+}
+
+// The snapshot with an integrity receipt that expires at `expiresAt` (seconds since 1970).
+inline VoiceWorkflowBasePlanSnapshot withReceipt(const VoiceWorkflowBasePlanSnapshot& snapshot, qint64 expiresAt)
+{
+    QJsonObject object = snapshot.encode().toObject();
+    object.insert(QStringLiteral("integrity_receipt"),
+        QJsonObject { { "version", "venkal.voice-workflow-plan-receipt.v1" }, { "algorithm", "HMAC-SHA256" },
+            { "key_id", "k" }, { "environment", "test" }, { "signature", "c2ln" }, { "issued_at", 1000 },
+            { "expires_at", double(expiresAt) } });
+    return VoiceWorkflowBasePlanSnapshot { *VoiceWorkflowJSONValue::decode(object) };
 }
 
 inline VoiceWorkflowUnknownOutcomeDecisionEvent decisionFor(

@@ -17,16 +17,6 @@ using Kind = VoiceWorkflowExecutionRecoveryKind;
 using Ledger = VoiceWorkflowPlanStepLedgerStatus;
 using Policy = VoiceWorkflowOutcomeDispatchPolicy;
 
-VoiceWorkflowBasePlanSnapshot withReceipt(const VoiceWorkflowBasePlanSnapshot& snapshot, qint64 expiresAt)
-{
-    QJsonObject object = snapshot.encode().toObject();
-    object.insert(QStringLiteral("integrity_receipt"),
-        QJsonObject { { "version", "venkal.voice-workflow-plan-receipt.v1" }, { "algorithm", "HMAC-SHA256" },
-            { "key_id", "k" }, { "environment", "test" }, { "signature", "c2ln" }, { "issued_at", 1000 },
-            { "expires_at", double(expiresAt) } });
-    return VoiceWorkflowBasePlanSnapshot { *VoiceWorkflowJSONValue::decode(object) };
-}
-
 // A versioned field question on `step` with the given grounded options.
 VoiceWorkflowResolutionRequest requestFor(const VoiceWorkflowExecutionSession& session, const VoiceWorkflowPlanStep& step,
     const QString& id, int optionCount, const char* kind = "destination_choice")

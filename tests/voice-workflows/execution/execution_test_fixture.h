@@ -1,0 +1,146 @@
+#pragma once
+
+// A run's coordinator over the real stores: the hub's panel state, the run store over in-memory
+// defaults, the status HUD without a panel, a recording analytics service and a scripted writer.
+
+#include "app/hub/hub_panel_state.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/workflows/voice_workflow_client_error.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "tests/support/recording_analytics_service.h"
+#include "tests/support/services/scripted_voice_workflow_step_writer.h"
+#include "tests/support/test_wait.h"
+#include "tests/voice-workflows/session/session_test_plans.h"
+#include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <deque>
+
+namespace venkal::execution_test {
+
+struct HomeActivity {
+    QUuid runID;
+    QString topic;
+};
+
+struct Fixture {
+    std::shared_ptr<UserDefaults> defaults;
+    VoiceWorkflowRunStore store;
+    HubPanelState panels;
+    StatusHUDController hud;
+    testing::RecordingAnalyticsService analytics;
+    RuntimeStatusModel status;
+    std::shared_ptr<testing::ScriptedVoiceWorkflowStepWriter> writer
+        = std::make_shared<testing::ScriptedVoiceWorkflowStepWriter>();
+    InterfaceLanguage language = InterfaceLanguage::english;
+    QDateTime clock = session_test::now.addSecs(2);
+    QList<HomeActivity> activities;
+    bool refusesTrackedTask = false;
+    int trackedTasks = 0;
+    int clarificationHides = 0;
+    std::vector<QCoro::Task<void>> tasks;
+    // The revision's planning requests, and the scripted replies (an empty reply fails).
+    QList<QByteArray> planRequests;
+    std::deque<Result<QByteArray, CaughtError>> planReplies;
+    std::function<void()> duringPlanRequest;
+    // When set, plan requests go here instead (a real planning client).
+    std::function<QCoro::Task<Result<QByteArray, CaughtError>>(QByteArray body)> livePlanRequest;
+    std::unique_ptr<VoiceWorkflowExecutionCoordinator> coordinator;
+
+    explicit Fixture(std::shared_ptr<UserDefaults> given = nullptr)
+        : defaults(given ? std::move(given) : std::make_shared<InMemoryUserDefaults>())
+        , store(defaults)
+    {
+        VoiceWorkflowExecutionHost host;
+        host.panels = &panels;
+        host.runStore = &store;
+        host.statusHUD = &hud;
+        host.analytics = &analytics;
+        host.runtimeStatus = &status;
+        host.writer = writer;
+        host.interfaceLanguage = [this] { return language; };
+        host.now = [this] { return clock; };
+        host.enabledConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
+        host.enabledContentActionConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
+        host.startTrackedTask = [this](bool, std::function<QCoro::Task<void>()> work) {
+            if (refusesTrackedTask)
+                return false;
+            ++trackedTasks;
+            tasks.push_back(work());
+            return true;
+        };
+        host.recordWorkflowActivity = [this](const QUuid& runID, const std::optional<QUuid>&, const QDateTime&,
+                                          const QString& topic, const HomeWorkflowActivityProjectionScope&) {
+            activities.append({ runID, topic });
+            return true;
+        };
+        host.hideClarificationHUD = [this] { ++clarificationHides; };
+        host.toolCatalog = [](QList<VoiceWorkflowConnectorConfig>, bool) -> QCoro::Task<QList<VoiceWorkflowToolDescriptor>> {
+            co_return QList<VoiceWorkflowToolDescriptor> {};
+        };
+        host.requestPlan = [this](QByteArray body) -> QCoro::Task<Result<QByteArray, CaughtError>> {
+            planRequests.append(body);
+            if (livePlanRequest) {
+                QCoro::Task<Result<QByteArray, CaughtError>> sending = livePlanRequest(std::move(body));
+                co_return co_await std::move(sending);
+            }
+            if (duringPlanRequest)
+                duringPlanRequest();
+            if (planReplies.empty())
+                co_return Unexpected { CaughtError(VoiceWorkflowClientError {}) };
+            Result<QByteArray, CaughtError> reply = std::move(planReplies.front());
+            planReplies.pop_front();
+            co_return reply;
+        };
+        coordinator = std::make_unique<VoiceWorkflowExecutionCoordinator>(std::move(host));
+    }
+
+    void open(const VoiceWorkflowExecutionSession& session)
+    {
+        coordinator->storeSession(session);
+        HomeWorkflowActivityProjectionTracker tracker = panels.homeWorkflowActivityProjectionTracker();
+        tracker.scopesByRunID.insert(session.runID, HomeWorkflowActivityProjectionScope {});
+        panels.setHomeWorkflowActivityProjectionTracker(tracker);
+    }
+    void advance(const QUuid& runID) { testing::resultOf(coordinator->advanceVoiceWorkflowExecutionSession(runID)); }
+    std::optional<VoiceWorkflowExecutionSession> pending() const { return coordinator->pendingSession(); }
+
+    void record(const QUuid& runID, const QString& stepID, qint64 index, VoiceWorkflowPlanStepLedgerStatus status,
+        std::optional<VoiceCommandEffectTerminal> terminal = std::nullopt)
+    {
+        VoiceWorkflowRunStore::StepRecord r;
+        r.runID = runID;
+        r.stepID = stepID;
+        r.stepIndex = index;
+        r.status = status;
+        r.effectTerminal = terminal;
+        r.at = session_test::now;
+        store.recordStepStatus(r);
+    }
+
+    QList<testing::RecordingAnalyticsService::Event> eventsNamed(const QString& name) const
+    {
+        QList<testing::RecordingAnalyticsService::Event> found;
+        for (const auto& event : analytics.events) {
+            if (event.name == name)
+                found.append(event);
+        }
+        return found;
+    }
+    const StatusHUDController::Presentation& shown() const { return *hud.currentPresentation(); }
+};
+
+inline qint64 integerOf(const testing::RecordingAnalyticsService::Event& event, const char* key)
+{
+    const auto found = event.parameters.find(QString::fromLatin1(key));
+    return found == event.parameters.end() || found->second.kind != AnalyticsValue::Kind::integer ? -1 : found->second.integer;
+}
+
+inline QString textOf(const testing::RecordingAnalyticsService::Event& event, const char* key)
+{
+    const auto found = event.parameters.find(QString::fromLatin1(key));
+    return found == event.parameters.end() ? QString() : found->second.text;
+}
+
+} // namespace venkal::execution_test

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "app/analytics/analytics_service.h"
+#include "app/errors/caught_error.h"
+#include "app/home/home_workflow_activity_projection_scope.h"
+#include "app/localization/interface_language.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "platform/system/result.h"
+#include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
+#include "voice-workflows/plan/voice_workflow_classification.h"
+#include "voice-workflows/runs/voice_workflow_run_store.h"
+#include "voice-workflows/session/voice_workflow_execution_session.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace venkal {
+
+class AnalyticsService;
+class HubPanelState;
+class MCPIntentPreferenceStore;
+class RuntimeStatusModel;
+class StatusHUDController;
+
+// One connector write of one plan step. The live writer hands the step to the connector
+// executor, which builds the sanitized payload; tests plug in a scripted one.
+class VoiceWorkflowStepWriter {
+public:
+    struct Write {
+        QUuid runID;
+        VoiceWorkflowPlanStep step;
+        std::optional<QString> backendRunID;
+        std::optional<QUuid> agentID;
+    };
+    struct Receipt {
+        std::optional<VoiceCommandEffectTerminal> effectTerminal;
+        std::optional<QUuid> connectorID;
+    };
+    struct Failure {
+        CaughtError error;
+        // Whether the request had left the application when the write failed: a write that
+        // failed after that may have taken effect.
+        bool requestWasIssued = false;
+    };
+
+    virtual ~VoiceWorkflowStepWriter();
+    virtual QCoro::Task<Result<Receipt, Failure>> write(Write write) = 0;
+};
+
+// What the run of a workflow needs of the rest of the application. The program fills it from
+// the hub; tests fill it with the real stores and a scripted writer.
+struct VoiceWorkflowExecutionHost {
+    HubPanelState* panels = nullptr;
+    VoiceWorkflowRunStore* runStore = nullptr;
+    StatusHUDController* statusHUD = nullptr;
+    AnalyticsService* analytics = nullptr;
+    RuntimeStatusModel* runtimeStatus = nullptr;
+    const MCPIntentPreferenceStore* preferenceStore = nullptr;
+    std::shared_ptr<VoiceWorkflowStepWriter> writer;
+
+    std::function<InterfaceLanguage()> interfaceLanguage;
+    std::function<QDateTime()> now;
+    std::function<QList<VoiceWorkflowConnectorConfig>(const std::optional<QUuid>& agentID)> enabledConnectors;
+    std::function<QList<VoiceWorkflowConnectorConfig>(const std::optional<QUuid>& agentID)> enabledContentActionConnectors;
+    // The user's text of an error; its own description when none is given.
+    std::function<QString(const CaughtError&)> localizedErrorMessage;
+    // Starts the application's single tracked processing task; false when one runs already or,
+    // with `beginsBusyState`, when the application is busy.
+    std::function<bool(bool beginsBusyState, std::function<QCoro::Task<void>()> work)> startTrackedTask;
+    std::function<bool()> isProcessingTaskRunning;
+    // A successful run in the Home workflow activity; false when it was counted before.
+    std::function<bool(const QUuid& runID, const std::optional<QUuid>& agentID, const QDateTime& completedAt,
+        const QString& topic, const HomeWorkflowActivityProjectionScope& scope)>
+        recordWorkflowActivity;
+    // Closes the voice-workflow clarification panel without it counting as a cancel.
+    std::function<void()> hideClarificationHUD;
+    // Sends the automatic answer of a resolution request; false when the run must not go on.
+    std::function<QCoro::Task<bool>(VoiceWorkflowResolutionIdentity identity, QString optionID)> performResolution;
+    // The account namespace a content action must still match.
+    std::function<std::optional<QString>()> accountNamespace;
+    // The content-action path: whether its plan policy makes the single step a content-action
+    // review, whether the run's assistant exists, and the hand-off that owns the plan from there.
+    std::function<bool(const VoiceWorkflowExecutionSession&)> preparesContentActionReview;
+    std::function<bool(const std::optional<QUuid>& agentID)> hasExpressionAgent;
+    std::function<QCoro::Task<void>(VoiceWorkflowExecutionSession session)> resolveContentActionVoicePlan;
+
+    // The revision's planning request: the tool catalog of the connectors (the voice-command
+    // catalog, or the content actions' one with `voiceCommandV2` false), and the request itself,
+    // which sends the body to "voice_workflow_plan" with the account's ID token and answers
+    // with the reply body or why not.
+    std::function<QCoro::Task<QList<VoiceWorkflowToolDescriptor>>(QList<VoiceWorkflowConnectorConfig> connectors,
+        bool voiceCommandV2)>
+        toolCatalog;
+    std::function<QCoro::Task<Result<QByteArray, CaughtError>>(QByteArray body)> requestPlan;
+    // The assistant's context sent with a plan request; none for built-in assistants and none.
+    std::function<std::optional<QJsonObject>(const std::optional<QUuid>& agentID)> agentContext;
+    // The transcript of the new run a revision starts (the hub's last transcripts).
+    std::function<void(const QString& transcript)> setLastTranscript;
+    // Told of every effect the session decides, before the loop performs it (diagnostics).
+    std::function<void(const QUuid& runID, const VoiceWorkflowExecutionEffect& effect)> observeEffect;
+};
+
+// The run of one voice workflow on the hub: the effect loop that carries out the session's
+// decisions, finishing (with a known or an unknown outcome), the authorization failure of a
+// resolution, the user's decision after an uncertain write, Retry, the continuation past the
+// step limit, the recovery panel and its actions, and the analytics run tokens.
+//
+// Every operation copies the pending session, checks its run, changes the copy and stores it
+// back; nothing suspends between the check and the store. GUI thread only.
+class VoiceWorkflowExecutionCoordinator : public QObject {
+    Q_OBJECT
+public:
+    explicit VoiceWorkflowExecutionCoordinator(VoiceWorkflowExecutionHost host, QObject* parent = nullptr);
+    ~VoiceWorkflowExecutionCoordinator() override;
+
+    const VoiceWorkflowExecutionHost& host() const { return m_host; }
+
+    // --- Effect loop ---------------------------------------------------------------------
+    QCoro::Task<void> advanceVoiceWorkflowExecutionSession(QUuid expectedRunID);
+    // Stores the session (a new one built from the plan when none is given) and runs the loop.
+    struct PlanHandOff {
+        VoiceWorkflowPlanResponse response;
+        QUuid runID;
+        QDateTime runStartedAt;
+        std::optional<QUuid> agentID;
+        std::optional<VoiceWorkflowQuickCommandRequestContext> requestContext;
+        QString plannedAnalyticsEvent;
+        AnalyticsParameters plannedAnalyticsBaseParameters;
+        std::optional<VoiceWorkflowExecutionSession> executionSession;
+    };
+    QCoro::Task<bool> resolveAndDispatchVoiceWorkflowPlan(PlanHandOff handOff);
+    // The loop as the single tracked processing task.
+    void runVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
+    VoiceWorkflowLedgerStatuses voiceWorkflowExecutionLedgerStatuses(const QUuid& runID) const;
+
+    // Writes the steps one after the other under the step ledger: `dispatching` before each
+    // write, then `dispatched`, or `failed` / `outcomeUnknown` by the execution policy. False
+    // when the run stopped being the pending one, or a step was written before.
+    struct DispatchOutcome {
+        bool completed = false;
+        std::optional<CaughtError> error;
+        // The steps handed to the writer, in order.
+        QStringList attemptedStepIDs;
+    };
+    QCoro::Task<DispatchOutcome> dispatchVoiceWorkflowPlanSteps(QList<VoiceWorkflowPlanStep> steps,
+        VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID);
+
+    // --- Finishing -----------------------------------------------------------------------
+    void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
+    void finishVoiceWorkflowExecutionSessionWithUnknown(const VoiceWorkflowExecutionSession& session);
+    void cancelVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
+    bool recordVoiceWorkflowRun(const QUuid& id, VoiceWorkflowRunStatus status, const std::optional<VoiceWorkflowIntent>& intent,
+        const std::optional<VoiceWorkflowCandidate>& candidate, const std::optional<QString>& errorCode,
+        const QDateTime& startedAt, std::optional<int> resultCount);
+    void projectSuccessfulVoiceWorkflowOutcome(const QUuid& id, const QDateTime& completedAt,
+        const std::optional<VoiceWorkflowCandidate>& candidate, int resultCount);
+    void trackWorkflowCompleted(const QString& status, std::optional<qint64> stepCount,
+        std::optional<qint64> durationMilliseconds, const std::optional<QString>& errorCode);
+
+    // --- Authorization failure and run tokens ----------------------------------------------
+    bool transitionVoiceWorkflowResolutionAuthorizationFailureIfNeeded(const QUuid& expectedRunID,
+        const std::optional<QString>& stepID, const std::optional<VoiceWorkflowResolutionIdentity>& identity);
+    QString voiceCommandAnalyticsRunToken(const QUuid& runID);
+    QString voiceCommandAnalyticsOutcomeToken(const QUuid& runID, const QString& outcomeID);
+    void clearVoiceCommandAnalyticsTokens(const QUuid& runID);
+
+    // --- The user's course after a stop ----------------------------------------------------
+    void resolveVoiceWorkflowUnknownOutcome(const QUuid& expectedRunID, VoiceWorkflowUnknownOutcomeDecisionKind eventKind);
+    void retryVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
+    void continueVoiceWorkflowOverflow(const QUuid& expectedRunID);
+    // Plans the rest of the run again from the recovery's input; its own file.
+    void reviseVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
+
+    // --- Recovery panel --------------------------------------------------------------------
+    void renderVoiceWorkflowExecutionRecoveryHUD();
+    QList<StatusHUDController::CandidateRow> voiceWorkflowPlanRows(
+        const QList<VoiceWorkflowPlanStep>& steps, const std::optional<QUuid>& agentID) const;
+    bool restorePendingVoiceWorkflowInteractionIfNeeded();
+
+    // The interaction panels of the clarification flows; their least form keeps the pending
+    // interaction on the hub's panel state.
+    void presentVoiceWorkflowFieldClarification(const VoiceWorkflowExecutionSession& session,
+        const VoiceWorkflowPlanStep& step, int completedStepCount);
+    void presentVoiceWorkflowStructuredClarification(const VoiceWorkflowExecutionSession& session,
+        const VoiceWorkflowPlanStep& step, const QString& preferredKind,
+        const std::optional<VoiceWorkflowResolutionRequest>& activeRequest);
+    void presentVoiceWorkflowPlanConfirmation(
+        const VoiceWorkflowExecutionSession& session, const QList<VoiceWorkflowPlanStep>& steps);
+
+    // How often the recovery panel or a pending interaction was shown again; tests and the
+    // harness read it.
+    int restoreCount() const { return m_restoreCount; }
+
+    // The pending session, or none.
+    std::optional<VoiceWorkflowExecutionSession> pendingSession() const;
+    void storeSession(const VoiceWorkflowExecutionSession& session);
+
+private:
+    InterfaceLanguage language() const;
+    QDateTime now() const;
+    QList<VoiceWorkflowConnectorConfig> connectorsFor(const VoiceWorkflowExecutionSession& session) const;
+    QString errorMessage(const CaughtError& error) const;
+    void setLoopRecovery(VoiceWorkflowExecutionSession& session, VoiceWorkflowExecutionRecoveryKind kind,
+        const std::optional<QString>& stepID, const QString& message);
+    void clearPendingInteractions();
+    void hideClarification();
+    void setStatusMessage(const QString& message);
+    // What one pass of the effect loop leaves to await, decided without suspending.
+    struct LoopPass {
+        enum class Kind { stop, dispatch, resolve, contentAction };
+        Kind kind = Kind::stop;
+        VoiceWorkflowExecutionSession session;
+        QList<VoiceWorkflowPlanStep> steps;
+        std::optional<VoiceWorkflowResolutionIdentity> identity;
+        QString optionID;
+    };
+    LoopPass beginLoopPass(const QUuid& expectedRunID, QSet<QString>& dispatchedThisCall);
+    QCoro::Task<void> runRevision(QUuid expectedRunID);
+    void failRevision(const QUuid& expectedRunID, const CaughtError& error);
+    QCoro::Task<bool> performDispatch(VoiceWorkflowExecutionSession copy, QList<VoiceWorkflowPlanStep> steps,
+        QUuid expectedRunID, QSet<QString>* attempted);
+    struct LastDispatched {
+        std::optional<VoiceWorkflowIntent> intent;
+        std::optional<VoiceWorkflowCandidate> candidate;
+    };
+    LastDispatched lastDispatchedStep(const VoiceWorkflowExecutionSession& session) const;
+
+    VoiceWorkflowExecutionHost m_host;
+    int m_restoreCount = 0;
+    // Kept until they end: a tracked task is not awaited by its starter.
+    std::vector<QCoro::Task<void>> m_detached;
+};
+
+// The stable lower-case analytics code of a caught error.
+QString voiceWorkflowAnalyticsErrorCode(const CaughtError& error);
+
+} // namespace venkal

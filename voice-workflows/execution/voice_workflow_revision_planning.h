@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/errors/caught_error.h"
+#include "platform/system/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+
+class FirebaseVoiceWorkflowService;
+
+using VoiceWorkflowIDTokenSource = std::function<QCoro::Task<Result<QString, CaughtError>>()>;
+using VoiceWorkflowPlanRequest = std::function<QCoro::Task<Result<QByteArray, CaughtError>>(QByteArray body)>;
+
+// The revision's plan request: the body sent to "voice_workflow_plan" through the planning
+// client's JSON request, with the account's ID token; the reply body, or why not. The planning
+// client's own revision request takes this place once it exists.
+VoiceWorkflowPlanRequest voiceWorkflowRevisionPlanRequest(
+    std::shared_ptr<const FirebaseVoiceWorkflowService> service, VoiceWorkflowIDTokenSource idToken);
+
+} // namespace venkal

@@ -215,6 +215,26 @@ ConnectorFailure MCPClientManager::normalizedCandidateDispatchFailure(ConnectorF
     return ConnectorFailure(Error::preflightFailure(std::move(failure)));
 }
 
+QCoro::Task<MCPClientManager::Outcome<std::optional<ConnectedAppWriteAdapterDescriptor>>> MCPClientManager::selectedWriteAdapter(
+    VoiceWorkflowConnectorConfig connector, QString toolName) const
+{
+    const MCPClientManager self = *this;
+    std::optional<ConnectedAppTransportKind> flomoTransport;
+    if (connector.kind == Kind::flomoMCP) {
+        auto resolving = self.flomoConnection(connector);
+        const Outcome<FlomoConnection> connection = co_await resolving;
+        if (!connection)
+            co_return Unexpected { connection.error() };
+        flomoTransport = connection->kind == FlomoConnection::Kind::webhook ? ConnectedAppTransportKind::webhook
+                                                                            : ConnectedAppTransportKind::mcp;
+    }
+    const Result<std::optional<ConnectedAppWriteAdapterDescriptor>, MCPClientManagerError> selected
+        = selectedConnectedAppWriteAdapter(connector.kind, connector.connectedAppTransport, flomoTransport, toolName);
+    if (!selected)
+        co_return Unexpected { ConnectorFailure(selected.error()) };
+    co_return selected.value();
+}
+
 QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::dispatch(MCPCandidateDispatchRequest request) const
 {
     const MCPClientManager self = *this;
@@ -231,19 +251,10 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (request.reviewedContentAction && !reviewStillDescribes(*request.reviewedContentAction, connector))
         co_return Unexpected { ConnectorFailure(Error::unsupportedWorkflowCapability(QStringLiteral("content_action_review"))) };
 
-    std::optional<ConnectedAppTransportKind> flomoTransport;
-    if (connector.kind == Kind::flomoMCP) {
-        auto resolving = self.flomoConnection(connector);
-        const Outcome<FlomoConnection> connection = co_await resolving;
-        if (!connection)
-            co_return Unexpected { connection.error() };
-        flomoTransport = connection->kind == FlomoConnection::Kind::webhook ? ConnectedAppTransportKind::webhook
-                                                                            : ConnectedAppTransportKind::mcp;
-    }
-    const Result<std::optional<ConnectedAppWriteAdapterDescriptor>, MCPClientManagerError> selected
-        = selectedConnectedAppWriteAdapter(connector.kind, connector.connectedAppTransport, flomoTransport, request.candidate.toolName);
+    auto selecting = self.selectedWriteAdapter(connector, request.candidate.toolName);
+    const Outcome<std::optional<ConnectedAppWriteAdapterDescriptor>> selected = co_await selecting;
     if (!selected)
-        co_return Unexpected { ConnectorFailure(selected.error()) };
+        co_return Unexpected { selected.error() };
     const std::optional<ConnectedAppWriteAdapterDescriptor> descriptor = selected.value();
 
     // The one guarded step every route calls right before its single request.

@@ -501,6 +501,10 @@ public:
     QCoro::Task<Outcome<MCPDispatchResult>> dispatch(MCPCandidateDispatchRequest request) const;
     // The failure a route raised, as the caller of `dispatch` sees it.
     static ConnectorFailure normalizedCandidateDispatchFailure(ConnectorFailure failure, bool authorizationGranted);
+    // The reviewed write adapter the connector's tool selects (none for an app that has none),
+    // a Flomo connector's transport resolved first from its stored connection.
+    QCoro::Task<Outcome<std::optional<ConnectedAppWriteAdapterDescriptor>>> selectedWriteAdapter(
+        VoiceWorkflowConnectorConfig connector, QString toolName) const;
     // One confirmed voice-command outcome written to the connector it names, once the outcome
     // is proved, against the connectors and their tool catalog read now, to describe exactly
     // the adapter, connector, tool, destination revision and target it was confirmed for;

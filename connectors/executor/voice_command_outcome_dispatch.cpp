@@ -42,19 +42,10 @@ std::optional<VoiceWorkflowConnectorConfig> resolvedConnector(
 QCoro::Task<Outcome<Done>> requireMatchingPreviewAdapter(MCPClientManager manager,
     ConnectedAppWriteAdapterDescriptor descriptor, VoiceCommandConfirmedOutcome outcome, VoiceWorkflowConnectorConfig connector)
 {
-    std::optional<ConnectedAppTransportKind> flomoTransport;
-    if (connector.kind == Kind::flomoMCP) {
-        auto resolving = manager.flomoConnection(connector);
-        const Outcome<FlomoConnection> connection = co_await resolving;
-        if (!connection)
-            co_return Unexpected { connection.error() };
-        flomoTransport = connection->kind == FlomoConnection::Kind::webhook ? ConnectedAppTransportKind::webhook
-                                                                            : ConnectedAppTransportKind::mcp;
-    }
-    const Result<std::optional<ConnectedAppWriteAdapterDescriptor>, MCPClientManagerError> selected
-        = selectedConnectedAppWriteAdapter(connector.kind, connector.connectedAppTransport, flomoTransport, outcome.toolName);
+    auto selecting = manager.selectedWriteAdapter(connector, outcome.toolName);
+    const Outcome<std::optional<ConnectedAppWriteAdapterDescriptor>> selected = co_await selecting;
     if (!selected)
-        co_return Unexpected { ConnectorFailure(selected.error()) };
+        co_return Unexpected { selected.error() };
     if (!selected.value() || *selected.value() != descriptor)
         co_return Unexpected { ConnectorFailure(Error::unsupportedWorkflowCapability(outcome.toolName)) };
     co_return Done {};

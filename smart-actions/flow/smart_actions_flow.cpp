@@ -81,13 +81,7 @@ void SmartActionsFlow::setStatusMessage(const QString& message)
 
 std::optional<ExpressionAgent> SmartActionsFlow::orderedAgent(const QUuid& id) const
 {
-    if (!m_hub)
-        return std::nullopt;
-    for (const ExpressionAgent& agent : m_hub->userData().workspace().orderedAgents()) {
-        if (agent.id == id)
-            return agent;
-    }
-    return std::nullopt;
+    return m_hub ? m_hub->expressionAgent(id) : std::nullopt;
 }
 
 TranslationTargetLanguage SmartActionsFlow::defaultTranslationTarget() const

@@ -87,13 +87,7 @@ void SmartReplyFlow::setStatusMessage(const QString& message)
 
 std::optional<ExpressionAgent> SmartReplyFlow::orderedAgent(const QUuid& id) const
 {
-    if (!m_hub)
-        return std::nullopt;
-    for (const ExpressionAgent& agent : m_hub->userData().workspace().orderedAgents()) {
-        if (agent.id == id)
-            return agent;
-    }
-    return std::nullopt;
+    return m_hub ? m_hub->expressionAgent(id) : std::nullopt;
 }
 
 void SmartReplyFlow::armCooldown()

@@ -56,6 +56,11 @@ struct NotionParent;
 struct AppleMailAccount;
 struct VoiceWorkflowToolDescriptor;
 enum class RemoteMCPToolDescriptorFetchMode;
+struct VoiceCommandCapabilityPresentation;
+struct VoiceCommandCapabilityConnection;
+enum class VoiceCommandCapabilityAvailability;
+enum class ConnectedAppID;
+enum class ConnectedAppTransportKind;
 
 // The executor of every connected application: it turns one confirmed item into exactly one
 // create-only write on the chosen provider, proves the write by reading it back where the
@@ -475,6 +480,21 @@ public:
         const VoiceWorkflowConnectorConfig& connector, const AppleNotesDestination& destination);
     static VoiceWorkflowToolDescriptor appleCalendarToolDescriptor(
         const VoiceWorkflowConnectorConfig& connector, const QList<VoiceCommandCalendarTarget>& targets);
+
+    // --- Capability presentation of a voice-command preview (connector_capability_presentation) --
+
+    // One connection entry per enabled connector, in order, for the preview request's capability
+    // snapshot, and the label of every target token the catalog names. Never writes, never
+    // fails; the connectors are looked at one after another.
+    QCoro::Task<VoiceCommandCapabilityPresentation> voiceCommandPreviewCapabilityPresentation(
+        QList<VoiceWorkflowConnectorConfig> connectors, QMap<ConnectedAppID, ConnectedAppTransportKind> preferredTransports) const;
+    // How ready a connector is, from whether the catalog describes it and names targets of it.
+    static VoiceCommandCapabilityAvailability previewAvailability(
+        const VoiceWorkflowConnectorConfig& connector, bool hasDescriptor, bool hasTargets);
+    // The entries as given with `isPreferredTransport` set on the first ready entry of each
+    // application whose transport the selection policy picks.
+    static QList<VoiceCommandCapabilityConnection> applyingPreferredTransports(QList<VoiceCommandCapabilityConnection> entries,
+        const QMap<ConnectedAppID, ConnectedAppTransportKind>& explicitPreferences);
 
     // --- The two desktop automations ------------------------------------------------------------
 

@@ -42,6 +42,10 @@ void LiveVoiceWorkflowHubService::reconcileInterruptedRuns(const QDateTime&, con
 
 void LiveVoiceWorkflowHubService::seedDefaultIntentPreferencesIfNeeded() { }
 
-void LiveVoiceWorkflowHubService::exportVoiceCommandAcceptanceCatalogIfRequested() { }
+void LiveVoiceWorkflowHubService::exportVoiceCommandAcceptanceCatalogIfRequested()
+{
+    if (m_acceptanceCatalogExport)
+        m_acceptanceCatalogExport();
+}
 
 } // namespace venkal

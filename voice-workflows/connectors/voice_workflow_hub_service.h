@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace venkal {
@@ -35,6 +36,9 @@ public:
         const QString& partialResultErrorCode, const QString& afterRequestErrorCode) override;
     void seedDefaultIntentPreferencesIfNeeded() override;
     void exportVoiceCommandAcceptanceCatalogIfRequested() override;
+    // What that start-up step runs: the program hands in the export of the connectors feature,
+    // which this library does not link. Nothing without it.
+    void setAcceptanceCatalogExport(std::function<void()> run) { m_acceptanceCatalogExport = std::move(run); }
 
     VoiceWorkflowConnectorStore& connectorStore() { return *m_connectors; }
     MCPIntentPreferenceStore& intentPreferenceStore() { return *m_preferences; }
@@ -49,6 +53,7 @@ private:
     QPointer<HubPanelState> m_panels;
     std::optional<QList<VoiceWorkflowConnectorConfig>> m_loadedConnectors;
     std::optional<QList<MCPIntentPreference>> m_loadedPreferences;
+    std::function<void()> m_acceptanceCatalogExport;
 };
 
 } // namespace venkal

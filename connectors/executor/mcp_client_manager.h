@@ -496,6 +496,24 @@ public:
     static QList<VoiceCommandCapabilityConnection> applyingPreferredTransports(QList<VoiceCommandCapabilityConnection> entries,
         const QMap<ConnectedAppID, ConnectedAppTransportKind>& explicitPreferences);
 
+    // --- Validation, permission prewarm, read-only check, connection tests (connector_checks) ----
+
+    // The configuration with the secret just typed can work; nothing is written. A remote
+    // server is always asked again (its cached listing and session dropped first).
+    QCoro::Task<Outcome<Done>> validate(VoiceWorkflowConnectorConfig connector, std::optional<QString> secret) const;
+    // Asks the desktop now for what a local connector's first write would need.
+    QCoro::Task<Outcome<Done>> prewarmPermissions(VoiceWorkflowConnectorKind kind) const;
+    // `validate`, then a probe of the application that reads only.
+    QCoro::Task<Outcome<Done>> checkConnectionReadOnly(
+        VoiceWorkflowConnectorConfig connector, std::optional<QString> secret, CancellationToken cancellation = {}) const;
+    // The pages and data sources an enabled Notion connector may use as its inbox.
+    QCoro::Task<Outcome<QList<VoiceWorkflowNotionInbox>>> notionInboxCandidates(
+        VoiceWorkflowConnectorConfig connector, std::optional<QString> secretOverride) const;
+    // The kind's test: a marked entry where the provider's test writes one, else a dry run that
+    // writes and opens nothing (Mail discovers its accounts, Things looks for its handler).
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runConnectionTest(
+        VoiceWorkflowConnectorConfig connector, InterfaceLanguage language) const;
+
     // --- The two desktop automations ------------------------------------------------------------
 
     // They live as long as the executor and its copies: the mail issuance memory and the

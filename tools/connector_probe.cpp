@@ -24,6 +24,7 @@
 #include "platform/linux/eds_calendar_store.h"
 #include "platform/system/wait_for_result.h"
 #include "tools/connector_probe_notion_google.h"
+#include "tools/connector_probe_checks.h"
 #include "tools/connector_probe_web.h"
 #include "tools/connector_probe_markdown.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -226,6 +227,17 @@ int main(int argc, char** argv)
         auto write = manager.dispatchObsidian(
             connector, candidate, std::nullopt, std::nullopt, QStringLiteral("Venkal"), std::nullopt, authorize, phase);
         outcome = waitForResult(write);
+    } else if (const std::optional<int> status = runConnectorProbeCheckCommand(command, parser,
+                   { [](const MCPClientManager::Outcome<MCPConnectionTestResult>& tested) {
+                        print(testResultJson(tested));
+                        return tested ? 0 : 1;
+                    },
+                       [](const std::optional<ConnectorFailure>& failure) {
+                           print(failure ? QJsonObject { { QStringLiteral("error"), errorJson(*failure) } }
+                                         : QJsonObject { { QStringLiteral("result"), QStringLiteral("ok") } });
+                           return failure ? 1 : 0;
+                       } })) {
+        return *status;
     } else if (const std::optional<int> status = runConnectorProbeWebCommand(command, parser,
                    { [](const Outcome& written, bool authorized) {
                         print(outcomeJson(written, authorized));

@@ -18,11 +18,14 @@
 #include "insertion/observation/in_memory_correction_observation_authorization_registry.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "app/updates/venkal_update_controller.h"
+#include "app/workflows/connected_app_id.h"
+#include "app/workflows/connected_app_transport_kind.h"
 #include "platform/system/result.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -115,6 +118,8 @@ class ContentActionWaitRegistry;
 struct SettingsStoreError;
 class UserDefaults;
 class ConnectedAppTransportPreferenceStore;
+class MCPClientManager;
+struct VoiceCommandCapabilityProfileScope;
 struct AppSettings;
 struct ExpressionWorkspace;
 struct FirebaseLocalDataScope;
@@ -288,6 +293,21 @@ public:
     {
         return *m_connectedAppTransportPreferences;
     }
+    // The connected apps, defined by the connectors feature (the hub never calls them). The
+    // one connector executor: made on first read, with the shared HTTP session, the shared
+    // connector credential store and the desktop's automations, and kept; every read gives the
+    // same one. Nothing of it exists before that read.
+    MCPClientManager& mcpClientManager();
+    // The voice-command capability scope of the signed-in account ("test" in internal test
+    // mode, else "live"); none when nobody is signed in or the user identifier is empty.
+    std::optional<VoiceCommandCapabilityProfileScope> vozudiRidiCapabilityProfileScope() const;
+    // The explicit transport choices of the scope's records. Main thread; never fails.
+    QMap<ConnectedAppID, ConnectedAppTransportKind> connectedAppPreferredTransports(
+        const VoiceCommandCapabilityProfileScope& scope) const;
+    // The choice for one application in the current scope; none without a scope or a record.
+    std::optional<ConnectedAppTransportKind> preferredConnectedAppTransport(ConnectedAppID app) const;
+    // Recorded as of now in the current scope; nothing without a scope.
+    void setPreferredConnectedAppTransport(ConnectedAppTransportKind transport, ConnectedAppID app);
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }
     VenkalUpdateController& updateController() const { return *m_updateController; }
@@ -810,6 +830,7 @@ private:
     std::unique_ptr<HotkeyRegistrar> m_hotkeyRegistrar;
     std::unique_ptr<InstallationIdentityStore> m_installationIdentityStore;
     std::unique_ptr<ConnectedAppTransportPreferenceStore> m_connectedAppTransportPreferences;
+    std::shared_ptr<MCPClientManager> m_mcpClientManager;
     class SignInHost;
     struct SignInHostDeleter {
         void operator()(SignInHost* host) const;

@@ -60,6 +60,11 @@ struct NotionParent;
 struct AppleMailAccount;
 struct VoiceWorkflowToolDescriptor;
 enum class RemoteMCPToolDescriptorFetchMode;
+struct VoiceCommandCapabilityPresentation;
+struct VoiceCommandCapabilityConnection;
+enum class VoiceCommandCapabilityAvailability;
+enum class ConnectedAppID;
+enum class ConnectedAppTransportKind;
 
 // The executor of every connected application: it turns one confirmed item into exactly one
 // create-only write on the chosen provider, proves the write by reading it back where the
@@ -535,6 +540,38 @@ public:
     // connector writes "memo_create" over its MCP server and "flomo.create_memo" over a webhook.
     QCoro::Task<Outcome<MCPDispatchResult>> dispatchContentAction(ContentActionPreparedReview review,
         VoiceWorkflowConnectorConfig connector, InterfaceLanguage interfaceLanguage, AuthorizeWrite authorizeWrite) const;
+    // --- Capability presentation of a voice-command preview (connector_capability_presentation) --
+
+    // One connection entry per enabled connector, in order, for the preview request's capability
+    // snapshot, and the label of every target token the catalog names. Never writes, never
+    // fails; the connectors are looked at one after another.
+    QCoro::Task<VoiceCommandCapabilityPresentation> voiceCommandPreviewCapabilityPresentation(
+        QList<VoiceWorkflowConnectorConfig> connectors, QMap<ConnectedAppID, ConnectedAppTransportKind> preferredTransports) const;
+    // How ready a connector is, from whether the catalog describes it and names targets of it.
+    static VoiceCommandCapabilityAvailability previewAvailability(
+        const VoiceWorkflowConnectorConfig& connector, bool hasDescriptor, bool hasTargets);
+    // The entries as given with `isPreferredTransport` set on the first ready entry of each
+    // application whose transport the selection policy picks.
+    static QList<VoiceCommandCapabilityConnection> applyingPreferredTransports(QList<VoiceCommandCapabilityConnection> entries,
+        const QMap<ConnectedAppID, ConnectedAppTransportKind>& explicitPreferences);
+
+    // --- Validation, permission prewarm, read-only check, connection tests (connector_checks) ----
+
+    // The configuration with the secret just typed can work; nothing is written. A remote
+    // server is always asked again (its cached listing and session dropped first).
+    QCoro::Task<Outcome<Done>> validate(VoiceWorkflowConnectorConfig connector, std::optional<QString> secret) const;
+    // Asks the desktop now for what a local connector's first write would need.
+    QCoro::Task<Outcome<Done>> prewarmPermissions(VoiceWorkflowConnectorKind kind) const;
+    // `validate`, then a probe of the application that reads only.
+    QCoro::Task<Outcome<Done>> checkConnectionReadOnly(
+        VoiceWorkflowConnectorConfig connector, std::optional<QString> secret, CancellationToken cancellation = {}) const;
+    // The pages and data sources an enabled Notion connector may use as its inbox.
+    QCoro::Task<Outcome<QList<VoiceWorkflowNotionInbox>>> notionInboxCandidates(
+        VoiceWorkflowConnectorConfig connector, std::optional<QString> secretOverride) const;
+    // The kind's test: a marked entry where the provider's test writes one, else a dry run that
+    // writes and opens nothing (Mail discovers its accounts, Things looks for its handler).
+    QCoro::Task<Outcome<MCPConnectionTestResult>> runConnectionTest(
+        VoiceWorkflowConnectorConfig connector, InterfaceLanguage language) const;
 
     // --- The two desktop automations ------------------------------------------------------------
 

@@ -106,6 +106,10 @@ void LiveVoiceWorkflowHubService::seedDefaultIntentPreferencesIfNeeded()
     publish();
 }
 
-void LiveVoiceWorkflowHubService::exportVoiceCommandAcceptanceCatalogIfRequested() { }
+void LiveVoiceWorkflowHubService::exportVoiceCommandAcceptanceCatalogIfRequested()
+{
+    if (m_acceptanceCatalogExport)
+        m_acceptanceCatalogExport();
+}
 
 } // namespace venkal

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,9 @@ public:
     void reconcileInterruptedRuns(const QDateTime& now, const QString& beforeWriteErrorCode,
         const QString& partialResultErrorCode, const QString& afterRequestErrorCode) override;
     void exportVoiceCommandAcceptanceCatalogIfRequested() override;
+    // What that start-up step runs: the program hands in the export of the connectors feature,
+    // which this library does not link. Nothing without it.
+    void setAcceptanceCatalogExport(std::function<void()> run) { m_acceptanceCatalogExport = std::move(run); }
 
     VoiceWorkflowConnectorStore& connectorStore() { return *m_connectors; }
     MCPIntentPreferenceStore& intentPreferenceStore() { return *m_preferences; }
@@ -72,6 +76,7 @@ private:
     bool m_seedAfterNormalizing = false;
     std::optional<QCoro::Task<void>> m_normalization;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::function<void()> m_acceptanceCatalogExport;
 };
 
 } // namespace venkal

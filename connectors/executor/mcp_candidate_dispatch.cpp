@@ -9,6 +9,7 @@
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "connectors/executor/voice_command_outcome_support.h"
 #include "connectors/providers/flomo/flomo_connection.h"
 #include "connectors/providers/google/google_workspace_connection_service.h"
 #include "connectors/providers/http/provider_service_hosts.h"
@@ -31,10 +32,7 @@ using Case = MCPClientManagerError::Case;
 using Kind = VoiceWorkflowConnectorKind;
 template <class T> using Outcome = MCPClientManager::Outcome<T>;
 
-ConnectorFailure missingConnector()
-{
-    return ConnectorFailure(Error::plain(Case::missingConnector));
-}
+using voice_command_outcome::missingConnector;
 
 QString trimmed(const std::optional<QString>& text)
 {

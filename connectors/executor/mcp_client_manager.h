@@ -41,6 +41,7 @@ namespace venkal {
 class AppleMailAutomating;
 class AppleNotesAutomating;
 class ConnectedAppCredentialReading;
+struct ConnectedAppWriteAdapterDescriptor;
 class GoogleWorkspaceConnectionService;
 class RemoteMCPRuntimeStore;
 struct VoiceCommandRemoteToolFact;

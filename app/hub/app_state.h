@@ -449,7 +449,7 @@ public:
     QString protectLeadingRewriteTermsIfNeeded(const QString& text, const QString& originalTranscript,
         std::optional<TranslationTargetLanguage> targetLanguage) const;
 
-    // ---- Voice result records (app/hub/app_state_voice_records.cpp)
+    // ---- Voice result records (app/hub/members/app_state_voice_records.cpp)
 
     // The account's personal dictionary, usage statistics and workflow activity stores.
     PersonalDictionaryStore& personalDictionaryStore() const { return *m_personalDictionaryStore; }
@@ -514,7 +514,7 @@ public:
     bool recordWorkflowActivity(const QUuid& completionID, const std::optional<QUuid>& agentID, const QDateTime& completedAt,
         const QString& insertedText, const HomeWorkflowActivityProjectionScope& scope);
 
-    // ---- Assistant selection and onboarding (app/hub/app_state_onboarding.cpp)
+    // ---- Assistant selection and onboarding (app/hub/members/app_state_onboarding.cpp)
 
     void selectAgent(const QUuid& id);
     void completeOnboarding(const ExpressionProfile& profile,

@@ -22,6 +22,7 @@
 #include "insertion/selection/selected_text_reader.h"
 #include "platform/session/desktop_session.h"
 #include "platform/system/info_dictionary.h"
+#include "smart-actions/flow/recording_toggle_refusal.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 
@@ -159,23 +160,8 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
     if (const std::optional<QDateTime> cooldown = panels.smartTranslateTriggerCooldownUntil();
         cooldown && *cooldown > m_clock->now())
         co_return;
-    if (m_hub->recording().isBenchmarkRecording()) {
-        setStatusMessage(smart_actions_texts::benchmarkRecordingRefusal(lang, agent.name));
+    if (refusedWhileRecording(*m_hub, lang, agent.name))
         co_return;
-    }
-    if (m_hub->isRecording()) {
-        setStatusMessage(smart_actions_texts::recordingRefusal(lang, agent.name));
-        const QString title = smart_actions_texts::recordingInProgressTitle(lang);
-        const QString detail = smart_actions_texts::recordingInProgressDetail(lang, agent.name);
-        m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("general"), std::nullopt, {});
-        StatusHUDController::Presentation presentation;
-        presentation.kind = StatusHUDController::Kind::error;
-        presentation.title = title;
-        presentation.detail = detail;
-        presentation.showsDetail = false;
-        m_hub->statusHUD().show(std::move(presentation), 2.6, true);
-        co_return;
-    }
     if (blockContentActionsForExecutionStateIfNeeded())
         co_return;
 

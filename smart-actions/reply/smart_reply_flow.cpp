@@ -26,6 +26,7 @@
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
+#include "smart-actions/flow/recording_toggle_refusal.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/flow/text_run_failure.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
@@ -145,22 +146,8 @@ QCoro::Task<void> SmartReplyFlow::toggle(ExpressionAgent agent)
     const InterfaceLanguage lang = language();
     if (const std::optional<QDateTime> cooldown = panels.smartReplyTriggerCooldownUntil(); cooldown && *cooldown > m_clock->now())
         co_return;
-    if (m_hub->recording().isBenchmarkRecording()) {
-        setStatusMessage(smart_actions_texts::benchmarkRecordingRefusal(lang, agent.name));
+    if (refusedWhileRecording(*m_hub, lang, agent.name))
         co_return;
-    }
-    if (m_hub->isRecording()) {
-        setStatusMessage(smart_actions_texts::recordingRefusal(lang, agent.name));
-        const QString title = smart_actions_texts::recordingInProgressTitle(lang);
-        const QString detail = smart_actions_texts::recordingInProgressDetail(lang, agent.name);
-        m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("general"), std::nullopt, {});
-        StatusHUDController::Presentation presentation;
-        presentation.kind = StatusHUDController::Kind::error;
-        presentation.title = title;
-        presentation.detail = detail;
-        m_hub->statusHUD().show(std::move(presentation), 2.6, true);
-        co_return;
-    }
     if (m_hub->recording().isBusy()) {
         setStatusMessage(smart_actions_texts::busyRefusal(lang));
         if (m_dependencies.recordingControl)

@@ -16,7 +16,7 @@
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/history/home_history_list_model.h"
 
-#include "bench/offscreen_widget_bench_main.h"
+#include "bench/home/offscreen_widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 

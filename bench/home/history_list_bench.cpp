@@ -27,7 +27,7 @@
 #include "platform/fake/scripted_desktop_session.h"
 #include "platform/session/lifecycle_notices.h"
 
-#include "bench/offscreen_widget_bench_main.h"
+#include "bench/home/offscreen_widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 

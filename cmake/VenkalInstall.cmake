@@ -3,6 +3,8 @@
 #                                           beside itself
 #   lib/venkal/libvenkal-content-readers.so the file readers and language recognizer, which the
 #                                           program loads from <bin>/../lib/venkal on first use
+#   lib/venkal/libvenkal-desktop-stores.so  the desktop's calendars, mail accounts and drafts
+#                                           codec, loaded the same way by the first connector
 #   share/venkal/                           the resources the program finds through
 #                                           <bin>/../share/venkal (fonts, symbols, pictures)
 #   share/applications/<id>.desktop         the launcher entry; its id is the bundle identifier,
@@ -13,7 +15,7 @@ include(GNUInstallDirs)
 
 install(TARGETS Venkal VenkalClipboardReader RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # The program's own module, not a library for others: under lib/venkal whatever the libdir.
-install(TARGETS venkal_content_readers LIBRARY DESTINATION lib/venkal)
+install(TARGETS venkal_content_readers venkal_desktop_stores LIBRARY DESTINATION lib/venkal)
 
 install(DIRECTORY
     "${PROJECT_SOURCE_DIR}/resources/AppIcon"

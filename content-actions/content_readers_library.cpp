@@ -1,10 +1,8 @@
 #include "content-actions/content_readers_library.h"
 
 #include "content-actions/readers/content_readers_api.h"
+#include "platform/linux/loadable_module.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <dlfcn.h>
@@ -22,16 +20,10 @@ constexpr auto kContentReadersFileName = "libvenkal-content-readers.so";
 
 QString contentReadersPath()
 {
-    if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/venkal/")
-            + QLatin1String(kContentReadersFileName);
-        if (QFileInfo::exists(installed))
-            return QFileInfo(installed).canonicalFilePath();
-    }
 #ifdef VENKAL_CONTENT_READERS_BUILD_PATH
-    return QStringLiteral(VENKAL_CONTENT_READERS_BUILD_PATH);
+    return loadableModulePath(kContentReadersFileName, VENKAL_CONTENT_READERS_BUILD_PATH);
 #else
-    return QString();
+    return loadableModulePath(kContentReadersFileName, nullptr);
 #endif
 }
 
@@ -58,16 +50,9 @@ const ContentReadersLibrary& ContentReadersLibrary::shared()
 ContentReadersLibrary ContentReadersLibrary::load(const QString& path)
 {
     ContentReadersLibrary library;
-    if (path.isEmpty()) {
-        library.m_error = QStringLiteral("%1 was not found").arg(QLatin1String(kContentReadersFileName));
+    void* handle = openLoadableModule(path, kContentReadersFileName, library.m_error);
+    if (!handle)
         return library;
-    }
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = ::dlerror();
-        library.m_error = QStringLiteral("%1: %2").arg(path, reason ? QString::fromLocal8Bit(reason) : QString());
-        return library;
-    }
     VenkalContentReadersPdfPages pdfPages = nullptr;
     VenkalContentReadersRecognise recognise = nullptr;
     VenkalContentReadersFreeText freeText = nullptr;

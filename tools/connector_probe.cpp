@@ -21,7 +21,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_client_manager.h"
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/system/wait_for_result.h"
 #include "tools/connector_probe_notion_google.h"
 #include "tools/connector_probe_checks.h"
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString command = positional.first();
-    MCPClientManager manager(nullptr, nullptr, [] { return std::make_shared<EdsCalendarStore>(); });
+    MCPClientManager manager(nullptr, nullptr, &makeDesktopCalendarStore);
     VoiceWorkflowConnectorConfig connector;
     connector.id = QUuid::fromString(QStringLiteral("{5e1a0c1e-0000-4000-8000-0000000000a1}"));
     VoiceWorkflowCandidate candidate;

@@ -17,7 +17,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "connectors/executor/connector_capability_presentation.h"
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/system/wait_for_result.h"
 #include "tools/connector_probe_web.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
@@ -86,7 +86,7 @@ std::optional<int> runConnectorProbeCheckCommand(
         credentials = std::make_shared<VoiceWorkflowCredentialStore>();
     QNetworkAccessManager network;
     const MCPClientManager manager = MCPClientManager::withDesktopAutomations(
-        &network, credentials, [] { return std::make_shared<EdsCalendarStore>(); });
+        &network, credentials, &makeDesktopCalendarStore);
     const VoiceWorkflowConnectorConfig connector = probeConnector(parser, kinds.first(), 0);
 
     if (command == QLatin1String("presentation")) {

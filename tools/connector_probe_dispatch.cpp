@@ -20,7 +20,7 @@
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_candidate_dispatch.h"
 #include "connectors/executor/mcp_client_manager.h"
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/system/wait_for_result.h"
 #include "tools/connector_probe_web.h"
 #include "voice-commands/connector-adapter/voice_command_connector_adapter.h"
@@ -214,7 +214,7 @@ int runDispatchProbe(int argc, char** argv)
         credentials = std::make_shared<VoiceWorkflowCredentialStore>();
     QNetworkAccessManager network;
     MCPClientManager manager = MCPClientManager::withDesktopAutomations(
-        &network, credentials, [] { return std::make_shared<EdsCalendarStore>(); });
+        &network, credentials, &makeDesktopCalendarStore);
     bool authorized = false;
     const MCPClientManager::AuthorizeWrite authorize = [&authorized] {
         authorized = true;

@@ -18,7 +18,7 @@
 #include "connectors/apple-mail/mail_script_runner.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/executor/mcp_client_manager.h"
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/linux/maildir_drafts.h"
 #include "platform/system/app_folders.h"
 #include "platform/system/wait_for_result.h"
@@ -141,7 +141,7 @@ int runTest(const QCommandLineParser& parser)
         QTextStream(stderr) << "venkal-connector-probe: unknown language " << parser.value(QStringLiteral("language")) << "\n";
         return 2;
     }
-    MCPClientManager manager(nullptr, nullptr, [] { return std::make_shared<EdsCalendarStore>(); });
+    MCPClientManager manager(nullptr, nullptr, &makeDesktopCalendarStore);
     manager.setAppleNotesAutomation(std::make_shared<SystemAppleNotesAutomation>());
     VoiceWorkflowConnectorConfig connector;
     connector.id = QUuid::fromString(QStringLiteral("{5e1a0c1e-0000-4000-8000-0000000000a2}"));

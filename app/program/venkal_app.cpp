@@ -19,6 +19,7 @@
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/program/venkal_app_delegate.h"
+#include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
 #include "dictation/polish/clients/live_backend_clients_hub_service.h"
@@ -210,9 +211,17 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // The connector list and the learned destinations; the hub loads them in its start-up.
     auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(environment.defaults);
     LiveVoiceWorkflowHubService* workflowService = workflows.get();
-    // The acceptance catalog's export (start-up step 22) is not wired here yet: it reaches the
-    // connector executor, whose desktop stores (Evolution Data Server, GMime, GIO) would be
-    // loaded by every start, about 6.5 MiB of resident memory (docs/performance.md).
+    // The hub runs the export step inside its own construction; the export needs the finished
+    // hub, so it runs one loop turn later.
+    workflows->setAcceptanceCatalogExport([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_appState)
+                    exportVoiceCommandAcceptanceCatalogIfRequested(*m_appState, QCoreApplication::arguments());
+            },
+            Qt::QueuedConnection);
+    });
     services.voiceWorkflows = std::move(workflows);
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();

@@ -14,7 +14,7 @@
 #include "connectors/apple-notes/notes_script_runner.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "connectors/executor/mcp_client_manager.h"
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/linux/gnote_note_store.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/fake_mcp_server.h"
@@ -63,7 +63,7 @@ struct Desk {
     testing::LoopbackHttpServer loopback;
     testing::FakeMCPServer remoteServer { loopback };
     MCPClientManager manager = MCPClientManager::withDesktopAutomations(
-        &network, std::make_shared<NoSecrets>(), [] { return std::make_shared<EdsCalendarStore>(); });
+        &network, std::make_shared<NoSecrets>(), &makeDesktopCalendarStore);
     QList<VoiceWorkflowConnectorConfig> local;
     VoiceWorkflowConnectorConfig remote;
 

@@ -7,7 +7,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/workflows/connected_app_transport_preference_store.h"
 #include "connectors/executor/mcp_client_manager.h"
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
@@ -27,7 +27,7 @@ MCPClientManager& AppState::mcpClientManager()
             credentials = std::make_shared<VoiceWorkflowCredentialStore>();
         // Every calendar operation opens its own store; none is made here.
         m_mcpClientManager = std::make_shared<MCPClientManager>(MCPClientManager::withDesktopAutomations(
-            sharedNetworkSession(), std::move(credentials), [] { return std::make_shared<EdsCalendarStore>(); }));
+            sharedNetworkSession(), std::move(credentials), &makeDesktopCalendarStore));
     }
     return *m_mcpClientManager;
 }

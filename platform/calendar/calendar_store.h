@@ -92,7 +92,7 @@ struct CalendarAccessAnswer {
 
 class CalendarStore {
 public:
-    virtual ~CalendarStore();
+    virtual ~CalendarStore() = default;
 
     // Whether the store already holds full access for the kind, without asking.
     virtual bool hasFullAccess(CalendarEntityType type) = 0;

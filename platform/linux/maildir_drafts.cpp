@@ -1,11 +1,6 @@
-// GLib's headers name a struct field "signals", which Qt defines as a keyword: they come first,
-// with Qt's keyword put aside.
-#pragma push_macro("signals")
-#undef signals
-#include <gmime/gmime.h>
-#pragma pop_macro("signals")
-
 #include "platform/linux/maildir_drafts.h"
+
+#include "platform/linux/desktop_stores.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,64 +15,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <mutex>
 
 namespace venkal {
 
 namespace {
 
-void initializeMime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
-template <class T> struct Unref {
-    void operator()(T* object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <class T> using Owned = std::unique_ptr<T, Unref<T>>;
-
 QString systemError(const char* what)
 {
     return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Encoded words of at most 45 bytes of UTF-8 each, cut at scalar boundaries, folded one to a
-// line: blanks at the ends, tabs and every other character survive the round trip.
-QByteArray encodedSubject(const QString& subject)
-{
-    QByteArrayList words;
-    QByteArray chunk;
-    for (const char32_t scalar : subject.toUcs4()) {
-        const QByteArray bytes = QString::fromUcs4(&scalar, 1).toUtf8();
-        if (chunk.size() + bytes.size() > 45) {
-            words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
-            chunk.clear();
-        }
-        chunk += bytes;
-    }
-    if (!chunk.isEmpty())
-        words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
-    return " " + words.join("\n ") + "\n";
-}
-
-QStringList addressesOf(InternetAddressList* list)
-{
-    QStringList addresses;
-    if (!list)
-        return addresses;
-    const int count = internet_address_list_length(list);
-    for (int i = 0; i < count; ++i) {
-        InternetAddress* address = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_MAILBOX(address))
-            addresses.append(QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))));
-    }
-    return addresses;
 }
 
 bool syncPath(const QString& path, int flags)
@@ -141,47 +86,20 @@ Result<qint64, QString> MaildirDrafts::nextOutgoingID() const
     return last + 1;
 }
 
-QByteArray MaildirDrafts::serialized(const MailDraftMessage& draft)
+Result<QByteArray, QString> MaildirDrafts::serialized(const MailDraftMessage& draft)
 {
-    initializeMime();
-    Owned<GMimeMessage> message(g_mime_message_new(TRUE));
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, nullptr, draft.sender.toUtf8().constData());
-    const struct {
-        GMimeAddressType type;
-        const QStringList& list;
-    } recipients[] = { { GMIME_ADDRESS_TYPE_TO, draft.to }, { GMIME_ADDRESS_TYPE_CC, draft.cc }, { GMIME_ADDRESS_TYPE_BCC, draft.bcc } };
-    for (const auto& recipient : recipients)
-        for (const QString& address : recipient.list)
-            g_mime_message_add_mailbox(message.get(), recipient.type, nullptr, address.toUtf8().constData());
-    if (!draft.subject.isEmpty()) {
-        g_mime_object_set_header(GMIME_OBJECT(message.get()), "Subject", "-", nullptr);
-        GMimeHeader* header = g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(message.get())), "Subject");
-        g_mime_header_set_raw_value(header, encodedSubject(draft.subject).constData());
-    }
-    g_mime_message_set_message_id(message.get(), draft.messageID.toUtf8().constData());
-    GDateTime* now = g_date_time_new_now_local();
-    g_mime_message_set_date(message.get(), now);
-    g_date_time_unref(now);
-
-    Owned<GMimeTextPart> part(g_mime_text_part_new_with_subtype("plain"));
-    g_mime_text_part_set_charset(part.get(), "utf-8");
-    const QByteArray body = draft.body.toUtf8();
-    Owned<GMimeStream> content(g_mime_stream_mem_new_with_buffer(body.constData(), size_t(body.size())));
-    Owned<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(GMIME_PART(part.get()), wrapper.get());
-    // Base64 keeps every byte: CR LF, long lines and a final line feed read back as written.
-    g_mime_part_set_content_encoding(GMIME_PART(part.get()), GMIME_CONTENT_ENCODING_BASE64);
-    g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
-
-    Owned<GMimeStream> out(g_mime_stream_mem_new());
-    g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), nullptr, out.get());
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-    return QByteArray(reinterpret_cast<const char*>(bytes->data), int(bytes->len));
+    QString why;
+    if (const DesktopStores* stores = DesktopStores::shared(&why))
+        return stores->serializedMailDraft(draft);
+    return Unexpected { QStringLiteral("The draft cannot be written: %1").arg(why) };
 }
 
 Result<MaildirDrafts::Issued, QString> MaildirDrafts::issue(const MailDraftMessage& message) const
 {
-    const QByteArray data = serialized(message);
+    const auto serializedMessage = serialized(message);
+    if (!serializedMessage)
+        return Unexpected { serializedMessage.error() };
+    const QByteArray& data = *serializedMessage;
     const QString unique = QStringLiteral("%1.%2.venkal").arg(QDateTime::currentSecsSinceEpoch())
                                .arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString path = QDir(m_folder).filePath(QStringLiteral("tmp/") + unique);
@@ -218,27 +136,10 @@ Result<QString, QString> MaildirDrafts::save(const Issued& issued) const
 
 Result<MailDraftMessage, QString> MaildirDrafts::parsed(const QByteArray& data)
 {
-    initializeMime();
-    Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data.constData(), size_t(data.size())));
-    Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    Owned<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
-    if (!message)
-        return Unexpected { QStringLiteral("The saved draft is not a message.") };
-    MailDraftMessage draft;
-    draft.messageID = QString::fromUtf8(g_mime_message_get_message_id(message.get()));
-    const QStringList from = addressesOf(g_mime_message_get_from(message.get()));
-    draft.sender = from.value(0);
-    draft.to = addressesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO));
-    draft.cc = addressesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC));
-    draft.bcc = addressesOf(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_BCC));
-    draft.subject = QString::fromUtf8(g_mime_message_get_subject(message.get()));
-    GMimeObject* body = g_mime_message_get_mime_part(message.get());
-    if (!body || !GMIME_IS_TEXT_PART(body))
-        return Unexpected { QStringLiteral("The saved draft has no text.") };
-    char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(body));
-    draft.body = QString::fromUtf8(text);
-    g_free(text);
-    return draft;
+    QString why;
+    if (const DesktopStores* stores = DesktopStores::shared(&why))
+        return stores->parsedMailDraft(data);
+    return Unexpected { QStringLiteral("The saved draft cannot be read: %1").arg(why) };
 }
 
 Result<MailDraftMessage, QString> MaildirDrafts::readBack(const QString& messageID) const

@@ -2,6 +2,7 @@
 
 #include "platform/system/result.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +42,9 @@ public:
     Result<bool, QString> ensureWritable() const;
     // The next positive id, persisted before it is handed out.
     Result<qint64, QString> nextOutgoingID() const;
-    static QByteArray serialized(const MailDraftMessage& message);
+    // The message and its parse use GMime, in the desktop stores' module: without it a draft
+    // can be neither written nor read.
+    static Result<QByteArray, QString> serialized(const MailDraftMessage& message);
     Result<Issued, QString> issue(const MailDraftMessage& message) const;
     Result<QString, QString> save(const Issued& issued) const;
     // The saved draft whose Message-ID is `messageID`.

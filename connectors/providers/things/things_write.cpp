@@ -1,12 +1,7 @@
-// GLib's headers first: one of their structures has a member named like Qt's keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
-
 #include "connectors/executor/mcp_client_manager.h"
 
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/session/url_opener.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -20,11 +15,8 @@ using Error = MCPClientManagerError;
 // the user may install or remove one at any time.
 bool thingsHandlerRegistered()
 {
-    GAppInfo* handler = g_app_info_get_default_for_uri_scheme("things");
-    if (!handler)
-        return false;
-    g_object_unref(handler);
-    return true;
+    const DesktopStores* stores = DesktopStores::shared();
+    return stores && stores->hasURISchemeHandler(QStringLiteral("things"));
 }
 
 QByteArray queryItem(const char* name, const QString& value)

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -158,10 +159,14 @@ protected:
         return environment;
     }
 
-    std::unique_ptr<QProcess> start(const QString& rules, const QStringList& arguments = {}) const
+    std::unique_ptr<QProcess> start(const QString& rules, const QStringList& arguments = {},
+        const QProcessEnvironment& extra = {}) const
     {
         auto venkal = std::make_unique<QProcess>();
-        venkal->setProcessEnvironment(environment(rules));
+        QProcessEnvironment complete = environment(rules);
+        for (const QString& name : extra.keys())
+            complete.insert(name, extra.value(name));
+        venkal->setProcessEnvironment(complete);
         venkal->start(venkalProgram(), arguments);
         return venkal;
     }
@@ -257,6 +262,39 @@ TEST_F(VenkalProgramOnDesktop, TheFirstDoubleTapAfterEachStartIsRecognized)
     }
     EXPECT_TRUE(missed.isEmpty()) << "first double tap lost after " << missed.join(QLatin1String(", ")).toStdString()
                                   << " of " << starts << " starts";
+}
+
+// Asked for at launch in internal test mode, the voice-command acceptance catalog is written by the
+// start-up itself, once the hub is built. The test build carries no source revision, so what it
+// writes is the failure envelope that says so; without test mode nothing is written.
+TEST_F(VenkalProgramOnDesktop, TheAcceptanceCatalogIsExportedAtStartOnRequest)
+{
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    for (const bool testMode : {false, true}) {
+        const QString path = output.filePath(testMode ? QStringLiteral("test-mode.json") : QStringLiteral("ordinary.json"));
+        QProcessEnvironment extra;
+        if (testMode)
+            extra.insert(QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), QStringLiteral("1"));
+        const std::unique_ptr<QProcess> venkal
+            = start(QStringLiteral("*.debug=false"), {QStringLiteral("--export-voice-command-catalog=") + path}, extra);
+        ASSERT_TRUE(waitForWindow(*venkal));
+        if (testMode) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 20000));
+        } else {
+            QTest::qWait(3000);
+        }
+        stop(*venkal);
+        if (!testMode) {
+            EXPECT_FALSE(QFileInfo::exists(path)) << "written outside internal test mode";
+            continue;
+        }
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray envelope = written.readAll();
+        EXPECT_TRUE(envelope.contains("\"error_code\": \"invalid_build_provenance\"")
+            || envelope.contains("\"error_code\":\"invalid_build_provenance\"")) << envelope.toStdString();
+    }
 }
 
 }  // namespace

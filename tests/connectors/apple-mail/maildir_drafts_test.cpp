@@ -60,7 +60,7 @@ TEST_F(MaildirDraftsTest, HardSubjectsAndBodiesReadBackIdentical)
     for (const auto& c : cases) {
         const MailDraftMessage message { QStringLiteral("id-%1@localhost").arg(qHash(c.subject)), QStringLiteral("me@example.com"),
             { QStringLiteral("a@example.com") }, { QStringLiteral("b@example.com"), QStringLiteral("c@example.com") }, {}, c.subject, c.body };
-        const auto parsed = MaildirDrafts::parsed(MaildirDrafts::serialized(message));
+        const auto parsed = MaildirDrafts::parsed(MaildirDrafts::serialized(message).value());
         ASSERT_TRUE(parsed.hasValue()) << parsed.error().toStdString();
         EXPECT_EQ(*parsed, message) << c.subject.toStdString();
     }

@@ -6,7 +6,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
 #include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -25,7 +25,7 @@ using Server = testing::PrivateEvolutionDataServer;
 
 CalendarStoreFactory edsStores()
 {
-    return [] { return std::make_shared<EdsCalendarStore>(); };
+    return &makeDesktopCalendarStore;
 }
 
 VoiceWorkflowConnectorConfig connectorOf(VoiceWorkflowConnectorKind kind)

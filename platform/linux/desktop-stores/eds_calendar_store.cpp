@@ -5,7 +5,7 @@
 #include <libecal/libecal.h>
 #pragma pop_macro("signals")
 
-#include "platform/linux/eds_calendar_store.h"
+#include "platform/linux/desktop-stores/eds_calendar_store.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

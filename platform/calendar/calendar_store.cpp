@@ -1,7 +1,0 @@
-#include "platform/calendar/calendar_store.h"
-
-namespace venkal {
-
-CalendarStore::~CalendarStore() = default;
-
-} // namespace venkal

@@ -1,0 +1,43 @@
+// GLib's headers name a struct field "signals", which Qt defines as a keyword: they come first,
+// with Qt's keyword put aside.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include "platform/linux/desktop-stores/desktop_store_functions.h"
+#include "platform/linux/desktop-stores/eds_calendar_store.h"
+#include "platform/linux/desktop_stores.h"
+
+namespace venkal {
+
+namespace {
+
+class ModuleDesktopStores final : public DesktopStores {
+public:
+    std::shared_ptr<CalendarStore> calendarStore() const override { return std::make_shared<EdsCalendarStore>(); }
+    Result<QList<DesktopMailAccount>, QString> enabledMailAccounts() const override { return registryMailAccounts(); }
+    QByteArray serializedMailDraft(const MailDraftMessage& draft) const override { return venkal::serializedMailDraft(draft); }
+    Result<MailDraftMessage, QString> parsedMailDraft(const QByteArray& data) const override
+    {
+        return venkal::parsedMailDraft(data);
+    }
+    bool hasURISchemeHandler(const QString& scheme) const override
+    {
+        GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
+        if (!handler)
+            return false;
+        g_object_unref(handler);
+        return true;
+    }
+};
+
+} // namespace
+
+} // namespace venkal
+
+extern "C" __attribute__((visibility("default"))) const venkal::DesktopStores* venkal_desktop_stores(int revision)
+{
+    static const venkal::ModuleDesktopStores stores;
+    return revision == venkalDesktopStoresRevision ? &stores : nullptr;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/calendar/calendar_store.h"
+#include "platform/linux/eds_mail_accounts.h"
+#include "platform/linux/maildir_drafts.h"
+#include "platform/system/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace venkal {
+
+// The desktop's stores the connectors write into, over the GNOME libraries: Evolution Data
+// Server's calendars, task lists and mail accounts (with libsoup, SQLite and libxml2 behind
+// them), GMime's messages and GIO's URL handlers. They live in a module of the program's own,
+// libvenkal-desktop-stores.so, loaded with the first connector operation that needs one: linked
+// into the program they would be mapped into every start, most of which write nothing.
+//
+// The module is built from this tree with the program, so the interface is plain C++ over
+// types whose code is all in headers; it is resolved through one C function that checks the
+// interface's revision.
+class DesktopStores {
+public:
+    // A fresh calendar store for one operation (see EdsCalendarStore).
+    virtual std::shared_ptr<CalendarStore> calendarStore() const = 0;
+    // The enabled mail accounts of the desktop's registry (see EdsMailAccounts).
+    virtual Result<QList<DesktopMailAccount>, QString> enabledMailAccounts() const = 0;
+    // A draft as an RFC 5322 message, and such a message read back (see MaildirDrafts).
+    virtual QByteArray serializedMailDraft(const MailDraftMessage& draft) const = 0;
+    virtual Result<MailDraftMessage, QString> parsedMailDraft(const QByteArray& data) const = 0;
+    // Whether the desktop has an application for addresses of this scheme ("things").
+    virtual bool hasURISchemeHandler(const QString& scheme) const = 0;
+
+    // The module's stores, loaded by the first caller on any thread, once per process; null
+    // when the module or a library it needs is missing, with the reason in `error`, which is
+    // also logged once.
+    static const DesktopStores* shared(QString* error = nullptr);
+    // The module at this path, loaded now and kept (tests point it at one that is missing or
+    // broken); null with the reason in `error`.
+    static const DesktopStores* load(const QString& path, QString& error);
+
+protected:
+    virtual ~DesktopStores() = default;
+};
+
+// A calendar store from the module; one that refuses every operation with the reason when the
+// module is missing. A `CalendarStoreFactory`.
+std::shared_ptr<CalendarStore> makeDesktopCalendarStore();
+
+} // namespace venkal
+
+// The module's one entry point: its stores when `revision` is the one it was built with.
+#define VENKAL_DESKTOP_STORES_ENTRY "venkal_desktop_stores"
+inline constexpr int venkalDesktopStoresRevision = 1;
+extern "C" {
+using VenkalDesktopStoresEntry = const venkal::DesktopStores* (*)(int revision);
+}

@@ -1,0 +1,36 @@
+#include "platform/linux/loadable_module.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace venkal {
+
+QString loadableModulePath(const char* fileName, const char* buildPath)
+{
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/venkal/")
+            + QLatin1String(fileName);
+        if (QFileInfo::exists(installed))
+            return QFileInfo(installed).canonicalFilePath();
+    }
+    return buildPath ? QString::fromUtf8(buildPath) : QString();
+}
+
+void* openLoadableModule(const QString& path, const char* fileName, QString& error)
+{
+    if (path.isEmpty()) {
+        error = QStringLiteral("%1 was not found").arg(QLatin1String(fileName));
+        return nullptr;
+    }
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = ::dlerror();
+        error = QStringLiteral("%1: %2").arg(path, reason ? QString::fromLocal8Bit(reason) : QString());
+    }
+    return handle;
+}
+
+} // namespace venkal

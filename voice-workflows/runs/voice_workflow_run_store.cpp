@@ -19,6 +19,68 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRuns, "venkal.voiceWorkflow.runs")
 
+// The text of each element of a JSON array, in order, as stored: an unchanged entry is written
+// back as it was read instead of being encoded again (most of the cost of a launch's first
+// write). None when the text is not one array of objects; the caller then encodes every entry.
+std::optional<QList<QByteArray>> arrayElementTexts(const QByteArray& bytes, qsizetype expected)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    qsizetype at = 0;
+    while (at < size && isBlank(data[at]))
+        ++at;
+    if (at == size || data[at] != '[')
+        return std::nullopt;
+    ++at;
+    QList<QByteArray> elements;
+    elements.reserve(expected);
+    while (true) {
+        while (at < size && isBlank(data[at]))
+            ++at;
+        if (at == size)
+            return std::nullopt;
+        if (data[at] == ']' && elements.isEmpty())
+            break;
+        if (data[at] != '{')
+            return std::nullopt;
+        const qsizetype start = at;
+        int depth = 0;
+        bool inString = false;
+        for (; at < size; ++at) {
+            const char c = data[at];
+            if (inString) {
+                if (c == '\\')
+                    ++at;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                ++at;
+                break;
+            }
+        }
+        if (depth != 0)
+            return std::nullopt;
+        elements.append(bytes.sliced(start, at - start));
+        while (at < size && isBlank(data[at]))
+            ++at;
+        if (at == size)
+            return std::nullopt;
+        if (data[at] == ']')
+            break;
+        if (data[at] != ',')
+            return std::nullopt;
+        ++at;
+    }
+    if (elements.size() != expected)
+        return std::nullopt;
+    return elements;
+}
+
 // Entries decode one by one: a ledger with one bad entry still holds the `dispatching` and
 // `outcomeUnknown` entries that stop a second write. The unreadable value is kept aside once
 // before the next write replaces it.
@@ -73,6 +135,10 @@ template <class T>
 void writeLedger(
     UserDefaults& defaults, const QString& key, const QList<T>& entries, VoiceWorkflowRunStore::LedgerMemo<T>& memo)
 {
+    // A ledger read but not yet written by this store: its entries' stored texts, cut out now
+    // rather than with every read.
+    if (memo.encodings.isEmpty() && !memo.records.isEmpty())
+        memo.encodings = arrayElementTexts(memo.bytes, memo.records.size()).value_or(QList<QByteArray>());
     QHash<std::pair<QUuid, QString>, qsizetype> encoded;
     encoded.reserve(memo.encodings.size());
     for (qsizetype i = 0; i < memo.encodings.size(); ++i)

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -241,6 +242,58 @@ TEST_F(RunStoreTest, AnotherWriterIsSeenAndReusedEncodingsWriteTheSameText)
     EXPECT_EQ(reused, afresh);
     EXPECT_EQ(decoded.at(0).stepID, QStringLiteral("s3"));
     EXPECT_EQ(decoded.at(0).status, Status::failed);
+}
+
+// A launch's first write keeps each unchanged entry's text as it was stored and encodes only the
+// changed one: the value still reads back whole, also where another writer laid it out and where
+// an identifier holds the characters that delimit entries.
+TEST_F(RunStoreTest, ALaunchWritesUnchangedEntriesBackAsStored)
+{
+    const QUuid runID = QUuid::createUuid();
+    const QStringList steps { QStringLiteral("s0 \"}],[{\\"), QStringLiteral("s1"), QStringLiteral("s2 {[")};
+    QJsonArray array;
+    QByteArray ours = "[";
+    for (const QString& id : steps) {
+        VoiceWorkflowPlanStepLedgerEntry entry;
+        entry.runID = runID;
+        entry.stepID = id;
+        entry.status = Status::dispatched;
+        entry.createdAt = entry.updatedAt = t0;
+        array.append(entry.encode());
+        if (ours.size() > 1)
+            ours.append(',');
+        entry.appendJson(ours);
+    }
+    ours.append(']');
+    for (const bool otherWriter : { true, false }) {
+        SCOPED_TRACE(otherWriter ? "laid out by another writer" : "written by a store");
+        defaults->set(VoiceWorkflowRunStore::stepLedgerKey,
+            otherWriter ? QJsonDocument(array).toJson(QJsonDocument::Indented) : ours);
+        VoiceWorkflowRunStore launched { defaults };
+        launched.recordStepStatus(record(runID, QStringLiteral("s1"), Status::failed, 5));
+
+        const QByteArray written = *defaults->dataValue(VoiceWorkflowRunStore::stepLedgerKey);
+        const QList<VoiceWorkflowPlanStepLedgerEntry> decoded = VoiceWorkflowRunStore { defaults }.loadStepLedger();
+        ASSERT_EQ(decoded.size(), 3) << written.toStdString();
+        QStringList ids;
+        for (const auto& entry : decoded)
+            ids.append(entry.stepID);
+        EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()), QSet<QString>(steps.begin(), steps.end()));
+        for (const auto& entry : decoded)
+            EXPECT_EQ(entry.status, entry.stepID == QStringLiteral("s1") ? Status::failed : Status::dispatched);
+        // The other writer's layout survives in the entries nobody changed.
+        EXPECT_EQ(written.contains("\n        \""), otherWriter) << written.toStdString();
+        if (!otherWriter) {
+            QByteArray afresh = "[";
+            for (qsizetype i = 0; i < decoded.size(); ++i) {
+                if (i > 0)
+                    afresh.append(',');
+                decoded.at(i).appendJson(afresh);
+            }
+            afresh.append(']');
+            EXPECT_EQ(written, afresh);
+        }
+    }
 }
 
 TEST_F(RunStoreTest, TheStepLimitNeverDropsAWriteThatMayHaveHappened)

@@ -312,11 +312,9 @@ QCoro::Task<MailOutcome<QList<AppleMailAccount>>> SystemAppleMailAutomation::dis
     co_return accounts;
 }
 
-Result<bool, AppleMailNativeError> SystemAppleMailAutomation::isDurablyProtected(const QString& issuanceID) const
+Result<bool, AppleMailNativeError> SystemAppleMailAutomation::isDurablyProtected(
+    const QString& issuanceID, const std::optional<AppleMailEffectReceipt>& receipt)
 {
-    if (!m_effectReceipt)
-        return false;
-    const std::optional<AppleMailEffectReceipt> receipt = m_effectReceipt(issuanceID);
     if (!receipt || receipt->effectKey != issuanceID)
         return Unexpected { Native(NativeCase::unavailable) };
     if (receipt->retryAllowed)
@@ -345,18 +343,41 @@ QCoro::Task<MailOutcome<AppleMailAcceptedDraft>> SystemAppleMailAutomation::crea
     const qsizetype bytes = issuanceID.toUtf8().size();
     if (bytes == 0 || bytes > 256)
         co_return mailError(NativeCase::invalidResponse);
-    // From here to the insert nothing suspends: two creations with one identifier cannot both
-    // pass the check.
     if (m_submittedIssuances.contains(issuanceID))
         co_return mailError(NativeCase::replayProhibited);
-    const auto protectedNow = isDurablyProtected(issuanceID);
+    // The durable receipts of this issuance and of the remembered ones, read before the check:
+    // the ledgers answer on their workers.
+    QHash<QString, std::optional<AppleMailEffectReceipt>> receipts;
+    if (m_effectReceipt) {
+        QStringList keys { issuanceID };
+        for (const QString& remembered : std::as_const(m_submittedIssuances))
+            keys.append(remembered);
+        for (const QString& key : std::as_const(keys)) {
+            auto reading = m_effectReceipt(key);
+            receipts.insert(key, co_await reading);
+        }
+        if (cancellation.isCancelled())
+            co_return Unexpected { AppleMailFailure(ConnectorCancelled {}) };
+    }
+    // From here to the insert nothing suspends: two creations with one identifier cannot both
+    // pass the check, also when one came in while the other read its receipts.
+    if (m_submittedIssuances.contains(issuanceID))
+        co_return mailError(NativeCase::replayProhibited);
+    const auto protection = [&](const QString& key) -> Result<bool, AppleMailNativeError> {
+        if (!m_effectReceipt)
+            return false;
+        // An issuance remembered while the receipts were read stays remembered.
+        const auto found = receipts.constFind(key);
+        return found == receipts.cend() ? Result<bool, AppleMailNativeError>(false) : isDurablyProtected(key, *found);
+    };
+    const auto protectedNow = protection(issuanceID);
     if (!protectedNow)
         co_return Unexpected { AppleMailFailure(protectedNow.error()) };
     if (*protectedNow)
         co_return mailError(NativeCase::replayProhibited);
     QSet<QString> kept;
     for (const QString& remembered : std::as_const(m_submittedIssuances)) {
-        const auto protectedEarlier = isDurablyProtected(remembered);
+        const auto protectedEarlier = protection(remembered);
         if (!protectedEarlier)
             co_return Unexpected { AppleMailFailure(protectedEarlier.error()) };
         if (!*protectedEarlier)

@@ -75,7 +75,8 @@ private:
 // insert, so two creations with one identifier cannot both pass.
 class SystemAppleMailAutomation final : public AppleMailAutomating {
 public:
-    using EffectReceiptLookup = std::function<std::optional<AppleMailEffectReceipt>(const QString& effectKey)>;
+    // Awaited: the ledgers answer on their own workers.
+    using EffectReceiptLookup = std::function<QCoro::Task<std::optional<AppleMailEffectReceipt>>(QString effectKey)>;
 
     // Without an executor, one on its own worker over the desktop's mail host with a 15 s
     // deadline. Without a receipt look-up, the memory alone protects an issuance.
@@ -99,7 +100,8 @@ public:
     static QString listLiteral(const QStringList& values);
 
 private:
-    Result<bool, AppleMailNativeError> isDurablyProtected(const QString& issuanceID) const;
+    static Result<bool, AppleMailNativeError> isDurablyProtected(
+        const QString& issuanceID, const std::optional<AppleMailEffectReceipt>& receipt);
     void forget(const QString& issuanceID) { m_submittedIssuances.remove(issuanceID); }
 
     std::shared_ptr<AppleMailScriptExecuting> m_executor;

@@ -6,6 +6,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/workflows/connected_app_transport_preference_store.h"
+#include "connectors/apple-mail/mail_effect_receipt_lookup.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/linux/desktop_stores.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
@@ -25,9 +26,11 @@ MCPClientManager& AppState::mcpClientManager()
             credentials = workflows->credentialStore();
         else
             credentials = std::make_shared<VoiceWorkflowCredentialStore>();
-        // Every calendar operation opens its own store; none is made here.
+        // Every calendar operation opens its own store; none is made here. A draft is issued
+        // only while the voice-command ledger, or the cast ledger, vouches for its effect key.
         m_mcpClientManager = std::make_shared<MCPClientManager>(MCPClientManager::withDesktopAutomations(
-            sharedNetworkSession(), std::move(credentials), &makeDesktopCalendarStore));
+            sharedNetworkSession(), std::move(credentials), &makeDesktopCalendarStore,
+            mailEffectReceiptLookup(voiceCommandPreviewEffectLedger(), castEffectLedger())));
     }
     return *m_mcpClientManager;
 }

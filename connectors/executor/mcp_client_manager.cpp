@@ -17,11 +17,12 @@ MCPClientManager::MCPClientManager(QNetworkAccessManager* session,
 }
 
 MCPClientManager MCPClientManager::withDesktopAutomations(QNetworkAccessManager* session,
-    std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores)
+    std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores,
+    SystemAppleMailAutomation::EffectReceiptLookup mailReceipts)
 {
     MCPClientManager manager(session, std::move(credentialStore), std::move(calendarStores));
     manager.setAppleNotesAutomation(std::make_shared<SystemAppleNotesAutomation>());
-    manager.setAppleMailAutomation(std::make_shared<SystemAppleMailAutomation>(nullptr, 256));
+    manager.setAppleMailAutomation(std::make_shared<SystemAppleMailAutomation>(nullptr, 256, std::move(mailReceipts)));
     return manager;
 }
 

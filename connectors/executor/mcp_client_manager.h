@@ -2,6 +2,7 @@
 
 // Callers pass the reviewed item by value.
 #include "app/actions/content_action_records.h"
+#include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_dispatch.h"
 #include "connectors/errors/connector_failure.h"
 #include "connectors/executor/connected_app_readback.h"
@@ -84,10 +85,11 @@ public:
     MCPClientManager(QNetworkAccessManager* session, std::shared_ptr<ConnectedAppCredentialReading> credentialStore,
         CalendarStoreFactory calendarStores);
     // The application's executor: with the desktop's notes automation and a mail automation of
-    // 256 remembered issuances. The effect ledgers do not exist yet, so the mail automation has
-    // no receipt look-up and its memory alone refuses a replayed effect key.
+    // 256 remembered issuances that asks `mailReceipts` (the effect ledgers) before each draft;
+    // without a look-up its memory alone refuses a replayed effect key.
     static MCPClientManager withDesktopAutomations(QNetworkAccessManager* session,
-        std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores);
+        std::shared_ptr<ConnectedAppCredentialReading> credentialStore, CalendarStoreFactory calendarStores,
+        SystemAppleMailAutomation::EffectReceiptLookup mailReceipts = {});
 
     QNetworkAccessManager* session() const { return m_session; }
     const std::shared_ptr<ConnectedAppCredentialReading>& credentialStore() const { return m_credentialStore; }

@@ -6,13 +6,17 @@
 #include <QSet>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace venkal {
 
 // The look-up of a write's effect receipt that the mail connector asks before it issues a
 // draft: the voice-command preview ledger first, then the cast ledger, the first receipt found.
+// The ledgers answer on their own workers, so the look-up is awaited.
 //
 // A ledger whose read fails is skipped for that look-up only and read again the next time: a
 // passing failure (a lock held too long, a file being replaced) must not switch off the
@@ -21,7 +25,7 @@ namespace venkal {
 template <class Receipt> class VoiceWorkflowEffectReceiptLookup {
 public:
     // A failed read gives the failure's text.
-    using Read = std::function<Result<std::optional<Receipt>, QString>(const QString& effectKey)>;
+    using Read = std::function<QCoro::Task<Result<std::optional<Receipt>, QString>>(QString effectKey)>;
     struct Ledger {
         QString name;
         Read read;
@@ -34,25 +38,27 @@ public:
     {
     }
 
-    std::optional<Receipt> operator()(const QString& effectKey)
+    // Held by the coroutine for as long as it runs, so a caller may let go of the look-up.
+    static QCoro::Task<std::optional<Receipt>> find(std::shared_ptr<VoiceWorkflowEffectReceiptLookup> self, QString effectKey)
     {
-        for (const Ledger& ledger : m_ledgers) {
+        for (const Ledger& ledger : self->m_ledgers) {
             if (!ledger.read)
                 continue;
-            auto read = ledger.read(effectKey);
+            auto reading = ledger.read(effectKey);
+            Result<std::optional<Receipt>, QString> read = co_await reading;
             if (!read) {
                 const QString failure = ledger.name + QLatin1Char('\n') + read.error();
-                if (!m_reported.contains(failure)) {
-                    m_reported.insert(failure);
-                    if (m_report)
-                        m_report(ledger.name, read.error());
+                if (!self->m_reported.contains(failure)) {
+                    self->m_reported.insert(failure);
+                    if (self->m_report)
+                        self->m_report(ledger.name, read.error());
                 }
                 continue;
             }
             if (*read)
-                return std::move(*read);
+                co_return std::move(*read);
         }
-        return std::nullopt;
+        co_return std::nullopt;
     }
 
 private:

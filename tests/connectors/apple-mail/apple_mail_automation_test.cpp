@@ -7,6 +7,8 @@
 #include "platform/system/labelled_serial_worker.h"
 #include "tests/support/test_wait.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -394,10 +396,10 @@ TEST(AppleMailAutomation, TheMemoryHoldsTwoHundredFiftySixAndReceiptsReleaseIt)
     // With receipts: a dispatching receipt does not protect, an accepted one does (and lets the
     // memory drop it), a missing one stops every creation.
     QHash<QString, AppleMailEffectReceipt> receipts;
-    SystemAppleMailAutomation durable(mail, 2, [&receipts](const QString& key) -> std::optional<AppleMailEffectReceipt> {
+    SystemAppleMailAutomation durable(mail, 2, [&receipts](QString key) -> QCoro::Task<std::optional<AppleMailEffectReceipt>> {
         if (!receipts.contains(key))
-            return std::nullopt;
-        return receipts.value(key);
+            co_return std::nullopt;
+        co_return receipts.value(key);
     });
     receipts.insert(QStringLiteral("a"), { QStringLiteral("a"), AppleMailEffectReceipt::State::dispatching, false });
     ASSERT_TRUE(resultOf(durable.createDraft(draftRequest(), QStringLiteral("a"))).hasValue());
@@ -410,6 +412,31 @@ TEST(AppleMailAutomation, TheMemoryHoldsTwoHundredFiftySixAndReceiptsReleaseIt)
     receipts.insert(QStringLiteral("c"), { QStringLiteral("c"), AppleMailEffectReceipt::State::dispatching, false });
     receipts.remove(QStringLiteral("b"));
     EXPECT_EQ(nativeCase(resultOf(durable.createDraft(draftRequest(), QStringLiteral("c"))).error()), NativeCase::unavailable);
+}
+
+// The receipts are read on the ledgers' workers: a second creation of one issuance that comes in
+// while the first one reads them is refused, and the mail host is asked once.
+TEST(AppleMailAutomation, OneIssuanceIsCreatedOnceWhileItsReceiptsAreRead)
+{
+    auto mail = std::make_shared<ScriptedMail>();
+    mail->discoveries = { kOneAccount };
+    mail->creations = { acceptedFor(draftRequest()) };
+    int reads = 0;
+    SystemAppleMailAutomation automation(mail, 8, [&reads](QString key) -> QCoro::Task<std::optional<AppleMailEffectReceipt>> {
+        ++reads;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return AppleMailEffectReceipt { key, AppleMailEffectReceipt::State::dispatching, false };
+    });
+    auto first = automation.createDraft(draftRequest(), QStringLiteral("same"));
+    auto second = automation.createDraft(draftRequest(), QStringLiteral("same"));
+    const auto firstResult = resultOf(std::move(first));
+    const auto secondResult = resultOf(std::move(second));
+    EXPECT_EQ(reads, 2) << "both read the receipt before either was remembered";
+    EXPECT_NE(firstResult.hasValue(), secondResult.hasValue());
+    const auto& refused = firstResult.hasValue() ? secondResult : firstResult;
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_EQ(nativeCase(refused.error()), NativeCase::replayProhibited);
+    EXPECT_EQ(mail->creationCalls, 1);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "voice-workflows/hub/voice_workflow_effect_receipt_lookup.h"
 
+#include "tests/support/test_wait.h"
+
 #include <gtest/gtest.h>
 
 namespace venkal {
 namespace {
 
+using testing::resultOf;
 using Lookup = VoiceWorkflowEffectReceiptLookup<QString>;
 using ReadResult = Result<std::optional<QString>, QString>;
 
@@ -15,22 +18,23 @@ TEST(VoiceWorkflowEffectReceiptLookup, AFailingLedgerIsReadAgainAndEachFailureRe
     int previewReads = 0;
     int castReads = 0;
     QStringList reports;
-    Lookup lookup(
+    auto lookup = std::make_shared<Lookup>(QList<Lookup::Ledger>
         { { QStringLiteral("preview"),
-              [&](const QString&) -> ReadResult { return previewAnswers.at(previewReads++); } },
+              [&](QString) -> QCoro::Task<ReadResult> { co_return previewAnswers.at(previewReads++); } },
             { QStringLiteral("cast"),
-                [&](const QString& key) -> ReadResult {
+                [&](QString key) -> QCoro::Task<ReadResult> {
                     ++castReads;
-                    return key == QLatin1String("cast-key") ? std::optional<QString> { QStringLiteral("cast receipt") }
-                                                            : std::optional<QString> {};
+                    co_return key == QLatin1String("cast-key") ? std::optional<QString> { QStringLiteral("cast receipt") }
+                                                               : std::optional<QString> {};
                 } } },
         [&](const QString& ledger, const QString& failure) { reports << ledger + ": " + failure; });
 
-    EXPECT_EQ(lookup(QStringLiteral("cast-key")), QStringLiteral("cast receipt"));
-    EXPECT_EQ(lookup(QStringLiteral("other")), std::nullopt);
-    EXPECT_EQ(lookup(QStringLiteral("other")), std::nullopt);
+    const auto find = [&](const QString& key) { return resultOf(Lookup::find(lookup, key)); };
+    EXPECT_EQ(find(QStringLiteral("cast-key")), QStringLiteral("cast receipt"));
+    EXPECT_EQ(find(QStringLiteral("other")), std::nullopt);
+    EXPECT_EQ(find(QStringLiteral("other")), std::nullopt);
     // The preview ledger was asked every time and answers again once it reads.
-    EXPECT_EQ(lookup(QStringLiteral("key")), QStringLiteral("preview receipt"));
+    EXPECT_EQ(find(QStringLiteral("key")), QStringLiteral("preview receipt"));
     EXPECT_EQ(previewReads, 4);
     EXPECT_EQ(castReads, 3);
     EXPECT_EQ(reports, (QStringList { "preview: locked", "preview: unreadable" }));

@@ -23,8 +23,24 @@ struct OrderedJsonWriting {
             out.append(hex[(unit >> 4) & 0xf]);
             out.append(hex[unit & 0xf]);
         };
-        out.append('"');
         const qsizetype size = text.size();
+        // Nearly every stored text (ids, raw values, dates, names) is printable ASCII without a
+        // quote or backslash: written in one piece then.
+        const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+            const char16_t unit = c.unicode();
+            return unit >= 0x20 && unit < 0x80 && unit != '"' && unit != '\\';
+        });
+        if (plain) {
+            const qsizetype at = out.size();
+            out.resize(at + size + 2);
+            char* data = out.data() + at;
+            *data++ = '"';
+            for (const QChar c : text)
+                *data++ = char(c.unicode());
+            *data = '"';
+            return;
+        }
+        out.append('"');
         for (qsizetype index = 0; index < size; ++index) {
             const char16_t unit = text.at(index).unicode();
             if (unit < 0x80) {

@@ -179,13 +179,19 @@ QString FileVoiceCommandPreviewEffectLedger::lockFilePath() const
 
 QByteArray FileVoiceCommandPreviewEffectLedger::encodeStore(const Receipts& receipts)
 {
-    OrderedJsonObject map;
-    for (auto entry = receipts.constBegin(); entry != receipts.constEnd(); ++entry)
-        map.insert(entry.key(), entry->encode());
-    OrderedJsonObject store;
-    store.insert(QStringLiteral("schemaVersion"), 1);
-    store.insert(QStringLiteral("receipts"), std::move(map));
-    return store.toJson();
+    // {"schemaVersion":1,"receipts":{<key>:<receipt>,...}} in key order, written directly.
+    QByteArray out;
+    out.reserve(64 + receipts.size() * 320);
+    out.append("{\"schemaVersion\":1,\"receipts\":{");
+    for (auto entry = receipts.constBegin(); entry != receipts.constEnd(); ++entry) {
+        if (entry != receipts.constBegin())
+            out.append(',');
+        appendJsonString(out, entry.key());
+        out.append(':');
+        entry->appendJson(out);
+    }
+    out.append("}}");
+    return out;
 }
 
 JsonResult<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::decodeStore(const QByteArray& plaintext)
@@ -197,11 +203,15 @@ JsonResult<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPrevie
     VENKAL_JSON_TRY(map, json::readRequired(object, QStringLiteral("receipts"), QString(), json::readObject));
     Receipts receipts;
     for (auto entry = map.constBegin(); entry != map.constEnd(); ++entry) {
-        const QString path = json::joinPath(QStringLiteral("receipts"), entry.key());
-        VENKAL_JSON_TRY(receipt, VoiceCommandEffectReceipt::decode(entry.value(), path));
-        if (receipt.effectKey != entry.key())
+        // Decoded without a coding path: building one for every field of 500 receipts is much of
+        // a transaction's cost. Only a receipt that fails is decoded again to say where.
+        JsonResult<VoiceCommandEffectReceipt> receipt = VoiceCommandEffectReceipt::decode(entry.value(), QString());
+        const QString path = receipt && receipt->effectKey == entry.key() ? QString() : json::joinPath(QStringLiteral("receipts"), entry.key());
+        if (!receipt)
+            return Unexpected { VoiceCommandEffectReceipt::decode(entry.value(), path).error() };
+        if (receipt->effectKey != entry.key())
             return Unexpected { json::dataCorrupted(path, QStringLiteral("a receipt filed under another key")) };
-        receipts.insert(entry.key(), std::move(receipt));
+        receipts.insert(entry.key(), std::move(receipt).value());
     }
     return receipts;
 }

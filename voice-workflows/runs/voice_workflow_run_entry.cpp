@@ -1,5 +1,7 @@
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
 
+#include "app/storage/ordered_json_writer.h"
+
 #include <QHashFunctions>
 #include <QLocale>
 
@@ -88,57 +90,6 @@ qint64 durationMilliseconds(const QDateTime& from, const QDateTime& to)
     return span;
 }
 
-void appendJsonString(QByteArray& out, const QString& text)
-{
-    static const char hex[] = "0123456789abcdef";
-    out.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    // Nearly every ledger text (ids, raw values, tool names) needs no escape: one append then.
-    const bool plain = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && c != '"' && c != '\\';
-    });
-    if (plain) {
-        out.append(utf8);
-        out.append('"');
-        return;
-    }
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default:
-            if (u < 0x20) {
-                out.append("\\u00");
-                out.append(hex[u >> 4]);
-                out.append(hex[u & 0xF]);
-            } else {
-                out.append(c);
-            }
-        }
-    }
-    out.append('"');
-}
 
 ObjectWriter::ObjectWriter(QByteArray& out) : m_out(out)
 {
@@ -161,7 +112,7 @@ void ObjectWriter::key(const char* name)
 void ObjectWriter::string(const char* name, const QString& value)
 {
     key(name);
-    appendJsonString(m_out, value);
+    venkal::appendJsonString(m_out, value);
 }
 
 void ObjectWriter::string(const char* name, const std::optional<QString>& value)
@@ -190,7 +141,7 @@ void ObjectWriter::strings(const char* name, const QStringList& values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i > 0)
             m_out.append(',');
-        appendJsonString(m_out, values.at(i));
+        venkal::appendJsonString(m_out, values.at(i));
     }
     m_out.append(']');
 }

@@ -69,7 +69,6 @@ private:
     QByteArray& m_out;
     bool m_first = true;
 };
-void appendJsonString(QByteArray& out, const QString& text);
 } // namespace voice_workflow_ledger_json
 
 // One run of the run ledger.

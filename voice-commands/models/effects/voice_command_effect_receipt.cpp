@@ -51,6 +51,39 @@ OrderedJsonObject VoiceCommandEffectReceipt::encode() const
     return object;
 }
 
+void VoiceCommandEffectReceipt::appendJson(QByteArray& out) const
+{
+    const auto field = [&out](const char* key, bool first = false) {
+        if (!first)
+            out.append(',');
+        out.append('"');
+        out.append(key);
+        out.append("\":");
+    };
+    out.append('{');
+    field("effect_key", true);
+    appendJsonString(out, effectKey);
+    field("outcome_id");
+    appendJsonString(out, outcomeID);
+    field("state");
+    appendJsonString(out, rawValue(state));
+    field("adapter_fact");
+    appendJsonString(out, rawValue(adapterFact));
+    if (providerObjectReference) {
+        field("provider_object_reference");
+        appendJsonString(out, *providerObjectReference);
+    }
+    field("evidence_kind");
+    appendJsonString(out, evidenceKind);
+    field("attempt");
+    out.append(QByteArray::number(attempt));
+    field("retry_allowed");
+    out.append(retryAllowed ? "true" : "false");
+    field("updated_at");
+    appendJsonString(out, updatedAt);
+    out.append('}');
+}
+
 size_t qHash(const VoiceCommandEffectReceipt& receipt, size_t seed)
 {
     return qHashMulti(seed, receipt.effectKey, receipt.outcomeID, rawValue(receipt.state), rawValue(receipt.adapterFact),

@@ -50,6 +50,9 @@ struct VoiceCommandEffectReceipt {
 
     static JsonResult<VoiceCommandEffectReceipt> decode(const QJsonValue& value, const QString& path = QString());
     OrderedJsonObject encode() const;
+    // The bytes `encode().toJson()` gives, written without building the object (a ledger writes
+    // hundreds at a time).
+    void appendJson(QByteArray& out) const;
 };
 
 size_t qHash(const VoiceCommandEffectReceipt& receipt, size_t seed = 0);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace venkal;
 
 namespace {
@@ -54,6 +56,24 @@ TEST(VoiceCommandEffectReceiptTest, ReceiptRoundTripsAndWritesNoNullReference)
     decoded = VoiceCommandEffectReceipt::decode(withNull);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, receiptIn(State::created));
+}
+
+// The ledgers write receipts directly; their bytes are the object's, so stored files and digests
+// do not depend on which writer made them.
+TEST(VoiceCommandEffectReceiptTest, TheDirectWriterWritesTheObjectsBytes)
+{
+    VoiceCommandEffectReceipt quoted = receiptIn(State::outcomeUnknown, QStringLiteral("key \"with\" \\ and \n"));
+    quoted.providerObjectReference = QStringLiteral("note/ü/€/😀");
+    quoted.attempt = std::numeric_limits<qint64>::max();
+    quoted.retryAllowed = true;
+    VoiceCommandEffectReceipt control = receiptIn(State::cancelled);
+    control.evidenceKind = QString(QChar(0x01)) + QChar(0x7f) + QChar(0xd800);
+    control.attempt = -1;
+    for (const VoiceCommandEffectReceipt& receipt : { receiptIn(State::prepared), quoted, control }) {
+        QByteArray direct = "prefix";
+        receipt.appendJson(direct);
+        EXPECT_EQ(direct, "prefix" + receipt.encode().toJson()) << receipt.effectKey.toStdString();
+    }
 }
 
 TEST(VoiceCommandEffectReceiptTest, ReceiptRefusesOutOfVocabularyAndMissingOrMistypedFields)

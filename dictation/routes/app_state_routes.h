@@ -2,7 +2,10 @@
 
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/captured_audio_input.h"
+#include "app/settings/translation_target_language.h"
 #include "dictation/routes/voice_route_error.h"
+
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,5 +24,9 @@ QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCaptur
 
 // The hub as the routes read it; `hub` must outlive it.
 std::unique_ptr<DictationRoutesHost> makeHubDictationRoutesHost(AppState& hub);
+
+// The language an assistant's text run writes in, by the routes' one rule; the workspace's
+// preferred output language for an assistant that is gone.
+std::optional<TranslationTargetLanguage> resolvedOutputLanguage(AppState& hub, const QUuid& agentID);
 
 } // namespace venkal

@@ -7,6 +7,7 @@
 #include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/expression_workspace.h"
 #include "app/assistants/professional_assistant_availability.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
@@ -33,6 +34,7 @@
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>

@@ -11,6 +11,8 @@
 #include "dictation/polish/clients/pro_assistant_backend_client.h"
 #include "smart-actions/assistant/professional_assistant_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
+#include "smart-actions/reply/smart_reply_flow.h"
+#include "smart-actions/reply/smart_reply_hud_controller.h"
 #include "tests/dictation/recording/recording_control_fixture.h"
 #include "tests/support/fake_pro_assistant_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
@@ -78,9 +80,23 @@ protected:
             auto made = std::make_unique<ProfessionalAssistantFlow>(std::move(dependencies));
             flow = made.get();
             services.professionalAssistantFlow = std::move(made);
+            // The smart-reply flow beside it, over the same selection, for the panels each closes.
+            SmartReplyFlow::Dependencies reply;
+            reply.panel = &replyPanel;
+            reply.recordingControl = control;
+            reply.clock = clock;
+            reply.isAccessibilityTrusted = [this]() -> QCoro::Task<bool> { co_return trusted; };
+            reply.readSelection = [this]() -> QCoro::Task<std::optional<QString>> {
+                const std::optional<QString> read = selection;
+                co_return read;
+            };
+            auto replying = std::make_unique<SmartReplyFlow>(std::move(reply));
+            replyFlow = replying.get();
+            services.smartReplyFlow = std::move(replying);
         };
         makeHub();
         flow->attach(*hub);
+        replyFlow->attach(*hub);
     }
 
     // An assistant of the workspace that answers through the professional assistant.
@@ -139,7 +155,9 @@ protected:
     VenkalFakeBackend backend;
     FakeProAssistantFunction function { backend };
     SmartTranslateHUDController panel;
+    SmartReplyHUDController replyPanel;
     ProfessionalAssistantFlow* flow = nullptr;
+    SmartReplyFlow* replyFlow = nullptr;
     QStringList copiedTexts;
     bool copySucceeds = true;
     bool holdCopy = false;

@@ -419,5 +419,31 @@ TEST_F(ProfessionalAssistantFlowTest, EscapeClosesTheQuestionFirstThenTheAnswer)
     EXPECT_FALSE(control->cancelActiveVoiceOperationViaEscape(QStringLiteral("system_hotkey")));
 }
 
+TEST_F(ProfessionalAssistantFlowTest, TheAssistantAndSmartReplyPanelsCloseEachOther)
+{
+    const ExpressionAgent agent = assistant();
+    ExpressionAgent replies = assistant(ExpressionAgentOrigin::custom, QStringLiteral("synced"), QStringLiteral("Replies"));
+    replies.mode = ExpressionAgentMode::reply;
+    ExpressionWorkspace workspace = hub->userData().workspace();
+    workspace.agents.last() = replies;
+    hub->userData().setWorkspace(workspace);
+
+    selection = QStringLiteral("Can we meet tomorrow?");
+    resultOf(replyFlow->toggle(replies), "the reply press");
+    ASSERT_TRUE(hub->panels().smartReplyDraft());
+    ASSERT_TRUE(replyPanel.currentPresentation());
+    resultOf(flow->toggle(agent), "the assistant press");
+    EXPECT_FALSE(hub->panels().smartReplyDraft());
+    EXPECT_FALSE(replyPanel.currentPresentation());
+    ASSERT_TRUE(draft());
+
+    // The reply press, past the cool-down the assistant's press armed, closes the question.
+    clock->advance(0.7);
+    resultOf(replyFlow->toggle(replies), "the second reply press");
+    EXPECT_FALSE(draft());
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(hub->panels().smartReplyDraft());
+}
+
 } // namespace
 } // namespace venkal::testing

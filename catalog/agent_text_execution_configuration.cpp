@@ -2,6 +2,7 @@
 
 #include "app/assistants/agent_prompt_payloads.h"
 #include "app/assistants/expression_agent_preferences.h"
+#include "app/assistants/professional_assistant_availability.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QJsonObject>
@@ -32,7 +33,7 @@ bool hasRunnableOfficialIdentity(const ExpressionAgent& agent)
 {
     if (agent.origin != ExpressionAgentOrigin::officialAgent)
         return true;
-    return agent.sourceOfficialAgentID && !agent.sourceOfficialAgentID->trimmed().isEmpty();
+    return ProfessionalAssistantAvailability::officialAgentID(agent).has_value();
 }
 
 Result<std::optional<QMap<QString, QString>>, OfficialParameterSelectionError> officialParameters(
@@ -58,15 +59,18 @@ ReplyExecutionConfiguration reply(const ExpressionAgent& agent, std::optional<Tr
     ReplyExecutionConfiguration configuration;
     configuration.style = ExpressionAgentPreferences::of(agent).replyStyle.value_or(SmartReplyStyle::highEQ);
     configuration.outputLanguage = outputLanguage;
-    if (agent.isBuiltIn) {
-        configuration.candidateCount = 3;
+    configuration.candidateCount = replyCandidateCount(agent.isBuiltIn, agent.origin);
+    if (agent.isBuiltIn)
         return configuration;
-    }
-    configuration.candidateCount = agent.origin == ExpressionAgentOrigin::officialMarket ? 3 : 1;
-    const QString payload = AgentPromptPayloads::reply(agent.otherFields, 1200).trimmed();
+    const QString payload = AgentPromptPayloads::reply(agent.otherFields, replyPromptCharacterLimit).trimmed();
     if (!payload.isEmpty())
         configuration.customPromptPayload = payload;
     return configuration;
+}
+
+int replyCandidateCount(bool isBuiltIn, ExpressionAgentOrigin origin)
+{
+    return isBuiltIn || origin == ExpressionAgentOrigin::officialMarket ? 3 : 1;
 }
 
 } // namespace venkal::AgentTextExecutionConfiguration

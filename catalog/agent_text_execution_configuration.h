@@ -62,6 +62,10 @@ Result<std::optional<QMap<QString, QString>>, OfficialParameterSelectionError> o
 // assistants for three, every other for one, with the assistant's own prompt (1,200 characters
 // at most).
 ReplyExecutionConfiguration reply(const ExpressionAgent& agent, std::optional<TranslationTargetLanguage> outputLanguage);
+// The number of reply candidates of that rule, for callers that hold only the two facts.
+int replyCandidateCount(bool isBuiltIn, ExpressionAgentOrigin origin);
+// The longest own prompt a reply request carries, in characters.
+inline constexpr int replyPromptCharacterLimit = 1200;
 
 } // namespace AgentTextExecutionConfiguration
 

@@ -2,6 +2,7 @@
 
 #include "app/actions/smart_translate_hud_presentation_phase.h"
 #include "insertion/selection/content_action_source_representation.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
 
 #include <QString>
 #include <QStringList>
@@ -86,12 +87,13 @@ struct SmartTranslateResultState {
     bool operator==(const SmartTranslateResultState&) const = default;
 };
 
-// The open professional-assistant question.
+// The open professional-assistant question: exactly as taken or typed (never trimmed), and
+// this application's own editor that was active when it was taken, where the answer may go.
 struct ProfessionalAssistantDraftState {
     QUuid agentID;
     QString question;
-    QVariant textSource;
-    QVariant insertionContext;
+    AgentDraftTextSource textSource = AgentDraftTextSource::automatic;
+    std::optional<InternalEditorContextSnapshot> insertionContext;
 
     bool operator==(const ProfessionalAssistantDraftState&) const = default;
 };

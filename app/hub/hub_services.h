@@ -391,6 +391,17 @@ public:
     virtual void dismissSmartReplyResultHUD() = 0;
 };
 
+// The professional assistant's flow (smart-actions/assistant/): an assistant's shortcut opens
+// its question panel over the selection, submits the open question, or records a spoken one;
+// the hub's dismissals close the question and the answer.
+class ProfessionalAssistantFlowHubService {
+public:
+    virtual ~ProfessionalAssistantFlowHubService() = default;
+    virtual void toggleProfessionalAssistantInteraction(const QUuid& agentID) = 0;
+    virtual void dismissProfessionalAssistantDraft() = 0;
+    virtual void dismissProfessionalAssistantResultHUD() = 0;
+};
+
 // Audio: the input-device override left by a crashed run, and orphaned recordings.
 class AudioHubService {
 public:
@@ -535,6 +546,7 @@ struct HubServices {
     std::unique_ptr<PanelHubService> panels;
     std::unique_ptr<SmartActionsFlowHubService> smartActionsFlow;
     std::unique_ptr<SmartReplyFlowHubService> smartReplyFlow;
+    std::unique_ptr<ProfessionalAssistantFlowHubService> professionalAssistantFlow;
     // The desktop's global-shortcut service.
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;

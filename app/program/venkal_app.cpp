@@ -52,6 +52,7 @@
 #include "platform/system/info_dictionary.h"
 #include "platform/session/single_instance.h"
 #include "smart-actions/flow/smart_actions_flow.h"
+#include "smart-actions/assistant/professional_assistant_flow.h"
 #include "smart-actions/reply/smart_reply_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
@@ -208,6 +209,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto smartReply = std::make_unique<SmartReplyFlow>(std::move(replyDependencies));
     SmartReplyFlow* smartReplyFlow = smartReply.get();
     services.smartReplyFlow = std::move(smartReply);
+    // The professional assistant's flow: its shortcut, question panel, query and answer.
+    ProfessionalAssistantFlow::Dependencies assistantDependencies;
+    assistantDependencies.panel = &panelService->professionalAssistantHUD();
+    assistantDependencies.recordingControl = controlService;
+    auto assistant = std::make_unique<ProfessionalAssistantFlow>(std::move(assistantDependencies));
+    ProfessionalAssistantFlow* professionalAssistantFlow = assistant.get();
+    services.professionalAssistantFlow = std::move(assistant);
     // The connector list and the learned destinations; the hub loads them in its start-up.
     auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(environment.defaults);
     LiveVoiceWorkflowHubService* workflowService = workflows.get();
@@ -236,6 +244,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     smartActionsFlow->attach(*m_appState);
     catalogService->attach(*m_appState);
     smartReplyFlow->attach(*m_appState);
+    professionalAssistantFlow->attach(*m_appState);
     workflowService->attach(m_appState->panels());
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);

@@ -6,7 +6,9 @@
 #include "app/analytics/analytics_service.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_services.h"
 #include "app/recording/recording_session.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey_center.h"
@@ -246,8 +248,42 @@ bool RecordingControlService::cancelActiveVoiceOperationViaEscape(const QString&
 
 bool RecordingControlService::dismissActiveHUDViaEscape()
 {
-    // The assistant panels are not part of this build; of the panels Escape closes only the
-    // insertion fallback's state exists.
+    // The topmost panel goes first: the Smart Actions draft and result, then the professional
+    // assistant's question and answer, the smart-reply draft and candidates, last the
+    // insertion fallback.
+    HubPanelState& panels = m_hub->panels();
+    HubServices& services = m_hub->services();
+    if (panels.smartTranslateDraft()) {
+        if (SmartActionsFlowHubService* flow = services.smartActionsFlow.get())
+            flow->dismissSmartTranslateDraft(false);
+        else
+            panels.setSmartTranslateDraft(std::nullopt);
+        return true;
+    }
+    if (panels.smartTranslateResult()) {
+        panels.setSmartTranslateResult(std::nullopt);
+        if (PanelHubService* panelService = services.panels.get())
+            panelService->hideSmartTranslateHUD();
+        return true;
+    }
+    ProfessionalAssistantFlowHubService* assistant = services.professionalAssistantFlow.get();
+    if (panels.professionalAssistantDraft() && assistant) {
+        assistant->dismissProfessionalAssistantDraft();
+        return true;
+    }
+    if (panels.professionalAssistantResult() && assistant) {
+        assistant->dismissProfessionalAssistantResultHUD();
+        return true;
+    }
+    SmartReplyFlowHubService* reply = services.smartReplyFlow.get();
+    if (panels.smartReplyDraft() && reply) {
+        reply->dismissSmartReplyDraft();
+        return true;
+    }
+    if (panels.smartReplyResult() && reply) {
+        reply->dismissSmartReplyResultHUD();
+        return true;
+    }
     HubRecordingState& recording = m_hub->recording();
     if (recording.voiceInsertFallbackState()) {
         recording.setVoiceInsertFallbackState(std::nullopt);

@@ -257,8 +257,8 @@ void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const Q
         toggleRecording(VoiceCaptureOperation::voiceWorkflow(), agent->id, entry, surface, invocation);
         return;
     }
-    // The built-in Smart Actions assistant opens its panel; the other panel flows (smart
-    // reply, the professional assistant) run toggles of their own, not part of this build.
+    // The built-in Smart Actions assistant opens its panel; smart reply and the professional
+    // assistant run toggles of their own.
     if (isBuiltInOfKind(*agent, BuiltInExpressionAgentKind::smartTranslate)) {
         if (SmartActionsFlowHubService* flow = m_hub->services().smartActionsFlow.get())
             flow->toggleBuiltInSmartTranslate(agent->id);
@@ -270,8 +270,11 @@ void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const Q
         return;
     }
     if ((agent->origin == ExpressionAgentOrigin::officialAgent || agent->mode == ExpressionAgentMode::write)
-        && !recordingRuns)
+        && !recordingRuns) {
+        if (ProfessionalAssistantFlowHubService* flow = m_hub->services().professionalAssistantFlow.get())
+            flow->toggleProfessionalAssistantInteraction(agent->id);
         return;
+    }
     toggleRecording(captureOperation(*agent), agent->id, entry, surface, invocation);
 }
 

@@ -15,6 +15,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent_preferences.h"
 #include "app/assistants/expression_input_preferences.h"
+#include "app/assistants/professional_assistant_availability.h"
 #include "app/hub/hub_live_preview.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -30,6 +31,7 @@
 #include "dictation/polish/response/speech_route_records.h"
 #include "app/assistants/agent_prompt_payloads.h"
 #include "dictation/routes/captured_audio_routes.h"
+#include "dictation/routes/dictation_route_tables.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/smart_text_clients.h"
 
@@ -40,12 +42,6 @@
 namespace venkal {
 
 namespace {
-
-std::optional<QString> hubRoutesRawText(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
 
 std::optional<QString> hubRoutesNonEmpty(const QString& text)
 {
@@ -96,8 +92,7 @@ public:
         facts.translateStyle = preferences.translateStyle;
         facts.replyStyle = preferences.replyStyle;
         // The catalog agent it runs as; the template it was made from is another field.
-        facts.officialAgentID
-            = firebaseTrimmedNonEmpty(hubRoutesRawText(agent->otherFields, QStringLiteral("officialAgentID")));
+        facts.officialAgentID = ProfessionalAssistantAvailability::officialAgentID(*agent);
         return facts;
     }
     std::optional<TranslationTargetLanguage> preferredAgentOutputLanguage() const override
@@ -132,20 +127,15 @@ public:
     }
     std::optional<VoiceRouteError> professionalAssistantAvailabilityError(const RouteAgentFacts& agent) const override
     {
-        if (agent.origin != ExpressionAgentOrigin::officialAgent && agent.mode != ExpressionAgentMode::write)
-            return std::nullopt;
-        const QString name = agent.name.trimmed().isEmpty() ? agent.name : agent.name.trimmed();
-        if (agent.origin == ExpressionAgentOrigin::officialAgent
-            && agent.officialAgentID.value_or(QString()).trimmed().isEmpty())
-            return VoiceRouteError::professionalAssistantSetupFailed(name);
         const auto record = agentRecord(agent.id);
-        const QString sync
-            = record ? record->otherFields.value(QStringLiteral("remoteSyncState")).toString() : QString();
-        if (sync == QLatin1String("localOnly") || sync == QLatin1String("pendingCreate"))
-            return VoiceRouteError::professionalAssistantPreparing(name);
-        if (sync == QLatin1String("failedCreate"))
-            return VoiceRouteError::professionalAssistantSetupFailed(name);
-        return std::nullopt;
+        const auto unavailable = ProfessionalAssistantAvailability::error(agent.origin, agent.mode, agent.name,
+            agent.officialAgentID,
+            record ? record->otherFields.value(QStringLiteral("remoteSyncState")).toString() : QString());
+        if (!unavailable)
+            return std::nullopt;
+        return unavailable->errorCase() == VoiceInputPipelineError::Case::professionalAssistantPreparing
+            ? VoiceRouteError::professionalAssistantPreparing(unavailable->agentName())
+            : VoiceRouteError::professionalAssistantSetupFailed(unavailable->agentName());
     }
     Result<std::optional<QJsonObject>, VoiceRouteError> officialParameters(
         const QUuid&, const std::optional<QString>& officialAgentID) override
@@ -360,6 +350,16 @@ private:
 std::unique_ptr<DictationRoutesHost> makeHubDictationRoutesHost(AppState& hub)
 {
     return std::make_unique<HubDictationRoutesHost>(hub);
+}
+
+std::optional<TranslationTargetLanguage> resolvedOutputLanguage(AppState& hub, const QUuid& agentID)
+{
+    const HubDictationRoutesHost host(hub);
+    const std::optional<RouteAgentFacts> agent = host.expressionAgent(agentID);
+    if (!agent)
+        return host.preferredAgentOutputLanguage();
+    return resolvedAgentOutputLanguage(*agent, host.preferredAgentOutputLanguage(),
+        host.workspaceTranslationTargetLanguage(), host.crossLanguageTargetLanguage(*agent));
 }
 
 VoiceASRRouteDiagnosticsStore& AppState::voiceASRRouteDiagnosticsStore()

@@ -2,11 +2,15 @@
 
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/captured_audio_input.h"
+#include "app/settings/translation_target_language.h"
 #include "dictation/routes/voice_route_error.h"
+
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
@@ -21,5 +25,9 @@ QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> processCaptur
 
 // The hub as the routes read it; `hub` must outlive it.
 std::unique_ptr<DictationRoutesHost> makeHubDictationRoutesHost(AppState& hub);
+
+// The language an assistant's text run writes in, by the routes' one rule; the workspace's
+// preferred output language for an assistant that is gone.
+std::optional<TranslationTargetLanguage> resolvedOutputLanguage(AppState& hub, const QUuid& agentID);
 
 } // namespace venkal

@@ -1,5 +1,7 @@
 #include "dictation/routes/dictation_route_tables.h"
 
+#include "catalog/agent_text_execution_configuration.h"
+
 #include "app/assistants/built_in_expression_agent_kind.h"
 
 namespace venkal {
@@ -162,7 +164,7 @@ QString smartTranslateRequestStyle(std::optional<SmartTranslateStyle> style)
 
 int assistantReplyCandidateCount(const RouteAgentFacts& agent)
 {
-    return agent.isBuiltIn || agent.origin == ExpressionAgentOrigin::officialMarket ? 3 : 1;
+    return AgentTextExecutionConfiguration::replyCandidateCount(agent.isBuiltIn, agent.origin);
 }
 
 } // namespace venkal

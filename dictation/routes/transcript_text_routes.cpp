@@ -1,6 +1,7 @@
 #include "dictation/routes/transcript_text_routes.h"
 
 #include "app/storage/raw_value_enum.h"
+#include "catalog/agent_text_execution_configuration.h"
 #include "dictation/formatting/style_formatter.h"
 #include "dictation/routes/dictation_routes_host.h"
 
@@ -210,7 +211,8 @@ QCoro::Task<TranscriptTextRoutes::TextResult> TranscriptTextRoutes::runAgentStep
         request.candidateCount = assistantReplyCandidateCount(agent);
         request.promptConfiguration = agent.isBuiltIn
             ? FirebaseAgentPromptConfiguration::builtIn()
-            : FirebaseAgentPromptConfiguration::custom(m_host.customReplyPrompt(agent, 1200).value_or(QString()));
+            : FirebaseAgentPromptConfiguration::custom(m_host.customReplyPrompt(agent, AgentTextExecutionConfiguration::replyPromptCharacterLimit)
+                                                                    .value_or(QString()));
         auto reply = askForReply(std::move(request));
         co_return co_await reply;
     }

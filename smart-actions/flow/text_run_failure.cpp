@@ -1,5 +1,7 @@
 #include "smart-actions/flow/text_run_failure.h"
 
+#include "account/backend/firebase_authenticated_service_error.h"
+#include "app/assistants/official_parameter_error.h"
 #include "app/recording/voice_input_pipeline_error.h"
 
 namespace venkal {
@@ -12,6 +14,12 @@ TextRunFailure textRunFailure(const VoiceRouteError& error)
                 : backend->errorCase() == FirebaseBuiltinAgentServiceError::Case::emptyField
                 ? QStringLiteral("empty_field")
                 : QStringLiteral("invalid_response") };
+    if (const auto& assistant = error.assistantServiceError())
+        return { CaughtError(*assistant), assistant->errorCase() == FirebaseAuthenticatedServiceError::Case::serverError
+                ? QStringLiteral("server_error")
+                : QStringLiteral("invalid_response") };
+    if (error.kind() == VoiceRouteError::Kind::officialParameters)
+        return { CaughtError(OfficialParameterError::invalidSelection), QStringLiteral("invalid_official_parameters") };
     if (const auto& identity = error.identityError())
         return { CaughtError(*identity), QStringLiteral("identity_error") };
     if (error.kind() == VoiceRouteError::Kind::emptyOutput)

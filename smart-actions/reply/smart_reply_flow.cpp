@@ -10,6 +10,7 @@
 #include "app/hub/backend_diagnostics_parameters.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_task_handle.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/recording/voice_capture_operation.h"
@@ -108,6 +109,11 @@ void SmartReplyFlow::dismissSmartReplyDraft()
 {
     if (!m_hub)
         return;
+    // A pending delayed close would otherwise land on whatever the panel shows next.
+    if (const std::optional<HubTaskHandle> dismissing = m_hub->panels().smartReplyDismissTask()) {
+        dismissing->cancel();
+        m_hub->panels().setSmartReplyDismissTask(std::nullopt);
+    }
     m_hub->panels().setSmartReplyDraft(std::nullopt);
     m_hub->panels().setSmartReplyResult(std::nullopt);
     if (m_dependencies.panel)
@@ -186,6 +192,10 @@ QCoro::Task<void> SmartReplyFlow::toggle(ExpressionAgent agent)
     }
     // Clear the way; closing an earlier result arms the cool-down against a doubled press.
     m_hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
+    if (ProfessionalAssistantFlowHubService* assistant = m_hub->services().professionalAssistantFlow.get()) {
+        assistant->dismissProfessionalAssistantDraft();
+        assistant->dismissProfessionalAssistantResultHUD();
+    }
     dismissSmartReplyResultHUD();
     m_hub->recording().setVoiceInsertFallbackState(std::nullopt);
     m_hub->voiceInsertFallbackHUD().hide();

@@ -266,6 +266,25 @@ TEST_F(BackendFunctionClientsTest, NothingIsSentWithoutAnEndpointATokenOrWhenCan
     EXPECT_EQ(assistantNoToken.error().assistantServiceError()->errorCase(),
         FirebaseAuthenticatedServiceError::Case::missingAuthToken);
 
+    // A typed question whose asker was cancelled before the send goes nowhere; so does one
+    // with a blank token, even to an official assistant.
+    FirebaseProAssistantQueryService::TextQuery typedCancelled;
+    typedCancelled.question = QStringLiteral("Q?");
+    typedCancelled.idToken = clientsTestToken;
+    typedCancelled.cancellation.cancel();
+    const auto assistantStopped = testing::resultOf(assistant.queryText(typedCancelled));
+    ASSERT_FALSE(assistantStopped);
+    EXPECT_TRUE(assistantStopped.error().isCancellation());
+    FirebaseProAssistantQueryService::TextQuery typedNoToken;
+    typedNoToken.question = QStringLiteral("Q?");
+    typedNoToken.idToken = QStringLiteral("\n ");
+    typedNoToken.officialAgentID = QStringLiteral("legal-review");
+    const auto typedMissing = testing::resultOf(assistant.queryText(typedNoToken));
+    ASSERT_FALSE(typedMissing);
+    ASSERT_TRUE(typedMissing.error().assistantServiceError());
+    EXPECT_EQ(typedMissing.error().assistantServiceError()->errorCase(),
+        FirebaseAuthenticatedServiceError::Case::missingAuthToken);
+
     CrossLanguageBackendClient translation(&network, nullptr, options());
     FirebaseCrossLanguageAudioService::Request translationRequest;
     translationRequest.filePath = recording;

@@ -200,6 +200,21 @@ TEST_F(SmartReplyFlowTest, ACancelledRunEndsSilentlyAndReleasesBusy)
     EXPECT_EQ(status(), before) << "no status of its own";
 }
 
+TEST_F(SmartReplyFlowTest, ClosingTheDraftCancelsAPendingDelayedClose)
+{
+    const ExpressionAgent agent = replyAgent();
+    selection = QStringLiteral("Lunch?");
+    resultOf(flow->toggle(agent), "the press");
+    ASSERT_TRUE(draft());
+    const HubTaskHandle delayedClose = HubTaskHandle::start();
+    hub->panels().setSmartReplyDismissTask(delayedClose);
+    flow->dismissSmartReplyDraft();
+    EXPECT_TRUE(delayedClose.isCancelled());
+    EXPECT_FALSE(hub->panels().smartReplyDismissTask());
+    EXPECT_FALSE(draft());
+    EXPECT_FALSE(shown());
+}
+
 TEST(SmartReplyPreviewTest, LongOrMultiLineMessagesGetAReadOnlyPreviewLine)
 {
     struct Case {
@@ -260,6 +275,12 @@ TEST(AgentTextExecutionConfigurationTest, ReplySettingsOutputLanguagesAndOfficia
     official.sourceOfficialAgentID = QStringLiteral("  ");
     EXPECT_FALSE(AgentTextExecutionConfiguration::hasRunnableOfficialIdentity(official));
     EXPECT_TRUE(AgentTextExecutionConfiguration::hasRunnableOfficialIdentity(custom));
+    // The catalog id it runs as decides, not the template it was made from.
+    official.sourceOfficialAgentID = QStringLiteral("legal-template");
+    official.otherFields.insert(QStringLiteral("officialAgentID"), QStringLiteral("  "));
+    EXPECT_FALSE(AgentTextExecutionConfiguration::hasRunnableOfficialIdentity(official));
+    official.otherFields.insert(QStringLiteral("officialAgentID"), QStringLiteral(" legal-review "));
+    EXPECT_TRUE(AgentTextExecutionConfiguration::hasRunnableOfficialIdentity(official));
 
     DiscoverState discover;
     EXPECT_EQ(AgentTextExecutionConfiguration::officialParameters({ QUuid(), std::nullopt, std::nullopt }, discover).value(),

@@ -1,0 +1,57 @@
+#include "app/assistants/professional_assistant_availability.h"
+
+#include "app/assistants/expression_agent.h"
+#include "app/localization/venkal_copy.h"
+
+#include <QJsonValue>
+
+namespace venkal {
+
+std::optional<QString> ProfessionalAssistantAvailability::officialAgentID(const ExpressionAgent& agent)
+{
+    const QJsonValue stored = agent.otherFields.value(QStringLiteral("officialAgentID"));
+    if (!stored.isString())
+        return std::nullopt;
+    const QString trimmed = stored.toString().trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+std::optional<VoiceInputPipelineError> ProfessionalAssistantAvailability::error(ExpressionAgentOrigin origin,
+    ExpressionAgentMode mode, const QString& name, const std::optional<QString>& officialAgentID,
+    const QString& remoteSyncState)
+{
+    if (origin != ExpressionAgentOrigin::officialAgent && mode != ExpressionAgentMode::write)
+        return std::nullopt;
+    const QString shownName = name.trimmed().isEmpty() ? name : name.trimmed();
+    if (origin == ExpressionAgentOrigin::officialAgent && officialAgentID.value_or(QString()).trimmed().isEmpty())
+        return VoiceInputPipelineError::professionalAssistantSetupFailed(shownName);
+    if (remoteSyncState == QLatin1String("localOnly") || remoteSyncState == QLatin1String("pendingCreate"))
+        return VoiceInputPipelineError::professionalAssistantPreparing(shownName);
+    if (remoteSyncState == QLatin1String("failedCreate"))
+        return VoiceInputPipelineError::professionalAssistantSetupFailed(shownName);
+    return std::nullopt;
+}
+
+std::optional<VoiceInputPipelineError> ProfessionalAssistantAvailability::error(const ExpressionAgent& agent)
+{
+    return error(agent.origin, agent.mode, agent.name, officialAgentID(agent),
+        agent.otherFields.value(QStringLiteral("remoteSyncState")).toString());
+}
+
+std::optional<QString> ProfessionalAssistantAvailability::title(
+    const VoiceInputPipelineError& error, InterfaceLanguage language)
+{
+    const VenkalCopy copy(language);
+    switch (error.errorCase()) {
+    case VoiceInputPipelineError::Case::professionalAssistantSetupFailed:
+        return copy.templateText(QStringLiteral("「{0}」暂未准备好"), QStringLiteral("{0} isn't ready yet"), { error.agentName() });
+    case VoiceInputPipelineError::Case::professionalAssistantPreparing:
+        return copy.templateText(QStringLiteral("正在准备「{0}」"), QStringLiteral("Preparing {0}"), { error.agentName() });
+    case VoiceInputPipelineError::Case::silentCapturedAudio:
+    case VoiceInputPipelineError::Case::emptyOutput:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace venkal

@@ -1,5 +1,6 @@
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "tests/app/design/design_test_resources.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -12,6 +13,13 @@ namespace venkal {
 namespace {
 
 using Bar = VenkalOnboardingActionBar;
+
+// The close button draws a symbol: the program reads the symbol catalog once, at the first
+// symbol drawn, so every widget test of this program names the checkout's resources.
+void useCheckoutResources()
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+}
 
 TEST(VenkalOnboardingChrome, ProgressSegmentsAndTheirLabel)
 {
@@ -74,6 +82,7 @@ TEST(VenkalOnboardingChrome, ButtonsRunTheirHandlersOnlyWhenEnabled)
     model.stepIndex = 1;
     model.stepCount = 6;
     model.closeLabel = QStringLiteral("Close");
+    useCheckoutResources();
     VenkalOnboardingChromeWidget chrome(model, [&] { ++closed; }, bar, new QLabel(QStringLiteral("Body")));
     chrome.resize(720, 620);
     chrome.show();
@@ -103,6 +112,7 @@ TEST(VenkalOnboardingChrome, WithoutCloseOrPrimaryActions)
     VenkalOnboardingChromeModel model;
     model.scrolls = true;
     model.stepCount = 6;
+    useCheckoutResources();
     VenkalOnboardingChromeWidget chrome(model, {}, bar, new QLabel(QStringLiteral("Body")));
     chrome.resize(720, 620);
     chrome.show();

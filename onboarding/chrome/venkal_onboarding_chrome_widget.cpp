@@ -216,10 +216,21 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
     }
 
     m_actions = new VenkalOnboardingActionBarWidget(actions, this);
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(h, 0, h, 0);
-    bottom->addWidget(m_actions);
-    page->addLayout(bottom);
+    m_bottom = new QHBoxLayout;
+    m_bottom->setContentsMargins(h, 0, h, 0);
+    m_bottom->addWidget(m_actions);
+    page->addLayout(m_bottom);
+}
+
+void VenkalOnboardingChromeWidget::setActions(const VenkalOnboardingActionBar& actions)
+{
+    auto* replacement = new VenkalOnboardingActionBarWidget(actions, this);
+    m_bottom->replaceWidget(m_actions, replacement);
+    // The old bar may be the sender of the click that led here.
+    m_actions->hide();
+    m_actions->deleteLater();
+    m_actions = replacement;
+    m_actions->show();
 }
 
 } // namespace venkal

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QHBoxLayout;
 
 namespace venkal {
 
@@ -51,6 +52,8 @@ public:
     const VenkalOnboardingChromeModel& model() const { return m_model; }
     QAbstractButton* closeButton() const { return m_close; }
     VenkalOnboardingActionBarWidget* actionBar() const { return m_actions; }
+    // Replaces the action bar (titles and enablement follow the flow); the content stays.
+    void setActions(const VenkalOnboardingActionBar& actions);
     VenkalOnboardingProgressBarWidget* progressBar() const { return m_progress; }
 
 private:
@@ -58,6 +61,7 @@ private:
     QAbstractButton* m_close = nullptr;
     VenkalOnboardingActionBarWidget* m_actions = nullptr;
     VenkalOnboardingProgressBarWidget* m_progress = nullptr;
+    QHBoxLayout* m_bottom = nullptr;
 };
 
 } // namespace venkal

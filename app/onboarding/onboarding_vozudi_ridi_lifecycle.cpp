@@ -1,6 +1,7 @@
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace venkal {
 

@@ -13,7 +13,7 @@ namespace venkal {
 // texts of the user never belong here: counts travel as buckets, durations as whole
 // milliseconds.
 struct AnalyticsValue {
-    enum class Kind { text, integer, boolean };
+    enum class Kind { text, integer, boolean, decimal };
 
     explicit AnalyticsValue(QString value)
         : kind(Kind::text)
@@ -31,10 +31,20 @@ struct AnalyticsValue {
     {
     }
 
+    // A number with a fraction, as durations in seconds are sent.
+    static AnalyticsValue decimal(double value)
+    {
+        AnalyticsValue made(qint64(0));
+        made.kind = Kind::decimal;
+        made.number = value;
+        return made;
+    }
+
     Kind kind;
     QString text;
     qint64 integer = 0;
     bool boolean = false;
+    double number = 0.0;
 
     bool operator==(const AnalyticsValue&) const = default;
 };

@@ -16,6 +16,8 @@ QString valueText(const AnalyticsValue& value)
         return QLatin1Char('"') + value.text + QLatin1Char('"');
     case AnalyticsValue::Kind::integer:
         return QString::number(value.integer);
+    case AnalyticsValue::Kind::decimal:
+        return QString::number(value.number, 'g', 15);
     case AnalyticsValue::Kind::boolean:
         break;
     }

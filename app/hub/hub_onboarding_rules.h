@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_workspace.h"
 #include "app/localization/interface_language.h"
+#include "app/onboarding/onboarding_session_preparation.h"
 
 #include <QString>
 
@@ -12,15 +13,6 @@ namespace venkal {
 // The onboarding questions the hub answers for the main window's root view, the onboarding
 // sheet and the recording toggles. Each answer is derived afresh from the current workspace
 // and account state; nothing is cached.
-
-struct OnboardingSessionPreparation {
-    // Whether the onboarding's live demo may start.
-    enum class DemoReadiness {
-        preparingGuestSession, // no account session yet, or a sign-in is running
-        guestSessionFailed, // no account session, and the last sign-in attempt failed
-        ready,
-    };
-};
 
 // The account state the demo readiness reads.
 struct OnboardingAccountState {

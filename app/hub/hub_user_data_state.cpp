@@ -146,6 +146,14 @@ void HubUserDataState::setOnboardingVozudiRidiLifecycle(const OnboardingVozudiRi
     write(m_onboardingVozudiRidiLifecycle, value, &HubUserDataState::onboardingVozudiRidiLifecycleChanged);
 }
 
+void HubUserDataState::reportOnboardingVozudiRidiEvent(const std::function<void(OnboardingVozudiRidiLifecycle&)>& event)
+{
+    OnboardingVozudiRidiLifecycle moved = m_onboardingVozudiRidiLifecycle;
+    if (event)
+        event(moved);
+    setOnboardingVozudiRidiLifecycle(moved);
+}
+
 void HubUserDataState::setOnboardingSmartActionsHUDPhase(const std::optional<SmartTranslateHUDPresentationPhase>& value)
 {
     write(m_onboardingSmartActionsHUDPhase, value, &HubUserDataState::onboardingSmartActionsHUDPhaseChanged);

@@ -156,6 +156,9 @@ public:
         return m_onboardingVozudiRidiLifecycle;
     }
     void setOnboardingVozudiRidiLifecycle(const OnboardingVozudiRidiLifecycle& value);
+    // Applies one reported event to the demo's lifecycle in place; observers hear of it only
+    // when it moved something.
+    void reportOnboardingVozudiRidiEvent(const std::function<void(OnboardingVozudiRidiLifecycle&)>& event);
     const std::optional<SmartTranslateHUDPresentationPhase>& onboardingSmartActionsHUDPhase() const
     {
         return m_onboardingSmartActionsHUDPhase;

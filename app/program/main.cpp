@@ -3,6 +3,7 @@
 #include "app/program/startup_trace.h"
 #include "app/program/venkal_app.h"
 #include "app/program/venkal_app_delegate.h"
+#include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "platform/system/heap_release.h"
 #include "platform/system/info_dictionary.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     // The features above the hub hand their sheets to the windows.
     venkal::TarvoSheetFactories sheets;
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
+    sheets.onboarding = venkal::VenkalOnboardingFlow::present;
     venkal::VenkalApp app(instance, std::move(sheets));
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });

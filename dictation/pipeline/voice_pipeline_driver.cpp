@@ -251,6 +251,7 @@ QMap<QString, QString> voiceInputErrorContext(const VoicePipelineHost& host, con
         case AnalyticsValue::Kind::text: context.insert(key, value->text); break;
         case AnalyticsValue::Kind::integer: context.insert(key, QString::number(value->integer)); break;
         case AnalyticsValue::Kind::boolean: context.insert(key, value->boolean ? QStringLiteral("true") : QStringLiteral("false")); break;
+        case AnalyticsValue::Kind::decimal: context.insert(key, QString::number(value->number, 'g', 15)); break;
         }
     }
     if (const std::optional<ExpressionAgent> agent = host.expressionAgent(session.agentID)) {

@@ -75,11 +75,9 @@ public:
 
     void armOnboardingVozudiRidiLifecycle(const QUuid& agentID) override
     {
-        const OnboardingVozudiRidiLifecycle& current = m_hub.userData().onboardingVozudiRidiLifecycle();
-        if (current.phase == OnboardingVozudiRidiLifecycle::Phase::teaching && current.agentID == agentID)
-            return;
-        OnboardingVozudiRidiLifecycle armed = OnboardingVozudiRidiLifecycle::fresh();
-        armed.agentID = agentID;
+        // Re-arming the armed assistant keeps the attempt as it stands, a finished one too.
+        OnboardingVozudiRidiLifecycle armed = m_hub.userData().onboardingVozudiRidiLifecycle();
+        armed.arm(agentID);
         m_hub.userData().setOnboardingVozudiRidiLifecycle(armed);
     }
     void resetOnboardingVozudiRidiLifecycle() override

@@ -124,6 +124,10 @@ public:
     // The profile sheet's window while it is shown: kept here so that a rebuilt view finds it.
     QObject* starterPackRegenerationSheet() const { return m_starterPackRegenerationSheet; }
     void setStarterPackRegenerationSheet(QObject* sheet) { m_starterPackRegenerationSheet = sheet; }
+    // The onboarding window while it is shown; its presentation identifier tells a new
+    // presentation from the one shown.
+    QObject* onboardingSheet() const { return m_onboardingSheet; }
+    void setOnboardingSheet(QObject* sheet) { m_onboardingSheet = sheet; }
     bool isStudioAppConnectionsPresented() const { return m_isStudioAppConnectionsPresented; }
     void setStudioAppConnectionsPresented(bool value);
     bool opensDictionaryAfterProfile() const { return m_opensDictionaryAfterProfile; }
@@ -264,6 +268,7 @@ private:
     QUuid m_onboardingPresentationID = QUuid::createUuid();
     bool m_isStarterPackRegenerationPresented = false;
     QPointer<QObject> m_starterPackRegenerationSheet;
+    QPointer<QObject> m_onboardingSheet;
     bool m_isStudioAppConnectionsPresented = false;
     bool m_opensDictionaryAfterProfile = false;
     bool m_isFirebaseSignInChoicePresented = false;

@@ -374,6 +374,22 @@ void TarvoRootViewWidget::syncSheets()
             sheet->close();
     }
 
+    // A new presentation (the About page's re-launch) replaces the onboarding shown.
+    const QString presentation = m_model.onboardingPresentationID().toString();
+    QObject* onboarding = m_model.onboardingSheet();
+    if (onboarding && (!m_model.isOnboardingPresented() || onboarding->property("presentationID").toString() != presentation)) {
+        m_model.setOnboardingSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(onboarding))
+            sheet->close();
+        onboarding = nullptr;
+    }
+    if (m_model.isOnboardingPresented() && !onboarding && m_sheetFactories.onboarding && window()) {
+        if (QWidget* sheet = m_sheetFactories.onboarding(m_model, window())) {
+            sheet->setProperty("presentationID", presentation);
+            m_model.setOnboardingSheet(sheet);
+        }
+    }
+
     // The manager is made afresh whenever its entry point changes.
     const int entryPoint = static_cast<int>(m_model.dictionaryManagerEntryPoint());
     QObject* manager = m_model.dictionaryManagerSheet();

@@ -31,6 +31,9 @@ struct TarvoSheetFactories {
     Maker homeActivityDetail;
     // The Home page's content.
     PageMaker dashboardPage;
+    // The first-run onboarding, on a first run and from the About page; its end calls
+    // `setOnboardingPresented(false)`.
+    Maker onboarding;
 };
 
 }  // namespace venkal

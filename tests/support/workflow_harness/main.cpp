@@ -101,6 +101,7 @@ protected:
             case AnalyticsValue::Kind::text: values.insert(key, value.text); break;
             case AnalyticsValue::Kind::integer: values.insert(key, qint64(value.integer)); break;
             case AnalyticsValue::Kind::boolean: values.insert(key, value.boolean); break;
+            case AnalyticsValue::Kind::decimal: values.insert(key, value.number); break;
             }
         }
         printLine({ { "type", "analytics" }, { "name", name }, { "parameters", values } });

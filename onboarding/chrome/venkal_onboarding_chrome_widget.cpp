@@ -1,0 +1,236 @@
+#include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "app/design/venkal_brand_icon_asset.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_typography.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+
+namespace venkal {
+
+namespace {
+
+// The brand mark in its 22-point square; the application's own mark when no image ships.
+class BrandMarkWidget : public QWidget {
+public:
+    BrandMarkWidget(QStringList candidates, QWidget* parent)
+        : QWidget(parent)
+        , m_candidates(std::move(candidates))
+    {
+        setObjectName(QStringLiteral("onboardingBrandMark"));
+        setAccessibleName(QStringLiteral("Venkal"));
+        const int side = int(VenkalOnboardingChromeModel::brandMarkSize);
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const double side = VenkalOnboardingChromeModel::brandMarkSize;
+        std::optional<VenkalBrandImage> image = VenkalBrandIconAsset::image(m_candidates, side, false);
+        if (!image)
+            image = VenkalBrandIconAsset::fallbackImage(side, false);
+        if (!image)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        image->draw(painter, QRectF(rect()), VenkalControlLook::textPrimary());
+    }
+
+private:
+    QStringList m_candidates;
+};
+
+QAbstractButton* primaryButton(const VenkalOnboardingActionBar::Action& action, qsizetype count, QWidget* parent)
+{
+    VenkalButtonModel model;
+    model.title = action.title;
+    model.systemImage = action.systemImage;
+    model.kind = action.kind;
+    model.size = VenkalButtonSize::large;
+    model.isEnabled = action.isEnabled;
+    auto* button = new VenkalButtonWidget(model, parent);
+    const qreal padding = model.style().horizontalPadding();
+    button->setMinimumWidth(int(VenkalOnboardingActionBar::minimumLabelWidth(action.kind, count) + 2 * padding));
+    button->setEnabled(action.isEnabled);
+    QObject::connect(button, &QAbstractButton::clicked, button, [perform = action.perform] {
+        if (perform)
+            perform();
+    });
+    return button;
+}
+
+} // namespace
+
+VenkalOnboardingProgressBarWidget::VenkalOnboardingProgressBarWidget(VenkalOnboardingProgressBar model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("onboardingProgress"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize VenkalOnboardingProgressBarWidget::sizeHint() const
+{
+    return QSize(int(std::ceil(m_model.width())), int(VenkalOnboardingProgressBar::segmentHeight));
+}
+
+void VenkalOnboardingProgressBarWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor filled = VenkalControlLook::textPrimary();
+    const QColor empty = VenkalColorTokens::current().borderSubtle;
+    const qreal top = (height() - VenkalOnboardingProgressBar::segmentHeight) / 2.0;
+    const qreal left = (width() - m_model.width()) / 2.0;
+    for (int i = 0; i < m_model.segmentCount(); ++i) {
+        const QRectF segment(left + i * (VenkalOnboardingProgressBar::segmentWidth + VenkalOnboardingProgressBar::spacing),
+            top, VenkalOnboardingProgressBar::segmentWidth, VenkalOnboardingProgressBar::segmentHeight);
+        painter.setBrush(m_model.isFilled(i) ? filled : empty);
+        const qreal radius = VenkalOnboardingProgressBar::segmentHeight / 2.0;
+        painter.drawRoundedRect(segment, radius, radius);
+    }
+}
+
+VenkalOnboardingActionBarWidget::VenkalOnboardingActionBarWidget(const VenkalOnboardingActionBar& bar, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("onboardingActionBar"));
+    setFixedHeight(int(VenkalOnboardingActionBar::height));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, int(VenkalOnboardingActionBar::topPadding), 0, 0);
+    column->setSpacing(int(VenkalOnboardingActionBar::rowSpacing));
+    if (!bar.primary.isEmpty()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(int(VenkalOnboardingActionBar::buttonSpacing));
+        row->addStretch(1);
+        for (qsizetype i = 0; i < bar.primary.size(); ++i) {
+            QAbstractButton* button = primaryButton(bar.primary.at(i), bar.primary.size(), this);
+            button->setObjectName(QStringLiteral("onboardingPrimaryAction%1").arg(i));
+            row->addWidget(button);
+            m_primary.append(button);
+        }
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+    if (bar.secondary) {
+        auto* button = new QPushButton(bar.secondary->title, this);
+        button->setObjectName(QStringLiteral("onboardingSecondaryAction"));
+        button->setFlat(true);
+        button->setFont(VenkalTypography::font(VenkalTextStyle::meta));
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, VenkalControlLook::textSecondary());
+        button->setPalette(palette);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setEnabled(bar.secondary->isEnabled);
+        QObject::connect(button, &QAbstractButton::clicked, button, [perform = bar.secondary->perform] {
+            if (perform)
+                perform();
+        });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        m_secondary = button;
+    }
+    column->addStretch(1);
+}
+
+VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardingChromeModel& model,
+    std::function<void()> onClose, const VenkalOnboardingActionBar& actions, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("onboardingChrome"));
+    m_model.showsClose = bool(onClose);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    // Top bar: brand mark left, close button right, the progress centred over both.
+    auto* topBar = new QWidget(this);
+    topBar->setObjectName(QStringLiteral("onboardingTopBar"));
+    topBar->setFixedHeight(int(VenkalOnboardingChromeModel::topBarHeight));
+    auto* layers = new QGridLayout(topBar);
+    layers->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(new BrandMarkWidget(m_model.brandImageCandidates(), topBar), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (onClose) {
+        auto* close = new VenkalModalCloseButtonWidget(VenkalOnboardingChromeModel::closeButtonSize, topBar);
+        close->setObjectName(QStringLiteral("onboardingClose"));
+        close->setAccessibleName(m_model.closeLabel);
+        QObject::connect(close, &QAbstractButton::clicked, close, [onClose] { onClose(); });
+        row->addWidget(close, 0, Qt::AlignVCenter);
+        m_close = close;
+    }
+    layers->addLayout(row, 0, 0);
+    m_progress = new VenkalOnboardingProgressBarWidget(m_model.progressBar(), topBar);
+    m_progress->setAccessibleName(m_model.progressAccessibilityLabel());
+    layers->addWidget(m_progress, 0, 0, Qt::AlignCenter);
+    auto* topFrame = new QVBoxLayout;
+    topFrame->setContentsMargins(int(VenkalOnboardingChromeModel::horizontalPadding),
+        int(VenkalOnboardingChromeModel::topBarTopPadding), int(VenkalOnboardingChromeModel::horizontalPadding), 0);
+    topFrame->addWidget(topBar);
+    page->addLayout(topFrame);
+
+    // The content, padded, centred; in a scroll view when asked.
+    auto* centred = new QWidget;
+    centred->setObjectName(QStringLiteral("onboardingContent"));
+    auto* centredLayout = new QVBoxLayout(centred);
+    const int h = int(VenkalOnboardingChromeModel::horizontalPadding);
+    const int v = int(VenkalOnboardingChromeModel::contentVerticalPadding);
+    centredLayout->setContentsMargins(h, v, h, v);
+    if (m_model.scrolls)
+        centredLayout->addStretch(1);
+    if (content)
+        centredLayout->addWidget(content, 0, Qt::AlignHCenter);
+    if (m_model.scrolls) {
+        centredLayout->addStretch(1);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("onboardingScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        centred->setAutoFillBackground(false);
+        scroll->setWidget(centred);
+        page->addWidget(scroll, 1);
+    } else {
+        centred->setParent(this);
+        page->addStretch(1);
+        page->addWidget(centred);
+        page->addStretch(1);
+    }
+
+    m_actions = new VenkalOnboardingActionBarWidget(actions, this);
+    m_bottom = new QHBoxLayout;
+    m_bottom->setContentsMargins(h, 0, h, 0);
+    m_bottom->addWidget(m_actions);
+    page->addLayout(m_bottom);
+}
+
+void VenkalOnboardingChromeWidget::setActions(const VenkalOnboardingActionBar& actions)
+{
+    auto* replacement = new VenkalOnboardingActionBarWidget(actions, this);
+    m_bottom->replaceWidget(m_actions, replacement);
+    // The old bar may be the sender of the click that led here.
+    m_actions->hide();
+    m_actions->deleteLater();
+    m_actions = replacement;
+    m_actions->show();
+}
+
+} // namespace venkal

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "onboarding/chrome/venkal_onboarding_chrome_model.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QHBoxLayout;
+
+namespace venkal {
+
+// The step capsules of the top bar, one accessible element labelled with the step.
+class VenkalOnboardingProgressBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit VenkalOnboardingProgressBarWidget(VenkalOnboardingProgressBar model, QWidget* parent = nullptr);
+    const VenkalOnboardingProgressBar& model() const { return m_model; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    VenkalOnboardingProgressBar m_model;
+};
+
+// The fixed-height bottom bar: the primary buttons in a centred row, the quiet secondary
+// button under them, both at the top of the bar.
+class VenkalOnboardingActionBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit VenkalOnboardingActionBarWidget(const VenkalOnboardingActionBar& bar, QWidget* parent = nullptr);
+    QList<QAbstractButton*> primaryButtons() const { return m_primary; }
+    QAbstractButton* secondaryButton() const { return m_secondary; }
+
+private:
+    QList<QAbstractButton*> m_primary;
+    QAbstractButton* m_secondary = nullptr;
+};
+
+// The whole onboarding page around a screen's content. Draws no background of its own and
+// fills whatever size it is given.
+class VenkalOnboardingChromeWidget : public QWidget {
+    Q_OBJECT
+public:
+    // `onClose` absent: no close button. The chrome takes `content` as its child.
+    VenkalOnboardingChromeWidget(const VenkalOnboardingChromeModel& model, std::function<void()> onClose,
+        const VenkalOnboardingActionBar& actions, QWidget* content, QWidget* parent = nullptr);
+
+    const VenkalOnboardingChromeModel& model() const { return m_model; }
+    QAbstractButton* closeButton() const { return m_close; }
+    VenkalOnboardingActionBarWidget* actionBar() const { return m_actions; }
+    // Replaces the action bar (titles and enablement follow the flow); the content stays.
+    void setActions(const VenkalOnboardingActionBar& actions);
+    VenkalOnboardingProgressBarWidget* progressBar() const { return m_progress; }
+
+private:
+    VenkalOnboardingChromeModel m_model;
+    QAbstractButton* m_close = nullptr;
+    VenkalOnboardingActionBarWidget* m_actions = nullptr;
+    VenkalOnboardingProgressBarWidget* m_progress = nullptr;
+    QHBoxLayout* m_bottom = nullptr;
+};
+
+} // namespace venkal

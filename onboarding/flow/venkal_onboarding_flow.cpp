@@ -1,0 +1,215 @@
+#include "onboarding/flow/venkal_onboarding_flow.h"
+
+#include "app/design/theme/venkal_theme_background_widget.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/permissions/permissions_manager.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/tarvo_palette.h"
+#include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "onboarding/flow/venkal_onboarding_hub_host.h"
+#include "onboarding/screens/venkal_onboarding_screen_widget.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+namespace venkal {
+
+namespace {
+
+using Step = VenkalOnboardingFlowModel::Step;
+
+QCoro::Task<void> readAccessibility(QPointer<VenkalOnboardingFlow> flow, PermissionsManager* permissions,
+    bool prompt, std::function<void(bool)> apply)
+{
+    if (!permissions)
+        co_return;
+    QCoro::Task<bool> reading = prompt ? permissions->promptAccessibilityIfNeeded() : permissions->isAccessibilityTrusted();
+    const bool trusted = co_await reading;
+    if (flow)
+        apply(trusted);
+}
+
+QCoro::Task<void> requestMicrophone(QPointer<VenkalOnboardingFlow> flow, PermissionsManager* permissions,
+    std::function<void()> after)
+{
+    if (!permissions)
+        co_return;
+    QCoro::Task<bool> asking = permissions->requestMicrophoneAccessIfNeeded();
+    co_await asking;
+    if (flow)
+        after();
+}
+
+} // namespace
+
+QWidget* VenkalOnboardingFlow::present(TarvoRootViewModel& root, QWidget* window)
+{
+    auto* flow = new VenkalOnboardingFlow(root, window);
+    flow->open();
+    return flow;
+}
+
+VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* window)
+    : QDialog(window)
+    , m_root(&root)
+{
+    setObjectName(QStringLiteral("onboarding-window"));
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    AppState& state = root.state();
+    m_host = std::make_unique<VenkalOnboardingHubHost>(state);
+    m_model = std::make_unique<VenkalOnboardingFlowModel>(*m_host, root.onboardingProgress());
+    setWindowTitle(QStringLiteral("Venkal"));
+    resize(720, 620);
+
+    m_background = new VenkalThemeBackgroundWidget(TarvoPalette::shared().mode(), VenkalThemeBackgroundStyle::contentFill, false, this);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_background);
+    new QVBoxLayout(m_background);
+    m_background->layout()->setContentsMargins(0, 0, 0, 0);
+
+    connect(m_model.get(), &VenkalOnboardingFlowModel::changed, this, &VenkalOnboardingFlow::refresh);
+    // The last step's action: queued, so the button's own handler returns before the window goes.
+    connect(m_model.get(), &VenkalOnboardingFlowModel::dismissRequested, this,
+        [this] { QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection); });
+    connect(m_host.get(), &VenkalOnboardingHubHost::changed, this, &VenkalOnboardingFlow::refresh);
+    connect(&state.userData(), &HubUserDataState::onboardingVozudiRidiLifecycleChanged, this,
+        [this] { m_model->vozudiRidiPhaseChanged(); });
+    connect(&state.userData(), &HubUserDataState::onboardingSmartActionsHUDPhaseChanged, this, [this] {
+        if (m_root)
+            m_model->smartActionsPanelPhaseChanged(m_root->state().userData().onboardingSmartActionsHUDPhase());
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        if (appState == Qt::ApplicationActive)
+            refreshDesktop();
+    });
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, [this] {
+        m_background->setMode(TarvoPalette::shared().mode());
+        rebuild();
+    });
+    rebuild();
+}
+
+VenkalOnboardingFlow::~VenkalOnboardingFlow()
+{
+    // Whatever closed the window, the demos are torn down and the outcome recorded once.
+    if (m_model)
+        m_model->disappear();
+}
+
+void VenkalOnboardingFlow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_model->appear();
+    refreshDesktop();
+}
+
+void VenkalOnboardingFlow::refreshDesktop()
+{
+    m_host->refreshPermissions();
+    QCoro::Task<void> reading = readAccessibility(QPointer<VenkalOnboardingFlow>(this),
+        m_root ? m_root->state().permissionsManager() : nullptr, false, [this](bool trusted) {
+            m_accessibilityGranted = trusted;
+            refresh();
+        });
+    QCoro::connect(std::move(reading), this, [] {});
+    if (m_model->step() == Step::crossAppValue) {
+        VenkalOnboardingHubHost* host = m_host.get();
+        QCoro::Task<void> refreshing = m_model->appleApps().refresh([host] { return host->onboardingAppleConnectionStates(); });
+        QCoro::connect(std::move(refreshing), this, [] {});
+    }
+}
+
+void VenkalOnboardingFlow::rebuild()
+{
+    VenkalOnboardingScreenActions actions;
+    const QPointer<VenkalOnboardingFlow> self(this);
+    actions.requestMicrophone = [self] {
+        if (!self || !self->m_root)
+            return;
+        QCoro::Task<void> asking = requestMicrophone(self, self->m_root->state().permissionsManager(), [self] {
+            if (self)
+                self->m_host->refreshPermissions();
+        });
+        QCoro::connect(std::move(asking), self.data(), [] {});
+    };
+    actions.requestAccessibility = [self] {
+        if (!self || !self->m_root)
+            return;
+        QCoro::Task<void> prompting = readAccessibility(self, self->m_root->state().permissionsManager(), true,
+            [self](bool trusted) {
+                if (!self)
+                    return;
+                self->m_accessibilityGranted = trusted;
+                self->refresh();
+            });
+        QCoro::connect(std::move(prompting), self.data(), [] {});
+    };
+    actions.accessibilityGranted = [self] { return self && self->m_accessibilityGranted; };
+    m_screen = new VenkalOnboardingScreenWidget(*m_model, *m_host, std::move(actions));
+    // The recap has no close button: its own action ends the flow.
+    std::function<void()> onClose;
+    if (m_model->step() != Step::done) {
+        onClose = [self] {
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self] { if (self) self->finish(); }, Qt::QueuedConnection);
+        };
+    }
+    auto* chrome = new VenkalOnboardingChromeWidget(m_model->chrome(), std::move(onClose), m_model->actions(), m_screen, m_background);
+    if (m_chrome) {
+        m_background->layout()->replaceWidget(m_chrome, chrome);
+        m_chrome->deleteLater();
+    } else {
+        m_background->layout()->addWidget(chrome);
+    }
+    m_chrome = chrome;
+    if (m_model->step() == Step::crossAppValue && isVisible())
+        refreshDesktop();
+}
+
+void VenkalOnboardingFlow::refresh()
+{
+    if (!m_screen || m_screen->step() != m_model->step()) {
+        rebuild();
+        return;
+    }
+    m_screen->refresh();
+    m_chrome->setActions(m_model->actions());
+}
+
+void VenkalOnboardingFlow::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_model->disappear();
+    if (m_root)
+        m_root->setOnboardingPresented(false);
+    QDialog::reject();
+}
+
+void VenkalOnboardingFlow::reject()
+{
+    // Escape is the close button.
+    if (m_finished)
+        QDialog::reject();
+    else
+        finish();
+}
+
+void VenkalOnboardingFlow::closeEvent(QCloseEvent* event)
+{
+    if (!m_finished) {
+        event->ignore();
+        finish();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace venkal

@@ -1,0 +1,570 @@
+#include "onboarding/flow/venkal_onboarding_flow_model.h"
+
+#include "app/localization/venkal_copy.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
+#include "insertion/selection/selected_text_reader.h"
+
+#include <QPointer>
+
+#include <cmath>
+#include <utility>
+
+namespace venkal {
+
+namespace {
+
+using Step = VenkalOnboardingFlowModel::Step;
+using Branch = VenkalOnboardingFlowModel::DemoBranch;
+using SmartPhase = VenkalOnboardingFlowModel::SmartActionsPhase;
+using Phase = OnboardingVozudiRidiLifecycle::Phase;
+
+std::optional<Step> following(Step step)
+{
+    switch (step) {
+    case Step::welcome:
+        return Step::crossAppValue;
+    case Step::crossAppValue:
+        return Step::readiness;
+    case Step::readiness:
+        return Step::voiceDemo;
+    case Step::voiceDemo:
+        return Step::textActionsDemo;
+    case Step::textActionsDemo:
+        return Step::done;
+    case Step::done:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString branchName(Branch branch)
+{
+    switch (branch) {
+    case Branch::canSpeak:
+        return QStringLiteral("can_speak");
+    case Branch::cannotSpeak:
+        return QStringLiteral("cannot_speak");
+    case Branch::skippedApps:
+        return QStringLiteral("skipped_apps");
+    }
+    return {};
+}
+
+QString demoOutcome(SmartPhase phase)
+{
+    switch (phase) {
+    case SmartPhase::watching:
+        return QStringLiteral("watched_only");
+    case SmartPhase::ready:
+    case SmartPhase::choosingAction:
+    case SmartPhase::choosingOptions:
+        return QStringLiteral("tried");
+    case SmartPhase::finished:
+        return QStringLiteral("finished");
+    }
+    return {};
+}
+
+AnalyticsValue textValue(const QString& value)
+{
+    return AnalyticsValue(value);
+}
+
+AnalyticsValue integerValue(qint64 value)
+{
+    return AnalyticsValue(value);
+}
+
+// The phases in which the user may leave the voice-command demo: nothing of the attempt is
+// still under way.
+bool voiceDemoAllowsLeaving(Phase phase)
+{
+    return phase == Phase::teaching || phase == Phase::failed || phase == Phase::cancelled || phase == Phase::completed;
+}
+
+QCoro::Task<void> watchPreview(QPointer<VenkalOnboardingFlowModel> model, VenkalOnboardingFlowHost* host,
+    CancellationToken cancellation, std::function<void()> watched)
+{
+    QCoro::Task<bool> sleeping = host->sleepContinuous(VenkalOnboardingFlowModel::previewWatchSeconds, cancellation);
+    const bool elapsed = co_await sleeping;
+    if (!elapsed || !model || cancellation.isCancelled())
+        co_return;
+    watched();
+}
+
+QCoro::Task<void> runAppleConnection(QPointer<VenkalOnboardingFlowModel> model, VenkalOnboardingFlowHost* host,
+    CancellationToken cancellation)
+{
+    if (!model)
+        co_return;
+    QCoro::Task<void> connecting = model->appleApps().connectApps(
+        [host](VoiceWorkflowConnectorKind kind) { return host->connectAppleAppForOnboarding(kind); }, cancellation);
+    co_await connecting;
+    if (!model || cancellation.isCancelled())
+        co_return;
+    QCoro::Task<OnboardingAppleApps::States> reading = host->onboardingAppleConnectionStates();
+    const OnboardingAppleApps::States states = co_await reading;
+    if (!model || cancellation.isCancelled())
+        co_return;
+    model->appleApps().reconcileFailures(states);
+}
+
+} // namespace
+
+QString VenkalOnboardingFlowModel::stepName(Step step)
+{
+    switch (step) {
+    case Step::welcome:
+        return QStringLiteral("welcome");
+    case Step::crossAppValue:
+        return QStringLiteral("cross_app_value");
+    case Step::readiness:
+        return QStringLiteral("readiness");
+    case Step::voiceDemo:
+        return QStringLiteral("voice_demo");
+    case Step::textActionsDemo:
+        return QStringLiteral("text_actions_demo");
+    case Step::done:
+        return QStringLiteral("done");
+    }
+    return {};
+}
+
+double VenkalOnboardingFlowModel::roundedSeconds(double seconds)
+{
+    const double rounded = std::round(seconds * 10.0) / 10.0;
+    if (std::isnan(rounded) || rounded < 0.0)
+        return 0.0;
+    return rounded;
+}
+
+VenkalOnboardingFlowModel::VenkalOnboardingFlowModel(
+    VenkalOnboardingFlowHost& host, VenkalOnboardingProgress& progress, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_progress(progress)
+    , m_stepEnteredAt(host.now())
+{
+    connect(&m_appleApps, &OnboardingAppleApps::statesChanged, this, &VenkalOnboardingFlowModel::changed);
+    connect(&m_appleApps, &OnboardingAppleApps::isConnectingChanged, this, &VenkalOnboardingFlowModel::changed);
+}
+
+VenkalOnboardingFlowModel::~VenkalOnboardingFlowModel()
+{
+    if (m_appleConnection)
+        m_appleConnection->cancel();
+    if (m_previewWatch)
+        m_previewWatch->cancel();
+}
+
+QString VenkalOnboardingFlowModel::text(const char* chinese, const char* english) const
+{
+    return VenkalCopy(m_host.interfaceLanguage()).text(QString::fromUtf8(chinese), QString::fromUtf8(english));
+}
+
+void VenkalOnboardingFlowModel::setPrefersLiveDemo(bool value)
+{
+    if (m_prefersLiveDemo == value)
+        return;
+    m_prefersLiveDemo = value;
+    emit changed();
+}
+
+QString VenkalOnboardingFlowModel::closeLabel() const
+{
+    return text("关闭", "Close");
+}
+
+VenkalOnboardingChromeModel VenkalOnboardingFlowModel::chrome() const
+{
+    VenkalOnboardingChromeModel chrome;
+    chrome.showsClose = m_step != Step::done;
+    chrome.closeLabel = closeLabel();
+    chrome.usesLightArtwork = m_host.usesLightArtwork();
+    chrome.stepIndex = stepIndex(m_step);
+    chrome.stepCount = stepCount;
+    chrome.stepAccessibilityLabel = VenkalCopy(m_host.interfaceLanguage())
+                                        .templateText(QStringLiteral("第 {0} 步，共 {1} 步"), QStringLiteral("Step {0} of {1}"),
+                                            { QString::number(stepIndex(m_step) + 1), QString::number(stepCount) });
+    chrome.scrolls = true;
+    return chrome;
+}
+
+bool VenkalOnboardingFlowModel::isLiveDemoUnavailable() const
+{
+    return m_branch == Branch::skippedApps || !m_host.microphoneAuthorized();
+}
+
+VenkalOnboardingActionBar VenkalOnboardingFlowModel::actions()
+{
+    using Action = VenkalOnboardingActionBar::Action;
+    const QString arrow = QStringLiteral("arrow.right");
+    const QPointer<VenkalOnboardingFlowModel> self(this);
+    const auto run = [self](void (VenkalOnboardingFlowModel::*action)()) {
+        return [self, action] {
+            if (self)
+                (self.data()->*action)();
+        };
+    };
+    VenkalOnboardingActionBar bar;
+    switch (m_step) {
+    case Step::welcome:
+    case Step::done:
+        bar.primary.append(Action { text("继续", "Continue"), arrow, VenkalButtonKind::filled, true,
+            run(&VenkalOnboardingFlowModel::advance) });
+        break;
+    case Step::crossAppValue: {
+        const bool connecting = m_appleApps.isConnecting();
+        QString title;
+        if (m_appleApps.allConnected())
+            title = text("继续", "Continue");
+        else if (connecting)
+            title = text("正在连接…", "Connecting…");
+        else if (m_hasAttemptedAppleApps)
+            title = text("重试", "Try again");
+        else
+            title = text("连接桌面应用", "Connect desktop apps");
+        bar.primary.append(Action { title, connecting ? QString() : arrow, VenkalButtonKind::filled, !connecting,
+            [self] {
+                if (!self)
+                    return;
+                if (self->appleApps().allConnected())
+                    self->advance();
+                else
+                    self->connectAppleApps();
+            } });
+        bar.secondary = Action { text("暂时跳过", "Skip for now"), QString(), VenkalButtonKind::filled, !connecting,
+            run(&VenkalOnboardingFlowModel::skipAppleApps) };
+        break;
+    }
+    case Step::readiness:
+        bar.primary.append(
+            Action { text("开始", "Start"), arrow, VenkalButtonKind::filled, true, run(&VenkalOnboardingFlowModel::startDemo) });
+        break;
+    case Step::voiceDemo: {
+        const Phase phase = m_host.vozudiRidiPhase();
+        QString title;
+        if (phase == Phase::completed)
+            title = text("试试 Smart Actions", "Try Smart Actions");
+        else if (m_branch != Branch::canSpeak)
+            title = text("明白了 —— 看看 Smart Actions", "Got it — show me Smart Actions");
+        else
+            title = text("继续", "Continue");
+        bar.primary.append(Action { title, arrow, VenkalButtonKind::filled, voiceDemoAllowsLeaving(phase),
+            run(&VenkalOnboardingFlowModel::advance) });
+        break;
+    }
+    case Step::textActionsDemo:
+        bar.primary.append(Action { text("继续", "Continue"), arrow, VenkalButtonKind::filled,
+            m_smartActionsPhase != SmartPhase::watching || m_hasWatchedSmartActionsPreview,
+            run(&VenkalOnboardingFlowModel::advance) });
+        break;
+    }
+    return bar;
+}
+
+void VenkalOnboardingFlowModel::appear()
+{
+    m_onScreen = true;
+    syncVozudiRidiDemo();
+    startFunnel();
+    restartPreviewWatch();
+}
+
+void VenkalOnboardingFlowModel::disappear()
+{
+    m_onScreen = false;
+    teardownDemos();
+    recordExit();
+}
+
+void VenkalOnboardingFlowModel::setStep(Step step)
+{
+    if (m_step == step)
+        return;
+    m_step = step;
+    syncVozudiRidiDemo();
+    trackStepViewed();
+    restartPreviewWatch();
+    emit changed();
+}
+
+void VenkalOnboardingFlowModel::advance()
+{
+    const Step leaving = m_step;
+    recordProgressLeaving(leaving);
+    trackStepCompleted(leaving);
+    if (const std::optional<Step> next = following(leaving))
+        setStep(*next);
+    else
+        emit dismissRequested();
+}
+
+void VenkalOnboardingFlowModel::skipAppleApps()
+{
+    if (m_step != Step::crossAppValue || m_appleApps.isConnecting())
+        return;
+    bool anyConnected = false;
+    for (const auto state : m_appleApps.states())
+        anyConnected = anyConnected || state == OnboardingAppleApps::ConnectionState::connected;
+    const Branch branch = anyConnected ? Branch::cannotSpeak : Branch::skippedApps;
+    if (m_branch != branch) {
+        m_branch = branch;
+        syncVozudiRidiDemo();
+    }
+    advance();
+}
+
+void VenkalOnboardingFlowModel::startDemo()
+{
+    if (m_step != Step::readiness)
+        return;
+    Branch branch = m_branch;
+    // Once the apps were skipped the live demo stays out of reach for the rest of the flow.
+    if (branch != Branch::skippedApps)
+        branch = isLiveDemoUnavailable() ? Branch::cannotSpeak : (m_prefersLiveDemo ? Branch::canSpeak : Branch::cannotSpeak);
+    if (m_branch != branch) {
+        m_branch = branch;
+        syncVozudiRidiDemo();
+    }
+    advance();
+}
+
+void VenkalOnboardingFlowModel::connectAppleApps()
+{
+    m_hasAttemptedAppleApps = true;
+    if (m_appleConnection)
+        m_appleConnection->cancel();
+    const CancellationToken cancellation;
+    m_appleConnection = cancellation;
+    QCoro::Task<void> running = runAppleConnection(QPointer<VenkalOnboardingFlowModel>(this), &m_host, cancellation);
+    QCoro::connect(std::move(running), this, [] {});
+    emit changed();
+}
+
+void VenkalOnboardingFlowModel::vozudiRidiPhaseChanged()
+{
+    if (m_step == Step::voiceDemo && m_branch == Branch::canSpeak && m_host.vozudiRidiPhase() == Phase::completed
+        && !m_progress.vozudiRidiDemoCompleted())
+        m_progress.setVozudiRidiDemoCompleted(true);
+    emit changed();
+}
+
+void VenkalOnboardingFlowModel::smartActionsPanelPhaseChanged(const std::optional<SmartTranslateHUDPresentationPhase>& phase)
+{
+    if (m_step != Step::textActionsDemo || !phase)
+        return;
+    SmartPhase next = m_smartActionsPhase;
+    switch (*phase) {
+    case SmartTranslateHUDPresentationPhase::choosingAction:
+        next = m_smartActionsPhase == SmartPhase::finished ? SmartPhase::finished : SmartPhase::choosingAction;
+        break;
+    case SmartTranslateHUDPresentationPhase::choosingOptions:
+        next = m_smartActionsPhase == SmartPhase::finished ? SmartPhase::finished : SmartPhase::choosingOptions;
+        break;
+    case SmartTranslateHUDPresentationPhase::result:
+        next = SmartPhase::finished;
+        break;
+    case SmartTranslateHUDPresentationPhase::hidden:
+        if (m_smartActionsPhase == SmartPhase::choosingAction || m_smartActionsPhase == SmartPhase::choosingOptions)
+            next = SmartPhase::finished;
+        break;
+    }
+    if (next == m_smartActionsPhase)
+        return;
+    m_smartActionsPhase = next;
+    emit changed();
+}
+
+void VenkalOnboardingFlowModel::setInteractedWithSampleNote(bool value)
+{
+    if (!value || m_smartActionsPhase != SmartPhase::watching)
+        return;
+    m_smartActionsPhase = SmartPhase::ready;
+    emit changed();
+}
+
+void VenkalOnboardingFlowModel::sampleNoteSelectionChanged(const QString& selected)
+{
+    m_smartActionsSelection = selected;
+    // Only the demo on screen hands its selection to the shortcut.
+    if (m_onScreen && m_step == Step::textActionsDemo)
+        SelectedTextReader::selfSelection = selected;
+}
+
+void VenkalOnboardingFlowModel::syncVozudiRidiDemo()
+{
+    if (m_step == Step::voiceDemo) {
+        if (m_branch == Branch::canSpeak) {
+            if (const std::optional<QUuid> agent = m_host.voiceCommandAgentID())
+                m_host.setOnboardingHotkeyGate(OnboardingHotkeyGate::vozudiRidiDemo(*agent));
+        }
+    } else {
+        m_host.setOnboardingHotkeyGate(std::nullopt);
+    }
+    syncSmartActionsDemo();
+}
+
+void VenkalOnboardingFlowModel::syncSmartActionsDemo()
+{
+    const bool onScreen = m_step == Step::textActionsDemo;
+    SelectedTextReader::allowsSelfSelection = onScreen;
+    SelectedTextReader::selfSelection = onScreen ? std::optional<QString>(m_smartActionsSelection) : std::nullopt;
+    // Names the step, never the text.
+    const QString stepText = stepName(m_step);
+    SelectedTextReader::logSelfSelection([onScreen, stepText] {
+        return QStringLiteral("armed: onScreen=%1 step=%2").arg(onScreen ? QStringLiteral("true") : QStringLiteral("false"), stepText);
+    });
+    if (onScreen) {
+        m_host.setOnboardingHotkeyGate(OnboardingHotkeyGate::smartActionsDemo());
+    } else {
+        const std::optional<OnboardingHotkeyGate> gate = m_host.onboardingHotkeyGate();
+        if (gate && gate->kind() == OnboardingHotkeyGate::Kind::smartActionsDemo)
+            m_host.setOnboardingHotkeyGate(std::nullopt);
+    }
+}
+
+void VenkalOnboardingFlowModel::restartPreviewWatch()
+{
+    if (m_previewWatch) {
+        m_previewWatch->cancel();
+        m_previewWatch.reset();
+    }
+    if (!m_onScreen || m_step != Step::textActionsDemo || m_hasWatchedSmartActionsPreview)
+        return;
+    const auto watched = [this] {
+        if (m_hasWatchedSmartActionsPreview)
+            return;
+        m_hasWatchedSmartActionsPreview = true;
+        emit changed();
+    };
+    if (m_host.reducesMotion()) {
+        watched();
+        return;
+    }
+    const CancellationToken cancellation;
+    m_previewWatch = cancellation;
+    QCoro::Task<void> watching = watchPreview(QPointer<VenkalOnboardingFlowModel>(this), &m_host, cancellation, watched);
+    QCoro::connect(std::move(watching), this, [] {});
+}
+
+void VenkalOnboardingFlowModel::startFunnel()
+{
+    if (m_funnelStartedAt)
+        return;
+    const QDateTime now = m_host.now();
+    m_funnelStartedAt = now;
+    m_stepEnteredAt = now;
+    m_hadOnboardingDecision = m_host.hasCompletedOnboarding() || m_host.hasDismissedOnboarding();
+    m_hadCompletedOnboarding = m_host.hasCompletedOnboarding();
+    m_host.logEvent(QStringLiteral("onboarding_started"),
+        {
+            { QStringLiteral("flow_version"), textValue(flowVersion) },
+            { QStringLiteral("auth_state"), textValue(m_host.authState()) },
+            { QStringLiteral("entry_point"),
+                textValue(m_hadOnboardingDecision ? QStringLiteral("resume") : QStringLiteral("first_run")) },
+            { QStringLiteral("app_version"), textValue(m_host.appVersion()) },
+            { QStringLiteral("starting_step_name"), textValue(stepName(m_step)) },
+            { QStringLiteral("step_index"), integerValue(stepIndex(m_step)) },
+            { QStringLiteral("total_steps"), integerValue(stepCount) },
+            { QStringLiteral("is_resumed"), AnalyticsValue(m_hadOnboardingDecision) },
+        });
+    trackStepViewed();
+}
+
+void VenkalOnboardingFlowModel::trackStepViewed()
+{
+    if (!m_funnelStartedAt)
+        return;
+    m_stepEnteredAt = m_host.now();
+    m_host.trackOnboardingStepViewed(stepName(m_step), stepIndex(m_step), stepCount, flowVersion);
+}
+
+void VenkalOnboardingFlowModel::recordProgressLeaving(Step leaving)
+{
+    if (leaving == Step::textActionsDemo && m_smartActionsPhase != SmartPhase::watching)
+        m_progress.setSmartActionsDemoCompleted(true);
+}
+
+void VenkalOnboardingFlowModel::trackStepCompleted(Step leaving)
+{
+    if (leaving == Step::done)
+        m_passedRecap = true;
+    AnalyticsParameters parameters {
+        { QStringLiteral("flow_version"), textValue(flowVersion) },
+        { QStringLiteral("step_name"), textValue(stepName(leaving)) },
+        { QStringLiteral("step_index"), integerValue(stepIndex(leaving)) },
+        { QStringLiteral("total_steps"), integerValue(stepCount) },
+        { QStringLiteral("duration_sec"),
+            AnalyticsValue::decimal(roundedSeconds(m_stepEnteredAt.msecsTo(m_host.now()) / 1000.0)) },
+        { QStringLiteral("reason"), textValue(QStringLiteral("continue")) },
+        { QStringLiteral("auth_state"), textValue(m_host.authState()) },
+    };
+    if (leaving == Step::readiness)
+        parameters[QStringLiteral("demo_branch")] = textValue(branchName(m_branch));
+    if (leaving == Step::textActionsDemo)
+        parameters[QStringLiteral("demo_outcome")] = textValue(demoOutcome(m_smartActionsPhase));
+    if (leaving == Step::crossAppValue) {
+        qint64 connected = 0;
+        for (const auto state : m_appleApps.states())
+            connected += state == OnboardingAppleApps::ConnectionState::connected ? 1 : 0;
+        parameters[QStringLiteral("apps_connected_count")] = integerValue(connected);
+    }
+    if (const std::optional<Step> next = following(leaving)) {
+        parameters[QStringLiteral("next_step_name")] = textValue(stepName(*next));
+        parameters[QStringLiteral("next_step_index")] = integerValue(stepIndex(*next));
+    }
+    m_host.logEvent(QStringLiteral("onboarding_step_completed"), parameters);
+}
+
+void VenkalOnboardingFlowModel::recordExit()
+{
+    if (!m_funnelStartedAt || m_exitRecorded)
+        return;
+    m_exitRecorded = true;
+    const qint64 elapsedMs = m_funnelStartedAt->msecsTo(m_host.now());
+    const double seconds = roundedSeconds(elapsedMs / 1000.0);
+    if (m_passedRecap && !m_hadCompletedOnboarding) {
+        m_host.logEvent(QStringLiteral("onboarding_completed"),
+            {
+                { QStringLiteral("flow_version"), textValue(flowVersion) },
+                { QStringLiteral("dict_selected_count"), integerValue(0) },
+                { QStringLiteral("final_step_name"), textValue(stepName(m_step)) },
+                { QStringLiteral("total_steps"), integerValue(stepCount) },
+                { QStringLiteral("duration_sec"), AnalyticsValue::decimal(seconds) },
+                { QStringLiteral("duration_ms"), integerValue(elapsedMs) },
+                { QStringLiteral("completion_path"), textValue(QStringLiteral("standard")) },
+                { QStringLiteral("completed_steps_count"), integerValue(stepCount) },
+                { QStringLiteral("auth_state"), textValue(m_host.authState()) },
+            });
+        m_host.recordRebuiltOnboardingExit(true);
+    } else if (!m_passedRecap && !m_hadOnboardingDecision) {
+        m_host.logEvent(QStringLiteral("onboarding_skipped"),
+            {
+                { QStringLiteral("flow_version"), textValue(flowVersion) },
+                { QStringLiteral("step_name"), textValue(stepName(m_step)) },
+                { QStringLiteral("step_index"), integerValue(stepIndex(m_step)) },
+                { QStringLiteral("duration_sec"), AnalyticsValue::decimal(seconds) },
+                { QStringLiteral("auth_state"), textValue(m_host.authState()) },
+            });
+        m_host.recordRebuiltOnboardingExit(false);
+    }
+}
+
+void VenkalOnboardingFlowModel::teardownDemos()
+{
+    if (m_appleConnection) {
+        m_appleConnection->cancel();
+        m_appleConnection.reset();
+    }
+    if (m_previewWatch) {
+        m_previewWatch->cancel();
+        m_previewWatch.reset();
+    }
+    m_host.setOnboardingHotkeyGate(std::nullopt);
+    SelectedTextReader::allowsSelfSelection = false;
+    SelectedTextReader::selfSelection = std::nullopt;
+    SelectedTextReader::logSelfSelection([] { return QStringLiteral("torn down"); });
+}
+
+} // namespace venkal

@@ -1,0 +1,278 @@
+#include "onboarding/screens/venkal_onboarding_screen_widget.h"
+
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/localization/venkal_copy.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <memory>
+
+namespace venkal {
+
+namespace {
+
+using Step = VenkalOnboardingFlowModel::Step;
+using Kind = VoiceWorkflowConnectorKind;
+using Connection = OnboardingAppleApps::ConnectionState;
+using Phase = OnboardingVozudiRidiLifecycle::Phase;
+using SmartPhase = VenkalOnboardingFlowModel::SmartActionsPhase;
+
+} // namespace
+
+VenkalOnboardingScreenWidget::VenkalOnboardingScreenWidget(VenkalOnboardingFlowModel& flow,
+    VenkalOnboardingFlowHost& host, VenkalOnboardingScreenActions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_flow(flow)
+    , m_host(host)
+    , m_actions(std::move(actions))
+    , m_step(flow.step())
+{
+    setObjectName(QStringLiteral("onboarding-screen-") + VenkalOnboardingFlowModel::stepName(m_step));
+    setMaximumWidth(maximumWidth);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(24);
+    switch (m_step) {
+    case Step::welcome:
+        buildWelcome();
+        break;
+    case Step::crossAppValue:
+        buildCrossAppValue();
+        break;
+    case Step::readiness:
+        buildReadiness();
+        break;
+    case Step::voiceDemo:
+        buildVoiceDemo();
+        break;
+    case Step::textActionsDemo:
+        buildSmartActionsDemo();
+        break;
+    case Step::done:
+        buildDone();
+        break;
+    }
+    refresh();
+}
+
+QString VenkalOnboardingScreenWidget::text(const char* chinese, const char* english) const
+{
+    return VenkalCopy(m_host.interfaceLanguage()).text(QString::fromUtf8(chinese), QString::fromUtf8(english));
+}
+
+QLabel* VenkalOnboardingScreenWidget::addLabel(const QString& shown, const char* objectName, int pixelSize, bool strong)
+{
+    auto* label = new QLabel(shown, this);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setFont(VenkalControlLook::figtree(strong ? VenkalControlLook::Weight::semibold : VenkalControlLook::Weight::regular, pixelSize));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, strong ? VenkalControlLook::textPrimary() : VenkalControlLook::textSecondary());
+    label->setPalette(palette);
+    m_column->addWidget(label);
+    return label;
+}
+
+void VenkalOnboardingScreenWidget::refresh()
+{
+    if (m_refresh)
+        m_refresh();
+}
+
+void VenkalOnboardingScreenWidget::buildWelcome()
+{
+    addLabel(text("欢迎使用 Venkal", "Welcome to Venkal"), "onboarding-welcome-title", 28, true);
+    addLabel(text("说出来，Venkal 就去做。开始前需要两项权限。", "Say it. Venkal's on it. First, two permissions."),
+        "onboarding-welcome-subtitle", 15);
+    auto* microphone = new QPushButton(this);
+    microphone->setObjectName(QStringLiteral("onboarding-permission-microphone"));
+    auto* accessibility = new QPushButton(this);
+    accessibility->setObjectName(QStringLiteral("onboarding-permission-accessibility"));
+    m_column->addWidget(microphone);
+    m_column->addWidget(accessibility);
+    connect(microphone, &QPushButton::clicked, this, [this] {
+        if (m_actions.requestMicrophone)
+            m_actions.requestMicrophone();
+    });
+    connect(accessibility, &QPushButton::clicked, this, [this] {
+        if (m_actions.requestAccessibility)
+            m_actions.requestAccessibility();
+    });
+    const QString enable = text("开启", "Enable");
+    const QString enabled = text("已授权", "Enabled");
+    const QString allowMicrophone = text("允许使用麦克风", "Allow Microphone");
+    const QString allowAccessibility = text("允许辅助功能", "Allow Accessibility");
+    m_refresh = [=, this] {
+        const bool hasMicrophone = m_host.microphoneAuthorized();
+        const bool hasAccessibility = m_actions.accessibilityGranted && m_actions.accessibilityGranted();
+        microphone->setText(allowMicrophone + QStringLiteral(" · ") + (hasMicrophone ? enabled : enable));
+        microphone->setEnabled(!hasMicrophone);
+        accessibility->setText(allowAccessibility + QStringLiteral(" · ") + (hasAccessibility ? enabled : enable));
+        accessibility->setEnabled(!hasAccessibility);
+    };
+}
+
+void VenkalOnboardingScreenWidget::buildCrossAppValue()
+{
+    addLabel(text("连接你的日历、待办、便笺和邮件", "Connect your calendar, tasks, notes and mail"), "onboarding-apps-title", 28, true);
+    addLabel(text("说出你想做的事 —— Venkal 会写到该去的地方。", "Say what you want — Venkal writes it where it belongs."),
+        "onboarding-apps-body", 15);
+    const std::array<QString, 4> names { text("日历", "Calendar"), text("待办", "Tasks"), text("便笺", "Notes"),
+        text("邮件草稿", "Mail drafts") };
+    std::array<QLabel*, 4> rows {};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = addLabel(QString(), "onboarding-app-row", 14);
+        rows[i]->setObjectName(QStringLiteral("onboarding-app-") + rawValue(OnboardingAppleApps::kinds[i]));
+    }
+    const QString connected = text("已连接", "Connected");
+    const QString connecting = text("正在连接…", "Connecting…");
+    const QString refused = text("访问被拒绝", "Access refused");
+    const QString unavailable = text("不可用", "Unavailable");
+    const QString notConnected = text("未连接", "Not connected");
+    m_refresh = [=, this] {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QString state;
+            switch (m_flow.appleApps().state(OnboardingAppleApps::kinds[i])) {
+            case Connection::connected:
+                state = connected;
+                break;
+            case Connection::connecting:
+                state = connecting;
+                break;
+            case Connection::denied:
+                state = refused;
+                break;
+            case Connection::unavailable:
+                state = unavailable;
+                break;
+            case Connection::idle:
+            case Connection::failed:
+            case Connection::authorized:
+                state = notConnected;
+                break;
+            }
+            rows[i]->setText(names[i] + QStringLiteral(" · ") + state);
+        }
+    };
+}
+
+void VenkalOnboardingScreenWidget::buildReadiness()
+{
+    addLabel(text("现在方便出声吗？", "Can you speak out loud right now?"), "onboarding-readiness-title", 28, true);
+    auto* live = new QRadioButton(text("方便，动手试一遍", "Yes, try it for real"), this);
+    live->setObjectName(QStringLiteral("onboarding-readiness-live"));
+    auto* watch = new QRadioButton(text("不方便，只看演示", "Not now, just show me"), this);
+    watch->setObjectName(QStringLiteral("onboarding-readiness-watch"));
+    auto* group = new QButtonGroup(this);
+    group->addButton(live);
+    group->addButton(watch);
+    m_column->addWidget(live);
+    m_column->addWidget(watch);
+    QLabel* reason = addLabel(QString(), "onboarding-readiness-reason", 13);
+    connect(live, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            m_flow.setPrefersLiveDemo(true);
+    });
+    connect(watch, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            m_flow.setPrefersLiveDemo(false);
+    });
+    const QString appsFirst = text("需要先连接桌面应用。", "Connect your desktop apps first.");
+    const QString microphoneFirst = text("需要先开启麦克风。", "Turn on microphone access first.");
+    m_refresh = [=, this] {
+        const bool unavailable = m_flow.isLiveDemoUnavailable();
+        live->setEnabled(!unavailable);
+        (m_flow.prefersLiveDemo() && !unavailable ? live : watch)->setChecked(true);
+        reason->setVisible(unavailable);
+        reason->setText(m_flow.branch() == VenkalOnboardingFlowModel::DemoBranch::skippedApps ? appsFirst : microphoneFirst);
+    };
+}
+
+void VenkalOnboardingScreenWidget::buildVoiceDemo()
+{
+    addLabel(text("快捷键 1/2 · Vozudi Ridi", "Shortcut 1 of 2 · Vozudi Ridi"), "onboarding-voice-eyebrow", 13);
+    addLabel(text("一句话，跨 app 完成。", "Turn one sentence into cross-app action."), "onboarding-voice-title", 28, true);
+    QLabel* status = addLabel(QString(), "onboarding-voice-status", 15);
+    const QString pressAgain = text("说完后再按一次", "Press again when done");
+    const QString working = text("正在理解你说的话…", "Working out what you said…");
+    const QString done = text("这就是 Vozudi Ridi。还剩一个。", "That's Vozudi Ridi. One more to go.");
+    const QString teaching = text("按下快捷键，说出你要做的事", "Press the shortcut and say what to do");
+    m_refresh = [=, this] {
+        const Phase phase = m_host.vozudiRidiPhase();
+        QString shown = OnboardingVozudiRidiLifecycle::statusText(phase, m_host.interfaceLanguage());
+        if (shown.isEmpty()) {
+            switch (phase) {
+            case Phase::recording:
+                shown = pressAgain;
+                break;
+            case Phase::processing:
+                shown = working;
+                break;
+            case Phase::completed:
+                shown = done;
+                break;
+            default:
+                shown = teaching;
+                break;
+            }
+        }
+        status->setText(shown);
+    };
+}
+
+void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
+{
+    addLabel(text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions"), "onboarding-smart-eyebrow", 13);
+    addLabel(text("改写任何你选中的文字。", "Transform any selected text."), "onboarding-smart-title", 28, true);
+    QLabel* headline = addLabel(QString(), "onboarding-smart-headline", 15);
+    VenkalSelectableTextValue note;
+    note.text = text("明天的设计评审能挪到周四下午吗？我想先把原型做完。",
+        "Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
+    note.onSelectionChange = [this](const QString& selected) { m_flow.sampleNoteSelectionChanged(selected); };
+    note.onUserInteraction = [this] { m_flow.setInteractedWithSampleNote(true); };
+    auto* sample = new VenkalSelectableTextWidget(note, this);
+    sample->setObjectName(QStringLiteral("onboarding-sample-note"));
+    sample->setMinimumHeight(72);
+    m_column->addWidget(sample);
+    const QString watching = text("看一遍，或者自己试试", "Watch, or try it yourself");
+    const QString ready = text("很好。现在按下快捷键", "Nice. Now press the shortcut");
+    const QString choosing = text("挑一个动作试试", "Pick an action to try");
+    const QString options = text("选好选项，然后按 Enter ↵", "Pick an option, then press Enter ↵");
+    const QString finished = text("✓ 你刚刚看到了 Smart Actions", "✓ You just saw Smart Actions in action");
+    m_refresh = [=, this] {
+        switch (m_flow.smartActionsPhase()) {
+        case SmartPhase::watching:
+            headline->setText(watching);
+            break;
+        case SmartPhase::ready:
+            headline->setText(ready);
+            break;
+        case SmartPhase::choosingAction:
+            headline->setText(choosing);
+            break;
+        case SmartPhase::choosingOptions:
+            headline->setText(options);
+            break;
+        case SmartPhase::finished:
+            headline->setText(finished);
+            break;
+        }
+    };
+}
+
+void VenkalOnboardingScreenWidget::buildDone()
+{
+    addLabel(text("都设置好了", "You're all set"), "onboarding-done-title", 28, true);
+    addLabel(text("两个快捷键，在桌面上的任何地方。", "Two shortcuts, anywhere on your desktop."), "onboarding-done-subtitle", 15);
+    addLabel(text("快捷键可以随时在设置里修改。", "You can change these shortcuts anytime in Settings."), "onboarding-done-note", 13);
+}
+
+} // namespace venkal

@@ -1,0 +1,456 @@
+#include "app/onboarding/venkal_onboarding_progress.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "tests/support/test_wait.h"
+
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTimeZone>
+#include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+namespace {
+
+using testing::waitUntil;
+using Flow = VenkalOnboardingFlowModel;
+using FlowStep = VenkalOnboardingFlowModel::Step;
+using Step = Flow::Step;
+using Branch = Flow::DemoBranch;
+using SmartPhase = Flow::SmartActionsPhase;
+using Phase = OnboardingVozudiRidiLifecycle::Phase;
+using Kind = VoiceWorkflowConnectorKind;
+using Connection = OnboardingAppleApps::ConnectionState;
+
+struct Event {
+    QString name;
+    AnalyticsParameters parameters;
+
+    std::optional<AnalyticsValue> value(const char* key) const
+    {
+        const auto found = parameters.find(QString::fromLatin1(key));
+        return found == parameters.end() ? std::nullopt : found->second;
+    }
+    QString text(const char* key) const { return value(key) ? value(key)->text : QString(); }
+};
+
+class FakeHost : public VenkalOnboardingFlowHost {
+public:
+    std::optional<OnboardingHotkeyGate> gate;
+    QList<std::optional<OnboardingHotkeyGate>> gates;
+    Phase phase = Phase::teaching;
+    std::optional<QUuid> agent = QUuid::createUuid();
+    bool completed = false;
+    bool dismissed = false;
+    bool microphone = true;
+    bool reduceMotion = false;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    QList<Event> events;
+    QList<QString> viewed;
+    QList<bool> exits;
+    std::function<bool(Kind)> connects = [](Kind) { return true; };
+    OnboardingAppleApps::States reading;
+    std::optional<QPromise<bool>> sleeping;
+    QList<Kind> connected;
+
+    std::optional<OnboardingHotkeyGate> onboardingHotkeyGate() const override { return gate; }
+    void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& value) override
+    {
+        if (value == gate)
+            return;
+        gate = value;
+        gates.append(value);
+    }
+    Phase vozudiRidiPhase() const override { return phase; }
+    std::optional<QUuid> voiceCommandAgentID() const override { return agent; }
+    bool hasCompletedOnboarding() const override { return completed; }
+    bool hasDismissedOnboarding() const override { return dismissed; }
+    InterfaceLanguage interfaceLanguage() const override { return InterfaceLanguage::english; }
+    bool usesLightArtwork() const override { return true; }
+    QString authState() const override { return QStringLiteral("guest"); }
+    QString appVersion() const override { return QStringLiteral("1.0"); }
+    bool microphoneAuthorized() const override { return microphone; }
+    bool reducesMotion() const override { return reduceMotion; }
+    QDateTime now() const override { return clock; }
+    // Ends when the test wakes it, or at once as not elapsed when a newer sleep replaces it.
+    QCoro::Task<bool> sleepContinuous(double, CancellationToken) override
+    {
+        if (sleeping)
+            wake(false);
+        sleeping.emplace();
+        sleeping->start();
+        QFuture<bool> done = sleeping->future();
+        co_return co_await done;
+    }
+    ~FakeHost() override
+    {
+        if (sleeping)
+            wake(false);
+    }
+    void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.append({ name, parameters }); }
+    void trackOnboardingStepViewed(const QString& stepName, int, int, const QString&) override { viewed.append(stepName); }
+    void recordRebuiltOnboardingExit(bool value) override { exits.append(value); }
+    QCoro::Task<bool> connectAppleAppForOnboarding(Kind kind) override
+    {
+        connected.append(kind);
+        co_return connects(kind);
+    }
+    QCoro::Task<OnboardingAppleApps::States> onboardingAppleConnectionStates() override { co_return reading; }
+
+    void wake(bool elapsed = true)
+    {
+        QPromise<bool> promise = std::move(*sleeping);
+        sleeping.reset();
+        promise.addResult(elapsed);
+        promise.finish();
+    }
+    const Event* last(const QString& name) const
+    {
+        for (auto it = events.crbegin(); it != events.crend(); ++it) {
+            if (it->name == name)
+                return &*it;
+        }
+        return nullptr;
+    }
+};
+
+class OnboardingFlow : public ::testing::Test {
+protected:
+    OnboardingFlow()
+        : progress(std::make_shared<InMemoryUserDefaults>())
+    {
+    }
+    ~OnboardingFlow() override
+    {
+        SelectedTextReader::allowsSelfSelection = false;
+        SelectedTextReader::selfSelection.reset();
+    }
+
+    // Clicks the step's primary action, as the action bar does.
+    void primary(Flow& flow)
+    {
+        VenkalOnboardingActionBar bar = flow.actions();
+        ASSERT_EQ(bar.primary.size(), 1);
+        ASSERT_TRUE(bar.primary.first().isEnabled) << Flow::stepName(flow.step()).toStdString();
+        bar.primary.first().perform();
+    }
+    void connectEverything(Flow& flow)
+    {
+        primary(flow); // connect
+        ASSERT_TRUE(waitUntil([&] { return flow.appleApps().allConnected() && !flow.appleApps().isConnecting(); }));
+    }
+
+    FakeHost host;
+    VenkalOnboardingProgress progress;
+};
+
+TEST_F(OnboardingFlow, StartsOnWelcomeAndWalksTheSixStepsForward)
+{
+    Flow flow(host, progress);
+    flow.appear();
+    EXPECT_EQ(flow.step(), Step::welcome);
+    EXPECT_EQ(flow.branch(), Branch::cannotSpeak);
+    const VenkalOnboardingChromeModel chrome = flow.chrome();
+    EXPECT_EQ(chrome.stepIndex, 0);
+    EXPECT_EQ(chrome.stepCount, 6);
+    EXPECT_TRUE(chrome.showsClose);
+    EXPECT_EQ(chrome.stepAccessibilityLabel, QStringLiteral("Step 1 of 6"));
+    ASSERT_NE(host.last(QStringLiteral("onboarding_started")), nullptr);
+    EXPECT_EQ(host.last(QStringLiteral("onboarding_started"))->text("entry_point"), QStringLiteral("first_run"));
+
+    const std::vector<std::pair<Step, const char*>> table { { Step::welcome, "welcome" },
+        { Step::crossAppValue, "cross_app_value" }, { Step::readiness, "readiness" }, { Step::voiceDemo, "voice_demo" },
+        { Step::textActionsDemo, "text_actions_demo" }, { Step::done, "done" } };
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(Flow::stepIndex(table[i].first), int(i));
+        EXPECT_EQ(Flow::stepName(table[i].first), QString::fromLatin1(table[i].second));
+    }
+
+    primary(flow);
+    EXPECT_EQ(flow.step(), Step::crossAppValue);
+    connectEverything(flow);
+    EXPECT_EQ(host.connected, (QList<Kind> { Kind::appleCalendar, Kind::appleReminders, Kind::appleNotes, Kind::appleMail }));
+    primary(flow); // all connected: continue
+    EXPECT_EQ(flow.step(), Step::readiness);
+    EXPECT_EQ(host.last(QStringLiteral("onboarding_step_completed"))->value("apps_connected_count")->integer, 4);
+    primary(flow);
+    EXPECT_EQ(flow.step(), Step::voiceDemo);
+    EXPECT_EQ(flow.branch(), Branch::canSpeak);
+    primary(flow);
+    EXPECT_EQ(flow.step(), Step::textActionsDemo);
+    flow.setInteractedWithSampleNote(true);
+    primary(flow);
+    EXPECT_EQ(flow.step(), Step::done);
+    EXPECT_FALSE(flow.chrome().showsClose) << "no close button on the recap";
+    EXPECT_EQ(host.viewed, (QList<QString> { "welcome", "cross_app_value", "readiness", "voice_demo", "text_actions_demo", "done" }));
+
+    bool dismissed = false;
+    QObject::connect(&flow, &Flow::dismissRequested, [&] { dismissed = true; });
+    host.clock = host.clock.addMSecs(1234);
+    primary(flow);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(flow.step(), Step::done);
+    const Event* leftRecap = host.last(QStringLiteral("onboarding_step_completed"));
+    EXPECT_EQ(leftRecap->text("step_name"), QStringLiteral("done"));
+    EXPECT_FALSE(leftRecap->value("next_step_name").has_value());
+    EXPECT_EQ(leftRecap->value("duration_sec")->kind, AnalyticsValue::Kind::decimal);
+    EXPECT_DOUBLE_EQ(leftRecap->value("duration_sec")->number, 1.2);
+
+    flow.disappear();
+    ASSERT_NE(host.last(QStringLiteral("onboarding_completed")), nullptr);
+    EXPECT_EQ(host.last(QStringLiteral("onboarding_completed"))->value("duration_ms")->integer, 1234);
+    EXPECT_EQ(host.exits, (QList<bool> { true }));
+    EXPECT_TRUE(progress.smartActionsDemoCompleted());
+    const qsizetype before = host.events.size();
+    flow.disappear();
+    EXPECT_EQ(host.exits.size(), 1) << "a second disappearance records nothing";
+    EXPECT_EQ(host.events.size(), before);
+}
+
+TEST_F(OnboardingFlow, SkippingTheAppsDecidesTheBranch)
+{
+    struct Case {
+        const char* name;
+        bool oneConnected;
+        bool microphone;
+        bool live;
+        Branch branch;
+    };
+    for (const Case& c : { Case { "skipped with none connected", false, true, true, Branch::skippedApps },
+             Case { "one connected, live and a microphone", true, true, true, Branch::canSpeak },
+             Case { "one connected, no microphone", true, false, true, Branch::cannotSpeak },
+             Case { "one connected, watch only", true, true, false, Branch::cannotSpeak } }) {
+        SCOPED_TRACE(c.name);
+        FakeHost local;
+        local.microphone = c.microphone;
+        local.connects = [&](Kind kind) { return c.oneConnected && kind == Kind::appleNotes; };
+        Flow flow(local, progress);
+        flow.appear();
+        primary(flow);
+        if (c.oneConnected) {
+            primary(flow);
+            ASSERT_TRUE(waitUntil([&] { return !flow.appleApps().isConnecting() && flow.hasAttemptedAppleApps(); }));
+            EXPECT_EQ(flow.actions().primary.first().title, QStringLiteral("Try again"));
+        }
+        flow.actions().secondary->perform();
+        EXPECT_EQ(flow.step(), Step::readiness);
+        EXPECT_EQ(flow.branch(), c.oneConnected ? Branch::cannotSpeak : Branch::skippedApps);
+        flow.setPrefersLiveDemo(c.live);
+        primary(flow);
+        EXPECT_EQ(flow.branch(), c.branch);
+        const QString expected = c.branch == Branch::skippedApps ? "skipped_apps" : c.branch == Branch::canSpeak ? "can_speak" : "cannot_speak";
+        EXPECT_EQ(local.last(QStringLiteral("onboarding_step_completed"))->text("demo_branch"), expected);
+        EXPECT_EQ(local.gate.has_value(), c.branch == Branch::canSpeak) << "only the live branch arms the demo";
+    }
+}
+
+TEST_F(OnboardingFlow, WhileConnectingBothButtonsWaitAndClosingCancelsTheRun)
+{
+    std::optional<QPromise<bool>> pending;
+    struct HangingHost : FakeHost {
+        std::optional<QPromise<bool>>* pending = nullptr;
+        QCoro::Task<bool> connectAppleAppForOnboarding(Kind kind) override
+        {
+            connected.append(kind);
+            pending->emplace();
+            (*pending)->start();
+            QFuture<bool> answer = (*pending)->future();
+            co_return co_await answer;
+        }
+    } hanging;
+    hanging.pending = &pending;
+    Flow flow(hanging, progress);
+    flow.appear();
+    primary(flow);
+    primary(flow);
+    const VenkalOnboardingActionBar bar = flow.actions();
+    EXPECT_EQ(bar.primary.first().title, QStringLiteral("Connecting…"));
+    EXPECT_TRUE(bar.primary.first().systemImage.isEmpty());
+    EXPECT_FALSE(bar.primary.first().isEnabled);
+    EXPECT_FALSE(bar.secondary->isEnabled);
+
+    flow.disappear();
+    QPromise<bool> promise = std::move(*pending);
+    pending.reset();
+    promise.addResult(true);
+    promise.finish();
+    ASSERT_TRUE(waitUntil([&] { return !flow.appleApps().isConnecting(); }));
+    EXPECT_EQ(flow.appleApps().state(Kind::appleCalendar), Connection::idle) << "the cancelled run left its app idle";
+    EXPECT_EQ(hanging.connected.size(), 1);
+    EXPECT_EQ(hanging.last(QStringLiteral("onboarding_skipped"))->text("step_name"), QStringLiteral("cross_app_value"));
+    EXPECT_EQ(hanging.exits, (QList<bool> { false }));
+    EXPECT_FALSE(hanging.gate.has_value());
+}
+
+TEST_F(OnboardingFlow, TheVoiceDemoButtonWaitsForTheAttemptAndACompletedRunIsRecordedOnce)
+{
+    Flow flow(host, progress);
+    flow.appear();
+    primary(flow);
+    connectEverything(flow);
+    primary(flow);
+    primary(flow);
+    ASSERT_EQ(flow.step(), Step::voiceDemo);
+    ASSERT_EQ(host.gate, OnboardingHotkeyGate::vozudiRidiDemo(*host.agent));
+    EXPECT_FALSE(SelectedTextReader::allowsSelfSelection);
+
+    const std::vector<std::pair<Phase, bool>> enabled { { Phase::teaching, true }, { Phase::recording, false },
+        { Phase::processing, false }, { Phase::awaitingConfirmation, false }, { Phase::confirming, false },
+        { Phase::awaitingExecution, false }, { Phase::executing, false }, { Phase::confirmationUnknown, false },
+        { Phase::outcomeUnknown, false }, { Phase::failed, true }, { Phase::cancelled, true }, { Phase::completed, true } };
+    for (const auto& [phase, isEnabled] : enabled) {
+        host.phase = phase;
+        EXPECT_EQ(flow.actions().primary.first().isEnabled, isEnabled) << int(phase);
+    }
+    host.phase = Phase::completed;
+    QSignalSpy written(&progress, &VenkalOnboardingProgress::vozudiRidiDemoCompletedChanged);
+    flow.vozudiRidiPhaseChanged();
+    flow.vozudiRidiPhaseChanged();
+    EXPECT_TRUE(progress.vozudiRidiDemoCompleted());
+    EXPECT_EQ(written.count(), 1);
+    EXPECT_EQ(flow.actions().primary.first().title, QStringLiteral("Try Smart Actions"));
+
+    // Leaving for the smart-actions demo hands the shortcuts over.
+    primary(flow);
+    EXPECT_EQ(host.gate, OnboardingHotkeyGate::smartActionsDemo());
+    EXPECT_TRUE(SelectedTextReader::allowsSelfSelection);
+    flow.sampleNoteSelectionChanged(QStringLiteral("the selected words"));
+    EXPECT_EQ(SelectedTextReader::selfSelection, QStringLiteral("the selected words"));
+    flow.disappear();
+    EXPECT_FALSE(host.gate.has_value());
+    EXPECT_FALSE(SelectedTextReader::allowsSelfSelection);
+    EXPECT_FALSE(SelectedTextReader::selfSelection.has_value());
+    flow.sampleNoteSelectionChanged(QStringLiteral("after teardown"));
+    EXPECT_FALSE(SelectedTextReader::selfSelection.has_value()) << "no self-selection after teardown";
+
+    // The same flow shown again arms its step again without a new funnel.
+    const qsizetype started = std::count_if(host.events.begin(), host.events.end(),
+        [](const Event& e) { return e.name == QStringLiteral("onboarding_started"); });
+    flow.appear();
+    EXPECT_EQ(host.gate, OnboardingHotkeyGate::smartActionsDemo());
+    EXPECT_EQ(std::count_if(host.events.begin(), host.events.end(),
+                  [](const Event& e) { return e.name == QStringLiteral("onboarding_started"); }),
+        started);
+}
+
+TEST_F(OnboardingFlow, TheWatchOnlyDemoNeverArmsAndOffersSmartActions)
+{
+    host.microphone = false;
+    Flow flow(host, progress);
+    flow.appear();
+    primary(flow);
+    connectEverything(flow);
+    primary(flow);
+    primary(flow);
+    ASSERT_EQ(flow.branch(), Branch::cannotSpeak);
+    EXPECT_FALSE(host.gate.has_value());
+    const VenkalOnboardingActionBar bar = flow.actions();
+    EXPECT_TRUE(bar.primary.first().isEnabled);
+    EXPECT_EQ(bar.primary.first().title, QStringLiteral("Got it — show me Smart Actions"));
+    host.phase = Phase::completed;
+    flow.vozudiRidiPhaseChanged();
+    EXPECT_FALSE(progress.vozudiRidiDemoCompleted()) << "only the live branch completes the demo";
+}
+
+TEST_F(OnboardingFlow, TheSmartActionsStepWaitsForTheUserOrTenSeconds)
+{
+    const auto toSmartActions = [&](Flow& flow) {
+        flow.appear();
+        primary(flow);
+        flow.actions().secondary->perform();
+        primary(flow);
+        primary(flow);
+        ASSERT_EQ(flow.step(), Step::textActionsDemo);
+    };
+    {
+        FakeHost reduced;
+        reduced.reduceMotion = true;
+        Flow flow(reduced, progress);
+        toSmartActions(flow);
+        EXPECT_TRUE(flow.actions().primary.first().isEnabled) << "reduce motion: at once";
+    }
+    {
+        Flow flow(host, progress);
+        toSmartActions(flow);
+        EXPECT_FALSE(flow.actions().primary.first().isEnabled);
+        ASSERT_TRUE(host.sleeping.has_value()) << "the watch sleeps on the host's clock";
+        host.wake();
+        ASSERT_TRUE(waitUntil([&] { return flow.hasWatchedSmartActionsPreview(); }));
+        EXPECT_TRUE(flow.actions().primary.first().isEnabled);
+        primary(flow);
+        EXPECT_EQ(host.last(QStringLiteral("onboarding_step_completed"))->text("demo_outcome"), QStringLiteral("watched_only"));
+        EXPECT_FALSE(progress.smartActionsDemoCompleted());
+    }
+    {
+        FakeHost touched;
+        Flow flow(touched, progress);
+        toSmartActions(flow);
+        flow.setInteractedWithSampleNote(false);
+        EXPECT_EQ(flow.smartActionsPhase(), SmartPhase::watching) << "false does nothing";
+        flow.setInteractedWithSampleNote(true);
+        EXPECT_TRUE(flow.actions().primary.first().isEnabled);
+        // The step left before the sleep ended: a late wake sets nothing.
+        primary(flow);
+        touched.wake();
+        QTest::qWait(10);
+        EXPECT_FALSE(flow.hasWatchedSmartActionsPreview());
+    }
+}
+
+TEST_F(OnboardingFlow, ThePanelPhaseMovesTheSmartActionsDemo)
+{
+    using Panel = SmartTranslateHUDPresentationPhase;
+    struct Case {
+        std::vector<std::optional<Panel>> phases;
+        SmartPhase end;
+    };
+    const std::vector<Case> cases {
+        { { Panel::choosingOptions, Panel::hidden }, SmartPhase::finished },
+        { { Panel::choosingAction }, SmartPhase::choosingAction },
+        { { Panel::result, Panel::choosingAction }, SmartPhase::finished },
+        { { std::nullopt }, SmartPhase::ready },
+        { { Panel::hidden }, SmartPhase::ready },
+    };
+    for (const Case& c : cases) {
+        FakeHost local;
+        local.reduceMotion = true;
+        Flow flow(local, progress);
+        flow.smartActionsPanelPhaseChanged(Panel::result);
+        EXPECT_EQ(flow.smartActionsPhase(), SmartPhase::watching) << "other steps ignore the panel";
+        flow.appear();
+        primary(flow);
+        flow.actions().secondary->perform();
+        primary(flow);
+        primary(flow);
+        flow.setInteractedWithSampleNote(true);
+        for (const auto& phase : c.phases)
+            flow.smartActionsPanelPhaseChanged(phase);
+        EXPECT_EQ(flow.smartActionsPhase(), c.end);
+    }
+}
+
+TEST_F(OnboardingFlow, ARelaunchedOnboardingRecordsNoExitAndDurationsRound)
+{
+    host.completed = true;
+    {
+        Flow flow(host, progress);
+        flow.appear();
+        EXPECT_EQ(host.last(QStringLiteral("onboarding_started"))->text("entry_point"), QStringLiteral("resume"));
+        primary(flow);
+        flow.disappear();
+        EXPECT_TRUE(host.exits.isEmpty());
+        EXPECT_EQ(host.last(QStringLiteral("onboarding_skipped")), nullptr);
+    }
+    EXPECT_DOUBLE_EQ(Flow::roundedSeconds(1.25), 1.3);
+    EXPECT_DOUBLE_EQ(Flow::roundedSeconds(0.04), 0.0);
+    EXPECT_DOUBLE_EQ(Flow::roundedSeconds(-3.0), 0.0);
+    EXPECT_DOUBLE_EQ(Flow::roundedSeconds(std::nan("")), 0.0);
+}
+
+} // namespace
+} // namespace venkal

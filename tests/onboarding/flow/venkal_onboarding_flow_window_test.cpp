@@ -1,0 +1,133 @@
+// The onboarding window as the main window presents it, over a real hub.
+
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/shortcuts/hotkey_registrar.h"
+#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "onboarding/flow/venkal_onboarding_flow.h"
+#include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "tests/app/design/design_test_resources.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::waitUntil;
+using Step = VenkalOnboardingFlowModel::Step;
+
+class OnboardingWindow : public ::testing::Test {
+protected:
+    OnboardingWindow()
+    {
+        qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+        root = std::make_unique<TarvoRootViewModel>(*hub.state);
+        view = std::make_unique<TarvoRootViewWidget>(*root);
+        TarvoSheetFactories sheets;
+        sheets.onboarding = VenkalOnboardingFlow::present;
+        view->setSheetFactories(sheets);
+        view->resize(1100, 760);
+        view->show();
+    }
+    ~OnboardingWindow() override
+    {
+        SelectedTextReader::allowsSelfSelection = false;
+        SelectedTextReader::selfSelection.reset();
+    }
+
+    VenkalOnboardingFlow* flow() const { return qobject_cast<VenkalOnboardingFlow*>(root->onboardingSheet()); }
+    void present()
+    {
+        root->presentOnboarding();
+        ASSERT_TRUE(waitUntil([&] { return flow() && flow()->isVisible(); }, "the onboarding window"));
+    }
+    // Clicks the visible primary (or secondary) button of the current step.
+    void click(bool secondary = false)
+    {
+        VenkalOnboardingActionBarWidget* bar = flow()->chrome()->actionBar();
+        QAbstractButton* button = secondary ? bar->secondaryButton() : bar->primaryButtons().value(0);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << VenkalOnboardingFlowModel::stepName(flow()->model().step()).toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    int eventCount(const QString& name) const
+    {
+        return int(std::count_if(hub.analytics->events.begin(), hub.analytics->events.end(),
+            [&](const auto& event) { return event.name == name; }));
+    }
+
+    testing::ShellTestHub hub { true };
+    std::unique_ptr<TarvoRootViewModel> root;
+    std::unique_ptr<TarvoRootViewWidget> view;
+};
+
+TEST_F(OnboardingWindow, ClosingAtTheSecondStepRecordsADismissedOnboarding)
+{
+    present();
+    EXPECT_EQ(flow()->model().step(), Step::welcome);
+    EXPECT_NE(flow()->findChild<QWidget*>(QStringLiteral("onboarding-screen-welcome")), nullptr);
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->findChild<QWidget*>(QStringLiteral("onboarding-screen-cross_app_value")); }));
+    ASSERT_NE(flow()->chrome()->closeButton(), nullptr);
+    QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+    EXPECT_FALSE(root->isOnboardingPresented());
+    EXPECT_TRUE(hub.state->userData().workspace().hasDismissedOnboarding);
+    EXPECT_FALSE(hub.state->userData().workspace().hasCompletedOnboarding);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 1);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_completed")), 0);
+    EXPECT_FALSE(hub.state->hotkeyRegistrar()->onboardingHotkeyGate().has_value());
+}
+
+TEST_F(OnboardingWindow, AWatchedRunThroughEveryStepRecordsACompletedOnboarding)
+{
+    present();
+    click(); // welcome
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }));
+    click(true); // skip the desktop apps
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::readiness; }));
+    click(); // start: the watch-only demo
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::voiceDemo; }));
+    EXPECT_EQ(flow()->model().branch(), VenkalOnboardingFlowModel::DemoBranch::skippedApps);
+    EXPECT_FALSE(hub.state->hotkeyRegistrar()->onboardingHotkeyGate().has_value());
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::textActionsDemo; }));
+    EXPECT_EQ(hub.state->hotkeyRegistrar()->onboardingHotkeyGate(), OnboardingHotkeyGate::smartActionsDemo());
+
+    // The user selects in the sample note: the shortcut will read that selection.
+    auto* note = flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note"));
+    ASSERT_NE(note, nullptr);
+    QTest::mouseClick(note->textView()->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
+    QTextCursor cursor = note->textView()->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    note->textView()->setTextCursor(cursor);
+    ASSERT_TRUE(waitUntil([&] { return SelectedTextReader::selfSelection == QStringLiteral("Can we m"); }));
+    EXPECT_TRUE(SelectedTextReader::allowsSelfSelection);
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::done; }));
+    EXPECT_EQ(flow()->chrome()->closeButton(), nullptr);
+    EXPECT_FALSE(SelectedTextReader::allowsSelfSelection);
+    click();
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+    EXPECT_TRUE(hub.state->userData().workspace().hasCompletedOnboarding);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_completed")), 1);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_viewed")), 6);
+    EXPECT_TRUE(root->onboardingProgress().smartActionsDemoCompleted());
+}
+
+} // namespace
+} // namespace venkal

@@ -7,6 +7,7 @@
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "voice-workflows/clarification/voice_workflow_candidate_hud_view_widget.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 #include "voice-workflows/hud/voice_workflow_hud_stage.h"
@@ -24,6 +25,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace venkal::uicheck {
 
@@ -224,13 +226,58 @@ QWidget* clarificationSheet(QWidget* host, InterfaceLanguage language, const QSt
     return view;
 }
 
+// The destination chooser in the status panel: six destinations, the sixth highlighted, so the
+// list is scrolled to it.
+QWidget* candidateSheet(QWidget* host)
+{
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<StatusHUDController::CandidateRow>& rows, int selectedIndex, QWidget* parent) -> QWidget* {
+            auto* list = new VoiceWorkflowCandidateHUDViewWidget(VoiceWorkflowCandidateHUDViewModel(rows, selectedIndex), parent);
+            list->resize(300, list->sizeHint().height());
+            list->startAt(list->verticalScrollBar()->maximum());
+            return list;
+        });
+    auto* controller = new StatusHUDController({}, host);
+    StatusHUDViewModel model;
+    model.presentation.kind = StatusHUDController::Kind::candidateSelection;
+    model.presentation.title = QStringLiteral("Where should this go?");
+    const QList<std::tuple<QString, QString, QString, QString, std::optional<QString>>> destinations {
+        { QStringLiteral("Notes"), QStringLiteral("Gnote"), QStringLiteral("Buy oat milk and coffee filters"), QString(), QStringLiteral("apple_notes") },
+        { QStringLiteral("Tasks"), QStringLiteral("Evolution Data Server"), QString(), QStringLiteral("Default"), QStringLiteral("apple_reminders") },
+        { QStringLiteral("Calendar"), QStringLiteral("Evolution Data Server"), QStringLiteral("Dentist, Friday 3 pm"), QString(), QStringLiteral("apple_calendar") },
+        { QStringLiteral("Notion"), QStringLiteral("Workspace"), QString(), QStringLiteral("Remembered"), QStringLiteral("notion") },
+        { QStringLiteral("Todoist"), QString(), QString(), QString(), std::nullopt },
+        { QStringLiteral("Mail drafts"), QStringLiteral("The Drafts folder"),
+            QStringLiteral("A long preview of the message body that wraps onto a second line and is cut after it"),
+            QStringLiteral("Draft"), QStringLiteral("apple_mail") } };
+    int index = 0;
+    for (const auto& [title, subtitle, preview, badge, icon] : destinations) {
+        StatusHUDController::CandidateRow row;
+        row.id = QStringLiteral("row-%1").arg(index++);
+        row.title = title;
+        row.subtitle = subtitle;
+        row.preview = preview;
+        row.badge = badge;
+        row.iconResourceName = icon;
+        model.presentation.candidateRows.append(row);
+    }
+    model.presentation.selectedCandidateIndex = 5;
+    model.panelSize = QSize(348, 420);
+    model.basePanelHeight = 420;
+    auto* view = new StatusHUDViewWidget(model, controller->recordingLevel(), nullptr, host);
+    view->setFixedSize(model.panelSize);
+    StatusHUDViewWidget::setCandidateListFactory(nullptr);
+    return view;
+}
+
 } // namespace
 
 QStringList voiceWorkflowViewNames()
 {
     return { QStringLiteral("voice-workflow-app-icons"), QStringLiteral("voice-workflow-hud-stages"),
         QStringLiteral("voice-workflow-recovery-panel"), QStringLiteral("voice-workflow-clarification-options"),
-        QStringLiteral("voice-workflow-clarification-text"), QStringLiteral("voice-workflow-clarification-bundle") };
+        QStringLiteral("voice-workflow-clarification-text"), QStringLiteral("voice-workflow-clarification-bundle"),
+        QStringLiteral("voice-workflow-candidate-list") };
 }
 
 void voiceWorkflowView(QWidget* host, const QString& name, const QString& language)
@@ -239,6 +286,10 @@ void voiceWorkflowView(QWidget* host, const QString& name, const QString& langua
     if (name.startsWith(clarification)) {
         QWidget* panel = clarificationSheet(host, uicheckLanguage(language), name.mid(clarification.size()));
         static_cast<QBoxLayout*>(host->layout())->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+        return;
+    }
+    if (name == QLatin1String("voice-workflow-candidate-list")) {
+        static_cast<QBoxLayout*>(host->layout())->addWidget(candidateSheet(host), 0, Qt::AlignHCenter | Qt::AlignTop);
         return;
     }
     QWidget* view = name == QLatin1String("voice-workflow-app-icons") ? iconSheet(host)

@@ -207,6 +207,8 @@ VoiceWorkflowCandidateHUDViewWidget::VoiceWorkflowCandidateHUDViewWidget(
     }
     column->addStretch(1);
     setWidget(m_content);
+    // Taking the content, the scroll area makes it paint its background: the rows lie on the card.
+    m_content->setAutoFillBackground(false);
     m_ticker = new HUDMotionTicker(this, [this] {
         applyScroll();
         return m_scroll.isAnimating();

@@ -27,6 +27,11 @@ VoiceWorkflowClarificationHUDController::VoiceWorkflowClarificationHUDController
 
 VoiceWorkflowClarificationHUDController::~VoiceWorkflowClarificationHUDController() = default;
 
+VoiceWorkflowClarificationFormModel* VoiceWorkflowClarificationHUDController::form() const
+{
+    return m_form.data();
+}
+
 void VoiceWorkflowClarificationHUDController::setPanelHost(std::unique_ptr<VoiceWorkflowClarificationHUDPanelHost> host)
 {
     m_host = std::move(host);

@@ -53,7 +53,7 @@ public:
     bool handleEscape();
 
     // The kept form state and its lifecycle; none before the first show.
-    VoiceWorkflowClarificationFormModel* form() const { return m_form.data(); }
+    VoiceWorkflowClarificationFormModel* form() const;
     const std::optional<QString>& formLifecycleID() const { return m_formLifecycleID; }
     // The question shown last; none after hide().
     const std::optional<Presentation>& currentPresentation() const { return m_current; }

@@ -35,6 +35,11 @@ VoiceWorkflowClarificationHUDViewModel::VoiceWorkflowClarificationHUDViewModel(
 
 VoiceWorkflowClarificationHUDViewModel::~VoiceWorkflowClarificationHUDViewModel() = default;
 
+VoiceWorkflowClarificationFormModel& VoiceWorkflowClarificationHUDViewModel::form() const
+{
+    return *m_form;
+}
+
 VoiceWorkflowClarificationHUDViewModel::AnswerArea VoiceWorkflowClarificationHUDViewModel::answerArea() const
 {
     if (m_presentation.hasBundle())

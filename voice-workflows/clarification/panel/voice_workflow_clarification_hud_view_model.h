@@ -35,7 +35,7 @@ public:
     ~VoiceWorkflowClarificationHUDViewModel() override;
 
     const Presentation& presentation() const { return m_presentation; }
-    VoiceWorkflowClarificationFormModel& form() const { return *m_form; }
+    VoiceWorkflowClarificationFormModel& form() const;
 
     // Layout of the card inside the panel.
     static constexpr int cardWidth = 520;

@@ -254,6 +254,11 @@ void VoiceWorkflowClarificationHUDViewWidget::setModel(VoiceWorkflowClarificatio
         m_model->appeared();
 }
 
+VoiceWorkflowClarificationHUDViewModel* VoiceWorkflowClarificationHUDViewWidget::model() const
+{
+    return m_model.data();
+}
+
 HUDInputFieldWidget* VoiceWorkflowClarificationHUDViewWidget::freeTextField() const
 {
     return m_field.data();

@@ -31,7 +31,7 @@ public:
     // Takes the model and builds the card from it; the previous model and content go once the
     // event loop turns (a click that led here may still be on the stack).
     void setModel(VoiceWorkflowClarificationHUDViewModel* model);
-    VoiceWorkflowClarificationHUDViewModel* model() const { return m_model; }
+    VoiceWorkflowClarificationHUDViewModel* model() const;
 
     QRectF cardRect() const;
     QPainterPath paintedShape() const override;

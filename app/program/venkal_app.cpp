@@ -5,6 +5,10 @@
 #include "app/design/images/venkal_app_icon.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
+#include "app/design/hud/status_hud_view_widget.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_panel.h"
+#include "voice-workflows/clarification/voice_workflow_candidate_hud_view_widget.h"
 #include "app/hub/desktop_paste_receiver.h"
 #include "app/program/startup_trace.h"
 #include "dictation/writeback/desktop_pipeline_hub_service.h"
@@ -230,6 +234,16 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
             },
             Qt::QueuedConnection);
     });
+    // The one clarification panel of the process, and the destination chooser's list that the
+    // status panel draws its candidate rows with.
+    auto clarificationHUD = std::make_unique<VoiceWorkflowClarificationHUDController>(environment.screens);
+    if (environment.showsHUDPanels)
+        clarificationHUD->setPanelHost(std::make_unique<VoiceWorkflowClarificationHUDPanel>());
+    workflowService->setClarificationHUD(std::move(clarificationHUD));
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<StatusHUDController::CandidateRow>& rows, int selectedIndex, QWidget* parent) -> QWidget* {
+            return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows, selectedIndex, parent);
+        });
     services.voiceWorkflows = std::move(workflows);
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();

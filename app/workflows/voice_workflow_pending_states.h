@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QUuid>
-#include <QVariant>
-#include <QVariantList>
 
 #include <memory>
 #include <optional>
@@ -47,40 +46,88 @@ private:
     std::optional<Request> m_request;
 };
 
+// The plan records of the voice-workflow feature, held by the records below without the hub
+// looking inside. Each is shared and immutable once stored: a writer makes a new one, so the
+// records compare them by identity.
+struct VoiceWorkflowCandidate;
+struct VoiceWorkflowClassificationResponse;
+struct VoiceWorkflowPlanResponse;
+struct VoiceWorkflowPlanStep;
+struct VoiceWorkflowQuickCommandRequestContext;
+struct VoiceWorkflowResolutionIdentity;
+struct VoiceWorkflowResolutionRequest;
+
 // A destination choice waiting for the user.
 struct VoiceWorkflowPendingSelection {
-    QVariantList candidates;
+    QUuid runID;
+    // The single-step view of the step whose destination is open, and the whole plan.
+    std::shared_ptr<const VoiceWorkflowClassificationResponse> response;
+    std::shared_ptr<const VoiceWorkflowPlanResponse> planResponse;
+    QString planStepID;
+    // In display order.
+    std::shared_ptr<const QList<VoiceWorkflowCandidate>> candidates;
     int selectedIndex = 0;
-    QDateTime deadline;
+    QDateTime startedAt;
+    // Recorded for diagnostics only: an open choice stays until it is answered or cleared.
+    QDateTime expiresAt;
+    std::optional<QUuid> agentID;
 
     bool operator==(const VoiceWorkflowPendingSelection&) const = default;
 };
 
 // A plan waiting for the user's confirmation.
 struct VoiceWorkflowPendingPlanConfirmation {
-    QVariant plan;
+    QUuid runID;
+    std::shared_ptr<const VoiceWorkflowPlanResponse> response;
+    // The steps the confirmation runs, and those shown with them that still need the user.
+    std::shared_ptr<const QList<VoiceWorkflowPlanStep>> steps;
+    std::shared_ptr<const QList<VoiceWorkflowPlanStep>> attentionSteps;
+    QDateTime startedAt;
+    // Recorded, never enforced, as for the selection.
+    QDateTime expiresAt;
+    std::optional<QUuid> agentID;
 
     bool operator==(const VoiceWorkflowPendingPlanConfirmation&) const = default;
 };
 
-// A missing field of a plan step being asked.
+// A missing field, transcript or structured question of a plan step being asked.
 struct VoiceWorkflowPendingFieldClarification {
-    QVariant step;
+    QUuid runID;
+    std::shared_ptr<const VoiceWorkflowPlanResponse> response;
+    std::shared_ptr<const VoiceWorkflowPlanStep> step;
+    // What the user has typed so far.
     QString input;
-    std::optional<QVariant> selectedOption;
+    // The server's question, when the question came from one; null otherwise.
+    std::shared_ptr<const VoiceWorkflowResolutionRequest> resolutionRequest;
+    int selectedOptionIndex = 0;
     std::optional<QString> validationMessage;
+    QDateTime startedAt;
+    // Steps of the run already completed when the question was asked.
+    int completedStepCount = 0;
+    std::optional<QUuid> agentID;
+    // The resolution lifecycle this question answers; null when none.
+    std::shared_ptr<const VoiceWorkflowResolutionIdentity> resolutionIdentity;
 
     bool operator==(const VoiceWorkflowPendingFieldClarification&) const = default;
 };
 
 class CaughtError;
 
-// A failed dispatch that can be retried. Its contents are the voice-workflow feature's; the
-// hub reads only the error that made it fail, whose text is what the user sees. With no
-// equality, every write of it notifies.
+// A plan that stopped part-way and may be retried; also the error a dispatch that failed after
+// some steps succeeded reports. The hub reads only the error that made it fail, whose text is
+// what the user sees. With no equality, every write of it notifies.
 struct VoiceWorkflowPlanRetryError {
     std::shared_ptr<const CaughtError> underlying;
+    QUuid runID;
+    std::shared_ptr<const VoiceWorkflowPlanResponse> response;
+    // The steps the plan was dispatching, and those that still needed the user.
+    std::shared_ptr<const QList<VoiceWorkflowPlanStep>> steps;
+    std::shared_ptr<const QList<VoiceWorkflowPlanStep>> attentionSteps;
+    QDateTime startedAt;
     std::optional<QUuid> agentID;
+    // The request context the run was planned under: a retry checks its writes against the same
+    // bindings as the first dispatch. Null for runs planned without one.
+    std::shared_ptr<const VoiceWorkflowQuickCommandRequestContext> requestContext;
 };
 
 // The state machine of the quick command now running, a value the voice-workflow feature

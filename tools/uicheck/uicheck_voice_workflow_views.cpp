@@ -3,7 +3,11 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "voice-workflows/clarification/voice_workflow_candidate_hud_view_widget.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 #include "voice-workflows/hud/voice_workflow_hud_stage.h"
@@ -21,6 +25,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace venkal::uicheck {
 
@@ -166,16 +171,127 @@ QWidget* recoverySheet(QWidget* host, InterfaceLanguage language)
     return sheet;
 }
 
+// The clarification panel in one state: "options" (three options, the second highlighted and the
+// third under the pointer, a free-text field below), "text" (a refused typed answer in the field
+// alone) or "bundle" (two questions answered together, the refusal shown).
+QWidget* clarificationSheet(QWidget* host, InterfaceLanguage language, const QString& state)
+{
+    using Presentation = VoiceWorkflowClarificationHUDPresentation;
+    const bool chinese = language == InterfaceLanguage::chinese;
+    Presentation presentation;
+    presentation.interfaceLanguage = language;
+    presentation.cancelTitle = chinese ? QStringLiteral("取消") : QStringLiteral("Cancel");
+    presentation.continueTitle = chinese ? QStringLiteral("继续") : QStringLiteral("Continue");
+    presentation.lifecycleID = QStringLiteral("uicheck-") + state;
+    presentation.onSkip = [] {};
+    presentation.onRemove = [] {};
+    if (state == QLatin1String("options")) {
+        presentation.question = chinese ? QStringLiteral("要添加到哪个列表？") : QStringLiteral("Which list should this go to?");
+        presentation.options = { { QStringLiteral("a"), QStringLiteral("Groceries"), QStringLiteral("Personal") },
+            { QStringLiteral("b"), QStringLiteral("Errands"), QString() },
+            { QStringLiteral("c"), QStringLiteral("Work projects"), QStringLiteral("Shared with the team") } };
+        presentation.selectedIndex = 1;
+        presentation.allowsCustomInput = true;
+        presentation.inputPlaceholder = chinese ? QStringLiteral("其他内容…") : QStringLiteral("Something else…");
+        presentation.skipTitle = chinese ? QStringLiteral("跳过此项") : QStringLiteral("Skip this field");
+    } else if (state == QLatin1String("text")) {
+        presentation.question = chinese ? QStringLiteral("会议在哪一天？") : QStringLiteral("Which day is the meeting?");
+        presentation.validationMessage = chinese ? QStringLiteral("请输入有效日期，例如“今天”“明天”或 YYYY-MM-DD。")
+                                                 : QStringLiteral("Enter a valid date such as today, tomorrow, or YYYY-MM-DD.");
+        presentation.allowsCustomInput = true;
+        presentation.inputText = QStringLiteral("next blursday");
+        presentation.inputPlaceholder = QStringLiteral("For example: today, tomorrow, or YYYY-MM-DD");
+        presentation.removeTitle = chinese ? QStringLiteral("移除这项") : QStringLiteral("Remove this");
+    } else {
+        presentation.question = chinese ? QStringLiteral("还缺几项信息") : QStringLiteral("A few details are missing");
+        Presentation::BundleItem list { QStringLiteral("list"),
+            chinese ? QStringLiteral("添加到哪个列表？") : QStringLiteral("Which list?"),
+            { { QStringLiteral("a"), QStringLiteral("Groceries"), QStringLiteral("Personal") },
+                { QStringLiteral("b"), QStringLiteral("Errands"), QString() } },
+            QString(), false };
+        Presentation::BundleItem city { QStringLiteral("city"),
+            chinese ? QStringLiteral("在哪个城市？") : QStringLiteral("Which city is the dinner in?"), {},
+            chinese ? QStringLiteral("输入城市") : QStringLiteral("Enter a city"), true };
+        presentation.bundleItems = { list, city };
+        presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
+    }
+    auto* form = new VoiceWorkflowClarificationFormModel(presentation, host);
+    auto* model = new VoiceWorkflowClarificationHUDViewModel(presentation, *form);
+    if (state == QLatin1String("options"))
+        model->pointerEntered(2);
+    auto* view = new VoiceWorkflowClarificationHUDViewWidget(host);
+    view->setModel(model);
+    if (state == QLatin1String("bundle"))
+        model->submit();
+    return view;
+}
+
+// The destination chooser in the status panel: six destinations, the sixth highlighted, so the
+// list is scrolled to it.
+QWidget* candidateSheet(QWidget* host)
+{
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<StatusHUDController::CandidateRow>& rows, int selectedIndex, QWidget* parent) -> QWidget* {
+            auto* list = new VoiceWorkflowCandidateHUDViewWidget(VoiceWorkflowCandidateHUDViewModel(rows, selectedIndex), parent);
+            list->resize(300, list->sizeHint().height());
+            list->startAt(list->verticalScrollBar()->maximum());
+            return list;
+        });
+    auto* controller = new StatusHUDController({}, host);
+    StatusHUDViewModel model;
+    model.presentation.kind = StatusHUDController::Kind::candidateSelection;
+    model.presentation.title = QStringLiteral("Where should this go?");
+    const QList<std::tuple<QString, QString, QString, QString, std::optional<QString>>> destinations {
+        { QStringLiteral("Notes"), QStringLiteral("Gnote"), QStringLiteral("Buy oat milk and coffee filters"), QString(), QStringLiteral("apple_notes") },
+        { QStringLiteral("Tasks"), QStringLiteral("Evolution Data Server"), QString(), QStringLiteral("Default"), QStringLiteral("apple_reminders") },
+        { QStringLiteral("Calendar"), QStringLiteral("Evolution Data Server"), QStringLiteral("Dentist, Friday 3 pm"), QString(), QStringLiteral("apple_calendar") },
+        { QStringLiteral("Notion"), QStringLiteral("Workspace"), QString(), QStringLiteral("Remembered"), QStringLiteral("notion") },
+        { QStringLiteral("Todoist"), QString(), QString(), QString(), std::nullopt },
+        { QStringLiteral("Mail drafts"), QStringLiteral("The Drafts folder"),
+            QStringLiteral("A long preview of the message body that wraps onto a second line and is cut after it"),
+            QStringLiteral("Draft"), QStringLiteral("apple_mail") } };
+    int index = 0;
+    for (const auto& [title, subtitle, preview, badge, icon] : destinations) {
+        StatusHUDController::CandidateRow row;
+        row.id = QStringLiteral("row-%1").arg(index++);
+        row.title = title;
+        row.subtitle = subtitle;
+        row.preview = preview;
+        row.badge = badge;
+        row.iconResourceName = icon;
+        model.presentation.candidateRows.append(row);
+    }
+    model.presentation.selectedCandidateIndex = 5;
+    model.panelSize = QSize(348, 420);
+    model.basePanelHeight = 420;
+    auto* view = new StatusHUDViewWidget(model, controller->recordingLevel(), nullptr, host);
+    view->setFixedSize(model.panelSize);
+    StatusHUDViewWidget::setCandidateListFactory(nullptr);
+    return view;
+}
+
 } // namespace
 
 QStringList voiceWorkflowViewNames()
 {
     return { QStringLiteral("voice-workflow-app-icons"), QStringLiteral("voice-workflow-hud-stages"),
-        QStringLiteral("voice-workflow-recovery-panel") };
+        QStringLiteral("voice-workflow-recovery-panel"), QStringLiteral("voice-workflow-clarification-options"),
+        QStringLiteral("voice-workflow-clarification-text"), QStringLiteral("voice-workflow-clarification-bundle"),
+        QStringLiteral("voice-workflow-candidate-list") };
 }
 
 void voiceWorkflowView(QWidget* host, const QString& name, const QString& language)
 {
+    const QString clarification = QStringLiteral("voice-workflow-clarification-");
+    if (name.startsWith(clarification)) {
+        QWidget* panel = clarificationSheet(host, uicheckLanguage(language), name.mid(clarification.size()));
+        static_cast<QBoxLayout*>(host->layout())->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+        return;
+    }
+    if (name == QLatin1String("voice-workflow-candidate-list")) {
+        static_cast<QBoxLayout*>(host->layout())->addWidget(candidateSheet(host), 0, Qt::AlignHCenter | Qt::AlignTop);
+        return;
+    }
     QWidget* view = name == QLatin1String("voice-workflow-app-icons") ? iconSheet(host)
         : name == QLatin1String("voice-workflow-recovery-panel")      ? recoverySheet(host, uicheckLanguage(language))
                                                                         : stageSheet(host, uicheckLanguage(language));

@@ -1,6 +1,7 @@
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 
 #include "app/hub/hub_panel_state.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/hub/voice_workflow_connector_normalization.h"
@@ -13,6 +14,11 @@ LiveVoiceWorkflowHubService::LiveVoiceWorkflowHubService(
     , m_preferences(std::make_unique<MCPIntentPreferenceStore>(defaults))
     , m_credentials(credentials ? std::move(credentials) : std::make_shared<VoiceWorkflowCredentialStore>())
 {
+}
+
+void LiveVoiceWorkflowHubService::setClarificationHUD(std::unique_ptr<VoiceWorkflowClarificationHUDController> controller)
+{
+    m_clarificationHUD = std::move(controller);
 }
 
 LiveVoiceWorkflowHubService::~LiveVoiceWorkflowHubService()

@@ -19,6 +19,7 @@ namespace venkal {
 class HubPanelState;
 class MCPIntentPreferenceStore;
 class UserDefaults;
+class VoiceWorkflowClarificationHUDController;
 class VoiceWorkflowConnectorStore;
 class VoiceWorkflowCredentialStore;
 
@@ -58,6 +59,9 @@ public:
     VoiceWorkflowConnectorStore& connectorStore() { return *m_connectors; }
     MCPIntentPreferenceStore& intentPreferenceStore() { return *m_preferences; }
     const std::shared_ptr<VoiceWorkflowCredentialStore>& credentialStore() const { return m_credentials; }
+    // The process's one clarification panel, made by the program at start-up and kept to the end.
+    void setClarificationHUD(std::unique_ptr<VoiceWorkflowClarificationHUDController> controller);
+    VoiceWorkflowClarificationHUDController* clarificationHUD() const { return m_clarificationHUD.get(); }
 
 private:
     void publish();
@@ -77,6 +81,7 @@ private:
     std::optional<QCoro::Task<void>> m_normalization;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::function<void()> m_acceptanceCatalogExport;
+    std::unique_ptr<VoiceWorkflowClarificationHUDController> m_clarificationHUD;
 };
 
 } // namespace venkal

@@ -4,6 +4,7 @@
 #include "app/errors/caught_error.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_pending_states.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/system/result.h"
 #include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
@@ -35,6 +36,7 @@ class HubPanelState;
 class MCPIntentPreferenceStore;
 class RuntimeStatusModel;
 class StatusHUDController;
+class VenkalHUDScreenContext;
 
 // One connector write of one plan step. The live writer hands the step to the connector
 // executor, which builds the sanitized payload; tests plug in a scripted one.
@@ -88,6 +90,14 @@ struct VoiceWorkflowExecutionHost {
         recordWorkflowActivity;
     // Closes the voice-workflow clarification panel without it counting as a cancel.
     std::function<void()> hideClarificationHUD;
+    // The panels of the parked questions, shown again by the restore: the clarification panel's
+    // screen, the field question, the plan confirmation, the destination chooser and the plan
+    // retry. One left empty keeps its question parked.
+    std::function<std::shared_ptr<VenkalHUDScreenContext>()> clarificationPlacementContext;
+    std::function<void(const VoiceWorkflowPendingFieldClarification&)> renderFieldClarification;
+    std::function<void(const VoiceWorkflowPendingPlanConfirmation&)> renderPlanConfirmation;
+    std::function<void(const VoiceWorkflowPendingSelection&)> renderCandidateSelection;
+    std::function<void(const VoiceWorkflowPlanRetryError&)> presentPlanRetry;
     // Sends the automatic answer of a resolution request; false when the run must not go on.
     std::function<QCoro::Task<bool>(VoiceWorkflowResolutionIdentity identity, QString optionID)> performResolution;
     // The account namespace a content action must still match.
@@ -241,6 +251,9 @@ private:
 
     VoiceWorkflowExecutionHost m_host;
     int m_restoreCount = 0;
+    // The runs whose loop is running: a second loop of the same run (a restore's resume while the
+    // first awaits a write) would dispatch its steps again.
+    QSet<QUuid> m_advancingRuns;
     // Kept until they end: a tracked task is not awaited by its starter.
     std::vector<QCoro::Task<void>> m_detached;
 };

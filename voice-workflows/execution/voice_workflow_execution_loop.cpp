@@ -15,6 +15,7 @@
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -245,6 +246,14 @@ VoiceWorkflowExecutionCoordinator::LoopPass VoiceWorkflowExecutionCoordinator::b
 QCoro::Task<void> VoiceWorkflowExecutionCoordinator::advanceVoiceWorkflowExecutionSession(QUuid expectedRunID)
 {
     const QPointer<VoiceWorkflowExecutionCoordinator> self(this);
+    // One loop per run: a second one would read the ledger while the first awaits a write.
+    if (m_advancingRuns.contains(expectedRunID))
+        co_return;
+    m_advancingRuns.insert(expectedRunID);
+    const auto leave = qScopeGuard([self, expectedRunID] {
+        if (self)
+            self->m_advancingRuns.remove(expectedRunID);
+    });
     // The steps this call has handed to the writer. A ledger that does not show one of them as
     // written would otherwise have it dispatched again, pass after pass.
     QSet<QString> dispatchedThisCall;

@@ -7,6 +7,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "voice-workflows/clarification/voice_workflow_pending_interactions.h"
 #include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"
 #include "voice-workflows/plan/voice_workflow_plan_contract.h"
@@ -180,63 +181,60 @@ void VoiceWorkflowExecutionCoordinator::renderVoiceWorkflowExecutionRecoveryHUD(
 bool VoiceWorkflowExecutionCoordinator::restorePendingVoiceWorkflowInteractionIfNeeded()
 {
     ++m_restoreCount;
-    const HubPanelState& panels = *m_host.panels;
-    if (panels.pendingVoiceWorkflowFieldClarification() || panels.pendingVoiceWorkflowPlanConfirmation()
-        || panels.pendingVoiceWorkflowSelection() || panels.pendingVoiceWorkflowPlanRetry())
-        return true;
-    const std::optional<VoiceWorkflowExecutionSession> session = pendingSession();
-    if (!session)
-        return false;
-    if (session->recovery) {
-        renderVoiceWorkflowExecutionRecoveryHUD();
-        return true;
-    }
-    if (m_host.isProcessingTaskRunning && m_host.isProcessingTaskRunning()) {
-        static constexpr std::array<const char*, 8> stillProcessing { "Vozudi Ridi is still processing.",
-            "Vozudi Ridi todavía se está procesando.", "Vozudi Ridi wird noch verarbeitet.",
-            "Vozudi Ridi est toujours en cours de traitement.", "O Vozudi Ridi ainda está a ser processado.",
-            "当前 Vozudi Ridi 仍在处理中。", "Vozudi Ridi はまだ処理中です。", "Vozudi Ridi가 아직 처리 중입니다." };
-        const QString message = interface_language::textInRow(language(), stillProcessing);
-        setStatusMessage(message);
-        m_host.statusHUD->showToast(message, 1.5);
-        return true;
-    }
-    const QUuid runID = session->runID;
-    const QPointer<VoiceWorkflowExecutionCoordinator> weak(this);
-    std::erase_if(m_detached, [](const QCoro::Task<void>& task) { return task.isReady(); });
-    m_detached.push_back([](QPointer<VoiceWorkflowExecutionCoordinator> weak, QUuid runID) -> QCoro::Task<void> {
-        if (weak)
-            co_await weak->advanceVoiceWorkflowExecutionSession(runID);
-    }(weak, runID));
-    return true;
+    VoiceWorkflowPendingInteractionSurfaces surfaces;
+    surfaces.panels = m_host.panels;
+    surfaces.statusHUD = m_host.statusHUD;
+    surfaces.interfaceLanguage = [this] { return language(); };
+    surfaces.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
+    surfaces.clarificationPlacementContext = m_host.clarificationPlacementContext;
+    surfaces.renderFieldClarification = m_host.renderFieldClarification;
+    surfaces.renderPlanConfirmation = m_host.renderPlanConfirmation;
+    surfaces.renderCandidateSelection = m_host.renderCandidateSelection;
+    surfaces.presentPlanRetry = m_host.presentPlanRetry;
+    surfaces.renderExecutionRecovery = [this] { renderVoiceWorkflowExecutionRecoveryHUD(); };
+    surfaces.isProcessingTaskRunning = m_host.isProcessingTaskRunning;
+    surfaces.resumeSession = [this](const QUuid& runID) {
+        const QPointer<VoiceWorkflowExecutionCoordinator> weak(this);
+        std::erase_if(m_detached, [](const QCoro::Task<void>& task) { return task.isReady(); });
+        m_detached.push_back([](QPointer<VoiceWorkflowExecutionCoordinator> weak, QUuid runID) -> QCoro::Task<void> {
+            if (weak)
+                co_await weak->advanceVoiceWorkflowExecutionSession(runID);
+        }(weak, runID));
+    };
+    return restorePendingVoiceWorkflowInteraction(surfaces);
 }
 
-// The clarification panels' least form: the pending interaction is kept on the panel state,
-// where their restore finds it.
+// Until the clarification flows present their own questions, the question is parked on the panel
+// state, where the restore finds it, and shown by the panel the host names, if any.
 void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowFieldClarification(
-    const VoiceWorkflowExecutionSession&, const VoiceWorkflowPlanStep& step, int)
+    const VoiceWorkflowExecutionSession& session, const VoiceWorkflowPlanStep& step, int completedStepCount)
 {
-    VoiceWorkflowPendingFieldClarification pending;
-    pending.step = step.id;
+    const VoiceWorkflowPendingFieldClarification pending = voice_workflow_pending::makeFieldClarification(session.runID,
+        session.response, step, std::nullopt, session.startedAt, completedStepCount, session.agentID, std::nullopt);
     m_host.panels->setPendingVoiceWorkflowFieldClarification(pending);
+    if (m_host.renderFieldClarification)
+        m_host.renderFieldClarification(pending);
 }
 
-void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowStructuredClarification(const VoiceWorkflowExecutionSession&,
-    const VoiceWorkflowPlanStep& step, const QString& preferredKind, const std::optional<VoiceWorkflowResolutionRequest>&)
+void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowStructuredClarification(const VoiceWorkflowExecutionSession& session,
+    const VoiceWorkflowPlanStep& step, const QString&, const std::optional<VoiceWorkflowResolutionRequest>& activeRequest)
 {
-    VoiceWorkflowPendingFieldClarification pending;
-    pending.step = step.id;
-    pending.selectedOption = preferredKind;
+    const VoiceWorkflowPendingFieldClarification pending = voice_workflow_pending::makeFieldClarification(session.runID,
+        session.response, step, activeRequest, session.startedAt, m_host.runStore->dispatchedStepCount(session.runID),
+        session.agentID, activeRequest ? session.activeResolutionIdentity : std::nullopt);
     m_host.panels->setPendingVoiceWorkflowFieldClarification(pending);
+    if (m_host.renderFieldClarification)
+        m_host.renderFieldClarification(pending);
 }
 
 void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowPlanConfirmation(
-    const VoiceWorkflowExecutionSession&, const QList<VoiceWorkflowPlanStep>& steps)
+    const VoiceWorkflowExecutionSession& session, const QList<VoiceWorkflowPlanStep>& steps)
 {
-    QStringList ids;
-    for (const VoiceWorkflowPlanStep& step : steps)
-        ids.append(step.id);
-    m_host.panels->setPendingVoiceWorkflowPlanConfirmation(VoiceWorkflowPendingPlanConfirmation { ids });
+    const VoiceWorkflowPendingPlanConfirmation pending = voice_workflow_pending::makePlanConfirmation(
+        session.runID, session.response, steps, {}, session.startedAt, session.agentID, now());
+    m_host.panels->setPendingVoiceWorkflowPlanConfirmation(pending);
+    if (m_host.renderPlanConfirmation)
+        m_host.renderPlanConfirmation(pending);
 }
 
 } // namespace venkal

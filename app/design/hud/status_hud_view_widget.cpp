@@ -87,7 +87,18 @@ private:
     std::function<void(QPainter&)> m_paint;
 };
 
+StatusHUDViewWidget::CandidateListFactory& candidateListFactory()
+{
+    static StatusHUDViewWidget::CandidateListFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void StatusHUDViewWidget::setCandidateListFactory(CandidateListFactory factory)
+{
+    candidateListFactory() = std::move(factory);
+}
 
 StatusHUDViewWidget::StatusHUDViewWidget(
     StatusHUDViewModel model, StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview, QWidget* parent)
@@ -96,8 +107,20 @@ StatusHUDViewWidget::StatusHUDViewWidget(
     setObjectName(QStringLiteral("StatusHUDView"));
     HUDPanelSurface::configureView(*this);
     resize(m_model.panelSize);
+    if (m_model.body() == StatusViewModel::Body::expandedCard && !m_model.presentation.candidateRows.isEmpty()
+        && candidateListFactory()) {
+        m_candidateList = candidateListFactory()(
+            m_model.presentation.candidateRows, m_model.presentation.selectedCandidateIndex, this);
+    }
     if (m_model.body() == StatusViewModel::Body::expandedCard)
         m_model.expandedContentHeight = expandedStack().height();
+    if (m_candidateList) {
+        const QRectF content = expandedContentRect();
+        const ExpandedStack stack = expandedStack();
+        m_candidateList->setGeometry(
+            QRectF(content.left(), stack.top(content.top(), &ExpandedStack::rows), content.width(), stack.rows).toRect());
+        m_candidateList->show();
+    }
     const StatusHUDController::Presentation& presentation = m_model.presentation;
     if (m_model.showsLivePreviewCard() && livePreview) {
         m_livePreview = new LocalLivePreviewSectionWidget(*livePreview, this);
@@ -183,7 +206,9 @@ StatusHUDViewWidget::ExpandedStack StatusHUDViewWidget::expandedStack() const
         stack.detail = std::ceil(HUDPaint::textHeight(presentation.detail, statusDetailFont(), width, 3));
     if (presentation.textInput)
         stack.field = StatusViewModel::textFieldHeight;
-    if (!presentation.candidateRows.isEmpty())
+    if (m_candidateList)
+        stack.rows = m_candidateList->sizeHint().height();
+    else if (!presentation.candidateRows.isEmpty())
         stack.rows = std::min<int>(presentation.candidateRows.size(), StatusViewModel::maximumVisibleCandidateRows)
             * StatusViewModel::candidateRowHeight;
     if (!presentation.actions.isEmpty() && m_model.body() == StatusViewModel::Body::expandedCard)
@@ -368,7 +393,7 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
         paintRoundedSurface(painter, box, 4, fill, stroke);
     }
     const qreal y = stack.top(content.top(), &ExpandedStack::rows);
-    if (!presentation.candidateRows.isEmpty()) {
+    if (!presentation.candidateRows.isEmpty() && !m_candidateList) {
         const int visible = std::min<int>(presentation.candidateRows.size(), StatusViewModel::maximumVisibleCandidateRows);
         const int selected = presentation.selectedCandidateIndex;
         const int first = std::clamp(selected - visible + 1, 0, int(presentation.candidateRows.size()) - visible);

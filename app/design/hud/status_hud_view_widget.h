@@ -39,6 +39,13 @@ public:
     // The toast, the live-preview card and the card or bar.
     QPainterPath paintedShape() const override;
     ProcessingHUDBarWidget* progressBar() const { return m_progress; }
+    // The list that draws the candidate rows of an expanded card, made by the feature that owns
+    // the rows (the destination chooser's) and installed at start-up; without one the rows are
+    // painted plainly. The list's size hint gives its height.
+    using CandidateListFactory = std::function<QWidget*(
+        const QList<StatusHUDController::CandidateRow>& rows, int selectedIndex, QWidget* parent)>;
+    static void setCandidateListFactory(CandidateListFactory factory);
+    QWidget* candidateList() const { return m_candidateList; }
     RecordingVisualizerWidget* levelBars() const { return m_levelBars; }
 
 protected:
@@ -71,6 +78,7 @@ private:
     ProcessingHUDBarWidget* m_progress = nullptr;
     LocalLivePreviewSectionWidget* m_livePreview = nullptr;
     QLineEdit* m_textField = nullptr;
+    QWidget* m_candidateList = nullptr;
 };
 
 } // namespace venkal

@@ -1,0 +1,205 @@
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_panel.h"
+
+#include "app/design/hud/hud_input_field_widget.h"
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "platform/fake/scripted_screen_environment.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace venkal {
+namespace clarification_hud_panel_test {
+
+using Controller = VoiceWorkflowClarificationHUDController;
+using Presentation = Controller::Presentation;
+
+// The real window and view, offscreen: what the user's keys and clicks reach.
+class VoiceWorkflowClarificationHUDPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screens.setScreens({ { QStringLiteral("DP-1"), { 0, 0, 1440, 900 }, { 0, 25, 1440, 875 } } });
+        controller = std::make_unique<Controller>(&screens, &arbiter);
+        auto real = std::make_unique<VoiceWorkflowClarificationHUDPanel>();
+        panel = real.get();
+        controller->setPanelHost(std::move(real));
+    }
+
+    Presentation question(int optionCount, bool custom)
+    {
+        Presentation presentation;
+        presentation.question = QStringLiteral("Which list?");
+        for (int index = 0; index < optionCount; ++index)
+            presentation.options.append({ QStringLiteral("o%1").arg(index), QStringLiteral("List %1").arg(index),
+                index == 0 ? QStringLiteral("Personal") : QString() });
+        presentation.allowsCustomInput = custom;
+        presentation.lifecycleID = QStringLiteral("L");
+        presentation.cancelTitle = QStringLiteral("Cancel ⎋");
+        presentation.continueTitle = QStringLiteral("Continue");
+        presentation.onOptionSelect = [this](int index) { calls.append(QStringLiteral("select:%1").arg(index)); };
+        presentation.onSelectionChange = [this](int index) { calls.append(QStringLiteral("change:%1").arg(index)); };
+        presentation.onTextChange = [this](const QString& text) { calls.append(QStringLiteral("text:") + text); };
+        presentation.onSubmit = [this] { calls.append(QStringLiteral("submit")); };
+        presentation.onCancel = [this] { calls.append(QStringLiteral("cancel")); };
+        return presentation;
+    }
+
+    VoiceWorkflowClarificationHUDViewWidget* view() const { return panel->view(); }
+    template <typename T = QWidget> T* child(const QString& name) const { return view()->findChild<T*>(name); }
+
+    void press(QWidget* target, int key, const QString& text = QString(), bool autoRepeat = false)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
+        QApplication::sendEvent(target, &event);
+    }
+
+    ScriptedScreenEnvironment screens;
+    VenkalHUDPresentationArbiter arbiter { nullptr };
+    std::unique_ptr<Controller> controller;
+    VoiceWorkflowClarificationHUDPanel* panel = nullptr;
+    QStringList calls;
+};
+
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, ShowsTheCardOnTheRoleWindow)
+{
+    controller->show(question(3, true));
+    ASSERT_TRUE(panel->panel());
+    EXPECT_EQ(panel->panel()->objectName(), QString::fromLatin1(Controller::windowRole));
+    EXPECT_TRUE(panel->panel()->isVisible());
+    EXPECT_EQ(panel->panel()->size(), QSize(552, 3 * 52 + 176 + 54 + 32));
+    EXPECT_EQ(panel->panel()->pos(), QPoint(444, 25 + 875 - 80 - panel->panel()->height()));
+    ASSERT_TRUE(view());
+    EXPECT_EQ(view()->cardRect(), QRectF(16, 16, 520, 3 * 52 + 176 + 54));
+    for (int index = 0; index < 3; ++index)
+        EXPECT_TRUE(child(QStringLiteral("clarification-option-%1").arg(index))) << index;
+    EXPECT_FALSE(child(QStringLiteral("clarification-option-3")));
+    EXPECT_EQ(child(QStringLiteral("clarification-option-0"))->accessibleName(), QStringLiteral("List 0, Personal"));
+    EXPECT_EQ(child(QStringLiteral("clarification-option-0"))->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_TRUE(child(QStringLiteral("clarification-free-text")));
+    EXPECT_TRUE(child(QStringLiteral("clarification-continue")));
+    EXPECT_FALSE(child(QStringLiteral("clarification-skip")));
+    EXPECT_FALSE(child(QStringLiteral("clarification-validation"))->isVisible());
+    EXPECT_EQ(child(QStringLiteral("clarification-close"))->accessibleName(), QStringLiteral("Cancel ⎋"));
+}
+
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, CardKeysDriveTheList)
+{
+    controller->show(question(3, true));
+    press(view(), Qt::Key_Down, QString(), false);
+    press(view(), Qt::Key_Down, QString(), true);
+    EXPECT_EQ(controller->form()->selectedIndex(), 2) << "a held arrow repeats";
+    press(view(), Qt::Key_3, QString::fromUtf8("３"));
+    press(view(), Qt::Key_Return);
+    EXPECT_EQ(calls, (QStringList { "text:", "change:1", "text:", "change:2", "text:", "change:2", "select:2" }));
+    EXPECT_EQ(child(QStringLiteral("clarification-option-2"))->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(child(QStringLiteral("clarification-option-0"))->accessibleDescription(), QString());
+}
+
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, EscapeThatNothingHandledCancelsOnce)
+{
+    controller->show(question(3, true));
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_EQ(calls, (QStringList { "cancel" }));
+    controller->hide();
+    EXPECT_FALSE(panel->panel()->isVisible());
+    EXPECT_FALSE(view()) << "hiding drops the view";
+    calls.clear();
+    QTest::keyClick(panel->panel(), Qt::Key_Escape);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, FieldTypesDigitsAndSubmitsOnce)
+{
+    controller->show(question(3, true));
+    auto* field = child<HUDInputFieldWidget>(QStringLiteral("clarification-input"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("3"));
+    EXPECT_EQ(controller->form()->inputText(), QStringLiteral("3")) << "digits in the field are text";
+    EXPECT_FALSE(controller->form()->choiceListKeyboardMode());
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return);
+    child<QAbstractButton>(QStringLiteral("clarification-continue"))->click();
+    EXPECT_EQ(calls, (QStringList { "text:3", "submit" }));
+}
+
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, DownInTheFieldReturnsToTheList)
+{
+    Presentation presentation = question(3, true);
+    presentation.inputText = QStringLiteral("Errands");
+    controller->show(presentation);
+    auto* field = child<HUDInputFieldWidget>(QStringLiteral("clarification-input"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("Errands"));
+    controller->form()->setSelectedIndex(-1);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(field->text(), QString()) << "moving discards the typed text";
+    EXPECT_EQ(controller->form()->selectedIndex(), 2);
+    EXPECT_TRUE(controller->form()->choiceListKeyboardMode());
+    EXPECT_EQ(calls, (QStringList { "text:", "change:2" }));
+}
+
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, RowClickThenContinueSubmitsOnce)
+{
+    controller->show(question(3, false));
+    child<QAbstractButton>(QStringLiteral("clarification-option-1"))->click();
+    child<QAbstractButton>(QStringLiteral("clarification-continue"))->click();
+    child<QAbstractButton>(QStringLiteral("clarification-cancel"))->click();
+    EXPECT_EQ(calls, (QStringList { "text:", "change:1", "select:1", "cancel" }));
+}
+
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, BundleFormOffersEveryOptionAndShowsItsRefusal)
+{
+    Presentation presentation = question(0, false);
+    Presentation::BundleItem list;
+    list.id = QStringLiteral("list");
+    list.question = QStringLiteral("Which list?");
+    for (int index = 0; index < 7; ++index)
+        list.options.append({ QStringLiteral("l%1").arg(index), QStringLiteral("List %1").arg(index), QString() });
+    Presentation::BundleItem city;
+    city.id = QStringLiteral("city");
+    city.question = QStringLiteral("Which city?");
+    city.allowsCustomInput = true;
+    presentation.bundleItems = { list, city };
+    QList<QList<Presentation::BundleAnswer>> sent;
+    presentation.onBundleSubmit = [&sent](const QList<Presentation::BundleAnswer>& answers) { sent.append(answers); };
+    controller->show(presentation);
+
+    auto* menu = child<QComboBox>(QStringLiteral("clarification-bundle-menu-list"));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->count(), 7);
+    EXPECT_FALSE(child(QStringLiteral("clarification-bundle-menu-city")));
+    auto* cityField = child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-city"));
+    ASSERT_TRUE(cityField);
+    EXPECT_FALSE(cityField->configuration().onMoveActionSelection);
+
+    QTest::keyClick(cityField, Qt::Key_Return);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(child(QStringLiteral("clarification-validation"))->isVisibleTo(view()));
+    EXPECT_TRUE(cityField->configuration().isWarning);
+    menu->setCurrentIndex(4);
+    emit menu->activated(4);
+    EXPECT_FALSE(child(QStringLiteral("clarification-validation"))->isVisibleTo(view()));
+    EXPECT_FALSE(cityField->configuration().isWarning);
+    QTest::keyClicks(cityField, QStringLiteral("Paris"));
+    QTest::keyClick(cityField, Qt::Key_Return);
+    child<QAbstractButton>(QStringLiteral("clarification-continue"))->click();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first(), (QList<Presentation::BundleAnswer> { { QStringLiteral("list"), QStringLiteral("l4"), std::nullopt },
+                                { QStringLiteral("city"), std::nullopt, QStringLiteral("Paris") } }));
+}
+
+} // namespace clarification_hud_panel_test
+} // namespace venkal

@@ -1,0 +1,153 @@
+#include "voice-workflows/clarification/voice_workflow_candidate_hud_view_model.h"
+#include "voice-workflows/clarification/voice_workflow_candidate_hud_view_widget.h"
+
+#include "app/design/hud/status_hud_view_widget.h"
+#include "insertion/hud/status_hud_view_model.h"
+#include "ui-kit/animation_clock.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace candidate_hud_view_test {
+
+using Model = VoiceWorkflowCandidateHUDViewModel;
+using Row = Model::Row;
+
+QList<Row> rows(int count)
+{
+    QList<Row> list;
+    for (int index = 0; index < count; ++index) {
+        Row row;
+        row.id = QStringLiteral("step-%1").arg(index);
+        row.title = QStringLiteral("%1. Notes").arg(index + 1);
+        row.subtitle = QStringLiteral("Personal");
+        list.append(row);
+    }
+    return list;
+}
+
+TEST(VoiceWorkflowCandidateHUDViewModelTest, MeasuresAndLabels)
+{
+    EXPECT_EQ(Model(rows(6), 0).maximumListHeight(), 250);
+    EXPECT_EQ(Model(rows(2), 0, 2, 40).maximumListHeight(), 86);
+    EXPECT_FALSE(Model(rows(3), 0).showsScrollIndicators());
+    EXPECT_FALSE(Model(rows(4), 0).showsScrollIndicators());
+    EXPECT_TRUE(Model(rows(5), 0).showsScrollIndicators());
+
+    Row row;
+    row.title = QStringLiteral("Calendar");
+    EXPECT_EQ(Model::rowAccessibilityLabel(row), QStringLiteral("Calendar"));
+    EXPECT_EQ(Model::iconFallbackText(row), QStringLiteral("Calendar"));
+    row.subtitle = QStringLiteral("Work");
+    row.preview = QStringLiteral("Dentist at 3");
+    row.badge = QStringLiteral("Needs review");
+    row.iconFallbackText = QStringLiteral("Evolution");
+    EXPECT_EQ(Model::rowAccessibilityLabel(row), QStringLiteral("Calendar, Work, Dentist at 3, Needs review"));
+    EXPECT_EQ(Model::iconFallbackText(row), QStringLiteral("Evolution"));
+}
+
+TEST(VoiceWorkflowCandidateHUDViewModelTest, ScrollsOnlyWhenTheHighlightMoves)
+{
+    const Model model(rows(6), 5);
+    EXPECT_FALSE(model.scrollTargetAfterChange(std::nullopt)) << "the first display scrolls nowhere";
+    EXPECT_FALSE(model.scrollTargetAfterChange(5));
+    EXPECT_EQ(model.scrollTargetAfterChange(4), 5);
+    EXPECT_FALSE(Model(rows(6), 6).scrollTargetAfterChange(0)) << "off the rows";
+    EXPECT_FALSE(Model(rows(6), -1).scrollTargetAfterChange(0));
+
+    EXPECT_EQ(Model::centredOffset(200, 58, 250, 600), 200 + 29 - 125);
+    EXPECT_EQ(Model::centredOffset(10, 58, 250, 600), 0) << "not above the content";
+    EXPECT_EQ(Model::centredOffset(320, 58, 250, 378), 128) << "not past its end";
+    EXPECT_EQ(Model::centredOffset(0, 58, 250, 100), 0) << "content shorter than the list";
+}
+
+class VoiceWorkflowCandidateHUDViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { AnimationClock::installShared(nullptr); }
+    ManualAnimationClock clock;
+};
+
+TEST_F(VoiceWorkflowCandidateHUDViewTest, ShortListsNeitherScrollNorShowTheBar)
+{
+    VoiceWorkflowCandidateHUDViewWidget view(Model(rows(3), 1), nullptr, &clock);
+    view.resize(320, view.sizeHint().height());
+    EXPECT_EQ(view.listHeight(), 3 * 58 + 2 * 6);
+    EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    ASSERT_TRUE(view.row(1));
+    EXPECT_EQ(view.row(1)->objectName(), QStringLiteral("voice-workflow-candidate-1"));
+    EXPECT_EQ(view.row(1)->accessibleName(), QStringLiteral("2. Notes, Personal"));
+    view.setSelectedIndex(2);
+    clock.advance(1);
+    EXPECT_EQ(view.scrollOffset(), 0);
+}
+
+TEST_F(VoiceWorkflowCandidateHUDViewTest, MovingToTheSixthRowCentresItInTime)
+{
+    VoiceWorkflowCandidateHUDViewWidget view(Model(rows(6), 4), nullptr, &clock);
+    view.resize(320, view.sizeHint().height());
+    view.show();
+    EXPECT_EQ(view.height(), 250);
+    EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(view.scrollOffset(), 0);
+    view.setSelectedIndex(5);
+    EXPECT_TRUE(view.isScrolling());
+    clock.advance(0.06);
+    const int halfway = view.scrollOffset();
+    clock.advance(0.07);
+    QCoreApplication::processEvents();
+    QTest::qWait(40);
+    const QRect sixth = view.rowGeometry(5);
+    const int content = view.widget()->height();
+    const int expected = int(Model::centredOffset(sixth.top(), sixth.height(), view.viewport()->height(), content));
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(view.scrollOffset(), std::min(expected, view.verticalScrollBar()->maximum()));
+    EXPECT_FALSE(view.isScrolling());
+    EXPECT_LE(halfway, view.scrollOffset());
+}
+
+TEST_F(VoiceWorkflowCandidateHUDViewTest, TheStatusPanelsNextListContinuesTheScroll)
+{
+    AnimationClock::installShared(&clock);
+    QWidget host;
+    auto* first = VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows(6), 0, &host);
+    first->resize(320, first->sizeHint().height());
+    first->show();
+    auto* moved = VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows(6), 5, &host);
+    moved->resize(320, moved->sizeHint().height());
+    EXPECT_TRUE(moved->isScrolling()) << "the same rows with a new highlight scroll to it";
+    delete first;
+    auto* other = VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows(5), 4, &host);
+    EXPECT_FALSE(other->isScrolling()) << "other rows are a first display";
+}
+
+TEST_F(VoiceWorkflowCandidateHUDViewTest, StatusPanelDrawsItsRowsWithTheInstalledList)
+{
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<Row>& shown, int selected, QWidget* parent) -> QWidget* {
+            return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(shown, selected, parent);
+        });
+    StatusHUDController controller;
+    StatusHUDViewModel model;
+    model.presentation.kind = StatusHUDController::Kind::candidateSelection;
+    model.presentation.title = QStringLiteral("Choose where to save");
+    model.presentation.candidateRows = rows(6);
+    model.presentation.selectedCandidateIndex = 1;
+    model.panelSize = QSize(348, 420);
+    model.basePanelHeight = 420;
+    StatusHUDViewWidget view(model, controller.recordingLevel(), nullptr);
+    auto* list = qobject_cast<VoiceWorkflowCandidateHUDViewWidget*>(view.candidateList());
+    StatusHUDViewWidget::setCandidateListFactory(nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->height(), 250);
+    EXPECT_EQ(list->model().selectedIndex(), 1);
+    EXPECT_EQ(list->model().rows().size(), 6);
+
+    StatusHUDViewWidget plain(model, controller.recordingLevel(), nullptr);
+    EXPECT_FALSE(plain.candidateList());
+}
+
+} // namespace candidate_hud_view_test
+} // namespace venkal

@@ -43,7 +43,14 @@
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QLoggingCategory>
+#include <QSet>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <variant>
 
 namespace venkal {
 namespace {

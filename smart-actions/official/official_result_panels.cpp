@@ -24,6 +24,10 @@
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
 #include "smart-actions/writing-check/writing_check_applier.h"
 
+#include <QJsonValue>
+
+#include <algorithm>
+
 namespace venkal {
 namespace {
 

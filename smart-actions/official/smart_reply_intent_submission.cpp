@@ -19,6 +19,11 @@
 #include "smart-actions/official/official_action_analytics.h"
 #include "smart-actions/official/official_action_owner.h"
 
+#include <QMetaObject>
+#include <QVariantMap>
+
+#include <algorithm>
+
 namespace venkal {
 namespace {
 

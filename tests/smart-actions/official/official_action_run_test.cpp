@@ -2,6 +2,7 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/errors/error_center_log.h"
+#include "smart-actions/flow/smart_actions_draft.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
 
 #include <QTest>
@@ -438,6 +439,85 @@ TEST_F(OfficialActionRunTest, AQuestionTheServiceCannotTakeEndsAsUnsupported)
     EXPECT_FALSE(has(decided.first().parameters, "catalog_version")) << "no catalog cached";
     QTest::qWait(50);
     EXPECT_TRUE(officialRequests().isEmpty()) << "nothing ran";
+}
+
+TEST_F(OfficialActionRunTest, TheProcessingHUDsCancelEndsTheRunWithoutAWord)
+{
+    function.hang = true;
+    QCoro::Task<void> running = official().runOfficialSmartAction(runOf(QStringLiteral("official.smart_reply"), QStringLiteral("Hi")));
+    ASSERT_TRUE(waitUntil([&] { return officialRequests().size() == 1; }, "the request to arrive"));
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Processing"));
+    EXPECT_EQ(hud().currentPresentation()->detail, QStringLiteral("Venkal is processing the current content."));
+    ASSERT_TRUE(hud().currentPresentation()->onCancel);
+    hud().currentPresentation()->onCancel();
+    resultOf(std::move(running), "the cancelled run");
+    EXPECT_FALSE(recording().isBusy());
+    EXPECT_TRUE(contentActionEvents().isEmpty());
+    EXPECT_FALSE(status().contains(QStringLiteral("failed")));
+}
+
+TEST_F(OfficialActionRunTest, OnlyTheStructuredPanelOnScreenCopiesOrCloses)
+{
+    // A run's lifetime with an owner, as a run leaves it.
+    OfficialActionLifetime lifetime;
+    lifetime.owner = QVariant(QStringLiteral("run"));
+    hub->panels().setOfficialActionLifetime(lifetime);
+    const QUuid account = hub->account().agentAccountGeneration();
+    const OfficialStructuredResult draft = OfficialStructuredResult::email(std::nullopt, QStringLiteral("Body"));
+    official().presentOfficialStructuredResult(draft, "Draft e-mail", account, "official.draft_email", std::nullopt);
+    const SmartTranslateHUDPresentation older = *shown();
+    official().presentOfficialStructuredResult(draft, "Draft e-mail", account, "official.draft_email", std::nullopt);
+    const SmartTranslateHUDPresentation newer = *shown();
+    const auto copyFrom = [&](const SmartTranslateHUDPresentation& panel) {
+        std::optional<bool> answer;
+        panel.onOfficialResultCopy(QStringLiteral("Body"), [&](bool done) { answer = done; });
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, "the copy's answer"));
+        return answer.value_or(false);
+    };
+    EXPECT_FALSE(copyFrom(older));
+    EXPECT_TRUE(copyFrom(newer));
+    const auto copies = eventsNamed({ "smart_translate_copy" });
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_FALSE(has(copies.first().parameters, "value_delivery_id")) << "no delivery, no identifier";
+
+    const QUuid generation = hub->panels().officialActionLifetime().generation;
+    older.onClose();
+    EXPECT_TRUE(hub->panels().officialActionLifetime().presentation) << "the newer panel stays";
+    EXPECT_EQ(hub->panels().officialActionLifetime().generation, generation);
+    EXPECT_TRUE(panel.displayedPresentation());
+    newer.onClose();
+    EXPECT_FALSE(hub->panels().officialActionLifetime().presentation);
+    EXPECT_FALSE(hub->panels().officialActionLifetime().owner);
+    EXPECT_NE(hub->panels().officialActionLifetime().generation, generation);
+    EXPECT_FALSE(panel.displayedPresentation());
+}
+
+TEST_F(OfficialActionRunTest, ThePanelsSubmitTypesTheChosenOptionsFirst)
+{
+    open(QStringLiteral("teh draft"));
+    const auto choose = [&](const QString& presentation) {
+        hub->panels().modifySmartTranslateDraft([&](SmartTranslateDraftState& d) {
+            d.selectedActionID = QStringLiteral("official.writing_check");
+            smart_actions_draft::setPendingOfficialParameters(d,
+                { { QStringLiteral("official.writing_check"), { { QStringLiteral("presentation"), presentation } } } });
+        });
+    };
+    // A choice the entry does not offer keeps the draft and says the options are out of date.
+    choose(QStringLiteral("inline"));
+    resultOf(flow->submitSelectedContentAction(agent), "the refused submit");
+    EXPECT_TRUE(draft());
+    EXPECT_EQ(status(), QStringLiteral("This action's options are out of date. Update them in Studio, then try again."));
+    EXPECT_TRUE(officialRequests().isEmpty());
+
+    choose(QStringLiteral("full_text"));
+    resultOf(flow->submitSelectedContentAction(agent), "the submit");
+    EXPECT_FALSE(draft());
+    ASSERT_EQ(officialRequests().size(), 1);
+    EXPECT_EQ(officialRequests().first().value("parameters").toObject().value("presentation").toString(), "full_text");
+    EXPECT_EQ(officialRequests().first().value("text").toString(), "teh draft");
+    ASSERT_TRUE(hub->panels().smartTranslateResult());
+    EXPECT_EQ(hub->panels().smartTranslateResult()->translatedText, QStringLiteral("the draft"));
 }
 
 } // namespace

@@ -520,5 +520,21 @@ TEST_F(OfficialActionRunTest, ThePanelsSubmitTypesTheChosenOptionsFirst)
     EXPECT_EQ(hub->panels().smartTranslateResult()->translatedText, QStringLiteral("the draft"));
 }
 
+TEST_F(OfficialActionRunTest, ARunWithoutAnOwnerSaysTheActionIsUnavailable)
+{
+    // Not added in Discover (any more): nothing owns the run, and it says so instead of ending
+    // without a word.
+    ExpressionWorkspace workspace = hub->userData().workspace();
+    QJsonObject added = workspace.discover.stored.value("added").toObject();
+    added.remove("official.writing_check");
+    workspace.discover.stored.insert("added", added);
+    hub->userData().setWorkspace(workspace);
+    run(runOf(QStringLiteral("official.writing_check"), QStringLiteral("teh")));
+    EXPECT_TRUE(officialRequests().isEmpty());
+    EXPECT_EQ(status(), agent.name + QStringLiteral(" failed: This action is unavailable. Choose another in Discover."));
+    EXPECT_EQ(contentActionEvents().size(), 2);
+    EXPECT_FALSE(recording().isBusy());
+}
+
 } // namespace
 } // namespace venkal

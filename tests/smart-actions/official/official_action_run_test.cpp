@@ -5,8 +5,6 @@
 #include "smart-actions/flow/smart_actions_draft.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -437,7 +435,7 @@ TEST_F(OfficialActionRunTest, AQuestionTheServiceCannotTakeEndsAsUnsupported)
     EXPECT_EQ(text(decided.first().parameters, "status"), "unsupported");
     EXPECT_TRUE(decided.first().parameters.at("has_explanation").boolean);
     EXPECT_FALSE(has(decided.first().parameters, "catalog_version")) << "no catalog cached";
-    QTest::qWait(50);
+    EXPECT_FALSE(hub->panels().smartReplyIntentSubmissionTask()) << "no rerun was started";
     EXPECT_TRUE(officialRequests().isEmpty()) << "nothing ran";
 }
 

@@ -39,9 +39,9 @@ public:
     bool cachedCatalogConfirmed() const override;
 
     // Fetches and stores the catalog; true when a catalog was fetched for the current account.
-    QCoro::Task<bool> refreshDiscoverCatalog();
+    QCoro::Task<bool> refreshDiscoverCatalog() override;
     // True when the catalog in hand is confirmed, else after a refresh whether that one is.
-    QCoro::Task<bool> ensureOfficialCapabilitiesConfirmed();
+    QCoro::Task<bool> ensureOfficialCapabilitiesConfirmed() override;
 
     // The workspace's cached catalog: the confirmed one while it is the one stored, else the
     // stored one (unconfirmed); none when nothing is cached or it does not read.

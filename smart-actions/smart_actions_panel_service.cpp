@@ -8,6 +8,7 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/official/official_action_owner.h"
+#include "smart-actions/official/official_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_panel.h"
 #include "smart-actions/reply/smart_reply_hud_controller.h"
@@ -78,14 +79,7 @@ bool SmartActionsPanelService::officialActionWorkspaceDidChange(
 {
     // The owner is derived against the workspace's cached catalog, confirmed only when the
     // catalog service fetched it in this run.
-    std::optional<OfficialCatalog> catalog;
-    const QJsonValue stored = workspace.discover.stored.value(QStringLiteral("cachedCatalog"));
-    if (stored.isObject()) {
-        if (auto read = OfficialCatalog::decode(stored)) {
-            read->capabilitiesConfirmed = m_hub && m_hub->services().catalog && m_hub->services().catalog->cachedCatalogConfirmed();
-            catalog = std::move(*read);
-        }
-    }
+    const std::optional<OfficialCatalog> catalog = m_hub ? officialCachedCatalog(*m_hub) : std::nullopt;
     return OfficialActionOwner::workspaceDidChange(lifetime, workspace, catalog);
 }
 

@@ -43,7 +43,9 @@ struct OfficialActionLifetime {
     }
 };
 
-// The open reply-intent step of an official smart reply.
+// The open reply-intent step of an official smart reply (or the purpose of an e-mail draft).
+// `definition` holds the action's ContentActionDefinition; `parameters` the resolved, untyped
+// selection (texts and flags by key).
 struct SmartReplyIntentSession {
     QString sourceText;
     QVariant definition;
@@ -51,6 +53,8 @@ struct SmartReplyIntentSession {
     QVariantMap parameters;
     InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
     QUuid accountGeneration;
+    // The panel was opened for this session only; a submit naming another one is stale.
+    QUuid id = QUuid::createUuid();
 
     bool operator==(const SmartReplyIntentSession&) const = default;
 };

@@ -203,6 +203,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     SmartActionsFlow::Dependencies flowDependencies;
     flowDependencies.panel = &panelService->smartTranslateHUD();
     flowDependencies.recordingControl = controlService;
+    flowDependencies.replyIntentPanel = &panelService->smartReplyIntentPanel();
     auto smartActions = std::make_unique<SmartActionsFlow>(std::move(flowDependencies));
     SmartActionsFlow* smartActionsFlow = smartActions.get();
     services.smartActionsFlow = std::move(smartActions);

@@ -3,6 +3,8 @@
 
 #include "smart-actions/flow/smart_actions_flow.h"
 
+#include "smart-actions/official/official_actions_flow.h"
+
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/errors/error_center_log.h"
@@ -57,6 +59,34 @@ SmartActionsFlow::SmartActionsFlow(Dependencies dependencies, QObject* parent)
     , m_dependencies(std::move(dependencies))
     , m_clock(m_dependencies.clock ? m_dependencies.clock : RecordingClock::system())
 {
+    OfficialActionsFlow::Dependencies official;
+    official.panel = m_dependencies.panel;
+    official.intentPanel = m_dependencies.replyIntentPanel;
+    official.recordingControl = m_dependencies.recordingControl;
+    official.clock = m_clock;
+    official.idToken = m_dependencies.idToken;
+    if (m_dependencies.copyText) {
+        // The scripted copy has no clipboard of its own to look at: the authorization is asked
+        // just before it writes.
+        official.copyText = [copy = m_dependencies.copyText](QString text, std::function<bool()> authorize)
+            -> QCoro::Task<bool> {
+            if (authorize && !authorize())
+                co_return false;
+            auto copying = copy(std::move(text));
+            co_return co_await std::move(copying);
+        };
+    }
+    QPointer<SmartActionsFlow> self(this);
+    official.presentTextResult = [self](const QUuid& agentID, const QString& text, const QString& title,
+                                     const QString& copiedMessage, const QUuid& delivery) {
+        if (self)
+            self->presentSmartTranslateResultHUD(agentID, text, SmartProcessingAction::voiceCommand, title, copiedMessage, delivery);
+    };
+    official.uninstallSubmitKeys = [self] {
+        if (self)
+            self->uninstallSmartTranslateSubmitHotkeysIfNeeded();
+    };
+    m_official = std::make_unique<OfficialActionsFlow>(std::move(official));
 }
 
 SmartActionsFlow::~SmartActionsFlow() = default;
@@ -65,6 +95,7 @@ void SmartActionsFlow::attach(AppState& hub)
 {
     m_hub = &hub;
     m_discover = std::make_unique<DiscoverFlowHost>(hub.userData(), hub.analytics());
+    m_official->attach(hub);
     connect(&hub, &AppState::isRecordingChanged, this, [this] { voiceInstructionWorkMayHaveEnded(); });
     connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this,
         [this] { voiceInstructionWorkMayHaveEnded(); });

@@ -29,6 +29,8 @@ namespace venkal {
 class AppState;
 class RecordingClock;
 class RecordingControlService;
+class OfficialActionsFlow;
+class SmartReplyIntentPanelController;
 class SmartTranslateHUDController;
 struct RunningApplication;
 struct SmartTranslateHUDPresentation;
@@ -73,6 +75,8 @@ public:
         // Whether this process may read other applications' selections; the hub's
         // permissions manager when none.
         std::function<QCoro::Task<bool>()> isAccessibilityTrusted;
+        // The reply-intent question an official action may ask before it answers.
+        SmartReplyIntentPanelController* replyIntentPanel = nullptr;
     };
 
     explicit SmartActionsFlow(Dependencies dependencies, QObject* parent = nullptr);
@@ -201,6 +205,8 @@ public:
     OfficialAgentQuickAddDecision officialAgentQuickAddDecision(
         const QString& officialEntryID, const std::optional<Hotkey>& draftShortcut) const;
     DiscoverFlowHost* discover() const { return m_discover.get(); }
+    // The official (catalog) actions' runs and result panels.
+    OfficialActionsFlow& officialActions() const { return *m_official; }
 
 private:
     InterfaceLanguage language() const;
@@ -221,6 +227,7 @@ private:
     Dependencies m_dependencies;
     std::shared_ptr<RecordingClock> m_clock;
     std::unique_ptr<DiscoverFlowHost> m_discover;
+    std::unique_ptr<OfficialActionsFlow> m_official;
     // The hub owns this flow, so it outlives it.
     AppState* m_hub = nullptr;
     std::optional<QDateTime> m_openedAt;

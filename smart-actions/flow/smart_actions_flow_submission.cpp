@@ -12,6 +12,8 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/official_parameter_labels.h"
+#include "catalog/official_catalog.h"
+#include "smart-actions/official/official_actions_flow.h"
 #include "content-actions/text_characters.h"
 #include "dictation/recording/recording_clock.h"
 #include "insertion/hud/status_hud_controller.h"
@@ -120,8 +122,54 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
     if (!draft || draft->agentID != agent.id)
         co_return;
     const InterfaceLanguage lang = language();
-    // Creating in an app, the cast hand-off and catalog actions run in flows not part of this
-    // build: the panel says the action cannot run and the draft stays.
+    if (definition.kind == ContentActionKind::official || definition.origin == ContentActionOrigin::official) {
+        // Typed against the catalog entry now: what the user picked in the panel, else what was
+        // saved with the added item.
+        const std::optional<OfficialCatalog> catalog = officialCachedCatalog(*m_hub);
+        const OfficialCatalogEntry* entry = catalog ? catalog->entry(definition.id) : nullptr;
+        std::optional<OfficialParameterError> refusal;
+        QMap<QString, OfficialParameterValue> typed;
+        if (!entry) {
+            refusal = OfficialParameterError::unavailable;
+        } else {
+            QMap<QString, OfficialParameterValue> selection;
+            const draft_ops::PendingOfficialParameters pending = draft_ops::pendingOfficialParameters(*draft);
+            if (const auto chosen = pending.constFind(definition.id); chosen != pending.constEnd()) {
+                for (const auto& [key, value] : *chosen)
+                    selection.insert(key, value);
+            } else {
+                const QJsonValue saved = m_hub->userData().workspace().discover.stored.value(QStringLiteral("added"))
+                                             .toObject().value(definition.id).toObject().value(QStringLiteral("parameters"));
+                if (auto decoded = OfficialParameterValues::decodeSaved(saved, QString()))
+                    selection = *decoded;
+            }
+            if (auto fitted = entry->typedParameters(selection))
+                typed = *fitted;
+            else
+                refusal = fitted.error();
+        }
+        if (refusal) {
+            const QString message = OfficialParameterLabels::keyLabel(*refusal == OfficialParameterError::unavailable
+                    ? QStringLiteral("action_unavailable")
+                    : QStringLiteral("action_settings_outdated"),
+                lang);
+            setStatusMessage(message);
+            presentSmartTranslateDraftHUD(true, std::nullopt, message);
+            co_return;
+        }
+        OfficialActionsFlow::Run run;
+        run.definition = definition;
+        run.agent = agent;
+        run.sourceText = draft->sourceText;
+        run.sourceRepresentation = draft_ops::currentSourceRepresentation(*draft);
+        run.confirmedParameters = typed;
+        dismissSmartTranslateDraft(false);
+        QCoro::Task<void> running = m_official->runOfficialSmartAction(std::move(run));
+        co_await std::move(running);
+        co_return;
+    }
+    // Creating in an app and the cast hand-off run in flows not part of this build: the panel
+    // says the action cannot run and the draft stays.
     if (definition.kind != ContentActionKind::customText) {
         const QString message = OfficialParameterLabels::keyLabel(QStringLiteral("action_unavailable"), lang);
         setStatusMessage(message);

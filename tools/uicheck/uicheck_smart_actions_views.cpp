@@ -235,6 +235,16 @@ const std::map<QString, Builder>& samples()
                                    "meeting?\n\nThanks,\nSam") };
                 return smartActions(p);
             } },
+        { QStringLiteral("smart-actions-result-official-local"),
+            [](InterfaceLanguage l) {
+                Presentation p = result(l, QString(), SmartProcessingAction::voiceCommand);
+                LocalContentActionResult converted;
+                converted.original = QStringLiteral("Launch plan\nShip the beta on Monday\nCollect feedback");
+                converted.output = QStringLiteral("# Launch plan\n\n- Ship the beta on Monday\n- Collect feedback\n");
+                converted.warnings = { LocalContentActionResult::Warning::plainTextOnly };
+                p.officialResult = OfficialStructuredResult::fromLocal(converted);
+                return smartActions(p);
+            } },
         { QStringLiteral("smart-actions-result-writing-check"),
             [](InterfaceLanguage l) {
                 Presentation p = result(l, QString(), SmartProcessingAction::translate);

@@ -57,6 +57,8 @@ protected:
             if (prepareEnvironment)
                 prepareEnvironment(environment);
             services.backendClients = std::make_unique<SmartActionsTestClients>(backend);
+            if (prepareServices)
+                prepareServices(services);
             SmartActionsFlow::Dependencies dependencies;
             dependencies.panel = &panel;
             dependencies.recordingControl = control;
@@ -71,6 +73,7 @@ protected:
                 co_return smartActionsTestToken;
             };
             dependencies.isAccessibilityTrusted = [this]() -> QCoro::Task<bool> { co_return trusted; };
+            dependencies.replyIntentPanel = replyIntentPanel;
             if (scriptsPicker) {
                 dependencies.pickFile = [this]() -> QCoro::Task<std::optional<QString>> {
                     ++pickerShows;
@@ -148,6 +151,10 @@ protected:
     bool scriptsCopy = true;
     // Set before SetUp: more of the hub's environment (desktop readers, the pasteboard).
     std::function<void(AppState::Environment&)> prepareEnvironment;
+    // Set before SetUp: the reply-intent question official actions ask (none otherwise).
+    SmartReplyIntentPanelController* replyIntentPanel = nullptr;
+    // Set before SetUp: more of the hub's services (the catalog's sync).
+    std::function<void(HubServices&)> prepareServices;
     // Set before SetUp: the hub's desktop session (none otherwise).
     std::shared_ptr<ScriptedDesktopSession> desktopSession;
 };

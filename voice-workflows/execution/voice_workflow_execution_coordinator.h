@@ -8,6 +8,7 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/system/result.h"
 #include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
+#include "voice-workflows/hud/voice_workflow_hud_stage.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
 #include "voice-workflows/runs/voice_workflow_run_store.h"
 #include "voice-workflows/session/voice_workflow_execution_session.h"
@@ -37,6 +38,7 @@ class MCPIntentPreferenceStore;
 class RuntimeStatusModel;
 class StatusHUDController;
 class VenkalHUDScreenContext;
+class VoiceWorkflowDebugTimeline;
 
 // One connector write of one plan step. The live writer hands the step to the connector
 // executor, which builds the sanitized payload; tests plug in a scripted one.
@@ -120,6 +122,12 @@ struct VoiceWorkflowExecutionHost {
     std::function<std::optional<QJsonObject>(const std::optional<QUuid>& agentID)> agentContext;
     // The transcript of the new run a revision starts (the hub's last transcripts).
     std::function<void(const QString& transcript)> setLastTranscript;
+    // The progress panel of a stage (the runner shows "planning" while it starts the loop).
+    std::function<void(const VoiceWorkflowHUDStage& stage)> showProgress;
+    // Ends when the tracked processing task running now has ended; at once when none runs.
+    std::function<QCoro::Task<void>()> trackedTaskEnded;
+    // Internal test mode's debug timeline; none records nothing.
+    VoiceWorkflowDebugTimeline* debugTimeline = nullptr;
     // Told of every effect the session decides, before the loop performs it (diagnostics).
     std::function<void(const QUuid& runID, const VoiceWorkflowExecutionEffect& effect)> observeEffect;
 };
@@ -142,10 +150,16 @@ public:
     // --- Effect loop ---------------------------------------------------------------------
     QCoro::Task<void> advanceVoiceWorkflowExecutionSession(QUuid expectedRunID);
     // Stores the session (a new one built from the plan when none is given) and runs the loop.
+    // The hand-off records the plan (debug events, analytics, the run entry) before it stores the
+    // session; nothing suspends until the loop runs.
     struct PlanHandOff {
         VoiceWorkflowPlanResponse response;
         QUuid runID;
         QDateTime runStartedAt;
+        // When the planning request began: the origin of the analytics durations (the run's
+        // start when invalid).
+        QDateTime pipelineStartedAt;
+        QString debugEventPrefix = QStringLiteral("voice_plan_replacement");
         std::optional<QUuid> agentID;
         std::optional<VoiceWorkflowQuickCommandRequestContext> requestContext;
         QString plannedAnalyticsEvent;
@@ -153,7 +167,11 @@ public:
         std::optional<VoiceWorkflowExecutionSession> executionSession;
     };
     QCoro::Task<bool> resolveAndDispatchVoiceWorkflowPlan(PlanHandOff handOff);
-    // The loop as the single tracked processing task.
+    // The hand-off's records alone: debug events, the partial-plan, planned and route analytics,
+    // and the run entry moved to `classified` unless it is closed.
+    void recordHandOff(const PlanHandOff& handOff);
+    // The loop as the single tracked processing task. While another task runs, the user is told
+    // and the loop goes on once no task runs any more (also after tasks started meanwhile).
     void runVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
     VoiceWorkflowLedgerStatuses voiceWorkflowExecutionLedgerStatuses(const QUuid& runID) const;
 
@@ -240,6 +258,7 @@ private:
     };
     LoopPass beginLoopPass(const QUuid& expectedRunID, QSet<QString>& dispatchedThisCall);
     QCoro::Task<void> runRevision(QUuid expectedRunID);
+    QCoro::Task<void> continueWhenIdle(QUuid expectedRunID);
     void failRevision(const QUuid& expectedRunID, const CaughtError& error);
     QCoro::Task<bool> performDispatch(VoiceWorkflowExecutionSession copy, QList<VoiceWorkflowPlanStep> steps,
         QUuid expectedRunID, QSet<QString>* attempted);

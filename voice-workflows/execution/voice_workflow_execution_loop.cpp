@@ -391,43 +391,4 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
     co_return outcome;
 }
 
-// --- Entries --------------------------------------------------------------------------------
-
-QCoro::Task<bool> VoiceWorkflowExecutionCoordinator::resolveAndDispatchVoiceWorkflowPlan(PlanHandOff handOff)
-{
-    QPointer<VoiceWorkflowExecutionCoordinator> self(this);
-    VoiceWorkflowExecutionSession session = handOff.executionSession
-        ? *handOff.executionSession
-        : VoiceWorkflowExecutionSession::create(
-            handOff.runID, handOff.runStartedAt, handOff.agentID, handOff.requestContext, handOff.response);
-    if (!handOff.plannedAnalyticsEvent.isEmpty()) {
-        AnalyticsParameters parameters = handOff.plannedAnalyticsBaseParameters;
-        parameters[QStringLiteral("step_count")] = AnalyticsValue(qint64(handOff.response.workflow.steps.size()));
-        m_host.analytics->logEvent(handOff.plannedAnalyticsEvent, parameters);
-    }
-    const QUuid runID = session.runID;
-    storeSession(session);
-    co_await advanceVoiceWorkflowExecutionSession(runID);
-    co_return bool(self);
-}
-
-void VoiceWorkflowExecutionCoordinator::runVoiceWorkflowExecutionSession(const QUuid& expectedRunID)
-{
-    QPointer<VoiceWorkflowExecutionCoordinator> self(this);
-    const auto work = [self, expectedRunID]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->advanceVoiceWorkflowExecutionSession(expectedRunID);
-    };
-    if (m_host.startTrackedTask && m_host.startTrackedTask(true, work))
-        return;
-    const std::optional<VoiceWorkflowExecutionSession> session = pendingSession();
-    if (!session || session->runID != expectedRunID) {
-        restorePendingVoiceWorkflowInteractionIfNeeded();
-        return;
-    }
-    const QString message = voice_workflow_execution_texts::stepStillProcessing(language());
-    setStatusMessage(message);
-    m_host.statusHUD->showToast(message, 1.8);
-}
-
 } // namespace venkal

@@ -49,6 +49,10 @@ public:
         VoiceWorkflowPlanStep step;
         std::optional<QString> backendRunID;
         std::optional<QUuid> agentID;
+        // The step's view of the plan (its transcript is some routes' fallback text).
+        std::optional<VoiceWorkflowClassificationResponse> classification;
+        // A run planned against a frozen catalog writes only to the step's locked route.
+        bool bindsDestination = false;
     };
     struct Receipt {
         std::optional<VoiceCommandEffectTerminal> effectTerminal;
@@ -191,9 +195,13 @@ public:
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
     void finishVoiceWorkflowExecutionSessionWithUnknown(const VoiceWorkflowExecutionSession& session);
     void cancelVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
+    // Writes the run's entry unless it is closed (false then, and nothing else happens), and by
+    // the status written: registers the Home scope of a started run, counts a run that created
+    // something on the Home page, or forgets the scope of one that created nothing.
     bool recordVoiceWorkflowRun(const QUuid& id, VoiceWorkflowRunStatus status, const std::optional<VoiceWorkflowIntent>& intent,
         const std::optional<VoiceWorkflowCandidate>& candidate, const std::optional<QString>& errorCode,
-        const QDateTime& startedAt, std::optional<int> resultCount);
+        const QDateTime& startedAt, std::optional<int> resultCount,
+        const std::optional<HomeWorkflowActivityProjectionScope>& homeActivityScope = std::nullopt);
     void projectSuccessfulVoiceWorkflowOutcome(const QUuid& id, const QDateTime& completedAt,
         const std::optional<VoiceWorkflowCandidate>& candidate, int resultCount);
     void trackWorkflowCompleted(const QString& status, std::optional<qint64> stepCount,

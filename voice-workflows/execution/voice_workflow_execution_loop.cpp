@@ -366,7 +366,8 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         outcome.attemptedStepIDs.append(step.id);
 
         QCoro::Task<Result<VoiceWorkflowStepWriter::Receipt, VoiceWorkflowStepWriter::Failure>> writing
-            = m_host.writer->write({ runID, step, response.runID, agentID });
+            = m_host.writer->write({ runID, step, response.runID, agentID, response.classificationResponse(step),
+                live->quickCommandRequestContext.has_value() });
         auto result = co_await std::move(writing);
         if (!self)
             co_return outcome;

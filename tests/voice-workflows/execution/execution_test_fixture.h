@@ -54,7 +54,8 @@ struct Fixture {
     std::function<QCoro::Task<Result<QByteArray, CaughtError>>(QByteArray body)> livePlanRequest;
     std::unique_ptr<VoiceWorkflowExecutionCoordinator> coordinator;
 
-    explicit Fixture(std::shared_ptr<UserDefaults> given = nullptr)
+    // `stepWriter` replaces the scripted writer (the live connector writer).
+    explicit Fixture(std::shared_ptr<UserDefaults> given = nullptr, std::shared_ptr<VoiceWorkflowStepWriter> stepWriter = nullptr)
         : defaults(given ? std::move(given) : std::make_shared<InMemoryUserDefaults>())
         , store(defaults)
     {
@@ -64,7 +65,7 @@ struct Fixture {
         host.statusHUD = &hud;
         host.analytics = &analytics;
         host.runtimeStatus = &status;
-        host.writer = writer;
+        host.writer = stepWriter ? std::move(stepWriter) : writer;
         host.interfaceLanguage = [this] { return language; };
         host.now = [this] { return clock; };
         host.enabledConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };

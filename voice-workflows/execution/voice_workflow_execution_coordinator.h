@@ -8,6 +8,7 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/system/result.h"
 #include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
+#include "voice-workflows/hud/voice_workflow_hud_stage.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
 #include "voice-workflows/runs/voice_workflow_run_store.h"
 #include "voice-workflows/session/voice_workflow_execution_session.h"
@@ -37,6 +38,7 @@ class MCPIntentPreferenceStore;
 class RuntimeStatusModel;
 class StatusHUDController;
 class VenkalHUDScreenContext;
+class VoiceWorkflowDebugTimeline;
 
 // One connector write of one plan step. The live writer hands the step to the connector
 // executor, which builds the sanitized payload; tests plug in a scripted one.
@@ -47,6 +49,10 @@ public:
         VoiceWorkflowPlanStep step;
         std::optional<QString> backendRunID;
         std::optional<QUuid> agentID;
+        // The step's view of the plan (its transcript is some routes' fallback text).
+        std::optional<VoiceWorkflowClassificationResponse> classification;
+        // A run planned against a frozen catalog writes only to the step's locked route.
+        bool bindsDestination = false;
     };
     struct Receipt {
         std::optional<VoiceCommandEffectTerminal> effectTerminal;
@@ -120,6 +126,12 @@ struct VoiceWorkflowExecutionHost {
     std::function<std::optional<QJsonObject>(const std::optional<QUuid>& agentID)> agentContext;
     // The transcript of the new run a revision starts (the hub's last transcripts).
     std::function<void(const QString& transcript)> setLastTranscript;
+    // The progress panel of a stage (the runner shows "planning" while it starts the loop).
+    std::function<void(const VoiceWorkflowHUDStage& stage)> showProgress;
+    // Ends when the tracked processing task running now has ended; at once when none runs.
+    std::function<QCoro::Task<void>()> trackedTaskEnded;
+    // Internal test mode's debug timeline; none records nothing.
+    VoiceWorkflowDebugTimeline* debugTimeline = nullptr;
     // Told of every effect the session decides, before the loop performs it (diagnostics).
     std::function<void(const QUuid& runID, const VoiceWorkflowExecutionEffect& effect)> observeEffect;
 };
@@ -142,10 +154,16 @@ public:
     // --- Effect loop ---------------------------------------------------------------------
     QCoro::Task<void> advanceVoiceWorkflowExecutionSession(QUuid expectedRunID);
     // Stores the session (a new one built from the plan when none is given) and runs the loop.
+    // The hand-off records the plan (debug events, analytics, the run entry) before it stores the
+    // session; nothing suspends until the loop runs.
     struct PlanHandOff {
         VoiceWorkflowPlanResponse response;
         QUuid runID;
         QDateTime runStartedAt;
+        // When the planning request began: the origin of the analytics durations (the run's
+        // start when invalid).
+        QDateTime pipelineStartedAt;
+        QString debugEventPrefix = QStringLiteral("voice_plan_replacement");
         std::optional<QUuid> agentID;
         std::optional<VoiceWorkflowQuickCommandRequestContext> requestContext;
         QString plannedAnalyticsEvent;
@@ -153,7 +171,11 @@ public:
         std::optional<VoiceWorkflowExecutionSession> executionSession;
     };
     QCoro::Task<bool> resolveAndDispatchVoiceWorkflowPlan(PlanHandOff handOff);
-    // The loop as the single tracked processing task.
+    // The hand-off's records alone: debug events, the partial-plan, planned and route analytics,
+    // and the run entry moved to `classified` unless it is closed.
+    void recordHandOff(const PlanHandOff& handOff);
+    // The loop as the single tracked processing task. While another task runs, the user is told
+    // and the loop goes on once no task runs any more (also after tasks started meanwhile).
     void runVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
     VoiceWorkflowLedgerStatuses voiceWorkflowExecutionLedgerStatuses(const QUuid& runID) const;
 
@@ -173,9 +195,13 @@ public:
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
     void finishVoiceWorkflowExecutionSessionWithUnknown(const VoiceWorkflowExecutionSession& session);
     void cancelVoiceWorkflowExecutionSession(const QUuid& expectedRunID);
+    // Writes the run's entry unless it is closed (false then, and nothing else happens), and by
+    // the status written: registers the Home scope of a started run, counts a run that created
+    // something on the Home page, or forgets the scope of one that created nothing.
     bool recordVoiceWorkflowRun(const QUuid& id, VoiceWorkflowRunStatus status, const std::optional<VoiceWorkflowIntent>& intent,
         const std::optional<VoiceWorkflowCandidate>& candidate, const std::optional<QString>& errorCode,
-        const QDateTime& startedAt, std::optional<int> resultCount);
+        const QDateTime& startedAt, std::optional<int> resultCount,
+        const std::optional<HomeWorkflowActivityProjectionScope>& homeActivityScope = std::nullopt);
     void projectSuccessfulVoiceWorkflowOutcome(const QUuid& id, const QDateTime& completedAt,
         const std::optional<VoiceWorkflowCandidate>& candidate, int resultCount);
     void trackWorkflowCompleted(const QString& status, std::optional<qint64> stepCount,
@@ -240,6 +266,7 @@ private:
     };
     LoopPass beginLoopPass(const QUuid& expectedRunID, QSet<QString>& dispatchedThisCall);
     QCoro::Task<void> runRevision(QUuid expectedRunID);
+    QCoro::Task<void> continueWhenIdle(QUuid expectedRunID);
     void failRevision(const QUuid& expectedRunID, const CaughtError& error);
     QCoro::Task<bool> performDispatch(VoiceWorkflowExecutionSession copy, QList<VoiceWorkflowPlanStep> steps,
         QUuid expectedRunID, QSet<QString>* attempted);

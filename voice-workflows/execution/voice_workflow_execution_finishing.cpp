@@ -91,9 +91,9 @@ VoiceWorkflowExecutionCoordinator::LastDispatched VoiceWorkflowExecutionCoordina
 
 bool VoiceWorkflowExecutionCoordinator::recordVoiceWorkflowRun(const QUuid& id, VoiceWorkflowRunStatus status,
     const std::optional<VoiceWorkflowIntent>& intent, const std::optional<VoiceWorkflowCandidate>& candidate,
-    const std::optional<QString>& errorCode, const QDateTime& startedAt, std::optional<int> resultCount)
+    const std::optional<QString>& errorCode, const QDateTime& startedAt, std::optional<int> resultCount,
+    const std::optional<HomeWorkflowActivityProjectionScope>& homeActivityScope)
 {
-    Q_UNUSED(resultCount);
     const std::optional<VoiceWorkflowRunEntry> existing = m_host.runStore->entry(id);
     if (existing && isTerminal(existing->status))
         return false;
@@ -109,6 +109,42 @@ bool VoiceWorkflowExecutionCoordinator::recordVoiceWorkflowRun(const QUuid& id, 
     entry.errorCode = errorCode;
     entry.durationMilliseconds = voice_workflow_ledger_json::durationMilliseconds(startedAt, at);
     m_host.runStore->append(entry);
+
+    // The Home page counts a run that created something once, and forgets the scope of one that
+    // created nothing.
+    const int count = resultCount.value_or(0);
+    switch (status) {
+    case VoiceWorkflowRunStatus::started:
+        if (homeActivityScope) {
+            HomeWorkflowActivityProjectionTracker tracker = m_host.panels->homeWorkflowActivityProjectionTracker();
+            tracker.scopesByRunID.insert(id, *homeActivityScope);
+            m_host.panels->setHomeWorkflowActivityProjectionTracker(std::move(tracker));
+        }
+        break;
+    case VoiceWorkflowRunStatus::dispatched:
+        projectSuccessfulVoiceWorkflowOutcome(id, at, candidate, std::max(count, 1));
+        break;
+    case VoiceWorkflowRunStatus::partiallyDispatched:
+    case VoiceWorkflowRunStatus::outcomeUnknown:
+        if (count > 0) {
+            // What remains uncertain names no destination on the Home page.
+            projectSuccessfulVoiceWorkflowOutcome(id, at,
+                status == VoiceWorkflowRunStatus::outcomeUnknown ? std::nullopt : candidate, count);
+            break;
+        }
+        [[fallthrough]];
+    case VoiceWorkflowRunStatus::canceled:
+    case VoiceWorkflowRunStatus::failed: {
+        HomeWorkflowActivityProjectionTracker tracker = m_host.panels->homeWorkflowActivityProjectionTracker();
+        tracker.finish(id);
+        m_host.panels->setHomeWorkflowActivityProjectionTracker(std::move(tracker));
+        break;
+    }
+    case VoiceWorkflowRunStatus::classified:
+    case VoiceWorkflowRunStatus::awaitingUser:
+    case VoiceWorkflowRunStatus::dispatching:
+        break;
+    }
     return true;
 }
 
@@ -147,30 +183,8 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowExecutionSessionWithU
 {
     const QUuid runID = session.runID;
     const int dispatched = m_host.runStore->dispatchedStepCount(runID);
-    const std::optional<VoiceWorkflowRunEntry> existing = m_host.runStore->entry(runID);
-    if (!existing || !isTerminal(existing->status)) {
-        const QDateTime at = now();
-        VoiceWorkflowRunEntry entry;
-        entry.id = runID;
-        entry.createdAt = session.startedAt;
-        entry.updatedAt = at;
-        entry.status = VoiceWorkflowRunStatus::outcomeUnknown;
-        if (existing) {
-            entry.intentCategory = existing->intentCategory;
-            entry.destinationName = existing->destinationName;
-            entry.toolName = existing->toolName;
-        }
-        entry.errorCode = QStringLiteral("outcome_unknown");
-        entry.durationMilliseconds = voice_workflow_ledger_json::durationMilliseconds(session.startedAt, at);
-        m_host.runStore->append(entry);
-
-        if (dispatched > 0) {
-            projectSuccessfulVoiceWorkflowOutcome(runID, now(), std::nullopt, dispatched);
-        } else {
-            HomeWorkflowActivityProjectionTracker tracker = m_host.panels->homeWorkflowActivityProjectionTracker();
-            tracker.finish(runID);
-            m_host.panels->setHomeWorkflowActivityProjectionTracker(std::move(tracker));
-        }
+    if (recordVoiceWorkflowRun(runID, VoiceWorkflowRunStatus::outcomeUnknown, std::nullopt, std::nullopt,
+            QStringLiteral("outcome_unknown"), session.startedAt, dispatched)) {
 
         if (isVoiceCommandContract(session.response)) {
             const LedgerCounts counts = countLedger(m_host.runStore->stepLedgerEntries(runID));
@@ -238,51 +252,30 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowExecutionSession(cons
     }
 
     const LastDispatched last = lastDispatchedStep(given);
-    const std::optional<VoiceWorkflowRunEntry> existing = m_host.runStore->entry(runID);
-    if (!existing || !isTerminal(existing->status)) {
-        VoiceWorkflowRunStatus status = VoiceWorkflowRunStatus::dispatched;
-        std::optional<QString> errorCode;
-        QString completionStatus = QStringLiteral("completed");
-        switch (aggregate) {
-        case Aggregate::partiallyCompleted:
-            status = VoiceWorkflowRunStatus::partiallyDispatched;
-            errorCode = completionStatus = QStringLiteral("partially_completed");
-            break;
-        case Aggregate::canceled:
-            status = VoiceWorkflowRunStatus::canceled;
-            errorCode = completionStatus = QStringLiteral("canceled");
-            break;
-        case Aggregate::failed:
-            status = VoiceWorkflowRunStatus::failed;
-            errorCode = completionStatus = QStringLiteral("failed");
-            break;
-        default:
-            break;
-        }
-        const QDateTime at = now();
-        VoiceWorkflowRunEntry entry;
-        entry.id = runID;
-        entry.createdAt = given.startedAt;
-        entry.updatedAt = at;
-        entry.status = status;
-        entry.intentCategory = last.intent ? std::optional(last.intent->category)
-                                           : (existing ? existing->intentCategory : std::nullopt);
-        entry.destinationName = last.candidate ? std::optional(last.candidate->serverName)
-                                               : (existing ? existing->destinationName : std::nullopt);
-        entry.toolName = last.candidate ? std::optional(last.candidate->toolName)
-                                        : (existing ? existing->toolName : std::nullopt);
-        entry.errorCode = errorCode;
-        entry.durationMilliseconds = voice_workflow_ledger_json::durationMilliseconds(given.startedAt, at);
-        m_host.runStore->append(entry);
-
-        if (aggregate == Aggregate::completed || aggregate == Aggregate::partiallyCompleted) {
-            projectSuccessfulVoiceWorkflowOutcome(runID, at, last.candidate, counts.dispatched);
-        } else {
-            HomeWorkflowActivityProjectionTracker tracker = m_host.panels->homeWorkflowActivityProjectionTracker();
-            tracker.finish(runID);
-            m_host.panels->setHomeWorkflowActivityProjectionTracker(std::move(tracker));
-        }
-
+    VoiceWorkflowRunStatus status = VoiceWorkflowRunStatus::dispatched;
+    std::optional<QString> errorCode;
+    QString completionStatus = QStringLiteral("completed");
+    switch (aggregate) {
+    case Aggregate::partiallyCompleted:
+        status = VoiceWorkflowRunStatus::partiallyDispatched;
+        errorCode = completionStatus = QStringLiteral("partially_completed");
+        break;
+    case Aggregate::canceled:
+        status = VoiceWorkflowRunStatus::canceled;
+        errorCode = completionStatus = QStringLiteral("canceled");
+        break;
+    case Aggregate::failed:
+        status = VoiceWorkflowRunStatus::failed;
+        errorCode = completionStatus = QStringLiteral("failed");
+        break;
+    default:
+        break;
+    }
+    // A closed entry is never replaced, nor the run reported again.
+    if (recordVoiceWorkflowRun(runID, status, last.intent, last.candidate, errorCode, given.startedAt,
+            aggregate == Aggregate::completed || aggregate == Aggregate::partiallyCompleted
+                ? std::optional(counts.dispatched)
+                : std::optional(0))) {
         const int steps = int(workflow.steps.size());
         const auto duration = [&] { return voice_workflow_ledger_json::durationMilliseconds(given.startedAt, now()); };
         if (isVoiceCommandContract(given.response)) {
@@ -360,13 +353,6 @@ void VoiceWorkflowExecutionCoordinator::cancelVoiceWorkflowExecutionSession(cons
         dispatched > 0 ? VoiceWorkflowRunStatus::partiallyDispatched : VoiceWorkflowRunStatus::canceled, last.intent,
         last.candidate, errorCode, session->startedAt, dispatched);
     if (recorded) {
-        if (dispatched > 0) {
-            projectSuccessfulVoiceWorkflowOutcome(runID, now(), last.candidate, dispatched);
-        } else {
-            HomeWorkflowActivityProjectionTracker tracker = m_host.panels->homeWorkflowActivityProjectionTracker();
-            tracker.finish(runID);
-            m_host.panels->setHomeWorkflowActivityProjectionTracker(std::move(tracker));
-        }
         trackWorkflowCompleted(dispatched > 0 ? QStringLiteral("partially_completed") : QStringLiteral("canceled"),
             dispatched, voice_workflow_ledger_json::durationMilliseconds(session->startedAt, now()), errorCode);
     }

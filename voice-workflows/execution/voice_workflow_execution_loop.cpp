@@ -366,7 +366,8 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         outcome.attemptedStepIDs.append(step.id);
 
         QCoro::Task<Result<VoiceWorkflowStepWriter::Receipt, VoiceWorkflowStepWriter::Failure>> writing
-            = m_host.writer->write({ runID, step, response.runID, agentID });
+            = m_host.writer->write({ runID, step, response.runID, agentID, response.classificationResponse(step),
+                live->quickCommandRequestContext.has_value() });
         auto result = co_await std::move(writing);
         if (!self)
             co_return outcome;
@@ -389,45 +390,6 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
     }
     outcome.completed = true;
     co_return outcome;
-}
-
-// --- Entries --------------------------------------------------------------------------------
-
-QCoro::Task<bool> VoiceWorkflowExecutionCoordinator::resolveAndDispatchVoiceWorkflowPlan(PlanHandOff handOff)
-{
-    QPointer<VoiceWorkflowExecutionCoordinator> self(this);
-    VoiceWorkflowExecutionSession session = handOff.executionSession
-        ? *handOff.executionSession
-        : VoiceWorkflowExecutionSession::create(
-            handOff.runID, handOff.runStartedAt, handOff.agentID, handOff.requestContext, handOff.response);
-    if (!handOff.plannedAnalyticsEvent.isEmpty()) {
-        AnalyticsParameters parameters = handOff.plannedAnalyticsBaseParameters;
-        parameters[QStringLiteral("step_count")] = AnalyticsValue(qint64(handOff.response.workflow.steps.size()));
-        m_host.analytics->logEvent(handOff.plannedAnalyticsEvent, parameters);
-    }
-    const QUuid runID = session.runID;
-    storeSession(session);
-    co_await advanceVoiceWorkflowExecutionSession(runID);
-    co_return bool(self);
-}
-
-void VoiceWorkflowExecutionCoordinator::runVoiceWorkflowExecutionSession(const QUuid& expectedRunID)
-{
-    QPointer<VoiceWorkflowExecutionCoordinator> self(this);
-    const auto work = [self, expectedRunID]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->advanceVoiceWorkflowExecutionSession(expectedRunID);
-    };
-    if (m_host.startTrackedTask && m_host.startTrackedTask(true, work))
-        return;
-    const std::optional<VoiceWorkflowExecutionSession> session = pendingSession();
-    if (!session || session->runID != expectedRunID) {
-        restorePendingVoiceWorkflowInteractionIfNeeded();
-        return;
-    }
-    const QString message = voice_workflow_execution_texts::stepStillProcessing(language());
-    setStatusMessage(message);
-    m_host.statusHUD->showToast(message, 1.8);
 }
 
 } // namespace venkal

@@ -174,17 +174,9 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::runRevision(QUuid expectedR
     const int dispatched = m_host.runStore->dispatchedStepCount(oldRunID);
     const LastDispatched last = lastDispatchedStep(snapshot);
     if (!isEndingStatus(m_host.runStore->entry(oldRunID))) {
-        const QDateTime closedAt = now();
         recordVoiceWorkflowRun(oldRunID,
             dispatched > 0 ? VoiceWorkflowRunStatus::partiallyDispatched : VoiceWorkflowRunStatus::canceled, last.intent,
             last.candidate, QStringLiteral("replaced_by_new_instruction"), snapshot.startedAt, dispatched);
-        if (dispatched > 0) {
-            projectSuccessfulVoiceWorkflowOutcome(oldRunID, closedAt, last.candidate, dispatched);
-        } else {
-            HomeWorkflowActivityProjectionTracker tracker = m_host.panels->homeWorkflowActivityProjectionTracker();
-            tracker.finish(oldRunID);
-            m_host.panels->setHomeWorkflowActivityProjectionTracker(std::move(tracker));
-        }
     }
 
     // Open the new run.
@@ -192,12 +184,9 @@ QCoro::Task<void> VoiceWorkflowExecutionCoordinator::runRevision(QUuid expectedR
     const QDateTime newStartedAt = at;
     if (!isEndingStatus(m_host.runStore->entry(newRunID))) {
         recordVoiceWorkflowRun(newRunID, VoiceWorkflowRunStatus::started, std::nullopt, std::nullopt, std::nullopt,
-            newStartedAt, std::nullopt);
-        HomeWorkflowActivityProjectionTracker tracker = m_host.panels->homeWorkflowActivityProjectionTracker();
-        tracker.scopesByRunID.insert(newRunID,
+            newStartedAt, std::nullopt,
             HomeWorkflowActivityProjectionScope {
                 m_host.accountNamespace ? m_host.accountNamespace() : std::nullopt, snapshot.agentID });
-        m_host.panels->setHomeWorkflowActivityProjectionTracker(std::move(tracker));
     }
     if (m_host.setLastTranscript)
         m_host.setLastTranscript(plan.transcript);

@@ -14,6 +14,7 @@
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <deque>
 
@@ -37,6 +38,11 @@ struct Fixture {
     QDateTime clock = session_test::now.addSecs(2);
     QList<HomeActivity> activities;
     bool refusesTrackedTask = false;
+    // Another processing task holds the application; each end of one moves the epoch (a task
+    // that starts right after keeps `processing` set).
+    bool processing = false;
+    int taskEpoch = 0;
+    QList<VoiceWorkflowHUDStage> progress;
     int trackedTasks = 0;
     int clarificationHides = 0;
     std::vector<QCoro::Task<void>> tasks;
@@ -48,7 +54,8 @@ struct Fixture {
     std::function<QCoro::Task<Result<QByteArray, CaughtError>>(QByteArray body)> livePlanRequest;
     std::unique_ptr<VoiceWorkflowExecutionCoordinator> coordinator;
 
-    explicit Fixture(std::shared_ptr<UserDefaults> given = nullptr)
+    // `stepWriter` replaces the scripted writer (the live connector writer).
+    explicit Fixture(std::shared_ptr<UserDefaults> given = nullptr, std::shared_ptr<VoiceWorkflowStepWriter> stepWriter = nullptr)
         : defaults(given ? std::move(given) : std::make_shared<InMemoryUserDefaults>())
         , store(defaults)
     {
@@ -58,7 +65,7 @@ struct Fixture {
         host.statusHUD = &hud;
         host.analytics = &analytics;
         host.runtimeStatus = &status;
-        host.writer = writer;
+        host.writer = stepWriter ? std::move(stepWriter) : writer;
         host.interfaceLanguage = [this] { return language; };
         host.now = [this] { return clock; };
         host.enabledConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
@@ -70,6 +77,13 @@ struct Fixture {
             tasks.push_back(work());
             return true;
         };
+        host.isProcessingTaskRunning = [this] { return processing; };
+        host.trackedTaskEnded = [this]() -> QCoro::Task<void> {
+            const int epoch = taskEpoch;
+            while (processing && taskEpoch == epoch)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        };
+        host.showProgress = [this](const VoiceWorkflowHUDStage& stage) { progress.append(stage); };
         host.recordWorkflowActivity = [this](const QUuid& runID, const std::optional<QUuid>&, const QDateTime&,
                                           const QString& topic, const HomeWorkflowActivityProjectionScope&) {
             activities.append({ runID, topic });

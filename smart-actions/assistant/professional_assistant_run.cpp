@@ -137,14 +137,7 @@ QCoro::Task<void> ProfessionalAssistantFlow::runProfessionalAssistantTextQuery(
         m_hub->analytics().logEvent(QStringLiteral("assistant_query_done"), failed);
         setStatusMessage(smart_actions_texts::runFailed(lang, agent.name, message));
         const QString title = smart_actions_texts::runFailedTitle(lang, agent.name);
-        m_hub->errorCenter().recordAppError(title, message, QStringLiteral("assistant_query"), std::nullopt,
-            { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
-                { QStringLiteral("agent_name"), agent.name } });
-        StatusHUDController::Presentation presentation;
-        presentation.kind = StatusHUDController::Kind::error;
-        presentation.title = title;
-        presentation.detail = message;
-        m_hub->statusHUD().show(std::move(presentation), 2.6, true);
+        presentTextRunFailure(*m_hub, agent, QStringLiteral("assistant_query"), title, message);
         qCInfo(professionalAssistantFlowLog) << "query failed" << failure.code;
     };
 

@@ -280,17 +280,11 @@ QCoro::Task<void> SmartActionsFlow::runBuiltInSmartTranslate(BuiltInRun run)
             m_hub->analytics().logEvent(QStringLiteral("official_agent_completed"), failed);
         setStatusMessage(smart_actions_texts::runFailed(lang, agent.name, message));
         const QString failureTitle = smart_actions_texts::runFailedTitle(lang, agent.name);
-        m_hub->errorCenter().recordAppError(failureTitle, message, QStringLiteral("smart_translate"), std::nullopt,
-            { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
-                { QStringLiteral("agent_name"), agent.name } });
         StatusHUDController::Presentation presentation;
-        presentation.kind = StatusHUDController::Kind::error;
-        presentation.title = failureTitle;
-        presentation.detail = message;
         presentation.showsDetail = true;
         presentation.level = 0;
         presentation.progressStartedAt = m_clock->now();
-        m_hub->statusHUD().show(std::move(presentation), 2.6, true);
+        presentTextRunFailure(*m_hub, agent, QStringLiteral("smart_translate"), failureTitle, message, std::move(presentation));
         qCInfo(smartActionsFlowLog) << "run failed" << failure.code;
     };
 

@@ -1,5 +1,9 @@
 #include "smart-actions/flow/text_run_failure.h"
 
+#include "app/assistants/expression_agent.h"
+#include "app/errors/error_center_log.h"
+#include "app/hub/app_state.h"
+
 #include "account/backend/firebase_authenticated_service_error.h"
 #include "app/assistants/official_parameter_error.h"
 #include "app/recording/voice_input_pipeline_error.h"
@@ -26,6 +30,18 @@ TextRunFailure textRunFailure(const VoiceRouteError& error)
         return { CaughtError(VoiceInputPipelineError::emptyOutput()), QStringLiteral("empty_output") };
     return { std::nullopt, error.kind() == VoiceRouteError::Kind::timedOut ? QStringLiteral("timed_out")
                                                                           : QStringLiteral("network_error") };
+}
+
+void presentTextRunFailure(AppState& hub, const ExpressionAgent& agent, const QString& area, const QString& title,
+    const QString& message, StatusHUDController::Presentation presentation)
+{
+    hub.errorCenter().recordAppError(title, message, area, std::nullopt,
+        { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
+            { QStringLiteral("agent_name"), agent.name } });
+    presentation.kind = StatusHUDController::Kind::error;
+    presentation.title = title;
+    presentation.detail = message;
+    hub.statusHUD().show(std::move(presentation), 2.6, true);
 }
 
 } // namespace venkal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/hud/status_hud_controller.h"
 #include "app/errors/caught_error.h"
 #include "dictation/routes/voice_route_error.h"
 
@@ -17,5 +18,14 @@ struct TextRunFailure {
 };
 
 TextRunFailure textRunFailure(const VoiceRouteError& error);
+
+class AppState;
+struct ExpressionAgent;
+
+// What every panel's failed run tells the user besides its status line: an error-centre entry
+// in `area` naming the assistant, and the error panel with `title` and `message` for 2.6 s.
+// `presentation` carries the panel's own choices (detail shown, entrance, progress start).
+void presentTextRunFailure(AppState& hub, const ExpressionAgent& agent, const QString& area, const QString& title,
+    const QString& message, StatusHUDController::Presentation presentation = {});
 
 } // namespace venkal

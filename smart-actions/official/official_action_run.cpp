@@ -38,6 +38,7 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
 #include "smart-actions/flow/smart_actions_texts.h"
+#include "smart-actions/flow/text_run_failure.h"
 #include "smart-actions/official/official_action_analytics.h"
 #include "smart-actions/official/official_action_owner.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
@@ -215,17 +216,11 @@ void OfficialActionsFlow::fail(const RunState& state, const CaughtError& error)
         m_hub->analytics().logEvent(event.name, event.parameters);
     setStatusMessage(smart_actions_texts::runFailed(lang, agent.name, message));
     const QString title = smart_actions_texts::runFailedTitle(lang, agent.name);
-    m_hub->errorCenter().recordAppError(title, message, QStringLiteral("smart_translate"), std::nullopt,
-        { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
-            { QStringLiteral("agent_name"), agent.name } });
     StatusHUDController::Presentation presentation;
-    presentation.kind = StatusHUDController::Kind::error;
-    presentation.title = title;
-    presentation.detail = message;
     presentation.level = 0;
     presentation.progressStartedAt = m_clock->now();
     presentation.entrance = StatusHUDController::Entrance::animated;
-    m_hub->statusHUD().show(std::move(presentation), 2.6, true);
+    presentTextRunFailure(*m_hub, agent, QStringLiteral("smart_translate"), title, message, std::move(presentation));
     qCInfo(officialRunLog).noquote() << "official run failed" << state.run.definition.id << errorCode(error);
 }
 

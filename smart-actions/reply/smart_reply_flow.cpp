@@ -455,16 +455,10 @@ QCoro::Task<void> SmartReplyFlow::runBuiltInSmartReply(ExpressionAgent agent, QS
         status.replace(status.indexOf(QStringLiteral("{1}")), 3, message);
         setStatusMessage(status);
         const QString title = named(lang, QStringLiteral("{0} 失败"), QStringLiteral("{0} failed."), agent.name);
-        m_hub->errorCenter().recordAppError(title, message, QStringLiteral("smart_reply"), std::nullopt,
-            { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
-                { QStringLiteral("agent_name"), agent.name } });
         StatusHUDController::Presentation presentation;
-        presentation.kind = StatusHUDController::Kind::error;
-        presentation.title = title;
-        presentation.detail = message;
         presentation.level = 0;
         presentation.progressStartedAt = m_clock->now();
-        m_hub->statusHUD().show(std::move(presentation), 2.6, true);
+        presentTextRunFailure(*m_hub, agent, QStringLiteral("smart_reply"), title, message, std::move(presentation));
         qCInfo(smartReplyFlowLog) << "run failed" << failure.code;
     };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/hud/status_hud_controller.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "app/errors/caught_error.h"
 #include "dictation/routes/voice_route_error.h"
 

@@ -173,7 +173,7 @@ void BM_PlanArrivalToPanelShown(benchmark::State& state)
         return [](const VoiceCommandPreviewPlan* plan, Clock::time_point* arrived)
                    -> QCoro::Task<Result<VoiceCommandPreviewPlan, VoiceCommandPreviewBackendFailure>> {
             *arrived = Clock::now();
-            co_return *plan;
+            co_return VoiceCommandPreviewPlan(*plan); // a copy: what a coroutine returns is moved from
         }(&plan, &arrived);
     };
     VoiceCommandPreviewFlow flow(host, std::move(deps));

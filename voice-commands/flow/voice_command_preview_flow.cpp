@@ -125,8 +125,8 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
 
     // 1. Park whatever preview was open; its failure ends the run before anything changed.
     if (m_dependencies.suspendForNewTask) {
-        auto awaited11 = m_dependencies.suspendForNewTask();
-        Result<Done, Failure> parked = co_await std::move(awaited11);
+        auto parking = m_dependencies.suspendForNewTask();
+        Result<Done, Failure> parked = co_await std::move(parking);
         if (!self)
             co_return Unexpected { cancelledFailure() };
         if (!parked)
@@ -178,8 +178,8 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
     // 11-12.
     if (!m_dependencies.recordingIDToken)
         co_return Unexpected { Failure { VoiceCommandPreviewUIError::authorizationFailed } };
-    auto awaited13 = m_dependencies.recordingIDToken(session);
-    Result<QString, Failure> idToken = co_await std::move(awaited13);
+    auto tokening = m_dependencies.recordingIDToken(session);
+    Result<QString, Failure> idToken = co_await std::move(tokening);
     if (!self)
         co_return Unexpected { cancelledFailure() };
     if (!idToken)
@@ -204,8 +204,8 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
     if (!m_dependencies.createPreview)
         co_return Unexpected { Failure { VoiceCommandPreviewUIError::noPlan } };
     const VoiceCommandPreviewSourceContext sourceContext = request.sourceContext;
-    auto awaited14 = m_dependencies.createPreview(std::move(request));
-    Result<VoiceCommandPreviewPlan, Failure> planned = co_await std::move(awaited14);
+    auto planning = m_dependencies.createPreview(std::move(request));
+    Result<VoiceCommandPreviewPlan, Failure> planned = co_await std::move(planning);
     if (!self)
         co_return Unexpected { cancelledFailure() };
     if (!planned)

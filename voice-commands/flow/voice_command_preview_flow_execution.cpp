@@ -358,137 +358,126 @@ public:
 };
 
 QCoro::Task<VoiceCommandPreviewFlow::DispatchAnswer> VoiceCommandPreviewFlow::Execution::writeBridge(std::weak_ptr<Execution> weak, VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
-                   FormattingContext formatting, CancellationToken cancellation)
+    FormattingContext formatting, CancellationToken cancellation)
 {
-            std::shared_ptr<Execution> running = weak.lock();
-            if (!running || !running->flow || !running->isWriteAuthorized())
-                co_return Unexpected { failedBeforeWrite(QStringLiteral("The confirmed plan may no longer be written.")) };
-            running->logOutcomeEffect(outcome);
-            const QList<VoiceWorkflowConnectorConfig> snapshot = running->enabledConnectors();
-            auto refused = std::make_shared<bool>(false);
-            AuthorizeWrite gate = [weak, outcome, snapshot, refused]() -> std::optional<ConnectorFailure> {
-                std::shared_ptr<Execution> gated = weak.lock();
-                if (gated && gated->isWriteAuthorized() && gated->connectorStillEnabled(outcome, snapshot))
-                    return std::nullopt;
-                *refused = true;
-                return ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::missingConnector));
-            };
-            auto write = running->flow->m_dependencies.dispatchOutcome;
-            if (!write)
-                co_return Unexpected { failedBeforeWrite(QStringLiteral("No connector executor.")) };
-            const InterfaceLanguage language = running->host().interfaceLanguage();
-            running.reset();
-            auto awaited1 = write(outcome, snapshot, language, confirmedAt, formatting, gate, cancellation);
-            DispatchAnswer answer = co_await std::move(awaited1);
-            // A refusal of the gate sent nothing, whatever the executor made of it.
-            if (*refused)
-                co_return Unexpected { failedBeforeWrite(QStringLiteral("The write was refused before it was sent.")) };
-            co_return answer;
-        }
+    std::shared_ptr<Execution> running = weak.lock();
+    if (!running || !running->flow || !running->isWriteAuthorized())
+        co_return Unexpected { failedBeforeWrite(QStringLiteral("The confirmed plan may no longer be written.")) };
+    running->logOutcomeEffect(outcome);
+    const QList<VoiceWorkflowConnectorConfig> snapshot = running->enabledConnectors();
+    bool refusedAtGate = false;
+    // The gate holds what it reads by address: this frame keeps all of it alive until the
+    // executor has answered, and the executor asks the gate only before that.
+    Execution* gated = running.get();
+    const VoiceCommandConfirmedOutcome* gatedOutcome = &outcome;
+    const QList<VoiceWorkflowConnectorConfig>* gatedSnapshot = &snapshot;
+    bool* refused = &refusedAtGate;
+    AuthorizeWrite gate = [gated, gatedOutcome, gatedSnapshot, refused]() -> std::optional<ConnectorFailure> {
+        if (gated->isWriteAuthorized() && gated->connectorStillEnabled(*gatedOutcome, *gatedSnapshot))
+            return std::nullopt;
+        *refused = true;
+        return ConnectorFailure(MCPClientManagerError::plain(MCPClientManagerError::Case::missingConnector));
+    };
+    auto write = running->flow->m_dependencies.dispatchOutcome;
+    if (!write)
+        co_return Unexpected { failedBeforeWrite(QStringLiteral("No connector executor.")) };
+    const InterfaceLanguage language = running->host().interfaceLanguage();
+    auto writing = write(outcome, snapshot, language, confirmedAt, formatting, gate, cancellation);
+    DispatchAnswer answer = co_await std::move(writing);
+    // A refusal of the gate sent nothing, whatever the executor made of it.
+    if (refusedAtGate)
+        co_return Unexpected { failedBeforeWrite(QStringLiteral("The write was refused before it was sent.")) };
+    co_return answer;
+}
 
 QCoro::Task<VoiceCommandPreviewFlow::DispatchAnswer> VoiceCommandPreviewFlow::Execution::readBackBridge(std::weak_ptr<Execution> weak, VoiceCommandConfirmedOutcome outcome, QString reference, QString confirmedAt,
-                   FormattingContext formatting, CancellationToken cancellation)
+    FormattingContext formatting, CancellationToken cancellation)
 {
-            std::shared_ptr<Execution> running = weak.lock();
-            if (!running || running->task.isCancelled() || !running->isCurrent())
-                co_return Unexpected { failedBeforeWrite(QStringLiteral("The execution is no longer current.")) };
-            const QList<VoiceWorkflowConnectorConfig> snapshot = running->enabledConnectors();
-            auto read = running->flow->m_dependencies.reconcileOutcome;
-            if (!read)
-                co_return Unexpected { failedBeforeWrite(QStringLiteral("No connector executor.")) };
-            const InterfaceLanguage language = running->host().interfaceLanguage();
-            running.reset();
-            auto awaited2 = read(outcome, reference, snapshot, language, confirmedAt, formatting, cancellation);
-            DispatchAnswer answer = co_await std::move(awaited2);
-            running = weak.lock();
-            if (!running || running->task.isCancelled() || !running->isCurrent()
-                || !running->connectorStillEnabled(outcome, snapshot))
-                co_return Unexpected { outcomeUnknown(QStringLiteral("The read-back can no longer be trusted.")) };
-            co_return answer;
-        }
+    std::shared_ptr<Execution> running = weak.lock();
+    if (!running || running->task.isCancelled() || !running->isCurrent())
+        co_return Unexpected { failedBeforeWrite(QStringLiteral("The execution is no longer current.")) };
+    const QList<VoiceWorkflowConnectorConfig> snapshot = running->enabledConnectors();
+    auto read = running->flow->m_dependencies.reconcileOutcome;
+    if (!read)
+        co_return Unexpected { failedBeforeWrite(QStringLiteral("No connector executor.")) };
+    const InterfaceLanguage language = running->host().interfaceLanguage();
+    running.reset();
+    auto reading = read(outcome, reference, snapshot, language, confirmedAt, formatting, cancellation);
+    DispatchAnswer answer = co_await std::move(reading);
+    running = weak.lock();
+    if (!running || running->task.isCancelled() || !running->isCurrent()
+        || !running->connectorStillEnabled(outcome, snapshot))
+        co_return Unexpected { outcomeUnknown(QStringLiteral("The read-back can no longer be trusted.")) };
+    co_return answer;
+}
 
 QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandPreviewFlow::Execution::retry(std::weak_ptr<Execution> weak, std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator,
-                   QString outcomeID)
+    QString outcomeID)
 {
-            std::shared_ptr<Execution> running = weak.lock();
-            if (!running || !running->flow)
-                co_return VoiceCommandEffectReceipt {};
-            running->restartStopwatch();
-            const QDateTime retryStart = running->flow->now();
-            running->logRetryRequested(outcomeID);
-            std::weak_ptr<Execution> inner = running;
-            auto awaited3 = coordinator->retry(outcomeID, running->authority.plan,
-                running->authority.accountScope, running->authority.environment,
-                [inner](const VoiceCommandEffectResult& result) {
-                    if (std::shared_ptr<Execution> progressing = inner.lock())
-                        progressing->onProgress(result);
-                },
-                [inner] {
-                    std::shared_ptr<Execution> testing = inner.lock();
-                    return !testing || !testing->isWriteAuthorized();
-                });
-            const VoiceCommandEffectReceipt receipt = co_await std::move(awaited3);
-            if (!running->flow)
-                co_return receipt;
-            auto awaited4 = coordinator->snapshot(running->authority.plan);
-            const VoiceCommandEffectResult shown = co_await std::move(awaited4);
-            running->onProgress(shown);
-            auto awaited5 = coordinator->snapshot(running->authority.plan);
-            const VoiceCommandEffectResult settled = co_await std::move(awaited5);
-            running->settle(settled, running->isCurrent());
-            if (running->flow)
-                running->logOutcomeFinished(receipt, retryStart);
-            co_return receipt;
-        }
+    std::shared_ptr<Execution> running = weak.lock();
+    if (!running || !running->flow)
+        co_return VoiceCommandEffectReceipt {};
+    running->restartStopwatch();
+    const QDateTime retryStart = running->flow->now();
+    running->logRetryRequested(outcomeID);
+    // The coordinator's callbacks hold the state by address: this frame keeps it alive until
+    // the coordinator is done with them, and a capture with nothing to release stays
+    // sound however often the coordinator's own frames copy and drop them.
+    Execution* inner = running.get();
+    auto retrying = coordinator->retry(outcomeID, running->authority.plan,
+        running->authority.accountScope, running->authority.environment,
+        [inner](const VoiceCommandEffectResult& result) { inner->onProgress(result); },
+        [inner] { return !inner->isWriteAuthorized(); });
+    const VoiceCommandEffectReceipt receipt = co_await std::move(retrying);
+    if (!running->flow)
+        co_return receipt;
+    auto shownSnapshot = coordinator->snapshot(running->authority.plan);
+    const VoiceCommandEffectResult shown = co_await std::move(shownSnapshot);
+    running->onProgress(shown);
+    auto settledSnapshot = coordinator->snapshot(running->authority.plan);
+    const VoiceCommandEffectResult settled = co_await std::move(settledSnapshot);
+    running->settle(settled, running->isCurrent());
+    if (running->flow)
+        running->logOutcomeFinished(receipt, retryStart);
+    co_return receipt;
+}
 
 QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandPreviewFlow::Execution::check(std::weak_ptr<Execution> weak, std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator,
-                   QString outcomeID)
+    QString outcomeID)
 {
-            std::shared_ptr<Execution> running = weak.lock();
-            if (!running || !running->flow)
-                co_return VoiceCommandEffectReceipt {};
-            running->restartStopwatch();
-            std::weak_ptr<Execution> inner = running;
-            auto awaited6 = coordinator->reconcile(outcomeID,
-                running->authority.plan, running->authority.accountScope, running->authority.environment,
-                [inner](const VoiceCommandEffectResult& result) {
-                    if (std::shared_ptr<Execution> progressing = inner.lock())
-                        progressing->onProgress(result);
-                },
-                [inner] {
-                    std::shared_ptr<Execution> testing = inner.lock();
-                    return testing ? testing->cancellationEvidence() : VoiceCommandExecutionCoordinator::cancelledBeforeIssue;
-                },
-                [inner] {
-                    std::shared_ptr<Execution> testing = inner.lock();
-                    return testing && testing->isCurrent();
-                },
-                [inner] {
-                    std::shared_ptr<Execution> testing = inner.lock();
-                    return !testing || !testing->isWriteAuthorized();
-                });
-            const VoiceCommandEffectReceipt receipt = co_await std::move(awaited6);
-            if (!running->flow)
-                co_return receipt;
-            auto awaited7 = coordinator->snapshot(running->authority.plan);
-            const VoiceCommandEffectResult shown = co_await std::move(awaited7);
-            running->onProgress(shown);
-            auto awaited8 = coordinator->snapshot(running->authority.plan);
-            const VoiceCommandEffectResult settled = co_await std::move(awaited8);
-            running->settle(settled, running->isCurrent());
-            co_return receipt;
-        }
+    std::shared_ptr<Execution> running = weak.lock();
+    if (!running || !running->flow)
+        co_return VoiceCommandEffectReceipt {};
+    running->restartStopwatch();
+    Execution* inner = running.get();
+    auto checking = coordinator->reconcile(outcomeID,
+        running->authority.plan, running->authority.accountScope, running->authority.environment,
+        [inner](const VoiceCommandEffectResult& result) { inner->onProgress(result); },
+        [inner] { return inner->cancellationEvidence(); },
+        [inner] { return inner->isCurrent(); },
+        [inner] { return !inner->isWriteAuthorized(); });
+    const VoiceCommandEffectReceipt receipt = co_await std::move(checking);
+    if (!running->flow)
+        co_return receipt;
+    auto shownSnapshot = coordinator->snapshot(running->authority.plan);
+    const VoiceCommandEffectResult shown = co_await std::move(shownSnapshot);
+    running->onProgress(shown);
+    auto settledSnapshot = coordinator->snapshot(running->authority.plan);
+    const VoiceCommandEffectResult settled = co_await std::move(settledSnapshot);
+    running->settle(settled, running->isCurrent());
+    co_return receipt;
+}
 
 QCoro::Task<void> VoiceCommandPreviewFlow::Execution::stop(std::shared_ptr<Execution> stopped, std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator)
 {
-                auto awaited9 = coordinator->cancelPending(stopped->authority.plan);
-                const VoiceCommandEffectResult result = co_await std::move(awaited9);
-                if (!stopped->flow)
-                    co_return;
-                stopped->settle(result, stopped->isCurrentAtStop());
-                if (!shouldRetainVoiceCommandPreviewRecovery(result.receipts, stopped->authority.plan.outcomes.size()))
-                    stopped->deleteRecoverySnapshot();
-            }
+        auto cancelling = coordinator->cancelPending(stopped->authority.plan);
+        const VoiceCommandEffectResult result = co_await std::move(cancelling);
+        if (!stopped->flow)
+    co_return;
+        stopped->settle(result, stopped->isCurrentAtStop());
+        if (!shouldRetainVoiceCommandPreviewRecovery(result.receipts, stopped->authority.plan.outcomes.size()))
+    stopped->deleteRecoverySnapshot();
+    }
 
 void VoiceCommandPreviewFlow::startVoiceCommandPreviewV1Execution(const VoiceCommandConfirmedPlan& plan,
     const QString& accountScope, const QString& environment, const std::optional<QUuid>& agentID,
@@ -496,13 +485,13 @@ void VoiceCommandPreviewFlow::startVoiceCommandPreviewV1Execution(const VoiceCom
 {
     HubPanelState& panels = m_host.panels();
     if (task.isCancelled() || panels.voiceCommandPreviewLifecycleGeneration() != lifecycle)
-        return;
+return;
     const std::optional<QString> uid = m_host.signedInUID();
     if (!uid || *uid != accountScope || currentEnvironment() != environment)
-        return;
+return;
     const std::optional<QString>& token = panels.activeVoiceCommandPreviewAnalyticsRunToken();
     if (!token || *token != analyticsRunToken)
-        return;
+return;
 
     stopVoiceCommandPreviewExecution();
     const QUuid generation = QUuid::createUuid();
@@ -533,97 +522,92 @@ QCoro::Task<void> VoiceCommandPreviewFlow::runExecution(std::shared_ptr<Executio
     // 2.3 The write and read-back bridges; each re-checks its execution before and after the
     // executor.
     VoiceCommandConnectorAdapter::Dispatch dispatch = [weak](VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
-                                                          FormattingContext formatting, CancellationToken cancellation)
-        -> QCoro::Task<DispatchAnswer> {
-        return Execution::writeBridge(weak, std::move(outcome), std::move(confirmedAt), std::move(formatting), std::move(cancellation));
+    FormattingContext formatting, CancellationToken cancellation)
+-> QCoro::Task<DispatchAnswer> {
+return Execution::writeBridge(weak, std::move(outcome), std::move(confirmedAt), std::move(formatting), std::move(cancellation));
     };
     VoiceCommandConnectorAdapter::ReconcileDispatch reconcile
-        = [weak](VoiceCommandConfirmedOutcome outcome, QString reference, QString confirmedAt, FormattingContext formatting,
-              CancellationToken cancellation) -> QCoro::Task<DispatchAnswer> {
-        return Execution::readBackBridge(weak, std::move(outcome), std::move(reference), std::move(confirmedAt), std::move(formatting), std::move(cancellation));
+= [weak](VoiceCommandConfirmedOutcome outcome, QString reference, QString confirmedAt, FormattingContext formatting,
+      CancellationToken cancellation) -> QCoro::Task<DispatchAnswer> {
+return Execution::readBackBridge(weak, std::move(outcome), std::move(reference), std::move(confirmedAt), std::move(formatting), std::move(cancellation));
     };
     auto adapter
-        = std::make_shared<VoiceCommandConnectorAdapter>(execution->content.formattingContext, std::move(dispatch), std::move(reconcile));
+= std::make_shared<VoiceCommandConnectorAdapter>(execution->content.formattingContext, std::move(dispatch), std::move(reconcile));
     const std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator = VoiceCommandExecutionCoordinator::make(adapter, m_dependencies.effectLedger,
-        m_dependencies.appPreferenceStore, m_dependencies.targetPreferences, m_dependencies.readBackOffered,
-        [weak] {
-            std::shared_ptr<Execution> running = weak.lock();
-            return running && running->flow ? running->flow->now() : QDateTime::currentDateTimeUtc();
-        });
+m_dependencies.appPreferenceStore, m_dependencies.targetPreferences, m_dependencies.readBackOffered,
+[weak] {
+    std::shared_ptr<Execution> running = weak.lock();
+    return running && running->flow ? running->flow->now() : QDateTime::currentDateTimeUtc();
+});
 
-    const VoiceCommandExecutionCoordinator::Progress progress = [weak](const VoiceCommandEffectResult& result) {
-        if (std::shared_ptr<Execution> running = weak.lock())
-            running->onProgress(result);
+    // By address, as in the retry: this frame holds the state while the coordinator runs.
+    Execution* state = execution.get();
+    const VoiceCommandExecutionCoordinator::Progress progress = [state](const VoiceCommandEffectResult& result) {
+state->onProgress(result);
     };
-    const VoiceCommandExecutionCoordinator::Evidence evidence = [weak] {
-        std::shared_ptr<Execution> running = weak.lock();
-        return running ? running->cancellationEvidence() : VoiceCommandExecutionCoordinator::cancelledBeforeIssue;
-    };
-    const VoiceCommandExecutionCoordinator::Test notAuthorized = [weak] {
-        std::shared_ptr<Execution> running = weak.lock();
-        return !running || !running->isWriteAuthorized();
-    };
+    const VoiceCommandExecutionCoordinator::Evidence evidence = [state] { return state->cancellationEvidence(); };
+    const VoiceCommandExecutionCoordinator::Test notAuthorized = [state] { return !state->isWriteAuthorized(); };
 
     // 2.4 The stop handler: pending outcomes end cancelled, the result settles, and the
     // snapshot goes once nothing is left to retain. It holds the execution itself: after a
     // normal end it is the only one left that does.
     m_host.panels().setActiveVoiceCommandPreviewStop([execution, coordinator, self] {
-        if (!self)
-            return;
-        QCoro::connect(
-            Execution::stop(execution, coordinator),
-            self.data(), [] { });
+if (!self)
+    return;
+QCoro::connect(
+    Execution::stop(execution, coordinator),
+    self.data(), [] { });
     });
 
     // 2.5
     if (!execution->isCurrent())
-        co_return;
+co_return;
 
     // 2.6-2.7 The result panel takes over from the preview.
     VoiceCommandPreviewHUDController::ResultHandlers handlers;
     handlers.onRetry = [weak, coordinator](QString outcomeID) -> QCoro::Task<VoiceCommandEffectReceipt> {
-        return Execution::retry(weak, coordinator, std::move(outcomeID));
+return Execution::retry(weak, coordinator, std::move(outcomeID));
     };
     handlers.onReconcile = [weak, coordinator](QString outcomeID) -> QCoro::Task<VoiceCommandEffectReceipt> {
-        return Execution::check(weak, coordinator, std::move(outcomeID));
+return Execution::check(weak, coordinator, std::move(outcomeID));
     };
     handlers.onStop = [weak, self] {
-        std::shared_ptr<Execution> running = weak.lock();
-        if (!self || !running)
-            return;
-        if (self->m_host.panels().activeVoiceCommandPreviewExecutionGeneration() == running->authority.generation)
-            self->stopVoiceCommandPreviewExecution();
+std::shared_ptr<Execution> running = weak.lock();
+if (!self || !running)
+    return;
+if (self->m_host.panels().activeVoiceCommandPreviewExecutionGeneration() == running->authority.generation)
+    self->stopVoiceCommandPreviewExecution();
     };
     VoiceCommandPreviewHUDController* panel = m_dependencies.panel;
     const VoiceCommandPreviewHUDController::ResultContent resultContent { execution->content.notCreatedOutcomes,
-        execution->content.notCreatedAttentionItems, execution->content.sourceInputs, execution->content.canonicalOutcomes };
+execution->content.notCreatedAttentionItems, execution->content.sourceInputs, execution->content.canonicalOutcomes };
     if (!panel
-        || !panel->showResult(plan, VoiceCommandPreviewHUDController::pendingResult(plan), m_host.interfaceLanguage(),
-            resultContent, std::move(handlers))) {
-        stopVoiceCommandPreviewExecution();
-        co_return;
+|| !panel->showResult(plan, VoiceCommandPreviewHUDController::pendingResult(plan), m_host.interfaceLanguage(),
+    resultContent, std::move(handlers))) {
+stopVoiceCommandPreviewExecution();
+co_return;
     }
 
     // 2.8 The plan, outcome by outcome, under the effect ledger.
-    auto awaited10 = coordinator->execute(plan, execution->authority.accountScope,
-        execution->authority.environment, progress, evidence, notAuthorized, execution->task);
-    const VoiceCommandEffectResult result = co_await std::move(awaited10);
+    auto executing = coordinator->execute(plan, execution->authority.accountScope,
+execution->authority.environment, progress, evidence, notAuthorized, execution->task);
+    const VoiceCommandEffectResult result = co_await std::move(executing);
 
     // 8. The end of the run.
     if (!self)
-        co_return;
+co_return;
     if (handle.isCancelled() || !execution->isCurrent()) {
-        if (self && self->m_host.panels().activeVoiceCommandPreviewExecutionGeneration() == generation)
-            self->m_host.panels().setActiveVoiceCommandPreviewExecutionTask(std::nullopt);
-        co_return;
+if (self && self->m_host.panels().activeVoiceCommandPreviewExecutionGeneration() == generation)
+    self->m_host.panels().setActiveVoiceCommandPreviewExecutionTask(std::nullopt);
+co_return;
     }
     for (const VoiceCommandEffectReceipt& receipt : result.receipts)
-        execution->logOutcomeFinished(receipt, execution->startedAt);
+execution->logOutcomeFinished(receipt, execution->startedAt);
     execution->logRunFinished(result);
     execution->settle(result, execution->isCurrent());
     m_host.setStatusMessage(voice_command_flow_texts::executionEnd(result, m_host.interfaceLanguage()));
     if (m_host.panels().activeVoiceCommandPreviewExecutionGeneration() == generation)
-        m_host.panels().setActiveVoiceCommandPreviewExecutionTask(std::nullopt);
+m_host.panels().setActiveVoiceCommandPreviewExecutionTask(std::nullopt);
 }
 
 } // namespace venkal

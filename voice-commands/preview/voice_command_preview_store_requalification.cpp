@@ -159,16 +159,16 @@ QCoro::Task<VoiceCommandPreviewStore::RequalificationResult> VoiceCommandPreview
         setRequalification(record);
 
         if (!m_receivedRequalification) {
-            auto awaited15 = saveAfterEdit();
-            DraftPersistenceResult saved = co_await std::move(awaited15);
+            auto savingRecord = saveAfterEdit();
+            DraftPersistenceResult saved = co_await std::move(savingRecord);
             if (!self)
                 co_return Unexpected { requalifyCancelled() };
             if (!saved)
                 co_return failed(RequalifyFailure { saved.error() }, false);
         }
 
-        auto awaited16 = currentIDTokenOrInvalidate(generation);
-        IDTokenResult token = co_await std::move(awaited16);
+        auto tokening = currentIDTokenOrInvalidate(generation);
+        IDTokenResult token = co_await std::move(tokening);
         if (gone())
             co_return Unexpected { requalifyCancelled() };
         if (!token)
@@ -207,8 +207,8 @@ QCoro::Task<VoiceCommandPreviewStore::RequalificationResult> VoiceCommandPreview
         m_error.reset();
         emit changed();
 
-        auto awaited17 = saveAfterEdit();
-        DraftPersistenceResult saved = co_await std::move(awaited17);
+        auto savingAnswer = saveAfterEdit();
+        DraftPersistenceResult saved = co_await std::move(savingAnswer);
         if (!self)
             co_return Unexpected { requalifyCancelled() };
         if (!saved)

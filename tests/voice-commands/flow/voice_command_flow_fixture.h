@@ -150,9 +150,10 @@ struct Hold {
     QCoro::Task<> wait()
     {
         reached = true;
-        while (held)
-            auto awaited18 = QCoro::sleepFor(std::chrono::milliseconds(1));
-            co_await std::move(awaited18);
+        while (held) {
+            auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await std::move(sleeping);
+        }
     }
 };
 

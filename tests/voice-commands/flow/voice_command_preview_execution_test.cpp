@@ -150,7 +150,7 @@ struct ExecutionRig {
         if (auto hook = afterSend.find(outcome.outcomeID); hook != afterSend.end())
             hook->second();
         if (auto answer = answers.find(outcome.outcomeID); answer != answers.end())
-            co_return answer->second;
+            co_return DispatchAnswer(answer->second); // a copy: what a coroutine returns is moved from
         MCPDispatchResult result;
         result.destinationName = "Reminders";
         result.toolName = outcome.toolName;

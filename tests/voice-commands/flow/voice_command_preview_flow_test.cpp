@@ -39,15 +39,15 @@ struct FlowRig {
         deps.capabilityPresentation = [this](QList<VoiceWorkflowConnectorConfig>, QString, QString)
             -> QCoro::Task<VoiceCommandCapabilityPresentation> {
             return [](FlowRig* rig) -> QCoro::Task<VoiceCommandCapabilityPresentation> {
-                auto awaited19 = rig->capabilityHold.wait();
-                co_await std::move(awaited19);
+                auto holding = rig->capabilityHold.wait();
+                co_await std::move(holding);
                 co_return VoiceCommandCapabilityPresentation {};
             }(this);
         };
         deps.recordingIDToken = [this](RecordingSession) -> QCoro::Task<Result<QString, Failure>> {
             return [](FlowRig* rig) -> QCoro::Task<Result<QString, Failure>> {
-                auto awaited20 = rig->tokenHold.wait();
-                co_await std::move(awaited20);
+                auto holding = rig->tokenHold.wait();
+                co_await std::move(holding);
                 co_return QStringLiteral("id-token");
             }(this);
         };
@@ -56,9 +56,10 @@ struct FlowRig {
             -> QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>> {
             requests.append(request);
             return [](FlowRig* rig) -> QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>> {
-                auto awaited21 = rig->planHold.wait();
-                co_await std::move(awaited21);
-                co_return rig->plan;
+                auto holding = rig->planHold.wait();
+                co_await std::move(holding);
+                // A copy: what a coroutine returns is moved from.
+                co_return VoiceCommandPreviewPlan(rig->plan);
             }(this);
         };
         flow = std::make_unique<VoiceCommandPreviewFlow>(host, std::move(deps));

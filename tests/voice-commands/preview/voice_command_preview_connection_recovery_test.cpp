@@ -125,8 +125,9 @@ TEST(VoiceCommandPreviewConnectionRecovery, ARequestStopsBeingCurrentWhenItsSess
         c.change(rig);
         EXPECT_FALSE(rig.store.isConnectionRecoveryCurrent(*request));
         EXPECT_EQ(rig.store.connectionRecoveryRequest().has_value(), c.stillPublished);
-        if (c.stillPublished)
+        if (c.stillPublished) {
             EXPECT_FALSE(rig.store.beginConnectionRecovery("o2"));
+        }
     }
 }
 

@@ -133,8 +133,9 @@ TEST_F(VoiceCommandPreviewRequalificationTest, AnAnswerReplacesThePlanKeepsTheUs
     EXPECT_EQ(store.serverPlan()->version, plan.version + 1);
     // The user's removal and field edit stay in place; o2 is removed by the store now.
     for (const VoiceCommandPreviewMutation& mutation : before) {
-        if (mutation.outcomeID != "o3")
+        if (mutation.outcomeID != "o3") {
             EXPECT_TRUE(store.localMutations().contains(mutation));
+        }
     }
     EXPECT_TRUE(store.automaticallyExcludedOutcomeIDs().contains("o2"));
     EXPECT_FALSE(store.automaticallyExcludedOutcomeIDs().contains("o1"));
@@ -231,10 +232,10 @@ TEST_F(VoiceCommandPreviewRequalificationTest, ALateAnswerOfAnEndedSessionOrSupe
 {
     const struct {
         const char* label;
-        std::function<void(VoiceCommandPreviewRequalificationTest&)> change;
+        std::function<void()> change;
     } cases[] = {
-        { "session cancelled", [](VoiceCommandPreviewRequalificationTest& t) { t.store.cancel(); } },
-        { "recovery superseded", [](VoiceCommandPreviewRequalificationTest& t) { ASSERT_TRUE(t.store.beginConnectionRecovery("o3")); } },
+        { "session cancelled", [this] { store.cancel(); } },
+        { "recovery superseded", [this] { ASSERT_TRUE(store.beginConnectionRecovery("o3")); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -245,7 +246,7 @@ TEST_F(VoiceCommandPreviewRequalificationTest, ALateAnswerOfAnEndedSessionOrSupe
         const int held = backend.heldCount();
         auto running = store.requalify(snapshotNamed(), {}, std::nullopt, *request);
         ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == held + 1; }));
-        c.change(*this);
+        c.change();
         const std::optional<VoiceCommandPreviewPlan> server = store.serverPlan();
         backend.releaseHeld();
         const auto result = resultOf(running);

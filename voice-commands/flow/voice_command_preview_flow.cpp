@@ -9,12 +9,13 @@
 #include "voice-commands/flow/voice_command_preview_flow_texts.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace venkal {
 

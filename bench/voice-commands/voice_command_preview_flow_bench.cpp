@@ -200,7 +200,7 @@ void BM_ConfirmToFirstProviderRequest(benchmark::State& state)
     BenchFlowHost host;
     VoiceWorkflowConnectorConfig connector;
     connector.id = kConnector;
-    connector.kind = VoiceWorkflowConnectorKind::obsidian;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
     host.connectors = { connector };
     BenchPanel panel;
     QEventLoop* running = nullptr;
@@ -243,6 +243,10 @@ void BM_ConfirmToFirstProviderRequest(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(reached - clicked).count());
         flow.stopVoiceCommandPreviewExecution();
     }
+    // The last stop's ledger work finishes before the ledger and its worker go.
+    QEventLoop draining;
+    QTimer::singleShot(500, &draining, &QEventLoop::quit);
+    draining.exec();
 }
 BENCHMARK(BM_ConfirmToFirstProviderRequest)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -119,7 +119,12 @@ TEST(VoiceCommandPreviewConnectionRecovery, ARequestStopsBeingCurrentWhenItsSess
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        RecoveryRig rig({ blockedOutcome("o1", "reconnect"), blockedOutcome("o2", "reconnect") });
+        // Ready outcomes that still name an action: the store keeps them, so the user removes one.
+        VoiceCommandPreviewOutcome first = readyOutcome("o1");
+        first.availability.action = "reconnect";
+        VoiceCommandPreviewOutcome second = readyOutcome("o2");
+        second.availability.action = "reconnect";
+        RecoveryRig rig({ first, second });
         const auto request = rig.store.beginConnectionRecovery("o1");
         ASSERT_TRUE(request);
         c.change(rig);

@@ -165,11 +165,12 @@ TEST_F(VoiceCommandPreviewRequalificationTest, TheRecordIsSavedBeforeItIsSentAnd
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->context.requalification);
     const QString mutationID = pending->context.requalification->clientMutationID;
-    EXPECT_EQ(plans.calls().last().clientMutationID, mutationID);
     // One requalification at a time.
     EXPECT_EQ(refusal(resultOf(store.requalify(snapshotNamed(), {}, std::nullopt))), VoiceCommandPreviewUIError::recoveryFailed);
     backend.releaseHeld();
     ASSERT_TRUE(resultOf(running));
+    ASSERT_EQ(plans.callsOf("requalify_preview").size(), 1);
+    EXPECT_EQ(plans.callsOf("requalify_preview")[0].clientMutationID, mutationID);
 
     // An answer that does not continue the plan is refused and the record stays pending.
     for (const auto& edit : { std::function<void(QJsonObject&)>([](QJsonObject& body) { body.insert("version", 1); }),
@@ -185,15 +186,17 @@ TEST_F(VoiceCommandPreviewRequalificationTest, TheRecordIsSavedBeforeItIsSentAnd
         ASSERT_TRUE(store.requalification());
         EXPECT_FALSE(store.isRequalifying());
     }
+    // Every attempt of the pending record, the retry included, carries its one mutation id, so
+    // the backend answers it as the same request.
     const QString kept = store.requalification()->clientMutationID;
-    ASSERT_TRUE(resultOf(store.retryRequalification()));
+    EXPECT_EQ(refusal(resultOf(store.retryRequalification())), VoiceCommandPreviewUIError::recoveryFailed);
     const auto calls = plans.callsOf("requalify_preview");
     ASSERT_EQ(calls.size(), 4);
+    EXPECT_NE(calls[1].clientMutationID, mutationID);
     EXPECT_EQ(calls[1].clientMutationID, kept);
     EXPECT_EQ(calls[2].clientMutationID, kept);
     EXPECT_EQ(calls[3].clientMutationID, kept);
-    EXPECT_FALSE(store.requalification());
-    EXPECT_FALSE(store.error());
+    EXPECT_TRUE(store.requalification());
 }
 
 TEST_F(VoiceCommandPreviewRequalificationTest, APendingRecordIsFinishedFirstThenTheArgumentsInASecondPass)

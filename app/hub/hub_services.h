@@ -76,6 +76,7 @@ struct HomeScopedData;
 struct HomeWorkflowActivityRecordResult;
 struct FirebaseAuthenticatedUser;
 struct PermissionSnapshot;
+struct RecordingSession;
 enum class VoiceCaptureInvocation;
 
 // The hub's seams towards the features that live in other folders.
@@ -402,6 +403,22 @@ public:
     virtual void dismissProfessionalAssistantResultHUD() = 0;
 };
 
+// The voice-command preview flow (voice-commands/flow/): a finished voice-command recording
+// planned into a preview and shown. An empty slot: such a recording has nowhere to go.
+class VoiceCommandPreviewHubService {
+public:
+    // Why a run showed no preview: it went stale (a newer recording, an account change, a
+    // cancel), or a step failed; `detail` is English, for diagnostics.
+    struct RunFailure {
+        bool cancelled = false;
+        QString detail;
+    };
+    virtual ~VoiceCommandPreviewHubService() = default;
+    virtual QCoro::Task<std::optional<RunFailure>> processVoiceCommandPreviewRecording(
+        QString filePath, RecordingSession session, CancellationToken task)
+        = 0;
+};
+
 // Audio: the input-device override left by a crashed run, and orphaned recordings.
 class AudioHubService {
 public:
@@ -555,6 +572,7 @@ struct HubServices {
     std::unique_ptr<SmartActionsFlowHubService> smartActionsFlow;
     std::unique_ptr<SmartReplyFlowHubService> smartReplyFlow;
     std::unique_ptr<ProfessionalAssistantFlowHubService> professionalAssistantFlow;
+    std::unique_ptr<VoiceCommandPreviewHubService> voiceCommandPreview;
     // The desktop's global-shortcut service.
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;

@@ -253,6 +253,30 @@ public:
         co_return co_await std::move(routing);
     }
 
+    // A voice command goes to the preview flow when the build has one; without it the
+    // recording has nowhere to go, as the pipeline's own answer says.
+    QCoro::Task<std::optional<VoiceRouteError>> processVoiceCommandPreviewRecording(
+        QString filePath, RecordingSession session) override
+    {
+        VoiceCommandPreviewHubService* flow = m_hub.services().voiceCommandPreview.get();
+        if (!flow) {
+            QCoro::Task<std::optional<VoiceRouteError>> none
+                = VoicePipelineHost::processVoiceCommandPreviewRecording(std::move(filePath), std::move(session));
+            co_return co_await std::move(none);
+        }
+        CancellationToken cancellation;
+        if (const std::optional<HubTaskHandle>& task = m_hub.recording().voiceProcessingTask())
+            cancellation = task->token();
+        QCoro::Task<std::optional<VoiceCommandPreviewHubService::RunFailure>> running
+            = flow->processVoiceCommandPreviewRecording(std::move(filePath), std::move(session), cancellation);
+        const std::optional<VoiceCommandPreviewHubService::RunFailure> failed = co_await std::move(running);
+        if (!failed)
+            co_return std::nullopt;
+        if (failed->cancelled)
+            co_return VoiceRouteError::cancelled();
+        co_return VoiceRouteError::network(failed->detail);
+    }
+
     // --- Dictionary and learning ------------------------------------------------------------------
     PersonalDictionaryCorrectionResult applyDictionaryCorrections(
         const QString& text, const std::optional<TranslationTargetLanguage>& language) const override

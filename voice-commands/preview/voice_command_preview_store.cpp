@@ -136,6 +136,7 @@ void VoiceCommandPreviewStore::dropPendingWork()
     m_requalification.reset();
     m_receivedRequalification.reset();
     m_targetLabels.reset();
+    m_connectionRecoveryRequest.reset();
 }
 
 void VoiceCommandPreviewStore::resetSessionState()

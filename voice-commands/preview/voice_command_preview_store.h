@@ -5,6 +5,7 @@
 #include "voice-commands/models/confirmation/voice_command_preview_mutation.h"
 #include "voice-commands/models/confirmation/voice_command_request_correction.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
+#include "app/workflows/voice_command_preview_records.h"
 #include "voice-commands/preview/voice_command_preview_backend_failure.h"
 #include "voice-commands/preview/voice_command_preview_ui_error.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
@@ -214,6 +215,37 @@ public:
     QCoro::Task<std::optional<RecoveredState>> recover(QString accountScope, QString environment,
         std::optional<VoiceCommandPreviewFormattingContext> legacyPreviewFormattingContext, QDateTime now, CancellationToken task = {});
 
+    // Requalification (voice_command_preview_store_requalification.cpp): the server plan checked
+    // again against new capabilities and preferences. The pending record is saved with the
+    // draft before anything is sent, and every attempt carries its one client mutation id; the
+    // answer is kept until a draft carrying it is saved. The user's edits and own removals stay;
+    // outcomes the store had removed itself come back only when a cast makes them creatable or
+    // the recovery request names them. A failure shares the correction's failure shape.
+    using RequalificationResult = Result<Done, RequestCorrectionFailure>;
+    QCoro::Task<RequalificationResult> requalify(VoiceCommandCapabilitySnapshot capabilitySnapshot,
+        QList<VoiceCommandAppPreference> appPreferences, std::optional<QMap<QString, QString>> targetLabels,
+        std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest = std::nullopt, CancellationToken task = {});
+    // Runs the pending record again; refused (recoveryFailed) unless `canRetryRequalification`.
+    QCoro::Task<RequalificationResult> retryRequalification(CancellationToken task = {});
+
+    // Connection recovery (voice_command_preview_store_connection_recovery.cpp): the hand-off of
+    // one blocked outcome to the connect view or the settings window. The request pins this
+    // session, its account and environment, the plan and the outcome; whoever applies a result
+    // later asks `isConnectionRecoveryCurrent` first, never only whether a request is published.
+    // At most one is published; a new one replaces it; refused (recoveryFailed) while the
+    // preview cannot be edited or the outcome names no recovery action.
+    Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> beginConnectionRecovery(const QString& outcomeID);
+    // Clears the published request when it is this one (by request id alone).
+    void cancelConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request);
+    bool isConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const;
+    const std::optional<VozudiRidiConnectionRecoveryRequest>& connectionRecoveryRequest() const
+    {
+        return m_connectionRecoveryRequest;
+    }
+    // The parts of a request as this store writes them.
+    static QUuid connectionRecoveryRequestID(const VozudiRidiConnectionRecoveryRequest& request);
+    static QList<VoiceCommandConnectionRecoveryOption> connectionRecoveryOptions(const VozudiRidiConnectionRecoveryRequest& request);
+
     // The server plan with every local mutation but the removals: removed outcomes stay listed.
     QList<VoiceCommandPreviewOutcome> scopeOutcomes() const;
     bool hasMutationError(const QString& outcomeID) const;
@@ -288,6 +320,10 @@ private:
     QCoro::Task<DraftPersistenceResult> stageAndSave(VoiceCommandPreviewMutation mutation);
     Result<VoiceCommandPreviewMutation, VoiceCommandPreviewUIError> stageLocalMutation(VoiceCommandPreviewMutation mutation);
     void renderPlan();
+    QCoro::Task<RequalificationResult> requalifyPasses(VoiceCommandCapabilitySnapshot capabilitySnapshot,
+        QList<VoiceCommandAppPreference> appPreferences, std::optional<QMap<QString, QString>> targetLabels,
+        std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, QUuid generation, CancellationToken task);
+    void reconcileRequalifiedExclusions(const VoiceCommandPreviewPlan& answer, const std::optional<QString>& recoveredOutcomeID);
     // Prepares the draft of the change just made and saves it.
     QCoro::Task<DraftPersistenceResult> saveAfterEdit();
     Result<Done, VoiceCommandPreviewUIError> refuse(VoiceCommandPreviewUIError published, VoiceCommandPreviewUIError thrown);
@@ -343,6 +379,7 @@ private:
     QUuid m_sessionGeneration;
     QUuid m_draftPersistenceRevision;
     QList<VoiceCommandSourceInput> m_retainedSourceInputs;
+    std::optional<VozudiRidiConnectionRecoveryRequest> m_connectionRecoveryRequest;
 };
 
 } // namespace venkal

@@ -140,6 +140,9 @@ Result<VoiceCommandPreviewMutation, VoiceCommandPreviewUIError> VoiceCommandPrev
         // The exclusion is the user's own now.
         m_automaticallyExcludedOutcomeIDs.remove(mutation.outcomeID);
         m_connectionSelectionPendingOutcomeIDs.remove(mutation.outcomeID);
+        // A recovery of the outcome the user removed has nothing left to recover.
+        if (m_connectionRecoveryRequest && m_connectionRecoveryRequest->outcome.toString() == mutation.outcomeID)
+            m_connectionRecoveryRequest.reset();
     } else if (m_automaticallyExcludedOutcomeIDs.contains(mutation.outcomeID) && m_serverPlan
         && (m_serverPlan->castContext
             || ((mutation.operation == Operation::selectApp || mutation.operation == Operation::selectTarget)

@@ -39,6 +39,7 @@ QCoro::Task<std::optional<VoiceCommandPreviewStore::RecoveredState>> VoiceComman
     m_automaticallyExcludedOutcomeIDs.clear();
     m_connectionSelectionPendingOutcomeIDs.clear();
     m_targetLabels.reset();
+    m_connectionRecoveryRequest.reset();
 
     std::optional<VoiceCommandRecoveredPreview> found;
     if (m_recoveryStore) {

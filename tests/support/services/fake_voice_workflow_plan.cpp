@@ -360,7 +360,10 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::requalify(const Call& call)
     const QJsonValue plan = call.body.value(QStringLiteral("preview_plan"));
     if (!plan.isObject() || !call.clientMutationID)
         return { 400, errorBody(QStringLiteral("invalid_request")) };
-    return { 200, plan.toObject() };
+    // A new version of the same plan, as the planning backend answers.
+    QJsonObject requalified = plan.toObject();
+    requalified.insert(QStringLiteral("version"), requalified.value(QStringLiteral("version")).toInteger() + 1);
+    return { 200, requalified };
 }
 
 FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::prepareCorrection(const Call& call)

@@ -25,7 +25,7 @@ namespace venkal::testing {
 // backend, installed on a VenkalFakeBackend, which checks the ID token and the admission as
 // for every admitted function. It answers the voice-command preview operations in the wire
 // format the client reads:
-//   requalify_preview            the sent "preview_plan" as it stands
+//   requalify_preview            the sent "preview_plan", version plus one
 //   prepare_request_correction   the sent plan, version plus one, as "candidate", with a
 //                                "receipt" bound to the account, environment and digests
 //   accept_request_correction    the candidate when the receipt names its digest, else 409

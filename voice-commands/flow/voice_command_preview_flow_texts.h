@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+#include "voice-commands/models/effects/voice_command_effect_receipt.h"
+
+#include <QString>
+
+namespace venkal {
+
+// The one-line status texts of a voice-command run.
+namespace voice_command_flow_texts {
+
+// A recording whose plan holds nothing to create or ask.
+QString noClearAction(InterfaceLanguage language);
+QString confirmationExpired(InterfaceLanguage language);
+// The status after an execution ends with `result`; empty when a cancelled run says nothing.
+QString executionEnd(const VoiceCommandEffectResult& result, InterfaceLanguage language);
+// Whether any receipt's evidence is an expired confirmation.
+bool hasExpiredConfirmation(const VoiceCommandEffectResult& result);
+
+} // namespace voice_command_flow_texts
+
+} // namespace venkal

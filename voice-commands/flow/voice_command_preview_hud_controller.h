@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+#include "voice-commands/models/effects/voice_command_effect_receipt.h"
+#include "voice-commands/models/preview/voice_command_preview_plan.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+
+class VoiceCommandPreviewStore;
+
+// The preview and result panel of a voice command, as the flow drives it. The panel forwards a
+// user action only for its current presentation and its store's current session; the flow's
+// callbacks still prove their own currency.
+class VoiceCommandPreviewHUDController {
+public:
+    struct PreviewCallbacks {
+        // The user asks to connect or authorize the application of an outcome.
+        std::function<void(const VoiceCommandPreviewOutcome& outcome)> onRecovery;
+        // Called after the store confirmed the plan.
+        std::function<void(const VoiceCommandConfirmedPlan& plan)> onConfirmed;
+        // Called after the panel cancelled the store's session and closed itself.
+        std::function<void()> onCancel;
+    };
+    // What the result panel lists beside the confirmed outcomes.
+    struct ResultContent {
+        QList<VoiceCommandPreviewOutcome> notCreatedOutcomes;
+        QList<VoiceCommandPreviewAttentionItem> notCreatedAttentionItems;
+        QList<VoiceCommandSourceInput> sourceInputs;
+        QList<VoiceCommandPreviewOutcome> canonicalOutcomes;
+    };
+    struct ResultHandlers {
+        // A new attempt of one outcome; answers its receipt afterwards.
+        std::function<QCoro::Task<VoiceCommandEffectReceipt>(QString outcomeID)> onRetry;
+        // A read-back check of one unverified outcome; answers its receipt afterwards.
+        std::function<QCoro::Task<VoiceCommandEffectReceipt>(QString outcomeID)> onReconcile;
+        std::function<void()> onStop;
+    };
+
+    virtual ~VoiceCommandPreviewHUDController() = default;
+
+    virtual void show(std::shared_ptr<VoiceCommandPreviewStore> store, InterfaceLanguage language,
+        QMap<QString, QString> targetLabels, PreviewCallbacks callbacks)
+        = 0;
+    // False when the panel retired this run or the result does not belong to the plan.
+    virtual bool showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
+        InterfaceLanguage language, ResultContent content, ResultHandlers handlers)
+        = 0;
+    virtual void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan) = 0;
+    virtual void dismiss() = 0;
+
+    // The result shown before anything was issued: every outcome prepared, evidence "not_issued".
+    static VoiceCommandEffectResult pendingResult(const VoiceCommandConfirmedPlan& plan)
+    {
+        QList<QPair<QString, QString>> keys;
+        for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+            keys.append({ outcome.effectKey, outcome.outcomeID });
+        return voiceCommandPlaceholderEffectResult(plan.runID, plan.planID, plan.previewVersion, keys);
+    }
+};
+
+} // namespace venkal

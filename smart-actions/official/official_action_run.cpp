@@ -110,6 +110,7 @@ QVariantMap attribution(const AnalyticsParameters& parameters)
         case AnalyticsValue::Kind::text: map.insert(key, value->text); break;
         case AnalyticsValue::Kind::integer: map.insert(key, value->integer); break;
         case AnalyticsValue::Kind::boolean: map.insert(key, value->boolean); break;
+        case AnalyticsValue::Kind::decimal: map.insert(key, value->number); break;
         }
     }
     return map;

@@ -190,8 +190,9 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(
         co_await std::move(preparing);
     }
     auto reading = m_ledger->receipts(effectKeysOf(plan));
+    const QMap<QString, VoiceCommandEffectReceipt> stored = co_await std::move(reading);
     QHash<QString, VoiceCommandEffectReceipt> receipts;
-    for (const auto& [key, receipt] : (co_await std::move(reading)).asKeyValueRange())
+    for (const auto& [key, receipt] : stored.asKeyValueRange())
         receipts.insert(key, receipt);
     QSet<QString> started;
     const auto current = [&] {
@@ -274,7 +275,8 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
                     [&](VoiceCommandEffectReceipt) -> QCoro::Task<> {
                         if (onProgress) {
                             auto snapshotting = snapshot(plan);
-                            onProgress(co_await std::move(snapshotting));
+                            const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
+                            onProgress(progress);
                         }
                     },
                     task);
@@ -283,8 +285,11 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
         }
     }
     if (onProgress) {
+        // Named first: GCC 12 destroys a temporary made from an awaited result twice when it is
+        // an argument of the enclosing call.
         auto snapshotting = snapshot(plan);
-        onProgress(co_await std::move(snapshotting));
+        const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
+        onProgress(progress);
     }
     co_return answer;
 }

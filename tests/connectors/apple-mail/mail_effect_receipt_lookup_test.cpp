@@ -3,8 +3,8 @@
 
 #include "connectors/apple-mail/mail_effect_receipt_lookup.h"
 
+#include "tests/connectors/support/stored_effect_receipts.h"
 #include "tests/support/test_wait.h"
-#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 
 #include <gtest/gtest.h>
 
@@ -14,37 +14,11 @@ namespace {
 using testing::resultOf;
 using MailState = AppleMailEffectReceipt::State;
 
-// Only `receipt` is asked by the look-up; every other operation is a refusal.
-class StoredReceipts final : public VoiceCommandPreviewEffectLedger {
-public:
-    QMap<QString, VoiceCommandEffectReceipt> stored;
-    int reads = 0;
-
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString, QString) override { co_return std::nullopt; }
-    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString, bool) override
-    {
-        co_return VoiceCommandPreviewEffectBeginResult::unavailable();
-    }
-    QCoro::Task<bool> complete(VoiceCommandEffectReceipt) override { co_return false; }
-    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt) override { co_return false; }
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) override
-    {
-        ++reads;
-        const auto found = stored.constFind(effectKey);
-        co_return found == stored.cend() ? std::nullopt : std::optional(*found);
-    }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList) override { co_return {}; }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending>, QString) override { co_return {}; }
-};
+using StoredReceipts = testing::StoredEffectReceipts;
 
 VoiceCommandEffectReceipt receipt(const QString& key, VoiceCommandEffectState state, bool retryAllowed = false)
 {
-    VoiceCommandEffectReceipt r;
-    r.effectKey = key;
-    r.outcomeID = QStringLiteral("o-") + key;
-    r.state = state;
-    r.retryAllowed = retryAllowed;
-    return r;
+    return testing::storedReceipt(key, state, retryAllowed);
 }
 
 TEST(MailEffectReceiptLookup, TheVoiceCommandLedgerAnswersFirstThenTheCastLedger)
@@ -59,7 +33,7 @@ TEST(MailEffectReceiptLookup, TheVoiceCommandLedgerAnswersFirstThenTheCastLedger
     const auto both = resultOf(lookup(QStringLiteral("both")));
     ASSERT_TRUE(both);
     EXPECT_EQ(both->state, MailState::accepted);
-    EXPECT_EQ(casts->reads, 0) << "the cast ledger is not asked once the voice ledger answered";
+    EXPECT_TRUE(casts->reads.isEmpty()) << "the cast ledger is not asked once the voice ledger answered";
 
     const auto cast = resultOf(lookup(QStringLiteral("cast")));
     ASSERT_TRUE(cast);

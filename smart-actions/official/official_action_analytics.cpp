@@ -15,11 +15,6 @@ AnalyticsParameters merged(AnalyticsParameters base, const AnalyticsParameters& 
     return base;
 }
 
-QString deliveryText(const QUuid& deliveryID)
-{
-    return deliveryID.toString(QUuid::WithoutBraces).toLower();
-}
-
 const QString completed = QStringLiteral("content_action_completed");
 const QString resolved = QStringLiteral("content_action_resolved");
 
@@ -43,6 +38,11 @@ AnalyticsParameters OfficialActionAnalytics::actionParameters(
     return officialActionParameters(
         definition.origin == ContentActionOrigin::official ? std::optional<QString>(definition.id) : std::nullopt,
         catalogVersion);
+}
+
+QString OfficialActionAnalytics::deliveryIDText(const QUuid& deliveryID)
+{
+    return deliveryID.toString(QUuid::WithoutBraces).toLower();
 }
 
 QString OfficialActionAnalytics::actionKindCode(ContentActionKind kind)
@@ -70,7 +70,7 @@ QList<OfficialActionAnalytics::Event> OfficialActionAnalytics::textResult(const 
                          { QStringLiteral("status"), AnalyticsValue(QStringLiteral("succeeded")) },
                          { QStringLiteral("output_length"), AnalyticsValue(outputLength) },
                          { QStringLiteral("duration_ms"), AnalyticsValue(durationMs) },
-                         { QStringLiteral("value_delivery_id"), AnalyticsValue(deliveryText(deliveryID)) } }) },
+                         { QStringLiteral("value_delivery_id"), AnalyticsValue(OfficialActionAnalytics::deliveryIDText(deliveryID)) } }) },
         Event { resolved,
             merged(base,
                 { { QStringLiteral("action_kind"), kindValue }, { QStringLiteral("route"), AnalyticsValue(QStringLiteral("text_result")) },
@@ -90,7 +90,7 @@ QList<OfficialActionAnalytics::Event> OfficialActionAnalytics::writingCheck(cons
                  merged(counted,
                      { { QStringLiteral("action_kind"), kindValue }, { QStringLiteral("output_mode"), AnalyticsValue(QStringLiteral("text")) },
                          { QStringLiteral("status"), AnalyticsValue(QStringLiteral("succeeded")) },
-                         { QStringLiteral("value_delivery_id"), AnalyticsValue(deliveryText(deliveryID)) } }) },
+                         { QStringLiteral("value_delivery_id"), AnalyticsValue(OfficialActionAnalytics::deliveryIDText(deliveryID)) } }) },
         Event { resolved,
             merged(counted,
                 { { QStringLiteral("action_kind"), kindValue }, { QStringLiteral("route"), AnalyticsValue(QStringLiteral("review")) },

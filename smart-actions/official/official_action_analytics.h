@@ -31,6 +31,8 @@ struct OfficialActionAnalytics {
     static AnalyticsParameters actionParameters(const ContentActionDefinition& definition, std::optional<qint64> catalogVersion);
     // "custom_text", "create_in_app", "cast_workflow" and the plain words of the other kinds.
     static QString actionKindCode(ContentActionKind kind);
+    // A value delivery's identifier as "value_delivery_id" carries it: lower case, no braces.
+    static QString deliveryIDText(const QUuid& deliveryID);
 
     static QList<Event> textResult(const AnalyticsParameters& base, ContentActionKind kind, qint64 outputLength,
         qint64 durationMs, const QUuid& deliveryID);

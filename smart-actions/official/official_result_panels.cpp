@@ -45,11 +45,6 @@ SmartTranslateHUDPresentation resultBase(const QString& title, InterfaceLanguage
     return presentation;
 }
 
-QString deliveryText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toLower();
-}
-
 } // namespace
 
 std::optional<OfficialCatalog> officialCachedCatalog(AppState& hub)
@@ -198,7 +193,7 @@ QCoro::Task<bool> OfficialActionsFlow::copyOfficialResult(QString text, Official
     parameters[QStringLiteral("task_type")] = AnalyticsValue(QStringLiteral("official_action"));
     parameters[QStringLiteral("surface")] = AnalyticsValue(QStringLiteral("official_result_hud"));
     if (valueDeliveryID)
-        parameters[QStringLiteral("value_delivery_id")] = AnalyticsValue(deliveryText(*valueDeliveryID));
+        parameters[QStringLiteral("value_delivery_id")] = AnalyticsValue(OfficialActionAnalytics::deliveryIDText(*valueDeliveryID));
     m_hub->analytics().logEvent(QStringLiteral("smart_translate_copy"), parameters);
     co_return true;
 }

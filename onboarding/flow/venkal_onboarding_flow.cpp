@@ -13,8 +13,12 @@
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace venkal {
 
@@ -44,12 +48,52 @@ QCoro::Task<void> requestMicrophone(QPointer<VenkalOnboardingFlow> flow, Permiss
         after();
 }
 
+// Opens the flow once the main window is active. At a first start the flow is made before the
+// main window is on the screen; a dialog mapped while its main window is still being mapped and
+// focused is put below it by some window managers (Openbox), which never raise a window that
+// did not get the focus. Mapped as a transient of the active window, it gets the focus and
+// stays in front. Without a window manager nothing activates the window: then it opens after a
+// second anyway.
+class OpenWhenActive final : public QObject {
+public:
+    OpenWhenActive(QDialog* flow, QWidget* window) : QObject(flow), m_window(window)
+    {
+        m_window->installEventFilter(this);
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] { openFlow(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, [this] { openFlow(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void openFlow()
+    {
+        if (m_opened)
+            return;
+        m_opened = true;
+        m_window->removeEventFilter(this);
+        static_cast<QDialog*>(parent())->open();
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    bool m_opened = false;
+};
+
 } // namespace
 
 QWidget* VenkalOnboardingFlow::present(TarvoRootViewModel& root, QWidget* window)
 {
     auto* flow = new VenkalOnboardingFlow(root, window);
-    flow->open();
+    if (!window || window->isActiveWindow()) {
+        flow->open();
+        return flow;
+    }
+    new OpenWhenActive(flow, window);
     return flow;
 }
 

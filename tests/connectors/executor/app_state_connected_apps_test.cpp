@@ -9,6 +9,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "tests/connectors/support/stored_effect_receipts.h"
 #include "tests/support/test_wait.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"

@@ -48,40 +48,44 @@ QCoro::Task<void> requestMicrophone(QPointer<VenkalOnboardingFlow> flow, Permiss
         after();
 }
 
-// Opens the flow once the main window is active. At a first start the flow is made before the
-// main window is on the screen; a dialog mapped while its main window is still being mapped and
-// focused is put below it by some window managers (Openbox), which never raise a window that
-// did not get the focus. Mapped as a transient of the active window, it gets the focus and
-// stays in front. Without a window manager nothing activates the window: then it opens after a
-// second anyway.
-class OpenWhenActive final : public QObject {
+// Brings the flow in front once the main window is active. At a first start the flow opens
+// before the main window is on the screen; some window managers (Openbox) then stack the main
+// window, which takes the focus, over its own modal dialog. Raised and activated after the main
+// window's activation, the flow stays in front. Without a window manager nothing activates the
+// window, and nothing needs to be done.
+class RaiseWhenActive final : public QObject {
 public:
-    OpenWhenActive(QDialog* flow, QWidget* window) : QObject(flow), m_window(window)
+    RaiseWhenActive(QDialog* flow, QWidget* window) : QObject(flow), m_window(window)
     {
         m_window->installEventFilter(this);
-        QTimer::singleShot(std::chrono::seconds(1), this, [this] { openFlow(); });
+        // Only the first start's activation matters.
+        QTimer::singleShot(std::chrono::seconds(10), this, [this] { finish(); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowActivate)
-            QMetaObject::invokeMethod(this, [this] { openFlow(); }, Qt::QueuedConnection);
+        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    auto* flow = static_cast<QDialog*>(parent());
+                    flow->raise();
+                    flow->activateWindow();
+                    finish();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
 
 private:
-    void openFlow()
+    void finish()
     {
-        if (m_opened)
-            return;
-        m_opened = true;
         m_window->removeEventFilter(this);
-        static_cast<QDialog*>(parent())->open();
         deleteLater();
     }
 
     QWidget* m_window;
-    bool m_opened = false;
 };
 
 } // namespace
@@ -89,11 +93,9 @@ private:
 QWidget* VenkalOnboardingFlow::present(TarvoRootViewModel& root, QWidget* window)
 {
     auto* flow = new VenkalOnboardingFlow(root, window);
-    if (!window || window->isActiveWindow()) {
-        flow->open();
-        return flow;
-    }
-    new OpenWhenActive(flow, window);
+    flow->open();
+    if (window && !window->isActiveWindow())
+        new RaiseWhenActive(flow, window);
     return flow;
 }
 

@@ -228,14 +228,19 @@ void VenkalOnboardingFlow::refresh()
     m_chrome->setActions(m_model->actions());
 }
 
-void VenkalOnboardingFlow::finish()
+void VenkalOnboardingFlow::recordExit()
 {
-    if (m_finished)
-        return;
     m_finished = true;
     m_model->disappear();
     if (m_root)
         m_root->setOnboardingPresented(false);
+}
+
+void VenkalOnboardingFlow::finish()
+{
+    if (m_finished)
+        return;
+    recordExit();
     QDialog::reject();
 }
 
@@ -250,11 +255,11 @@ void VenkalOnboardingFlow::reject()
 
 void VenkalOnboardingFlow::closeEvent(QCloseEvent* event)
 {
-    if (!m_finished) {
-        event->ignore();
-        finish();
-        return;
-    }
+    // The title bar's close button, or the application quitting: the exit is recorded as the close
+    // button's and the close goes ahead. Refused, it would cancel a quit (a quit closes every window
+    // first and stops at the first that refuses).
+    if (!m_finished)
+        recordExit();
     QDialog::closeEvent(event);
 }
 

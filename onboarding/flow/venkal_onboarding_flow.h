@@ -41,6 +41,7 @@ private:
     void rebuild();
     void refresh();
     void refreshDesktop();
+    void recordExit();
     void finish();
 
     QPointer<TarvoRootViewModel> m_root;

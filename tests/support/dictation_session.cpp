@@ -729,14 +729,13 @@ QJsonObject DictationSession::customAssistantRecord(const Options::CustomAssista
 
 QString DictationSession::seedWorkspace()
 {
-    if (!m_options.customAssistant && !m_options.correctionLearningConsent)
-        return {};
-    // The workspace holds nothing else: the program puts its built-in assistants back in front
-    // of what it finds when it loads the document, as for a user who deleted them.
+    // A user past onboarding: a first run's onboarding window holds the assistants' shortcuts
+    // for its demos. The workspace holds nothing else: the program puts its built-in assistants
+    // back in front of what it finds when it loads the document, as for a user who deleted them.
     QJsonArray agents;
     if (m_options.customAssistant)
         agents.append(customAssistantRecord(*m_options.customAssistant));
-    QJsonObject workspace { { QStringLiteral("agents"), agents } };
+    QJsonObject workspace { { QStringLiteral("agents"), agents }, { QStringLiteral("hasCompletedOnboarding"), true } };
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });

@@ -1,12 +1,11 @@
 #include "app/onboarding/onboarding_apple_apps.h"
 
 #include "insertion/selection/bounded_input_read_coordinator.h"
+#include "platform/linux/desktop_stores.h"
 #include "platform/linux/gnote_note_store.h"
 #include "platform/linux/maildir_drafts.h"
+#include "platform/linux/session_bus_ping.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -31,35 +30,12 @@ const std::shared_ptr<BoundedInputReadCoordinator>& permissionReader()
     return reader;
 }
 
-// Whether the bus name answers a ping, which starts an activatable service: an answer, a bus
-// that knows no such service, or anything else (no bus, no answer in time, an error).
-enum class PingAnswer { answered, serviceUnknown, other };
-
-PingAnswer ping(const QString& service, int timeoutMs)
-{
-    if (service.isEmpty())
-        return PingAnswer::other;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return PingAnswer::other;
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    message.setAutoStartService(true);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, std::max(1, timeoutMs));
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return PingAnswer::answered;
-    const QDBusError error(reply);
-    if (error.type() == QDBusError::ServiceUnknown)
-        return PingAnswer::serviceUnknown;
-    return PingAnswer::other;
-}
-
 } // namespace
 
 OnboardingAppleApps::DesktopAccess OnboardingAppleApps::DesktopAccess::standard()
 {
     DesktopAccess access;
-    access.calendarRegistryService = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
+    access.calendarRegistryService = QString::fromLatin1(desktopCalendarRegistryService);
     access.notesService = GnoteNoteStore::serviceName();
     access.draftsFolder = MaildirDrafts::defaultFolder();
     return access;
@@ -182,17 +158,17 @@ Authorization OnboardingAppleApps::desktopAuthorization(Kind kind, const Desktop
     case Kind::appleCalendar:
     case Kind::appleReminders:
         // Without a registry on the bus the desktop keeps no calendars for anyone.
-        switch (ping(access.calendarRegistryService, access.busTimeoutMs)) {
-        case PingAnswer::answered:
+        switch (pingSessionBusService(access.calendarRegistryService, access.busTimeoutMs)) {
+        case SessionBusPing::answered:
             return Authorization::granted;
-        case PingAnswer::serviceUnknown:
+        case SessionBusPing::serviceUnknown:
             return Authorization::denied;
-        case PingAnswer::other:
+        case SessionBusPing::other:
             return Authorization::unknown;
         }
         return Authorization::unknown;
     case Kind::appleNotes:
-        return ping(access.notesService, access.busTimeoutMs) == PingAnswer::answered ? Authorization::granted
+        return pingSessionBusService(access.notesService, access.busTimeoutMs) == SessionBusPing::answered ? Authorization::granted
                                                                                        : Authorization::unknown;
     case Kind::appleMail: {
         const QFileInfo drafts(access.draftsFolder);

@@ -45,6 +45,9 @@ protected:
     virtual ~DesktopStores() = default;
 };
 
+// The desktop's account and calendar registry on the session bus (Evolution Data Server's).
+inline constexpr char desktopCalendarRegistryService[] = "org.gnome.evolution.dataserver.Sources5";
+
 // A calendar store from the module; one that refuses every operation with the reason when the
 // module is missing. A `CalendarStoreFactory`.
 std::shared_ptr<CalendarStore> makeDesktopCalendarStore();

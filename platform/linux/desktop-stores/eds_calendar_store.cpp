@@ -5,6 +5,7 @@
 #include <libecal/libecal.h>
 #pragma pop_macro("signals")
 
+#include "platform/linux/desktop_stores.h"
 #include "platform/linux/desktop-stores/eds_calendar_store.h"
 
 #include <QDeadlineTimer>
@@ -18,7 +19,7 @@ namespace venkal {
 namespace {
 
 // The source registry's name on the session bus.
-constexpr const char* kRegistryBusName = "org.gnome.evolution.dataserver.Sources5";
+constexpr const char* kRegistryBusName = desktopCalendarRegistryService;
 
 // How long a calendar's backend may take to report it is connected.
 constexpr guint32 kConnectSeconds = 10;

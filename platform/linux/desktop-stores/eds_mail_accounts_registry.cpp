@@ -6,6 +6,7 @@
 #include <libedataserver/libedataserver.h>
 #pragma pop_macro("signals")
 
+#include "platform/linux/desktop_stores.h"
 #include "platform/linux/desktop-stores/desktop_store_functions.h"
 
 #include <QDeadlineTimer>
@@ -18,7 +19,7 @@ namespace venkal {
 
 namespace {
 
-constexpr const char* kSourcesBusName = "org.gnome.evolution.dataserver.Sources5";
+constexpr const char* kSourcesBusName = desktopCalendarRegistryService;
 
 QString described(GError* error, const char* fallback)
 {

@@ -88,6 +88,20 @@ function(venkal_warnings target)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized>)
 endfunction()
 
+# The test configuration links the project's libraries as shared objects: linked statically, each
+# of its hundred-odd test, benchmark and tool programs carried its own copy of the program under
+# the sanitizers (150-1,000 MB apiece, 55 GB in all), which filled the disk of a fresh machine
+# before the tests ran; linked to shared ones they carry their own code and each library is on
+# disk once. The run build keeps static libraries: one program, laid out for its start-up.
+option(VENKAL_SHARED_LIBRARIES "Link the project's libraries as shared objects (test configuration)" OFF)
+if(VENKAL_SHARED_LIBRARIES)
+  set(VENKAL_LIBRARY_KIND SHARED)
+  # The few static libraries left (the platform's fakes, the test support) link into them.
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+else()
+  set(VENKAL_LIBRARY_KIND STATIC)
+endif()
+
 # One library per top-level folder. The sources are the files the patterns name (by
 # default the folder's own), so adding a file pair needs no build edit; CONFIGURE_DEPENDS re-globs
 # on every build. EXCLUDE names subfolders that belong to a library of their own (app/program).
@@ -116,7 +130,7 @@ function(venkal_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${VENKAL_LIBRARY_KIND} ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   venkal_warnings(${name})

@@ -9,6 +9,8 @@ set(CMAKE_CXX_FLAGS_DEBUG "-g1 -O0" CACHE STRING "" FORCE)
 set(VENKAL_SANITIZE ON CACHE BOOL "" FORCE)
 set(VENKAL_BUILD_TESTS ON CACHE BOOL "" FORCE)
 set(VENKAL_BUILD_BENCH ON CACHE BOOL "" FORCE)
+# Shared libraries: see VENKAL_SHARED_LIBRARIES in VenkalTargets.cmake.
+set(VENKAL_SHARED_LIBRARIES ON CACHE BOOL "" FORCE)
 # Built from scratch far more often than edited: see VENKAL_UNITY_BUILD in VenkalTargets.cmake.
 set(VENKAL_UNITY_BUILD ON CACHE BOOL "" FORCE)
 # The checkout's revision in the information dictionary changes with every edit and would relink

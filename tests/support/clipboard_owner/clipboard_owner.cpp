@@ -589,7 +589,10 @@ private:
         m_payloads.clear();
         for (const SavedRead& read : m_reads) {
             m_payloads[read.target] = read.data;
-            names += (names.empty() ? "" : ",") + jsonString(atomName(read.target));
+            // Appended in two steps: GCC 12 at -O3 reads `"," + string` as an overlapping copy.
+            if (!names.empty())
+                names += ',';
+            names += jsonString(atomName(read.target));
         }
         m_saving = false;
         m_options.incrBytes = -1;

@@ -3,6 +3,7 @@
 // Data Server, Gnote on the desktop's bus, the registry's mail account, a vault folder).
 //
 // BM_PresentationOfLocalConnectors: the five local connectors; must stay under 300 ms.
+// BM_PresentationOfOneLocalConnector/N: each of the five alone.
 // BM_PresentationWithCachedRemoteServer: the same and a remote MCP server on the loopback whose
 // tool listing is cached (its tool facts are still asked for live, as the presentation always
 // does); the difference to the first is the remote server's share, which must stay under 10 ms.
@@ -131,6 +132,14 @@ void BM_PresentationOfLocalConnectors(benchmark::State& state)
     measure(state, desk->local, desk->local.size());
 }
 BENCHMARK(BM_PresentationOfLocalConnectors)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One local connector alone (in the order of `local`: Reminders, Calendar, Notes, Mail, vault):
+// which kind's desktop service the wall time waits on.
+void BM_PresentationOfOneLocalConnector(benchmark::State& state)
+{
+    measure(state, { desk->local.at(state.range(0)) }, 1);
+}
+BENCHMARK(BM_PresentationOfOneLocalConnector)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PresentationWithCachedRemoteServer(benchmark::State& state)
 {

@@ -578,11 +578,19 @@ TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
         const std::string name = terminal.programName().toStdString();
         SCOPED_TRACE(name);
         ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+        // The window manager hands the focus over on its own time: the dictation starts once the
+        // terminal has it, as the user's would.
+        DesktopWindows& windows = session->windows();
+        ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
+            "the terminal's window has the input focus"))
+            << "the input focus is 0x" << std::hex << windows.inputFocus();
 
         const QString dictated = session->dictate(clip);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
         EXPECT_TRUE(terminal.waitForReceived(kE2eTranscript.toUtf8()))
-            << "the terminal's program received: " << terminal.received().toHex(' ').toStdString() << "\nVenkal's log:\n"
+            << "the terminal's program received: " << terminal.received().toHex(' ').toStdString()
+            << "\nthe input focus is 0x" << std::hex << windows.inputFocus() << ", the terminal's window 0x"
+            << terminal.windowId() << std::dec << "\nVenkal's log:\n"
             << session->venkal().output().right(4000).toStdString();
         const std::optional<QJsonObject> receipt = e2eOnlyReceipt(*session);
         ASSERT_TRUE(receipt) << "one receipt";

@@ -5,11 +5,9 @@
 #include <libecal/libecal.h>
 #pragma pop_macro("signals")
 
-#include "platform/linux/desktop_stores.h"
 #include "platform/linux/desktop-stores/eds_calendar_store.h"
+#include "platform/linux/desktop-stores/eds_source_registry.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -18,14 +16,11 @@ namespace venkal {
 
 namespace {
 
-// The source registry's name on the session bus.
-constexpr const char* kRegistryBusName = desktopCalendarRegistryService;
-
 // How long a calendar's backend may take to report it is connected.
 constexpr guint32 kConnectSeconds = 10;
 
-// One client opened asynchronously while the store's context runs: the backend's reports reach
-// the client through that context, which a blocking open would leave unrun.
+// One client opened asynchronously while the registry's context runs: the backend's reports
+// reach the client through that context, which a blocking open would leave unrun.
 struct EdsConnectWait {
     EClient* client = nullptr;
     GError* error = nullptr;
@@ -73,17 +68,6 @@ ECalClientSourceType clientTypeOf(CalendarEntityType type)
     return type == CalendarEntityType::reminder ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS;
 }
 
-bool isServiceUnknown(const GError* error)
-{
-    if (!error)
-        return false;
-    if (error->domain == G_DBUS_ERROR
-        && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER))
-        return true;
-    const QString text = QString::fromUtf8(error->message);
-    return text.contains(QLatin1String("ServiceUnknown")) || text.contains(QLatin1String("NameHasNoOwner"));
-}
-
 std::optional<QString> optionalText(const gchar* text)
 {
     if (!text)
@@ -119,27 +103,6 @@ ICalComponent* newItem(ICalComponentKind kind, const QString& title, const std::
 
 } // namespace
 
-// The store's context as the calling thread's default for one call, run before and after it.
-class EdsContextScope {
-public:
-    explicit EdsContextScope(GMainContext* context)
-        : m_context(context)
-    {
-        g_main_context_push_thread_default(m_context);
-        while (g_main_context_iteration(m_context, FALSE)) { }
-    }
-    ~EdsContextScope()
-    {
-        while (g_main_context_iteration(m_context, FALSE)) { }
-        g_main_context_pop_thread_default(m_context);
-    }
-    EdsContextScope(const EdsContextScope&) = delete;
-    EdsContextScope& operator=(const EdsContextScope&) = delete;
-
-private:
-    GMainContext* m_context;
-};
-
 // Calendars made from other data (the address book's birthdays, the weather) never take an
 // item: they are listed as read-only without opening them, and never searched.
 static bool isDerivedCalendar(ESource* source, CalendarEntityType type)
@@ -151,10 +114,11 @@ static bool isDerivedCalendar(ESource* source, CalendarEntityType type)
     return backend && (g_strcmp0(backend, "contacts") == 0 || g_strcmp0(backend, "weather") == 0);
 }
 
+// The registry and its context are the process's (EdsSourceRegistry); the clients this store
+// opened, on that context, are its own.
 struct EdsCalendarStore::State {
-    // The store's own main context: the registry and the clients deliver their state to it,
-    // and each call runs it, so nothing waits on another thread's loop.
-    GMainContext* context = g_main_context_new();
+    // The session of the call in progress: every member below is used only inside one.
+    EdsSourceRegistry::Session* session = nullptr;
     ESourceRegistry* registry = nullptr;
     QHash<QString, EClient*> clients;
     // Where this store saved each item: its read-back asks that source first.
@@ -162,16 +126,11 @@ struct EdsCalendarStore::State {
 
     ~State()
     {
+        if (clients.isEmpty())
+            return;
+        const EdsSourceRegistry::Session closing(EdsSourceRegistry::shared());
         for (EClient* client : std::as_const(clients))
             g_object_unref(client);
-        if (registry)
-            g_object_unref(registry);
-        g_main_context_unref(context);
-    }
-
-    void pump()
-    {
-        while (g_main_context_iteration(context, FALSE)) { }
     }
 
     Result<QString, CalendarStoreError> create(ECalClient* opened, ICalComponent* component, const QString& calendar, const char* failure)
@@ -200,7 +159,7 @@ struct EdsCalendarStore::State {
         EdsConnectWait wait;
         e_cal_client_connect(source.get(), clientTypeOf(type), kConnectSeconds, nullptr, edsConnected, &wait);
         while (!wait.done) {
-            if (!g_main_context_iteration(context, FALSE))
+            if (!g_main_context_iteration(session->context(), FALSE))
                 g_usleep(2000);
         }
         EClient* opened = wait.client;
@@ -264,6 +223,27 @@ struct EdsCalendarStore::State {
     }
 };
 
+// One call's hold on the shared registry, bound to the store's state while it lasts.
+class EdsCalendarCall {
+public:
+    explicit EdsCalendarCall(EdsCalendarStore::State& state)
+        : m_state(state)
+        , m_session(EdsSourceRegistry::shared())
+    {
+        m_state.session = &m_session;
+        m_state.registry = m_session.existing();
+    }
+    ~EdsCalendarCall() { m_state.session = nullptr; }
+    EdsCalendarCall(const EdsCalendarCall&) = delete;
+    EdsCalendarCall& operator=(const EdsCalendarCall&) = delete;
+
+    EdsSourceRegistry::Session& session() { return m_session; }
+
+private:
+    EdsCalendarStore::State& m_state;
+    EdsSourceRegistry::Session m_session;
+};
+
 EdsCalendarStore::EdsCalendarStore()
     : m_state(std::make_unique<State>())
 {
@@ -273,89 +253,26 @@ EdsCalendarStore::~EdsCalendarStore() = default;
 
 bool EdsCalendarStore::hasFullAccess(CalendarEntityType)
 {
+    const EdsCalendarCall call(*m_state);
     return m_state->registry != nullptr;
 }
 
 CalendarAccessAnswer EdsCalendarStore::requestFullAccess(CalendarEntityType)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
+    bool unknownService = false;
+    QString problem;
+    m_state->registry = call.session().registry(&unknownService, &problem);
     if (m_state->registry)
         return { true, std::nullopt };
-    GError* error = nullptr;
-    // The registry's client object comes up even when nobody owns its name: a running registry
-    // is taken as it is, else the bus is asked to start it, and "unknown" is the refusal.
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus)
-        return { false, CalendarStoreError { describe(error, "The session bus could not be reached.") } };
-    const auto callBus = [&](const char* method, GVariant* arguments, const char* replyType) {
-        return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            method, arguments, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    };
-    bool running = false;
-    if (GVariant* owned = callBus("NameHasOwner", g_variant_new("(s)", kRegistryBusName), "(b)")) {
-        g_variant_get(owned, "(b)", &running);
-        g_variant_unref(owned);
-    }
-    g_clear_error(&error);
-    if (!running) {
-        GVariant* started = callBus("StartServiceByName", g_variant_new("(su)", kRegistryBusName, 0u), "(u)");
-        if (!started) {
-            g_object_unref(bus);
-            if (isServiceUnknown(error)) {
-                g_clear_error(&error);
-                return { false, std::nullopt };
-            }
-            return { false, CalendarStoreError { describe(error, "The calendar registry could not be started.") } };
-        }
-        g_variant_unref(started);
-    }
-    g_object_unref(bus);
-    // A registry's sources reach it through the store's context a moment after it is made: the
-    // context runs until the built-in account is there. A registry made after another in the
-    // same process now and then never gets them; it is dropped and made again.
-    for (int attempt = 0; attempt < 3 && !error; ++attempt) {
-        ESourceRegistry* made = e_source_registry_new_sync(nullptr, &error);
-        if (!made)
-            break;
-        // Ready once the built-in account, task list and calendar are there and the number of
-        // sources has stopped moving for a few turns.
-        const QDeadlineTimer loaded(2000);
-        bool ready = false;
-        guint lastCount = 0;
-        int steadyTurns = 0;
-        while (!ready && !loaded.hasExpired()) {
-            while (g_main_context_iteration(m_state->context, FALSE)) { }
-            GList* all = e_source_registry_list_sources(made, nullptr);
-            const guint count = g_list_length(all);
-            g_list_free_full(all, g_object_unref);
-            bool builtins = true;
-            for (const char* uid : { "local-stub", "system-task-list", "system-calendar" }) {
-                Owned<ESource> source(e_source_registry_ref_source(made, uid));
-                builtins = builtins && bool(source);
-            }
-            steadyTurns = builtins && count == lastCount ? steadyTurns + 1 : 0;
-            lastCount = count;
-            ready = steadyTurns >= 5;
-            if (!ready)
-                QThread::msleep(10);
-        }
-        if (ready || attempt == 2) {
-            m_state->registry = made;
-            return { true, std::nullopt };
-        }
-        g_object_unref(made);
-        m_state->pump();
-    }
-    if (isServiceUnknown(error)) {
-        g_clear_error(&error);
+    if (unknownService)
         return { false, std::nullopt };
-    }
-    return { false, CalendarStoreError { describe(error, "The calendar registry could not be reached.") } };
+    return { false, CalendarStoreError { problem } };
 }
 
 std::optional<CalendarInfo> EdsCalendarStore::defaultCalendar(CalendarEntityType type)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
     if (!m_state->registry)
         return std::nullopt;
     Owned<ESource> source(type == CalendarEntityType::reminder ? e_source_registry_ref_default_task_list(m_state->registry)
@@ -367,7 +284,7 @@ std::optional<CalendarInfo> EdsCalendarStore::defaultCalendar(CalendarEntityType
 
 QList<CalendarInfo> EdsCalendarStore::calendars(CalendarEntityType type)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
     QList<CalendarInfo> calendars;
     if (!m_state->registry)
         return calendars;
@@ -387,7 +304,7 @@ QList<CalendarInfo> EdsCalendarStore::calendars(CalendarEntityType type)
 
 Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const CalendarReminder& reminder)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
     GError* error = nullptr;
     ECalClient* opened = m_state->client(reminder.calendarIdentifier, CalendarEntityType::reminder, &error);
     if (!opened)
@@ -414,7 +331,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveReminder(const Calenda
 
 Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEvent& event)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
     GError* error = nullptr;
     ECalClient* opened = m_state->client(event.calendarIdentifier, CalendarEntityType::event, &error);
     if (!opened)
@@ -465,7 +382,7 @@ Result<QString, CalendarStoreError> EdsCalendarStore::saveEvent(const CalendarEv
 
 std::optional<CalendarReminder> EdsCalendarStore::reminder(const QString& identifier)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
     const auto [opened, found] = m_state->find(identifier, CalendarEntityType::reminder);
     if (!found)
         return std::nullopt;
@@ -497,7 +414,7 @@ std::optional<CalendarReminder> EdsCalendarStore::reminder(const QString& identi
 
 std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
     const auto [opened, found] = m_state->find(identifier, CalendarEntityType::event);
     if (!found)
         return std::nullopt;
@@ -569,7 +486,7 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
 Result<bool, CalendarStoreError> EdsCalendarStore::removeItem(
     const QString& identifier, CalendarEntityType type, const char* failure)
 {
-    const EdsContextScope scope(m_state->context);
+    EdsCalendarCall call(*m_state);
     const auto [opened, found] = m_state->find(identifier, type);
     if (!found)
         return false;

@@ -36,6 +36,8 @@ private:
     // Removes the item of one kind; false when there is none.
     Result<bool, CalendarStoreError> removeItem(const QString& identifier, CalendarEntityType type, const char* failure);
     struct State;
+    // Each call's hold on the process's registry, over the state (eds_calendar_store.cpp).
+    friend class EdsCalendarCall;
     std::unique_ptr<State> m_state;
 };
 

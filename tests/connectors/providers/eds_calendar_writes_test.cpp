@@ -4,6 +4,7 @@
 
 #include "app/actions/content_action_records.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/connector_capability_presentation.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
 #include "platform/linux/desktop_stores.h"
@@ -11,8 +12,10 @@
 #include "tests/support/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -217,6 +220,59 @@ TEST_F(EdsCalendarWritesOwnProcess, OperationsOneAfterAnotherEachFindTheCalendar
         const auto outcome = testing::resultOf(write);
         ASSERT_TRUE(outcome) << title << ": " << (outcome ? std::string() : outcome.error().description().toStdString());
         EXPECT_EQ(outcome->createdEvidence->targetContainerID, QStringLiteral("errands"));
+    }
+}
+
+// Every operation opens a fresh store. Each used to make a registry of its own, and one made
+// after another in the process now and then never received its sources: the store then waited
+// two seconds and, at the third such registry, listed nothing. Stores now share the process's
+// registry, one caller at a time, from whichever worker thread they run on.
+TEST_F(EdsCalendarWritesOwnProcess, StoresOneAfterAnotherAndFromSeveralThreadsEachListTheSources)
+{
+    Server server({ { QStringLiteral("errands"), QStringLiteral("Errands"), Server::SourceKind::taskList } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    const auto listsErrands = [] {
+        const std::shared_ptr<CalendarStore> store = makeDesktopCalendarStore();
+        if (!store || !store->requestFullAccess(CalendarEntityType::reminder).granted)
+            return false;
+        const QList<CalendarInfo> lists = store->calendars(CalendarEntityType::reminder);
+        return std::any_of(lists.begin(), lists.end(), [](const CalendarInfo& list) {
+            return list.identifier == QLatin1String("errands") && list.allowsContentModifications;
+        });
+    };
+    for (int round = 0; round < 12; ++round)
+        EXPECT_TRUE(listsErrands()) << "store " << round;
+    std::atomic<int> listed { 0 };
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker)
+        workers.emplace_back([&] {
+            for (int round = 0; round < 3; ++round)
+                listed += listsErrands() ? 1 : 0;
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(listed.load(), 12);
+}
+
+// A voice-command preview waits for the presentation of every connector. With a registry made
+// per operation, a presentation of the task lists now and then waited the two seconds a registry
+// without its sources waits (680 ms on average, 9 ms with the shared registry).
+TEST_F(EdsCalendarWritesOwnProcess, PresentationsOneAfterAnotherNeverWaitForTheRegistrysSources)
+{
+    Server server({ { QStringLiteral("errands"), QStringLiteral("Errands"), Server::SourceKind::taskList } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    VoiceWorkflowConnectorConfig reminders = connectorOf(VoiceWorkflowConnectorKind::appleReminders);
+    reminders.updatedAt = QDateTime::currentDateTimeUtc();
+    for (int round = 0; round < 10; ++round) {
+        QElapsedTimer took;
+        took.start();
+        const VoiceCommandCapabilityPresentation presented
+            = testing::resultOf(manager.voiceCommandPreviewCapabilityPresentation({ reminders }, {}));
+        const qint64 milliseconds = took.elapsed();
+        ASSERT_EQ(presented.snapshot.connections.size(), 1);
+        EXPECT_EQ(presented.snapshot.connections.first().availability, VoiceCommandCapabilityAvailability::ready) << "round " << round;
+        EXPECT_LT(milliseconds, 1500) << "round " << round;
     }
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+// GLib's headers name a struct field "signals", which Qt defines as a keyword: they come first,
+// with Qt's keyword put aside.
+#pragma push_macro("signals")
+#undef signals
+#include <libedataserver/libedataserver.h>
+#pragma pop_macro("signals")
+
+#include <QString>
+
+#include <mutex>
+
+namespace venkal {
+
+// The process's one client of Evolution Data Server's source registry, made at the first call
+// that reaches the registry and kept. A registry made per operation cost 50-70 ms to load its
+// sources, and one made after another in the same process now and then never received them,
+// so that its wait ran out after two seconds: the calendars, task lists and mail accounts of
+// every capability presentation and every write paid that. The registry keeps itself current
+// through its context, which each session runs before and after its work.
+class EdsSourceRegistry {
+public:
+    // One caller's use of the registry: holds it against every other thread and makes the
+    // registry's context the calling thread's default until it ends. Clients connected meanwhile
+    // report through that context, which the caller runs while it waits on them.
+    class Session {
+    public:
+        explicit Session(EdsSourceRegistry& owner);
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+        // The registry with its sources loaded, made now if need be; none when it cannot be
+        // reached, with `unknownService` set when no registry is installed on the session bus
+        // (a refusal, not a failure) and `problem` the reason otherwise.
+        ESourceRegistry* registry(bool* unknownService = nullptr, QString* problem = nullptr);
+        // The registry if one was made already; none otherwise (nothing is started).
+        ESourceRegistry* existing() const { return m_owner.m_registry; }
+        GMainContext* context() const { return m_owner.m_context; }
+        // Runs everything pending on the context.
+        void pump();
+
+    private:
+        EdsSourceRegistry& m_owner;
+        std::unique_lock<std::recursive_mutex> m_lock;
+    };
+
+    static EdsSourceRegistry& shared();
+
+private:
+    EdsSourceRegistry();
+
+    std::recursive_mutex m_mutex;
+    GMainContext* m_context = nullptr;
+    GDBusConnection* m_bus = nullptr;
+    ESourceRegistry* m_registry = nullptr;
+};
+
+} // namespace venkal

@@ -384,15 +384,7 @@ int runPasteBenchDesktop(int argc, char** argv)
         std::fprintf(stderr, "native paste bench: no test desktop: %s\n", qPrintable(problem));
         return 1;
     }
-    QProcessEnvironment environment = desktop.environment();
-    environment.insert(QString::fromLatin1(kPasteBenchOnDesktop), QStringLiteral("1"));
-    QProcess bench;
-    bench.setProcessEnvironment(environment);
-    bench.setProcessChannelMode(QProcess::ForwardedChannels);
-    bench.start(QCoreApplication::applicationFilePath(), application.arguments().mid(1));
-    if (!bench.waitForFinished(-1) || bench.exitStatus() != QProcess::NormalExit)
-        return 1;
-    return bench.exitCode();
+    return testing::runThisProgramAgainOnDesktop(desktop, kPasteBenchOnDesktop);
 }
 
 } // namespace

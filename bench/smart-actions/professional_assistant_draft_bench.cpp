@@ -9,7 +9,6 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/storage/background_file_store.h"
-#include "audio/audio_recording_driver.h"
 #include "dictation/recording/recording_control_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -20,6 +19,7 @@
 #include "tests/support/desktop/selection_desktop_readers.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/refusing_audio_driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,20 +37,6 @@ namespace {
 
 using namespace venkal;
 using BenchClock = std::chrono::steady_clock;
-
-class RefusingDraftBenchDriver final : public AudioRecordingDriver {
-public:
-    void setOnInterrupted(InterruptionHandler) override { }
-    std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return std::nullopt; }
-    AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
-    Result<AudioRecordingStartResult, AudioRecordingFailure> start(
-        const std::optional<AudioInputDeviceInfo>&, RealtimePCMSink, const std::function<bool()>&) override
-    {
-        return Unexpected { AudioRecordingFailure::platform(QStringLiteral("benchmark")) };
-    }
-    std::optional<QString> stop() override { return std::nullopt; }
-    std::optional<AudioMeterLevels> currentMeterLevels() override { return std::nullopt; }
-};
 
 // The desktop, its target application with a selection in front, and the error that stops
 // the measurement when any of it is missing.
@@ -81,7 +67,7 @@ struct DraftBench {
         env.desktopSession = readers.session;
         env.selectedTextReader = readers.selectedText;
         RecordingControlService::Dependencies recording;
-        recording.driver = std::make_shared<RefusingDraftBenchDriver>();
+        recording.driver = std::make_shared<testing::RefusingAudioDriver>();
         recording.defaults = defaults;
         recording.inputDevices = [] { return std::vector<AudioInputDeviceInfo> {}; };
         recording.isClamshellClosed = [] { return false; };

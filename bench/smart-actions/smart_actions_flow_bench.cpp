@@ -11,7 +11,6 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/storage/background_file_store.h"
-#include "audio/audio_recording_driver.h"
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 #include "dictation/recording/recording_control_service.h"
 #include "platform/fake/in_memory_secret_store.h"
@@ -21,6 +20,7 @@
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "tests/support/fake_smart_translate_function.h"
+#include "tests/support/refusing_audio_driver.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <benchmark/benchmark.h>
@@ -35,20 +35,6 @@ namespace {
 
 using namespace venkal;
 using BenchClock = std::chrono::steady_clock;
-
-class RefusingBenchDriver final : public AudioRecordingDriver {
-public:
-    void setOnInterrupted(InterruptionHandler) override { }
-    std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return std::nullopt; }
-    AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
-    Result<AudioRecordingStartResult, AudioRecordingFailure> start(
-        const std::optional<AudioInputDeviceInfo>&, RealtimePCMSink, const std::function<bool()>&) override
-    {
-        return Unexpected { AudioRecordingFailure::platform(QStringLiteral("benchmark")) };
-    }
-    std::optional<QString> stop() override { return std::nullopt; }
-    std::optional<AudioMeterLevels> currentMeterLevels() override { return std::nullopt; }
-};
 
 class BenchSmartTranslateClients final : public BackendClientsHubService {
 public:
@@ -85,7 +71,7 @@ struct FlowBench {
         env.temporaryDirectory = storeDir.path();
         env.desktopSession = std::make_shared<ScriptedDesktopSession>();
         RecordingControlService::Dependencies recording;
-        recording.driver = std::make_shared<RefusingBenchDriver>();
+        recording.driver = std::make_shared<testing::RefusingAudioDriver>();
         recording.defaults = defaults;
         recording.inputDevices = [] { return std::vector<AudioInputDeviceInfo> {}; };
         recording.isClamshellClosed = [] { return false; };

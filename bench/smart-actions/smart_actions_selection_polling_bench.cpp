@@ -14,7 +14,6 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/storage/background_file_store.h"
-#include "audio/audio_recording_driver.h"
 #include "dictation/recording/recording_control_service.h"
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -25,12 +24,12 @@
 #include "tests/support/desktop/selection_desktop_readers.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/refusing_audio_driver.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,20 +45,6 @@ using namespace venkal;
 
 constexpr const char* kPollingBenchOnDesktop = "VENKAL_POLLING_BENCH_ON_DESKTOP";
 const QString kSelectedText = QStringLiteral("Bonjour tout le monde");
-
-class PollingBenchDriver final : public AudioRecordingDriver {
-public:
-    void setOnInterrupted(InterruptionHandler) override { }
-    std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return std::nullopt; }
-    AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
-    Result<AudioRecordingStartResult, AudioRecordingFailure> start(
-        const std::optional<AudioInputDeviceInfo>&, RealtimePCMSink, const std::function<bool()>&) override
-    {
-        return Unexpected { AudioRecordingFailure::platform(QStringLiteral("benchmark")) };
-    }
-    std::optional<QString> stop() override { return std::nullopt; }
-    std::optional<AudioMeterLevels> currentMeterLevels() override { return std::nullopt; }
-};
 
 // The desktop's session, counting the frontmost-application questions: the monitor asks once
 // per turn (the opening once more).
@@ -120,7 +105,7 @@ void BM_OpenPanelOverAnUnchangedSelection(benchmark::State& state)
     env.desktopSession = session;
     env.selectedTextReader = readers.selectedText;
     RecordingControlService::Dependencies recording;
-    recording.driver = std::make_shared<PollingBenchDriver>();
+    recording.driver = std::make_shared<testing::RefusingAudioDriver>();
     recording.defaults = defaults;
     recording.inputDevices = [] { return std::vector<AudioInputDeviceInfo> {}; };
     recording.isClamshellClosed = [] { return false; };
@@ -210,15 +195,7 @@ int runPollingBenchDesktop(int argc, char** argv)
         std::fprintf(stderr, "selection polling bench: no test desktop: %s\n", qPrintable(problem));
         return 1;
     }
-    QProcessEnvironment environment = desktop.environment();
-    environment.insert(QString::fromLatin1(kPollingBenchOnDesktop), QStringLiteral("1"));
-    QProcess bench;
-    bench.setProcessEnvironment(environment);
-    bench.setProcessChannelMode(QProcess::ForwardedChannels);
-    bench.start(QCoreApplication::applicationFilePath(), application.arguments().mid(1));
-    if (!bench.waitForFinished(-1) || bench.exitStatus() != QProcess::NormalExit)
-        return 1;
-    return bench.exitCode();
+    return testing::runThisProgramAgainOnDesktop(desktop, kPollingBenchOnDesktop);
 }
 
 } // namespace

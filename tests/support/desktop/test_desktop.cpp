@@ -2,6 +2,7 @@
 
 #include "tests/support/services/private_dbus_bus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -480,6 +481,19 @@ DesktopToolRun TestDesktop::run(
     if (!result.standardError.isEmpty())
         result.description += QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError.trimmed());
     return result;
+}
+
+int runThisProgramAgainOnDesktop(const TestDesktop& desktop, const char* marker)
+{
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    if (!again.waitForFinished(-1) || again.exitStatus() != QProcess::NormalExit)
+        return 1;
+    return again.exitCode();
 }
 
 } // namespace venkal::testing

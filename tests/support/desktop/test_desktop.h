@@ -117,4 +117,10 @@ private:
     std::unique_ptr<PrivateDbusBus> m_bus;
 };
 
+// Starts this program again on `desktop` with `marker` set in its environment (so that the
+// second run knows it is on the desktop), with this run's arguments, and answers its exit code;
+// 1 when it could not run or crashed. For benchmarks that make a desktop of their own and
+// measure on it in a process whose display and buses are the desktop's from the start.
+int runThisProgramAgainOnDesktop(const TestDesktop& desktop, const char* marker);
+
 } // namespace venkal::testing

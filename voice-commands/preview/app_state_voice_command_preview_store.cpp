@@ -1,11 +1,14 @@
 // The application state's voice-command preview store: the one store of the hub, made on first
 // read, and the factory that wires a store to the hub.
 
+#include "account/backend/backend_http_response.h"
+#include "account/signin/identity_operation_error.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QPointer>
@@ -32,6 +35,29 @@ OnboardingVozudiRidiLifecycle::PreviewConfirmState onboardingState(VoiceCommandP
     return To::idle;
 }
 
+// The hub's token failure in the store's terms: its sign-in service's own error as itself.
+VoiceCommandPreviewBackendFailure previewTokenFailure(const IdentityOperationError& error)
+{
+    if (error.isCancellation())
+        return { VoiceCommandPreviewBackendFailure::Cancelled {} };
+    if (error.serviceError())
+        return { *error.serviceError() };
+    const auto kind = error.isURLError(IdentityOperationError::urlTimedOut) ? BackendTransportError::Kind::timedOut
+                                                                             : BackendTransportError::Kind::network;
+    return { BackendTransportError { kind, error.localizedDescription() } };
+}
+
+QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> previewIDToken(QPointer<AppState> hub)
+{
+    if (!hub)
+        co_return Unexpected { VoiceCommandPreviewBackendFailure { VoiceCommandPreviewUIError::confirmationFailed } };
+    QCoro::Task<Result<QString, IdentityOperationError>> asking = hub->currentFirebaseIDToken(false);
+    const Result<QString, IdentityOperationError> token = co_await std::move(asking);
+    if (!token)
+        co_return Unexpected { previewTokenFailure(token.error()) };
+    co_return *token;
+}
+
 } // namespace
 
 std::shared_ptr<VoiceCommandPreviewStore> AppState::makeVoiceCommandPreviewStore()
@@ -48,7 +74,12 @@ std::shared_ptr<VoiceCommandPreviewStore> AppState::makeVoiceCommandPreviewStore
                 lifecycle.previewChanged(runID, onboardingState(activity.state));
         });
     };
-    return std::make_shared<VoiceCommandPreviewStore>(m_voiceCommandPreviewRecoveryStore, std::move(onActivity));
+    auto store = std::make_shared<VoiceCommandPreviewStore>(m_voiceCommandPreviewRecoveryStore, std::move(onActivity));
+    // The hub's planning client and its account's ID token; once the hub is gone every
+    // operation that needs a token fails as a failed confirmation.
+    store->setService(firebaseVoiceWorkflowService());
+    store->setIDTokenProvider([hub] { return previewIDToken(hub); });
+    return store;
 }
 
 const std::shared_ptr<VoiceCommandPreviewStore>& AppState::voiceCommandPreviewStore()

@@ -8,6 +8,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/support/test_wait.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QTemporaryDir>
@@ -49,6 +50,25 @@ TEST(AppStateVoiceCommandPreviewStore, OneStoreWhoseEveryChangeMovesTheRevision)
     made->cancel();
     EXPECT_EQ(hub.state.vozudiRidiStoreRevision(), counted);
     EXPECT_EQ(hub.state.voiceCommandPreviewStore(), store);
+}
+
+// A store of the factory takes its ID token from the hub: the hub's own failure comes back (here,
+// no identity service), and once the hub is gone every token request fails as a confirmation.
+TEST(AppStateVoiceCommandPreviewStore, TheStoresTokenIsTheHubsWhileTheHubLives)
+{
+    std::shared_ptr<VoiceCommandPreviewStore> store;
+    {
+        Hub hub;
+        store = hub.state.makeVoiceCommandPreviewStore();
+        const auto token = testing::resultOf(store->currentIDTokenOrInvalidate(store->sessionGeneration()));
+        ASSERT_FALSE(token);
+        EXPECT_FALSE(token.error().isCancelled());
+        EXPECT_EQ(token.error().as<VoiceCommandPreviewUIError>(), nullptr) << "the hub's failure, not the store's own";
+    }
+    const auto token = testing::resultOf(store->currentIDTokenOrInvalidate(store->sessionGeneration()));
+    ASSERT_FALSE(token);
+    ASSERT_NE(token.error().as<VoiceCommandPreviewUIError>(), nullptr);
+    EXPECT_EQ(*token.error().as<VoiceCommandPreviewUIError>(), VoiceCommandPreviewUIError::confirmationFailed);
 }
 
 TEST(AppStateVoiceCommandPreviewStore, LocalAppDisplayNameOfASavedConnector)

@@ -8,6 +8,19 @@
 //     venkal-voice-command-crash-probe retry STATE [--outcomes N]
 //     venkal-voice-command-crash-probe begin STATE KEY
 //     venkal-voice-command-crash-probe check STATE [--outcomes N] [--paused after-begin|after-write --at I]
+//     venkal-voice-command-crash-probe serve STATE [--outcomes N] [--hold-confirm]
+//     venkal-voice-command-crash-probe confirm STATE --backend URL [--outcomes N] [--pause after-submission-snapshot]
+//     venkal-voice-command-crash-probe check-confirm STATE [--outcomes N]
+//
+// The confirmation side: `serve` runs the test backend (its planning function confirms the
+// preview with the vault's notes), prints "backend URL", keeps "confirm-calls" in STATE (one line
+// per confirmation request: operation, client mutation id, status) and, with --hold-confirm,
+// holds the first confirmation's reply and prints "held confirm_preview ID". `confirm` recovers
+// the preview session from its sealed snapshot or starts one, confirms it through the real
+// staged confirmation and executes the confirmed plan as `execute` does; it can stop right after
+// the submission snapshot is saved (in its own ID-token source, which the confirmation asks
+// next). `check-confirm` checks that every confirmation request carried one client mutation id
+// and that every note exists exactly once.
 //
 // A paused probe prints "paused POINT EFFECT_KEY" and waits to be killed. `begin` prepares KEY
 // and begins it once, printing "issued", "existing" or "unavailable". `check` exits 1, naming
@@ -19,7 +32,14 @@
 #include "tests/connectors/providers/web/web_provider_fixture.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
+#include "dictation/polish/clients/backend_function_client.h"
+#include "tests/support/services/fake_voice_workflow_plan.h"
+#include "tests/support/services/venkal_fake_backend.h"
+#include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/connector-adapter/voice_command_connector_adapter.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/effects/voice_command_execution_coordinator.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -30,7 +50,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -45,7 +68,7 @@ namespace {
 
 const QUuid kVaultConnectorID = QUuid::fromString(QStringLiteral("{5b0e7a52-3c1d-4f6e-9a2b-7c8d9e0f1a2b}"));
 
-enum class PausePoint { none, afterBegin, afterWrite };
+enum class PausePoint { none, afterBegin, afterWrite, afterSubmissionSnapshot };
 
 PausePoint pausePointNamed(const QString& name)
 {
@@ -53,6 +76,8 @@ PausePoint pausePointNamed(const QString& name)
         return PausePoint::afterBegin;
     if (name == QLatin1String("after-write"))
         return PausePoint::afterWrite;
+    if (name == QLatin1String("after-submission-snapshot"))
+        return PausePoint::afterSubmissionSnapshot;
     return PausePoint::none;
 }
 
@@ -65,7 +90,14 @@ struct Folders {
     QString vault() const { return state + QStringLiteral("/vault"); }
     QString ledger() const { return state + QStringLiteral("/ledger/voice-command-preview-v1-effect-ledger.json"); }
     QString key() const { return state + QStringLiteral("/ledger.key"); }
+    QString snapshot() const { return state + QStringLiteral("/preview/snapshot.enc"); }
+    QString snapshotKey() const { return state + QStringLiteral("/preview.key"); }
+    QString confirmCalls() const { return state + QStringLiteral("/confirm-calls"); }
 };
+
+const QString kAccount = QStringLiteral("probe-account");
+const QString kEnvironment = QStringLiteral("live");
+const QString kToken = QStringLiteral("probe-id-token");
 
 // The ledger's key, kept in a file of the probe's folder (0600) so that a restarted probe opens
 // the ledger its killed predecessor sealed; the first of several racing probes creates it.
@@ -245,6 +277,7 @@ struct Rig {
     {
         QDir().mkpath(folders.vault());
         QDir().mkpath(QFileInfo(folders.ledger()).absolutePath());
+        QDir().mkpath(QFileInfo(folders.snapshot()).absolutePath());
         ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(folders.ledger(), std::make_shared<FolderKeys>(folders.key()),
             std::function<QDateTime()> {}, [](const QString& cause, const QString& path) {
                 std::fprintf(stderr, "ledger unavailable: %s (%s)\n", qPrintable(cause), qPrintable(path));
@@ -316,6 +349,162 @@ int usage()
     return 2;
 }
 
+
+// --- The confirmation side ------------------------------------------------------------------
+
+// The backend until killed: every confirmation request it sees written to the calls file.
+int serve(Rig& rig, int count, bool holdConfirm)
+{
+    venkal::testing::VenkalFakeBackend backend;
+    venkal::testing::FakeVoiceWorkflowPlan plans(backend);
+    backend.acceptIDToken(kToken, kAccount);
+    const std::optional<VoiceCommandConfirmedPlan> plan = await(confirmedPlan(rig.manager, vaultConnector(rig.folders), count));
+    if (!plan) {
+        std::fputs("the vault connector offers no note tool\n", stderr);
+        return 1;
+    }
+    for (const VoiceCommandConfirmedOutcome& outcome : plan->outcomes)
+        plans.confirmedOutcomes.append(QJsonDocument::fromJson(outcome.encode().toJson()).object());
+    if (holdConfirm)
+        plans.enqueue(QStringLiteral("confirm_preview"), venkal::testing::FakeVoiceWorkflowPlan::Script::held());
+    std::printf("backend %s\n", qPrintable(backend.origin().toString()));
+    std::fflush(stdout);
+    QTimer poll;
+    bool heldSaid = false;
+    const QString callsPath = rig.folders.confirmCalls();
+    // Every confirmation request as it arrived (a held one too), read from the request bodies.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QByteArray lines;
+        for (const venkal::testing::VenkalFakeBackend::FunctionCall& call : backend.functionCalls()) {
+            const QJsonObject body = QJsonDocument::fromJson(call.request.body).object();
+            const QString operation = body.value(QStringLiteral("operation")).toString();
+            if (operation != QLatin1String("confirm_preview") && operation != QLatin1String("confirmation_status"))
+                continue;
+            const QString mutation = body.value(QStringLiteral("client_mutation_id")).toString();
+            lines += operation.toUtf8() + ' ' + (mutation.isEmpty() ? QByteArray("-") : mutation.toUtf8()) + ' '
+                + QByteArray::number(call.status) + '\n';
+        }
+        if (holdConfirm && !heldSaid && backend.heldCount() > 0) {
+            heldSaid = true;
+            std::puts("held confirm_preview");
+            std::fflush(stdout);
+        }
+        // Replaced whole, so that a reader never sees half of it.
+        QSaveFile calls(callsPath);
+        if (calls.open(QIODevice::WriteOnly) && calls.write(lines) == lines.size())
+            calls.commit();
+    });
+    poll.start(20);
+    return QCoreApplication::exec();
+}
+
+// One preview session confirmed and its plan executed; a session left by a killed run is
+// recovered from its snapshot first.
+int confirmAndExecute(Rig& rig, int count, const QString& backendURL, bool pauseAfterSubmissionSnapshot)
+{
+    BackendFunctionClientOptions options;
+    options.origins = BackendOrigins { backendURL, QString() };
+    options.internalTestMode = [] { return false; };
+    options.installationIdentifier = [] { return QStringLiteral("probe-installation"); };
+    auto service = std::make_shared<FirebaseVoiceWorkflowService>(
+        FirebaseVoiceWorkflowService::PreviewSurface::voice, &rig.network, nullptr, nullptr, options);
+    auto recovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        rig.folders.snapshot(), std::make_shared<FolderKeys>(rig.folders.snapshotKey()));
+    VoiceCommandPreviewStore store(recovery);
+    store.setService(service);
+    // The confirmation asks for the token right after it saved the submission.
+    store.setIDTokenProvider([&store, pauseAfterSubmissionSnapshot]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
+        if (pauseAfterSubmissionSnapshot && store.isConfirming())
+            holdForKill("after-submission-snapshot", QStringLiteral("confirmation"));
+        co_return VoiceCommandPreviewStore::IDTokenResult { QString(kToken) };
+    });
+    VoiceCommandPreviewFormattingContext formatting;
+    formatting.timeZoneIdentifier = QStringLiteral("UTC");
+
+    std::optional<VoiceCommandConfirmedPlan> confirmed;
+    const std::optional<VoiceCommandPreviewStore::RecoveredState> recovered
+        = await(store.recover(kAccount, kEnvironment, formatting, QDateTime::currentDateTimeUtc()));
+    if (recovered && std::holds_alternative<VoiceCommandRecoveredPreview::Confirmed>(*recovered)) {
+        confirmed = std::get<VoiceCommandRecoveredPreview::Confirmed>(*recovered).plan;
+        std::puts("recovered confirmed");
+    } else if (recovered) {
+        std::puts("recovered preview");
+    } else {
+        QList<VoiceCommandPreviewOutcome> outcomes;
+        for (int index = 0; index < count; ++index)
+            outcomes.append(voice_command_test::readyOutcome(outcomeIDOf(index)));
+        store.load(voice_command_test::planOf(outcomes), kAccount, kEnvironment, std::nullopt, formatting,
+            QDateTime::currentDateTimeUtc().addSecs(-5));
+        // The first draft is on disk before the confirmation starts.
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            const auto saved = await(recovery->load({ kAccount, kEnvironment, QDateTime::currentDateTimeUtc() }));
+            if (saved && *saved)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        std::puts("started preview");
+    }
+    if (!confirmed) {
+        const VoiceCommandPreviewStore::ConfirmationResult result = await(store.confirm());
+        if (!result) {
+            std::fprintf(stderr, "the confirmation failed (state %d)\n", int(store.confirmState()));
+            return 1;
+        }
+        confirmed = result.value();
+    }
+    std::fflush(stdout);
+    const std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator = rig.coordinator(PausePoint::none, std::nullopt);
+    printResult(await(coordinator->execute(*confirmed, kAccount, kEnvironment)));
+    return 0;
+}
+
+int checkConfirmation(Rig& rig, int count)
+{
+    QFile calls(rig.folders.confirmCalls());
+    QStringList faults;
+    QSet<QString> mutations;
+    int confirms = 0;
+    if (calls.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : calls.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 3)
+                continue;
+            confirms += parts.at(0) == "confirm_preview";
+            mutations.insert(QString::fromUtf8(parts.at(1)));
+        }
+    }
+    if (confirms == 0)
+        faults.append(QStringLiteral("no confirmation reached the backend"));
+    if (mutations.size() != 1)
+        faults.append(QStringLiteral("%1 client mutation ids for one submission").arg(mutations.size()));
+    QStringList keys;
+    for (int index = 0; index < count; ++index)
+        keys.append(effectKeyOf(index));
+    const QMap<QString, VoiceCommandEffectReceipt> receipts = await(rig.ledger->receipts(keys));
+    const QHash<int, int> notes = rig.notesByOutcome(count);
+    for (int index = 0; index < count; ++index) {
+        const VoiceCommandEffectState state = receipts.value(effectKeyOf(index)).state;
+        if (!receipts.contains(effectKeyOf(index)) || state != VoiceCommandEffectState::created || notes.value(index) != 1)
+            faults.append(effectKeyOf(index) + QStringLiteral(": %1 notes, %2").arg(notes.value(index)).arg(rawValue(state)));
+    }
+    std::printf("confirmation requests %d, client mutation ids %lld\n", confirms, qint64(mutations.size()));
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "FAULT %s\n", qPrintable(fault));
+    std::fflush(stdout);
+    return faults.isEmpty() ? 0 : 1;
+}
+
+int confirmationSide(const QString& mode, Rig& rig, int count, bool holdConfirm, const QString& backendURL, bool pauseAfterSnapshot)
+{
+    if (mode == QLatin1String("serve"))
+        return serve(rig, count, holdConfirm);
+    if (mode == QLatin1String("check-confirm"))
+        return checkConfirmation(rig, count);
+    if (backendURL.isEmpty())
+        return usage();
+    return confirmAndExecute(rig, count, backendURL, pauseAfterSnapshot);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,6 +519,8 @@ int main(int argc, char** argv)
     PausePoint point = PausePoint::none;
     int at = 0;
     QString key;
+    bool holdConfirm = false;
+    QString backendURL;
     while (!arguments.isEmpty()) {
         const QString argument = arguments.takeFirst();
         if (argument == QLatin1String("--outcomes") && !arguments.isEmpty())
@@ -338,6 +529,10 @@ int main(int argc, char** argv)
             point = pausePointNamed(arguments.takeFirst());
         else if (argument == QLatin1String("--at") && !arguments.isEmpty())
             at = arguments.takeFirst().toInt();
+        else if (argument == QLatin1String("--hold-confirm"))
+            holdConfirm = true;
+        else if (argument == QLatin1String("--backend") && !arguments.isEmpty())
+            backendURL = arguments.takeFirst();
         else if (mode == QLatin1String("begin") && key.isEmpty())
             key = argument;
         else
@@ -345,7 +540,11 @@ int main(int argc, char** argv)
     }
     if (count < 1 || at < 0 || at >= count)
         return usage();
-    const std::optional<QString> pauseKey = point == PausePoint::none ? std::nullopt : std::optional(effectKeyOf(at));
+    const std::optional<QString> pauseKey
+        = point == PausePoint::afterBegin || point == PausePoint::afterWrite ? std::optional(effectKeyOf(at)) : std::nullopt;
+
+    if (mode == QLatin1String("serve") || mode == QLatin1String("confirm") || mode == QLatin1String("check-confirm"))
+        return confirmationSide(mode, rig, count, holdConfirm, backendURL, point == PausePoint::afterSubmissionSnapshot);
 
     if (mode == QLatin1String("begin")) {
         if (key.isEmpty())

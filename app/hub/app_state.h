@@ -119,6 +119,8 @@ struct SettingsStoreError;
 class UserDefaults;
 class ConnectedAppTransportPreferenceStore;
 class MCPClientManager;
+struct VoiceWorkflowOrchestrator;
+class VoiceCommandPreviewStore;
 struct VoiceCommandCapabilityProfileScope;
 struct AppSettings;
 struct ExpressionWorkspace;
@@ -298,6 +300,17 @@ public:
     // connector credential store and the desktop's automations, and kept; every read gives the
     // same one. Nothing of it exists before that read.
     MCPClientManager& mcpClientManager();
+    // The planning client, the connector executor (made first when it is not yet) and the intent
+    // routes together, made on first read and kept.
+    const VoiceWorkflowOrchestrator& voiceWorkflowOrchestrator();
+    // The voice-command preview store: one made on first read and kept for the process, whose
+    // every change moves `vozudiRidiStoreRevision`; the factory makes a new one wired to the
+    // hub (the snapshot store, the onboarding demo's view of its confirmation) each call.
+    const std::shared_ptr<VoiceCommandPreviewStore>& voiceCommandPreviewStore();
+    std::shared_ptr<VoiceCommandPreviewStore> makeVoiceCommandPreviewStore();
+    // The effective display name of the first saved connector whose identifier, as a UUID
+    // string, equals `identifier` ignoring case; none for none or no such connector.
+    std::optional<QString> voiceCommandPreviewLocalAppDisplayName(const std::optional<QString>& identifier) const;
     // The voice-command capability scope of the signed-in account ("test" in internal test
     // mode, else "live"); none when nobody is signed in or the user identifier is empty.
     std::optional<VoiceCommandCapabilityProfileScope> vozudiRidiCapabilityProfileScope() const;
@@ -831,6 +844,8 @@ private:
     std::unique_ptr<InstallationIdentityStore> m_installationIdentityStore;
     std::unique_ptr<ConnectedAppTransportPreferenceStore> m_connectedAppTransportPreferences;
     std::shared_ptr<MCPClientManager> m_mcpClientManager;
+    std::shared_ptr<VoiceWorkflowOrchestrator> m_voiceWorkflowOrchestrator;
+    std::shared_ptr<VoiceCommandPreviewStore> m_voiceCommandPreviewStore;
     class SignInHost;
     struct SignInHostDeleter {
         void operator()(SignInHost* host) const;

@@ -23,6 +23,7 @@
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/program/venkal_app_delegate.h"
+#include "app/program/voice_workflow_program_runs.h"
 #include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
@@ -261,6 +262,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     smartReplyFlow->attach(*m_appState);
     professionalAssistantFlow->attach(*m_appState);
     workflowService->attach(m_appState->panels());
+    // A workflow run's steps are written through the hub's connector executor.
+    m_workflowRuns = std::make_unique<VoiceWorkflowProgramRuns>(*m_appState, *workflowService, controlService);
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

@@ -22,6 +22,7 @@ class SingleInstance;
 class SystemLifecycleNotices;
 class TrayItem;
 class VenkalAppDelegate;
+class VoiceWorkflowProgramRuns;
 
 // The application: makes the one state hub, then the main window and, a loop turn later,
 // the tray item, and routes opened URLs. Lives for the whole process.
@@ -38,6 +39,8 @@ public:
 
     AppState& appState() { return *m_appState; }
     VenkalAppDelegate& delegate() { return *m_delegate; }
+    // The voice-workflow runs over the hub: their coordinator writes through the hub's executor.
+    VoiceWorkflowProgramRuns& workflowRuns() { return *m_workflowRuns; }
     void showMainWindow();
     void showSettingsWindow();
 
@@ -59,6 +62,8 @@ private:
     // Before the hub: the hub's shortcut center and monitors use it until the hub is gone.
     std::unique_ptr<DesktopInputSession> m_input;
     std::unique_ptr<AppState> m_appState;
+    // After the hub: it goes first, and its tasks with it.
+    std::unique_ptr<VoiceWorkflowProgramRuns> m_workflowRuns;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<MainWindow> m_settingsWindow;
     std::unique_ptr<MenuBarView> m_menuBar;

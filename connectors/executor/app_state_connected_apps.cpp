@@ -8,6 +8,7 @@
 #include "app/workflows/connected_app_transport_preference_store.h"
 #include "connectors/apple-mail/mail_effect_receipt_lookup.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "connectors/executor/voice_workflow_orchestrator.h"
 #include "platform/linux/desktop_stores.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
@@ -33,6 +34,18 @@ MCPClientManager& AppState::mcpClientManager()
             mailEffectReceiptLookup(voiceCommandPreviewEffectLedger(), castEffectLedger())));
     }
     return *m_mcpClientManager;
+}
+
+const VoiceWorkflowOrchestrator& AppState::voiceWorkflowOrchestrator()
+{
+    if (!m_voiceWorkflowOrchestrator) {
+        // The executor first: reading the orchestrator before it makes it once, not twice.
+        const MCPClientManager& manager = mcpClientManager();
+        auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(m_services.voiceWorkflows.get());
+        m_voiceWorkflowOrchestrator = std::make_shared<VoiceWorkflowOrchestrator>(VoiceWorkflowOrchestrator {
+            firebaseVoiceWorkflowService(), manager, workflows ? &workflows->intentPreferenceStore() : nullptr });
+    }
+    return *m_voiceWorkflowOrchestrator;
 }
 
 std::optional<VoiceCommandCapabilityProfileScope> AppState::vozudiRidiCapabilityProfileScope() const

@@ -3,6 +3,8 @@
 
 #include "dictation/recording/recording_control_service.h"
 
+#include "app/hub/hub_panel_state.h"
+
 #include "app/assistants/expression_input_preferences.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
@@ -407,6 +409,9 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         co_return;
     }
 
+    // A voice-command preview still on its way for an earlier recording is dropped when it
+    // arrives: this recording's run is the current one now.
+    m_hub->panels().replaceVoiceCommandPreviewLifecycleGeneration();
     // Speaking again ends the observation of the last written field; what the user had
     // finished correcting there is still learned.
     if (LearningHubService* learning = m_hub->services().learning.get())

@@ -4,6 +4,7 @@
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 #include "voice-workflows/hub/voice_workflow_connector_normalization.h"
 
 namespace venkal {
@@ -13,6 +14,7 @@ LiveVoiceWorkflowHubService::LiveVoiceWorkflowHubService(
     : m_connectors(std::make_unique<VoiceWorkflowConnectorStore>(defaults, QStringLiteral("global")))
     , m_preferences(std::make_unique<MCPIntentPreferenceStore>(defaults))
     , m_credentials(credentials ? std::move(credentials) : std::make_shared<VoiceWorkflowCredentialStore>())
+    , m_runs(defaults)
 {
 }
 
@@ -98,7 +100,21 @@ void LiveVoiceWorkflowHubService::publish()
         m_panels->setVoiceWorkflowIntentPreferences(*std::exchange(m_loadedPreferences, std::nullopt));
 }
 
-void LiveVoiceWorkflowHubService::reconcileInterruptedRuns(const QDateTime&, const QString&, const QString&, const QString&) { }
+void LiveVoiceWorkflowHubService::reconcileInterruptedRuns(const QDateTime& now, const QString& beforeWriteErrorCode,
+    const QString& partialResultErrorCode, const QString& afterRequestErrorCode)
+{
+    m_runs.reconcileInterruptedRuns(now, beforeWriteErrorCode, partialResultErrorCode, afterRequestErrorCode);
+}
+
+void LiveVoiceWorkflowHubService::setExecutionCoordinator(VoiceWorkflowExecutionCoordinator* coordinator)
+{
+    m_executionCoordinator = coordinator;
+}
+
+VoiceWorkflowExecutionCoordinator* LiveVoiceWorkflowHubService::executionCoordinator() const
+{
+    return static_cast<VoiceWorkflowExecutionCoordinator*>(m_executionCoordinator.data());
+}
 
 void LiveVoiceWorkflowHubService::seedDefaultIntentPreferencesIfNeeded()
 {

@@ -2,6 +2,7 @@
 
 #include "app/hub/hub_services.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "voice-workflows/runs/voice_workflow_runs_hub_part.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +23,7 @@ class UserDefaults;
 class VoiceWorkflowClarificationHUDController;
 class VoiceWorkflowConnectorStore;
 class VoiceWorkflowCredentialStore;
+class VoiceWorkflowExecutionCoordinator;
 
 // The hub's voice-workflow service: the application's one connector store, intent preference
 // store and shared credential store, over the standard user defaults, living as long as the
@@ -47,8 +49,7 @@ public:
     void seedDefaultIntentPreferencesIfNeeded() override;
     // True while the start-up repair waits for the keyring.
     bool isNormalizingConnectors() const { return m_normalizing; }
-    // The run ledgers and the acceptance catalog belong to the run and dispatch services;
-    // nothing of them is done here yet.
+    // Closes what an interruption left open in the run ledgers of the process's one run store.
     void reconcileInterruptedRuns(const QDateTime& now, const QString& beforeWriteErrorCode,
         const QString& partialResultErrorCode, const QString& afterRequestErrorCode) override;
     void exportVoiceCommandAcceptanceCatalogIfRequested() override;
@@ -62,6 +63,12 @@ public:
     // The process's one clarification panel, made by the program at start-up and kept to the end.
     void setClarificationHUD(std::unique_ptr<VoiceWorkflowClarificationHUDController> controller);
     VoiceWorkflowClarificationHUDController* clarificationHUD() const { return m_clarificationHUD.get(); }
+    // The run and step ledgers of every voice-workflow run, over the standard defaults.
+    VoiceWorkflowRunStore& runStore() { return m_runs.runStore(); }
+    // The runs' coordinator the program made over this service and its hub; it goes before the
+    // hub does, and none is answered from then on (nor before the program made it).
+    void setExecutionCoordinator(VoiceWorkflowExecutionCoordinator* coordinator);
+    VoiceWorkflowExecutionCoordinator* executionCoordinator() const;
 
 private:
     void publish();
@@ -82,6 +89,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::function<void()> m_acceptanceCatalogExport;
     std::unique_ptr<VoiceWorkflowClarificationHUDController> m_clarificationHUD;
+    VoiceWorkflowRunsHubPart m_runs;
+    QPointer<QObject> m_executionCoordinator;
 };
 
 } // namespace venkal

@@ -1,17 +1,27 @@
 #include "app/program/venkal_app.h"
 
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/program/voice_workflow_program_runs.h"
 #include "audio/recording_temp_files.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/session/single_instance.h"
+#include "tests/support/test_wait.h"
+#include "tests/voice-workflows/session/session_test_plans.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
+#include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
+#include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -122,6 +132,101 @@ TEST(VenkalAppOwnProcess, TheProgramMakesTheInjectorAndFillsTheDeliverySlot)
     EXPECT_NE(coordinator->dependencies().writer, nullptr);
     EXPECT_NE(coordinator->dependencies().focusObserver, nullptr);
     EXPECT_EQ(coordinator->dependencies().effectLedger, hub.expressionWritebackEffectLedger());
+}
+
+// The notes a vault holds, wherever in it.
+QStringList notesIn(const QString& vault)
+{
+    QStringList notes;
+    QDirIterator it(vault, { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        notes.append(it.next());
+    return notes;
+}
+
+// The program's workflow runs: the coordinator the hub's features reach through the workflow
+// service is the program's, over the service's run store, and its steps go through the hub's own
+// connector executor into a real vault, once each.
+TEST(VenkalAppOwnProcess, AWorkflowRunWritesEachStepOnceThroughTheHubsConnectorExecutor)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(hub.services().voiceWorkflows.get());
+    ASSERT_NE(workflows, nullptr);
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+    EXPECT_EQ(workflows->executionCoordinator(), &coordinator);
+    EXPECT_EQ(coordinator.host().runStore, &workflows->runStore());
+    EXPECT_EQ(coordinator.host().panels, &hub.panels());
+    EXPECT_EQ(coordinator.host().preferenceStore, &workflows->intentPreferenceStore());
+    EXPECT_EQ(coordinator.host().debugTimeline, &app.workflowRuns().debugTimeline());
+
+    QTemporaryDir vault;
+    ASSERT_TRUE(vault.isValid());
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = session_test::connectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Vault");
+    connector.endpointURLString = vault.path();
+    hub.panels().setVoiceWorkflowConnectors({ connector });
+    QList<VoiceWorkflowPlanStep> steps;
+    for (const QString id : { "a", "b" }) {
+        VoiceWorkflowPlanStep step = session_test::readyStep(id, steps.size());
+        step.kind = QStringLiteral("create_note");
+        step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+        step.arguments.insert(QStringLiteral("title"), QStringLiteral("Note ") + id);
+        step.arguments.insert(QStringLiteral("content"), QStringLiteral("Text of ") + id);
+        steps.append(step);
+    }
+    const VoiceWorkflowExecutionSession session = session_test::legacySession(steps);
+    coordinator.storeSession(session);
+    testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
+
+    EXPECT_EQ(notesIn(vault.path()).size(), 2) << notesIn(vault.path()).join('\n').toStdString();
+    for (const QString id : { "a", "b" }) {
+        const auto entry = workflows->runStore().stepLedgerEntry(session.runID, id);
+        ASSERT_TRUE(entry) << id.toStdString();
+        EXPECT_EQ(entry->status, VoiceWorkflowPlanStepLedgerStatus::dispatched) << id.toStdString();
+        EXPECT_EQ(entry->effectTerminal, VoiceCommandEffectTerminal::created) << id.toStdString();
+        EXPECT_EQ(entry->connectorID, connector.id) << id.toStdString();
+    }
+    EXPECT_FALSE(coordinator.pendingSession());
+    EXPECT_TRUE(hub.panels().voiceWorkflowWritePhase().isIdle());
+    // Entered again, a finished run writes nothing more.
+    coordinator.storeSession(session);
+    testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
+    EXPECT_EQ(notesIn(vault.path()).size(), 2);
+}
+
+// The runs' debug timeline goes into the hub's own diagnostics document and the log file, and
+// only in internal test mode, which it asks at every call.
+TEST(VenkalAppOwnProcess, TheWorkflowTimelineRecordsIntoTheHubOnlyInInternalTestMode)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    VoiceWorkflowDebugTimeline& timeline = app.workflowRuns().debugTimeline();
+    const QString document = QString::fromLatin1(VoiceWorkflowDebugTimeline::timelineDocument);
+    const QUuid runID = QUuid::createUuid();
+
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "0");
+    timeline.recordEvent(runID, QStringLiteral("marker_event_off"), std::nullopt);
+    EXPECT_TRUE(hub.userData().diagnosticsDocuments().value(document).isEmpty());
+
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    timeline.recordEvent(runID, QStringLiteral("marker_event_on"), std::nullopt);
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+    const QList<QVariantMap> entries = hub.userData().diagnosticsDocuments().value(document);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().value(QStringLiteral("event")).toString(), QStringLiteral("marker_event_on"));
+    EXPECT_EQ(entries.first().value(QStringLiteral("run_id")).toString(), runID.toString(QUuid::WithoutBraces).toUpper());
+    QFile log(VoiceWorkflowDebugTimeline::defaultLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray written = log.readAll();
+    EXPECT_TRUE(written.contains("marker_event_on"));
+    EXPECT_FALSE(written.contains("marker_event_off"));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "app/workflows/connected_app_transport_kind.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "connectors/executor/voice_workflow_orchestrator.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
@@ -69,6 +72,33 @@ TEST(AppStateConnectedApps, TheExecutorIsMadeOnceAndItsMailDraftsAskTheHubsLedge
     EXPECT_FALSE(resultOf(manager.dispatchAppleMail(
         outcome, connector, QStringLiteral(R"({"accountID":"acct-1","sender":"me@example.com"})"), {})).hasValue());
     EXPECT_EQ(casts->reads.size(), 2);
+}
+
+// The orchestrator holds copies of the hub's values: read before the executor, it makes the
+// executor once, and the executor's shared parts are the hub's own; its routes are the workflow
+// service's store.
+TEST(AppStateConnectedApps, TheOrchestratorSharesTheHubsOneExecutorAndRoutes)
+{
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    LifecycleNotices lifecycle;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    HubServices services;
+    auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults);
+    LiveVoiceWorkflowHubService* workflowService = workflows.get();
+    services.voiceWorkflows = std::move(workflows);
+    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle), std::move(services));
+
+    const VoiceWorkflowOrchestrator& orchestrator = state.voiceWorkflowOrchestrator();
+    EXPECT_EQ(&orchestrator, &state.voiceWorkflowOrchestrator());
+    const MCPClientManager& manager = state.mcpClientManager();
+    EXPECT_EQ(orchestrator.mcpClientManager.remoteRuntimeStore(), manager.remoteRuntimeStore());
+    EXPECT_EQ(orchestrator.mcpClientManager.credentialStore(), manager.credentialStore());
+    EXPECT_EQ(orchestrator.mcpClientManager.appleMailAutomation(), manager.appleMailAutomation());
+    EXPECT_EQ(orchestrator.mcpClientManager.appleNotesAutomation(), manager.appleNotesAutomation());
+    EXPECT_EQ(manager.credentialStore(), std::static_pointer_cast<ConnectedAppCredentialReading>(workflowService->credentialStore()));
+    EXPECT_EQ(orchestrator.preferenceStore, &workflowService->intentPreferenceStore());
+    EXPECT_EQ(orchestrator.firebaseService, state.firebaseVoiceWorkflowService());
 }
 
 // Transport choices belong to an account: signed out, none is kept or answered.

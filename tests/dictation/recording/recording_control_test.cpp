@@ -3,6 +3,7 @@
 
 #include "tests/dictation/recording/recording_control_fixture.h"
 
+#include "app/hub/hub_panel_state.h"
 #include "app/recording/recording_session.h"
 #include "audio/audio_recorder_error.h"
 
@@ -174,6 +175,22 @@ TEST_F(RecordingControlTest, ARecorderThatCannotStartReportsItsText)
     EXPECT_EQ(hud().currentPresentation()->kind, Kind::error);
     EXPECT_FALSE(hub->isRecording());
     EXPECT_FALSE(recording().voiceCancellationHotkeyID());
+}
+
+// A started recording renews the voice-command preview's lifecycle, so a preview still being
+// prepared for an earlier recording is dropped; a start that failed leaves it as it was.
+TEST_F(RecordingControlTest, OnlyAStartedRecordingRenewsThePreviewLifecycle)
+{
+    driver->startFailure = AudioRecordingFailure::recorder(AudioRecorderError::failedToStart);
+    const QUuid before = hub->panels().voiceCommandPreviewLifecycleGeneration();
+    control->toggleBaseRecording();
+    ASSERT_TRUE(waitUntil([&] { return !recording().recordingStartupID(); }, "the failed start to end"));
+    EXPECT_EQ(hub->panels().voiceCommandPreviewLifecycleGeneration(), before);
+
+    driver->startFailure.reset();
+    startRecording();
+    ASSERT_TRUE(recording().session());
+    EXPECT_NE(hub->panels().voiceCommandPreviewLifecycleGeneration(), before);
 }
 
 TEST_F(RecordingControlTest, ABusyHubRefusesTheStartWithTheWaitMessage)

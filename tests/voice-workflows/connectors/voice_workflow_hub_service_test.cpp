@@ -4,6 +4,9 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
+#include "voice-workflows/runs/voice_workflow_run_store.h"
+
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,34 @@ TEST(LiveVoiceWorkflowHubService, LoadsTheConnectorsAndPreferencesIntoThePanelSt
     VoiceWorkflowConnectorStore(defaults, QStringLiteral("global")).save({});
     service.loadConnectorsAndPreferences();
     EXPECT_TRUE(panels.voiceWorkflowConnectors().isEmpty());
+}
+
+// The start-up's reconciliation reaches the service's run store: a run an interruption left
+// writing is closed as unknown, its step never sent again, and a store over the same defaults
+// (the next reader) sees it so.
+TEST(LiveVoiceWorkflowHubService, StartUpClosesTheRunsAnInterruptionLeftOpen)
+{
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    const QDateTime now(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
+    const QUuid run = QUuid::createUuid();
+    LiveVoiceWorkflowHubService service(defaults);
+    service.runStore().append({ run, now, now, VoiceWorkflowRunStatus::dispatching, std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt });
+    VoiceWorkflowRunStore::StepRecord step;
+    step.runID = run;
+    step.stepID = QStringLiteral("a");
+    step.status = VoiceWorkflowPlanStepLedgerStatus::dispatching;
+    step.at = now;
+    service.runStore().recordStepStatus(step);
+
+    service.reconcileInterruptedRuns(now.addSecs(2), QStringLiteral("app_restarted_before_write"),
+        QStringLiteral("app_restarted_with_partial_result"), QStringLiteral("app_restarted_after_request"));
+    const VoiceWorkflowRunStore reader(defaults);
+    const auto entry = reader.entry(run);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->status, VoiceWorkflowRunStatus::outcomeUnknown);
+    EXPECT_EQ(entry->errorCode, QStringLiteral("app_restarted_after_request"));
+    EXPECT_EQ(reader.stepLedgerEntry(run, QStringLiteral("a"))->status, VoiceWorkflowPlanStepLedgerStatus::outcomeUnknown);
 }
 
 } // namespace

@@ -1,0 +1,618 @@
+// venkal-voice-command-crash-probe: one confirmed voice-command plan of notes carried out with the
+// real effect ledger (sealed, on disk), the real execution coordinator, the real connector adapter
+// and the real connector executor, writing into an Obsidian-style vault under STATE. Its own
+// decorators of the ledger and the adapter can stop the process dead at one point, so that a
+// parent can kill it there (SIGKILL) and start it again on the same folder.
+//
+//     venkal-voice-command-crash-probe execute STATE [--outcomes N] [--pause after-begin|after-write --at I]
+//     venkal-voice-command-crash-probe retry STATE [--outcomes N]
+//     venkal-voice-command-crash-probe begin STATE KEY
+//     venkal-voice-command-crash-probe check STATE [--outcomes N] [--paused after-begin|after-write --at I]
+//     venkal-voice-command-crash-probe serve STATE [--outcomes N] [--hold-confirm]
+//     venkal-voice-command-crash-probe confirm STATE --backend URL [--outcomes N] [--pause after-submission-snapshot]
+//     venkal-voice-command-crash-probe check-confirm STATE [--outcomes N]
+//
+// The confirmation side: `serve` runs the test backend (its planning function confirms the
+// preview with the vault's notes), prints "backend URL", keeps "confirm-calls" in STATE (one line
+// per confirmation request: operation, client mutation id, status) and, with --hold-confirm,
+// holds the first confirmation's reply and prints "held confirm_preview ID". `confirm` recovers
+// the preview session from its sealed snapshot or starts one, confirms it through the real
+// staged confirmation and executes the confirmed plan as `execute` does; it can stop right after
+// the submission snapshot is saved (in its own ID-token source, which the confirmation asks
+// next). `check-confirm` checks that every confirmation request carried one client mutation id
+// and that every note exists exactly once.
+//
+// A paused probe prints "paused POINT EFFECT_KEY" and waits to be killed. `begin` prepares KEY
+// and begins it once, printing "issued", "existing" or "unavailable". `check` exits 1, naming
+// each fault, when a note exists twice, a created or accepted outcome has no note, an outcome
+// never issued has one, or the paused outcome's note is not what the point allows.
+
+#include "app/storage/raw_value_enum.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "tests/connectors/providers/web/web_provider_fixture.h"
+#include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
+#include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
+#include "dictation/polish/clients/backend_function_client.h"
+#include "tests/support/services/fake_voice_workflow_plan.h"
+#include "tests/support/services/venkal_fake_backend.h"
+#include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/connector-adapter/voice_command_connector_adapter.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/effects/voice_command_execution_coordinator.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace venkal;
+
+namespace {
+
+const QUuid kVaultConnectorID = QUuid::fromString(QStringLiteral("{5b0e7a52-3c1d-4f6e-9a2b-7c8d9e0f1a2b}"));
+
+enum class PausePoint { none, afterBegin, afterWrite, afterSubmissionSnapshot };
+
+PausePoint pausePointNamed(const QString& name)
+{
+    if (name == QLatin1String("after-begin"))
+        return PausePoint::afterBegin;
+    if (name == QLatin1String("after-write"))
+        return PausePoint::afterWrite;
+    if (name == QLatin1String("after-submission-snapshot"))
+        return PausePoint::afterSubmissionSnapshot;
+    return PausePoint::none;
+}
+
+QString effectKeyOf(int index) { return QStringLiteral("probe-effect-%1").arg(index); }
+QString outcomeIDOf(int index) { return QStringLiteral("probe-outcome-%1").arg(index); }
+QString titleOf(int index) { return QStringLiteral("Probe note %1").arg(index); }
+
+struct Folders {
+    QString state;
+    QString vault() const { return state + QStringLiteral("/vault"); }
+    QString ledger() const { return state + QStringLiteral("/ledger/voice-command-preview-v1-effect-ledger.json"); }
+    QString key() const { return state + QStringLiteral("/ledger.key"); }
+    QString snapshot() const { return state + QStringLiteral("/preview/snapshot.enc"); }
+    QString snapshotKey() const { return state + QStringLiteral("/preview.key"); }
+    QString confirmCalls() const { return state + QStringLiteral("/confirm-calls"); }
+};
+
+const QString kAccount = QStringLiteral("probe-account");
+const QString kEnvironment = QStringLiteral("live");
+const QString kToken = QStringLiteral("probe-id-token");
+
+// The ledger's key, kept in a file of the probe's folder (0600) so that a restarted probe opens
+// the ledger its killed predecessor sealed; the first of several racing probes creates it.
+class FolderKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    explicit FolderKeys(QString path) : m_path(std::move(path)) { }
+    QCoro::Task<KeyResult> loadOrCreateKey() override
+    {
+        const QByteArray path = QFile::encodeName(m_path);
+        const int created = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (created >= 0) {
+            QByteArray key(32, Qt::Uninitialized);
+            QRandomGenerator::system()->generate(key.begin(), key.end());
+            // Written whole before anyone may read it: readers wait for 32 bytes below.
+            const bool written = ::write(created, key.constData(), key.size()) == key.size();
+            ::close(created);
+            if (written)
+                co_return key;
+        }
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            QFile file(m_path);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray key = file.readAll();
+                if (key.size() == 32)
+                    co_return key;
+            }
+            ::usleep(5000);
+        }
+        co_return Unexpected { VoiceCommandPreviewRecoveryError::keychain(-25300) };
+    }
+
+private:
+    QString m_path;
+};
+
+// Stops the process where it stands, for the parent to kill.
+[[noreturn]] void holdForKill(const char* point, const QString& effectKey)
+{
+    std::printf("paused %s %s\n", point, qPrintable(effectKey));
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// The ledger as it is, stopping right after it issued the chosen effect.
+class PausingLedger final : public VoiceCommandPreviewEffectLedger {
+public:
+    PausingLedger(std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger, std::optional<QString> pauseKey)
+        : m_ledger(std::move(ledger)), m_pauseKey(std::move(pauseKey))
+    {
+    }
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString effectKey, QString outcomeID) override
+    {
+        return m_ledger->prepare(std::move(effectKey), std::move(outcomeID));
+    }
+    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString effectKey, bool allowFailedRetry) override
+    {
+        const std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger = m_ledger;
+        const std::optional<QString> pauseKey = m_pauseKey;
+        QCoro::Task<VoiceCommandPreviewEffectBeginResult> beginning = ledger->begin(effectKey, allowFailedRetry);
+        VoiceCommandPreviewEffectBeginResult answer = co_await std::move(beginning);
+        if (pauseKey == effectKey && std::holds_alternative<VoiceCommandPreviewEffectBeginResult::Issued>(answer.answer))
+            holdForKill("after-begin", effectKey);
+        co_return answer;
+    }
+    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) override { return m_ledger->complete(std::move(receipt)); }
+    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) override { return m_ledger->reconcile(std::move(receipt)); }
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) override
+    {
+        return m_ledger->receipt(std::move(effectKey));
+    }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList effectKeys) override
+    {
+        return m_ledger->receipts(std::move(effectKeys));
+    }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) override
+    {
+        return m_ledger->cancelPrepared(std::move(outcomes), std::move(evidence));
+    }
+
+private:
+    std::shared_ptr<VoiceCommandPreviewEffectLedger> m_ledger;
+    std::optional<QString> m_pauseKey;
+};
+
+// The adapter as it is, stopping right after the provider wrote the chosen outcome's note (before
+// the ledger hears how the write ended).
+class PausingAdapter final : public VoiceCommandEffectAdapting {
+public:
+    PausingAdapter(std::shared_ptr<VoiceCommandEffectAdapting> adapter, std::optional<QString> pauseKey)
+        : m_adapter(std::move(adapter)), m_pauseKey(std::move(pauseKey))
+    {
+    }
+    QCoro::Task<Answer> create(VoiceCommandConfirmedOutcome outcome, QString confirmedAt, CancellationToken cancellation) override
+    {
+        const std::shared_ptr<VoiceCommandEffectAdapting> adapter = m_adapter;
+        const std::optional<QString> pauseKey = m_pauseKey;
+        const QString effectKey = outcome.effectKey;
+        QCoro::Task<Answer> creating = adapter->create(std::move(outcome), std::move(confirmedAt), cancellation);
+        Answer answer = co_await std::move(creating);
+        if (pauseKey == effectKey)
+            holdForKill("after-write", effectKey);
+        co_return answer;
+    }
+    QCoro::Task<Answer> reconcile(VoiceCommandConfirmedOutcome outcome, QString reference, QString confirmedAt,
+        CancellationToken cancellation) override
+    {
+        return m_adapter->reconcile(std::move(outcome), std::move(reference), std::move(confirmedAt), cancellation);
+    }
+
+private:
+    std::shared_ptr<VoiceCommandEffectAdapting> m_adapter;
+    std::optional<QString> m_pauseKey;
+};
+
+VoiceWorkflowConnectorConfig vaultConnector(const Folders& folders)
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = kVaultConnectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Probe vault");
+    connector.endpointURLString = folders.vault();
+    return connector;
+}
+
+// The plan a confirmation would have frozen: one note per outcome, bound to the vault's note tool
+// as the executor's catalog describes it now.
+QCoro::Task<std::optional<VoiceCommandConfirmedPlan>> confirmedPlan(const MCPClientManager& manager, VoiceWorkflowConnectorConfig connector, int count)
+{
+    QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing = manager.toolCatalog({ connector }, true);
+    const QList<VoiceWorkflowToolDescriptor> catalog = co_await std::move(listing);
+    std::optional<VoiceWorkflowToolDescriptor> tool;
+    for (const VoiceWorkflowToolDescriptor& descriptor : catalog) {
+        if (descriptor.toolName == QLatin1String("obsidian.create_note"))
+            tool = descriptor;
+    }
+    if (!tool || !tool->localDestinationRevision || !tool->deviceDefaultTarget)
+        co_return std::nullopt;
+    VoiceCommandConfirmedPlan plan;
+    plan.contract = QStringLiteral("venkal.voice-command.confirmed-plan.v1");
+    plan.runID = QStringLiteral("probe-run");
+    plan.planID = QStringLiteral("probe-plan");
+    plan.previewVersion = 1;
+    plan.planDigest = QStringLiteral("probe-digest");
+    plan.confirmedAt = QStringLiteral("2026-12-20T00:00:00Z");
+    for (int index = 0; index < count; ++index) {
+        VoiceCommandConfirmedOutcome outcome;
+        outcome.outcomeID = outcomeIDOf(index);
+        outcome.kind = VoiceCommandOutcomeKind::note;
+        outcome.profileID = QStringLiteral("obsidian.create_note.v1");
+        outcome.connectorID = tool->providerID.value_or(QString());
+        outcome.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+        outcome.connectorInstanceID = connector.id.toString(QUuid::WithoutBraces);
+        outcome.toolName = tool->toolName;
+        outcome.schemaFingerprint = QStringLiteral("probe-schema");
+        outcome.destinationRevision = *tool->localDestinationRevision;
+        outcome.targetToken = tool->deviceDefaultTarget;
+        outcome.capabilityRevision = QStringLiteral("probe-capability");
+        outcome.executionLocation = VoiceCommandConnectorAdapter::executionLocation();
+        outcome.projectedFields.insert(QStringLiteral("title"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { titleOf(index) } });
+        outcome.projectedFields.insert(
+            QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Written by the crash probe.") } });
+        outcome.effectKey = effectKeyOf(index);
+        plan.outcomes.append(outcome);
+    }
+    co_return plan;
+}
+
+struct Rig {
+    Folders folders;
+    QNetworkAccessManager network;
+    std::shared_ptr<venkal::testing::MemoryCredentials> credentials = std::make_shared<venkal::testing::MemoryCredentials>();
+    MCPClientManager manager { &network, credentials, {} };
+    std::shared_ptr<FileVoiceCommandPreviewEffectLedger> ledger;
+
+    explicit Rig(QString state) : folders { std::move(state) }
+    {
+        QDir().mkpath(folders.vault());
+        QDir().mkpath(QFileInfo(folders.ledger()).absolutePath());
+        QDir().mkpath(QFileInfo(folders.snapshot()).absolutePath());
+        ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(folders.ledger(), std::make_shared<FolderKeys>(folders.key()),
+            std::function<QDateTime()> {}, [](const QString& cause, const QString& path) {
+                std::fprintf(stderr, "ledger unavailable: %s (%s)\n", qPrintable(cause), qPrintable(path));
+            });
+    }
+
+    std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator(PausePoint point, const std::optional<QString>& pauseKey)
+    {
+        const MCPClientManager executor = manager;
+        const QList<VoiceWorkflowConnectorConfig> connectors { vaultConnector(folders) };
+        auto adapter = std::make_shared<VoiceCommandConnectorAdapter>(
+            [executor, connectors](VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
+                VoiceCommandConnectorAdapter::FormattingContext formatting, CancellationToken cancellation) {
+                return executor.dispatchVoiceCommandPreviewOutcome(std::move(outcome), connectors, InterfaceLanguage::english,
+                    std::move(confirmedAt), std::move(formatting), VoiceWorkflowPresentationSurface::voiceCommand,
+                    [] { return std::optional<ConnectorFailure> {}; }, cancellation);
+            });
+        return VoiceCommandExecutionCoordinator::make(
+            std::make_shared<PausingAdapter>(adapter, point == PausePoint::afterWrite ? pauseKey : std::nullopt),
+            std::make_shared<PausingLedger>(ledger, point == PausePoint::afterBegin ? pauseKey : std::nullopt), nullptr, nullptr,
+            [](const VoiceCommandConfirmedOutcome&) { return false; });
+    }
+
+    // How many notes of the vault carry each outcome's title.
+    QHash<int, int> notesByOutcome(int count) const
+    {
+        QHash<int, int> notes;
+        QDirIterator it(folders.vault(), { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = file.readAll();
+            for (int index = 0; index < count; ++index) {
+                if (text.contains(QByteArray("title: \"") + titleOf(index).toUtf8() + '"'))
+                    ++notes[index];
+            }
+        }
+        return notes;
+    }
+};
+
+template <class T> QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T>* out)
+{
+    T value = co_await std::move(task);
+    *out = std::move(value);
+}
+
+// Runs the event loop until the task has finished; its result.
+template <class T> T await(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    QCoro::Task<void> keeping = storeResult(std::move(task), &value);
+    while (!value)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return std::move(*value);
+}
+
+void printResult(const VoiceCommandEffectResult& result)
+{
+    for (const VoiceCommandEffectReceipt& receipt : result.receipts)
+        std::printf("receipt %s %s\n", qPrintable(receipt.effectKey), qPrintable(rawValue(receipt.state)));
+    std::fflush(stdout);
+}
+
+int usage()
+{
+    std::fputs("usage: venkal-voice-command-crash-probe execute|retry|begin|check STATE [options]\n", stderr);
+    return 2;
+}
+
+
+// --- The confirmation side ------------------------------------------------------------------
+
+// The backend until killed: every confirmation request it sees written to the calls file.
+int serve(Rig& rig, int count, bool holdConfirm)
+{
+    venkal::testing::VenkalFakeBackend backend;
+    venkal::testing::FakeVoiceWorkflowPlan plans(backend);
+    backend.acceptIDToken(kToken, kAccount);
+    const std::optional<VoiceCommandConfirmedPlan> plan = await(confirmedPlan(rig.manager, vaultConnector(rig.folders), count));
+    if (!plan) {
+        std::fputs("the vault connector offers no note tool\n", stderr);
+        return 1;
+    }
+    for (const VoiceCommandConfirmedOutcome& outcome : plan->outcomes)
+        plans.confirmedOutcomes.append(QJsonDocument::fromJson(outcome.encode().toJson()).object());
+    if (holdConfirm)
+        plans.enqueue(QStringLiteral("confirm_preview"), venkal::testing::FakeVoiceWorkflowPlan::Script::held());
+    std::printf("backend %s\n", qPrintable(backend.origin().toString()));
+    std::fflush(stdout);
+    QTimer poll;
+    bool heldSaid = false;
+    const QString callsPath = rig.folders.confirmCalls();
+    // Every confirmation request as it arrived (a held one too), read from the request bodies.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QByteArray lines;
+        for (const venkal::testing::VenkalFakeBackend::FunctionCall& call : backend.functionCalls()) {
+            const QJsonObject body = QJsonDocument::fromJson(call.request.body).object();
+            const QString operation = body.value(QStringLiteral("operation")).toString();
+            if (operation != QLatin1String("confirm_preview") && operation != QLatin1String("confirmation_status"))
+                continue;
+            const QString mutation = body.value(QStringLiteral("client_mutation_id")).toString();
+            lines += operation.toUtf8() + ' ' + (mutation.isEmpty() ? QByteArray("-") : mutation.toUtf8()) + ' '
+                + QByteArray::number(call.status) + '\n';
+        }
+        if (holdConfirm && !heldSaid && backend.heldCount() > 0) {
+            heldSaid = true;
+            std::puts("held confirm_preview");
+            std::fflush(stdout);
+        }
+        // Replaced whole, so that a reader never sees half of it.
+        QSaveFile calls(callsPath);
+        if (calls.open(QIODevice::WriteOnly) && calls.write(lines) == lines.size())
+            calls.commit();
+    });
+    poll.start(20);
+    return QCoreApplication::exec();
+}
+
+// One preview session confirmed and its plan executed; a session left by a killed run is
+// recovered from its snapshot first.
+int confirmAndExecute(Rig& rig, int count, const QString& backendURL, bool pauseAfterSubmissionSnapshot)
+{
+    BackendFunctionClientOptions options;
+    options.origins = BackendOrigins { backendURL, QString() };
+    options.internalTestMode = [] { return false; };
+    options.installationIdentifier = [] { return QStringLiteral("probe-installation"); };
+    auto service = std::make_shared<FirebaseVoiceWorkflowService>(
+        FirebaseVoiceWorkflowService::PreviewSurface::voice, &rig.network, nullptr, nullptr, options);
+    auto recovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        rig.folders.snapshot(), std::make_shared<FolderKeys>(rig.folders.snapshotKey()));
+    VoiceCommandPreviewStore store(recovery);
+    store.setService(service);
+    // The confirmation asks for the token right after it saved the submission.
+    store.setIDTokenProvider([&store, pauseAfterSubmissionSnapshot]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
+        if (pauseAfterSubmissionSnapshot && store.isConfirming())
+            holdForKill("after-submission-snapshot", QStringLiteral("confirmation"));
+        co_return VoiceCommandPreviewStore::IDTokenResult { QString(kToken) };
+    });
+    VoiceCommandPreviewFormattingContext formatting;
+    formatting.timeZoneIdentifier = QStringLiteral("UTC");
+
+    std::optional<VoiceCommandConfirmedPlan> confirmed;
+    const std::optional<VoiceCommandPreviewStore::RecoveredState> recovered
+        = await(store.recover(kAccount, kEnvironment, formatting, QDateTime::currentDateTimeUtc()));
+    if (recovered && std::holds_alternative<VoiceCommandRecoveredPreview::Confirmed>(*recovered)) {
+        confirmed = std::get<VoiceCommandRecoveredPreview::Confirmed>(*recovered).plan;
+        std::puts("recovered confirmed");
+    } else if (recovered) {
+        std::puts("recovered preview");
+    } else {
+        QList<VoiceCommandPreviewOutcome> outcomes;
+        for (int index = 0; index < count; ++index)
+            outcomes.append(voice_command_test::readyOutcome(outcomeIDOf(index)));
+        store.load(voice_command_test::planOf(outcomes), kAccount, kEnvironment, std::nullopt, formatting,
+            QDateTime::currentDateTimeUtc().addSecs(-5));
+        // The first draft is on disk before the confirmation starts.
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            const auto saved = await(recovery->load({ kAccount, kEnvironment, QDateTime::currentDateTimeUtc() }));
+            if (saved && *saved)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        std::puts("started preview");
+    }
+    if (!confirmed) {
+        const VoiceCommandPreviewStore::ConfirmationResult result = await(store.confirm());
+        if (!result) {
+            std::fprintf(stderr, "the confirmation failed (state %d)\n", int(store.confirmState()));
+            return 1;
+        }
+        confirmed = result.value();
+    }
+    std::fflush(stdout);
+    const std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator = rig.coordinator(PausePoint::none, std::nullopt);
+    printResult(await(coordinator->execute(*confirmed, kAccount, kEnvironment)));
+    return 0;
+}
+
+int checkConfirmation(Rig& rig, int count)
+{
+    QFile calls(rig.folders.confirmCalls());
+    QStringList faults;
+    QSet<QString> mutations;
+    int confirms = 0;
+    if (calls.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : calls.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 3)
+                continue;
+            confirms += parts.at(0) == "confirm_preview";
+            mutations.insert(QString::fromUtf8(parts.at(1)));
+        }
+    }
+    if (confirms == 0)
+        faults.append(QStringLiteral("no confirmation reached the backend"));
+    if (mutations.size() != 1)
+        faults.append(QStringLiteral("%1 client mutation ids for one submission").arg(mutations.size()));
+    QStringList keys;
+    for (int index = 0; index < count; ++index)
+        keys.append(effectKeyOf(index));
+    const QMap<QString, VoiceCommandEffectReceipt> receipts = await(rig.ledger->receipts(keys));
+    const QHash<int, int> notes = rig.notesByOutcome(count);
+    for (int index = 0; index < count; ++index) {
+        const VoiceCommandEffectState state = receipts.value(effectKeyOf(index)).state;
+        if (!receipts.contains(effectKeyOf(index)) || state != VoiceCommandEffectState::created || notes.value(index) != 1)
+            faults.append(effectKeyOf(index) + QStringLiteral(": %1 notes, %2").arg(notes.value(index)).arg(rawValue(state)));
+    }
+    std::printf("confirmation requests %d, client mutation ids %lld\n", confirms, qint64(mutations.size()));
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "FAULT %s\n", qPrintable(fault));
+    std::fflush(stdout);
+    return faults.isEmpty() ? 0 : 1;
+}
+
+int confirmationSide(const QString& mode, Rig& rig, int count, bool holdConfirm, const QString& backendURL, bool pauseAfterSnapshot)
+{
+    if (mode == QLatin1String("serve"))
+        return serve(rig, count, holdConfirm);
+    if (mode == QLatin1String("check-confirm"))
+        return checkConfirmation(rig, count);
+    if (backendURL.isEmpty())
+        return usage();
+    return confirmAndExecute(rig, count, backendURL, pauseAfterSnapshot);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QStringList arguments = application.arguments().mid(1);
+    if (arguments.size() < 2)
+        return usage();
+    const QString mode = arguments.takeFirst();
+    Rig rig(arguments.takeFirst());
+    int count = 3;
+    PausePoint point = PausePoint::none;
+    int at = 0;
+    QString key;
+    bool holdConfirm = false;
+    QString backendURL;
+    while (!arguments.isEmpty()) {
+        const QString argument = arguments.takeFirst();
+        if (argument == QLatin1String("--outcomes") && !arguments.isEmpty())
+            count = arguments.takeFirst().toInt();
+        else if ((argument == QLatin1String("--pause") || argument == QLatin1String("--paused")) && !arguments.isEmpty())
+            point = pausePointNamed(arguments.takeFirst());
+        else if (argument == QLatin1String("--at") && !arguments.isEmpty())
+            at = arguments.takeFirst().toInt();
+        else if (argument == QLatin1String("--hold-confirm"))
+            holdConfirm = true;
+        else if (argument == QLatin1String("--backend") && !arguments.isEmpty())
+            backendURL = arguments.takeFirst();
+        else if (mode == QLatin1String("begin") && key.isEmpty())
+            key = argument;
+        else
+            return usage();
+    }
+    if (count < 1 || at < 0 || at >= count)
+        return usage();
+    const std::optional<QString> pauseKey
+        = point == PausePoint::afterBegin || point == PausePoint::afterWrite ? std::optional(effectKeyOf(at)) : std::nullopt;
+
+    if (mode == QLatin1String("serve") || mode == QLatin1String("confirm") || mode == QLatin1String("check-confirm"))
+        return confirmationSide(mode, rig, count, holdConfirm, backendURL, point == PausePoint::afterSubmissionSnapshot);
+
+    if (mode == QLatin1String("begin")) {
+        if (key.isEmpty())
+            return usage();
+        if (!await(rig.ledger->prepare(key, QStringLiteral("race-outcome")))) {
+            std::puts("unavailable");
+            return 0;
+        }
+        const VoiceCommandPreviewEffectBeginResult answer = await(rig.ledger->begin(key, false));
+        std::puts(std::holds_alternative<VoiceCommandPreviewEffectBeginResult::Issued>(answer.answer) ? "issued"
+                : std::holds_alternative<VoiceCommandPreviewEffectBeginResult::Existing>(answer.answer) ? "existing"
+                                                                                                          : "unavailable");
+        return 0;
+    }
+
+    const std::optional<VoiceCommandConfirmedPlan> plan = await(confirmedPlan(rig.manager, vaultConnector(rig.folders), count));
+    if (!plan) {
+        std::fputs("the vault connector offers no note tool\n", stderr);
+        return 1;
+    }
+    if (mode == QLatin1String("execute")) {
+        const std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator = rig.coordinator(point, pauseKey);
+        printResult(await(coordinator->execute(*plan, QStringLiteral("probe-account"), QStringLiteral("test"))));
+        return 0;
+    }
+    if (mode == QLatin1String("retry")) {
+        const std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator = rig.coordinator(PausePoint::none, std::nullopt);
+        for (const VoiceCommandConfirmedOutcome& outcome : plan->outcomes) {
+            const VoiceCommandEffectReceipt receipt
+                = await(coordinator->retry(outcome.outcomeID, *plan, QStringLiteral("probe-account"), QStringLiteral("test")));
+            std::printf("retried %s %s\n", qPrintable(receipt.effectKey), qPrintable(rawValue(receipt.state)));
+        }
+        return 0;
+    }
+    if (mode != QLatin1String("check"))
+        return usage();
+
+    QStringList keys;
+    for (int index = 0; index < count; ++index)
+        keys.append(effectKeyOf(index));
+    const QMap<QString, VoiceCommandEffectReceipt> receipts = await(rig.ledger->receipts(keys));
+    const QHash<int, int> notes = rig.notesByOutcome(count);
+    QStringList faults;
+    for (int index = 0; index < count; ++index) {
+        const int written = notes.value(index);
+        const std::optional<VoiceCommandEffectState> state = receipts.contains(effectKeyOf(index))
+            ? std::optional(receipts.value(effectKeyOf(index)).state)
+            : std::nullopt;
+        const QString name = effectKeyOf(index) + QStringLiteral(" (") + (state ? rawValue(*state) : QStringLiteral("no receipt"))
+            + QStringLiteral(")");
+        if (written > 1)
+            faults.append(name + QStringLiteral(": written %1 times").arg(written));
+        if ((state == VoiceCommandEffectState::created || state == VoiceCommandEffectState::accepted) && written != 1)
+            faults.append(name + QStringLiteral(": created without its note"));
+        if ((!state || state == VoiceCommandEffectState::prepared || state == VoiceCommandEffectState::cancelled
+                || state == VoiceCommandEffectState::failedBeforeWrite)
+            && written != 0)
+            faults.append(name + QStringLiteral(": a note without an issue"));
+        if (pauseKey == effectKeyOf(index)) {
+            if (point == PausePoint::afterWrite && written != 1)
+                faults.append(name + QStringLiteral(": killed after its write, %1 notes").arg(written));
+            if (point == PausePoint::afterBegin && written != 0)
+                faults.append(name + QStringLiteral(": killed before its write, %1 notes").arg(written));
+        }
+        std::printf("outcome %s notes %d\n", qPrintable(name), written);
+    }
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "FAULT %s\n", qPrintable(fault));
+    std::fflush(stdout);
+    return faults.isEmpty() ? 0 : 1;
+}

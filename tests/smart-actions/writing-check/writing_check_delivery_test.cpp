@@ -3,9 +3,11 @@
 // view of a selection with white space around the checked text.
 
 #include "app/actions/writing_check_states.h"
+#include "smart-actions/writing-check/writing_check_suggestions_widget.h"
 #include "smart-actions/writing-check/writing_check_trimmed_target.h"
 #include "tests/support/test_wait.h"
 
+#include <QAbstractButton>
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -384,6 +386,40 @@ TEST_F(WritingCheckDeliveryTest, ADeliveryNoLongerShownWritesNothingAndClosesOnl
     EXPECT_FALSE(closed);
     EXPECT_FALSE(delivery->isValid());
     EXPECT_TRUE(events.isEmpty());
+}
+
+TEST(WritingCheckSuggestionsWidgetTest, ARowsCopyGoesThroughTheDeliveryAndShowsOnlyWhatWasWritten)
+{
+    // The presenter's answer: copied, refused, or never given (its callback dropped).
+    enum class Answer { copied, refused, dropped };
+    struct Row {
+        const char* name;
+        Answer answer;
+        State state;
+        bool buttonEnabled;
+    };
+    for (const Row& row : { Row { "copied", Answer::copied, State::copied, false },
+             Row { "refused", Answer::refused, State::pending, true },
+             Row { "never answered", Answer::dropped, State::pending, true } }) {
+        SCOPED_TRACE(row.name);
+        const WritingCheckResult content = checked();
+        auto delivery = std::make_shared<WritingCheckDelivery>(content, nullptr);
+        WritingCheckSuggestionsWidget widget(content, InterfaceLanguage::english, {}, 400, delivery);
+        QStringList asked;
+        widget.onCopy = [&](const QString& text, std::function<void(bool)> done) {
+            asked << text;
+            if (row.answer != Answer::dropped)
+                done(row.answer == Answer::copied);
+        };
+        auto* button = widget.findChild<QAbstractButton*>(QStringLiteral("writing-check-copy-1"));
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !delivery->isBusy(); }, "the copy's end"));
+        EXPECT_EQ(asked, QStringList { QStringLiteral("the") });
+        EXPECT_EQ(delivery->itemState(second), row.state);
+        EXPECT_EQ(button->isEnabled(), row.buttonEnabled);
+        EXPECT_EQ(delivery->notice().has_value(), row.answer != Answer::copied);
+    }
 }
 
 TEST(WritingCheckTrimmedTarget, BindsTheSentTextOnlyToTheSelectionItWasTrimmedFrom)

@@ -56,15 +56,20 @@ Result<std::optional<QMap<QString, QString>>, OfficialParameterSelectionError> o
 
 ReplyExecutionConfiguration reply(const ExpressionAgent& agent, std::optional<TranslationTargetLanguage> outputLanguage)
 {
+    return reply(agent.isBuiltIn, agent.origin, ExpressionAgentPreferences::of(agent).replyStyle, outputLanguage,
+        [&agent](int maxCharacters) { return AgentPromptPayloads::reply(agent.otherFields, maxCharacters); });
+}
+
+ReplyExecutionConfiguration reply(bool isBuiltIn, ExpressionAgentOrigin origin, std::optional<SmartReplyStyle> style,
+    std::optional<TranslationTargetLanguage> outputLanguage, const std::function<QString(int maxCharacters)>& customPrompt)
+{
     ReplyExecutionConfiguration configuration;
-    configuration.style = ExpressionAgentPreferences::of(agent).replyStyle.value_or(SmartReplyStyle::highEQ);
+    configuration.style = style.value_or(SmartReplyStyle::highEQ);
     configuration.outputLanguage = outputLanguage;
-    configuration.candidateCount = replyCandidateCount(agent.isBuiltIn, agent.origin);
-    if (agent.isBuiltIn)
-        return configuration;
-    const QString payload = AgentPromptPayloads::reply(agent.otherFields, replyPromptCharacterLimit).trimmed();
-    if (!payload.isEmpty())
-        configuration.customPromptPayload = payload;
+    configuration.candidateCount = replyCandidateCount(isBuiltIn, origin);
+    if (!isBuiltIn)
+        configuration.prompt = FirebaseAgentPromptConfiguration::custom(
+            customPrompt ? customPrompt(replyPromptCharacterLimit).trimmed() : QString());
     return configuration;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/backend/firebase_agent_prompt_configuration.h"
 #include "app/assistants/expression_agent.h"
 #include "app/home/discover_state.h"
 #include "app/settings/expression_input_language.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace venkal {
@@ -29,8 +31,8 @@ struct ReplyExecutionConfiguration {
     // None: the replies follow the message's language.
     std::optional<TranslationTargetLanguage> outputLanguage;
     int candidateCount = 1;
-    // The assistant's own prompt text; none for a built-in assistant.
-    std::optional<QString> customPromptPayload;
+    // The built-in prompt for a built-in assistant; otherwise the assistant's own text.
+    FirebaseAgentPromptConfiguration prompt = FirebaseAgentPromptConfiguration::builtIn();
 
     bool operator==(const ReplyExecutionConfiguration&) const = default;
 };
@@ -62,6 +64,10 @@ Result<std::optional<QMap<QString, QString>>, OfficialParameterSelectionError> o
 // assistants for three, every other for one, with the assistant's own prompt (1,200 characters
 // at most).
 ReplyExecutionConfiguration reply(const ExpressionAgent& agent, std::optional<TranslationTargetLanguage> outputLanguage);
+// The same rule over what a caller knows of the assistant: `customPrompt` gives its own prompt
+// text at most the given number of characters long, asked only when it is not built in.
+ReplyExecutionConfiguration reply(bool isBuiltIn, ExpressionAgentOrigin origin, std::optional<SmartReplyStyle> style,
+    std::optional<TranslationTargetLanguage> outputLanguage, const std::function<QString(int maxCharacters)>& customPrompt);
 // The number of reply candidates of that rule, for callers that hold only the two facts.
 int replyCandidateCount(bool isBuiltIn, ExpressionAgentOrigin origin);
 // The longest own prompt a reply request carries, in characters.

@@ -62,6 +62,11 @@ void SmartActionsPanelService::hideSmartTranslateHUD()
     m_smartTranslateHUD->hide();
 }
 
+bool SmartActionsPanelService::isSmartTranslateHUDVisible() const
+{
+    return m_smartTranslateHUD->isVisible();
+}
+
 void SmartActionsPanelService::hideStatusHUD()
 {
     if (m_hideStatusHUD)

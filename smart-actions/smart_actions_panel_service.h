@@ -38,6 +38,7 @@ public:
     SmartReplyIntentPanelController& smartReplyIntentPanel() const { return *m_smartReplyIntentPanel; }
 
     void hideSmartTranslateHUD() override;
+    bool isSmartTranslateHUDVisible() const override;
     void hideStatusHUD() override;
     // The Smart Actions panel's phases (not the professional assistant's) go to `observer`.
     void setSmartActionsPanelPhaseObserver(std::function<void(SmartTranslateHUDPresentationPhase)> observer) override;

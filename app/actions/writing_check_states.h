@@ -1,13 +1,20 @@
 #pragma once
 
 #include "app/actions/writing_suggestion.h"
-#include "insertion/selection/writing_check_native_target.h"
+#include "insertion/selection/writing_check_target_transport.h"
+#include "platform/access/accessibility_value.h"
 
 #include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
@@ -23,16 +30,28 @@ struct WritingCheckResult {
     bool operator==(const WritingCheckResult&) const = default;
 };
 
-// The per-suggestion delivery states of the writing check on screen. Shared with the work that
-// replaces or copies a suggestion; once invalidated, that work must not report into it any more.
-// Made with the content it shows, the field it may write back into (none without one) and a
-// currency test; it refuses to act while the test fails.
-class WritingCheckDelivery {
+// The writing check on screen and what the user does with its suggestions: replace one or all
+// in the field the text came from, undo the last replace step, ignore or restore one, copy one
+// or the whole revised text, close. Made with the shown content (validated suggestions), the
+// field it may write back into (none: copies only) and the presenter's currency test; it
+// refuses every action while the test fails and once invalidated. Every asynchronous action
+// takes the generation when it starts and touches nothing after a suspension unless the
+// generation, validity and currency still hold; a refused action does nothing at all. At most
+// one action runs at a time. `changed()` follows every change of what it shows. GUI thread.
+class WritingCheckDelivery final : public QObject, public std::enable_shared_from_this<WritingCheckDelivery> {
+    Q_OBJECT
 public:
+    // Per suggestion, keyed by its offset; a suggestion without a stored state is pending.
+    enum class ItemState { pending, ignored, replacing, replaced, copying, copied, failed, unknown };
+    // The panel-wide message; the latest problem wins and nothing clears it.
+    enum class Notice { stale, unsupported, unknown, copyFailed };
+
     struct AnalyticsEvent {
         enum class Kind { acted, closed };
         Kind kind = Kind::closed;
-        // acted
+        // acted: "replace", "replace_all", "undo", "ignore", "unignore", "copy_one",
+        // "copy_revised"; outcome "confirmed", "stale", "unsupported", "unknown", "copied",
+        // "copy_failed".
         QString action;
         QString outcome;
         int affectedCount = 0;
@@ -48,60 +67,90 @@ public:
         bool operator==(const AnalyticsEvent&) const = default;
     };
 
-    WritingCheckDelivery() = default;
-    WritingCheckDelivery(WritingCheckResult content, std::shared_ptr<WritingCheckNativeTarget> target,
-        std::function<bool()> isCurrent)
-        : m_content(std::move(content)), m_target(std::move(target)), m_isCurrent(std::move(isCurrent))
-    {
-    }
+    // Puts a text on the clipboard; answers whether it was written.
+    using CopyWriter = std::function<QCoro::Task<bool>(QString text)>;
+
+    // A delivery with nothing to show.
+    WritingCheckDelivery();
+    // Without `isCurrent` the delivery is always current.
+    WritingCheckDelivery(WritingCheckResult content, std::shared_ptr<WritingCheckTargetTransport> target,
+        std::function<bool()> isCurrent = {});
+    ~WritingCheckDelivery() override;
 
     std::function<void(const AnalyticsEvent&)> onAnalyticsEvent;
 
     const WritingCheckResult& content() const { return m_content; }
     bool hasTarget() const { return m_target != nullptr; }
-    bool isValid() const { return !m_invalidated; }
-    bool isInvalidated() const { return m_invalidated; }
-    bool isCurrent() const { return !m_invalidated && (!m_isCurrent || m_isCurrent()); }
-    // A copy made through the panel: counted for the closing report.
-    void noteCopied() { ++m_copied; }
+    bool isValid() const { return m_valid; }
+    bool isInvalidated() const { return !m_valid; }
+    // Valid and the presenter's test holds.
+    bool isCurrent() const;
+    bool isBusy() const { return m_busy; }
+    std::optional<Notice> notice() const { return m_notice; }
+    bool copiedRevised() const { return m_copiedRevised; }
+    ItemState itemState(const WritingSuggestion& suggestion) const;
 
-    void invalidate()
-    {
-        m_invalidated = true;
-        if (m_target)
-            m_target->invalidate();
-        m_target.reset();
-    }
-    // The panel's close: while the delivery is valid and current it reports the closing,
-    // invalidates itself and runs `afterClose`; otherwise it only invalidates itself, so a
-    // replaced panel never closes what replaced it.
-    std::function<void()> closeAction(std::function<void()> afterClose)
-    {
-        return [this, afterClose = std::move(afterClose)] {
-            if (!isCurrent()) {
-                invalidate();
-                return;
-            }
-            AnalyticsEvent closed;
-            closed.kind = AnalyticsEvent::Kind::closed;
-            closed.copiedCount = m_copied;
-            closed.suggestionCount = int(m_content.suggestions.size());
-            closed.droppedCount = m_content.droppedCount;
-            closed.inPlaceAvailable = m_target != nullptr;
-            if (onAnalyticsEvent)
-                onAnalyticsEvent(closed);
-            invalidate();
-            if (afterClose)
-                afterClose();
-        };
-    }
+    bool canEditInPlace() const;
+    bool canUndo() const;
+    // Not while suggestions were left out: the field would get only part of the check.
+    bool canReplaceAll() const;
+    // The source text with the replaced suggestions: what the field should hold now.
+    QString currentText() const;
+    // The source text with every suggestion that is not ignored.
+    QString revisedText() const;
+
+    void toggleIgnore(const WritingSuggestion& suggestion);
+    QCoro::Task<> replace(WritingSuggestion suggestion);
+    // The open suggestions one after the other, in one undo step; stops at the first refusal.
+    QCoro::Task<> replaceAll();
+    // Reverts the last replace step, newest edit first.
+    QCoro::Task<> undo();
+    QCoro::Task<> copy(WritingSuggestion suggestion, CopyWriter writer);
+    QCoro::Task<> copyRevised(CopyWriter writer);
+
+    // The panel's close: while the delivery is current it reports the closing, invalidates
+    // itself and runs `afterClose`; otherwise it only invalidates itself, so a replaced panel
+    // never closes what replaced it.
+    std::function<void()> closeAction(std::function<void()> afterClose);
+    // Ends the delivery for good: a new generation, not valid, not busy, the target
+    // invalidated and dropped.
+    void invalidate();
+
+signals:
+    void changed();
 
 private:
+    // One confirmed edit: where it stood in `currentText()` when it was made, the length of
+    // its original.
+    struct Edit {
+        WritingSuggestion suggestion;
+        AccessibilityRange range;
+    };
+
+    bool presenterCurrent() const;
+    bool stillCurrent(const QUuid& token) const;
+    bool isOpen(const WritingSuggestion& suggestion) const;
+    void setState(qint64 offset, ItemState state);
+    void setBusy(bool busy);
+    void setNotice(Notice notice);
+    void stop(Notice notice);
+    void send(const QString& action, const QString& outcome, int affectedCount);
+    QString withSuggestions(const std::function<bool(const WritingSuggestion&)>& included) const;
+    QCoro::Task<std::optional<WritingCheckMutationOutcome>> perform(WritingSuggestion suggestion, QUuid token);
+
     WritingCheckResult m_content;
-    std::shared_ptr<WritingCheckNativeTarget> m_target;
+    std::shared_ptr<WritingCheckTargetTransport> m_target;
     std::function<bool()> m_isCurrent;
-    bool m_invalidated = false;
-    int m_copied = 0;
+    bool m_inPlaceAvailable = false;
+    QMap<qint64, ItemState> m_states;
+    QSet<qint64> m_applied;
+    QSet<qint64> m_uncertainEffects;
+    QList<QList<Edit>> m_receipts;
+    bool m_busy = false;
+    std::optional<Notice> m_notice;
+    bool m_copiedRevised = false;
+    bool m_valid = true;
+    QUuid m_generation;
 };
 
 } // namespace venkal

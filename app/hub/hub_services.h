@@ -359,6 +359,8 @@ class PanelHubService {
 public:
     virtual ~PanelHubService() = default;
     virtual void hideSmartTranslateHUD() = 0;
+    // Whether the Smart Actions panel's window is on screen now.
+    virtual bool isSmartTranslateHUDVisible() const { return false; }
     virtual void hideStatusHUD() = 0;
     // Every phase the Smart Actions panel reports from now on (each show and each hide) goes to
     // `observer`; an empty observer ends the reports. Panels without a phase report nothing.

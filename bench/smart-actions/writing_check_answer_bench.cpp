@@ -2,7 +2,7 @@
 // contract and validated against the text, as the panel does once per result.
 #include "dictation/polish/clients/smart_translate_backend_client.h"
 #include "catalog/official_action_input_budget.h"
-#include "smart-actions/writing-check/writing_check_applier.h"
+#include "app/actions/writing_check_applier.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -248,11 +248,14 @@ bool RecordingControlService::cancelActiveVoiceOperationViaEscape(const QString&
 
 bool RecordingControlService::dismissActiveHUDViaEscape()
 {
-    // The topmost panel goes first: the Smart Actions draft and result, then the professional
-    // assistant's question and answer, the smart-reply draft and candidates, last the
-    // insertion fallback.
+    // The topmost panel goes first: the Smart Actions draft and result, the writing check, then
+    // the professional assistant's question and answer, the smart-reply draft and candidates,
+    // last the insertion fallback.
     HubPanelState& panels = m_hub->panels();
     HubServices& services = m_hub->services();
+    // A writing check whose panel was not on screen was closed unseen: the press goes on to the
+    // next panel, and counts as handled either way.
+    bool closedUnseen = false;
     if (panels.smartTranslateDraft()) {
         if (SmartActionsFlowHubService* flow = services.smartActionsFlow.get())
             flow->dismissSmartTranslateDraft(false);
@@ -265,6 +268,16 @@ bool RecordingControlService::dismissActiveHUDViaEscape()
         if (PanelHubService* panelService = services.panels.get())
             panelService->hideSmartTranslateHUD();
         return true;
+    }
+    if (panels.writingCheckResult()) {
+        PanelHubService* panelService = services.panels.get();
+        const bool onScreen = panelService && panelService->isSmartTranslateHUDVisible();
+        panels.setWritingCheckResult(std::nullopt);
+        if (panelService)
+            panelService->hideSmartTranslateHUD();
+        if (onScreen)
+            return true;
+        closedUnseen = true;
     }
     ProfessionalAssistantFlowHubService* assistant = services.professionalAssistantFlow.get();
     if (panels.professionalAssistantDraft() && assistant) {
@@ -289,7 +302,7 @@ bool RecordingControlService::dismissActiveHUDViaEscape()
         recording.setVoiceInsertFallbackState(std::nullopt);
         return true;
     }
-    return false;
+    return closedUnseen;
 }
 
 // --- Interruption ----------------------------------------------------------------------------

@@ -204,15 +204,15 @@ QCoro::Task<TranscriptTextRoutes::TextResult> TranscriptTextRoutes::runAgentStep
         co_return co_await sending;
     }
     case AgentRunRoute::assistantReply: {
+        const ReplyExecutionConfiguration configuration = AgentTextExecutionConfiguration::reply(agent.isBuiltIn,
+            agent.origin, agent.replyStyle, outputLanguage,
+            [this, &agent](int maxCharacters) { return m_host.customReplyPrompt(agent, maxCharacters).value_or(QString()); });
         FirebaseSmartReplyService::Request request;
         request.question = transcript.trimmed();
-        request.style = agent.replyStyle.value_or(SmartReplyStyle::highEQ);
-        request.targetLanguage = outputLanguage;
-        request.candidateCount = assistantReplyCandidateCount(agent);
-        request.promptConfiguration = agent.isBuiltIn
-            ? FirebaseAgentPromptConfiguration::builtIn()
-            : FirebaseAgentPromptConfiguration::custom(m_host.customReplyPrompt(agent, AgentTextExecutionConfiguration::replyPromptCharacterLimit)
-                                                                    .value_or(QString()));
+        request.style = configuration.style;
+        request.targetLanguage = configuration.outputLanguage;
+        request.candidateCount = configuration.candidateCount;
+        request.promptConfiguration = configuration.prompt;
         auto reply = askForReply(std::move(request));
         co_return co_await reply;
     }

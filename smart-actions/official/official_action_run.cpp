@@ -36,12 +36,14 @@
 #include "dictation/routes/voice_route_error.h"
 #include "insertion/hud/content_action_wait_registry.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/selection/writing_check_native_target.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/flow/text_run_failure.h"
 #include "smart-actions/official/official_action_analytics.h"
 #include "smart-actions/official/official_action_owner.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
+#include "smart-actions/writing-check/writing_check_trimmed_target.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 
 #include <QJsonObject>
@@ -529,7 +531,7 @@ QCoro::Task<void> OfficialActionsFlow::runOfficialSmartAction(Run run)
         break;
     }
     case OfficialActionResult::Kind::suggestions: {
-        std::shared_ptr<WritingCheckNativeTarget> bound;
+        std::shared_ptr<WritingCheckTargetTransport> bound;
         if (state->preparation) {
             QCoro::Task<bool> preparing = std::move(*state->preparation);
             state->preparation.reset();
@@ -538,9 +540,12 @@ QCoro::Task<void> OfficialActionsFlow::runOfficialSmartAction(Run run)
                 co_return;
             if (!isCurrent(*state))
                 break;
-            // The target is bound only when the checked text is the selection as captured.
-            if (prepared && target && state->run.sourceRepresentation->rawText.trimmed() == state->run.sourceText.trimmed())
-                bound = target;
+            // The target is bound only when the checked text is the selection as captured, or
+            // that selection without its surrounding white space.
+            if (prepared)
+                bound = WritingCheckTrimmedTarget::bind(target, state->run.sourceRepresentation->rawText, state->run.sourceText);
+            if (!bound && target)
+                target->invalidate();
         }
         hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
         setStatusMessage(QString());

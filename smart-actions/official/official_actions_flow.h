@@ -96,7 +96,7 @@ public:
     void closeOfficialResult(const OfficialActionPresentation& presentation);
 
     void presentWritingCheckHUD(const WritingCheckResult& result, const QUuid& agentID, const QString& title,
-        std::shared_ptr<WritingCheckNativeTarget> target);
+        std::shared_ptr<WritingCheckTargetTransport> target);
     QCoro::Task<bool> copyWritingCheckResult(QString text, WritingCheckResult result, QUuid agentID);
 
     // --- The reply intent --------------------------------------------------------------------

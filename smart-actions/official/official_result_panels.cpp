@@ -22,7 +22,7 @@
 #include "smart-actions/official/official_action_analytics.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
-#include "smart-actions/writing-check/writing_check_applier.h"
+#include "app/actions/writing_check_applier.h"
 
 #include <QJsonValue>
 
@@ -214,7 +214,7 @@ void OfficialActionsFlow::closeOfficialResult(const OfficialActionPresentation& 
 }
 
 void OfficialActionsFlow::presentWritingCheckHUD(const WritingCheckResult& result, const QUuid& agentID,
-    const QString& title, std::shared_ptr<WritingCheckNativeTarget> target)
+    const QString& title, std::shared_ptr<WritingCheckTargetTransport> target)
 {
     if (!m_hub)
         return;
@@ -280,11 +280,7 @@ void OfficialActionsFlow::presentWritingCheckHUD(const WritingCheckResult& resul
                 done(false);
             return;
         }
-        QCoro::connect(self->copyWritingCheckResult(text, result, agentID), self.data(), [done, weakDelivery](bool copied) {
-            if (copied) {
-                if (const auto live = weakDelivery.lock())
-                    live->noteCopied();
-            }
+        QCoro::connect(self->copyWritingCheckResult(text, result, agentID), self.data(), [done](bool copied) {
             if (done)
                 done(copied);
         });

@@ -95,7 +95,7 @@ void SmartTranslateHUDController::show(const Presentation& presentation)
         };
     }
     if (shown.writingCheck && !shown.writingCheckDelivery)
-        shown.writingCheckDelivery = std::make_shared<WritingCheckDelivery>();
+        shown.writingCheckDelivery = std::make_shared<WritingCheckDelivery>(*shown.writingCheck, nullptr);
     // A replaced delivery stops the work still reporting into it; the same object stays live.
     if (m_displayed && m_displayed->writingCheckDelivery
         && m_displayed->writingCheckDelivery != shown.writingCheckDelivery)

@@ -618,7 +618,7 @@ QWidget* SmartTranslateHUDViewWidget::buildResultBody(QWidget* parent)
         auto check = new WritingCheckSuggestionsWidget(*m_presentation.writingCheck, m_presentation.interfaceLanguage,
             style, m_presentation.writingCheckListHeight(),
             m_presentation.writingCheckDelivery ? m_presentation.writingCheckDelivery
-                                                : std::make_shared<WritingCheckDelivery>(),
+                                                : std::make_shared<WritingCheckDelivery>(*m_presentation.writingCheck, nullptr),
             body);
         check->onCopy = m_presentation.onWritingCheckCopy;
         column->addWidget(check, 1);

@@ -489,9 +489,7 @@ QCoro::Task<void> SmartReplyFlow::runBuiltInSmartReply(ExpressionAgent agent, QS
     request.targetLanguage = configuration.outputLanguage;
     request.candidateCount = configuration.candidateCount;
     request.idToken = *token;
-    request.promptConfiguration = agent.isBuiltIn
-        ? FirebaseAgentPromptConfiguration::builtIn()
-        : FirebaseAgentPromptConfiguration::custom(configuration.customPromptPayload.value_or(QString()));
+    request.promptConfiguration = configuration.prompt;
     // The scope's cancellation (Escape, the panel's cancel) aborts the request.
     CancellationToken cancellation;
     const std::shared_ptr<AgentRuntimeOperationCancellation> scopeCancellation

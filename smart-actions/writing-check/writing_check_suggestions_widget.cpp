@@ -7,10 +7,17 @@
 #include "smart-actions/writing-check/writing_check_suggestions_layout.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPromise>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <utility>
 
 namespace venkal {
 
@@ -72,19 +79,54 @@ WritingCheckSuggestionsWidget::WritingCheckSuggestionsWidget(WritingCheckResult 
     column->addStretch();
 }
 
+namespace {
+
+// The presenter's copy callback as the delivery's writer. A callback dropped unanswered counts as
+// a failed copy, so the delivery never waits for good.
+QCoro::Task<bool> copiedThrough(
+    std::function<void(const QString&, std::function<void(bool)>)> onCopy, QString text)
+{
+    struct Answer {
+        QPromise<bool> promise;
+        bool given = false;
+        void give(bool copied)
+        {
+            if (std::exchange(given, true))
+                return;
+            promise.addResult(copied);
+            promise.finish();
+        }
+        ~Answer() { give(false); }
+    };
+    QFuture<bool> future;
+    {
+        auto answer = std::make_shared<Answer>();
+        future = answer->promise.future();
+        answer->promise.start();
+        onCopy(text, [answer](bool copied) { answer->give(copied); });
+    }
+    co_return co_await future;
+}
+
+} // namespace
+
 void WritingCheckSuggestionsWidget::copyRow(int index)
 {
     if (!onCopy || index < 0 || index >= m_content.suggestions.size() || m_delivery->isInvalidated())
         return;
-    const QString replacement = m_content.suggestions[index].replacement;
+    const WritingSuggestion suggestion = m_content.suggestions[index];
     QPointer<WritingCheckSuggestionsWidget> view(this);
     const std::shared_ptr<WritingCheckDelivery> delivery = m_delivery;
-    onCopy(replacement, [view, delivery, index](bool copied) {
-        if (!view || !copied || delivery->isInvalidated())
-            return;
-        if (QWidget* button = view->findChild<QWidget*>(QStringLiteral("writing-check-copy-") + QString::number(index)))
-            button->setEnabled(false);
-    });
+    const auto copy = onCopy;
+    QCoro::connect(delivery->copy(suggestion, [copy](QString text) { return copiedThrough(copy, std::move(text)); }),
+        this, [view, delivery, suggestion, index] {
+            const WritingCheckDelivery::ItemState state = delivery->itemState(suggestion);
+            if (!view || delivery->isInvalidated()
+                || (state != WritingCheckDelivery::ItemState::copied && state != WritingCheckDelivery::ItemState::replaced))
+                return;
+            if (QWidget* button = view->findChild<QWidget*>(QStringLiteral("writing-check-copy-") + QString::number(index)))
+                button->setEnabled(false);
+        });
 }
 
 } // namespace venkal

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace venkal {
 namespace {
 
@@ -131,7 +133,9 @@ TEST_F(TranscriptTextRoutesTest, AssistantRunsSendTheirRequests)
     EXPECT_EQ(payload.prompt, std::nullopt);
     EXPECT_EQ(payload.targetLanguage, u"japanese"_qs);
 
-    // Reply candidates by origin; the first reply is taken every time.
+    // Reply candidates by origin; the first reply is taken every time. Only an assistant that
+    // is not built in sends its own prompt, trimmed.
+    const std::optional<QString> ownPrompt = std::exchange(host.replyPrompt, u"  Be brief.  "_qs);
     FirebaseSmartReplyResult candidates;
     candidates.replies = QStringList { u"one"_qs, u"two"_qs, u"three"_qs };
     host.replies->answer = candidates;
@@ -147,8 +151,12 @@ TEST_F(TranscriptTextRoutesTest, AssistantRunsSendTheirRequests)
         const auto request = host.replies->requests.takeLast();
         EXPECT_EQ(request.candidateCount, count);
         EXPECT_EQ(request.promptConfiguration.isCustom(), !agent.isBuiltIn);
+        EXPECT_EQ(request.promptConfiguration.promptValue(),
+            agent.isBuiltIn ? std::nullopt : std::optional<QString>(u"Be brief."_qs));
+        EXPECT_EQ(request.style, SmartReplyStyle::highEQ);
         EXPECT_EQ(request.question, u"hi"_qs);
     }
+    host.replyPrompt = ownPrompt;
 
     // An official smart-processing assistant asks the professional service, without a target.
     auto official = textAgent(M::smartProcessing, O::officialAgent);

@@ -2,6 +2,7 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/errors/error_center_log.h"
+#include "insertion/selection/writing_check_native_target.h"
 #include "smart-actions/flow/smart_actions_draft.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
 
@@ -111,6 +112,67 @@ TEST_F(OfficialActionRunTest, SuggestionsOpenTheWritingCheckPanelAndOnlyTheNewes
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(number(closed.first().parameters, "suggestion_count"), 1);
     EXPECT_EQ(text(closed.first().parameters, "official_action_id"), "official.writing_check");
+}
+
+// A field captured with the selection, writing what it is asked to.
+class RecordingFieldTarget final : public WritingCheckNativeTarget {
+public:
+    struct Write {
+        QString expectedSource;
+        AccessibilityRange range;
+        QString replacement;
+    };
+    bool isValid() const override { return invalidations == 0; }
+    void invalidate() override { ++invalidations; }
+    QCoro::Task<bool> matchesCapture(QString) override { co_return true; }
+    QCoro::Task<WritingCheckMutationOutcome> replace(
+        QString expectedSource, AccessibilityRange range, QString replacement) override
+    {
+        writes.append(Write { expectedSource, range, replacement });
+        co_return WritingCheckMutationOutcome::confirmed;
+    }
+    QList<Write> writes;
+    int invalidations = 0;
+};
+
+TEST_F(OfficialActionRunTest, AWritingCheckWritesIntoTheFieldOnlyWhenItCheckedThatFieldsSelection)
+{
+    struct Row {
+        const char* name;
+        QString sent;
+        bool bound;
+    };
+    for (const Row& row : { Row { "the selection without its white space", QStringLiteral("teh cat"), true },
+             Row { "another text", QStringLiteral("teh dog"), false } }) {
+        SCOPED_TRACE(row.name);
+        auto target = std::make_shared<RecordingFieldTarget>();
+        OfficialActionsFlow::Run checking = runOf(QStringLiteral("official.writing_check"), row.sent);
+        checking.sourceRepresentation = ContentActionSourceRepresentation::fromText(QStringLiteral("  teh cat\n"));
+        checking.sourceRepresentation->writingCheckTarget = target;
+        run(checking);
+        ASSERT_TRUE(shown() && shown()->writingCheckDelivery);
+        const std::shared_ptr<WritingCheckDelivery> delivery = shown()->writingCheckDelivery;
+        ASSERT_EQ(delivery->content().suggestions.size(), 1);
+        EXPECT_EQ(delivery->canEditInPlace(), row.bound);
+        // A target the panel does not get is let go at once.
+        EXPECT_EQ(target->invalidations, row.bound ? 0 : 1);
+        resultOf(delivery->replace(delivery->content().suggestions.first()));
+        if (!row.bound) {
+            EXPECT_TRUE(target->writes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(target->writes.size(), 1);
+        EXPECT_EQ(target->writes[0].expectedSource, QStringLiteral("  teh cat\n"));
+        EXPECT_EQ(target->writes[0].range, (AccessibilityRange { 2, 3 }));
+        EXPECT_EQ(target->writes[0].replacement, QStringLiteral("the"));
+        EXPECT_EQ(eventsNamed({ "writing_check_suggestion_acted" }).size(), 1);
+        shown()->onClose();
+        EXPECT_EQ(target->invalidations, 1) << "closing the panel ends the field's target";
+        const auto closed = eventsNamed({ "writing_check_closed" });
+        ASSERT_EQ(closed.size(), 1);
+        EXPECT_EQ(number(closed.first().parameters, "applied_count"), 1);
+        EXPECT_EQ(closed.first().parameters.at(QStringLiteral("in_place_available")), AnalyticsValue(true));
+    }
 }
 
 TEST_F(OfficialActionRunTest, AnEmailDraftAsksItsPurposeThenShowsTheDraftWhoseCopyFollowsThePanel)

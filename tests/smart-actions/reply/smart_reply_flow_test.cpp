@@ -247,7 +247,7 @@ TEST(AgentTextExecutionConfigurationTest, ReplySettingsOutputLanguagesAndOfficia
     const ReplyExecutionConfiguration builtInReply = AgentTextExecutionConfiguration::reply(builtIn, std::nullopt);
     EXPECT_EQ(builtInReply.style, SmartReplyStyle::business);
     EXPECT_EQ(builtInReply.candidateCount, 3);
-    EXPECT_EQ(builtInReply.customPromptPayload, std::nullopt);
+    EXPECT_EQ(builtInReply.prompt, FirebaseAgentPromptConfiguration::builtIn());
 
     ExpressionAgent custom;
     custom.otherFields.insert(QStringLiteral("instructions"), QStringLiteral("Be brief."));
@@ -255,7 +255,8 @@ TEST(AgentTextExecutionConfigurationTest, ReplySettingsOutputLanguagesAndOfficia
         = AgentTextExecutionConfiguration::reply(custom, TranslationTargetLanguage::german);
     EXPECT_EQ(customReply.style, SmartReplyStyle::highEQ);
     EXPECT_EQ(customReply.candidateCount, 1);
-    EXPECT_TRUE(customReply.customPromptPayload.value_or(QString()).contains(QStringLiteral("Be brief.")));
+    EXPECT_TRUE(customReply.prompt.isCustom());
+    EXPECT_TRUE(customReply.prompt.promptValue().value_or(QString()).contains(QStringLiteral("Be brief.")));
     EXPECT_EQ(customReply.outputLanguage, TranslationTargetLanguage::german);
     ExpressionAgent market = custom;
     market.origin = ExpressionAgentOrigin::officialMarket;

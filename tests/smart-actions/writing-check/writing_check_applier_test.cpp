@@ -1,4 +1,4 @@
-#include "smart-actions/writing-check/writing_check_applier.h"
+#include "app/actions/writing_check_applier.h"
 
 #include <gtest/gtest.h>
 

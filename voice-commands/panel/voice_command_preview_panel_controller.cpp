@@ -30,6 +30,8 @@ VoiceCommandPreviewPanelController::~VoiceCommandPreviewPanelController()
         m_model->retire();
 }
 
+VoiceCommandPreviewPanelModel* VoiceCommandPreviewPanelController::model() const { return m_model.data(); }
+
 VoiceCommandPreviewPanelWidget* VoiceCommandPreviewPanelController::view() const
 {
     return m_panel ? qobject_cast<VoiceCommandPreviewPanelWidget*>(m_panel->content()) : nullptr;

@@ -34,7 +34,7 @@ public:
     void dismiss() override;
 
     // The presentation shown now; null after dismiss().
-    VoiceCommandPreviewPanelModel* model() const { return m_model; }
+    VoiceCommandPreviewPanelModel* model() const;
     VoiceCommandPreviewPanelWidget* view() const;
     QWidget* window() const;
     bool isVisible() const;

@@ -1,5 +1,6 @@
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
 
+#include "app/shell/tarvo_palette.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
 
 #include <QHBoxLayout>
@@ -84,6 +85,7 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     });
     if (m_model)
         connect(m_model, &VoiceCommandPreviewPanelModel::changed, this, &VoiceCommandPreviewPanelWidget::rebuild);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VoiceCommandPreviewPanelWidget::rebuild);
     rebuild();
 }
 
@@ -195,6 +197,9 @@ void VoiceCommandPreviewPanelWidget::rebuild()
     setTabOrder(m_cancel, m_confirm);
     if (QWidget* focused = focusWidget(); !focused || !focused->isVisible() || !focused->isEnabled())
         focusPrimaryAction();
+    QPalette text = palette();
+    text.setColor(QPalette::WindowText, TarvoPalette::shared().hudStatusTitle());
+    setPalette(text);
     if (contentHeight() != before)
         emit contentResized();
     update();
@@ -237,8 +242,10 @@ void VoiceCommandPreviewPanelWidget::paintEvent(QPaintEvent* event)
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(frame, 8, 8);
-    painter.fillPath(shape, palette().color(QPalette::Window));
-    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+    // The colours of the current appearance, read as the panel paints.
+    const TarvoPalette& colours = TarvoPalette::shared();
+    painter.fillPath(shape, colours.hudBackground());
+    painter.setPen(QPen(colours.mode() == TarvoAppearanceMode::light ? colours.hudLightOutline() : colours.outline(), 1));
     painter.drawPath(shape);
 }
 

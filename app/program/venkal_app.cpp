@@ -64,6 +64,8 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
+#include "voice-commands/flow/voice_command_preview_program_hub_service.h"
+#include "voice-commands/panel/voice_command_preview_panel_controller.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -246,6 +248,11 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
             return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows, selectedIndex, parent);
         });
     services.voiceWorkflows = std::move(workflows);
+    // The voice-command slot: a voice command's recording planned into a preview on the panel.
+    auto voiceCommands = std::make_unique<VoiceCommandPreviewProgramHubService>(
+        std::make_unique<VoiceCommandPreviewPanelController>(environment.showsHUDPanels));
+    VoiceCommandPreviewProgramHubService* voiceCommandService = voiceCommands.get();
+    services.voiceCommandPreview = std::move(voiceCommands);
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();
     auto catalogSync = std::make_unique<OfficialCatalogSync>();
@@ -261,6 +268,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     smartReplyFlow->attach(*m_appState);
     professionalAssistantFlow->attach(*m_appState);
     workflowService->attach(m_appState->panels());
+    voiceCommandService->attach(*m_appState);
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

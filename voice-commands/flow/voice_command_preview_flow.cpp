@@ -8,6 +8,7 @@
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "voice-commands/flow/voice_command_preview_flow_texts.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/targets/voice_command_app_preference_store.h"
 
 #include <QHash>
 #include <QLocale>
@@ -287,6 +288,11 @@ void VoiceCommandPreviewFlow::presentVoiceCommandPreviewV1(const VoiceCommandPre
         if (self->m_dependencies.startConnectionRecovery)
             self->m_dependencies.startConnectionRecovery(outcome);
     };
+    callbacks.onPreference = [self, lifecycle, accountScope, environment, analyticsRunToken](
+                                 const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget) {
+        if (self)
+            self->onPreference(outcome, context, forget, lifecycle, accountScope, environment, analyticsRunToken);
+    };
     callbacks.onConfirmed = [self, plan, lifecycle, accountScope, environment, agentID, analyticsRunToken](
                                 const VoiceCommandConfirmedPlan& confirmed) {
         if (self)
@@ -297,6 +303,32 @@ void VoiceCommandPreviewFlow::presentVoiceCommandPreviewV1(const VoiceCommandPre
             self->onCancel(plan, lifecycle, accountScope, environment, analyticsRunToken);
     };
     m_dependencies.panel->show(m_dependencies.store, m_host.interfaceLanguage(), targetLabels, std::move(callbacks));
+}
+
+void VoiceCommandPreviewFlow::onPreference(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context,
+    bool forget, const QUuid& lifecycle, const QString& accountScope, const QString& environment, const QString& runToken)
+{
+    const std::shared_ptr<VoiceCommandPreviewStore>& store = m_dependencies.store;
+    const std::shared_ptr<VoiceCommandAppPreferenceStore>& preferences = m_dependencies.appPreferenceStore;
+    if (!isCurrentVoiceCommandPreview(lifecycle, accountScope, environment, runToken) || !store || !store->canEdit() || !preferences)
+        return;
+    if (!outcome.selectedApp || !outcome.selectedApp->connectorInstanceID || !outcome.selectedApp->targetToken)
+        return;
+    const VoiceCommandAppCandidate& app = *outcome.selectedApp;
+    const VoiceCommandAppPreferenceKey key { accountScope, environment, outcome.kind, context };
+    if (forget) {
+        preferences->clear(key);
+        return;
+    }
+    const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
+    if (!VoiceCommandAppPreferenceStore::valid(key) || blank(app.profileID) || blank(app.connectorID)
+        || blank(*app.connectorInstanceID) || blank(app.capabilityRevision) || blank(*app.targetToken))
+        return;
+    QList<VoiceCommandStoredAppPreference> kept = preferences->load();
+    kept.removeIf([&](const VoiceCommandStoredAppPreference& stored) { return stored.key == key; });
+    kept.append({ key, app.profileID, app.connectorID, *app.connectorInstanceID, app.capabilityRevision, *app.targetToken, now(),
+        VoiceCommandPreferenceSelectionMode::explicit_ });
+    preferences->save(kept);
 }
 
 void VoiceCommandPreviewFlow::onConfirmed(const VoiceCommandConfirmedPlan& confirmed, const VoiceCommandPreviewPlan& shown,

@@ -164,6 +164,8 @@ public:
 private:
     class Execution;
     QCoro::Task<void> runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle);
+    void onPreference(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget,
+        const QUuid& lifecycle, const QString& accountScope, const QString& environment, const QString& runToken);
     void onConfirmed(const VoiceCommandConfirmedPlan& confirmed, const VoiceCommandPreviewPlan& shown,
         const QUuid& lifecycle, const QString& accountScope, const QString& environment,
         const std::optional<QUuid>& agentID, const QString& runToken);

@@ -12,6 +12,7 @@
 #include "voice-commands/flow/voice_command_preview_hud_controller.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/targets/voice_command_app_preference_store.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 
 #include <QPointer>
@@ -109,6 +110,14 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
         if (!read)
             co_return Unexpected { AppleMailDispatchFailure(read.error()) };
         co_return std::move(read).value();
+    };
+    // The remembered application choices: sent with every preview request, set and cleared
+    // from the panel, and learned from verified creations.
+    const auto appPreferences = std::make_shared<UserDefaultsVoiceCommandAppPreferenceStore>(hub.standardDefaults());
+    dependencies.appPreferenceStore = appPreferences;
+    dependencies.appPreferences = [appPreferences](const QString& accountScope, const QString& environment,
+                                      const VoiceCommandCapabilitySnapshot& snapshot) {
+        return appPreferences->requestPreferences(accountScope, environment, snapshot);
     };
     dependencies.effectLedger = hub.voiceCommandPreviewEffectLedger();
     dependencies.recoveryStore = hub.voiceCommandPreviewRecoveryStore();

@@ -201,6 +201,9 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         const bool blocked = automatic.contains(outcome.outcomeID) || !VoiceCommandPreviewReducer::isCreatable(outcome);
         row.excluded = excluded.contains(outcome.outcomeID) && !automatic.contains(outcome.outcomeID);
         row.togglable = !blocked || row.excluded;
+        if (!blocked && !row.excluded && m_callbacks.onPreference && outcome.selectedApp
+            && outcome.selectedApp->connectorInstanceID && outcome.selectedApp->targetToken)
+            row.preferenceAction = m_rememberedOutcomes.contains(outcome.outcomeID) ? Key::clearTargetDefault : Key::saveTargetDefault;
         if (row.excluded) {
             row.stateText = Copy::text(Key::notCreating, m_language);
         } else if (blocked) {
@@ -406,6 +409,24 @@ void VoiceCommandPreviewPanelModel::recover(const QString& outcomeID)
             m_callbacks.onRecovery(outcome);
             return;
         }
+    }
+}
+
+void VoiceCommandPreviewPanelModel::togglePreference(const QString& outcomeID)
+{
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_callbacks.onPreference)
+        return;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        if (outcome.outcomeID != outcomeID)
+            continue;
+        const bool forget = m_rememberedOutcomes.contains(outcomeID);
+        if (forget)
+            m_rememberedOutcomes.remove(outcomeID);
+        else
+            m_rememberedOutcomes.insert(outcomeID);
+        m_callbacks.onPreference(outcome, VoiceCommandPreferenceContext::default_, forget);
+        emit changed();
+        return;
     }
 }
 

@@ -43,6 +43,9 @@ public:
         bool togglable = false;
         // The recovery the outcome offers (connect, allow access, ...); none when ready.
         std::optional<Key> recoveryAction;
+        // Remember its application as the default for its kind, or forget that again; none
+        // when the outcome names no connection and place to remember.
+        std::optional<Key> preferenceAction;
         // After confirming: retry or check, when the receipt offers one.
         std::optional<Key> resultAction;
     };
@@ -74,6 +77,9 @@ public:
     // Leaves an outcome out of the plan, or takes a left-out one back.
     void toggleOutcome(const QString& outcomeID);
     void recover(const QString& outcomeID);
+    // Remembers the outcome's application as the default choice for its kind, or forgets the
+    // choice remembered here.
+    void togglePreference(const QString& outcomeID);
     void retrySave();
 
     // --- Result -----------------------------------------------------------------------------
@@ -114,6 +120,7 @@ private:
     bool m_retired = false;
     bool m_confirming = false;
     QSet<QString> m_busyOutcomes;
+    QSet<QString> m_rememberedOutcomes;
     std::optional<VoiceCommandConfirmedPlan> m_confirmed;
     std::optional<VoiceCommandEffectResult> m_result;
     VoiceCommandPreviewHUDController::ResultContent m_content;

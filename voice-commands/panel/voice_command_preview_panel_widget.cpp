@@ -154,6 +154,15 @@ void VoiceCommandPreviewPanelWidget::rebuild()
                 });
                 rowLayout->addWidget(recover);
             }
+            if (row.preferenceAction) {
+                QPushButton* remember = button(QStringLiteral("voiceCommandPreview.outcomePreference"), line);
+                remember->setText(VoiceCommandPreviewCopy::text(*row.preferenceAction, language));
+                connect(remember, &QPushButton::clicked, this, [this, id] {
+                    if (m_model)
+                        m_model->togglePreference(id);
+                });
+                rowLayout->addWidget(remember);
+            }
             if (row.togglable) {
                 QPushButton* toggle = button(QStringLiteral("voiceCommandPreview.outcomeToggle"), line);
                 toggle->setText(VoiceCommandPreviewCopy::text(

@@ -89,6 +89,32 @@ TEST(VoiceCommandPreviewPanelModel, LeavingAnOutcomeOutAndTakingItBackGoesThroug
     EXPECT_EQ(model.confirmTitle(), QStringLiteral("Create 2 items"));
 }
 
+TEST(VoiceCommandPreviewPanelModel, AnOutcomesApplicationIsRememberedAsTheDefaultAndForgottenAgain)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome connected = readyOutcome("o1");
+    connected.selectedApp->connectorInstanceID = QStringLiteral("inst-1");
+    VoiceCommandPreviewOutcome placeless = readyOutcome("o2");
+    placeless.selectedApp->connectorInstanceID = QStringLiteral("inst-1");
+    placeless.selectedApp->targetToken.reset();
+    rig.load(planOf({ connected, placeless, readyOutcome("o3") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_EQ(model.rows().size(), 3);
+    EXPECT_EQ(model.rows()[0].preferenceAction, Key::saveTargetDefault);
+    EXPECT_EQ(model.rows()[1].preferenceAction, std::nullopt) << "no place to remember";
+    EXPECT_EQ(model.rows()[2].preferenceAction, std::nullopt) << "no connection to remember";
+
+    model.togglePreference("o1");
+    EXPECT_EQ(model.rows()[0].preferenceAction, Key::clearTargetDefault);
+    model.togglePreference("o1");
+    EXPECT_EQ(model.rows()[0].preferenceAction, Key::saveTargetDefault);
+    EXPECT_EQ(rig.calls, (QStringList { "remember:o1:default", "forget:o1:default" }));
+
+    rig.store->cancel();
+    model.togglePreference("o1");
+    EXPECT_EQ(rig.calls.size(), 2) << "an ended session forwards nothing";
+}
+
 TEST(VoiceCommandPreviewPanelModel, ConfirmingShowsTheResultFirstThenHandsThePlanToTheFlow)
 {
     PanelRig rig;

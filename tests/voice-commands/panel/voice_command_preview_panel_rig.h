@@ -76,6 +76,10 @@ struct PanelRig {
     {
         VoiceCommandPreviewHUDController::PreviewCallbacks given;
         given.onRecovery = [this](const VoiceCommandPreviewOutcome& outcome) { calls.append("recovery:" + outcome.outcomeID); };
+        given.onPreference = [this](const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget) {
+            calls.append((forget ? QStringLiteral("forget:") : QStringLiteral("remember:")) + outcome.outcomeID
+                + (context == VoiceCommandPreferenceContext::default_ ? QStringLiteral(":default") : QStringLiteral(":other")));
+        };
         given.onConfirmed = [this](const VoiceCommandConfirmedPlan& plan) {
             calls.append(QStringLiteral("confirmed"));
             confirmed = plan;

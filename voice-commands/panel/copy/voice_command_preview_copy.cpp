@@ -126,9 +126,16 @@ constexpr Entry kTable[] = {
         { "Reminder", "Recordatorio", "Erinnerung", "Rappel", "Lembrete", "提醒", "リマインダー", "미리 알림" } },
     { "task", { "Task", "Tarea", "Aufgabe", "Tâche", "Tarefa", "任务", "タスク", "작업" } },
     { "draft", { "Draft", "Borrador", "Entwurf", "Brouillon", "Rascunho", "草稿", "下書き", "초안" } },
+    { "saveTargetDefault",
+        { "Use this target by default", "Usar este destino por defecto", "Dieses Ziel standardmäßig verwenden",
+            "Utiliser cette cible par défaut", "Usar este destino por padrão", "默认使用此目标", "この宛先を既定で使用",
+            "이 대상을 기본으로 사용" } },
+    { "clearTargetDefault",
+        { "Clear this default", "Quitar este predeterminado", "Diese Vorgabe entfernen", "Effacer ce choix par défaut",
+            "Limpar este padrão", "清除此偏好", "この既定を解除", "이 기본값 지우기" } },
 };
 
-static_assert(std::size(kTable) == std::size_t(Key::draft) + 1, "one entry per key, in the keys' order");
+static_assert(std::size(kTable) == std::size_t(Key::clearTargetDefault) + 1, "one entry per key, in the keys' order");
 
 constexpr Row kCreateOne { "Create 1 item", "Crear 1 elemento", "1 Element erstellen", "Créer 1 élément", "Criar 1 item",
     "创建 1 项", "1件を作成", "1개 생성" };

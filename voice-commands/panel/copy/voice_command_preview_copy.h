@@ -62,6 +62,8 @@ public:
         reminder,
         task,
         draft,
+        saveTargetDefault,
+        clearTargetDefault,
     };
 
     // The key's text in `language`. Only `readyCount`, `pendingCount` and `confirmCreate` read

@@ -84,6 +84,12 @@ QString VoiceCommandPreviewFlow::inputLanguage(const std::optional<QUuid>& agent
     return rawValue(m_host.interfaceLanguage());
 }
 
+QList<VoiceWorkflowConnectorConfig> VoiceCommandPreviewFlow::voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const
+{
+    return voice_connector_availability::enabledVoiceWorkflowConnectors(
+        m_host.savedVoiceWorkflowConnectors(), agentID.has_value(), m_host.expressionAgent(agentID));
+}
+
 bool VoiceCommandPreviewFlow::isCurrentVoiceCommandPreview(const QUuid& lifecycle, const QString& accountScope,
     const QString& environment, const QString& analyticsRunToken, const CancellationToken& task) const
 {
@@ -165,8 +171,7 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
     const QString environment = currentEnvironment();
 
     // 9-10. The assistant's connectors as the backend must see them.
-    const QList<VoiceWorkflowConnectorConfig> connectors = voice_connector_availability::enabledVoiceWorkflowConnectors(
-        m_host.savedVoiceWorkflowConnectors(), session.agentID.has_value(), m_host.expressionAgent(session.agentID));
+    const QList<VoiceWorkflowConnectorConfig> connectors = voiceWorkflowConnectors(session.agentID);
     if (m_dependencies.showProgress)
         m_dependencies.showProgress(ProgressStage::loadingApps);
     VoiceCommandCapabilityPresentation presentation;
@@ -287,6 +292,8 @@ void VoiceCommandPreviewFlow::presentVoiceCommandPreviewV1(const VoiceCommandPre
             return;
         if (self->m_dependencies.startConnectionRecovery)
             self->m_dependencies.startConnectionRecovery(outcome);
+        else
+            self->performVozudiRidiRecovery(outcome);
     };
     callbacks.onPreference = [self, lifecycle, accountScope, environment, analyticsRunToken](
                                  const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget) {

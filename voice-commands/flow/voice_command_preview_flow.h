@@ -86,7 +86,7 @@ public:
         std::function<void(ProgressStage stage)> showProgress;
         // Binds the onboarding demo to the run.
         std::function<void(const QUuid& recordingID, const QString& runID)> bindOnboardingRun;
-        // The connection recovery of one outcome.
+        // The connection recovery of one outcome; performVozudiRidiRecovery when none.
         std::function<void(const VoiceCommandPreviewOutcome& outcome)> startConnectionRecovery;
 
         // The connector executor's write of one confirmed outcome. The gate is asked right
@@ -135,6 +135,16 @@ public:
         const QString& environment, const std::optional<QUuid>& agentID, const QString& analyticsRunToken,
         const QMap<QString, QString>& targetLabels);
     QString activeVoiceCommandPreviewAnalyticsOutcomeToken(const QString& outcomeID);
+
+    // --- Connection recovery ------------------------------------------------------------------
+    // The recovery button of an outcome: counted, then a re-check ("retry_check", "refresh")
+    // requalifies the preview against the connections as they are now and counts how it ended;
+    // a connect action begins the store's recovery request, which is withdrawn again while no
+    // connect view answers it. Nothing for a preview no longer on screen.
+    void performVozudiRidiRecovery(const VoiceCommandPreviewOutcome& outcome);
+    // The store's preview requalified against a fresh capability presentation and the
+    // remembered choices; false when there was nothing to requalify or it failed.
+    QCoro::Task<bool> requalifyActivePreview();
     bool isCurrentVoiceCommandPreviewExecutionScope(const QString& accountScope, const QString& environment) const;
 
     // --- Execution ---------------------------------------------------------------------------
@@ -164,6 +174,9 @@ public:
 private:
     class Execution;
     QCoro::Task<void> runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle);
+    QList<VoiceWorkflowConnectorConfig> voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
+    void logAvailabilityAction(const QString& runToken, const QString& outcomeToken, const VoiceCommandPreviewOutcome& outcome,
+        VoiceCommandRecoveryAction action, bool completed, bool requalified);
     void onPreference(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget,
         const QUuid& lifecycle, const QString& accountScope, const QString& environment, const QString& runToken);
     void onConfirmed(const VoiceCommandConfirmedPlan& confirmed, const VoiceCommandPreviewPlan& shown,

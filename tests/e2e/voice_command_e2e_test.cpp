@@ -1,6 +1,7 @@
 // One voice command with the real program on its private desktop (the dictation session of
 // tests/support/dictation_session.h): the voice-command assistant's chord, spoken words, the
 // test backend's "create_preview" answer shown in the preview panel, and the panel's own keys.
+// scripts/e2e-voice-command runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/test_desktop.h"

@@ -75,6 +75,9 @@ void VoiceCommandPreviewPanelController::dismiss()
         return;
     VoiceCommandPreviewPanelModel* model = m_model;
     m_model = nullptr;
+    // A run shown in the panel is stopped last, whoever closes it: a finished run that kept its
+    // execution generation would hold every parked task back.
+    const std::function<void()> stop = model->takeStopHandler();
     model->retire();
     if (m_panel) {
         if (HUDPanelWindow* panel = m_panel->window())
@@ -84,6 +87,8 @@ void VoiceCommandPreviewPanelController::dismiss()
     // The view may still be inside one of the model's signals.
     model->deleteLater();
     emit presentationChanged();
+    if (stop)
+        stop();
 }
 
 void VoiceCommandPreviewPanelController::present()

@@ -31,6 +31,7 @@ public:
     bool showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
         InterfaceLanguage language, ResultContent content, ResultHandlers handlers) override;
     void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan) override;
+    // Closes the panel and forgets its presentation; a run it showed is stopped last.
     void dismiss() override;
 
     // The presentation shown now; null after dismiss().

@@ -500,10 +500,13 @@ void VoiceCommandPreviewPanelModel::finish()
 {
     if (m_phase != Phase::result || m_retired)
         return;
-    const std::function<void()> onStop = m_handlers.onStop;
+    QPointer<VoiceCommandPreviewPanelModel> self(this);
     emit dismissRequested();
-    // Last: a finished run gives up its execution generation only here.
-    if (onStop)
+    // Last, and once: a finished run gives up its execution generation only here. The
+    // controller that closed the panel may have called it already.
+    if (!self)
+        return;
+    if (const std::function<void()> onStop = takeStopHandler())
         onStop();
 }
 

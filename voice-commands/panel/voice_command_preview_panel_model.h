@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace venkal {
 
@@ -94,6 +95,8 @@ public:
     void checkOutcome(const QString& outcomeID);
     // The result's Done: the panel closes, and the run's stop handler is called last.
     void finish();
+    // The run's stop handler, handed over once (to whoever closes the panel).
+    std::function<void()> takeStopHandler() { return std::exchange(m_handlers.onStop, {}); }
 
     // Set by the controller: false once this presentation was replaced or dismissed.
     void retire() { m_retired = true; }

@@ -1,5 +1,7 @@
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
 
+#include "voice-commands/panel/voice_command_preview_panel_controller.h"
+
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/panel/voice_command_preview_panel_rig.h"
 
@@ -158,6 +160,40 @@ TEST(VoiceCommandPreviewPanelModel, ConfirmingShowsTheResultFirstThenHandsThePla
     model.confirm();
     EXPECT_EQ(order, (QStringList { "dismiss", "stop" }));
     EXPECT_FALSE(stopped) << "the replaced handler is not called";
+}
+
+TEST(VoiceCommandPreviewPanelController, TheShownRunIsStoppedOnceAndLastWhicheverWayThePanelCloses)
+{
+    const struct {
+        const char* label;
+        std::function<void(VoiceCommandPreviewPanelController&)> close;
+    } cases[] = {
+        { "Done in the result", [](VoiceCommandPreviewPanelController& panel) { panel.model()->confirm(); } },
+        { "dismissed by the application", [](VoiceCommandPreviewPanelController& panel) { panel.dismiss(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PanelRig rig;
+        rig.load(planOf({ readyOutcome("o1") }));
+        VoiceCommandPreviewPanelController panel(false);
+        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        panel.model()->confirm();
+        ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+        QStringList order;
+        QObject::connect(&panel, &VoiceCommandPreviewPanelController::presentationChanged, [&] {
+            order.append(panel.model() ? QStringLiteral("shown") : QStringLiteral("closed"));
+        });
+        VoiceCommandPreviewHUDController::ResultHandlers handlers;
+        handlers.onStop = [&] { order.append(QStringLiteral("stop")); };
+        ASSERT_TRUE(panel.showResult(*rig.confirmed, VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed),
+            InterfaceLanguage::english, {}, handlers));
+
+        c.close(panel);
+        EXPECT_EQ(order, (QStringList { "closed", "stop" }));
+        EXPECT_FALSE(panel.model());
+        panel.dismiss();
+        EXPECT_EQ(order.size(), 2) << "a closed panel stops nothing again";
+    }
 }
 
 TEST(VoiceCommandPreviewPanelModel, AResultOfAnotherRunPlanOrVersionIsRefused)

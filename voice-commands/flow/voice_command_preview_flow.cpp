@@ -132,8 +132,9 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
     QPointer<VoiceCommandPreviewFlow> self(this);
 
     // 1. Park whatever preview was open; its failure ends the run before anything changed.
-    if (m_dependencies.suspendForNewTask) {
-        auto parking = m_dependencies.suspendForNewTask();
+    {
+        auto parking = m_dependencies.suspendForNewTask ? m_dependencies.suspendForNewTask()
+                                                        : suspendVoiceCommandPreviewForNewTask(task);
         Result<Done, Failure> parked = co_await std::move(parking);
         if (!self)
             co_return Unexpected { cancelledFailure() };

@@ -81,7 +81,8 @@ public:
             const QString& accountScope, const QString& environment, const VoiceCommandCapabilitySnapshot& snapshot)>
             appPreferences;
         std::function<QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>>(PreviewRequest request)> createPreview;
-        // Parks the open preview as a pending task; nothing to park when absent.
+        // Parks the open preview as a pending task; suspendVoiceCommandPreviewForNewTask when
+        // absent.
         std::function<QCoro::Task<Result<Done, Failure>>()> suspendForNewTask;
         std::function<void(ProgressStage stage)> showProgress;
         // Binds the onboarding demo to the run.
@@ -121,6 +122,11 @@ public:
     // the step it awaited.
     QCoro::Task<Result<Done, Failure>> processVoiceCommandPreviewV1Recording(
         QString filePath, RecordingSession session, CancellationToken task = {});
+    // A new task pushes the open preview aside: its draft saved, its snapshot parked as a
+    // pending task and the list of pending tasks read again. Done at once with nobody signed
+    // in or no snapshot store; a cancellation when the run or the account moved meanwhile; the
+    // draft save's failure passed on.
+    QCoro::Task<Result<Done, Failure>> suspendVoiceCommandPreviewForNewTask(CancellationToken task = {});
     bool isCurrentVoiceCommandPreview(const QUuid& lifecycle, const QString& accountScope, const QString& environment,
         const QString& analyticsRunToken, const CancellationToken& task = {}) const;
     // "test" in internal test mode, else "live".

@@ -139,6 +139,17 @@ int main(int argc, char** argv)
         out << "scenario: " << name << " (transcript " << polish.transcript << ")" << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), name } }).toJson(QJsonDocument::Compact));
     });
+    // The plan "create_preview" answers a recording with, while it runs: POST /__create_preview
+    // with the plan in its wire form ({} sets none again: 503).
+    backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QJsonDocument asked = QJsonDocument::fromJson(request.body);
+        if (!asked.isObject())
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"not a plan"})");
+        plans.createdPreview = asked.object();
+        out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
+            << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
     QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,
         [&out](const QString& line) { out << "polish: " << line << Qt::endl; });
     QObject::connect(&plans, &venkal::testing::FakeVoiceWorkflowPlan::requestLogged, &application,

@@ -65,6 +65,8 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
+#include "voice-commands/flow/voice_command_preview_program_hub_service.h"
+#include "voice-commands/panel/voice_command_preview_panel_controller.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -247,6 +249,11 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
             return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows, selectedIndex, parent);
         });
     services.voiceWorkflows = std::move(workflows);
+    // The voice-command slot: a voice command's recording planned into a preview on the panel.
+    auto voiceCommands = std::make_unique<VoiceCommandPreviewProgramHubService>(
+        std::make_unique<VoiceCommandPreviewPanelController>(environment.showsHUDPanels));
+    VoiceCommandPreviewProgramHubService* voiceCommandService = voiceCommands.get();
+    services.voiceCommandPreview = std::move(voiceCommands);
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();
     auto catalogSync = std::make_unique<OfficialCatalogSync>();
@@ -264,6 +271,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     workflowService->attach(m_appState->panels());
     // A workflow run's steps are written through the hub's connector executor.
     m_workflowRuns = std::make_unique<VoiceWorkflowProgramRuns>(*m_appState, *workflowService, controlService);
+    voiceCommandService->attach(*m_appState);
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

@@ -849,6 +849,42 @@ bool DictationSession::setBackendScenario(const QString& scenario, const std::op
     return reply->error() == QNetworkReply::NoError;
 }
 
+bool DictationSession::setCreatedPreview(const QJsonObject& plan)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(m_backendOrigin + QStringLiteral("/__create_preview")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(plan).toJson(QJsonDocument::Compact)));
+    if (!waitUntil([&] { return reply->isFinished(); }, "the test backend takes the preview plan"))
+        return false;
+    return reply->error() == QNetworkReply::NoError;
+}
+
+qint64 DictationSession::pressVoiceCommandChord()
+{
+    // The chord fires on the last release.
+    if (!m_desktop->xdotool({ QStringLiteral("keydown"), QStringLiteral("Shift_L"), QStringLiteral("keydown"), QStringLiteral("Alt_L"),
+                                QStringLiteral("keyup"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Shift_L") })
+            .succeeded())
+        return -1;
+    return monotonicMicroseconds();
+}
+
+QString DictationSession::speakVoiceCommand(const SpokenClip& clip)
+{
+    const auto chord = [this] { return pressVoiceCommandChord(); };
+    return dictateBetween(chord, chord, clip, nullptr);
+}
+
+bool DictationSession::windowWithRoleShown(const QByteArray& role)
+{
+    for (const DesktopWindows::Placement& placement : m_windows->windowsWithRole(role)) {
+        if (placement.viewable)
+            return true;
+    }
+    return false;
+}
+
 std::optional<QString> DictationSession::readClipboard()
 {
     const DesktopToolRun read

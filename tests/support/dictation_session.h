@@ -264,6 +264,14 @@ public:
     // scenarios: "ok", "slow", ...), and with `transcript` what they say; false when it refused
     // or did not answer.
     bool setBackendScenario(const QString& scenario, const std::optional<QString>& transcript = std::nullopt);
+    // The plan the backend's "create_preview" answers a voice command's recording with.
+    bool setCreatedPreview(const QJsonObject& plan);
+    // The voice-command assistant's default shortcut, the Shift+Alt chord, as a hand makes it.
+    qint64 pressVoiceCommandChord();
+    // One voice command: the chord, the words, the chord again.
+    QString speakVoiceCommand(const SpokenClip& clip);
+    // Whether a window of this role is mapped.
+    bool windowWithRoleShown(const QByteArray& role);
     // The CLIPBOARD as an independent client reads it.
     std::optional<QString> readClipboard();
     void pause() const;

@@ -3,6 +3,7 @@
 #include "tools/uicheck/uicheck_history_views.h"
 #include "tools/uicheck/uicheck_history_word_fix_view.h"
 #include "tools/uicheck/uicheck_smart_actions_views.h"
+#include "tools/uicheck/uicheck_voice_command_views.h"
 #include "tools/uicheck/uicheck_voice_workflow_views.h"
 #include "tools/uicheck/uicheck_home_dashboard_view.h"
 #include "tools/uicheck/uicheck_shell_views.h"
@@ -407,6 +408,7 @@ QStringList viewNames() {
     }
     names << smartActionsViewNames();
     names << voiceWorkflowViewNames();
+    names << voiceCommandViewNames();
     return names;
 }
 
@@ -430,6 +432,8 @@ std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, 
         smartActionsView(host, name, language);
     else if (voiceWorkflowViewNames().contains(name))
         voiceWorkflowView(host, name, language);
+    else if (voiceCommandViewNames().contains(name))
+        voiceCommandView(host, name, language);
     else
         builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);

@@ -8,6 +8,7 @@
 #include "dictation/pipeline/pipeline_timing_marks.h"
 #include "voice-commands/flow/voice_command_preview_flow_texts.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/targets/voice_command_app_preference_store.h"
 
 #include <QHash>
 #include <QLocale>
@@ -83,6 +84,12 @@ QString VoiceCommandPreviewFlow::inputLanguage(const std::optional<QUuid>& agent
     return rawValue(m_host.interfaceLanguage());
 }
 
+QList<VoiceWorkflowConnectorConfig> VoiceCommandPreviewFlow::voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const
+{
+    return voice_connector_availability::enabledVoiceWorkflowConnectors(
+        m_host.savedVoiceWorkflowConnectors(), agentID.has_value(), m_host.expressionAgent(agentID));
+}
+
 bool VoiceCommandPreviewFlow::isCurrentVoiceCommandPreview(const QUuid& lifecycle, const QString& accountScope,
     const QString& environment, const QString& analyticsRunToken, const CancellationToken& task) const
 {
@@ -125,8 +132,9 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
     QPointer<VoiceCommandPreviewFlow> self(this);
 
     // 1. Park whatever preview was open; its failure ends the run before anything changed.
-    if (m_dependencies.suspendForNewTask) {
-        auto parking = m_dependencies.suspendForNewTask();
+    {
+        auto parking = m_dependencies.suspendForNewTask ? m_dependencies.suspendForNewTask()
+                                                        : suspendVoiceCommandPreviewForNewTask(task);
         Result<Done, Failure> parked = co_await std::move(parking);
         if (!self)
             co_return Unexpected { cancelledFailure() };
@@ -164,8 +172,7 @@ QCoro::Task<Result<Done, Failure>> VoiceCommandPreviewFlow::processVoiceCommandP
     const QString environment = currentEnvironment();
 
     // 9-10. The assistant's connectors as the backend must see them.
-    const QList<VoiceWorkflowConnectorConfig> connectors = voice_connector_availability::enabledVoiceWorkflowConnectors(
-        m_host.savedVoiceWorkflowConnectors(), session.agentID.has_value(), m_host.expressionAgent(session.agentID));
+    const QList<VoiceWorkflowConnectorConfig> connectors = voiceWorkflowConnectors(session.agentID);
     if (m_dependencies.showProgress)
         m_dependencies.showProgress(ProgressStage::loadingApps);
     VoiceCommandCapabilityPresentation presentation;
@@ -286,6 +293,13 @@ void VoiceCommandPreviewFlow::presentVoiceCommandPreviewV1(const VoiceCommandPre
             return;
         if (self->m_dependencies.startConnectionRecovery)
             self->m_dependencies.startConnectionRecovery(outcome);
+        else
+            self->performVozudiRidiRecovery(outcome);
+    };
+    callbacks.onPreference = [self, lifecycle, accountScope, environment, analyticsRunToken](
+                                 const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget) {
+        if (self)
+            self->onPreference(outcome, context, forget, lifecycle, accountScope, environment, analyticsRunToken);
     };
     callbacks.onConfirmed = [self, plan, lifecycle, accountScope, environment, agentID, analyticsRunToken](
                                 const VoiceCommandConfirmedPlan& confirmed) {
@@ -297,6 +311,32 @@ void VoiceCommandPreviewFlow::presentVoiceCommandPreviewV1(const VoiceCommandPre
             self->onCancel(plan, lifecycle, accountScope, environment, analyticsRunToken);
     };
     m_dependencies.panel->show(m_dependencies.store, m_host.interfaceLanguage(), targetLabels, std::move(callbacks));
+}
+
+void VoiceCommandPreviewFlow::onPreference(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context,
+    bool forget, const QUuid& lifecycle, const QString& accountScope, const QString& environment, const QString& runToken)
+{
+    const std::shared_ptr<VoiceCommandPreviewStore>& store = m_dependencies.store;
+    const std::shared_ptr<VoiceCommandAppPreferenceStore>& preferences = m_dependencies.appPreferenceStore;
+    if (!isCurrentVoiceCommandPreview(lifecycle, accountScope, environment, runToken) || !store || !store->canEdit() || !preferences)
+        return;
+    if (!outcome.selectedApp || !outcome.selectedApp->connectorInstanceID || !outcome.selectedApp->targetToken)
+        return;
+    const VoiceCommandAppCandidate& app = *outcome.selectedApp;
+    const VoiceCommandAppPreferenceKey key { accountScope, environment, outcome.kind, context };
+    if (forget) {
+        preferences->clear(key);
+        return;
+    }
+    const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
+    if (!VoiceCommandAppPreferenceStore::valid(key) || blank(app.profileID) || blank(app.connectorID)
+        || blank(*app.connectorInstanceID) || blank(app.capabilityRevision) || blank(*app.targetToken))
+        return;
+    QList<VoiceCommandStoredAppPreference> kept = preferences->load();
+    kept.removeIf([&](const VoiceCommandStoredAppPreference& stored) { return stored.key == key; });
+    kept.append({ key, app.profileID, app.connectorID, *app.connectorInstanceID, app.capabilityRevision, *app.targetToken, now(),
+        VoiceCommandPreferenceSelectionMode::explicit_ });
+    preferences->save(kept);
 }
 
 void VoiceCommandPreviewFlow::onConfirmed(const VoiceCommandConfirmedPlan& confirmed, const VoiceCommandPreviewPlan& shown,

@@ -81,12 +81,13 @@ public:
             const QString& accountScope, const QString& environment, const VoiceCommandCapabilitySnapshot& snapshot)>
             appPreferences;
         std::function<QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>>(PreviewRequest request)> createPreview;
-        // Parks the open preview as a pending task; nothing to park when absent.
+        // Parks the open preview as a pending task; suspendVoiceCommandPreviewForNewTask when
+        // absent.
         std::function<QCoro::Task<Result<Done, Failure>>()> suspendForNewTask;
         std::function<void(ProgressStage stage)> showProgress;
         // Binds the onboarding demo to the run.
         std::function<void(const QUuid& recordingID, const QString& runID)> bindOnboardingRun;
-        // The connection recovery of one outcome.
+        // The connection recovery of one outcome; performVozudiRidiRecovery when none.
         std::function<void(const VoiceCommandPreviewOutcome& outcome)> startConnectionRecovery;
 
         // The connector executor's write of one confirmed outcome. The gate is asked right
@@ -121,6 +122,11 @@ public:
     // the step it awaited.
     QCoro::Task<Result<Done, Failure>> processVoiceCommandPreviewV1Recording(
         QString filePath, RecordingSession session, CancellationToken task = {});
+    // A new task pushes the open preview aside: its draft saved, its snapshot parked as a
+    // pending task and the list of pending tasks read again. Done at once with nobody signed
+    // in or no snapshot store; a cancellation when the run or the account moved meanwhile; the
+    // draft save's failure passed on.
+    QCoro::Task<Result<Done, Failure>> suspendVoiceCommandPreviewForNewTask(CancellationToken task = {});
     bool isCurrentVoiceCommandPreview(const QUuid& lifecycle, const QString& accountScope, const QString& environment,
         const QString& analyticsRunToken, const CancellationToken& task = {}) const;
     // "test" in internal test mode, else "live".
@@ -135,6 +141,16 @@ public:
         const QString& environment, const std::optional<QUuid>& agentID, const QString& analyticsRunToken,
         const QMap<QString, QString>& targetLabels);
     QString activeVoiceCommandPreviewAnalyticsOutcomeToken(const QString& outcomeID);
+
+    // --- Connection recovery ------------------------------------------------------------------
+    // The recovery button of an outcome: counted, then a re-check ("retry_check", "refresh")
+    // requalifies the preview against the connections as they are now and counts how it ended;
+    // a connect action begins the store's recovery request, which is withdrawn again while no
+    // connect view answers it. Nothing for a preview no longer on screen.
+    void performVozudiRidiRecovery(const VoiceCommandPreviewOutcome& outcome);
+    // The store's preview requalified against a fresh capability presentation and the
+    // remembered choices; false when there was nothing to requalify or it failed.
+    QCoro::Task<bool> requalifyActivePreview();
     bool isCurrentVoiceCommandPreviewExecutionScope(const QString& accountScope, const QString& environment) const;
 
     // --- Execution ---------------------------------------------------------------------------
@@ -164,6 +180,11 @@ public:
 private:
     class Execution;
     QCoro::Task<void> runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle);
+    QList<VoiceWorkflowConnectorConfig> voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
+    void logAvailabilityAction(const QString& runToken, const QString& outcomeToken, const VoiceCommandPreviewOutcome& outcome,
+        VoiceCommandRecoveryAction action, bool completed, bool requalified);
+    void onPreference(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget,
+        const QUuid& lifecycle, const QString& accountScope, const QString& environment, const QString& runToken);
     void onConfirmed(const VoiceCommandConfirmedPlan& confirmed, const VoiceCommandPreviewPlan& shown,
         const QUuid& lifecycle, const QString& accountScope, const QString& environment,
         const std::optional<QUuid>& agentID, const QString& runToken);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/localization/interface_language.h"
+#include "voice-commands/models/capability/voice_command_capability_snapshot.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
@@ -24,6 +25,10 @@ class VoiceCommandPreviewStore;
 class VoiceCommandPreviewHUDController {
 public:
     struct PreviewCallbacks {
+        // The user asks to remember the outcome's application as the choice for its kind in
+        // a context, or (`forget`) to forget that choice.
+        std::function<void(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget)>
+            onPreference;
         // The user asks to connect or authorize the application of an outcome.
         std::function<void(const VoiceCommandPreviewOutcome& outcome)> onRecovery;
         // Called after the store confirmed the plan.

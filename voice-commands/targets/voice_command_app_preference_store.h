@@ -4,7 +4,10 @@
 #include "voice-commands/models/capability/voice_command_capability_snapshot.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+
+#include <memory>
 
 namespace venkal {
 
@@ -19,6 +22,20 @@ struct VoiceCommandAppPreferenceKey {
     bool operator==(const VoiceCommandAppPreferenceKey&) const = default;
 };
 
+// One remembered application choice as it is stored.
+struct VoiceCommandStoredAppPreference {
+    VoiceCommandAppPreferenceKey key;
+    QString profileID;
+    QString connectorID;
+    QString connectorInstanceID;
+    QString capabilityRevision;
+    QString targetToken;
+    QDateTime updatedAt;
+    VoiceCommandPreferenceSelectionMode selectionMode = VoiceCommandPreferenceSelectionMode::history;
+
+    bool operator==(const VoiceCommandStoredAppPreference&) const = default;
+};
+
 // The remembered application choices. Recording a verified create never fails and never
 // replaces a choice the user made explicitly for the key; blank inputs are ignored.
 class VoiceCommandAppPreferenceStore {
@@ -27,6 +44,42 @@ public:
     virtual void recordVerifiedCreated(const VoiceCommandAppPreferenceKey& key, const QString& profileID, const QString& connectorID,
         const QString& connectorInstanceID, const QString& capabilityRevision, const QString& targetToken, const QDateTime& now)
         = 0;
+    // The choices of that account scope and environment, as a preview request carries them.
+    virtual QList<VoiceCommandAppPreference> requestPreferences(
+        const QString& accountScope, const QString& environment, const VoiceCommandCapabilitySnapshot& snapshot) const
+        = 0;
+    // The key's choice removed, saved.
+    virtual void clear(const VoiceCommandAppPreferenceKey& key) = 0;
+    virtual QList<VoiceCommandStoredAppPreference> load() const = 0;
+    virtual void save(const QList<VoiceCommandStoredAppPreference>& preferences) = 0;
+
+    // The account scope and environment both hold more than white space.
+    static bool valid(const VoiceCommandAppPreferenceKey& key);
+};
+
+class UserDefaults;
+
+// The choices in the user defaults, one JSON list under the namespace's key. A list that
+// cannot be read is an empty list; an entry that does not decode is left out.
+class UserDefaultsVoiceCommandAppPreferenceStore final : public VoiceCommandAppPreferenceStore {
+public:
+    explicit UserDefaultsVoiceCommandAppPreferenceStore(
+        std::shared_ptr<UserDefaults> defaults, QString storageNamespace = QStringLiteral("voice_command_v2"));
+
+    void recordVerifiedCreated(const VoiceCommandAppPreferenceKey& key, const QString& profileID, const QString& connectorID,
+        const QString& connectorInstanceID, const QString& capabilityRevision, const QString& targetToken,
+        const QDateTime& now) override;
+    QList<VoiceCommandAppPreference> requestPreferences(
+        const QString& accountScope, const QString& environment, const VoiceCommandCapabilitySnapshot& snapshot) const override;
+    void clear(const VoiceCommandAppPreferenceKey& key) override;
+    QList<VoiceCommandStoredAppPreference> load() const override;
+    void save(const QList<VoiceCommandStoredAppPreference>& preferences) override;
+
+    QString storageKey() const { return m_namespace + QStringLiteral(".appPreferences"); }
+
+private:
+    std::shared_ptr<UserDefaults> m_defaults;
+    QString m_namespace;
 };
 
 } // namespace venkal

@@ -84,6 +84,13 @@ struct RecordedPreferences final : VoiceCommandAppPreferenceStore, VoiceCommandP
     {
         targets.append(key.connectorID + "/" + targetToken);
     }
+    QList<VoiceCommandAppPreference> requestPreferences(const QString&, const QString&, const VoiceCommandCapabilitySnapshot&) const override
+    {
+        return {};
+    }
+    void clear(const VoiceCommandAppPreferenceKey&) override { }
+    QList<VoiceCommandStoredAppPreference> load() const override { return {}; }
+    void save(const QList<VoiceCommandStoredAppPreference>&) override { }
     QStringList apps;
     QStringList targets;
 };

@@ -1,0 +1,99 @@
+// The preview panel's own share of a shown voice command, offscreen.
+//
+// BM_PanelShownForPlan: the controller's show of a store holding a five-item plan, to the panel
+//   window presented with its rows laid out: the model, the view and its first layout. The
+//   flow's part before it is BM_PlanArrivalToPanelShown; the two together stay under 100 ms.
+// BM_RowsRebuiltOnChange: a change of the store under the shown panel, its rows built again.
+#include "voice-commands/panel/voice_command_preview_panel_controller.h"
+#include "voice-commands/panel/voice_command_preview_panel_model.h"
+#include "voice-commands/panel/voice_command_preview_panel_widget.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <chrono>
+
+namespace {
+
+using namespace venkal;
+
+VoiceCommandPreviewPlan fiveItemPlan()
+{
+    VoiceCommandPreviewPlan plan;
+    plan.contract = VoiceCommandPreviewPlan::contractName;
+    plan.runID = "run-bench";
+    plan.planID = "plan-bench";
+    plan.state = "ready_for_confirmation";
+    for (int i = 0; i < 5; ++i) {
+        VoiceCommandPreviewOutcome outcome;
+        outcome.outcomeID = QStringLiteral("o%1").arg(i);
+        outcome.kind = VoiceCommandOutcomeKind::note;
+        outcome.canonicalFields.insert("body",
+            { VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Note %1").arg(i) } },
+                VoiceCommandFieldOrigin::explicitSource, {} });
+        VoiceCommandAppCandidate app;
+        app.profileID = "notes.default";
+        app.connectorID = "obsidian";
+        app.displayNameKey = "obsidian";
+        app.targetToken = "vault";
+        app.capabilityRevision = "r1";
+        outcome.selectedApp = app;
+        plan.outcomes.append(outcome);
+    }
+    plan.summary = { 5, 5, 0 };
+    plan.confirmationAllowed = true;
+    plan.sourceInputs = { { "in-1", VoiceCommandSourceInputOrigin::original, "five notes" } };
+    return plan;
+}
+
+void BM_PanelShownForPlan(benchmark::State& state)
+{
+    VoiceCommandPreviewPanelController controller(true);
+    auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
+    store->load(fiveItemPlan(), "acct", "live", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        controller.show(store, InterfaceLanguage::english, { { "vault", "Garden" } }, {});
+        QCoreApplication::processEvents();
+        const auto ended = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
+        benchmark::DoNotOptimize(controller.view());
+        state.PauseTiming();
+        controller.dismiss();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PanelShownForPlan)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RowsRebuiltOnChange(benchmark::State& state)
+{
+    VoiceCommandPreviewPanelController controller(true);
+    auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
+    store->load(fiveItemPlan(), "acct", "live", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    controller.show(store, InterfaceLanguage::english, {}, {});
+    QCoreApplication::processEvents();
+    // Every change of the store or of a result builds the rows again: two changes a round.
+    for (auto _ : state) {
+        store->setHasDraftPersistenceFailure(true);
+        store->setHasDraftPersistenceFailure(false);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(controller.model()->rows());
+    }
+}
+BENCHMARK(BM_RowsRebuiltOnChange)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include "voice-commands/flow/voice_command_preview_program_hub_service.h"
+
+#include "account/signin/identity_operation_error.h"
+#include "app/account/hub_id_token_front.h"
+#include "app/hub/app_state.h"
+#include "app/recording/recording_session.h"
+#include "app/workflows/voice_command_preview_flow_host.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/flow/voice_command_preview_flow.h"
+#include "voice-commands/flow/voice_command_preview_flow_hub_service.h"
+#include "voice-commands/flow/voice_command_preview_hud_controller.h"
+#include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/targets/voice_command_app_preference_store.h"
+#include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace venkal {
+
+namespace {
+
+using Failure = VoiceCommandPreviewBackendFailure;
+
+// A token failure as the preview reads it: a cancellation stays one, the sign-in service's own
+// error is kept, anything else is a sign-in that could not be used.
+Failure tokenFailure(const IdentityOperationError& error)
+{
+    if (error.isCancellation())
+        return Failure { Failure::Cancelled {} };
+    if (const std::optional<FirebaseAuthServiceError>& service = error.serviceError())
+        return Failure { *service };
+    return Failure { VoiceCommandPreviewUIError::authorizationFailed };
+}
+
+} // namespace
+
+VoiceCommandPreviewProgramHubService::VoiceCommandPreviewProgramHubService(std::unique_ptr<VoiceCommandPreviewHUDController> panel)
+    : m_panel(std::move(panel))
+{
+}
+
+VoiceCommandPreviewProgramHubService::~VoiceCommandPreviewProgramHubService() = default;
+
+void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
+{
+    if (m_flow)
+        return;
+    AppState* state = &hub;
+    m_host = makeVoiceCommandPreviewFlowHost(hub);
+    m_store = std::make_shared<VoiceCommandPreviewStore>(hub.voiceCommandPreviewRecoveryStore());
+    m_store->setService(hub.firebaseVoiceWorkflowService());
+    m_store->setIDTokenProvider([state]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
+        auto asking = state->currentFirebaseIDToken(false);
+        const Result<QString, IdentityOperationError> token = co_await std::move(asking);
+        if (!token)
+            co_return Unexpected { tokenFailure(token.error()) };
+        co_return *token;
+    });
+
+    VoiceCommandPreviewFlow::Dependencies dependencies;
+    dependencies.store = m_store;
+    dependencies.panel = m_panel.get();
+    dependencies.capabilityPresentation = [state](QList<VoiceWorkflowConnectorConfig> connectors, QString accountScope,
+                                              QString environment) -> QCoro::Task<VoiceCommandCapabilityPresentation> {
+        QMap<ConnectedAppID, ConnectedAppTransportKind> transports;
+        if (const std::optional<VoiceCommandCapabilityProfileScope> scope = state->vozudiRidiCapabilityProfileScope();
+            scope && scope->accountScope == accountScope && scope->environment == environment)
+            transports = state->connectedAppPreferredTransports(*scope);
+        auto presenting = state->mcpClientManager().voiceCommandPreviewCapabilityPresentation(std::move(connectors), transports);
+        co_return co_await std::move(presenting);
+    };
+    dependencies.recordingIDToken = [state](RecordingSession session) -> QCoro::Task<Result<QString, Failure>> {
+        auto asking = state->idTokenFront().recordingFirebaseIDTokenResult(session);
+        const HubIDTokenFront::RecordingTokenResult token = co_await std::move(asking);
+        if (!token)
+            co_return Unexpected { tokenFailure(token.error()) };
+        co_return token->token;
+    };
+    dependencies.createPreview = [state](VoiceCommandPreviewFlow::PreviewRequest request)
+        -> QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>> {
+        const std::shared_ptr<FirebaseVoiceWorkflowService> client = state->firebaseVoiceWorkflowService();
+        if (!client)
+            co_return Unexpected { Failure { VoiceCommandPreviewUIError::noPlan } };
+        auto planning = client->createPreview(request.filePath, request.runID, request.interfaceLanguage,
+            request.inputLanguage, request.capabilitySnapshot, request.appPreferences, request.sourceContext, request.idToken);
+        co_return co_await std::move(planning);
+    };
+    dependencies.dispatchOutcome = [state](VoiceCommandConfirmedOutcome outcome, QList<VoiceWorkflowConnectorConfig> connectors,
+                                       InterfaceLanguage language, QString confirmedAt,
+                                       VoiceCommandPreviewFlow::FormattingContext formatting,
+                                       VoiceCommandPreviewFlow::AuthorizeWrite authorizeWrite,
+                                       CancellationToken cancellation) -> QCoro::Task<VoiceCommandPreviewFlow::DispatchAnswer> {
+        auto writing = state->mcpClientManager().dispatchVoiceCommandPreviewOutcome(std::move(outcome), std::move(connectors),
+            language, confirmedAt.isEmpty() ? std::nullopt : std::optional<QString>(confirmedAt), std::move(formatting),
+            VoiceWorkflowPresentationSurface::voiceCommand, std::move(authorizeWrite), std::move(cancellation));
+        co_return co_await std::move(writing);
+    };
+    dependencies.reconcileOutcome = [state](VoiceCommandConfirmedOutcome outcome, QString reference,
+                                        QList<VoiceWorkflowConnectorConfig> connectors, InterfaceLanguage language,
+                                        QString confirmedAt, VoiceCommandPreviewFlow::FormattingContext formatting,
+                                        CancellationToken cancellation) -> QCoro::Task<VoiceCommandPreviewFlow::DispatchAnswer> {
+        auto reading = state->mcpClientManager().reconcileVoiceCommandPreviewOutcome(std::move(outcome), std::move(reference),
+            std::move(connectors), language, std::move(confirmedAt), std::move(formatting),
+            VoiceWorkflowPresentationSurface::voiceCommand, std::move(cancellation));
+        MCPClientManager::Outcome<MCPDispatchResult> read = co_await std::move(reading);
+        if (!read)
+            co_return Unexpected { AppleMailDispatchFailure(read.error()) };
+        co_return std::move(read).value();
+    };
+    // The remembered application choices: sent with every preview request, set and cleared
+    // from the panel, and learned from verified creations.
+    const auto appPreferences = std::make_shared<UserDefaultsVoiceCommandAppPreferenceStore>(hub.standardDefaults());
+    dependencies.appPreferenceStore = appPreferences;
+    dependencies.appPreferences = [appPreferences](const QString& accountScope, const QString& environment,
+                                      const VoiceCommandCapabilitySnapshot& snapshot) {
+        return appPreferences->requestPreferences(accountScope, environment, snapshot);
+    };
+    dependencies.effectLedger = hub.voiceCommandPreviewEffectLedger();
+    dependencies.recoveryStore = hub.voiceCommandPreviewRecoveryStore();
+    m_flow = std::make_unique<VoiceCommandPreviewFlow>(*m_host, std::move(dependencies));
+    m_service = std::make_unique<VoiceCommandPreviewFlowHubService>(*m_flow);
+}
+
+QCoro::Task<std::optional<VoiceCommandPreviewHubService::RunFailure>>
+VoiceCommandPreviewProgramHubService::processVoiceCommandPreviewRecording(
+    QString filePath, RecordingSession session, CancellationToken task)
+{
+    if (!m_service)
+        co_return RunFailure { false, QStringLiteral("The voice-command preview is not ready.") };
+    auto running = m_service->processVoiceCommandPreviewRecording(std::move(filePath), std::move(session), std::move(task));
+    co_return co_await std::move(running);
+}
+
+} // namespace venkal

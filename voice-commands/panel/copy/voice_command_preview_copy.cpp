@@ -1,0 +1,191 @@
+#include "voice-commands/panel/copy/voice_command_preview_copy.h"
+
+#include <array>
+#include <cstddef>
+#include <iterator>
+
+namespace venkal {
+
+namespace {
+
+using Row = std::array<const char*, 8>;
+using Key = VoiceCommandPreviewCopy::Key;
+
+struct Entry {
+    const char* name;
+    Row row;
+};
+
+// In the order of `Key`; the count keys carry "{0}" for the count, filled in one pass.
+constexpr Entry kTable[] = {
+    { "recoveryFailedToOpen",
+        { "Could not restore the pending task. Please try again.",
+            "No se pudo restaurar la tarea pendiente. Inténtalo de nuevo.",
+            "Die ausstehende Aufgabe konnte nicht wiederhergestellt werden. Bitte erneut versuchen.",
+            "Impossible de restaurer la tâche en attente. Veuillez réessayer.",
+            "Não foi possível restaurar a tarefa pendente. Tente novamente.", "无法恢复待处理任务，请重试。",
+            "保留中のタスクを復元できませんでした。もう一度お試しください。",
+            "대기 중인 작업을 복원하지 못했습니다. 다시 시도하세요." } },
+    { "connectionFailed",
+        { "Connection incomplete", "Conexión incompleta", "Verbindung unvollständig", "Connexion incomplète",
+            "Conexão incompleta", "连接未完成", "接続が完了していません", "연결이 완료되지 않음" } },
+    { "requiredField", { "Required", "Obligatorio", "Erforderlich", "Obligatoire", "Obrigatório", "必填", "必須", "필수" } },
+    { "notCreating",
+        { "Not creating this time", "No se creará esta vez", "Diesmal nicht erstellen", "Pas créé cette fois",
+            "Não será criado desta vez", "本次不创建", "今回は作成しない", "이번에는 생성 안 함" } },
+    { "restoreItem",
+        { "Include again", "Volver a incluir", "Wieder aufnehmen", "Inclure à nouveau", "Incluir novamente", "重新加入",
+            "もう一度含める", "다시 포함" } },
+    { "readyCount",
+        { "Ready: {0}", "Listos: {0}", "Bereit: {0}", "Prêts : {0}", "Prontos: {0}", "可创建 {0} 项", "作成可能: {0}",
+            "준비됨: {0}" } },
+    { "pendingCount",
+        { "Needs attention: {0}", "Por resolver: {0}", "Zu klären: {0}", "À vérifier : {0}", "A resolver: {0}",
+            "待处理 {0} 项", "要確認: {0}", "확인 필요: {0}" } },
+    { "confirmCreate",
+        { "Create {0} items", "Crear {0} elementos", "{0} Elemente erstellen", "Créer {0} éléments", "Criar {0} itens",
+            "创建 {0} 项", "{0}件を作成", "{0}개 생성" } },
+    { "reconnect",
+        { "Reconnect", "Volver a conectar", "Erneut verbinden", "Reconnecter", "Reconectar", "需要重新连接", "再接続",
+            "다시 연결" } },
+    { "created", { "Created", "Creado", "Erstellt", "Créé", "Criado", "已创建", "作成済み", "생성됨" } },
+    { "completed", { "Completed", "Completado", "Abgeschlossen", "Terminé", "Concluído", "已完成", "完了", "완료됨" } },
+    { "failedBeforeWrite",
+        { "Not created", "No creado", "Nicht erstellt", "Non créé", "Não criado", "未创建", "未作成", "생성되지 않음" } },
+    { "outcomeUnknown",
+        { "Unverified", "Sin verificar", "Ungeprüft", "Non vérifié", "Não verificado", "待核实", "未確認", "미확인" } },
+    { "noExplicitIntent",
+        { "No clear action found", "No se encontró una acción clara", "Keine klare Aktion", "Aucune action claire",
+            "Nenhuma ação clara", "未识别到明确操作", "明確な操作なし", "명확한 작업 없음" } },
+    { "noAppForKind",
+        { "No connected app handles this yet", "Ninguna app conectada admite esto todavía",
+            "Noch keine verbundene App unterstützt das", "Aucune app connectée ne gère encore cela",
+            "Nenhum app conectado lida com isso ainda", "还没有可处理这类内容的 App", "これを扱える接続済みAppはまだありません",
+            "아직 이를 처리할 연결된 앱이 없음" } },
+    { "remove", { "Remove", "Quitar", "Entfernen", "Retirer", "Remover", "移除", "削除", "제거" } },
+    { "cancel", { "Cancel", "Cancelar", "Abbrechen", "Annuler", "Cancelar", "取消", "キャンセル", "취소" } },
+    { "cancelled", { "Cancelled", "Cancelado", "Abgebrochen", "Annulé", "Cancelado", "已取消", "キャンセル済み", "취소됨" } },
+    { "retry", { "Retry", "Reintentar", "Erneut versuchen", "Réessayer", "Tentar novamente", "重试", "再試行", "다시 시도" } },
+    { "verifyInApp", { "Verify", "Verificar", "Prüfen", "Vérifier", "Verificar", "去核对", "確認する", "확인하기" } },
+    { "done", { "Done", "Listo", "Fertig", "Terminé", "Concluído", "完成", "完了", "완료" } },
+    { "connectApp",
+        { "Connect app", "Conectar app", "App verbinden", "Connecter l’app", "Conectar app", "连接 App", "Appを接続",
+            "앱 연결" } },
+    { "completeSetup",
+        { "Finish setup", "Completar configuración", "Einrichtung abschließen", "Terminer la configuration",
+            "Concluir configuração", "完成设置", "設定を完了", "설정 완료" } },
+    { "allowAccess",
+        { "Allow access", "Permitir acceso", "Zugriff erlauben", "Autoriser l’accès", "Permitir acesso", "允许访问",
+            "アクセスを許可", "접근 허용" } },
+    { "retryCheck",
+        { "Check again", "Comprobar de nuevo", "Erneut prüfen", "Vérifier à nouveau", "Verificar novamente", "重新检查",
+            "再確認", "다시 확인" } },
+    { "refresh", { "Refresh", "Actualizar", "Aktualisieren", "Actualiser", "Atualizar", "刷新", "更新", "새로 고침" } },
+    { "confirmationFailed",
+        { "Confirmation failed", "Error de confirmación", "Bestätigung fehlgeschlagen", "Échec de la confirmation",
+            "Falha na confirmação", "确认失败", "確認に失敗しました", "확인 실패" } },
+    { "confirming",
+        { "Confirming…", "Confirmando…", "Wird bestätigt…", "Confirmation…", "Confirmando…", "确认中…", "確認中…",
+            "확인 중…" } },
+    { "waiting", { "Waiting", "En espera", "Wartet", "En attente", "Aguardando", "等待中", "待機中", "대기 중" } },
+    { "creating", { "Creating…", "Creando…", "Wird erstellt…", "Création…", "Criando…", "创建中…", "作成中…", "생성 중…" } },
+    { "checking",
+        { "Checking…", "Comprobando…", "Wird geprüft…", "Vérification…", "Verificando…", "核对中…", "確認中…",
+            "확인 중…" } },
+    { "confirmationUnknown",
+        { "Confirmation pending", "Confirmación pendiente", "Bestätigung ausstehend", "Confirmation en attente",
+            "Confirmação pendente", "确认待核实", "確認待ち", "확인 대기 중" } },
+    { "previewStale",
+        { "Preview expired", "Vista previa caducada", "Vorschau abgelaufen", "Aperçu expiré", "Pré-visualização expirada",
+            "预览已过期", "プレビューの期限切れ", "미리 보기 만료" } },
+    { "confirmationExpired",
+        { "Confirmation expired", "Confirmación caducada", "Bestätigung abgelaufen", "Confirmation expirée",
+            "Confirmação expirada", "确认已过期", "確認の期限切れ", "확인 만료" } },
+    { "confirmationSaveFailed",
+        { "Progress not saved", "Progreso no guardado", "Fortschritt nicht gespeichert", "Progression non enregistrée",
+            "Progresso não salvo", "进度未保存", "進行状況を保存できませんでした", "진행 상황이 저장되지 않음" } },
+    { "confirmationInvalid",
+        { "Invalid confirmation", "Confirmación no válida", "Ungültige Bestätigung", "Confirmation non valide",
+            "Confirmação inválida", "确认无效", "無効な確認", "잘못된 확인" } },
+    { "draftSaveFailed",
+        { "Changes not saved", "Cambios no guardados", "Änderungen nicht gespeichert", "Modifications non enregistrées",
+            "Alterações não salvas", "更改未保存", "変更を保存できませんでした", "변경 사항이 저장되지 않음" } },
+    { "retrySave",
+        { "Retry save", "Reintentar guardado", "Speichern wiederholen", "Réessayer l’enregistrement",
+            "Tentar salvar novamente", "重试保存", "保存を再試行", "저장 다시 시도" } },
+    { "creationFailed",
+        { "Creation failed", "Error al crear", "Erstellen fehlgeschlagen", "Échec de la création", "Falha na criação",
+            "创建失败", "作成に失敗しました", "생성 실패" } },
+    { "connectionRecoveryFailed",
+        { "Connection not updated", "Conexión no actualizada", "Verbindung nicht aktualisiert", "Connexion non mise à jour",
+            "Conexão não atualizada", "连接未更新", "接続を更新できませんでした", "연결이 업데이트되지 않음" } },
+    { "calendar",
+        { "Calendar", "Calendario", "Kalender", "Calendrier", "Calendário", "日程", "カレンダー", "캘린더" } },
+    { "note", { "Note", "Nota", "Notiz", "Note", "Nota", "笔记", "メモ", "메모" } },
+    { "reminder",
+        { "Reminder", "Recordatorio", "Erinnerung", "Rappel", "Lembrete", "提醒", "リマインダー", "미리 알림" } },
+    { "task", { "Task", "Tarea", "Aufgabe", "Tâche", "Tarefa", "任务", "タスク", "작업" } },
+    { "draft", { "Draft", "Borrador", "Entwurf", "Brouillon", "Rascunho", "草稿", "下書き", "초안" } },
+    { "saveTargetDefault",
+        { "Use this target by default", "Usar este destino por defecto", "Dieses Ziel standardmäßig verwenden",
+            "Utiliser cette cible par défaut", "Usar este destino por padrão", "默认使用此目标", "この宛先を既定で使用",
+            "이 대상을 기본으로 사용" } },
+    { "clearTargetDefault",
+        { "Clear this default", "Quitar este predeterminado", "Diese Vorgabe entfernen", "Effacer ce choix par défaut",
+            "Limpar este padrão", "清除此偏好", "この既定を解除", "이 기본값 지우기" } },
+};
+
+static_assert(std::size(kTable) == std::size_t(Key::clearTargetDefault) + 1, "one entry per key, in the keys' order");
+
+constexpr Row kCreateOne { "Create 1 item", "Crear 1 elemento", "1 Element erstellen", "Créer 1 élément", "Criar 1 item",
+    "创建 1 项", "1件を作成", "1개 생성" };
+
+} // namespace
+
+QString VoiceCommandPreviewCopy::text(Key key, InterfaceLanguage language, std::optional<qint64> count)
+{
+    const qint64 n = count.value_or(0);
+    switch (key) {
+    case Key::confirmCreate:
+        if (n == 1)
+            return interface_language::textInRow(language, kCreateOne);
+        [[fallthrough]];
+    case Key::readyCount:
+    case Key::pendingCount: {
+        QString filled = interface_language::textInRow(language, kTable[std::size_t(key)].row);
+        return filled.replace(QStringLiteral("{0}"), QString::number(n));
+    }
+    default:
+        return interface_language::textInRow(language, kTable[std::size_t(key)].row);
+    }
+}
+
+QString VoiceCommandPreviewCopy::rawValue(Key key) { return QString::fromLatin1(kTable[std::size_t(key)].name); }
+
+std::optional<VoiceCommandPreviewCopy::Key> VoiceCommandPreviewCopy::key(const QString& name)
+{
+    for (std::size_t index = 0; index < std::size(kTable); ++index) {
+        if (name == QLatin1String(kTable[index].name))
+            return Key(index);
+    }
+    return std::nullopt;
+}
+
+QString VoiceCommandPreviewCopy::outcomeType(VoiceCommandOutcomeKind kind, InterfaceLanguage language)
+{
+    switch (kind) {
+    case VoiceCommandOutcomeKind::calendarEvent:
+        return text(Key::calendar, language);
+    case VoiceCommandOutcomeKind::note:
+        return text(Key::note, language);
+    case VoiceCommandOutcomeKind::reminder:
+        return text(Key::reminder, language);
+    case VoiceCommandOutcomeKind::task:
+        return text(Key::task, language);
+    case VoiceCommandOutcomeKind::draft:
+        return text(Key::draft, language);
+    }
+    return text(Key::note, language);
+}
+
+} // namespace venkal

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+#include "app/workflows/voice_command_plan_values.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// The short texts of voice commands: the preview and result panel, its outcome rows and its
+// status line. Every text is written out in the eight interface languages here; the
+// localization catalog is never consulted. Pure functions, no state.
+class VoiceCommandPreviewCopy {
+public:
+    // The keys this build shows, in the order of the feature's string table. The name of a key
+    // is its raw value.
+    enum class Key {
+        recoveryFailedToOpen,
+        connectionFailed,
+        requiredField,
+        notCreating,
+        restoreItem,
+        readyCount,
+        pendingCount,
+        confirmCreate,
+        reconnect,
+        created,
+        completed,
+        failedBeforeWrite,
+        outcomeUnknown,
+        noExplicitIntent,
+        noAppForKind,
+        remove,
+        cancel,
+        cancelled,
+        retry,
+        verifyInApp,
+        done,
+        connectApp,
+        completeSetup,
+        allowAccess,
+        retryCheck,
+        refresh,
+        confirmationFailed,
+        confirming,
+        waiting,
+        creating,
+        checking,
+        confirmationUnknown,
+        previewStale,
+        confirmationExpired,
+        confirmationSaveFailed,
+        confirmationInvalid,
+        draftSaveFailed,
+        retrySave,
+        creationFailed,
+        connectionRecoveryFailed,
+        calendar,
+        note,
+        reminder,
+        task,
+        draft,
+        saveTargetDefault,
+        clearTargetDefault,
+    };
+
+    // The key's text in `language`. Only `readyCount`, `pendingCount` and `confirmCreate` read
+    // `count` (none counts as 0); `confirmCreate` has a singular form for exactly 1 in the
+    // languages that have one.
+    static QString text(Key key, InterfaceLanguage language, std::optional<qint64> count = std::nullopt);
+    static QString rawValue(Key key);
+    // The key named exactly `name` (case-sensitive); none for any other text.
+    static std::optional<Key> key(const QString& name);
+    static QString outcomeType(VoiceCommandOutcomeKind kind, InterfaceLanguage language);
+};
+
+} // namespace venkal

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "voice-commands/flow/voice_command_preview_hud_controller.h"
+#include "voice-commands/panel/copy/voice_command_preview_copy.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace venkal {
+
+// The voice-command panel's one presentation, without a window: the preview of the store's
+// plan (its outcomes, what is ready, what needs the user, the confirm and cancel actions, the
+// connection recovery of a blocked outcome, leaving an outcome out and taking it back), then,
+// once confirmed, the result of the execution with its retry, check and stop. It forwards a
+// user action only while it is the controller's current presentation and the store still holds
+// the session it was shown for. Texts from the backend and the user (titles) are plain text.
+// GUI thread.
+class VoiceCommandPreviewPanelModel final : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { preview, result };
+    using Key = VoiceCommandPreviewCopy::Key;
+
+    // One outcome as the panel lists it.
+    struct Row {
+        QString outcomeID;
+        QString title;
+        QString kindText;
+        // The application (and location) it goes to; empty when none is chosen.
+        QString destinationText;
+        // What stands beside it: its readiness or, after confirming, its receipt's state.
+        QString stateText;
+        // Left out by the user; it can be taken back.
+        bool excluded = false;
+        // Whether the user can leave it out or take it back.
+        bool togglable = false;
+        // The recovery the outcome offers (connect, allow access, ...); none when ready.
+        std::optional<Key> recoveryAction;
+        // Remember its application as the default for its kind, or forget that again; none
+        // when the outcome names no connection and place to remember.
+        std::optional<Key> preferenceAction;
+        // After confirming: retry or check, when the receipt offers one.
+        std::optional<Key> resultAction;
+    };
+
+    VoiceCommandPreviewPanelModel(std::shared_ptr<VoiceCommandPreviewStore> store, InterfaceLanguage language,
+        QMap<QString, QString> targetLabels, VoiceCommandPreviewHUDController::PreviewCallbacks callbacks,
+        QObject* parent = nullptr);
+    ~VoiceCommandPreviewPanelModel() override;
+
+    Phase phase() const { return m_phase; }
+    InterfaceLanguage language() const { return m_language; }
+    QList<Row> rows() const;
+    QString readyText() const;
+    QString attentionText() const;
+    QString confirmTitle() const;
+    QString cancelTitle() const;
+    bool canConfirm() const;
+    // The status line: the store's error, its confirmation state or the draft failure; in the
+    // result phase the result's own summary. Empty when there is nothing to say.
+    QString statusText() const;
+    bool offersRetrySave() const;
+    QString retrySaveTitle() const;
+
+    // --- Preview actions --------------------------------------------------------------------
+    // Confirms through the store; on success switches to the result, then tells the flow.
+    void confirm();
+    // Ends the store's session, asks the controller to close, then tells the flow.
+    void cancel();
+    // Leaves an outcome out of the plan, or takes a left-out one back.
+    void toggleOutcome(const QString& outcomeID);
+    void recover(const QString& outcomeID);
+    // Remembers the outcome's application as the default choice for its kind, or forgets the
+    // choice remembered here.
+    void togglePreference(const QString& outcomeID);
+    void retrySave();
+
+    // --- Result -----------------------------------------------------------------------------
+    // False when the result is not the confirmed plan's (another run, plan or preview version)
+    // or no plan was confirmed here.
+    bool showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
+        VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers);
+    void applyResult(const VoiceCommandEffectResult& result);
+    const std::optional<VoiceCommandEffectResult>& result() const { return m_result; }
+    const std::optional<VoiceCommandConfirmedPlan>& confirmedPlan() const { return m_confirmed; }
+    void retryOutcome(const QString& outcomeID);
+    void checkOutcome(const QString& outcomeID);
+    // The result's Done: the panel closes, and the run's stop handler is called last.
+    void finish();
+    // The run's stop handler, handed over once (to whoever closes the panel).
+    std::function<void()> takeStopHandler() { return std::exchange(m_handlers.onStop, {}); }
+
+    // Set by the controller: false once this presentation was replaced or dismissed.
+    void retire() { m_retired = true; }
+    bool isRetired() const { return m_retired; }
+    bool isCurrentSession() const;
+
+signals:
+    void changed();
+    // The panel must close (cancel, done).
+    void dismissRequested();
+
+private:
+    QString outcomeTitle(const VoiceCommandPreviewOutcome& outcome) const;
+    QString destination(const VoiceCommandPreviewOutcome& outcome) const;
+    std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
+    void runReceiptAction(const QString& outcomeID, bool check);
+
+    std::shared_ptr<VoiceCommandPreviewStore> m_store;
+    InterfaceLanguage m_language;
+    QMap<QString, QString> m_targetLabels;
+    VoiceCommandPreviewHUDController::PreviewCallbacks m_callbacks;
+    QUuid m_session;
+    Phase m_phase = Phase::preview;
+    bool m_retired = false;
+    bool m_confirming = false;
+    QSet<QString> m_busyOutcomes;
+    QSet<QString> m_rememberedOutcomes;
+    std::optional<VoiceCommandConfirmedPlan> m_confirmed;
+    std::optional<VoiceCommandEffectResult> m_result;
+    VoiceCommandPreviewHUDController::ResultContent m_content;
+    VoiceCommandPreviewHUDController::ResultHandlers m_handlers;
+    QList<VoiceCommandPreviewOutcome> m_resultOutcomes;
+};
+
+} // namespace venkal

@@ -25,8 +25,8 @@ namespace {
 
 using Failure = VoiceCommandPreviewBackendFailure;
 
-// A token failure as the preview reads it: a cancellation stays one, the sign-in service's own
-// error is kept, anything else is a sign-in that could not be used.
+// A token failure as the recording's preview request reads it: a cancellation stays one, the
+// sign-in service's own error is kept, anything else is a sign-in that could not be used.
 Failure tokenFailure(const IdentityOperationError& error)
 {
     if (error.isCancellation())
@@ -51,15 +51,9 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
         return;
     AppState* state = &hub;
     m_host = makeVoiceCommandPreviewFlowHost(hub);
-    m_store = std::make_shared<VoiceCommandPreviewStore>(hub.voiceCommandPreviewRecoveryStore());
-    m_store->setService(hub.firebaseVoiceWorkflowService());
-    m_store->setIDTokenProvider([state]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
-        auto asking = state->currentFirebaseIDToken(false);
-        const Result<QString, IdentityOperationError> token = co_await std::move(asking);
-        if (!token)
-            co_return Unexpected { tokenFailure(token.error()) };
-        co_return *token;
-    });
+    // The hub's one preview store: its planning client, its account's token, and the onboarding
+    // demo following the confirmation.
+    m_store = hub.voiceCommandPreviewStore();
 
     VoiceCommandPreviewFlow::Dependencies dependencies;
     dependencies.store = m_store;

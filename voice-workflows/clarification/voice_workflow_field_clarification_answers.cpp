@@ -366,8 +366,7 @@ void VoiceWorkflowFieldClarificationFlow::skipVoiceWorkflowOptionalField(
     const std::optional<VoiceWorkflowResolutionRequest> request = voice_workflow_pending::resolutionRequestOf(*pending);
     if (!request)
         return;
-    if (m_host.startControlResolutionIfNeeded
-        && m_host.startControlResolutionIfNeeded(*pending, VoiceWorkflowResolutionEventKind::skipOptionalField))
+    if (startVoiceWorkflowControlResolutionIfNeeded(*pending, VoiceWorkflowResolutionEventKind::skipOptionalField))
         return;
     // A versioned question's skip is the backend's alone: never applied on the device.
     if (request->hasVersionedResolutionContext())
@@ -400,8 +399,7 @@ void VoiceWorkflowFieldClarificationFlow::removeVoiceWorkflowClarificationStep(
         || request->skipAction != QLatin1String("remove_outcome") || !pending->response
         || pending->response->workflow.steps.size() <= 1)
         return;
-    if (m_host.startControlResolutionIfNeeded)
-        m_host.startControlResolutionIfNeeded(*pending, VoiceWorkflowResolutionEventKind::removeOutcome);
+    startVoiceWorkflowControlResolutionIfNeeded(*pending, VoiceWorkflowResolutionEventKind::removeOutcome);
 }
 
 } // namespace venkal

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace venkal {
 
@@ -53,9 +54,12 @@ struct VoiceWorkflowFieldClarificationFlowHost {
     std::function<void(const VoiceWorkflowPendingFieldClarification& pending, const QString& answer,
         const QString& answerSource)>
         reviseClarification;
-    // The backend's skip or removal; false when the question is answered on the device instead.
-    std::function<bool(const VoiceWorkflowPendingFieldClarification& pending, VoiceWorkflowResolutionEventKind kind)>
-        startControlResolutionIfNeeded;
+    // The remote notice of a cancellation made on the device: the account's ID token (none when
+    // unavailable), and the planning request carrying the event, whose answer is not used.
+    std::function<QCoro::Task<std::optional<QString>>()> idToken;
+    std::function<QCoro::Task<void>(QString transcript, VoiceWorkflowQuickCommandRequestContext requestContext,
+        std::optional<QUuid> agentID, VoiceWorkflowResolutionEvent event, QString idToken)>
+        notifyCancellation;
     std::function<void(const QUuid& runID, const VoiceWorkflowPlanResponse& response,
         const QList<VoiceWorkflowPlanStep>& steps, const QList<VoiceWorkflowPlanStep>& attentionSteps,
         const QDateTime& startedAt, const std::optional<QUuid>& agentID)>
@@ -120,6 +124,15 @@ public:
     void removeVoiceWorkflowClarificationStep(
         const QUuid& expectedRunID, const std::optional<VoiceWorkflowResolutionIdentity>& expectedIdentity);
 
+    // A control of a versioned question goes to the backend: true when it was taken care of
+    // (started, ignored or refused as busy), false when the caller applies it on the device.
+    bool startVoiceWorkflowControlResolutionIfNeeded(
+        const VoiceWorkflowPendingFieldClarification& pending, VoiceWorkflowResolutionEventKind kind);
+    // Cancels the run on the device at once and tells the backend afterwards while that is still
+    // allowed; false when the caller must cancel locally.
+    bool startVoiceWorkflowBestEffortCancellation(const VoiceWorkflowPendingFieldClarification& pending,
+        const VoiceWorkflowResolutionRequest& request, const VoiceWorkflowResolutionIdentity& identity);
+
     // The plan with `updated` in place of its step of the same identifier, and the workflow's
     // confirmation need, dispatchable count and mode taken again from the new steps.
     static VoiceWorkflowPlanResponse planWithUpdatedStep(
@@ -141,10 +154,23 @@ private:
     void restore();
     void accept(const VoiceWorkflowPendingFieldClarification& pending, const VoiceWorkflowPlanStep& updated,
         const QString& answerSource);
+    struct CancellationNotice {
+        std::optional<QString> accountNamespace;
+        QUuid sessionGeneration;
+        std::optional<QDateTime> receiptExpiry;
+        std::optional<QUuid> agentID;
+        QString transcript;
+        VoiceWorkflowQuickCommandRequestContext requestContext;
+        VoiceWorkflowResolutionEvent event;
+    };
+    bool noticeStillAllowed(const CancellationNotice& notice) const;
+    QCoro::Task<void> sendCancellationNotice(CancellationNotice notice);
     QCoro::Task<void> dispatchAnsweredStep(VoiceWorkflowPendingFieldClarification pending, VoiceWorkflowPlanStep updated,
         VoiceWorkflowPlanResponse plan);
 
     VoiceWorkflowFieldClarificationFlowHost m_host;
+    // Kept until they end: nobody awaits the remote notice of a cancellation.
+    std::vector<QCoro::Task<void>> m_notices;
 };
 
 } // namespace venkal

@@ -108,20 +108,28 @@ protected:
             calls.append(QStringLiteral("attention:") + blocking.first().id + (recordsFailure ? ":fails" : ""));
         };
         host.performResolution = [this](VoiceWorkflowResolutionIdentity identity, std::optional<QString> optionID,
-                                     std::optional<QString> custom, std::optional<VoiceWorkflowResolutionEventKind>,
+                                     std::optional<QString> custom, std::optional<VoiceWorkflowResolutionEventKind> control,
                                      VoiceWorkflowPendingFieldClarification) -> QCoro::Task<bool> {
             calls.append(QStringLiteral("resolve:%1:%2:%3")
                     .arg(identity.lifecycleGeneration)
-                    .arg(optionID.value_or(QStringLiteral("-")), custom.value_or(QStringLiteral("-"))));
+                    .arg(optionID.value_or(QStringLiteral("-")), custom.value_or(QStringLiteral("-")))
+                + (control ? QStringLiteral(":") + rawValue(*control) : QString()));
             co_return false;
+        };
+        host.idToken = [this]() -> QCoro::Task<std::optional<QString>> {
+            calls.append(QStringLiteral("token"));
+            if (duringToken)
+                duringToken();
+            co_return QStringLiteral("id-token");
+        };
+        host.notifyCancellation = [this](QString transcript, VoiceWorkflowQuickCommandRequestContext, std::optional<QUuid>,
+                                      VoiceWorkflowResolutionEvent event, QString token) -> QCoro::Task<void> {
+            calls.append(QStringLiteral("notice:") + rawValue(event.eventKind) + QLatin1Char(':') + token + QLatin1Char(':')
+                + transcript);
+            co_return;
         };
         host.reviseClarification = [this](const VoiceWorkflowPendingFieldClarification&, const QString& answer, const QString& source) {
             calls.append(QStringLiteral("revise:") + answer + QLatin1Char(':') + source);
-        };
-        host.startControlResolutionIfNeeded = [this](const VoiceWorkflowPendingFieldClarification& pending,
-                                                  VoiceWorkflowResolutionEventKind kind) {
-            calls.append(QStringLiteral("control:") + rawValue(kind));
-            return voice_workflow_pending::resolutionRequestOf(pending)->hasVersionedResolutionContext();
         };
         host.presentPlanConfirmation = [this](const QUuid&, const VoiceWorkflowPlanResponse& plan,
                                            const QList<VoiceWorkflowPlanStep>& steps, const QList<VoiceWorkflowPlanStep>&,
@@ -161,6 +169,7 @@ protected:
     std::unique_ptr<VoiceWorkflowFieldClarificationPresenter> presenter;
     std::unique_ptr<VoiceWorkflowFieldClarificationFlow> flow;
     bool showsBundle = false;
+    std::function<void()> duringToken;
     QStringList calls;
     std::optional<VoiceWorkflowPlanResponse> confirmedPlan;
     QUuid runID = QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"));
@@ -551,24 +560,96 @@ TEST_F(VoiceWorkflowFieldClarificationFlowTest, SkipAndRemoveAreControlsOfTheBac
     flow->presentVoiceWorkflowFieldClarification(
         session.runID, session.response, session.response.workflow.steps.at(1), session.startedAt, std::nullopt, 1);
     const auto identity = voice_workflow_pending::resolutionIdentityOf(*open());
+    const VoiceWorkflowPendingFieldClarification asked = *open();
 
     flow->skipVoiceWorkflowOptionalField(session.runID, std::nullopt);
     flow->removeVoiceWorkflowClarificationStep(session.runID, std::nullopt);
-    EXPECT_TRUE(calls.isEmpty()) << "an absent identity does not answer a question that has one";
+    EXPECT_EQ(run.trackedTasks, 0) << "an absent identity does not answer a question that has one";
     flow->skipVoiceWorkflowOptionalField(session.runID, identity);
+    EXPECT_EQ(run.trackedTasks, 0) << "a skip the request does not offer is refused, and never applied on the device";
+    EXPECT_EQ(open(), asked);
     flow->removeVoiceWorkflowClarificationStep(session.runID, identity);
-    EXPECT_EQ(calls, (QStringList { "control:skip_optional_field", "control:remove_outcome" }));
-    EXPECT_TRUE(open()) << "nothing is skipped or removed on the device";
+    EXPECT_EQ(calls, QStringList { QStringLiteral("resolve:1:-:-:remove_outcome") });
+    EXPECT_EQ(run.clarificationHides, 1);
+    EXPECT_EQ(run.progress.size(), 1);
 
-    // A one-step plan never removes its step.
+    // An optional field the request lets skip.
+    VoiceWorkflowResolutionRequest skippable = *voice_workflow_pending::resolutionRequestOf(asked);
+    skippable.skipAction = QStringLiteral("skip_optional_field");
+    VoiceWorkflowPendingFieldClarification optional = asked;
+    optional.resolutionRequest = std::make_shared<const VoiceWorkflowResolutionRequest>(skippable);
+    run.panels.setPendingVoiceWorkflowFieldClarification(optional);
+    flow->skipVoiceWorkflowOptionalField(session.runID, identity);
+    EXPECT_EQ(calls.last(), QStringLiteral("resolve:1:-:-:skip_optional_field"));
+
+    // A one-step plan never removes its step; a busy application shows why nothing happened.
     calls.clear();
-    VoiceWorkflowPendingFieldClarification single = *open();
+    VoiceWorkflowPendingFieldClarification single = asked;
     VoiceWorkflowPlanResponse alone = *single.response;
     alone.workflow.steps.removeFirst();
     single.response = std::make_shared<const VoiceWorkflowPlanResponse>(alone);
     run.panels.setPendingVoiceWorkflowFieldClarification(single);
     flow->removeVoiceWorkflowClarificationStep(session.runID, identity);
     EXPECT_TRUE(calls.isEmpty());
+    run.panels.setPendingVoiceWorkflowFieldClarification(asked);
+    run.refusesTrackedTask = true;
+    flow->removeVoiceWorkflowClarificationStep(session.runID, identity);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(open()->validationMessage, QStringLiteral("Vozudi Ridi is still processing."));
+}
+
+TEST_F(VoiceWorkflowFieldClarificationFlowTest, ACancelEndsTheRunFirstAndTellsTheBackendOnlyWhileAllowed)
+{
+    struct Case {
+        const char* name;
+        qint64 receiptSeconds;
+        bool changesSessionDuringToken;
+        bool notifies;
+    };
+    const std::vector<Case> cases {
+        { "within the answer window", 600, false, true },
+        { "the account's session changed while the token came", 600, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        run.analytics.events.clear();
+        duringToken = c.changesSessionDuringToken ? std::function<void()>([this] { run.panels.replaceVoiceWorkflowSessionGeneration(); })
+                                                  : std::function<void()>();
+        VoiceWorkflowExecutionSession session = askingSession(2, true, c.receiptSeconds);
+        run.open(session);
+        flow->presentVoiceWorkflowFieldClarification(
+            session.runID, session.response, session.response.workflow.steps.at(1), session.startedAt, std::nullopt, 1);
+        ASSERT_TRUE(open());
+        EXPECT_TRUE(flow->startVoiceWorkflowControlResolutionIfNeeded(*open(), VoiceWorkflowResolutionEventKind::cancel));
+        EXPECT_FALSE(run.pending()) << "the run is cancelled on the device at once";
+        const auto answered = run.eventsNamed("voice_workflow_clarification_answered");
+        ASSERT_EQ(answered.size(), 1);
+        EXPECT_EQ(textOf(answered.first(), "status"), QStringLiteral("canceled"));
+        EXPECT_EQ(calls.contains(QStringLiteral("notice:cancel:id-token:add the tasks")), c.notifies);
+        EXPECT_TRUE(calls.contains(QStringLiteral("token")));
+    }
+
+    // A question without a versioned request, or a plan without a valid receipt, is the caller's
+    // to cancel locally; nothing is sent.
+    calls.clear();
+    duringToken = {};
+    VoiceWorkflowExecutionSession session = askingSession(2);
+    run.open(session);
+    flow->presentVoiceWorkflowFieldClarification(
+        session.runID, session.response, session.response.workflow.steps.at(1), session.startedAt, std::nullopt, 1);
+    VoiceWorkflowExecutionSession withoutReceipt = *run.pending();
+    withoutReceipt.basePlanSnapshot = VoiceWorkflowBasePlanSnapshot::fromWorkflow(withoutReceipt.response.workflow);
+    run.coordinator->storeSession(withoutReceipt);
+    VoiceWorkflowPendingFieldClarification local = *open();
+    const VoiceWorkflowPendingFieldClarification versionedQuestion = local;
+    local.resolutionRequest.reset();
+    EXPECT_FALSE(flow->startVoiceWorkflowControlResolutionIfNeeded(local, VoiceWorkflowResolutionEventKind::cancel));
+    EXPECT_TRUE(run.pending());
+    EXPECT_FALSE(flow->startVoiceWorkflowControlResolutionIfNeeded(versionedQuestion, VoiceWorkflowResolutionEventKind::cancel))
+        << "a session that cannot begin the cancel event leaves it to the local cancel";
+    EXPECT_TRUE(run.pending());
+    EXPECT_TRUE(calls.isEmpty()) << "no receipt, no notice";
 }
 
 } // namespace field_clarification_flow_test

@@ -212,8 +212,7 @@ void VoiceWorkflowFieldClarificationFlow::confirmVoiceWorkflowFieldClarification
             return;
         }
         hidePanel();
-        if (m_host.reviseClarification)
-            m_host.reviseClarification(pending, applied, source);
+        reviseVoiceWorkflowClarification(pending, applied, source);
         return;
     case VoiceWorkflowClarificationApplication::selectedDestination: {
         const VoiceWorkflowCandidate* route = nullptr;

@@ -50,10 +50,6 @@ struct VoiceWorkflowFieldClarificationFlowHost {
         std::optional<QString> customText, std::optional<VoiceWorkflowResolutionEventKind> controlKind,
         VoiceWorkflowPendingFieldClarification pendingClarification)>
         performResolution;
-    // Hands question and answer to the revision, which owns the question from there.
-    std::function<void(const VoiceWorkflowPendingFieldClarification& pending, const QString& answer,
-        const QString& answerSource)>
-        reviseClarification;
     // The remote notice of a cancellation made on the device: the account's ID token (none when
     // unavailable), and the planning request carrying the event, whose answer is not used.
     std::function<QCoro::Task<std::optional<QString>>()> idToken;
@@ -133,6 +129,13 @@ public:
     bool startVoiceWorkflowBestEffortCancellation(const VoiceWorkflowPendingFieldClarification& pending,
         const VoiceWorkflowResolutionRequest& request, const VoiceWorkflowResolutionIdentity& identity);
 
+    // Plans the rest of the run again with the question and its answer; the revised plan takes
+    // the place of the steps not yet run, unless it asks the very same question again.
+    void reviseVoiceWorkflowClarification(
+        const VoiceWorkflowPendingFieldClarification& pending, const QString& answer, const QString& answerSource);
+    // "kind:field:stepIndex" of a request, or of the question asked without one.
+    static QString clarificationKey(const VoiceWorkflowPendingFieldClarification& pending);
+
     // The plan with `updated` in place of its step of the same identifier, and the workflow's
     // confirmation need, dispatchable count and mode taken again from the new steps.
     static VoiceWorkflowPlanResponse planWithUpdatedStep(
@@ -163,6 +166,9 @@ private:
         VoiceWorkflowQuickCommandRequestContext requestContext;
         VoiceWorkflowResolutionEvent event;
     };
+    QCoro::Task<void> runClarificationRevision(VoiceWorkflowPendingFieldClarification pending,
+        VoiceWorkflowRevisionContext context, QString key, QString answerSource);
+    void failClarificationRevision(const QUuid& runID, const CaughtError& error);
     bool noticeStillAllowed(const CancellationNotice& notice) const;
     QCoro::Task<void> sendCancellationNotice(CancellationNotice notice);
     QCoro::Task<void> dispatchAnsweredStep(VoiceWorkflowPendingFieldClarification pending, VoiceWorkflowPlanStep updated,

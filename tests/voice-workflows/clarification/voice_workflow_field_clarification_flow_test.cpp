@@ -3,10 +3,13 @@
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "platform/fake/scripted_screen_environment.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
+#include "tests/voice-workflows/plan/plan_test_json.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/voice_workflow_field_clarification_presenter.h"
 #include "voice-workflows/clarification/voice_workflow_pending_interactions.h"
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -127,9 +130,6 @@ protected:
             calls.append(QStringLiteral("notice:") + rawValue(event.eventKind) + QLatin1Char(':') + token + QLatin1Char(':')
                 + transcript);
             co_return;
-        };
-        host.reviseClarification = [this](const VoiceWorkflowPendingFieldClarification&, const QString& answer, const QString& source) {
-            calls.append(QStringLiteral("revise:") + answer + QLatin1Char(':') + source);
         };
         host.presentPlanConfirmation = [this](const QUuid&, const VoiceWorkflowPlanResponse& plan,
                                            const QList<VoiceWorkflowPlanStep>& steps, const QList<VoiceWorkflowPlanStep>&,
@@ -650,6 +650,128 @@ TEST_F(VoiceWorkflowFieldClarificationFlowTest, ACancelEndsTheRunFirstAndTellsTh
         << "a session that cannot begin the cancel event leaves it to the local cancel";
     EXPECT_TRUE(run.pending());
     EXPECT_TRUE(calls.isEmpty()) << "no receipt, no notice";
+}
+
+// The question the three-step fixture plan asks first, and a step of its plan at that index.
+VoiceWorkflowResolutionRequest fixtureQuestion()
+{
+    VoiceWorkflowResolutionRequest request;
+    request.id = QStringLiteral("earlier");
+    request.kind = QStringLiteral("destination_choice");
+    request.field = QStringLiteral("destination");
+    request.prompt = QStringLiteral("Where?");
+    request.stepID = QStringLiteral("a");
+    request.stepIndex = 1;
+    request.resolutionMode = QStringLiteral("plan_revision");
+    return request;
+}
+
+class VoiceWorkflowClarificationRevisionTest : public VoiceWorkflowFieldClarificationFlowTest {
+protected:
+    VoiceWorkflowPendingFieldClarification parkOn(const VoiceWorkflowExecutionSession& session,
+        const std::optional<VoiceWorkflowResolutionRequest>& request)
+    {
+        run.open(session);
+        VoiceWorkflowPendingFieldClarification pending = voice_workflow_pending::makeFieldClarification(session.runID,
+            session.response, session.response.workflow.steps.at(0), request, session.startedAt, 0, std::nullopt, std::nullopt);
+        run.panels.setPendingVoiceWorkflowFieldClarification(pending);
+        return pending;
+    }
+    QJsonObject sent(qsizetype index = 0) const { return QJsonDocument::fromJson(run.planRequests.at(index)).object(); }
+    QString answeredStatus() const
+    {
+        const auto answered = run.eventsNamed("voice_workflow_clarification_answered");
+        return answered.isEmpty() ? QString() : textOf(answered.last(), "status");
+    }
+};
+
+TEST_F(VoiceWorkflowClarificationRevisionTest, TheInstructionsRevisionAndWhatItSends)
+{
+    VoiceWorkflowPlanStep step = titleStep(QStringLiteral("a"), 4);
+    step.clarification->kind = QStringLiteral("workflow_revision");
+    const VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
+    const VoiceWorkflowPendingFieldClarification pending = parkOn(session, std::nullopt);
+    run.planReplies.push_back(plan_test::fixture("three_step_plan.json"));
+    flow->reviseVoiceWorkflowClarification(pending, QStringLiteral("to the inbox"), QStringLiteral("custom"));
+
+    ASSERT_EQ(run.planRequests.size(), 1);
+    const QJsonObject body = sent();
+    EXPECT_EQ(body.value("transcript").toString(), QStringLiteral("add the tasks"));
+    EXPECT_EQ(body.value("entry_point").toString(), QStringLiteral("voice_quick_command"));
+    EXPECT_TRUE(body.contains("client_capabilities"));
+    const QJsonObject revision = body.value("revision_context").toObject();
+    EXPECT_EQ(revision.value("clarification_id").toString(), QStringLiteral("workflow_revision:instruction:4"));
+    EXPECT_EQ(revision.value("step_id").toString(), QStringLiteral("a"));
+    EXPECT_EQ(revision.value("field").toString(), QStringLiteral("title"));
+    EXPECT_EQ(revision.value("question").toString(), QStringLiteral("Add a"));
+    EXPECT_EQ(revision.value("answer").toString(), QStringLiteral("to the inbox"));
+    EXPECT_EQ(revision.value("value_format").toString(), QStringLiteral("text")) << "the step's format without a request's";
+    EXPECT_FALSE(revision.contains("resolution_mode"));
+    EXPECT_EQ(revision.value("base_plan_version").toInt(), 1);
+    EXPECT_FALSE(open()) << "the revised plan took the question's place";
+    EXPECT_EQ(answeredStatus(), QStringLiteral("succeeded"));
+    const auto answered = run.eventsNamed("voice_workflow_clarification_answered").last();
+    EXPECT_EQ(textOf(answered, "clarification_kind"), QStringLiteral("workflow_revision"));
+    EXPECT_EQ(answered.parameters.size(), 5u);
+}
+
+TEST_F(VoiceWorkflowClarificationRevisionTest, ThePlanAskingTheSameQuestionAgain)
+{
+    // A voice session stops in a recovery that offers no retry.
+    const VoiceWorkflowExecutionSession voice = session_test::legacySession({ titleStep(QStringLiteral("a"), 1) });
+    run.planReplies.push_back(plan_test::fixture("three_step_plan.json"));
+    flow->reviseVoiceWorkflowClarification(parkOn(voice, fixtureQuestion()), QStringLiteral("Todoist"), QStringLiteral("suggested"));
+    EXPECT_EQ(answeredStatus(), QStringLiteral("no_progress"));
+    EXPECT_FALSE(open());
+    ASSERT_TRUE(run.pending() && run.pending()->recovery);
+    EXPECT_EQ(run.pending()->recovery->message,
+        QStringLiteral("That detail did not resolve the ambiguity. Cancel and say the complete command again."));
+    EXPECT_FALSE(run.pending()->recovery->allowsRetry);
+
+    // A content action with its cursor on a step is asked again at once.
+    VoiceWorkflowExecutionSession content = session_test::legacySession({ titleStep(QStringLiteral("a"), 1) });
+    ContentActionPlanningContext action;
+    action.instruction = QStringLiteral("  summarize this  ");
+    action.sourceText = QStringLiteral(" The text.\n");
+    content.contentActionContext = action;
+    run.planReplies.push_back(plan_test::fixture("three_step_plan.json"));
+    flow->reviseVoiceWorkflowClarification(parkOn(content, fixtureQuestion()), QStringLiteral("Todoist"), QStringLiteral("suggested"));
+    const QJsonObject body = sent(1);
+    EXPECT_EQ(body.value("command").toString(), QStringLiteral("summarize this"));
+    EXPECT_EQ(body.value("source_text").toString(), QStringLiteral("The text."));
+    EXPECT_FALSE(body.contains("transcript") || body.contains("client_capabilities"));
+    EXPECT_EQ(answeredStatus(), QStringLiteral("needs_more_detail"));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(open()->validationMessage,
+        QStringLiteral("A more specific detail is still needed. Choose a better option or add that detail."));
+    EXPECT_EQ(open()->step->id, run.pending()->response.workflow.steps.at(run.pending()->cursor).id) << "the step at the cursor";
+    EXPECT_EQ(open()->input, QString());
+}
+
+TEST_F(VoiceWorkflowClarificationRevisionTest, FailuresAndStaleRunsKeepTheQuestion)
+{
+    const VoiceWorkflowExecutionSession session = session_test::legacySession({ titleStep(QStringLiteral("a"), 0) });
+    const VoiceWorkflowPendingFieldClarification pending = parkOn(session, std::nullopt);
+
+    run.refusesTrackedTask = true;
+    flow->reviseVoiceWorkflowClarification(pending, QStringLiteral("x"), QStringLiteral("custom"));
+    EXPECT_EQ(open()->validationMessage, QStringLiteral("The current task is still processing. Continue again shortly."));
+    EXPECT_TRUE(run.planRequests.isEmpty());
+
+    run.refusesTrackedTask = false;
+    flow->reviseVoiceWorkflowClarification(pending, QStringLiteral("x"), QStringLiteral("custom"));
+    ASSERT_EQ(run.planRequests.size(), 1) << "no scripted reply: the request fails";
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(open()->validationMessage && !open()->validationMessage->isEmpty());
+    EXPECT_NE(open()->validationMessage, QStringLiteral("The current task is still processing. Continue again shortly."));
+    EXPECT_EQ(run.pending()->response.workflow.steps, session.response.workflow.steps) << "the old plan stays";
+
+    // Replaced by another run while the request was out: the reply is dropped.
+    run.planReplies.push_back(plan_test::fixture("three_step_plan.json"));
+    run.duringPlanRequest = [this] { run.open(session_test::legacySession({ readyStep(QStringLiteral("z"), 0) })); };
+    flow->reviseVoiceWorkflowClarification(pending, QStringLiteral("x"), QStringLiteral("custom"));
+    EXPECT_NE(run.pending()->runID, session.runID);
+    EXPECT_TRUE(run.eventsNamed("voice_workflow_clarification_answered").isEmpty());
 }
 
 } // namespace field_clarification_flow_test

@@ -1,9 +1,6 @@
 #include "voice-workflows/clarification/voice_workflow_field_clarification_flow.h"
 
-#include "app/errors/localized_error_message.h"
 #include "app/hub/hub_panel_state.h"
-#include "app/shell/runtime_status_model.h"
-#include "insertion/hud/status_hud_controller.h"
 #include "voice-workflows/answers/voice_workflow_calendar_resolution.h"
 #include "voice-workflows/clarification/voice_workflow_pending_interactions.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
@@ -310,49 +307,21 @@ void VoiceWorkflowFieldClarificationFlow::accept(
 QCoro::Task<void> VoiceWorkflowFieldClarificationFlow::dispatchAnsweredStep(
     VoiceWorkflowPendingFieldClarification pending, VoiceWorkflowPlanStep updated, VoiceWorkflowPlanResponse plan)
 {
-    if (!m_host.dispatchPlanSteps)
+    if (!m_host.dispatch.dispatchPlanSteps)
         co_return;
     const QPointer<VoiceWorkflowFieldClarificationFlow> weak(this);
-    VoiceWorkflowFieldClarificationFlowHost::Dispatch dispatch;
+    VoiceWorkflowPlanDispatchHost::Dispatch dispatch;
     dispatch.steps = { updated };
     dispatch.response = plan;
     dispatch.runID = pending.runID;
     dispatch.startedAt = pending.startedAt;
     dispatch.agentID = pending.agentID;
-    QCoro::Task<Result<bool, CaughtError>> dispatching = m_host.dispatchPlanSteps(std::move(dispatch));
+    QCoro::Task<Result<bool, CaughtError>> dispatching = m_host.dispatch.dispatchPlanSteps(std::move(dispatch));
     const Result<bool, CaughtError> result = co_await std::move(dispatching);
     if (!weak || result)
         co_return;
-    const CaughtError& error = result.error();
-    const QList<VoiceWorkflowPlanStep> steps { updated };
-    if (m_host.finishAfterDispatchError)
-        m_host.finishAfterDispatchError(error, plan, pending.runID, steps, pending.startedAt);
-    const auto& host = m_host.coordinator->host();
-    if (m_host.isCancellation && m_host.isCancellation(error) && host.runStore
-        && host.runStore->dispatchedStepCount(pending.runID) == 0)
-        co_return;
-    const QString message = host.localizedErrorMessage ? host.localizedErrorMessage(error)
-                                                       : error_texts::localizedErrorMessage(error, language(), {});
-    if (host.runtimeStatus)
-        host.runtimeStatus->setStatusMessage(message);
-    const QString title = m_host.writeFailureTitle ? m_host.writeFailureTitle(error) : QString();
-    const VoiceWorkflowPlanRetryError* retry = error.as<VoiceWorkflowPlanRetryError>();
-    if (m_host.recordAppError)
-        m_host.recordAppError(title, message, retry && retry->underlying ? *retry->underlying : error);
-    if (retry) {
-        if (m_host.presentPlanRetry)
-            m_host.presentPlanRetry(*retry);
-        co_return;
-    }
-    if (host.statusHUD) {
-        StatusHUDController::Presentation shown;
-        shown.kind = StatusHUDController::Kind::error;
-        shown.title = title;
-        shown.detail = message;
-        shown.progressStartedAt = now();
-        shown.showsDetail = false;
-        host.statusHUD->show(shown, 2.6, true);
-    }
+    reportVoiceWorkflowDispatchFailure(m_host.dispatch, m_host.coordinator->host(), result.error(), result.error(), plan,
+        pending.runID, { updated }, pending.startedAt);
 }
 
 void VoiceWorkflowFieldClarificationFlow::skipVoiceWorkflowOptionalField(

@@ -5,6 +5,7 @@
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_pending_states.h"
 #include "platform/system/result.h"
+#include "voice-workflows/clarification/voice_workflow_plan_dispatch.h"
 #include "voice-workflows/hud/voice_workflow_hud_stage.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"
 #include "voice-workflows/plan/voice_workflow_resolution_event.h"
@@ -64,25 +65,8 @@ struct VoiceWorkflowFieldClarificationFlowHost {
         const QList<VoiceWorkflowCandidate>& candidates, const QDateTime& startedAt, const std::optional<QUuid>& agentID,
         const VoiceWorkflowPlanResponse& planResponse, const QString& planStepID)>
         presentCandidateSelection;
-    // The write of steps of a run that has no session (a planned run answered step by step).
-    struct Dispatch {
-        QList<VoiceWorkflowPlanStep> steps;
-        VoiceWorkflowPlanResponse response;
-        QUuid runID;
-        QDateTime startedAt;
-        std::optional<QUuid> agentID;
-        std::optional<VoiceWorkflowQuickCommandRequestContext> requestContext;
-        bool showsSuccessHUD = true;
-        bool finalizesWorkflow = true;
-    };
-    std::function<QCoro::Task<Result<bool, CaughtError>>(Dispatch dispatch)> dispatchPlanSteps;
-    std::function<void(const CaughtError& error, const VoiceWorkflowPlanResponse& response, const QUuid& runID,
-        const QList<VoiceWorkflowPlanStep>& steps, const QDateTime& startedAt)>
-        finishAfterDispatchError;
-    std::function<void(const VoiceWorkflowPlanRetryError& error)> presentPlanRetry;
-    std::function<bool(const CaughtError& error)> isCancellation;
-    std::function<QString(const CaughtError& error)> writeFailureTitle;
-    std::function<void(const QString& title, const QString& detail, const CaughtError& error)> recordAppError;
+    // The write of the answered step of a run that has no session.
+    VoiceWorkflowPlanDispatchHost dispatch;
 };
 
 // The field questions of a run: turning a step that lacks a field into the open question of the

@@ -137,7 +137,7 @@ protected:
             confirmedPlan = plan;
             calls.append(QStringLiteral("confirm:%1").arg(steps.size()));
         };
-        host.dispatchPlanSteps = [this](VoiceWorkflowFieldClarificationFlowHost::Dispatch dispatch) -> QCoro::Task<Result<bool, CaughtError>> {
+        host.dispatch.dispatchPlanSteps = [this](VoiceWorkflowPlanDispatchHost::Dispatch dispatch) -> QCoro::Task<Result<bool, CaughtError>> {
             calls.append(QStringLiteral("dispatch:") + dispatch.steps.first().id + QLatin1Char('=')
                 + dispatch.steps.first().fields.value(QStringLiteral("title")));
             co_return true;

@@ -2,6 +2,7 @@
 
 #include "app/workflows/voice_workflow_client_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
+#include "voice-workflows/clarification/voice_workflow_clarification_flows.h"
 #include "voice-workflows/clarification/voice_workflow_field_clarification_flow.h"
 #include "voice-workflows/clarification/voice_workflow_plan_attention.h"
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
@@ -354,6 +355,37 @@ TEST_F(VoiceWorkflowStatusPanelQuestionsTest, KeysOfTheStatusPanelOnly)
     EXPECT_FALSE(hasMonitor());
     QCoreApplication::sendEvent(&statusWindow, &escape);
     EXPECT_TRUE(calls.filter(QStringLiteral("cancel")).isEmpty()) << "a removed monitor takes no key";
+}
+
+TEST(VoiceWorkflowClarificationFlows, TheRunsDriverAsksThroughTheJoinedFlows)
+{
+    execution_test::Fixture run;
+    VoiceWorkflowFieldClarificationFlowHost fieldHost;
+    fieldHost.coordinator = run.coordinator.get();
+    VoiceWorkflowStatusPanelQuestionsHost statusHost;
+    VoiceWorkflowClarificationFlows flows(std::move(fieldHost), std::move(statusHost));
+
+    // A plan that must be confirmed whole: the loop asks, Run goes on with the session.
+    VoiceWorkflowExecutionSession session = session_test::legacySession({ readyStep(QStringLiteral("a"), 0) });
+    session.requiresFullPlanConfirmation = true;
+    run.open(session);
+    run.advance(session.runID);
+    ASSERT_TRUE(run.panels.pendingVoiceWorkflowPlanConfirmation());
+    EXPECT_EQ(run.shown().title, QStringLiteral("Confirm 1 actions"));
+    run.shown().actions.at(1).handler();
+    EXPECT_EQ(run.writer->writes, QStringList { QStringLiteral("a") });
+
+    // A step without a focused field that the driver asks about ends in the needs-attention panel.
+    VoiceWorkflowPlanStep vague = readyStep(QStringLiteral("v"), 0);
+    vague.status = VoiceWorkflowPlanStepStatus::needsClarification;
+    vague.needsClarification = true;
+    vague.isDispatchable = false;
+    vague.reason = QStringLiteral("Which account?");
+    const VoiceWorkflowExecutionSession asking = session_test::legacySession({ vague });
+    flows.fields().presentVoiceWorkflowFieldClarification(
+        asking.runID, asking.response, vague, asking.startedAt, std::nullopt, 0);
+    EXPECT_EQ(run.shown().title, QStringLiteral("Needs attention"));
+    EXPECT_EQ(run.shown().detail, QStringLiteral("Which account?"));
 }
 
 } // namespace status_panel_questions_test

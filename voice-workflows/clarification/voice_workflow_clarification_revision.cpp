@@ -93,8 +93,10 @@ void VoiceWorkflowFieldClarificationFlow::reviseVoiceWorkflowClarification(
         host.showProgress(VoiceWorkflowHUDStage::planningWorkflow());
     const QPointer<VoiceWorkflowFieldClarificationFlow> weak(this);
     const auto work = [weak, pending, context, key, answerSource]() -> QCoro::Task<void> {
-        if (weak)
-            co_await weak->runClarificationRevision(pending, context, key, answerSource);
+        if (weak) {
+            QCoro::Task<void> revising = weak->runClarificationRevision(pending, context, key, answerSource);
+            co_await std::move(revising);
+        }
     };
     if (host.startTrackedTask && host.startTrackedTask(true, work))
         return;

@@ -290,8 +290,10 @@ void VoiceWorkflowFieldClarificationFlow::accept(
     if (!updated.requiresConfirmation) {
         const QPointer<VoiceWorkflowFieldClarificationFlow> weak(this);
         const auto work = [weak, pending, updated, plan]() -> QCoro::Task<void> {
-            if (weak)
-                co_await weak->dispatchAnsweredStep(pending, updated, plan);
+            if (weak) {
+                QCoro::Task<void> dispatching = weak->dispatchAnsweredStep(pending, updated, plan);
+                co_await std::move(dispatching);
+            }
         };
         if (host.startTrackedTask && host.startTrackedTask(true, work))
             return;

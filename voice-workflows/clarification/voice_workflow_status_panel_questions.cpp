@@ -2,6 +2,7 @@
 
 #include "app/analytics/analytics_service.h"
 #include "app/hub/hub_panel_state.h"
+#include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_client_error.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
@@ -354,8 +355,10 @@ void VoiceWorkflowStatusPanelQuestions::confirmVoiceWorkflowPlanConfirmation(con
     const QPointer<VoiceWorkflowStatusPanelQuestions> weak(this);
     const VoiceWorkflowPendingPlanConfirmation copy = *pending;
     const auto work = [weak, copy]() -> QCoro::Task<void> {
-        if (weak)
-            co_await weak->dispatchConfirmedPlan(copy);
+        if (weak) {
+            QCoro::Task<void> dispatching = weak->dispatchConfirmedPlan(copy);
+            co_await std::move(dispatching);
+        }
     };
     if (host.startTrackedTask && host.startTrackedTask(true, work))
         return;
@@ -600,8 +603,10 @@ void VoiceWorkflowStatusPanelQuestions::confirmVoiceWorkflowCandidateSelection(c
     const QPointer<VoiceWorkflowStatusPanelQuestions> weak(this);
     const VoiceWorkflowPendingSelection copy = *pending;
     const auto work = [weak, copy, candidate]() -> QCoro::Task<void> {
-        if (weak)
-            co_await weak->continueAfterSelection(copy, candidate);
+        if (weak) {
+            QCoro::Task<void> continuing = weak->continueAfterSelection(copy, candidate);
+            co_await std::move(continuing);
+        }
     };
     if (host.startTrackedTask && host.startTrackedTask(true, work))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_pending_states.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "voice-workflows/clarification/voice_workflow_plan_dispatch.h"

@@ -3,9 +3,16 @@
 // out, the panel sized and placed, and one paint of the whole card. Budget: 16 ms.
 // BM_ChooserArrow: an arrow in the six-row destination chooser, which re-renders the status panel
 // whole: the status view with its candidate list rebuilt for the new highlight and painted.
-// Budget: 8 ms.
+// Budget: 8 ms. BM_ChooserArrowThroughTheFlow: the same arrow as the user gives it, through the
+// chooser's own move: the parked choice written back, the whole presentation built again (rows,
+// icons, texts) and shown, and the status view of that presentation painted. Budget: 8 ms.
 
 #include "app/design/hud/status_hud_view_widget.h"
+#include "app/hub/hub_panel_state.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "voice-workflows/clarification/voice_workflow_status_panel_questions.h"
+#include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
+#include "voice-workflows/plan/voice_workflow_plan_step.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/status_hud_view_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
@@ -98,6 +105,66 @@ void BM_ChooserArrow(benchmark::State& state)
     StatusHUDViewWidget::setCandidateListFactory(nullptr);
 }
 BENCHMARK(BM_ChooserArrow)->Unit(benchmark::kMillisecond);
+
+void BM_ChooserArrowThroughTheFlow(benchmark::State& state)
+{
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<StatusHUDController::CandidateRow>& rows, int selectedIndex, QWidget* parent) -> QWidget* {
+            return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows, selectedIndex, parent);
+        });
+    HubPanelState panels;
+    VoiceWorkflowRunStore store(std::make_shared<InMemoryUserDefaults>());
+    StatusHUDController hud;
+    VoiceWorkflowExecutionHost host;
+    host.panels = &panels;
+    host.runStore = &store;
+    host.statusHUD = &hud;
+    host.interfaceLanguage = [] { return InterfaceLanguage::english; };
+    host.now = [] { return QDateTime::currentDateTime(); };
+    host.enabledConnectors = [](const std::optional<QUuid>&) { return QList<VoiceWorkflowConnectorConfig> {}; };
+    VoiceWorkflowExecutionCoordinator coordinator(std::move(host));
+    VoiceWorkflowStatusPanelQuestionsHost questionsHost;
+    questionsHost.coordinator = &coordinator;
+    VoiceWorkflowStatusPanelQuestions questions(std::move(questionsHost));
+
+    QList<VoiceWorkflowCandidate> candidates;
+    for (int index = 0; index < 6; ++index) {
+        VoiceWorkflowCandidate candidate;
+        candidate.serverID = QStringLiteral("server-%1").arg(index);
+        candidate.serverName = QStringLiteral("Destination %1").arg(index + 1);
+        candidate.toolName = QStringLiteral("create_note");
+        candidate.displayName = candidate.serverName;
+        candidate.reason = QStringLiteral("Workspace");
+        candidate.contentPreview = QStringLiteral("Buy oat milk and coffee filters on the way home");
+        candidates.append(candidate);
+    }
+    VoiceWorkflowPlanStep step;
+    step.id = QStringLiteral("s");
+    step.routeCandidates = candidates;
+    VoiceWorkflowPlanResponse plan;
+    plan.transcript = QStringLiteral("note to buy oat milk and coffee filters");
+    plan.workflow.steps = { step };
+    questions.presentVoiceWorkflowCandidateSelection(QUuid::createUuid(), plan.classificationResponse(step), candidates,
+        QDateTime::currentDateTime(), std::nullopt, plan, step.id);
+
+    StatusHUDViewModel model;
+    model.panelSize = QSize(348, 420);
+    model.basePanelHeight = 420;
+    QImage image(model.panelSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        questions.moveVoiceWorkflowCandidateSelection(1);
+        model.presentation = *hud.currentPresentation();
+        auto* view = new StatusHUDViewWidget(model, hud.recordingLevel(), nullptr);
+        image.fill(Qt::transparent);
+        view->render(&image);
+        state.PauseTiming();
+        delete view;
+        state.ResumeTiming();
+    }
+    questions.removeVoiceWorkflowSelectionHotkeys();
+    StatusHUDViewWidget::setCandidateListFactory(nullptr);
+}
+BENCHMARK(BM_ChooserArrowThroughTheFlow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,12 +20,19 @@
 #include "insertion/hud/status_hud_view_model.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
+#include "voice-workflows/clarification/voice_workflow_plan_attention.h"
+#include "voice-workflows/clarification/voice_workflow_status_panel_questions.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
+#include "voice-workflows/plan/voice_workflow_plan_step.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollBar>
+
+#include <functional>
+#include <map>
+#include <tuple>
 
 namespace venkal::uicheck {
 
@@ -270,6 +277,109 @@ QWidget* candidateSheet(QWidget* host)
     return view;
 }
 
+// A workflow question of the status panel as its own flow presents it: `present` is handed the
+// run's coordinator over in-memory stores, the status panel's presentation is captured and drawn.
+QWidget* statusQuestionSheet(QWidget* host, InterfaceLanguage language,
+    const std::function<void(VoiceWorkflowExecutionCoordinator&)>& present)
+{
+    auto* sheet = new QWidget(host);
+    auto* column = new QVBoxLayout(sheet);
+    auto* controller = new StatusHUDController({}, sheet);
+    auto owned = std::make_unique<CapturingHUDHost>();
+    CapturingHUDHost* capture = owned.get();
+    controller->setPanelHost(std::move(owned));
+    HubPanelState panels;
+    VoiceWorkflowRunStore store(std::make_shared<InMemoryUserDefaults>());
+    SilentAnalytics analytics;
+    RuntimeStatusModel status;
+    VoiceWorkflowExecutionHost hub;
+    hub.panels = &panels;
+    hub.runStore = &store;
+    hub.statusHUD = controller;
+    hub.analytics = &analytics;
+    hub.runtimeStatus = &status;
+    hub.interfaceLanguage = [language] { return language; };
+    hub.enabledConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
+    VoiceWorkflowExecutionCoordinator coordinator(std::move(hub));
+    present(coordinator);
+    if (!capture->presentation)
+        return sheet;
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<StatusHUDController::CandidateRow>& rows, int selectedIndex, QWidget* parent) -> QWidget* {
+            return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows, selectedIndex, parent);
+        });
+    StatusHUDViewModel model;
+    model.presentation = *capture->presentation;
+    model.panelSize = capture->request.panelSize;
+    model.basePanelHeight = capture->request.basePanelHeight;
+    auto* view = new StatusHUDViewWidget(model, controller->recordingLevel(), nullptr, sheet);
+    view->setFixedSize(model.panelSize);
+    StatusHUDViewWidget::setCandidateListFactory(nullptr);
+    panels.setVoiceWorkflowSelectionKeyMonitor(std::nullopt);
+    column->addWidget(view, 0, Qt::AlignHCenter);
+    return sheet;
+}
+
+VoiceWorkflowPlanStep namedStep(const QString& id, qint64 index, const QString& reason)
+{
+    VoiceWorkflowPlanStep step = session_test::readyStep(id, index);
+    step.reason = reason;
+    step.fields.insert(QStringLiteral("title"), reason);
+    return step;
+}
+
+// "confirmation": three steps to run and one that still needs the user; "attention": a plan of
+// which one step was written and one is blocked; "chooser": three apps for one step, the second
+// highlighted.
+QWidget* statusQuestionView(QWidget* host, InterfaceLanguage language, const QString& state)
+{
+    return statusQuestionSheet(host, language, [&](VoiceWorkflowExecutionCoordinator& coordinator) {
+        const QList<VoiceWorkflowPlanStep> ready { namedStep(QStringLiteral("a"), 0, QStringLiteral("Buy oat milk")),
+            namedStep(QStringLiteral("b"), 1, QStringLiteral("Call the dentist")),
+            namedStep(QStringLiteral("c"), 3, QStringLiteral("Book the train")) };
+        VoiceWorkflowPlanStep blocked = namedStep(QStringLiteral("d"), 2, QStringLiteral("Share the album"));
+        blocked.missingCapability = QStringLiteral("Connect a photo app first");
+        blocked.reason.reset();
+        const VoiceWorkflowPlanResponse plan = session_test::contractPlan(ready + QList { blocked });
+        if (state == QLatin1String("attention")) {
+            VoiceWorkflowPlanAttention attention({ &coordinator, nullptr, {}, {} });
+            attention.presentVoiceWorkflowPlanNeedsAttention(
+                QUuid::createUuid(), plan, { blocked }, session_test::now, std::nullopt, 1, false);
+            return;
+        }
+        VoiceWorkflowStatusPanelQuestionsHost questionsHost;
+        questionsHost.coordinator = &coordinator;
+        VoiceWorkflowStatusPanelQuestions questions(std::move(questionsHost));
+        if (state == QLatin1String("confirmation")) {
+            questions.presentVoiceWorkflowPlanConfirmation(QUuid::createUuid(), plan, ready, { blocked }, session_test::now, std::nullopt);
+            return;
+        }
+        QList<VoiceWorkflowCandidate> apps;
+        for (const auto& [tool, policy, preview] :
+            QList<std::tuple<QString, VoiceWorkflowActionSafetyPolicy, QString>> {
+                { QStringLiteral("create_task"), VoiceWorkflowActionSafetyPolicy::workspaceCreate, QStringLiteral("Buy oat milk") },
+                { QStringLiteral("create_note"), VoiceWorkflowActionSafetyPolicy::personalCapture, QStringLiteral("Buy oat milk\nand filters") },
+                { QStringLiteral("create_draft"), VoiceWorkflowActionSafetyPolicy::communicationDraft, QString() } }) {
+            VoiceWorkflowCandidate app;
+            app.serverID = session_test::serverID;
+            app.serverName = QStringLiteral("Todoist");
+            app.toolName = tool;
+            app.displayName = QStringLiteral("Todoist · ") + tool;
+            app.safetyPolicy = policy;
+            app.reason = QStringLiteral("Your inbox");
+            if (!preview.isEmpty())
+                app.contentPreview = preview;
+            apps.append(app);
+        }
+        VoiceWorkflowPlanStep step = ready.first();
+        step.routeCandidates = apps;
+        questions.presentVoiceWorkflowCandidateSelection(
+            QUuid::createUuid(), plan.classificationResponse(step), apps, session_test::now, std::nullopt, plan, step.id);
+        questions.moveVoiceWorkflowCandidateSelection(1);
+        questions.removeVoiceWorkflowSelectionHotkeys();
+    });
+}
+
 } // namespace
 
 QStringList voiceWorkflowViewNames()
@@ -277,7 +387,8 @@ QStringList voiceWorkflowViewNames()
     return { QStringLiteral("voice-workflow-app-icons"), QStringLiteral("voice-workflow-hud-stages"),
         QStringLiteral("voice-workflow-recovery-panel"), QStringLiteral("voice-workflow-clarification-options"),
         QStringLiteral("voice-workflow-clarification-text"), QStringLiteral("voice-workflow-clarification-bundle"),
-        QStringLiteral("voice-workflow-candidate-list") };
+        QStringLiteral("voice-workflow-candidate-list"), QStringLiteral("voice-workflow-plan-confirmation"),
+        QStringLiteral("voice-workflow-needs-attention"), QStringLiteral("voice-workflow-destination-chooser") };
 }
 
 void voiceWorkflowView(QWidget* host, const QString& name, const QString& language)
@@ -290,6 +401,14 @@ void voiceWorkflowView(QWidget* host, const QString& name, const QString& langua
     }
     if (name == QLatin1String("voice-workflow-candidate-list")) {
         static_cast<QBoxLayout*>(host->layout())->addWidget(candidateSheet(host), 0, Qt::AlignHCenter | Qt::AlignTop);
+        return;
+    }
+    const std::map<QString, QString> statusQuestions { { QStringLiteral("voice-workflow-plan-confirmation"), QStringLiteral("confirmation") },
+        { QStringLiteral("voice-workflow-needs-attention"), QStringLiteral("attention") },
+        { QStringLiteral("voice-workflow-destination-chooser"), QStringLiteral("chooser") } };
+    if (const auto found = statusQuestions.find(name); found != statusQuestions.end()) {
+        static_cast<QBoxLayout*>(host->layout())
+            ->addWidget(statusQuestionView(host, uicheckLanguage(language), found->second), 0, Qt::AlignHCenter | Qt::AlignTop);
         return;
     }
     QWidget* view = name == QLatin1String("voice-workflow-app-icons") ? iconSheet(host)

@@ -236,6 +236,17 @@ public:
         const std::optional<VoiceWorkflowResolutionRequest>& activeRequest);
     void presentVoiceWorkflowPlanConfirmation(
         const VoiceWorkflowExecutionSession& session, const QList<VoiceWorkflowPlanStep>& steps);
+    // The clarification flows that ask these questions install themselves here; one not set
+    // keeps the least form above.
+    struct ClarificationFlows {
+        std::function<void(const VoiceWorkflowExecutionSession&, const VoiceWorkflowPlanStep&, int completedStepCount)>
+            presentField;
+        std::function<void(const VoiceWorkflowExecutionSession&, const VoiceWorkflowPlanStep&, const QString& preferredKind,
+            const std::optional<VoiceWorkflowResolutionRequest>& activeRequest)>
+            presentStructured;
+        std::function<void(const VoiceWorkflowExecutionSession&, const QList<VoiceWorkflowPlanStep>&)> presentPlanConfirmation;
+    };
+    ClarificationFlows& clarificationFlows() { return m_clarificationFlows; }
 
     // How often the recovery panel or a pending interaction was shown again; tests and the
     // harness read it.
@@ -277,6 +288,7 @@ private:
     LastDispatched lastDispatchedStep(const VoiceWorkflowExecutionSession& session) const;
 
     VoiceWorkflowExecutionHost m_host;
+    ClarificationFlows m_clarificationFlows;
     int m_restoreCount = 0;
     // The runs whose loop is running: a second loop of the same run (a restore's resume while the
     // first awaits a write) would dispatch its steps again.

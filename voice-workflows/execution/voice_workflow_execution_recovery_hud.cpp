@@ -209,6 +209,10 @@ bool VoiceWorkflowExecutionCoordinator::restorePendingVoiceWorkflowInteractionIf
 void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowFieldClarification(
     const VoiceWorkflowExecutionSession& session, const VoiceWorkflowPlanStep& step, int completedStepCount)
 {
+    if (m_clarificationFlows.presentField) {
+        m_clarificationFlows.presentField(session, step, completedStepCount);
+        return;
+    }
     const VoiceWorkflowPendingFieldClarification pending = voice_workflow_pending::makeFieldClarification(session.runID,
         session.response, step, std::nullopt, session.startedAt, completedStepCount, session.agentID, std::nullopt);
     m_host.panels->setPendingVoiceWorkflowFieldClarification(pending);
@@ -217,8 +221,12 @@ void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowFieldClarification(
 }
 
 void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowStructuredClarification(const VoiceWorkflowExecutionSession& session,
-    const VoiceWorkflowPlanStep& step, const QString&, const std::optional<VoiceWorkflowResolutionRequest>& activeRequest)
+    const VoiceWorkflowPlanStep& step, const QString& preferredKind, const std::optional<VoiceWorkflowResolutionRequest>& activeRequest)
 {
+    if (m_clarificationFlows.presentStructured) {
+        m_clarificationFlows.presentStructured(session, step, preferredKind, activeRequest);
+        return;
+    }
     const VoiceWorkflowPendingFieldClarification pending = voice_workflow_pending::makeFieldClarification(session.runID,
         session.response, step, activeRequest, session.startedAt, m_host.runStore->dispatchedStepCount(session.runID),
         session.agentID, activeRequest ? session.activeResolutionIdentity : std::nullopt);
@@ -230,6 +238,10 @@ void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowStructuredClarificat
 void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowPlanConfirmation(
     const VoiceWorkflowExecutionSession& session, const QList<VoiceWorkflowPlanStep>& steps)
 {
+    if (m_clarificationFlows.presentPlanConfirmation) {
+        m_clarificationFlows.presentPlanConfirmation(session, steps);
+        return;
+    }
     const VoiceWorkflowPendingPlanConfirmation pending = voice_workflow_pending::makePlanConfirmation(
         session.runID, session.response, steps, {}, session.startedAt, session.agentID, now());
     m_host.panels->setPendingVoiceWorkflowPlanConfirmation(pending);

@@ -236,7 +236,7 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
 void VenkalOnboardingChromeWidget::setActions(const VenkalOnboardingActionBar& actions)
 {
     auto* replacement = new VenkalOnboardingActionBarWidget(actions, this);
-    m_bottom->replaceWidget(m_actions, replacement);
+    delete m_bottom->replaceWidget(m_actions, replacement);
     // The old bar may be the sender of the click that led here.
     m_actions->hide();
     m_actions->deleteLater();

@@ -2,9 +2,11 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,6 +68,20 @@ QString VenkalOnboardingScreenWidget::text(const char* chinese, const char* engl
     return VenkalCopy(m_host.interfaceLanguage()).text(QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
+QLabel* VenkalOnboardingScreenWidget::makeLabel(const QString& shown, const char* objectName, VenkalTextStyle style, bool strong)
+{
+    auto* label = new QLabel(shown, this);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setFont(VenkalTypography::font(style));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, strong ? VenkalControlLook::textPrimary() : VenkalControlLook::textSecondary());
+    label->setPalette(palette);
+    return label;
+}
+
 QLabel* VenkalOnboardingScreenWidget::addLabel(const QString& shown, const char* objectName, int pixelSize, bool strong)
 {
     auto* label = new QLabel(shown, this);
@@ -89,34 +105,62 @@ void VenkalOnboardingScreenWidget::refresh()
 
 void VenkalOnboardingScreenWidget::buildWelcome()
 {
-    addLabel(text("欢迎使用 Venkal", "Welcome to Venkal"), "onboarding-welcome-title", 28, true);
-    addLabel(text("说出来，Venkal 就去做。开始前需要两项权限。", "Say it. Venkal's on it. First, two permissions."),
-        "onboarding-welcome-subtitle", 15);
-    auto* microphone = new QPushButton(this);
-    microphone->setObjectName(QStringLiteral("onboarding-permission-microphone"));
-    auto* accessibility = new QPushButton(this);
-    accessibility->setObjectName(QStringLiteral("onboarding-permission-accessibility"));
-    m_column->addWidget(microphone);
-    m_column->addWidget(accessibility);
-    connect(microphone, &QPushButton::clicked, this, [this] {
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    m_column->addLayout(titles);
+    titles->addWidget(makeLabel(text("欢迎使用 Venkal", "Welcome to Venkal"), "onboarding-welcome-title", VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("说出来，Venkal 就去做。开始前需要两项权限。", "Say it. Venkal's on it. First, two permissions."),
+        "onboarding-welcome-subtitle", VenkalTextStyle::body));
+
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    const auto state = [this] {
+        return m_actions.welcomeState ? m_actions.welcomeState() : VenkalOnboardingWelcomeState {};
+    };
+    const auto requestMicrophone = [this] {
         if (m_actions.requestMicrophone)
             m_actions.requestMicrophone();
-    });
-    connect(accessibility, &QPushButton::clicked, this, [this] {
+    };
+    const auto requestAccessibility = [this] {
         if (m_actions.requestAccessibility)
             m_actions.requestAccessibility();
-    });
-    const QString enable = text("开启", "Enable");
-    const QString enabled = text("已授权", "Enabled");
-    const QString allowMicrophone = text("允许使用麦克风", "Allow Microphone");
-    const QString allowAccessibility = text("允许辅助功能", "Allow Accessibility");
+    };
+    auto* cards = new QVBoxLayout;
+    cards->setSpacing(12);
+    auto* microphone = new VenkalOnboardingPermissionCardWidget(
+        VenkalOnboardingPermissionCard::microphone(state(), language, requestMicrophone), this);
+    microphone->setObjectName(QStringLiteral("onboarding-permission-microphone"));
+    auto* accessibility = new VenkalOnboardingPermissionCardWidget(
+        VenkalOnboardingPermissionCard::accessibility(state(), language, requestAccessibility), this);
+    accessibility->setObjectName(QStringLiteral("onboarding-permission-accessibility"));
+    cards->addWidget(microphone);
+    cards->addWidget(accessibility);
+    m_column->addLayout(cards);
+
+    auto* guide = new VenkalOnboardingAccessibilityGuideWidget(language, [this] {
+        if (m_actions.openPrivacySettings)
+            m_actions.openPrivacySettings(PermissionsManager::accessibilitySettingsAnchor);
+    }, this);
+    m_column->addWidget(guide);
+
+    auto* privacy = new QHBoxLayout;
+    privacy->setSpacing(8);
+    privacy->addStretch(1);
+    privacy->addWidget(new VenkalOnboardingSymbolWidget(QStringLiteral("lock"), 12, QSize(14, 14),
+                           [] { return VenkalControlLook::textSecondary(); }, this),
+        0, Qt::AlignVCenter);
+    QLabel* privacyLine = makeLabel(text("不会在后台录音，也不会读取你没有选中的文字。",
+                                       "Never records in the background, and never reads text you haven't selected."),
+        "onboarding-welcome-privacy", VenkalTextStyle::meta);
+    privacyLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    privacy->addWidget(privacyLine, 0, Qt::AlignVCenter);
+    privacy->addStretch(1);
+    m_column->addLayout(privacy);
+
     m_refresh = [=, this] {
-        const bool hasMicrophone = m_host.microphoneAuthorized();
-        const bool hasAccessibility = m_actions.accessibilityGranted && m_actions.accessibilityGranted();
-        microphone->setText(allowMicrophone + QStringLiteral(" · ") + (hasMicrophone ? enabled : enable));
-        microphone->setEnabled(!hasMicrophone);
-        accessibility->setText(allowAccessibility + QStringLiteral(" · ") + (hasAccessibility ? enabled : enable));
-        accessibility->setEnabled(!hasAccessibility);
+        const VenkalOnboardingWelcomeState now = state();
+        microphone->setCard(VenkalOnboardingPermissionCard::microphone(now, language, requestMicrophone));
+        accessibility->setCard(VenkalOnboardingPermissionCard::accessibility(now, language, requestAccessibility));
+        guide->setVisible(now.showsGuide());
     };
 }
 

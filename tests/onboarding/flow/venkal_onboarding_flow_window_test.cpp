@@ -11,6 +11,7 @@
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "onboarding/screens/venkal_onboarding_permission_card.h"
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "app/settings/settings_model.h"
 #include "app/hub/app_state.h"
@@ -131,6 +132,25 @@ TEST_F(OnboardingWindow, AWatchedRunThroughEveryStepRecordsACompletedOnboarding)
     EXPECT_EQ(eventCount(QStringLiteral("onboarding_completed")), 1);
     EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_viewed")), 6);
     EXPECT_TRUE(root->onboardingProgress().smartActionsDemoCompleted());
+}
+
+TEST_F(OnboardingWindow, AskingForAccessibilityShowsTheGuideEvenWithoutAPrompt)
+{
+    present();
+    auto* card = flow()->findChild<VenkalOnboardingPermissionCardWidget*>(QStringLiteral("onboarding-permission-accessibility"));
+    ASSERT_NE(card, nullptr);
+    auto* guide = flow()->findChild<QWidget*>(QStringLiteral("onboarding-accessibility-guide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(guide->isVisible());
+    ASSERT_NE(card->enableButton(), nullptr);
+    QTest::mouseClick(card->enableButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return guide->isVisible(); }, "the guide"));
+    EXPECT_EQ(card->card().status, VenkalOnboardingPermissionCard::Status::waiting);
+    EXPECT_EQ(card->enableButton(), nullptr);
+    // The continue action stays open without either permission.
+    EXPECT_TRUE(flow()->chrome()->actionBar()->primaryButtons().value(0)->isEnabled());
+    QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
 }
 
 // A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the

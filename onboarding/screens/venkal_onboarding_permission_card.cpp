@@ -30,16 +30,16 @@ constexpr int innerMargin = 16;
 constexpr int iconTile = 32;
 constexpr int controlHeight = 32;
 
-QString text(InterfaceLanguage language, const char* chinese, const char* english)
+QString cardText(InterfaceLanguage language, const char* chinese, const char* english)
 {
     return VenkalCopy(language).text(QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
 void setControlTitles(VenkalOnboardingPermissionCard& card, InterfaceLanguage language)
 {
-    card.enableTitle = text(language, "开启", "Enable");
-    card.waitingTitle = text(language, "等待中…", "Waiting…");
-    card.grantedTitle = text(language, "已授权", "Enabled");
+    card.enableTitle = cardText(language, "开启", "Enable");
+    card.waitingTitle = cardText(language, "等待中…", "Waiting…");
+    card.grantedTitle = cardText(language, "已授权", "Enabled");
 }
 
 // The card and guide surface: subtle fill, hairline outline, continuous 12-point corners.
@@ -109,11 +109,11 @@ VenkalOnboardingPermissionCard VenkalOnboardingPermissionCard::microphone(
 {
     VenkalOnboardingPermissionCard card;
     card.systemImage = QStringLiteral("mic");
-    card.title = text(language, "允许使用麦克风", "Allow Microphone");
-    card.why = text(language, "让 Venkal 能听见你说的话。", "So Venkal can hear what you say.");
-    card.reassurance = text(language, "只在你触发的那一刻收音。", "Only listens the moment you trigger it.");
+    card.title = cardText(language, "允许使用麦克风", "Allow Microphone");
+    card.why = cardText(language, "让 Venkal 能听见你说的话。", "So Venkal can hear what you say.");
+    card.reassurance = cardText(language, "只在你触发的那一刻收音。", "Only listens the moment you trigger it.");
     if (state.microphoneStatus == MicrophoneStatus::denied)
-        card.problem = text(language, "没有麦克风 Venkal 无法工作。请在声音设置中选择一个输入设备。",
+        card.problem = cardText(language, "没有麦克风 Venkal 无法工作。请在声音设置中选择一个输入设备。",
             "Venkal can't work without a microphone. Choose an input device in the sound settings.");
     if (state.microphoneStatus == MicrophoneStatus::authorized)
         card.status = Status::granted;
@@ -129,9 +129,9 @@ VenkalOnboardingPermissionCard VenkalOnboardingPermissionCard::accessibility(
 {
     VenkalOnboardingPermissionCard card;
     card.systemImage = QStringLiteral("figure.wave");
-    card.title = text(language, "允许辅助功能", "Allow Accessibility");
-    card.why = text(language, "让 Venkal 能把文字写进任何 app。", "So Venkal can write into any app.");
-    card.reassurance = text(language, "只读取你已经选中的文本。", "Only reads text you've selected.");
+    card.title = cardText(language, "允许辅助功能", "Allow Accessibility");
+    card.why = cardText(language, "让 Venkal 能把文字写进任何 app。", "So Venkal can write into any app.");
+    card.reassurance = cardText(language, "只读取你已经选中的文本。", "Only reads text you've selected.");
     if (state.accessibilityGranted)
         card.status = Status::granted;
     else
@@ -144,9 +144,9 @@ VenkalOnboardingPermissionCard VenkalOnboardingPermissionCard::accessibility(
 std::array<QString, 3> VenkalOnboardingPermissionCard::accessibilitySteps(InterfaceLanguage language)
 {
     return {
-        text(language, "打开桌面的「设置 → 辅助功能」。", "Open the desktop's Settings → Accessibility."),
-        text(language, "打开「辅助技术」开关。", "Turn on assistive technologies."),
-        text(language, "切回 Venkal，这里会自动变成已授权。", "Come back to Venkal; this updates on its own."),
+        cardText(language, "打开桌面的「设置 → 辅助功能」。", "Open the desktop's Settings → Accessibility."),
+        cardText(language, "打开「辅助技术」开关。", "Turn on assistive technologies."),
+        cardText(language, "切回 Venkal，这里会自动变成已授权。", "Come back to Venkal; this updates on its own."),
     };
 }
 

@@ -4,6 +4,9 @@
 #include "app/design/controls/venkal_selectable_text_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
+#include "onboarding/demos/venkal_onboarding_utterance_card.h"
+#include "onboarding/demos/venkal_onboarding_waveform.h"
+#include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -166,45 +169,46 @@ void VenkalOnboardingScreenWidget::buildWelcome()
 
 void VenkalOnboardingScreenWidget::buildCrossAppValue()
 {
-    addLabel(text("连接你的日历、待办、便笺和邮件", "Connect your calendar, tasks, notes and mail"), "onboarding-apps-title", 28, true);
-    addLabel(text("说出你想做的事 —— Venkal 会写到该去的地方。", "Say what you want — Venkal writes it where it belongs."),
-        "onboarding-apps-body", 15);
-    const std::array<QString, 4> names { text("日历", "Calendar"), text("待办", "Tasks"), text("便笺", "Notes"),
-        text("邮件草稿", "Mail drafts") };
-    std::array<QLabel*, 4> rows {};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = addLabel(QString(), "onboarding-app-row", 14);
-        rows[i]->setObjectName(QStringLiteral("onboarding-app-") + rawValue(OnboardingAppleApps::kinds[i]));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    m_column->addLayout(titles);
+    titles->addWidget(makeLabel(text("连接你的日历、待办、便笺和邮件", "Connect your calendar, tasks, notes and mail"),
+        "onboarding-apps-title", VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("说出你想做的事 —— Venkal 会写到该去的地方。", "Say what you want — Venkal writes it where it belongs."),
+        "onboarding-apps-body", VenkalTextStyle::body));
+
+    auto* demo = new QVBoxLayout;
+    demo->setSpacing(24);
+    demo->addWidget(new VenkalOnboardingWaveform({ 23, 5, 3, 52 }, this), 0, Qt::AlignHCenter);
+    const QStringList examples {
+        text("「周五中午和 Alex 吃午饭」", "“Lunch with Alex Friday at noon”"),
+        text("「记一下：这趟旅行的三个想法」", "“Note to self: three ideas for the trip”"),
+        text("「提醒我下班后去取快递」", "“Remind me to pick up the package after work”"),
+        text("「给 Sarah 写封邮件草稿，说明天的会」", "“Draft an email to Sarah about tomorrow’s meeting”"),
+    };
+    demo->addWidget(new VenkalOnboardingUtteranceCard(examples, 2.2, this));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addStretch(1);
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    std::array<VenkalOnboardingAppleAppIconWidget*, 4> icons {};
+    for (size_t i = 0; i < icons.size(); ++i) {
+        icons[i] = new VenkalOnboardingAppleAppIconWidget(OnboardingAppleApps::kinds[i], language, this);
+        row->addWidget(icons[i], 0, Qt::AlignVCenter);
     }
-    const QString connected = text("已连接", "Connected");
-    const QString connecting = text("正在连接…", "Connecting…");
-    const QString refused = text("访问被拒绝", "Access refused");
-    const QString unavailable = text("不可用", "Unavailable");
-    const QString notConnected = text("未连接", "Not connected");
+    row->addStretch(1);
+    demo->addLayout(row);
+    m_column->addLayout(demo);
+
+    QLabel* notice = makeLabel(QString(), "onboarding-apps-notice", VenkalTextStyle::meta);
+    m_column->addWidget(notice);
     m_refresh = [=, this] {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            QString state;
-            switch (m_flow.appleApps().state(OnboardingAppleApps::kinds[i])) {
-            case Connection::connected:
-                state = connected;
-                break;
-            case Connection::connecting:
-                state = connecting;
-                break;
-            case Connection::denied:
-                state = refused;
-                break;
-            case Connection::unavailable:
-                state = unavailable;
-                break;
-            case Connection::idle:
-            case Connection::failed:
-            case Connection::authorized:
-                state = notConnected;
-                break;
-            }
-            rows[i]->setText(names[i] + QStringLiteral(" · ") + state);
-        }
+        for (size_t i = 0; i < icons.size(); ++i)
+            icons[i]->setState(m_flow.appleApps().state(OnboardingAppleApps::kinds[i]));
+        const std::optional<QString> shown
+            = onboarding_apple_app::notice(m_flow.hasAttemptedAppleApps(), m_flow.appleApps(), language);
+        notice->setText(shown.value_or(QString()));
+        notice->setVisible(shown.has_value());
     };
 }
 

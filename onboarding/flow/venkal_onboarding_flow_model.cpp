@@ -195,6 +195,27 @@ bool VenkalOnboardingFlowModel::isLiveDemoUnavailable() const
     return m_branch == Branch::skippedApps || !m_host.microphoneAuthorized();
 }
 
+std::optional<QString> VenkalOnboardingFlowModel::liveDemoUnavailableReason() const
+{
+    // Skipped apps win: without them the live demo has nowhere to write, microphone or not.
+    if (m_branch == Branch::skippedApps)
+        return text("需要先连接桌面应用。", "Connect your desktop apps first.");
+    if (!m_host.microphoneAuthorized())
+        return text("需要先开启麦克风。", "Turn on microphone access first.");
+    return std::nullopt;
+}
+
+QList<VenkalOnboardingKeyCaps::Group> VenkalOnboardingFlowModel::shortcutKeyGroups(
+    const std::optional<Hotkey>& voiceCommands, const Hotkey& smartActions)
+{
+    QList<VenkalOnboardingKeyCaps::Group> groups;
+    if (voiceCommands)
+        groups.append(onboardingKeyCapGroup(*voiceCommands, QStringLiteral("Vozudi Ridi")));
+    groups.append(onboardingKeyCapGroup(smartActions, QStringLiteral("Smart Actions")));
+    groups.removeIf([](const VenkalOnboardingKeyCaps::Group& group) { return group.caps.isEmpty(); });
+    return groups;
+}
+
 VenkalOnboardingActionBar VenkalOnboardingFlowModel::actions()
 {
     using Action = VenkalOnboardingActionBar::Action;

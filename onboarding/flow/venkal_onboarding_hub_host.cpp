@@ -94,6 +94,16 @@ bool VenkalOnboardingHubHost::hasDismissedOnboarding() const
     return m_state.userData().workspace().hasDismissedOnboarding;
 }
 
+std::optional<Hotkey> VenkalOnboardingHubHost::homeWorkflowShortcut() const
+{
+    return m_state.homeWorkflowShortcut();
+}
+
+Hotkey VenkalOnboardingHubHost::smartActionsShortcut() const
+{
+    return m_state.settingsModel().value().translationModule.shortcut;
+}
+
 InterfaceLanguage VenkalOnboardingHubHost::interfaceLanguage() const
 {
     return m_state.settingsModel().value().interfaceLanguage;

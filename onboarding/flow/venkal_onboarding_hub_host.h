@@ -37,6 +37,8 @@ public:
     }
     PermissionsManager::MicrophoneAuthorizationStatus microphoneStatus() const { return m_microphoneStatus; }
     bool reducesMotion() const override;
+    std::optional<Hotkey> homeWorkflowShortcut() const override;
+    Hotkey smartActionsShortcut() const override;
     QDateTime now() const override;
     QCoro::Task<bool> sleepContinuous(double seconds, CancellationToken cancellation) override;
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override;

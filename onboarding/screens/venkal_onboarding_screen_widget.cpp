@@ -7,6 +7,8 @@
 #include "onboarding/demos/venkal_onboarding_utterance_card.h"
 #include "onboarding/demos/venkal_onboarding_waveform.h"
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
+#include "onboarding/screens/venkal_onboarding_readiness_choice.h"
+#include "onboarding/demos/venkal_onboarding_key_caps.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -214,33 +216,48 @@ void VenkalOnboardingScreenWidget::buildCrossAppValue()
 
 void VenkalOnboardingScreenWidget::buildReadiness()
 {
-    addLabel(text("现在方便出声吗？", "Can you speak out loud right now?"), "onboarding-readiness-title", 28, true);
-    auto* live = new QRadioButton(text("方便，动手试一遍", "Yes, try it for real"), this);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    m_column->addLayout(titles);
+    titles->addWidget(makeLabel(text("现在方便出声吗？", "Can you speak out loud right now?"), "onboarding-readiness-title",
+        VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("接下来教你两个快捷键，其中一个需要说话。",
+                                    "Next, you'll learn two shortcuts. One of them uses your voice."),
+        "onboarding-readiness-subtitle", VenkalTextStyle::body));
+
+    const auto liveChoice = [this] {
+        return VenkalOnboardingReadinessChoiceWidget::Choice { true, QStringLiteral("mic"),
+            text("方便，动手试一遍", "Yes, try it for real"),
+            text("真实运行一次，会在已连接的 app 里建一条草稿。", "Runs for real and creates a draft in a connected app."),
+            m_flow.liveDemoUnavailableReason() };
+    };
+    const VenkalOnboardingReadinessChoiceWidget::Choice watchChoice { false, QStringLiteral("play"),
+        text("不方便，只看演示", "Not now, just show me"),
+        text("不用出声，之后随时可以再试。", "No speaking needed. You can try it anytime later."), std::nullopt };
+    auto* live = new VenkalOnboardingReadinessChoiceWidget(liveChoice(), this);
     live->setObjectName(QStringLiteral("onboarding-readiness-live"));
-    auto* watch = new QRadioButton(text("不方便，只看演示", "Not now, just show me"), this);
+    auto* watch = new VenkalOnboardingReadinessChoiceWidget(watchChoice, this);
     watch->setObjectName(QStringLiteral("onboarding-readiness-watch"));
-    auto* group = new QButtonGroup(this);
-    group->addButton(live);
-    group->addButton(watch);
-    m_column->addWidget(live);
-    m_column->addWidget(watch);
-    QLabel* reason = addLabel(QString(), "onboarding-readiness-reason", 13);
-    connect(live, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(12);
+    choices->addWidget(live, 1);
+    choices->addWidget(watch, 1);
+    m_column->addLayout(choices);
+    connect(live, &QAbstractButton::clicked, this, [this, live] {
+        if (live->isAvailable())
             m_flow.setPrefersLiveDemo(true);
     });
-    connect(watch, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            m_flow.setPrefersLiveDemo(false);
-    });
-    const QString appsFirst = text("需要先连接桌面应用。", "Connect your desktop apps first.");
-    const QString microphoneFirst = text("需要先开启麦克风。", "Turn on microphone access first.");
+    connect(watch, &QAbstractButton::clicked, this, [this] { m_flow.setPrefersLiveDemo(false); });
+
+    auto* caps = new VenkalOnboardingKeyCaps(
+        VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), this);
+    m_column->addWidget(caps);
+
     m_refresh = [=, this] {
-        const bool unavailable = m_flow.isLiveDemoUnavailable();
-        live->setEnabled(!unavailable);
-        (m_flow.prefersLiveDemo() && !unavailable ? live : watch)->setChecked(true);
-        reason->setVisible(unavailable);
-        reason->setText(m_flow.branch() == VenkalOnboardingFlowModel::DemoBranch::skippedApps ? appsFirst : microphoneFirst);
+        const VenkalOnboardingReadinessChoiceWidget::Choice now = liveChoice();
+        const bool liveSelected = !now.unavailableReason && m_flow.prefersLiveDemo();
+        live->update(now, liveSelected);
+        watch->update(watchChoice, !liveSelected);
     };
 }
 

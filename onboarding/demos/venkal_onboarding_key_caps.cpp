@@ -2,11 +2,14 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_keycap_widget.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "onboarding/screens/venkal_onboarding_permission_card.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,6 +106,53 @@ VenkalOnboardingKeyCaps::VenkalOnboardingKeyCaps(QList<Group> groups, QWidget* p
         row->addLayout(column);
     }
     row->addStretch(1);
+}
+
+VenkalOnboardingShortcutRecapCard::VenkalOnboardingShortcutRecapCard(const QString& systemImage, const QString& title,
+    const QString& detail, const QList<VenkalOnboardingKeyCaps::Cap>& caps, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("onboarding-recap-card"));
+    setAccessibleName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    column->addWidget(new VenkalOnboardingSymbolWidget(systemImage, 16, QSize(32, 32),
+                          [] { return VenkalColorTokens::current().brandDefault; }, this,
+                          [] {
+                              QColor tile = VenkalColorTokens::current().brandDefault;
+                              tile.setAlphaF(0.08);
+                              return tile;
+                          }),
+        0, Qt::AlignLeft);
+    const auto label = [this](const QString& shown, VenkalTextStyle style, const QColor& colour, const char* name) {
+        auto* line = new QLabel(shown, this);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        line->setFont(VenkalTypography::font(style));
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        line->setPalette(palette);
+        return line;
+    };
+    column->addWidget(label(title, VenkalTextStyle::cardTitle, VenkalControlLook::textPrimary(), "onboarding-recap-title"));
+    column->addWidget(label(detail, VenkalTextStyle::meta, VenkalControlLook::textSecondary(), "onboarding-recap-detail"));
+    if (!caps.isEmpty()) {
+        auto* keys = new VenkalOnboardingKeyCaps({ VenkalOnboardingKeyCaps::Group { caps, false, std::nullopt } }, this);
+        column->addWidget(keys, 0, Qt::AlignLeft);
+    }
+    column->addStretch(1);
+}
+
+void VenkalOnboardingShortcutRecapCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    painter.setPen(QPen(tokens.borderSubtle, 1.0));
+    painter.setBrush(tokens.surfaceSubtle);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 } // namespace venkal

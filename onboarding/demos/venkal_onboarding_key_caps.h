@@ -35,6 +35,17 @@ private:
     QList<Group> m_groups;
 };
 
+// The recap of one taught shortcut: icon tile, title, detail and its key caps, on a card.
+class VenkalOnboardingShortcutRecapCard : public QWidget {
+    Q_OBJECT
+public:
+    VenkalOnboardingShortcutRecapCard(const QString& systemImage, const QString& title, const QString& detail,
+        const QList<VenkalOnboardingKeyCaps::Cap>& caps, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The caps of a shortcut by the keys pressed on this desktop: none when it is off; a double tap
 // as its key twice; otherwise one cap per modifier, Ctrl, Shift, Alt, Super (the stored Command,
 // Shift, Option, Control), then the key unless the shortcut is modifiers only.

@@ -101,6 +101,12 @@ public:
     VenkalOnboardingActionBar actions();
     // The live demo cannot run: the apps were skipped or the microphone is not authorized.
     bool isLiveDemoUnavailable() const;
+    // The line under the voice-command demo's key caps for the lifecycle's phase and the branch.
+    QString vozudiRidiGuidanceText() const;
+    // The smart-actions demo's headline and detail for its phase; no detail while the user is
+    // about to press the shortcut or to pick an option.
+    QString smartActionsHeadline() const;
+    std::optional<QString> smartActionsDetail() const;
     // Why the live demo cannot run now, in the interface language; none when it can.
     std::optional<QString> liveDemoUnavailableReason() const;
     // The two taught shortcuts as key-cap groups, the voice commands' first; a shortcut that

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "onboarding/demos/venkal_onboarding_utterance_card.h"
@@ -261,43 +262,41 @@ void VenkalOnboardingScreenWidget::buildReadiness()
     };
 }
 
+void VenkalOnboardingScreenWidget::addHeading(const QString& eyebrow, const QString& title, const char* name)
+{
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    QLabel* top = makeLabel(eyebrow, (QByteArray(name) + "-eyebrow").constData(), VenkalTextStyle::meta);
+    QPalette palette = top->palette();
+    palette.setColor(QPalette::WindowText, VenkalColorTokens::current().brandDefault);
+    top->setPalette(palette);
+    heading->addWidget(top);
+    heading->addWidget(makeLabel(title, (QByteArray(name) + "-title").constData(), VenkalTextStyle::detailTitle, true));
+    m_column->addLayout(heading);
+}
+
 void VenkalOnboardingScreenWidget::buildVoiceDemo()
 {
-    addLabel(text("快捷键 1/2 · Vozudi Ridi", "Shortcut 1 of 2 · Vozudi Ridi"), "onboarding-voice-eyebrow", 13);
-    addLabel(text("一句话，跨 app 完成。", "Turn one sentence into cross-app action."), "onboarding-voice-title", 28, true);
-    QLabel* status = addLabel(QString(), "onboarding-voice-status", 15);
-    const QString pressAgain = text("说完后再按一次", "Press again when done");
-    const QString working = text("正在理解你说的话…", "Working out what you said…");
-    const QString done = text("这就是 Vozudi Ridi。还剩一个。", "That's Vozudi Ridi. One more to go.");
-    const QString teaching = text("按下快捷键，说出你要做的事", "Press the shortcut and say what to do");
-    m_refresh = [=, this] {
-        const Phase phase = m_host.vozudiRidiPhase();
-        QString shown = OnboardingVozudiRidiLifecycle::statusText(phase, m_host.interfaceLanguage());
-        if (shown.isEmpty()) {
-            switch (phase) {
-            case Phase::recording:
-                shown = pressAgain;
-                break;
-            case Phase::processing:
-                shown = working;
-                break;
-            case Phase::completed:
-                shown = done;
-                break;
-            default:
-                shown = teaching;
-                break;
-            }
-        }
-        status->setText(shown);
-    };
+    addHeading(text("快捷键 1/2 · Vozudi Ridi", "Shortcut 1 of 2 · Vozudi Ridi"),
+        text("一句话，跨 app 完成。", "Turn one sentence into cross-app action."), "onboarding-voice");
+    auto* prompt = new QVBoxLayout;
+    prompt->setSpacing(12);
+    if (const std::optional<Hotkey> shortcut = m_host.homeWorkflowShortcut()) {
+        VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(*shortcut, QString());
+        group.caption.reset();
+        if (!group.caps.isEmpty())
+            prompt->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
+    }
+    QLabel* status = makeLabel(QString(), "onboarding-voice-status", VenkalTextStyle::bodyStrong, true);
+    prompt->addWidget(status);
+    m_column->addLayout(prompt);
+    m_refresh = [=, this] { status->setText(m_flow.vozudiRidiGuidanceText()); };
 }
 
 void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
 {
-    addLabel(text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions"), "onboarding-smart-eyebrow", 13);
-    addLabel(text("改写任何你选中的文字。", "Transform any selected text."), "onboarding-smart-title", 28, true);
-    QLabel* headline = addLabel(QString(), "onboarding-smart-headline", 15);
+    addHeading(text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions"),
+        text("改写任何你选中的文字。", "Transform any selected text."), "onboarding-smart");
     VenkalSelectableTextValue note;
     note.text = text("明天的设计评审能挪到周四下午吗？我想先把原型做完。",
         "Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
@@ -307,37 +306,45 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     sample->setObjectName(QStringLiteral("onboarding-sample-note"));
     sample->setMinimumHeight(72);
     m_column->addWidget(sample);
-    const QString watching = text("看一遍，或者自己试试", "Watch, or try it yourself");
-    const QString ready = text("很好。现在按下快捷键", "Nice. Now press the shortcut");
-    const QString choosing = text("挑一个动作试试", "Pick an action to try");
-    const QString options = text("选好选项，然后按 Enter ↵", "Pick an option, then press Enter ↵");
-    const QString finished = text("✓ 你刚刚看到了 Smart Actions", "✓ You just saw Smart Actions in action");
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    QLabel* headline = makeLabel(QString(), "onboarding-smart-headline", VenkalTextStyle::bodyStrong, true);
+    QLabel* detail = makeLabel(QString(), "onboarding-smart-detail", VenkalTextStyle::meta);
+    lines->addWidget(headline);
+    lines->addWidget(detail);
+    m_column->addLayout(lines);
+    VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(m_host.smartActionsShortcut(), QString());
+    group.caption.reset();
+    if (!group.caps.isEmpty())
+        m_column->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
     m_refresh = [=, this] {
-        switch (m_flow.smartActionsPhase()) {
-        case SmartPhase::watching:
-            headline->setText(watching);
-            break;
-        case SmartPhase::ready:
-            headline->setText(ready);
-            break;
-        case SmartPhase::choosingAction:
-            headline->setText(choosing);
-            break;
-        case SmartPhase::choosingOptions:
-            headline->setText(options);
-            break;
-        case SmartPhase::finished:
-            headline->setText(finished);
-            break;
-        }
+        headline->setText(m_flow.smartActionsHeadline());
+        const std::optional<QString> shown = m_flow.smartActionsDetail();
+        detail->setText(shown.value_or(QString()));
+        detail->setVisible(shown.has_value());
     };
 }
 
 void VenkalOnboardingScreenWidget::buildDone()
 {
-    addLabel(text("都设置好了", "You're all set"), "onboarding-done-title", 28, true);
-    addLabel(text("两个快捷键，在桌面上的任何地方。", "Two shortcuts, anywhere on your desktop."), "onboarding-done-subtitle", 15);
-    addLabel(text("快捷键可以随时在设置里修改。", "You can change these shortcuts anytime in Settings."), "onboarding-done-note", 13);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    titles->addWidget(makeLabel(text("都设置好了", "You're all set"), "onboarding-done-title", VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("两个快捷键，在桌面上的任何地方。", "Two shortcuts, anywhere on your desktop."),
+        "onboarding-done-subtitle", VenkalTextStyle::body));
+    m_column->addLayout(titles);
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    const std::optional<Hotkey> voice = m_host.homeWorkflowShortcut();
+    cards->addWidget(new VenkalOnboardingShortcutRecapCard(QStringLiteral("mic"), QStringLiteral("Vozudi Ridi"),
+                         text("说出要做的事", "Say the task"), voice ? onboardingKeyCaps(*voice) : QList<VenkalOnboardingKeyCaps::Cap> {}, this),
+        1);
+    cards->addWidget(new VenkalOnboardingShortcutRecapCard(QStringLiteral("sparkles"), QStringLiteral("Smart Actions"),
+                         text("改写任何文字", "Transform any text"), onboardingKeyCaps(m_host.smartActionsShortcut()), this),
+        1);
+    m_column->addLayout(cards);
+    m_column->addWidget(makeLabel(text("快捷键可以随时在设置里修改。", "You can change these shortcuts anytime in Settings."),
+        "onboarding-done-note", VenkalTextStyle::meta));
 }
 
 } // namespace venkal

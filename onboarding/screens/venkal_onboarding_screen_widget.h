@@ -43,6 +43,7 @@ private:
     QString text(const char* chinese, const char* english) const;
     QLabel* makeLabel(const QString& text, const char* objectName, VenkalTextStyle style, bool strong = false);
     QLabel* addLabel(const QString& text, const char* objectName, int pixelSize, bool strong = false);
+    void addHeading(const QString& eyebrow, const QString& title, const char* name);
     void buildWelcome();
     void buildCrossAppValue();
     void buildReadiness();

@@ -585,5 +585,74 @@ TEST(OnboardingKeyCaps, GroupsOfTheTaughtShortcutsDropWhatIsOffOrAbsent)
     EXPECT_FALSE(groups[1].isSequential);
 }
 
+TEST_F(OnboardingFlow, VoiceDemoGuidanceFollowsThePhaseAndTheBranch)
+{
+    // The live branch: everything connected, a microphone, the live path chosen.
+    Flow live(host, progress);
+    live.appear();
+    primary(live);
+    connectEverything(live);
+    primary(live);
+    primary(live);
+    ASSERT_EQ(live.branch(), Branch::canSpeak);
+    FakeHost watching;
+    Flow watched(watching, progress);
+    ASSERT_EQ(watched.branch(), Branch::cannotSpeak);
+    struct Case {
+        Phase phase;
+        const char* liveText;
+        const char* watchedText;
+    };
+    for (const Case& c : { Case { Phase::teaching, "Press these keys and say any line below", "Press it in any app and say any line below" },
+             Case { Phase::recording, "Press again when done", "Press again when done" },
+             Case { Phase::processing, "Working out what you said…", "Working out what you said…" },
+             Case { Phase::completed, "That's Vozudi Ridi. One more to go.", "That's Vozudi Ridi. One more to go." } }) {
+        host.phase = c.phase;
+        watching.phase = c.phase;
+        EXPECT_EQ(live.vozudiRidiGuidanceText(), QString::fromUtf8(c.liveText));
+        EXPECT_EQ(watched.vozudiRidiGuidanceText(), QString::fromUtf8(c.watchedText));
+    }
+    // The phases with a status of their own show it.
+    for (const Phase phase : { Phase::awaitingConfirmation, Phase::executing, Phase::failed, Phase::cancelled }) {
+        host.phase = phase;
+        const QString status = OnboardingVozudiRidiLifecycle::statusText(phase, InterfaceLanguage::english);
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_EQ(live.vozudiRidiGuidanceText(), status);
+    }
+}
+
+TEST_F(OnboardingFlow, SmartActionsDemoLinesFollowItsPhase)
+{
+    Flow flow(host, progress);
+    flow.appear();
+    primary(flow);
+    flow.actions().secondary->perform();
+    primary(flow);
+    primary(flow);
+    ASSERT_EQ(flow.step(), Step::textActionsDemo);
+    using Panel = SmartTranslateHUDPresentationPhase;
+    struct Case {
+        std::optional<Panel> panel; // none: the user's first touch of the sample note
+        const char* headline;
+        const char* detail; // none: no detail line
+    };
+    EXPECT_EQ(flow.smartActionsHeadline(), QStringLiteral("Watch, or try it yourself"));
+    EXPECT_EQ(flow.smartActionsDetail(), QStringLiteral("Select the sentence, then press the shortcut below"));
+    for (const Case& c : { Case { std::nullopt, "Nice. Now press the shortcut", nullptr },
+             Case { Panel::choosingAction, "Pick an action to try", "Translate, Summarize, Rewrite, or Explain" },
+             Case { Panel::choosingOptions, "Pick an option, then press Enter ↵", nullptr },
+             Case { Panel::result, "✓ You just saw Smart Actions in action", "Works on any text, in any app" } }) {
+        if (c.panel)
+            flow.smartActionsPanelPhaseChanged(c.panel);
+        else
+            flow.setInteractedWithSampleNote(true);
+        EXPECT_EQ(flow.smartActionsHeadline(), QString::fromUtf8(c.headline));
+        EXPECT_EQ(flow.smartActionsDetail().has_value(), c.detail != nullptr) << c.headline;
+        if (c.detail) {
+            EXPECT_EQ(*flow.smartActionsDetail(), QString::fromUtf8(c.detail));
+        }
+    }
+}
+
 } // namespace
 } // namespace venkal

@@ -12,6 +12,7 @@
 
 #include <QFontMetrics>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -118,6 +119,18 @@ std::optional<QString> notice(bool hasAttempted, const OnboardingAppleApps& apps
         "Some apps didn't connect. Try again, or skip and connect them later in Settings.");
 }
 
+QString privacyAnchor(VoiceWorkflowConnectorKind kind)
+{
+    switch (kind) {
+    case VoiceWorkflowConnectorKind::appleCalendar:
+        return QStringLiteral("Privacy_Calendars");
+    case VoiceWorkflowConnectorKind::appleReminders:
+        return QStringLiteral("Privacy_Reminders");
+    default:
+        return QStringLiteral("Privacy_Automation");
+    }
+}
+
 QString desktopFileId(VoiceWorkflowConnectorKind kind)
 {
     switch (kind) {
@@ -166,7 +179,16 @@ void VenkalOnboardingAppleAppIconWidget::setState(State state)
     setToolTip(shown.value_or(m_name));
     setAccessibleName(m_name);
     setAccessibleDescription(shown.value_or(appText(m_language, "未连接", "Not connected")));
+    // Only a refused app is a button.
+    setCursor(state == State::denied ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
+}
+
+void VenkalOnboardingAppleAppIconWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_state == State::denied)
+        emit privacySettingsRequested(onboarding_apple_app::privacyAnchor(m_kind));
 }
 
 QSize VenkalOnboardingAppleAppIconWidget::sizeHint() const

@@ -3,6 +3,7 @@
 #include "app/localization/interface_language.h"
 #include "app/onboarding/onboarding_apple_apps.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -18,6 +19,9 @@ std::optional<QString> status(OnboardingAppleApps::ConnectionState state, Interf
 // line when any app was refused, else the try-again line; none before an attempt, while
 // connecting and once every app is connected.
 std::optional<QString> notice(bool hasAttempted, const OnboardingAppleApps& apps, InterfaceLanguage language);
+// Where a click on a refused app leads: "Privacy_Calendars", "Privacy_Reminders", else
+// "Privacy_Automation".
+QString privacyAnchor(VoiceWorkflowConnectorKind kind);
 // The desktop-file id of the desktop program whose icon stands for the kind.
 QString desktopFileId(VoiceWorkflowConnectorKind kind);
 
@@ -36,8 +40,13 @@ public:
     void setState(OnboardingAppleApps::ConnectionState state);
     QSize sizeHint() const override;
 
+signals:
+    // A click on the app while its access is refused: the place where it is granted.
+    void privacySettingsRequested(const QString& anchor);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     VoiceWorkflowConnectorKind m_kind;

@@ -197,6 +197,10 @@ void VenkalOnboardingScreenWidget::buildCrossAppValue()
     std::array<VenkalOnboardingAppleAppIconWidget*, 4> icons {};
     for (size_t i = 0; i < icons.size(); ++i) {
         icons[i] = new VenkalOnboardingAppleAppIconWidget(OnboardingAppleApps::kinds[i], language, this);
+        connect(icons[i], &VenkalOnboardingAppleAppIconWidget::privacySettingsRequested, this, [this](const QString& anchor) {
+            if (m_actions.openPrivacySettings)
+                m_actions.openPrivacySettings(anchor);
+        });
         row->addWidget(icons[i], 0, Qt::AlignVCenter);
     }
     row->addStretch(1);

@@ -119,6 +119,30 @@ TEST(OnboardingCrossAppValue, IconReadsOutItsStateAndNamesTheAppWithoutOne)
     EXPECT_GE(icon.sizeHint().width(), 64);
 }
 
+TEST(OnboardingCrossAppValue, OnlyARefusedAppOpensWhereItsAccessIsGranted)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    struct Case {
+        Kind kind;
+        State state;
+        const char* anchor; // none: the click does nothing
+    };
+    for (const Case& c : { Case { Kind::appleCalendar, State::denied, "Privacy_Calendars" },
+             Case { Kind::appleReminders, State::denied, "Privacy_Reminders" },
+             Case { Kind::appleNotes, State::denied, "Privacy_Automation" },
+             Case { Kind::appleCalendar, State::failed, nullptr }, Case { Kind::appleReminders, State::idle, nullptr },
+             Case { Kind::appleMail, State::unavailable, nullptr } }) {
+        VenkalOnboardingAppleAppIconWidget icon(c.kind, InterfaceLanguage::english);
+        icon.resize(icon.sizeHint());
+        icon.setState(c.state);
+        QStringList asked;
+        QObject::connect(&icon, &VenkalOnboardingAppleAppIconWidget::privacySettingsRequested,
+            [&](const QString& anchor) { asked << anchor; });
+        QTest::mouseClick(&icon, Qt::LeftButton);
+        EXPECT_EQ(asked, c.anchor ? QStringList { QString::fromLatin1(c.anchor) } : QStringList {}) << int(c.kind);
+    }
+}
+
 TEST(OnboardingCrossAppValue, ExamplesTurnOverOneAfterAnotherAndBackToTheFirst)
 {
     VenkalOnboardingUtteranceCard card({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }, 0.1);

@@ -8,6 +8,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QPromise>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>

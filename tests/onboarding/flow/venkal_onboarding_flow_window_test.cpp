@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"

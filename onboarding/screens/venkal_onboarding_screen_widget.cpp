@@ -9,6 +9,7 @@
 #include "onboarding/demos/venkal_onboarding_waveform.h"
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
+#include "onboarding/demos/venkal_onboarding_example_list.h"
 #include "onboarding/demos/venkal_onboarding_key_caps.h"
 
 #include <QButtonGroup>
@@ -294,6 +295,13 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
     QLabel* status = makeLabel(QString(), "onboarding-voice-status", VenkalTextStyle::bodyStrong, true);
     prompt->addWidget(status);
     m_column->addLayout(prompt);
+    // Watched, the list is a preview of what a spoken request makes; live, the lines to say.
+    if (m_flow.branch() != VenkalOnboardingFlowModel::DemoBranch::canSpeak) {
+        QLabel* preview = makeLabel(text("演示", "Preview"), "onboarding-voice-preview", VenkalTextStyle::meta);
+        m_column->addWidget(preview);
+    }
+    m_column->addWidget(new VenkalOnboardingExampleList(
+        VenkalOnboardingExampleList::voiceCommandExamples(m_host.interfaceLanguage()), this));
     m_refresh = [=, this] { status->setText(m_flow.vozudiRidiGuidanceText()); };
 }
 

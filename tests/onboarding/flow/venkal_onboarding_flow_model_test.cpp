@@ -1,5 +1,6 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "insertion/selection/selected_text_reader.h"
+#include "onboarding/demos/venkal_onboarding_example_list.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
@@ -652,6 +653,46 @@ TEST_F(OnboardingFlow, SmartActionsDemoLinesFollowItsPhase)
         if (c.detail) {
             EXPECT_EQ(*flow.smartActionsDetail(), QString::fromUtf8(c.detail));
         }
+    }
+}
+
+TEST(OnboardingExamples, ThreeRequestsEachWithWhatItCreatesInTheLanguage)
+{
+    const auto english = VenkalOnboardingExampleList::voiceCommandExamples(InterfaceLanguage::english);
+    ASSERT_EQ(english.size(), 3);
+    EXPECT_EQ(english[0].kind, Kind::appleNotes);
+    EXPECT_EQ(english[1].kind, Kind::appleReminders);
+    EXPECT_EQ(english[2].kind, Kind::appleCalendar);
+    for (const InterfaceLanguage language : { InterfaceLanguage::german, InterfaceLanguage::japanese, InterfaceLanguage::chinese }) {
+        const auto shown = VenkalOnboardingExampleList::voiceCommandExamples(language);
+        ASSERT_EQ(shown.size(), english.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].result.size(), 2);
+            EXPECT_NE(shown[i].utterance, english[i].utterance) << int(language);
+            for (qsizetype f = 0; f < shown[i].result.size(); ++f) {
+                EXPECT_NE(shown[i].result[f].label, english[i].result[f].label) << int(language);
+                EXPECT_NE(shown[i].result[f].value, english[i].result[f].value) << int(language);
+            }
+        }
+    }
+}
+
+TEST_F(OnboardingFlow, TheWatchedVoiceDemoMarksItsExamplesAsAPreview)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    for (const bool live : { true, false }) {
+        FakeHost local;
+        Flow flow(local, progress);
+        flow.appear();
+        primary(flow);
+        connectEverything(flow);
+        primary(flow);
+        flow.setPrefersLiveDemo(live);
+        primary(flow);
+        ASSERT_EQ(flow.step(), Step::voiceDemo);
+        VenkalOnboardingScreenWidget screen(flow, local, {});
+        EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("onboarding-example-list")), nullptr);
+        EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("onboarding-voice-preview")) != nullptr, !live) << live;
     }
 }
 

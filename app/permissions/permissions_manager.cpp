@@ -14,6 +14,8 @@ namespace venkal {
 const QString PermissionsManager::microphoneUsageDescriptionKey = QStringLiteral("NSMicrophoneUsageDescription");
 const QString PermissionsManager::microphoneSettingsAnchor = QStringLiteral("Privacy_Microphone");
 const QString PermissionsManager::accessibilitySettingsAnchor = QStringLiteral("Privacy_Accessibility");
+const QString PermissionsManager::calendarsSettingsAnchor = QStringLiteral("Privacy_Calendars");
+const QString PermissionsManager::remindersSettingsAnchor = QStringLiteral("Privacy_Reminders");
 const QString PermissionsManager::duplicatePromptMessage
     = QStringLiteral("Skipping duplicate Accessibility prompt because a prompt was already requested recently.");
 
@@ -165,6 +167,10 @@ bool PermissionsManager::openPrivacySettings(const QString& anchor)
         return m_state->dependencies.settingsPanes->open(SettingsPaneOpener::Pane::sound);
     if (anchor == accessibilitySettingsAnchor)
         return m_state->dependencies.settingsPanes->open(SettingsPaneOpener::Pane::accessibility);
+    // Events and task lists are refused here when the calendar service has none to offer:
+    // the calendar program is where they are set up.
+    if (anchor == calendarsSettingsAnchor || anchor == remindersSettingsAnchor)
+        return m_state->dependencies.settingsPanes->open(SettingsPaneOpener::Pane::calendar);
     qCWarning(lcPermissionsManager) << "No settings page for" << anchor;
     return false;
 }

@@ -39,6 +39,8 @@ public:
     static const QString microphoneUsageDescriptionKey;
     static const QString microphoneSettingsAnchor;
     static const QString accessibilitySettingsAnchor;
+    static const QString calendarsSettingsAnchor;
+    static const QString remindersSettingsAnchor;
     static const QString duplicatePromptMessage;
 
     struct Dependencies {
@@ -73,7 +75,8 @@ public:
     void clearLastAccessibilityPromptAt() override { m_state->lastAccessibilityPromptAt.reset(); }
 
     // "Privacy_Microphone" opens the sound settings, "Privacy_Accessibility" the
-    // accessibility settings; any other anchor opens nothing. Whether a page opened.
+    // accessibility settings, "Privacy_Calendars" and "Privacy_Reminders" the calendar
+    // program; any other anchor opens nothing. Whether a page opened.
     bool openPrivacySettings(const QString& anchor);
 
 private:

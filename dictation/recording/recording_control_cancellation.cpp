@@ -88,6 +88,8 @@ void RecordingControlService::cancelRecording()
     const std::optional<QUuid> id = recording.session() ? std::optional(recording.session()->id) : std::nullopt;
     const quint64 generation = recording.session() ? recording.session()->writebackGeneration : 0;
     if (id)
+        reportToOnboardingDemo([&](OnboardingVozudiRidiLifecycle& demo) { demo.recordingEnded(*id, true); });
+    if (id)
         endRecordingTasks(*id);
     if (recording.recordingAutoStopTask())
         recording.recordingAutoStopTask()->cancel();
@@ -325,6 +327,8 @@ void RecordingControlService::handleRecordingInterruption(const std::optional<QS
     HubRecordingState& recording = m_hub->recording();
     const std::optional<QUuid> id = recording.session() ? std::optional(recording.session()->id) : std::nullopt;
     const quint64 generation = recording.session() ? recording.session()->writebackGeneration : 0;
+    if (id)
+        reportToOnboardingDemo([&](OnboardingVozudiRidiLifecycle& demo) { demo.recordingEnded(*id, false); });
     if (id)
         endRecordingTasks(*id);
     recording.cancelRecordingAutoStopMonitors();

@@ -265,6 +265,8 @@ void RecordingControlService::endRecordingDueToNoSpeechTimeout()
     const std::optional<QUuid> id = recording.session() ? std::optional(recording.session()->id) : std::nullopt;
     const quint64 generation = recording.session() ? recording.session()->writebackGeneration : 0;
     if (id)
+        reportToOnboardingDemo([&](OnboardingVozudiRidiLifecycle& demo) { demo.recordingEnded(*id, false); });
+    if (id)
         endRecordingTasks(*id);
     if (recording.recordingAutoStopTask())
         recording.recordingAutoStopTask()->cancel();

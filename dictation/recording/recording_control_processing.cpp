@@ -128,6 +128,27 @@ void RecordingControlService::stopRecordingHUD()
 QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
     QUuid taskID, QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
 {
+    // The demo learns of the processing of its recording, and of its end in whatever way the
+    // work leaves (finished, failed, cancelled or dropped with this service).
+    struct ProcessingReport {
+        QPointer<RecordingControlService> service;
+        std::optional<QUuid> recordingID;
+        CancellationToken cancellation;
+        ~ProcessingReport()
+        {
+            if (service && recordingID) {
+                const QUuid id = *recordingID;
+                const bool cancelled = cancellation.isCancelled();
+                service->reportToOnboardingDemo(
+                    [&](OnboardingVozudiRidiLifecycle& demo) { demo.processingEnded(id, cancelled); });
+            }
+        }
+    } processingReport { this, std::nullopt, cancellation };
+    if (m_hub && m_hub->recording().session()) {
+        processingReport.recordingID = m_hub->recording().session()->id;
+        reportToOnboardingDemo(
+            [&](OnboardingVozudiRidiLifecycle& demo) { demo.processingStarted(*processingReport.recordingID, taskID); });
+    }
     // The dictation pipeline takes the stop over unless a file taker was given in its place.
     if (m_hub && !m_dependencies.takeRecordedFile) {
         QCoro::Task<void> pipeline = runHubVoicePipeline(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors,
@@ -191,6 +212,8 @@ void RecordingControlService::cancelVoiceProcessing()
         }
     }
     const std::optional<QUuid> taskID = recording.voiceProcessingTaskID();
+    if (taskID && recording.voiceProcessingTask())
+        reportToOnboardingDemo([&](OnboardingVozudiRidiLifecycle& demo) { demo.processingCancelled(*taskID); });
     m_cancellations.cancel(taskID, VoiceProcessingCancellationSource::user);
     m_hub->invalidateActiveVoiceTranslationLearningRequest();
     if (const std::optional<RecordingSession>& pending = recording.pendingVoiceDeliverySession())

@@ -212,6 +212,9 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     QPointer<RecordingControlService> self(this);
     if (!m_hub || !m_recorder)
         co_return;
+    // Read before any waiting: a demo re-armed while this start waits does not take the
+    // recording that an older arming asked for.
+    const QUuid onboardingActivation = m_hub->userData().onboardingVozudiRidiLifecycle().activationID;
     HubRecordingState& recording = m_hub->recording();
     const auto cancelling = AudioRecorder::LifecycleState::cancelling;
     if (m_recorder->lifecycleState() == cancelling
@@ -445,6 +448,11 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     session.analyticsEntrySource = analyticsEntrySource;
     session.analyticsSurface = analyticsSurface;
     recording.setSession(session);
+    if (operation.isVoiceWorkflow()) {
+        reportToOnboardingDemo([&](OnboardingVozudiRidiLifecycle& demo) {
+            demo.recordingStarted(recordingID, agentID, onboardingActivation);
+        });
+    }
     begunWriteback.consumed = true;
     const HubTaskHandle deliveryContextTask = HubTaskHandle::start();
     recording.modifyRecordingDeliveryContextTasks(
@@ -526,6 +534,12 @@ QCoro::Task<void> RecordingControlService::resolveDeliveryContext(QUuid recordin
     RecordingSession session = *recording.session();
     session.deliveryContext = *context;
     recording.setSession(session);
+}
+
+void RecordingControlService::reportToOnboardingDemo(const std::function<void(OnboardingVozudiRidiLifecycle&)>& event)
+{
+    if (m_hub)
+        m_hub->userData().reportOnboardingVozudiRidiEvent(event);
 }
 
 } // namespace venkal

@@ -13,6 +13,8 @@
 #include "dictation/recording/voice_connector_availability.h"
 #include "insertion/hud/status_hud_controller.h"
 
+#include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -183,6 +185,8 @@ public:
     void handleRecordingInterruption(const std::optional<QString>& fileURL);
 
 private:
+    // Hands one event to the onboarding demo's lifecycle, which ignores what is not its own.
+    void reportToOnboardingDemo(const std::function<void(OnboardingVozudiRidiLifecycle&)>& event);
     StatusHUDController& statusHUD() const;
     InterfaceLanguage language() const;
     void setStatusMessage(const QString& message);

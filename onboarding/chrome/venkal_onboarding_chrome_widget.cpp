@@ -195,8 +195,19 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
     centredLayout->setContentsMargins(h, v, h, v);
     if (m_model.scrolls)
         centredLayout->addStretch(1);
-    if (content)
-        centredLayout->addWidget(content, 0, Qt::AlignHCenter);
+    if (content) {
+        // Centred by stretches, not by alignment: an aligned item is laid out at its preferred
+        // width while the column plans its height for the full width, so wrapped lines beyond
+        // what the full width needs were cut off. Here the content takes the width it is
+        // planned for, up to its own maximum.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addStretch(1);
+        row->addWidget(content, 1000);
+        row->addStretch(1);
+        centredLayout->addLayout(row);
+    }
     if (m_model.scrolls) {
         centredLayout->addStretch(1);
         auto* scroll = new QScrollArea(this);
@@ -225,7 +236,7 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
 void VenkalOnboardingChromeWidget::setActions(const VenkalOnboardingActionBar& actions)
 {
     auto* replacement = new VenkalOnboardingActionBarWidget(actions, this);
-    m_bottom->replaceWidget(m_actions, replacement);
+    delete m_bottom->replaceWidget(m_actions, replacement);
     // The old bar may be the sender of the click that led here.
     m_actions->hide();
     m_actions->deleteLater();

@@ -171,22 +171,49 @@ void VenkalOnboardingFlow::refreshDesktop()
     }
 }
 
+void VenkalOnboardingFlow::requestMicrophoneAccess()
+{
+    if (m_isRequestingMicrophone || !m_root)
+        return;
+    PermissionsManager* permissions = m_root->state().permissionsManager();
+    using Status = PermissionsManager::MicrophoneAuthorizationStatus;
+    const Status status = m_host->microphoneStatus();
+    // Asking again would not ask: the sound settings are where the user can change it.
+    if (status == Status::denied || status == Status::restricted) {
+        if (permissions)
+            permissions->openPrivacySettings(PermissionsManager::microphoneSettingsAnchor);
+        return;
+    }
+    if (!permissions)
+        return;
+    m_isRequestingMicrophone = true;
+    refresh();
+    const QPointer<VenkalOnboardingFlow> self(this);
+    QCoro::Task<void> asking = requestMicrophone(self, permissions, [self] {
+        if (!self)
+            return;
+        self->m_isRequestingMicrophone = false;
+        self->m_host->refreshPermissions();
+        self->refresh();
+    });
+    QCoro::connect(std::move(asking), this, [] {});
+}
+
 void VenkalOnboardingFlow::rebuild()
 {
     VenkalOnboardingScreenActions actions;
     const QPointer<VenkalOnboardingFlow> self(this);
     actions.requestMicrophone = [self] {
-        if (!self || !self->m_root)
-            return;
-        QCoro::Task<void> asking = requestMicrophone(self, self->m_root->state().permissionsManager(), [self] {
-            if (self)
-                self->m_host->refreshPermissions();
-        });
-        QCoro::connect(std::move(asking), self.data(), [] {});
+        if (self)
+            self->requestMicrophoneAccess();
     };
     actions.requestAccessibility = [self] {
         if (!self || !self->m_root)
             return;
+        // The guide shows whether or not a prompt comes up (none within its cooldown): the
+        // desktop's settings are always a way there.
+        self->m_showsAccessibilityGuide = true;
+        self->refresh();
         QCoro::Task<void> prompting = readAccessibility(self, self->m_root->state().permissionsManager(), true,
             [self](bool trusted) {
                 if (!self)
@@ -196,7 +223,20 @@ void VenkalOnboardingFlow::rebuild()
             });
         QCoro::connect(std::move(prompting), self.data(), [] {});
     };
-    actions.accessibilityGranted = [self] { return self && self->m_accessibilityGranted; };
+    actions.welcomeState = [self] {
+        VenkalOnboardingWelcomeState state;
+        if (!self)
+            return state;
+        state.microphoneStatus = self->m_host->microphoneStatus();
+        state.accessibilityGranted = self->m_accessibilityGranted;
+        state.isRequestingMicrophone = self->m_isRequestingMicrophone;
+        state.showsAccessibilityGuide = self->m_showsAccessibilityGuide;
+        return state;
+    };
+    actions.openPrivacySettings = [self](const QString& anchor) {
+        if (self && self->m_root && self->m_root->state().permissionsManager())
+            self->m_root->state().permissionsManager()->openPrivacySettings(anchor);
+    };
     m_screen = new VenkalOnboardingScreenWidget(*m_model, *m_host, std::move(actions));
     // The recap has no close button: its own action ends the flow.
     std::function<void()> onClose;
@@ -208,7 +248,7 @@ void VenkalOnboardingFlow::rebuild()
     }
     auto* chrome = new VenkalOnboardingChromeWidget(m_model->chrome(), std::move(onClose), m_model->actions(), m_screen, m_background);
     if (m_chrome) {
-        m_background->layout()->replaceWidget(m_chrome, chrome);
+        delete m_background->layout()->replaceWidget(m_chrome, chrome);
         m_chrome->deleteLater();
     } else {
         m_background->layout()->addWidget(chrome);

@@ -41,6 +41,7 @@ private:
     void rebuild();
     void refresh();
     void refreshDesktop();
+    void requestMicrophoneAccess();
     void recordExit();
     void finish();
 
@@ -51,6 +52,9 @@ private:
     VenkalOnboardingChromeWidget* m_chrome = nullptr;
     VenkalOnboardingScreenWidget* m_screen = nullptr;
     bool m_accessibilityGranted = false;
+    // One microphone request at a time; the guide, once asked for, stays while the window lives.
+    bool m_isRequestingMicrophone = false;
+    bool m_showsAccessibilityGuide = false;
     bool m_finished = false;
 };
 

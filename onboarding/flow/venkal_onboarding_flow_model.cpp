@@ -195,6 +195,81 @@ bool VenkalOnboardingFlowModel::isLiveDemoUnavailable() const
     return m_branch == Branch::skippedApps || !m_host.microphoneAuthorized();
 }
 
+QString VenkalOnboardingFlowModel::vozudiRidiGuidanceText() const
+{
+    const Phase phase = m_host.vozudiRidiPhase();
+    const QString status = OnboardingVozudiRidiLifecycle::statusText(phase, m_host.interfaceLanguage());
+    if (!status.isEmpty())
+        return status;
+    switch (phase) {
+    case Phase::teaching:
+        return m_branch == Branch::canSpeak ? text("按下这组键，说出下面任意一句", "Press these keys and say any line below")
+                                            : text("在任何 app 里按下它，说出下面任意一句", "Press it in any app and say any line below");
+    case Phase::recording:
+        return text("说完后再按一次", "Press again when done");
+    case Phase::processing:
+        return text("正在理解你说的话…", "Working out what you said…");
+    case Phase::completed:
+        return text("这就是 Vozudi Ridi。还剩一个。", "That's Vozudi Ridi. One more to go.");
+    default:
+        return QString();
+    }
+}
+
+QString VenkalOnboardingFlowModel::smartActionsHeadline() const
+{
+    switch (m_smartActionsPhase) {
+    case SmartActionsPhase::watching:
+        return text("看一遍，或者自己试试", "Watch, or try it yourself");
+    case SmartActionsPhase::ready:
+        return text("很好。现在按下快捷键", "Nice. Now press the shortcut");
+    case SmartActionsPhase::choosingAction:
+        return text("挑一个动作试试", "Pick an action to try");
+    case SmartActionsPhase::choosingOptions:
+        return text("选好选项，然后按 Enter ↵", "Pick an option, then press Enter ↵");
+    case SmartActionsPhase::finished:
+        return text("✓ 你刚刚看到了 Smart Actions", "✓ You just saw Smart Actions in action");
+    }
+    return QString();
+}
+
+std::optional<QString> VenkalOnboardingFlowModel::smartActionsDetail() const
+{
+    switch (m_smartActionsPhase) {
+    case SmartActionsPhase::watching:
+        return text("选中这句话，然后按下面的快捷键", "Select the sentence, then press the shortcut below");
+    case SmartActionsPhase::choosingAction:
+        return text("翻译、总结、改写，或者解释", "Translate, Summarize, Rewrite, or Explain");
+    case SmartActionsPhase::finished:
+        return text("任何 app 里的任何文字都行", "Works on any text, in any app");
+    case SmartActionsPhase::ready:
+    case SmartActionsPhase::choosingOptions:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> VenkalOnboardingFlowModel::liveDemoUnavailableReason() const
+{
+    // Skipped apps win: without them the live demo has nowhere to write, microphone or not.
+    if (m_branch == Branch::skippedApps)
+        return text("需要先连接桌面应用。", "Connect your desktop apps first.");
+    if (!m_host.microphoneAuthorized())
+        return text("需要先开启麦克风。", "Turn on microphone access first.");
+    return std::nullopt;
+}
+
+QList<VenkalOnboardingKeyCaps::Group> VenkalOnboardingFlowModel::shortcutKeyGroups(
+    const std::optional<Hotkey>& voiceCommands, const Hotkey& smartActions)
+{
+    QList<VenkalOnboardingKeyCaps::Group> groups;
+    if (voiceCommands)
+        groups.append(onboardingKeyCapGroup(*voiceCommands, QStringLiteral("Vozudi Ridi")));
+    groups.append(onboardingKeyCapGroup(smartActions, QStringLiteral("Smart Actions")));
+    groups.removeIf([](const VenkalOnboardingKeyCaps::Group& group) { return group.caps.isEmpty(); });
+    return groups;
+}
+
 VenkalOnboardingActionBar VenkalOnboardingFlowModel::actions()
 {
     using Action = VenkalOnboardingActionBar::Action;

@@ -6,7 +6,9 @@
 #include "app/onboarding/onboarding_apple_apps.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/shortcuts/onboarding_hotkey_gate.h"
+#include "app/shortcuts/hotkey.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
+#include "onboarding/demos/venkal_onboarding_key_caps.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QDateTime>
@@ -43,6 +45,9 @@ public:
     virtual QString authState() const = 0;
     virtual QString appVersion() const = 0;
     virtual bool microphoneAuthorized() const = 0;
+    // The two shortcuts the onboarding teaches, as the settings hold them now.
+    virtual std::optional<Hotkey> homeWorkflowShortcut() const { return std::nullopt; }
+    virtual Hotkey smartActionsShortcut() const { return Hotkey::off(); }
     virtual bool reducesMotion() const = 0;
     virtual QDateTime now() const = 0;
     // True when the time passed on a clock that counts through suspend, false when cancelled.
@@ -96,6 +101,18 @@ public:
     VenkalOnboardingActionBar actions();
     // The live demo cannot run: the apps were skipped or the microphone is not authorized.
     bool isLiveDemoUnavailable() const;
+    // The line under the voice-command demo's key caps for the lifecycle's phase and the branch.
+    QString vozudiRidiGuidanceText() const;
+    // The smart-actions demo's headline and detail for its phase; no detail while the user is
+    // about to press the shortcut or to pick an option.
+    QString smartActionsHeadline() const;
+    std::optional<QString> smartActionsDetail() const;
+    // Why the live demo cannot run now, in the interface language; none when it can.
+    std::optional<QString> liveDemoUnavailableReason() const;
+    // The two taught shortcuts as key-cap groups, the voice commands' first; a shortcut that
+    // is off or absent has no group.
+    static QList<VenkalOnboardingKeyCaps::Group> shortcutKeyGroups(
+        const std::optional<Hotkey>& voiceCommands, const Hotkey& smartActions);
 
     // The view came on screen / went away; the host's events while shown.
     void appear();

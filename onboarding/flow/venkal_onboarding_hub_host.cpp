@@ -24,7 +24,7 @@ namespace {
 using Kind = VoiceWorkflowConnectorKind;
 
 QCoro::Task<void> readMicrophone(QPointer<VenkalOnboardingHubHost> host, PermissionsManager* permissions,
-    std::function<void(bool)> apply)
+    std::function<void(PermissionsManager::MicrophoneAuthorizationStatus)> apply)
 {
     if (!permissions)
         co_return;
@@ -32,7 +32,7 @@ QCoro::Task<void> readMicrophone(QPointer<VenkalOnboardingHubHost> host, Permiss
     const PermissionsManager::MicrophoneAuthorizationStatus status = co_await reading;
     if (!host)
         co_return;
-    apply(status == PermissionsManager::MicrophoneAuthorizationStatus::authorized);
+    apply(status);
 }
 
 } // namespace
@@ -48,10 +48,10 @@ VenkalOnboardingHubHost::~VenkalOnboardingHubHost() = default;
 void VenkalOnboardingHubHost::refreshPermissions()
 {
     QCoro::Task<void> reading = readMicrophone(QPointer<VenkalOnboardingHubHost>(this), m_state.permissionsManager(),
-        [this](bool authorized) {
-            if (authorized == m_microphoneAuthorized)
+        [this](PermissionsManager::MicrophoneAuthorizationStatus status) {
+            if (status == m_microphoneStatus)
                 return;
-            m_microphoneAuthorized = authorized;
+            m_microphoneStatus = status;
             emit changed();
         });
     QCoro::connect(std::move(reading), this, [] {});
@@ -92,6 +92,16 @@ bool VenkalOnboardingHubHost::hasCompletedOnboarding() const
 bool VenkalOnboardingHubHost::hasDismissedOnboarding() const
 {
     return m_state.userData().workspace().hasDismissedOnboarding;
+}
+
+std::optional<Hotkey> VenkalOnboardingHubHost::homeWorkflowShortcut() const
+{
+    return m_state.homeWorkflowShortcut();
+}
+
+Hotkey VenkalOnboardingHubHost::smartActionsShortcut() const
+{
+    return m_state.settingsModel().value().translationModule.shortcut;
 }
 
 InterfaceLanguage VenkalOnboardingHubHost::interfaceLanguage() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/permissions/permissions_manager.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 
 #include <QObject>
@@ -30,8 +31,14 @@ public:
     bool usesLightArtwork() const override;
     QString authState() const override;
     QString appVersion() const override;
-    bool microphoneAuthorized() const override { return m_microphoneAuthorized; }
+    bool microphoneAuthorized() const override
+    {
+        return m_microphoneStatus == PermissionsManager::MicrophoneAuthorizationStatus::authorized;
+    }
+    PermissionsManager::MicrophoneAuthorizationStatus microphoneStatus() const { return m_microphoneStatus; }
     bool reducesMotion() const override;
+    std::optional<Hotkey> homeWorkflowShortcut() const override;
+    Hotkey smartActionsShortcut() const override;
     QDateTime now() const override;
     QCoro::Task<bool> sleepContinuous(double seconds, CancellationToken cancellation) override;
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override;
@@ -46,7 +53,8 @@ signals:
 
 private:
     AppState& m_state;
-    bool m_microphoneAuthorized = false;
+    PermissionsManager::MicrophoneAuthorizationStatus m_microphoneStatus
+        = PermissionsManager::MicrophoneAuthorizationStatus::notDetermined;
 };
 
 } // namespace venkal

@@ -2,9 +2,18 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
+#include "onboarding/demos/venkal_onboarding_utterance_card.h"
+#include "onboarding/demos/venkal_onboarding_waveform.h"
+#include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
+#include "onboarding/screens/venkal_onboarding_readiness_choice.h"
+#include "onboarding/demos/venkal_onboarding_example_list.h"
+#include "onboarding/demos/venkal_onboarding_key_caps.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,6 +75,20 @@ QString VenkalOnboardingScreenWidget::text(const char* chinese, const char* engl
     return VenkalCopy(m_host.interfaceLanguage()).text(QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
+QLabel* VenkalOnboardingScreenWidget::makeLabel(const QString& shown, const char* objectName, VenkalTextStyle style, bool strong)
+{
+    auto* label = new QLabel(shown, this);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setFont(VenkalTypography::font(style));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, strong ? VenkalControlLook::textPrimary() : VenkalControlLook::textSecondary());
+    label->setPalette(palette);
+    return label;
+}
+
 QLabel* VenkalOnboardingScreenWidget::addLabel(const QString& shown, const char* objectName, int pixelSize, bool strong)
 {
     auto* label = new QLabel(shown, this);
@@ -89,150 +112,203 @@ void VenkalOnboardingScreenWidget::refresh()
 
 void VenkalOnboardingScreenWidget::buildWelcome()
 {
-    addLabel(text("欢迎使用 Venkal", "Welcome to Venkal"), "onboarding-welcome-title", 28, true);
-    addLabel(text("说出来，Venkal 就去做。开始前需要两项权限。", "Say it. Venkal's on it. First, two permissions."),
-        "onboarding-welcome-subtitle", 15);
-    auto* microphone = new QPushButton(this);
-    microphone->setObjectName(QStringLiteral("onboarding-permission-microphone"));
-    auto* accessibility = new QPushButton(this);
-    accessibility->setObjectName(QStringLiteral("onboarding-permission-accessibility"));
-    m_column->addWidget(microphone);
-    m_column->addWidget(accessibility);
-    connect(microphone, &QPushButton::clicked, this, [this] {
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    m_column->addLayout(titles);
+    titles->addWidget(makeLabel(text("欢迎使用 Venkal", "Welcome to Venkal"), "onboarding-welcome-title", VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("说出来，Venkal 就去做。开始前需要两项权限。", "Say it. Venkal's on it. First, two permissions."),
+        "onboarding-welcome-subtitle", VenkalTextStyle::body));
+
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    const auto state = [this] {
+        return m_actions.welcomeState ? m_actions.welcomeState() : VenkalOnboardingWelcomeState {};
+    };
+    const auto requestMicrophone = [this] {
         if (m_actions.requestMicrophone)
             m_actions.requestMicrophone();
-    });
-    connect(accessibility, &QPushButton::clicked, this, [this] {
+    };
+    const auto requestAccessibility = [this] {
         if (m_actions.requestAccessibility)
             m_actions.requestAccessibility();
-    });
-    const QString enable = text("开启", "Enable");
-    const QString enabled = text("已授权", "Enabled");
-    const QString allowMicrophone = text("允许使用麦克风", "Allow Microphone");
-    const QString allowAccessibility = text("允许辅助功能", "Allow Accessibility");
+    };
+    auto* cards = new QVBoxLayout;
+    cards->setSpacing(12);
+    auto* microphone = new VenkalOnboardingPermissionCardWidget(
+        VenkalOnboardingPermissionCard::microphone(state(), language, requestMicrophone), this);
+    microphone->setObjectName(QStringLiteral("onboarding-permission-microphone"));
+    auto* accessibility = new VenkalOnboardingPermissionCardWidget(
+        VenkalOnboardingPermissionCard::accessibility(state(), language, requestAccessibility), this);
+    accessibility->setObjectName(QStringLiteral("onboarding-permission-accessibility"));
+    cards->addWidget(microphone);
+    cards->addWidget(accessibility);
+    m_column->addLayout(cards);
+
+    auto* guide = new VenkalOnboardingAccessibilityGuideWidget(language, [this] {
+        if (m_actions.openPrivacySettings)
+            m_actions.openPrivacySettings(PermissionsManager::accessibilitySettingsAnchor);
+    }, this);
+    m_column->addWidget(guide);
+
+    auto* privacy = new QHBoxLayout;
+    privacy->setSpacing(8);
+    privacy->addStretch(1);
+    privacy->addWidget(new VenkalOnboardingSymbolWidget(QStringLiteral("lock"), 12, QSize(14, 14),
+                           [] { return VenkalControlLook::textSecondary(); }, this),
+        0, Qt::AlignVCenter);
+    QLabel* privacyLine = makeLabel(text("不会在后台录音，也不会读取你没有选中的文字。",
+                                       "Never records in the background, and never reads text you haven't selected."),
+        "onboarding-welcome-privacy", VenkalTextStyle::meta);
+    privacyLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    privacy->addWidget(privacyLine, 0, Qt::AlignVCenter);
+    privacy->addStretch(1);
+    m_column->addLayout(privacy);
+
     m_refresh = [=, this] {
-        const bool hasMicrophone = m_host.microphoneAuthorized();
-        const bool hasAccessibility = m_actions.accessibilityGranted && m_actions.accessibilityGranted();
-        microphone->setText(allowMicrophone + QStringLiteral(" · ") + (hasMicrophone ? enabled : enable));
-        microphone->setEnabled(!hasMicrophone);
-        accessibility->setText(allowAccessibility + QStringLiteral(" · ") + (hasAccessibility ? enabled : enable));
-        accessibility->setEnabled(!hasAccessibility);
+        const VenkalOnboardingWelcomeState now = state();
+        microphone->setCard(VenkalOnboardingPermissionCard::microphone(now, language, requestMicrophone));
+        accessibility->setCard(VenkalOnboardingPermissionCard::accessibility(now, language, requestAccessibility));
+        guide->setVisible(now.showsGuide());
     };
 }
 
 void VenkalOnboardingScreenWidget::buildCrossAppValue()
 {
-    addLabel(text("连接你的日历、待办、便笺和邮件", "Connect your calendar, tasks, notes and mail"), "onboarding-apps-title", 28, true);
-    addLabel(text("说出你想做的事 —— Venkal 会写到该去的地方。", "Say what you want — Venkal writes it where it belongs."),
-        "onboarding-apps-body", 15);
-    const std::array<QString, 4> names { text("日历", "Calendar"), text("待办", "Tasks"), text("便笺", "Notes"),
-        text("邮件草稿", "Mail drafts") };
-    std::array<QLabel*, 4> rows {};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = addLabel(QString(), "onboarding-app-row", 14);
-        rows[i]->setObjectName(QStringLiteral("onboarding-app-") + rawValue(OnboardingAppleApps::kinds[i]));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    m_column->addLayout(titles);
+    titles->addWidget(makeLabel(text("连接你的日历、待办、便笺和邮件", "Connect your calendar, tasks, notes and mail"),
+        "onboarding-apps-title", VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("说出你想做的事 —— Venkal 会写到该去的地方。", "Say what you want — Venkal writes it where it belongs."),
+        "onboarding-apps-body", VenkalTextStyle::body));
+
+    auto* demo = new QVBoxLayout;
+    demo->setSpacing(24);
+    demo->addWidget(new VenkalOnboardingWaveform({ 23, 5, 3, 52 }, this), 0, Qt::AlignHCenter);
+    const QStringList examples {
+        text("「周五中午和 Alex 吃午饭」", "“Lunch with Alex Friday at noon”"),
+        text("「记一下：这趟旅行的三个想法」", "“Note to self: three ideas for the trip”"),
+        text("「提醒我下班后去取快递」", "“Remind me to pick up the package after work”"),
+        text("「给 Sarah 写封邮件草稿，说明天的会」", "“Draft an email to Sarah about tomorrow’s meeting”"),
+    };
+    demo->addWidget(new VenkalOnboardingUtteranceCard(examples, 2.2, this));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addStretch(1);
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    std::array<VenkalOnboardingAppleAppIconWidget*, 4> icons {};
+    for (size_t i = 0; i < icons.size(); ++i) {
+        icons[i] = new VenkalOnboardingAppleAppIconWidget(OnboardingAppleApps::kinds[i], language, this);
+        connect(icons[i], &VenkalOnboardingAppleAppIconWidget::privacySettingsRequested, this, [this](const QString& anchor) {
+            if (m_actions.openPrivacySettings)
+                m_actions.openPrivacySettings(anchor);
+        });
+        row->addWidget(icons[i], 0, Qt::AlignVCenter);
     }
-    const QString connected = text("已连接", "Connected");
-    const QString connecting = text("正在连接…", "Connecting…");
-    const QString refused = text("访问被拒绝", "Access refused");
-    const QString unavailable = text("不可用", "Unavailable");
-    const QString notConnected = text("未连接", "Not connected");
+    row->addStretch(1);
+    demo->addLayout(row);
+    m_column->addLayout(demo);
+
+    QLabel* notice = makeLabel(QString(), "onboarding-apps-notice", VenkalTextStyle::meta);
+    m_column->addWidget(notice);
     m_refresh = [=, this] {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            QString state;
-            switch (m_flow.appleApps().state(OnboardingAppleApps::kinds[i])) {
-            case Connection::connected:
-                state = connected;
-                break;
-            case Connection::connecting:
-                state = connecting;
-                break;
-            case Connection::denied:
-                state = refused;
-                break;
-            case Connection::unavailable:
-                state = unavailable;
-                break;
-            case Connection::idle:
-            case Connection::failed:
-            case Connection::authorized:
-                state = notConnected;
-                break;
-            }
-            rows[i]->setText(names[i] + QStringLiteral(" · ") + state);
-        }
+        for (size_t i = 0; i < icons.size(); ++i)
+            icons[i]->setState(m_flow.appleApps().state(OnboardingAppleApps::kinds[i]));
+        const std::optional<QString> shown
+            = onboarding_apple_app::notice(m_flow.hasAttemptedAppleApps(), m_flow.appleApps(), language);
+        notice->setText(shown.value_or(QString()));
+        notice->setVisible(shown.has_value());
     };
 }
 
 void VenkalOnboardingScreenWidget::buildReadiness()
 {
-    addLabel(text("现在方便出声吗？", "Can you speak out loud right now?"), "onboarding-readiness-title", 28, true);
-    auto* live = new QRadioButton(text("方便，动手试一遍", "Yes, try it for real"), this);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    m_column->addLayout(titles);
+    titles->addWidget(makeLabel(text("现在方便出声吗？", "Can you speak out loud right now?"), "onboarding-readiness-title",
+        VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("接下来教你两个快捷键，其中一个需要说话。",
+                                    "Next, you'll learn two shortcuts. One of them uses your voice."),
+        "onboarding-readiness-subtitle", VenkalTextStyle::body));
+
+    const auto liveChoice = [this] {
+        return VenkalOnboardingReadinessChoiceWidget::Choice { true, QStringLiteral("mic"),
+            text("方便，动手试一遍", "Yes, try it for real"),
+            text("真实运行一次，会在已连接的 app 里建一条草稿。", "Runs for real and creates a draft in a connected app."),
+            m_flow.liveDemoUnavailableReason() };
+    };
+    const VenkalOnboardingReadinessChoiceWidget::Choice watchChoice { false, QStringLiteral("play"),
+        text("不方便，只看演示", "Not now, just show me"),
+        text("不用出声，之后随时可以再试。", "No speaking needed. You can try it anytime later."), std::nullopt };
+    auto* live = new VenkalOnboardingReadinessChoiceWidget(liveChoice(), this);
     live->setObjectName(QStringLiteral("onboarding-readiness-live"));
-    auto* watch = new QRadioButton(text("不方便，只看演示", "Not now, just show me"), this);
+    auto* watch = new VenkalOnboardingReadinessChoiceWidget(watchChoice, this);
     watch->setObjectName(QStringLiteral("onboarding-readiness-watch"));
-    auto* group = new QButtonGroup(this);
-    group->addButton(live);
-    group->addButton(watch);
-    m_column->addWidget(live);
-    m_column->addWidget(watch);
-    QLabel* reason = addLabel(QString(), "onboarding-readiness-reason", 13);
-    connect(live, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(12);
+    choices->addWidget(live, 1);
+    choices->addWidget(watch, 1);
+    m_column->addLayout(choices);
+    connect(live, &QAbstractButton::clicked, this, [this, live] {
+        if (live->isAvailable())
             m_flow.setPrefersLiveDemo(true);
     });
-    connect(watch, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            m_flow.setPrefersLiveDemo(false);
-    });
-    const QString appsFirst = text("需要先连接桌面应用。", "Connect your desktop apps first.");
-    const QString microphoneFirst = text("需要先开启麦克风。", "Turn on microphone access first.");
+    connect(watch, &QAbstractButton::clicked, this, [this] { m_flow.setPrefersLiveDemo(false); });
+
+    auto* caps = new VenkalOnboardingKeyCaps(
+        VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), this);
+    m_column->addWidget(caps);
+
     m_refresh = [=, this] {
-        const bool unavailable = m_flow.isLiveDemoUnavailable();
-        live->setEnabled(!unavailable);
-        (m_flow.prefersLiveDemo() && !unavailable ? live : watch)->setChecked(true);
-        reason->setVisible(unavailable);
-        reason->setText(m_flow.branch() == VenkalOnboardingFlowModel::DemoBranch::skippedApps ? appsFirst : microphoneFirst);
+        const VenkalOnboardingReadinessChoiceWidget::Choice now = liveChoice();
+        const bool liveSelected = !now.unavailableReason && m_flow.prefersLiveDemo();
+        live->update(now, liveSelected);
+        watch->update(watchChoice, !liveSelected);
     };
+}
+
+void VenkalOnboardingScreenWidget::addHeading(const QString& eyebrow, const QString& title, const char* name)
+{
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    QLabel* top = makeLabel(eyebrow, (QByteArray(name) + "-eyebrow").constData(), VenkalTextStyle::meta);
+    QPalette palette = top->palette();
+    palette.setColor(QPalette::WindowText, VenkalColorTokens::current().brandDefault);
+    top->setPalette(palette);
+    heading->addWidget(top);
+    heading->addWidget(makeLabel(title, (QByteArray(name) + "-title").constData(), VenkalTextStyle::detailTitle, true));
+    m_column->addLayout(heading);
 }
 
 void VenkalOnboardingScreenWidget::buildVoiceDemo()
 {
-    addLabel(text("快捷键 1/2 · Vozudi Ridi", "Shortcut 1 of 2 · Vozudi Ridi"), "onboarding-voice-eyebrow", 13);
-    addLabel(text("一句话，跨 app 完成。", "Turn one sentence into cross-app action."), "onboarding-voice-title", 28, true);
-    QLabel* status = addLabel(QString(), "onboarding-voice-status", 15);
-    const QString pressAgain = text("说完后再按一次", "Press again when done");
-    const QString working = text("正在理解你说的话…", "Working out what you said…");
-    const QString done = text("这就是 Vozudi Ridi。还剩一个。", "That's Vozudi Ridi. One more to go.");
-    const QString teaching = text("按下快捷键，说出你要做的事", "Press the shortcut and say what to do");
-    m_refresh = [=, this] {
-        const Phase phase = m_host.vozudiRidiPhase();
-        QString shown = OnboardingVozudiRidiLifecycle::statusText(phase, m_host.interfaceLanguage());
-        if (shown.isEmpty()) {
-            switch (phase) {
-            case Phase::recording:
-                shown = pressAgain;
-                break;
-            case Phase::processing:
-                shown = working;
-                break;
-            case Phase::completed:
-                shown = done;
-                break;
-            default:
-                shown = teaching;
-                break;
-            }
-        }
-        status->setText(shown);
-    };
+    addHeading(text("快捷键 1/2 · Vozudi Ridi", "Shortcut 1 of 2 · Vozudi Ridi"),
+        text("一句话，跨 app 完成。", "Turn one sentence into cross-app action."), "onboarding-voice");
+    auto* prompt = new QVBoxLayout;
+    prompt->setSpacing(12);
+    if (const std::optional<Hotkey> shortcut = m_host.homeWorkflowShortcut()) {
+        VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(*shortcut, QString());
+        group.caption.reset();
+        if (!group.caps.isEmpty())
+            prompt->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
+    }
+    QLabel* status = makeLabel(QString(), "onboarding-voice-status", VenkalTextStyle::bodyStrong, true);
+    prompt->addWidget(status);
+    m_column->addLayout(prompt);
+    // Watched, the list is a preview of what a spoken request makes; live, the lines to say.
+    if (m_flow.branch() != VenkalOnboardingFlowModel::DemoBranch::canSpeak) {
+        QLabel* preview = makeLabel(text("演示", "Preview"), "onboarding-voice-preview", VenkalTextStyle::meta);
+        m_column->addWidget(preview);
+    }
+    m_column->addWidget(new VenkalOnboardingExampleList(
+        VenkalOnboardingExampleList::voiceCommandExamples(m_host.interfaceLanguage()), this));
+    m_refresh = [=, this] { status->setText(m_flow.vozudiRidiGuidanceText()); };
 }
 
 void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
 {
-    addLabel(text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions"), "onboarding-smart-eyebrow", 13);
-    addLabel(text("改写任何你选中的文字。", "Transform any selected text."), "onboarding-smart-title", 28, true);
-    QLabel* headline = addLabel(QString(), "onboarding-smart-headline", 15);
+    addHeading(text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions"),
+        text("改写任何你选中的文字。", "Transform any selected text."), "onboarding-smart");
     VenkalSelectableTextValue note;
     note.text = text("明天的设计评审能挪到周四下午吗？我想先把原型做完。",
         "Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
@@ -242,37 +318,45 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     sample->setObjectName(QStringLiteral("onboarding-sample-note"));
     sample->setMinimumHeight(72);
     m_column->addWidget(sample);
-    const QString watching = text("看一遍，或者自己试试", "Watch, or try it yourself");
-    const QString ready = text("很好。现在按下快捷键", "Nice. Now press the shortcut");
-    const QString choosing = text("挑一个动作试试", "Pick an action to try");
-    const QString options = text("选好选项，然后按 Enter ↵", "Pick an option, then press Enter ↵");
-    const QString finished = text("✓ 你刚刚看到了 Smart Actions", "✓ You just saw Smart Actions in action");
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    QLabel* headline = makeLabel(QString(), "onboarding-smart-headline", VenkalTextStyle::bodyStrong, true);
+    QLabel* detail = makeLabel(QString(), "onboarding-smart-detail", VenkalTextStyle::meta);
+    lines->addWidget(headline);
+    lines->addWidget(detail);
+    m_column->addLayout(lines);
+    VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(m_host.smartActionsShortcut(), QString());
+    group.caption.reset();
+    if (!group.caps.isEmpty())
+        m_column->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
     m_refresh = [=, this] {
-        switch (m_flow.smartActionsPhase()) {
-        case SmartPhase::watching:
-            headline->setText(watching);
-            break;
-        case SmartPhase::ready:
-            headline->setText(ready);
-            break;
-        case SmartPhase::choosingAction:
-            headline->setText(choosing);
-            break;
-        case SmartPhase::choosingOptions:
-            headline->setText(options);
-            break;
-        case SmartPhase::finished:
-            headline->setText(finished);
-            break;
-        }
+        headline->setText(m_flow.smartActionsHeadline());
+        const std::optional<QString> shown = m_flow.smartActionsDetail();
+        detail->setText(shown.value_or(QString()));
+        detail->setVisible(shown.has_value());
     };
 }
 
 void VenkalOnboardingScreenWidget::buildDone()
 {
-    addLabel(text("都设置好了", "You're all set"), "onboarding-done-title", 28, true);
-    addLabel(text("两个快捷键，在桌面上的任何地方。", "Two shortcuts, anywhere on your desktop."), "onboarding-done-subtitle", 15);
-    addLabel(text("快捷键可以随时在设置里修改。", "You can change these shortcuts anytime in Settings."), "onboarding-done-note", 13);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    titles->addWidget(makeLabel(text("都设置好了", "You're all set"), "onboarding-done-title", VenkalTextStyle::detailTitle, true));
+    titles->addWidget(makeLabel(text("两个快捷键，在桌面上的任何地方。", "Two shortcuts, anywhere on your desktop."),
+        "onboarding-done-subtitle", VenkalTextStyle::body));
+    m_column->addLayout(titles);
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    const std::optional<Hotkey> voice = m_host.homeWorkflowShortcut();
+    cards->addWidget(new VenkalOnboardingShortcutRecapCard(QStringLiteral("mic"), QStringLiteral("Vozudi Ridi"),
+                         text("说出要做的事", "Say the task"), voice ? onboardingKeyCaps(*voice) : QList<VenkalOnboardingKeyCaps::Cap> {}, this),
+        1);
+    cards->addWidget(new VenkalOnboardingShortcutRecapCard(QStringLiteral("sparkles"), QStringLiteral("Smart Actions"),
+                         text("改写任何文字", "Transform any text"), onboardingKeyCaps(m_host.smartActionsShortcut()), this),
+        1);
+    m_column->addLayout(cards);
+    m_column->addWidget(makeLabel(text("快捷键可以随时在设置里修改。", "You can change these shortcuts anytime in Settings."),
+        "onboarding-done-note", VenkalTextStyle::meta));
 }
 
 } // namespace venkal

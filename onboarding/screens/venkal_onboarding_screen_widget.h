@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/design/venkal_text_style.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "onboarding/screens/venkal_onboarding_permission_card.h"
 
 #include <QWidget>
 
@@ -16,7 +18,10 @@ namespace venkal {
 struct VenkalOnboardingScreenActions {
     std::function<void()> requestMicrophone;
     std::function<void()> requestAccessibility;
-    std::function<bool()> accessibilityGranted;
+    // The permissions as the window last read them, and its own request marks.
+    std::function<VenkalOnboardingWelcomeState()> welcomeState;
+    // "Privacy_Accessibility": the guide's way to the desktop's settings.
+    std::function<void(const QString& anchor)> openPrivacySettings;
 };
 
 // The content of one step, at most 560 points wide: its title and lines, the permission
@@ -36,7 +41,9 @@ public:
 
 private:
     QString text(const char* chinese, const char* english) const;
+    QLabel* makeLabel(const QString& text, const char* objectName, VenkalTextStyle style, bool strong = false);
     QLabel* addLabel(const QString& text, const char* objectName, int pixelSize, bool strong = false);
+    void addHeading(const QString& eyebrow, const QString& title, const char* name);
     void buildWelcome();
     void buildCrossAppValue();
     void buildReadiness();

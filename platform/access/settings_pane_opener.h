@@ -9,6 +9,8 @@ public:
     enum class Pane {
         accessibility,
         sound,
+        // The desktop's calendar program, where its calendars and task lists are set up.
+        calendar,
     };
 
     virtual ~SettingsPaneOpener() = default;

@@ -47,6 +47,9 @@ QStringList DesktopSettingsPaneOpener::candidateDesktopFiles(Pane pane)
         return { QStringLiteral("gnome-sound-panel.desktop"), QStringLiteral("kcm_pulseaudio.desktop"),
             QStringLiteral("mate-volume-control.desktop"), QStringLiteral("cinnamon-settings-sound.desktop"),
             QStringLiteral("pavucontrol.desktop"), QStringLiteral("org.pulseaudio.pavucontrol.desktop") };
+    case Pane::calendar:
+        return { QStringLiteral("org.gnome.Calendar.desktop"), QStringLiteral("org.gnome.Evolution.desktop"),
+            QStringLiteral("org.kde.korganizer.desktop"), QStringLiteral("org.kde.merkuro.calendar.desktop") };
     }
     return {};
 }

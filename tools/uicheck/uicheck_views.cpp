@@ -6,6 +6,7 @@
 #include "tools/uicheck/uicheck_voice_command_views.h"
 #include "tools/uicheck/uicheck_voice_workflow_views.h"
 #include "tools/uicheck/uicheck_home_dashboard_view.h"
+#include "tools/uicheck/uicheck_onboarding_views.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include "app/design/controls/venkal_button_widget.h"
@@ -364,6 +365,18 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("main-window-about"),
          [](QWidget* h, const QString& l, const QSize& s) { mainWindowView(h, l, s, MainWindowSample::about); }},
         {QStringLiteral("profile-sheet"), [](QWidget* h, const QString& l, const QSize&) { profileSheetView(h, l); }},
+        {QStringLiteral("onboarding-welcome"),
+         [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("welcome")); }},
+        {QStringLiteral("onboarding-cross-app-value"),
+         [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("cross-app-value")); }},
+        {QStringLiteral("onboarding-readiness"),
+         [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("readiness")); }},
+        {QStringLiteral("onboarding-voice-demo"),
+         [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("voice-demo")); }},
+        {QStringLiteral("onboarding-smart-actions-demo"),
+         [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("smart-actions-demo")); }},
+        {QStringLiteral("onboarding-done"),
+         [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("done")); }},
         {QStringLiteral("required-update"), [](QWidget* h, const QString& l, const QSize&) { requiredUpdateView(h, l); }},
         {QStringLiteral("account-panel"), [](QWidget* h, const QString& l, const QSize&) { accountPanelView(h, l); }},
         {QStringLiteral("sidebar-controls"), [](QWidget* h, const QString& l, const QSize&) { sidebarControlsView(h, l); }},

@@ -57,6 +57,13 @@ TEST(DesktopSettingsPaneOpener, StartsTheFirstInstalledSettingsProgramElseNothin
     EXPECT_TRUE(opener.open(SettingsPaneOpener::Pane::accessibility));
     ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(marker); }, "the settings program"));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("%U"))));
+
+    // The calendar program, found the same way.
+    const QString calendarMarker = data.filePath(QStringLiteral("calendar"));
+    EXPECT_FALSE(opener.open(SettingsPaneOpener::Pane::calendar));
+    writeEntry(QStringLiteral("org.gnome.Evolution.desktop"), QStringLiteral("touch \"%1\" %U").arg(calendarMarker));
+    EXPECT_TRUE(opener.open(SettingsPaneOpener::Pane::calendar));
+    ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(calendarMarker); }, "the calendar program"));
 }
 
 } // namespace

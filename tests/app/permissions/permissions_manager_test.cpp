@@ -165,6 +165,14 @@ TEST_F(PermissionsManagerTest, PrivacySettingsAnchorsOpenTheirPages)
     panes->opens = false;
     EXPECT_FALSE(manager->openPrivacySettings(QStringLiteral("Privacy_Accessibility")));
 
+    panes->opens = true;
+    panes->opened.clear();
+    EXPECT_TRUE(manager->openPrivacySettings(QStringLiteral("Privacy_Calendars")));
+    EXPECT_TRUE(manager->openPrivacySettings(QStringLiteral("Privacy_Reminders")));
+    EXPECT_FALSE(manager->openPrivacySettings(QStringLiteral("Privacy_Automation")));
+    EXPECT_EQ(panes->opened,
+        (QList<SettingsPaneOpener::Pane> { SettingsPaneOpener::Pane::calendar, SettingsPaneOpener::Pane::calendar }));
+
     PermissionsManager bare({});
     EXPECT_FALSE(bare.openPrivacySettings(QStringLiteral("Privacy_Accessibility")));
     EXPECT_FALSE(testing::resultOf(bare.promptAccessibilityIfNeeded()));

@@ -1,11 +1,17 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "insertion/selection/selected_text_reader.h"
+#include "onboarding/demos/venkal_onboarding_example_list.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "onboarding/screens/venkal_onboarding_readiness_choice.h"
+#include "onboarding/screens/venkal_onboarding_screen_widget.h"
+#include "tests/app/design/design_test_resources.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/test_wait.h"
 
 #include <QPromise>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 #include <qcoro/qcorofuture.h>
 
@@ -48,6 +54,8 @@ public:
     bool completed = false;
     bool dismissed = false;
     bool microphone = true;
+    std::optional<Hotkey> voiceShortcut = Hotkey::doubleTapCommand();
+    Hotkey smartShortcut = Hotkey::modifierChord(Hotkey::shift | Hotkey::control);
     bool reduceMotion = false;
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
     QList<Event> events;
@@ -75,6 +83,8 @@ public:
     QString authState() const override { return QStringLiteral("guest"); }
     QString appVersion() const override { return QStringLiteral("1.0"); }
     bool microphoneAuthorized() const override { return microphone; }
+    std::optional<Hotkey> homeWorkflowShortcut() const override { return voiceShortcut; }
+    Hotkey smartActionsShortcut() const override { return smartShortcut; }
     bool reducesMotion() const override { return reduceMotion; }
     QDateTime now() const override { return clock; }
     // Ends when the test wakes it, or at once as not elapsed when a newer sleep replaces it.
@@ -450,6 +460,240 @@ TEST_F(OnboardingFlow, ARelaunchedOnboardingRecordsNoExitAndDurationsRound)
     EXPECT_DOUBLE_EQ(Flow::roundedSeconds(0.04), 0.0);
     EXPECT_DOUBLE_EQ(Flow::roundedSeconds(-3.0), 0.0);
     EXPECT_DOUBLE_EQ(Flow::roundedSeconds(std::nan("")), 0.0);
+}
+
+TEST_F(OnboardingFlow, ReadinessSaysWhyTheLiveDemoIsOutOfReachAndSkippedAppsWin)
+{
+    struct Case {
+        const char* name;
+        bool skipApps;
+        bool microphone;
+        const char* reason; // none: available
+    };
+    for (const Case& c : { Case { "apps connected, microphone", false, true, nullptr },
+             Case { "apps connected, no microphone", false, false, "Turn on microphone access first." },
+             Case { "apps skipped, microphone", true, true, "Connect your desktop apps first." },
+             Case { "apps skipped, no microphone", true, false, "Connect your desktop apps first." } }) {
+        SCOPED_TRACE(c.name);
+        FakeHost local;
+        local.microphone = c.microphone;
+        local.connects = [&](Kind) { return !c.skipApps; };
+        Flow flow(local, progress);
+        flow.appear();
+        primary(flow);
+        if (c.skipApps) {
+            flow.actions().secondary->perform();
+        } else {
+            connectEverything(flow);
+            primary(flow);
+        }
+        ASSERT_EQ(flow.step(), Step::readiness);
+        const std::optional<QString> reason = flow.liveDemoUnavailableReason();
+        EXPECT_EQ(reason.has_value(), c.reason != nullptr);
+        if (c.reason) {
+            EXPECT_EQ(*reason, QString::fromUtf8(c.reason));
+        }
+        EXPECT_EQ(flow.isLiveDemoUnavailable(), reason.has_value());
+    }
+}
+
+TEST_F(OnboardingFlow, ReadinessCardsSelectOnlyWhatCanBeTakenAndFollowTheMicrophone)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    host.microphone = false;
+    Flow flow(host, progress);
+    flow.appear();
+    primary(flow);
+    connectEverything(flow);
+    primary(flow);
+    ASSERT_EQ(flow.step(), Step::readiness);
+    VenkalOnboardingScreenWidget screen(flow, host, {});
+    screen.resize(560, 600);
+    screen.show();
+    auto* live = screen.findChild<VenkalOnboardingReadinessChoiceWidget*>(QStringLiteral("onboarding-readiness-live"));
+    auto* watch = screen.findChild<VenkalOnboardingReadinessChoiceWidget*>(QStringLiteral("onboarding-readiness-watch"));
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(watch, nullptr);
+    // The preference stays live; the shown selection falls to watching while the microphone is off.
+    EXPECT_TRUE(flow.prefersLiveDemo());
+    EXPECT_FALSE(live->isSelected());
+    EXPECT_TRUE(watch->isSelected());
+    EXPECT_EQ(live->lineLabel()->text(), QStringLiteral("Turn on microphone access first."));
+    QTest::mouseClick(live, Qt::LeftButton);
+    EXPECT_TRUE(watch->isSelected()) << "a click on the dimmed card changes nothing";
+
+    host.microphone = true;
+    screen.refresh();
+    EXPECT_TRUE(live->isSelected()) << "the live card comes back without a click";
+    EXPECT_EQ(live->lineLabel()->text(), QStringLiteral("Runs for real and creates a draft in a connected app."));
+    QTest::mouseClick(watch, Qt::LeftButton);
+    screen.refresh();
+    EXPECT_FALSE(flow.prefersLiveDemo());
+    EXPECT_TRUE(watch->isSelected());
+    EXPECT_FALSE(live->isSelected());
+    // Long or short, the two cards are as tall as each other.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(live->height(), watch->height());
+    EXPECT_GE(live->height(), live->heightForWidth(live->width()));
+    EXPECT_GE(watch->height(), watch->heightForWidth(watch->width()));
+}
+
+TEST(OnboardingKeyCaps, CapsOfAShortcutAreTheKeysPressedHere)
+{
+    using Cap = VenkalOnboardingKeyCaps::Cap;
+    const auto symbols = [](const QList<Cap>& caps) {
+        QStringList shown;
+        for (const Cap& cap : caps)
+            shown << cap.symbol;
+        return shown.join(QLatin1Char(' '));
+    };
+    struct Case {
+        Hotkey hotkey;
+        const char* caps;
+    };
+    for (const Case& c : { Case { Hotkey::off(), "" }, Case { Hotkey::doubleTapCommand(), "Ctrl Ctrl" },
+             Case { Hotkey::doubleTapControl(), "Super Super" },
+             Case { Hotkey::modifierChord(Hotkey::shift | Hotkey::control), "Shift Super" },
+             // The drawn order whatever the bits: Ctrl, Shift, Alt, Super, then the key.
+             Case { Hotkey { 0x00, Hotkey::control | Hotkey::option | Hotkey::shift | Hotkey::command }, "Ctrl Shift Alt Super A" },
+             Case { Hotkey { 0x31, Hotkey::option }, "Alt Space" } }) {
+        EXPECT_EQ(symbols(onboardingKeyCaps(c.hotkey)), QString::fromUtf8(c.caps)) << c.hotkey.displayString().toStdString();
+    }
+    EXPECT_TRUE(onboardingKeyCaps(Hotkey::doubleTapCommand()).first().label.has_value());
+    EXPECT_FALSE(onboardingKeyCaps(Hotkey { 0x00, Hotkey::command }).last().label.has_value()) << "a key reads as its name";
+}
+
+TEST(OnboardingKeyCaps, GroupsOfTheTaughtShortcutsDropWhatIsOffOrAbsent)
+{
+    const Hotkey chord = Hotkey::modifierChord(Hotkey::shift | Hotkey::control);
+    struct Case {
+        std::optional<Hotkey> voice;
+        Hotkey smart;
+        QStringList captions;
+    };
+    for (const Case& c : { Case { Hotkey::doubleTapCommand(), chord, { "Vozudi Ridi", "Smart Actions" } },
+             Case { std::nullopt, chord, { "Smart Actions" } }, Case { Hotkey::off(), chord, { "Smart Actions" } },
+             Case { Hotkey::doubleTapCommand(), Hotkey::off(), { "Vozudi Ridi" } },
+             Case { std::nullopt, Hotkey::off(), {} } }) {
+        const QList<VenkalOnboardingKeyCaps::Group> groups = Flow::shortcutKeyGroups(c.voice, c.smart);
+        QStringList captions;
+        for (const auto& group : groups)
+            captions << group.caption.value_or(QString());
+        EXPECT_EQ(captions, c.captions);
+    }
+    const auto groups = Flow::shortcutKeyGroups(Hotkey::doubleTapCommand(), chord);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_TRUE(groups[0].isSequential) << "a double tap is tapped, not held";
+    EXPECT_FALSE(groups[1].isSequential);
+}
+
+TEST_F(OnboardingFlow, VoiceDemoGuidanceFollowsThePhaseAndTheBranch)
+{
+    // The live branch: everything connected, a microphone, the live path chosen.
+    Flow live(host, progress);
+    live.appear();
+    primary(live);
+    connectEverything(live);
+    primary(live);
+    primary(live);
+    ASSERT_EQ(live.branch(), Branch::canSpeak);
+    FakeHost watching;
+    Flow watched(watching, progress);
+    ASSERT_EQ(watched.branch(), Branch::cannotSpeak);
+    struct Case {
+        Phase phase;
+        const char* liveText;
+        const char* watchedText;
+    };
+    for (const Case& c : { Case { Phase::teaching, "Press these keys and say any line below", "Press it in any app and say any line below" },
+             Case { Phase::recording, "Press again when done", "Press again when done" },
+             Case { Phase::processing, "Working out what you said…", "Working out what you said…" },
+             Case { Phase::completed, "That's Vozudi Ridi. One more to go.", "That's Vozudi Ridi. One more to go." } }) {
+        host.phase = c.phase;
+        watching.phase = c.phase;
+        EXPECT_EQ(live.vozudiRidiGuidanceText(), QString::fromUtf8(c.liveText));
+        EXPECT_EQ(watched.vozudiRidiGuidanceText(), QString::fromUtf8(c.watchedText));
+    }
+    // The phases with a status of their own show it.
+    for (const Phase phase : { Phase::awaitingConfirmation, Phase::executing, Phase::failed, Phase::cancelled }) {
+        host.phase = phase;
+        const QString status = OnboardingVozudiRidiLifecycle::statusText(phase, InterfaceLanguage::english);
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_EQ(live.vozudiRidiGuidanceText(), status);
+    }
+}
+
+TEST_F(OnboardingFlow, SmartActionsDemoLinesFollowItsPhase)
+{
+    Flow flow(host, progress);
+    flow.appear();
+    primary(flow);
+    flow.actions().secondary->perform();
+    primary(flow);
+    primary(flow);
+    ASSERT_EQ(flow.step(), Step::textActionsDemo);
+    using Panel = SmartTranslateHUDPresentationPhase;
+    struct Case {
+        std::optional<Panel> panel; // none: the user's first touch of the sample note
+        const char* headline;
+        const char* detail; // none: no detail line
+    };
+    EXPECT_EQ(flow.smartActionsHeadline(), QStringLiteral("Watch, or try it yourself"));
+    EXPECT_EQ(flow.smartActionsDetail(), QStringLiteral("Select the sentence, then press the shortcut below"));
+    for (const Case& c : { Case { std::nullopt, "Nice. Now press the shortcut", nullptr },
+             Case { Panel::choosingAction, "Pick an action to try", "Translate, Summarize, Rewrite, or Explain" },
+             Case { Panel::choosingOptions, "Pick an option, then press Enter ↵", nullptr },
+             Case { Panel::result, "✓ You just saw Smart Actions in action", "Works on any text, in any app" } }) {
+        if (c.panel)
+            flow.smartActionsPanelPhaseChanged(c.panel);
+        else
+            flow.setInteractedWithSampleNote(true);
+        EXPECT_EQ(flow.smartActionsHeadline(), QString::fromUtf8(c.headline));
+        EXPECT_EQ(flow.smartActionsDetail().has_value(), c.detail != nullptr) << c.headline;
+        if (c.detail) {
+            EXPECT_EQ(*flow.smartActionsDetail(), QString::fromUtf8(c.detail));
+        }
+    }
+}
+
+TEST(OnboardingExamples, ThreeRequestsEachWithWhatItCreatesInTheLanguage)
+{
+    const auto english = VenkalOnboardingExampleList::voiceCommandExamples(InterfaceLanguage::english);
+    ASSERT_EQ(english.size(), 3);
+    EXPECT_EQ(english[0].kind, Kind::appleNotes);
+    EXPECT_EQ(english[1].kind, Kind::appleReminders);
+    EXPECT_EQ(english[2].kind, Kind::appleCalendar);
+    for (const InterfaceLanguage language : { InterfaceLanguage::german, InterfaceLanguage::japanese, InterfaceLanguage::chinese }) {
+        const auto shown = VenkalOnboardingExampleList::voiceCommandExamples(language);
+        ASSERT_EQ(shown.size(), english.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].result.size(), 2);
+            EXPECT_NE(shown[i].utterance, english[i].utterance) << int(language);
+            for (qsizetype f = 0; f < shown[i].result.size(); ++f) {
+                EXPECT_NE(shown[i].result[f].label, english[i].result[f].label) << int(language);
+                EXPECT_NE(shown[i].result[f].value, english[i].result[f].value) << int(language);
+            }
+        }
+    }
+}
+
+TEST_F(OnboardingFlow, TheWatchedVoiceDemoMarksItsExamplesAsAPreview)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    for (const bool live : { true, false }) {
+        FakeHost local;
+        Flow flow(local, progress);
+        flow.appear();
+        primary(flow);
+        connectEverything(flow);
+        primary(flow);
+        flow.setPrefersLiveDemo(live);
+        primary(flow);
+        ASSERT_EQ(flow.step(), Step::voiceDemo);
+        VenkalOnboardingScreenWidget screen(flow, local, {});
+        EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("onboarding-example-list")), nullptr);
+        EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("onboarding-voice-preview")) != nullptr, !live) << live;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
@@ -11,12 +12,17 @@
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "onboarding/screens/venkal_onboarding_permission_card.h"
+#include "onboarding/screens/venkal_onboarding_screen_widget.h"
+#include "app/settings/settings_model.h"
+#include "app/hub/app_state.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTextCursor>
 
@@ -127,6 +133,67 @@ TEST_F(OnboardingWindow, AWatchedRunThroughEveryStepRecordsACompletedOnboarding)
     EXPECT_EQ(eventCount(QStringLiteral("onboarding_completed")), 1);
     EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_viewed")), 6);
     EXPECT_TRUE(root->onboardingProgress().smartActionsDemoCompleted());
+}
+
+TEST_F(OnboardingWindow, AskingForAccessibilityShowsTheGuideEvenWithoutAPrompt)
+{
+    present();
+    auto* card = flow()->findChild<VenkalOnboardingPermissionCardWidget*>(QStringLiteral("onboarding-permission-accessibility"));
+    ASSERT_NE(card, nullptr);
+    auto* guide = flow()->findChild<QWidget*>(QStringLiteral("onboarding-accessibility-guide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(guide->isVisible());
+    ASSERT_NE(card->enableButton(), nullptr);
+    QTest::mouseClick(card->enableButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return guide->isVisible(); }, "the guide"));
+    EXPECT_EQ(card->card().status, VenkalOnboardingPermissionCard::Status::waiting);
+    EXPECT_EQ(card->enableButton(), nullptr);
+    // The continue action stays open without either permission.
+    EXPECT_TRUE(flow()->chrome()->actionBar()->primaryButtons().value(0)->isEnabled());
+    QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+}
+
+// A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the
+// welcome subtitle lost its third line this way in languages that run longer than English.
+TEST_F(OnboardingWindow, EveryLineOfTheWelcomeScreenIsShownWhole)
+{
+    struct Case {
+        InterfaceLanguage language;
+        int windowWidth;
+    };
+    for (const Case& c : { Case { InterfaceLanguage::english, 720 }, Case { InterfaceLanguage::german, 720 },
+             Case { InterfaceLanguage::german, 1400 }, Case { InterfaceLanguage::french, 900 },
+             Case { InterfaceLanguage::english, 600 }, Case { InterfaceLanguage::german, 380 } }) {
+        AppSettings settings = hub.state->settingsModel().value();
+        settings.interfaceLanguage = c.language;
+        hub.state->writeSettings(settings);
+        present();
+        flow()->resize(c.windowWidth, 620);
+        ASSERT_TRUE(waitUntil([&] { return flow()->width() == c.windowWidth; }, "the window takes its width"));
+        QCoreApplication::processEvents();
+        const auto* screen = flow()->findChild<QWidget*>(QStringLiteral("onboarding-screen-welcome"));
+        ASSERT_NE(screen, nullptr);
+        int checked = 0;
+        int lines = 0;
+        for (const QLabel* label : screen->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(flow()) || label->text().isEmpty() || !label->wordWrap())
+                continue;
+            ++checked;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->objectName().toStdString() << " in " << int(c.language) << " at " << c.windowWidth << ": "
+                << label->text().toStdString();
+            EXPECT_LE(label->width(), VenkalOnboardingScreenWidget::maximumWidth) << label->objectName().toStdString();
+            lines = std::max(lines, label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing());
+        }
+        EXPECT_GE(checked, 2);
+        // The narrowest window wraps the subtitle: the case the cut showed in.
+        if (c.windowWidth < 400) {
+            EXPECT_GE(lines, 2);
+        }
+        QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+    }
 }
 
 } // namespace

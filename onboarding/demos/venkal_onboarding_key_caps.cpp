@@ -1,0 +1,158 @@
+#include "onboarding/demos/venkal_onboarding_key_caps.h"
+
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_keycap_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_typography.h"
+#include "onboarding/screens/venkal_onboarding_permission_card.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace venkal {
+
+namespace {
+
+using Cap = VenkalOnboardingKeyCaps::Cap;
+
+struct ModifierCap {
+    quint32 bit;
+    const char* symbol;
+    const char* label;
+};
+
+// The order the caps are drawn in, with this desktop's key names for the stored bits.
+constexpr std::array<ModifierCap, 4> modifierCaps { {
+    { Hotkey::command, "Ctrl", "control" },
+    { Hotkey::shift, "Shift", "shift" },
+    { Hotkey::option, "Alt", "alt" },
+    { Hotkey::control, "Super", "super" },
+} };
+
+Cap modifierCap(const ModifierCap& modifier)
+{
+    return Cap { QString::fromLatin1(modifier.symbol), QString::fromLatin1(modifier.label) };
+}
+
+constexpr qreal capHeight = 28;
+
+} // namespace
+
+QList<Cap> onboardingKeyCaps(const Hotkey& hotkey)
+{
+    if (hotkey.keyCode == Hotkey::offKeyCode)
+        return {};
+    if (hotkey.keyCode == Hotkey::doubleTapCommandKeyCode)
+        return { modifierCap(modifierCaps[0]), modifierCap(modifierCaps[0]) };
+    if (hotkey.keyCode == Hotkey::doubleTapControlKeyCode)
+        return { modifierCap(modifierCaps[3]), modifierCap(modifierCaps[3]) };
+    QList<Cap> caps;
+    for (const ModifierCap& modifier : modifierCaps) {
+        if (hotkey.modifiers & modifier.bit)
+            caps.append(modifierCap(modifier));
+    }
+    if (hotkey.keyCode != Hotkey::modifierOnlyKeyCode)
+        caps.append(Cap { Hotkey::keyName(hotkey.keyCode), std::nullopt });
+    return caps;
+}
+
+VenkalOnboardingKeyCaps::Group onboardingKeyCapGroup(const Hotkey& hotkey, const QString& caption)
+{
+    return { onboardingKeyCaps(hotkey), hotkey.isDoubleTap(), caption };
+}
+
+VenkalOnboardingKeyCaps::VenkalOnboardingKeyCaps(QList<Group> groups, QWidget* parent)
+    : QWidget(parent)
+    , m_groups(std::move(groups))
+{
+    setObjectName(QStringLiteral("onboarding-key-caps"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(32);
+    row->addStretch(1);
+    const QFontMetrics metrics(VenkalControlLook::filterControlFont());
+    for (const Group& group : m_groups) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(8);
+        auto* caps = new QHBoxLayout;
+        caps->setSpacing(group.isSequential ? 12 : 6);
+        QStringList spoken;
+        for (const Cap& cap : group.caps) {
+            const qreal width = std::max(capHeight, qreal(metrics.horizontalAdvance(cap.symbol) + 16));
+            auto* key = new VenkalKeycapWidget(VenkalKeycapModel { cap.symbol, width, capHeight }, this);
+            key->setObjectName(QStringLiteral("onboarding-key-cap"));
+            key->setAccessibleName(cap.label.value_or(cap.symbol));
+            caps->addWidget(key);
+            spoken << cap.label.value_or(cap.symbol);
+        }
+        column->addLayout(caps);
+        if (group.caption) {
+            auto* caption = new QLabel(*group.caption, this);
+            caption->setObjectName(QStringLiteral("onboarding-key-caption"));
+            caption->setTextFormat(Qt::PlainText);
+            caption->setAlignment(Qt::AlignHCenter);
+            caption->setFont(VenkalTypography::font(VenkalTextStyle::meta));
+            QPalette palette = caption->palette();
+            palette.setColor(QPalette::WindowText, VenkalControlLook::textSecondary());
+            caption->setPalette(palette);
+            column->addWidget(caption);
+        }
+        row->addLayout(column);
+    }
+    row->addStretch(1);
+}
+
+VenkalOnboardingShortcutRecapCard::VenkalOnboardingShortcutRecapCard(const QString& systemImage, const QString& title,
+    const QString& detail, const QList<VenkalOnboardingKeyCaps::Cap>& caps, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("onboarding-recap-card"));
+    setAccessibleName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    column->addWidget(new VenkalOnboardingSymbolWidget(systemImage, 16, QSize(32, 32),
+                          [] { return VenkalColorTokens::current().brandDefault; }, this,
+                          [] {
+                              QColor tile = VenkalColorTokens::current().brandDefault;
+                              tile.setAlphaF(0.08);
+                              return tile;
+                          }),
+        0, Qt::AlignLeft);
+    const auto label = [this](const QString& shown, VenkalTextStyle style, const QColor& colour, const char* name) {
+        auto* line = new QLabel(shown, this);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        line->setFont(VenkalTypography::font(style));
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        line->setPalette(palette);
+        return line;
+    };
+    column->addWidget(label(title, VenkalTextStyle::cardTitle, VenkalControlLook::textPrimary(), "onboarding-recap-title"));
+    column->addWidget(label(detail, VenkalTextStyle::meta, VenkalControlLook::textSecondary(), "onboarding-recap-detail"));
+    if (!caps.isEmpty()) {
+        auto* keys = new VenkalOnboardingKeyCaps({ VenkalOnboardingKeyCaps::Group { caps, false, std::nullopt } }, this);
+        column->addWidget(keys, 0, Qt::AlignLeft);
+    }
+    column->addStretch(1);
+}
+
+void VenkalOnboardingShortcutRecapCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    painter.setPen(QPen(tokens.borderSubtle, 1.0));
+    painter.setBrush(tokens.surfaceSubtle);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+} // namespace venkal

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+#include "app/onboarding/onboarding_apple_apps.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+
+namespace venkal {
+
+// What the cross-app step shows of the desktop apps it connects.
+namespace onboarding_apple_app {
+
+// The status line of a state; none while idle.
+std::optional<QString> status(OnboardingAppleApps::ConnectionState state, InterfaceLanguage language);
+// The line under the row after an attempt that left an app unconnected: the refused-access
+// line when any app was refused, else the try-again line; none before an attempt, while
+// connecting and once every app is connected.
+std::optional<QString> notice(bool hasAttempted, const OnboardingAppleApps& apps, InterfaceLanguage language);
+// Where a click on a refused app leads: "Privacy_Calendars", "Privacy_Reminders", else
+// "Privacy_Automation".
+QString privacyAnchor(VoiceWorkflowConnectorKind kind);
+// The desktop-file id of the desktop program whose icon stands for the kind.
+QString desktopFileId(VoiceWorkflowConnectorKind kind);
+
+} // namespace onboarding_apple_app
+
+// One app of the row: its icon (the installed program's, else the application's own picture),
+// dimmed until connected, the state's badge over its corner, and its name under it. One
+// accessible element named by the app, its value the status.
+class VenkalOnboardingAppleAppIconWidget : public QWidget {
+    Q_OBJECT
+public:
+    VenkalOnboardingAppleAppIconWidget(VoiceWorkflowConnectorKind kind, InterfaceLanguage language, QWidget* parent = nullptr);
+
+    VoiceWorkflowConnectorKind kind() const { return m_kind; }
+    OnboardingAppleApps::ConnectionState state() const { return m_state; }
+    void setState(OnboardingAppleApps::ConnectionState state);
+    QSize sizeHint() const override;
+
+signals:
+    // A click on the app while its access is refused: the place where it is granted.
+    void privacySettingsRequested(const QString& anchor);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    VoiceWorkflowConnectorKind m_kind;
+    InterfaceLanguage m_language;
+    OnboardingAppleApps::ConnectionState m_state = OnboardingAppleApps::ConnectionState::idle;
+    QString m_name;
+    QImage m_icon;
+};
+
+} // namespace venkal

@@ -1,0 +1,164 @@
+// The desktop apps of the cross-app step: their status lines, the notice under the row, the
+// icon's state as it is shown and read out, and the rotating example requests.
+
+#include "onboarding/demos/venkal_onboarding_utterance_card.h"
+#include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
+#include "tests/app/design/design_test_resources.h"
+#include "tests/support/test_wait.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QTest>
+#include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+using Apps = OnboardingAppleApps;
+using Kind = VoiceWorkflowConnectorKind;
+using State = Apps::ConnectionState;
+
+Apps::Reading readingOf(Apps::States states)
+{
+    return [states]() -> QCoro::Task<Apps::States> { co_return states; };
+}
+
+TEST(OnboardingCrossAppValue, StatusLineOfEveryState)
+{
+    struct Case {
+        State state;
+        const char* english;
+    };
+    for (const Case& c : { Case { State::idle, nullptr }, Case { State::connecting, "Connecting…" },
+             Case { State::connected, "Connected" }, Case { State::failed, "Didn't connect" },
+             Case { State::authorized, "Access granted" }, Case { State::denied, "Access denied" },
+             Case { State::unavailable, "Unavailable" } }) {
+        const std::optional<QString> shown = onboarding_apple_app::status(c.state, InterfaceLanguage::english);
+        if (!c.english) {
+            EXPECT_FALSE(shown.has_value());
+            continue;
+        }
+        ASSERT_TRUE(shown.has_value()) << c.english;
+        EXPECT_EQ(*shown, QString::fromUtf8(c.english));
+        // Each state has its own German line, not the English fallback.
+        EXPECT_NE(*onboarding_apple_app::status(c.state, InterfaceLanguage::german), *shown) << c.english;
+    }
+}
+
+TEST(OnboardingCrossAppValue, NoticeOnlyAfterAnAttemptThatLeftAnAppUnconnected)
+{
+    const QString refused = QStringLiteral(
+        "Set up your calendars and task lists in the desktop's calendar app, then come back — this updates on its own.");
+    struct Case {
+        const char* name;
+        Apps::States states;
+        bool attempted;
+        std::optional<bool> refusedLine; // none: no notice
+    };
+    const Apps::States allConnected { { Kind::appleCalendar, State::connected }, { Kind::appleReminders, State::connected },
+        { Kind::appleNotes, State::connected }, { Kind::appleMail, State::connected } };
+    for (const Case& c : {
+             Case { "before any attempt", { { Kind::appleCalendar, State::failed } }, false, std::nullopt },
+             Case { "every app connected", allConnected, true, std::nullopt },
+             Case { "one refused", { { Kind::appleCalendar, State::connected }, { Kind::appleReminders, State::denied } }, true, true },
+             Case { "refused among failures", { { Kind::appleNotes, State::failed }, { Kind::appleMail, State::denied } }, true, true },
+             Case { "failed, none refused", { { Kind::appleNotes, State::failed }, { Kind::appleMail, State::unavailable } }, true, false },
+             Case { "nothing read yet", {}, true, false },
+         }) {
+        Apps apps;
+        resultOf(apps.refresh(readingOf(c.states)));
+        const std::optional<QString> shown = onboarding_apple_app::notice(c.attempted, apps, InterfaceLanguage::english);
+        ASSERT_EQ(shown.has_value(), c.refusedLine.has_value()) << c.name;
+        if (shown) {
+            EXPECT_EQ(*shown == refused, *c.refusedLine) << c.name;
+        }
+    }
+}
+
+TEST(OnboardingCrossAppValue, NoNoticeWhileConnecting)
+{
+    Apps apps;
+    resultOf(apps.refresh(readingOf({ { Kind::appleCalendar, State::denied } })));
+    ASSERT_TRUE(onboarding_apple_app::notice(true, apps, InterfaceLanguage::english).has_value());
+    std::optional<QPromise<bool>> held;
+    QCoro::Task<void> running = apps.connectApps([&](Kind) -> QCoro::Task<bool> {
+        held.emplace();
+        held->start();
+        QFuture<bool> answer = held->future();
+        co_return co_await answer;
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return apps.isConnecting(); }, "the connection starts"));
+    EXPECT_FALSE(onboarding_apple_app::notice(true, apps, InterfaceLanguage::english).has_value());
+    for (int i = 0; i < 4 && held; ++i) {
+        QPromise<bool> promise = std::move(*held);
+        held.reset();
+        promise.addResult(true);
+        promise.finish();
+        testing::waitUntil([&] { return held.has_value() || !apps.isConnecting(); }, "the next app");
+    }
+    resultOf(std::move(running));
+    EXPECT_FALSE(onboarding_apple_app::notice(true, apps, InterfaceLanguage::english).has_value());
+}
+
+TEST(OnboardingCrossAppValue, IconReadsOutItsStateAndNamesTheAppWithoutOne)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    VenkalOnboardingAppleAppIconWidget icon(Kind::appleMail, InterfaceLanguage::english);
+    const QString name = icon.accessibleName();
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_EQ(icon.toolTip(), name);
+    EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("Not connected"));
+    icon.setState(State::unavailable);
+    EXPECT_EQ(icon.toolTip(), QStringLiteral("Unavailable"));
+    EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("Unavailable"));
+    icon.setState(State::connected);
+    EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("Connected"));
+    EXPECT_GE(icon.sizeHint().width(), 64);
+}
+
+TEST(OnboardingCrossAppValue, OnlyARefusedAppOpensWhereItsAccessIsGranted)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    struct Case {
+        Kind kind;
+        State state;
+        const char* anchor; // none: the click does nothing
+    };
+    for (const Case& c : { Case { Kind::appleCalendar, State::denied, "Privacy_Calendars" },
+             Case { Kind::appleReminders, State::denied, "Privacy_Reminders" },
+             Case { Kind::appleNotes, State::denied, "Privacy_Automation" },
+             Case { Kind::appleCalendar, State::failed, nullptr }, Case { Kind::appleReminders, State::idle, nullptr },
+             Case { Kind::appleMail, State::unavailable, nullptr } }) {
+        VenkalOnboardingAppleAppIconWidget icon(c.kind, InterfaceLanguage::english);
+        icon.resize(icon.sizeHint());
+        icon.setState(c.state);
+        QStringList asked;
+        QObject::connect(&icon, &VenkalOnboardingAppleAppIconWidget::privacySettingsRequested,
+            [&](const QString& anchor) { asked << anchor; });
+        QTest::mouseClick(&icon, Qt::LeftButton);
+        EXPECT_EQ(asked, c.anchor ? QStringList { QString::fromLatin1(c.anchor) } : QStringList {}) << int(c.kind);
+    }
+}
+
+TEST(OnboardingCrossAppValue, ExamplesTurnOverOneAfterAnotherAndBackToTheFirst)
+{
+    VenkalOnboardingUtteranceCard card({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }, 0.1);
+    EXPECT_EQ(card.currentText(), QStringLiteral("one"));
+    card.showNext();
+    card.showNext();
+    EXPECT_EQ(card.currentText(), QStringLiteral("three"));
+    card.showNext();
+    EXPECT_EQ(card.currentText(), QStringLiteral("one"));
+    // And on its own, at its interval.
+    ASSERT_TRUE(testing::waitUntil([&] { return card.currentText() == QStringLiteral("two"); }, "the next example"));
+
+    VenkalOnboardingUtteranceCard empty({}, 0.1);
+    empty.showNext();
+    EXPECT_EQ(empty.currentText(), QString());
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,69 @@
+#include "tools/uicheck/uicheck_onboarding_views.h"
+
+#include "app/hub/app_state.h"
+#include "app/onboarding/venkal_onboarding_progress.h"
+#include "app/permissions/permissions_manager.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "onboarding/flow/venkal_onboarding_hub_host.h"
+#include "onboarding/screens/venkal_onboarding_screen_widget.h"
+#include "tools/uicheck/uicheck_shell_views.h"
+
+#include <QBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace venkal::uicheck {
+
+void onboardingStepView(QWidget* host, const QString& language, const QString& step)
+{
+    using Step = VenkalOnboardingFlowModel::Step;
+    AppState& hub = uicheckSampleHub(uicheckLanguage(language));
+    auto* flowHost = new VenkalOnboardingHubHost(hub, host);
+    auto* progress = new VenkalOnboardingProgress(std::make_shared<InMemoryUserDefaults>(), host);
+    auto* model = new VenkalOnboardingFlowModel(*flowHost, *progress, host);
+    // Forward through the steps as a user who skips the desktop apps and watches the demo.
+    const auto walk = [&](Step target) {
+        if (model->step() == target)
+            return;
+        model->advance();
+        if (model->step() == target)
+            return;
+        model->skipAppleApps();
+        if (model->step() == target)
+            return;
+        model->startDemo();
+        while (model->step() != target && model->step() != Step::done)
+            model->advance();
+    };
+    if (step == QLatin1String("cross-app-value"))
+        walk(Step::crossAppValue);
+    else if (step == QLatin1String("readiness"))
+        walk(Step::readiness);
+    else if (step == QLatin1String("voice-demo"))
+        walk(Step::voiceDemo);
+    else if (step == QLatin1String("smart-actions-demo"))
+        walk(Step::textActionsDemo);
+    else if (step == QLatin1String("done"))
+        walk(Step::done);
+
+    VenkalOnboardingScreenActions actions;
+    actions.welcomeState = [] {
+        VenkalOnboardingWelcomeState state;
+        state.microphoneStatus = PermissionsManager::MicrophoneAuthorizationStatus::authorized;
+        state.showsAccessibilityGuide = true;
+        return state;
+    };
+    auto* screen = new VenkalOnboardingScreenWidget(*model, *flowHost, std::move(actions));
+    std::function<void()> onClose;
+    if (model->step() != Step::done)
+        onClose = [] {};
+    auto* chrome = new VenkalOnboardingChromeWidget(model->chrome(), std::move(onClose), model->actions(), screen, host);
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chrome, 1000);
+}
+
+} // namespace venkal::uicheck

@@ -4,6 +4,7 @@
 #include "app/errors/caught_error.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_intent_category.h"
 #include "app/workflows/voice_workflow_pending_states.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/system/result.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +35,7 @@
 namespace venkal {
 
 class AnalyticsService;
+class FileVoiceCommandEffectLedger;
 class HubPanelState;
 class MCPIntentPreferenceStore;
 class RuntimeStatusModel;
@@ -53,10 +56,19 @@ public:
         std::optional<VoiceWorkflowClassificationResponse> classification;
         // A run planned against a frozen catalog writes only to the step's locked route.
         bool bindsDestination = false;
+        // The run's last word, called right before the one provider request: false refuses the
+        // write and nothing is sent. True also means the run now holds the request as issued.
+        std::function<bool()> authorize;
     };
     struct Receipt {
         std::optional<VoiceCommandEffectTerminal> effectTerminal;
         std::optional<QUuid> connectorID;
+        // The connector's display name, when the connector said it.
+        QString destinationName;
+        // What proves the created item ("provider_object_id", "local_path", "verified_url"), and
+        // the container it was created in; none for an accepted write or one without proof.
+        std::optional<QString> createdEvidenceKind;
+        QString createdTargetContainerID;
     };
     struct Failure {
         CaughtError error;
@@ -134,6 +146,20 @@ struct VoiceWorkflowExecutionHost {
     VoiceWorkflowDebugTimeline* debugTimeline = nullptr;
     // Told of every effect the session decides, before the loop performs it (diagnostics).
     std::function<void(const QUuid& runID, const VoiceWorkflowExecutionEffect& effect)> observeEffect;
+    // The effect ledger that lets each write of a contract run be issued at most once; without
+    // one every contract write is refused as unavailable.
+    std::shared_ptr<FileVoiceCommandEffectLedger> effectLedger;
+    // "test" in internal test mode, else "live": part of every effect key.
+    std::function<QString()> effectEnvironment;
+    // Remembers a single-step run's route as the user's intent preference and reloads the
+    // preferences the hub shows.
+    std::function<void(VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind,
+        const QString& serverID, const QString& toolName)>
+        recordIntentPreference;
+    // Learns the container a verified write of a frozen-route run was created in.
+    std::function<void(const VoiceWorkflowPlanStep& step, const VoiceWorkflowConnectorConfig& connector,
+        const QString& createdTargetContainerID, const VoiceWorkflowQuickCommandRequestContext& requestContext)>
+        learnTarget;
 };
 
 // The run of one voice workflow on the hub: the effect loop that carries out the session's
@@ -188,8 +214,29 @@ public:
         // The steps handed to the writer, in order.
         QStringList attemptedStepIDs;
     };
+    //
+    // Each write is authorized right before its request (the session generation, the run still
+    // pending and open, the step not in flight or uncertain, the run entry `dispatching`, the
+    // effect claimed for a contract run, the step `dispatching`, the write phase issued) and its
+    // outcome recorded in the step ledger, the effect ledger and the analytics. After the last
+    // step the call closes its stage: `dispatched` with the success panel when it finalizes the
+    // run, `awaitingUser` when the session still has work.
+    struct DispatchOptions {
+        // The run's start; the pending session's when invalid.
+        QDateTime startedAt;
+        bool rememberPreferenceForSingleStep = false;
+        // The frozen-route context; the pending session's when none.
+        std::optional<VoiceWorkflowQuickCommandRequestContext> requestContext;
+        bool showsSuccessHUD = false;
+        bool finalizesWorkflow = false;
+    };
+    QCoro::Task<DispatchOutcome> dispatchVoiceWorkflowPlanSteps(QList<VoiceWorkflowPlanStep> steps,
+        VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID, DispatchOptions options);
+    // The session loop's stage: not finalizing, the session's start and request context.
     QCoro::Task<DispatchOutcome> dispatchVoiceWorkflowPlanSteps(QList<VoiceWorkflowPlanStep> steps,
         VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID);
+    // A step whose write may have happened: its entry is `dispatching` or `outcomeUnknown`.
+    static bool isUncertainStep(const VoiceWorkflowLedgerStatuses& statuses, const QString& stepID);
 
     // --- Finishing -----------------------------------------------------------------------
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
@@ -275,6 +322,24 @@ private:
         std::optional<VoiceWorkflowCandidate> candidate;
     };
     LastDispatched lastDispatchedStep(const VoiceWorkflowExecutionSession& session) const;
+    // One write of the dispatch: what the gate and the outcome recording share.
+    struct StepWrite;
+    struct DispatchCall;
+    enum class GateRefusal { none, stale, inFlight, effectUnavailable, effectIssuedBefore, effectSettled };
+    GateRefusal authorizeStepWrite(StepWrite& write, DispatchCall& call);
+    // True when the loop goes on; false with `outcome` filled when the call ends here.
+    bool recordStepSuccess(const StepWrite& write, DispatchCall& call,
+        const VoiceWorkflowStepWriter::Receipt& receipt, DispatchOutcome& outcome);
+    void recordStepFailure(const StepWrite& write, DispatchCall& call,
+        const VoiceWorkflowStepWriter::Failure& failure, DispatchOutcome& outcome);
+    void recordRefusedStep(const StepWrite& write, DispatchCall& call, DispatchOutcome& outcome);
+    // The tail of a dispatch that wrote or skipped every step; false when the run was closed
+    // meanwhile, and nothing is done then.
+    bool completeDispatch(const QList<VoiceWorkflowPlanStep>& steps, DispatchCall& call);
+    void logOutcomeFinished(const StepWrite& write, const DispatchCall& call, const QString& terminal,
+        const QString& evidenceKind, const std::optional<QString>& errorCode);
+    void recordDebugEvent(const QUuid& runID, const QString& event, const std::optional<QUuid>& agentID,
+        const QVariantMap& details) const;
 
     VoiceWorkflowExecutionHost m_host;
     int m_restoreCount = 0;

@@ -156,6 +156,13 @@ struct VoiceWorkflowExecutionHost {
     std::function<void(VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind,
         const QString& serverID, const QString& toolName)>
         recordIntentPreference;
+    // The round trip of an answer: the account's ID token (never forced to refresh), and the
+    // planning backend's revised plan for the answer's resolution event.
+    std::function<QCoro::Task<Result<QString, CaughtError>>()> idToken;
+    std::function<QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>>(QString transcript,
+        VoiceWorkflowQuickCommandRequestContext requestContext, std::optional<QUuid> agentID,
+        VoiceWorkflowResolutionEvent resolutionEvent, QString idToken)>
+        resolvePlan;
     // Learns the container a verified write of a frozen-route run was created in.
     std::function<void(const VoiceWorkflowPlanStep& step, const VoiceWorkflowConnectorConfig& connector,
         const QString& createdTargetContainerID, const VoiceWorkflowQuickCommandRequestContext& requestContext)>
@@ -237,6 +244,20 @@ public:
         VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID);
     // A step whose write may have happened: its entry is `dispatching` or `outcomeUnknown`.
     static bool isUncertainStep(const VoiceWorkflowLedgerStatuses& statuses, const QString& stepID);
+
+    // --- Resolution round trip ---------------------------------------------------------------
+    // Sends the user's answer to the run's active question and hands the revised plan to the
+    // session: true only when the session took it. The session is read afresh after every
+    // suspension; an answer that no longer owns its question is dropped without a word.
+    struct ResolutionAnswer {
+        std::optional<QString> selectedOptionID;
+        std::optional<QString> customText;
+        std::optional<VoiceWorkflowResolutionEventKind> controlKind;
+        // The open field question the user answered through, when there is one.
+        std::optional<VoiceWorkflowPendingFieldClarification> pendingClarification;
+        bool logsVoiceCommandClarificationAnalytics = true;
+    };
+    QCoro::Task<bool> performVoiceWorkflowResolution(VoiceWorkflowResolutionIdentity identity, ResolutionAnswer answer);
 
     // --- Finishing -----------------------------------------------------------------------
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
@@ -338,6 +359,10 @@ private:
     bool completeDispatch(const QList<VoiceWorkflowPlanStep>& steps, DispatchCall& call);
     void logOutcomeFinished(const StepWrite& write, const DispatchCall& call, const QString& terminal,
         const QString& evidenceKind, const std::optional<QString>& errorCode);
+    // The resolution's way back to an answerable question after a failure of its token or request.
+    bool failResolution(const VoiceWorkflowResolutionIdentity& identity, const VoiceWorkflowResolutionRequest& request,
+        const ResolutionAnswer& answer, const CaughtError& error);
+    void showResolutionRecovery(VoiceWorkflowExecutionSession& session, VoiceWorkflowExecutionRecovery recovery);
     void recordDebugEvent(const QUuid& runID, const QString& event, const std::optional<QUuid>& agentID,
         const QVariantMap& details) const;
 

@@ -65,6 +65,14 @@ struct Fixture {
     std::optional<QString> accountNamespace = QStringLiteral("account-1");
     // The intent preferences the runs remembered: server id "/" tool name.
     QStringList rememberedRoutes;
+    // The resolution round trip: the live tool catalog, the ID token, the events sent and the
+    // backend's scripted replies (none left fails).
+    QList<VoiceWorkflowToolDescriptor> toolCatalogReply;
+    Result<QString, CaughtError> idTokenReply = QStringLiteral("id-token");
+    std::function<void()> duringIDToken;
+    QList<VoiceWorkflowResolutionEvent> resolutionEvents;
+    std::deque<Result<VoiceWorkflowPlanResponse, CaughtError>> resolutionReplies;
+    std::function<void()> duringResolution;
     std::unique_ptr<VoiceWorkflowExecutionCoordinator> coordinator;
 
     // `stepWriter` replaces the scripted writer (the live connector writer).
@@ -115,8 +123,24 @@ struct Fixture {
                                           const QString& serverID, const QString& toolName) {
             rememberedRoutes.append(serverID + QLatin1Char('/') + toolName);
         };
-        host.toolCatalog = [](QList<VoiceWorkflowConnectorConfig>, bool) -> QCoro::Task<QList<VoiceWorkflowToolDescriptor>> {
-            co_return QList<VoiceWorkflowToolDescriptor> {};
+        host.toolCatalog = [this](QList<VoiceWorkflowConnectorConfig>, bool) -> QCoro::Task<QList<VoiceWorkflowToolDescriptor>> {
+            co_return toolCatalogReply;
+        };
+        host.idToken = [this]() -> QCoro::Task<Result<QString, CaughtError>> {
+            if (duringIDToken)
+                duringIDToken();
+            co_return idTokenReply;
+        };
+        host.resolvePlan = [this](QString, VoiceWorkflowQuickCommandRequestContext, std::optional<QUuid>,
+                               VoiceWorkflowResolutionEvent event, QString) -> QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> {
+            resolutionEvents.append(event);
+            if (duringResolution)
+                duringResolution();
+            if (resolutionReplies.empty())
+                co_return Unexpected { CaughtError(PlatformErrorDescription { QStringLiteral("no reply") }) };
+            Result<VoiceWorkflowPlanResponse, CaughtError> reply = std::move(resolutionReplies.front());
+            resolutionReplies.pop_front();
+            co_return reply;
         };
         host.requestPlan = [this](QByteArray body) -> QCoro::Task<Result<QByteArray, CaughtError>> {
             planRequests.append(body);

@@ -116,6 +116,10 @@ struct VoiceWorkflowExecutionCoordinator::DispatchCall {
     // The connector's name of the latest write of this call; none while no step was written.
     std::optional<QString> lastDestinationName;
     int stepCount = 0;
+    // The call began for the run's pending session: it goes on only while that session is
+    // pending. A call for a plan without session (a panel's confirmation, the plan retry) is
+    // stopped by its run entry instead.
+    bool sessionBound = false;
 };
 
 // One write, as its gate and its outcome recording see it.
@@ -154,9 +158,11 @@ VoiceWorkflowExecutionCoordinator::GateRefusal VoiceWorkflowExecutionCoordinator
     // only once the run entry says a write is under way.
     if (m_host.panels->voiceWorkflowSessionGeneration() != call.generation)
         return GateRefusal::stale;
-    const std::optional<VoiceWorkflowExecutionSession> live = pendingSession();
-    if (!live || live->runID != call.runID)
-        return GateRefusal::stale;
+    if (call.sessionBound) {
+        const std::optional<VoiceWorkflowExecutionSession> live = pendingSession();
+        if (!live || live->runID != call.runID)
+            return GateRefusal::stale;
+    }
     if (const auto entry = m_host.runStore->entry(call.runID); entry && isTerminal(entry->status))
         return GateRefusal::stale;
     // Another loop of the run holds this step, or its write may have happened: never twice.
@@ -416,6 +422,7 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
     {
         const std::optional<VoiceWorkflowExecutionSession> atStart = pendingSession();
         const bool own = atStart && atStart->runID == runID;
+        call->sessionBound = own;
         call->startedAt = options.startedAt.isValid() ? options.startedAt : own ? atStart->startedAt : now();
         call->requestContext = options.requestContext ? options.requestContext
             : own                                     ? atStart->quickCommandRequestContext
@@ -438,9 +445,11 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         const VoiceWorkflowPlanStep& step = steps.at(position);
         if (!self)
             co_return outcome;
-        const std::optional<VoiceWorkflowExecutionSession> live = pendingSession();
-        if (!live || live->runID != runID)
-            co_return outcome;
+        if (call->sessionBound) {
+            const std::optional<VoiceWorkflowExecutionSession> live = pendingSession();
+            if (!live || live->runID != runID)
+                co_return outcome;
+        }
         const std::optional<VoiceWorkflowCandidate> candidate = step.legacyCandidate();
         if (!candidate) {
             outcome.error = CaughtError(writeClientError(VoiceWorkflowClientError::Case::noCandidates));
@@ -469,7 +478,7 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         write->classification = call->response.classificationResponse(step);
         const QList<VoiceWorkflowConnectorConfig> connectors
             = m_host.enabledConnectors ? m_host.enabledConnectors(agentID) : QList<VoiceWorkflowConnectorConfig> {};
-        const bool bindsDestination = live->quickCommandRequestContext.has_value();
+        const bool bindsDestination = call->requestContext.has_value();
         const VoiceWorkflowStepRoute route = voiceWorkflowStepRoute(step, *candidate, connectors, bindsDestination);
         write->destinationName = route.destinationName;
         if (!route.connector) {

@@ -163,6 +163,13 @@ struct VoiceWorkflowExecutionHost {
         VoiceWorkflowQuickCommandRequestContext requestContext, std::optional<QUuid> agentID,
         VoiceWorkflowResolutionEvent resolutionEvent, QString idToken)>
         resolvePlan;
+    // The error centre's entry of a failed write (title, the user's text, area, the error).
+    std::function<void(const QString& title, const QString& detail, const QString& area, const CaughtError& error)>
+        recordAppError;
+    // The panel of the steps that still need the user once a retry wrote the others.
+    std::function<void(const QUuid& runID, const VoiceWorkflowPlanResponse& response,
+        const QList<VoiceWorkflowPlanStep>& attentionSteps, const QDateTime& startedAt, const std::optional<QUuid>& agentID)>
+        presentRemainingAttention;
     // Learns the container a verified write of a frozen-route run was created in.
     std::function<void(const VoiceWorkflowPlanStep& step, const VoiceWorkflowConnectorConfig& connector,
         const QString& createdTargetContainerID, const VoiceWorkflowQuickCommandRequestContext& requestContext)>
@@ -258,6 +265,20 @@ public:
         bool logsVoiceCommandClarificationAnalytics = true;
     };
     QCoro::Task<bool> performVoiceWorkflowResolution(VoiceWorkflowResolutionIdentity identity, ResolutionAnswer answer);
+
+    // --- Dispatch errors and the plan retry ------------------------------------------------
+    // Closes the run after a dispatch stopped: `awaitingUser` when a retry is offered, else
+    // `outcomeUnknown` while a step may have been written, `canceled` or `failed` when nothing
+    // was, `partiallyDispatched` otherwise. No error stands for a cancellation. A closed entry is
+    // kept, and no analytics are sent for it.
+    void finishVoiceWorkflowPlanAfterDispatchError(const std::optional<CaughtError>& error,
+        const std::optional<VoiceWorkflowPlanResponse>& response, const QUuid& runID,
+        const QList<VoiceWorkflowPlanStep>& steps, const QDateTime& startedAt);
+    static QString voiceWorkflowWriteFailureTitle(const CaughtError& error, InterfaceLanguage language);
+    // Offers a failed dispatch again: the property the retry panel shows, then its panel.
+    void presentVoiceWorkflowPlanRetry(const VoiceWorkflowPlanRetryError& retry);
+    // The retry panel's action: sends again the steps still safe to send, as the tracked task.
+    void retryPendingVoiceWorkflowPlan();
 
     // --- Finishing -----------------------------------------------------------------------
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
@@ -363,6 +384,7 @@ private:
     bool failResolution(const VoiceWorkflowResolutionIdentity& identity, const VoiceWorkflowResolutionRequest& request,
         const ResolutionAnswer& answer, const CaughtError& error);
     void showResolutionRecovery(VoiceWorkflowExecutionSession& session, VoiceWorkflowExecutionRecovery recovery);
+    QCoro::Task<void> runPlanRetry(VoiceWorkflowPlanRetryError retry);
     void recordDebugEvent(const QUuid& runID, const QString& event, const std::optional<QUuid>& agentID,
         const QVariantMap& details) const;
 

@@ -170,6 +170,10 @@ struct VoiceWorkflowExecutionHost {
     std::function<void(const QUuid& runID, const VoiceWorkflowPlanResponse& response,
         const QList<VoiceWorkflowPlanStep>& attentionSteps, const QDateTime& startedAt, const std::optional<QUuid>& agentID)>
         presentRemainingAttention;
+    // Offers the cancel of an open field question to the backend's control resolution first;
+    // true when that took the cancel over (the question then stays).
+    std::function<bool(const VoiceWorkflowPendingFieldClarification& pending, VoiceWorkflowResolutionEventKind kind)>
+        startControlResolution;
     // Learns the container a verified write of a frozen-route run was created in.
     std::function<void(const VoiceWorkflowPlanStep& step, const VoiceWorkflowConnectorConfig& connector,
         const QString& createdTargetContainerID, const VoiceWorkflowQuickCommandRequestContext& requestContext)>
@@ -280,6 +284,16 @@ public:
     // The retry panel's action: sends again the steps still safe to send, as the tracked task.
     void retryPendingVoiceWorkflowPlan();
 
+    // --- Closing an open question without an answer -------------------------------------------
+    // Each makes sure the question is the one meant (none accepts any), hands a run still
+    // executing to the session cancel, and otherwise closes the question and settles the run
+    // from what the step ledger says was written. A stale call shows the pending question again.
+    void cancelVoiceWorkflowPlanConfirmation(const std::optional<QUuid>& expectedRunID, const QString& reason, bool presentsHUD);
+    void cancelVoiceWorkflowFieldClarification(const std::optional<QUuid>& expectedRunID,
+        const std::optional<VoiceWorkflowResolutionIdentity>& expectedIdentity, const QString& reason, bool presentsHUD);
+    void cancelVoiceWorkflowCandidateSelection(const std::optional<QUuid>& expectedRunID, const QString& reason, bool presentsHUD);
+    void closePendingVoiceWorkflowPlanRetry(const std::optional<QUuid>& expectedRunID);
+
     // --- Finishing -----------------------------------------------------------------------
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
     void finishVoiceWorkflowExecutionSessionWithUnknown(const VoiceWorkflowExecutionSession& session);
@@ -385,6 +399,8 @@ private:
         const ResolutionAnswer& answer, const CaughtError& error);
     void showResolutionRecovery(VoiceWorkflowExecutionSession& session, VoiceWorkflowExecutionRecovery recovery);
     QCoro::Task<void> runPlanRetry(VoiceWorkflowPlanRetryError retry);
+    struct QuestionClose;
+    void settleClosedQuestion(const QuestionClose& close);
     void recordDebugEvent(const QUuid& runID, const QString& event, const std::optional<QUuid>& agentID,
         const QVariantMap& details) const;
 

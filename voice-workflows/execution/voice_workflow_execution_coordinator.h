@@ -294,6 +294,13 @@ public:
     void cancelVoiceWorkflowCandidateSelection(const std::optional<QUuid>& expectedRunID, const QString& reason, bool presentsHUD);
     void closePendingVoiceWorkflowPlanRetry(const std::optional<QUuid>& expectedRunID);
 
+    // --- Another account -------------------------------------------------------------------
+    // Called once the session generation was replaced: drops the running session, closes every
+    // open question without a word, and closes a run whose write request was out as unknown.
+    void invalidatePendingVoiceWorkflowForSessionChange();
+    // Closes every run the ledger still shows open, from what its step ledger knows.
+    void reconcileInterruptedVoiceWorkflowRunsForSessionChange();
+
     // --- Finishing -----------------------------------------------------------------------
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
     void finishVoiceWorkflowExecutionSessionWithUnknown(const VoiceWorkflowExecutionSession& session);

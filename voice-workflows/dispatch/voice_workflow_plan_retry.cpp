@@ -107,8 +107,10 @@ void VoiceWorkflowExecutionCoordinator::retryPendingVoiceWorkflowPlan()
         return;
     QPointer<VoiceWorkflowExecutionCoordinator> self(this);
     const auto work = [self, retry]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->runPlanRetry(retry);
+        if (!self)
+            co_return;
+        QCoro::Task<void> retrying = self->runPlanRetry(retry);
+        co_await std::move(retrying);
     };
     if (m_host.startTrackedTask && m_host.startTrackedTask(true, work))
         return;

@@ -4,6 +4,7 @@
 #include "app/errors/caught_error.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_intent_category.h"
 #include "app/workflows/voice_workflow_pending_states.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/system/result.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +35,7 @@
 namespace venkal {
 
 class AnalyticsService;
+class FileVoiceCommandEffectLedger;
 class HubPanelState;
 class MCPIntentPreferenceStore;
 class RuntimeStatusModel;
@@ -53,10 +56,19 @@ public:
         std::optional<VoiceWorkflowClassificationResponse> classification;
         // A run planned against a frozen catalog writes only to the step's locked route.
         bool bindsDestination = false;
+        // The run's last word, called right before the one provider request: false refuses the
+        // write and nothing is sent. True also means the run now holds the request as issued.
+        std::function<bool()> authorize;
     };
     struct Receipt {
         std::optional<VoiceCommandEffectTerminal> effectTerminal;
         std::optional<QUuid> connectorID;
+        // The connector's display name, when the connector said it.
+        QString destinationName;
+        // What proves the created item ("provider_object_id", "local_path", "verified_url"), and
+        // the container it was created in; none for an accepted write or one without proof.
+        std::optional<QString> createdEvidenceKind;
+        QString createdTargetContainerID;
     };
     struct Failure {
         CaughtError error;
@@ -134,6 +146,38 @@ struct VoiceWorkflowExecutionHost {
     VoiceWorkflowDebugTimeline* debugTimeline = nullptr;
     // Told of every effect the session decides, before the loop performs it (diagnostics).
     std::function<void(const QUuid& runID, const VoiceWorkflowExecutionEffect& effect)> observeEffect;
+    // The effect ledger that lets each write of a contract run be issued at most once; without
+    // one every contract write is refused as unavailable.
+    std::shared_ptr<FileVoiceCommandEffectLedger> effectLedger;
+    // "test" in internal test mode, else "live": part of every effect key.
+    std::function<QString()> effectEnvironment;
+    // Remembers a single-step run's route as the user's intent preference and reloads the
+    // preferences the hub shows.
+    std::function<void(VoiceWorkflowIntentCategory category, const std::optional<QString>& actionKind,
+        const QString& serverID, const QString& toolName)>
+        recordIntentPreference;
+    // The round trip of an answer: the account's ID token (never forced to refresh), and the
+    // planning backend's revised plan for the answer's resolution event.
+    std::function<QCoro::Task<Result<QString, CaughtError>>()> idToken;
+    std::function<QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>>(QString transcript,
+        VoiceWorkflowQuickCommandRequestContext requestContext, std::optional<QUuid> agentID,
+        VoiceWorkflowResolutionEvent resolutionEvent, QString idToken)>
+        resolvePlan;
+    // The error centre's entry of a failed write (title, the user's text, area, the error).
+    std::function<void(const QString& title, const QString& detail, const QString& area, const CaughtError& error)>
+        recordAppError;
+    // The panel of the steps that still need the user once a retry wrote the others.
+    std::function<void(const QUuid& runID, const VoiceWorkflowPlanResponse& response,
+        const QList<VoiceWorkflowPlanStep>& attentionSteps, const QDateTime& startedAt, const std::optional<QUuid>& agentID)>
+        presentRemainingAttention;
+    // Offers the cancel of an open field question to the backend's control resolution first;
+    // true when that took the cancel over (the question then stays).
+    std::function<bool(const VoiceWorkflowPendingFieldClarification& pending, VoiceWorkflowResolutionEventKind kind)>
+        startControlResolution;
+    // Learns the container a verified write of a frozen-route run was created in.
+    std::function<void(const VoiceWorkflowPlanStep& step, const VoiceWorkflowConnectorConfig& connector,
+        const QString& createdTargetContainerID, const VoiceWorkflowQuickCommandRequestContext& requestContext)>
+        learnTarget;
 };
 
 // The run of one voice workflow on the hub: the effect loop that carries out the session's
@@ -188,8 +232,74 @@ public:
         // The steps handed to the writer, in order.
         QStringList attemptedStepIDs;
     };
+    //
+    // Each write is authorized right before its request (the session generation, the run still
+    // pending and open, the step not in flight or uncertain, the run entry `dispatching`, the
+    // effect claimed for a contract run, the step `dispatching`, the write phase issued) and its
+    // outcome recorded in the step ledger, the effect ledger and the analytics. After the last
+    // step the call closes its stage: `dispatched` with the success panel when it finalizes the
+    // run, `awaitingUser` when the session still has work.
+    struct DispatchOptions {
+        // The run's start; the pending session's when invalid.
+        QDateTime startedAt;
+        bool rememberPreferenceForSingleStep = false;
+        // The frozen-route context; the pending session's when none.
+        std::optional<VoiceWorkflowQuickCommandRequestContext> requestContext;
+        bool showsSuccessHUD = false;
+        bool finalizesWorkflow = false;
+    };
+    QCoro::Task<DispatchOutcome> dispatchVoiceWorkflowPlanSteps(QList<VoiceWorkflowPlanStep> steps,
+        VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID, DispatchOptions options);
+    // The session loop's stage: not finalizing, the session's start and request context.
     QCoro::Task<DispatchOutcome> dispatchVoiceWorkflowPlanSteps(QList<VoiceWorkflowPlanStep> steps,
         VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID);
+    // A step whose write may have happened: its entry is `dispatching` or `outcomeUnknown`.
+    static bool isUncertainStep(const VoiceWorkflowLedgerStatuses& statuses, const QString& stepID);
+
+    // --- Resolution round trip ---------------------------------------------------------------
+    // Sends the user's answer to the run's active question and hands the revised plan to the
+    // session: true only when the session took it. The session is read afresh after every
+    // suspension; an answer that no longer owns its question is dropped without a word.
+    struct ResolutionAnswer {
+        std::optional<QString> selectedOptionID;
+        std::optional<QString> customText;
+        std::optional<VoiceWorkflowResolutionEventKind> controlKind;
+        // The open field question the user answered through, when there is one.
+        std::optional<VoiceWorkflowPendingFieldClarification> pendingClarification;
+        bool logsVoiceCommandClarificationAnalytics = true;
+    };
+    QCoro::Task<bool> performVoiceWorkflowResolution(VoiceWorkflowResolutionIdentity identity, ResolutionAnswer answer);
+
+    // --- Dispatch errors and the plan retry ------------------------------------------------
+    // Closes the run after a dispatch stopped: `awaitingUser` when a retry is offered, else
+    // `outcomeUnknown` while a step may have been written, `canceled` or `failed` when nothing
+    // was, `partiallyDispatched` otherwise. No error stands for a cancellation. A closed entry is
+    // kept, and no analytics are sent for it.
+    void finishVoiceWorkflowPlanAfterDispatchError(const std::optional<CaughtError>& error,
+        const std::optional<VoiceWorkflowPlanResponse>& response, const QUuid& runID,
+        const QList<VoiceWorkflowPlanStep>& steps, const QDateTime& startedAt);
+    static QString voiceWorkflowWriteFailureTitle(const CaughtError& error, InterfaceLanguage language);
+    // Offers a failed dispatch again: the property the retry panel shows, then its panel.
+    void presentVoiceWorkflowPlanRetry(const VoiceWorkflowPlanRetryError& retry);
+    // The retry panel's action: sends again the steps still safe to send, as the tracked task.
+    void retryPendingVoiceWorkflowPlan();
+
+    // --- Closing an open question without an answer -------------------------------------------
+    // Each makes sure the question is the one meant (none accepts any), hands a run still
+    // executing to the session cancel, and otherwise closes the question and settles the run
+    // from what the step ledger says was written. A stale call shows the pending question again.
+    void cancelVoiceWorkflowPlanConfirmation(const std::optional<QUuid>& expectedRunID, const QString& reason, bool presentsHUD);
+    void cancelVoiceWorkflowFieldClarification(const std::optional<QUuid>& expectedRunID,
+        const std::optional<VoiceWorkflowResolutionIdentity>& expectedIdentity, const QString& reason, bool presentsHUD);
+    void cancelVoiceWorkflowCandidateSelection(const std::optional<QUuid>& expectedRunID, const QString& reason, bool presentsHUD);
+    void closePendingVoiceWorkflowPlanRetry(const std::optional<QUuid>& expectedRunID);
+
+    // --- Another account -------------------------------------------------------------------
+    // Called once the session generation was replaced: drops the running session, closes every
+    // open question without a word, and closes a run whose write request was out as unknown.
+    void invalidatePendingVoiceWorkflowForSessionChange();
+    // Closes every run the ledger still shows open, from what its step ledger knows.
+    void reconcileInterruptedVoiceWorkflowRunsForSessionChange();
 
     // --- Finishing -----------------------------------------------------------------------
     void finishVoiceWorkflowExecutionSession(const VoiceWorkflowExecutionSession& session);
@@ -286,6 +396,31 @@ private:
         std::optional<VoiceWorkflowCandidate> candidate;
     };
     LastDispatched lastDispatchedStep(const VoiceWorkflowExecutionSession& session) const;
+    // One write of the dispatch: what the gate and the outcome recording share.
+    struct StepWrite;
+    struct DispatchCall;
+    enum class GateRefusal { none, stale, inFlight, effectUnavailable, effectIssuedBefore, effectSettled };
+    GateRefusal authorizeStepWrite(StepWrite& write, DispatchCall& call);
+    // True when the loop goes on; false with `outcome` filled when the call ends here.
+    bool recordStepSuccess(const StepWrite& write, DispatchCall& call,
+        const VoiceWorkflowStepWriter::Receipt& receipt, DispatchOutcome& outcome);
+    void recordStepFailure(const StepWrite& write, DispatchCall& call,
+        const VoiceWorkflowStepWriter::Failure& failure, DispatchOutcome& outcome);
+    void recordRefusedStep(const StepWrite& write, DispatchCall& call, DispatchOutcome& outcome);
+    // The tail of a dispatch that wrote or skipped every step; false when the run was closed
+    // meanwhile, and nothing is done then.
+    bool completeDispatch(const QList<VoiceWorkflowPlanStep>& steps, DispatchCall& call);
+    void logOutcomeFinished(const StepWrite& write, const DispatchCall& call, const QString& terminal,
+        const QString& evidenceKind, const std::optional<QString>& errorCode);
+    // The resolution's way back to an answerable question after a failure of its token or request.
+    bool failResolution(const VoiceWorkflowResolutionIdentity& identity, const VoiceWorkflowResolutionRequest& request,
+        const ResolutionAnswer& answer, const CaughtError& error);
+    void showResolutionRecovery(VoiceWorkflowExecutionSession& session, VoiceWorkflowExecutionRecovery recovery);
+    QCoro::Task<void> runPlanRetry(VoiceWorkflowPlanRetryError retry);
+    struct QuestionClose;
+    void settleClosedQuestion(const QuestionClose& close);
+    void recordDebugEvent(const QUuid& runID, const QString& event, const std::optional<QUuid>& agentID,
+        const QVariantMap& details) const;
 
     VoiceWorkflowExecutionHost m_host;
     ClarificationFlows m_clarificationFlows;

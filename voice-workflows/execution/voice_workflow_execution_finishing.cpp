@@ -337,36 +337,4 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowExecutionSession(cons
     m_host.statusHUD->show(std::move(presentation), completed ? 1.4 : 4.0, true, nullptr);
 }
 
-void VoiceWorkflowExecutionCoordinator::cancelVoiceWorkflowExecutionSession(const QUuid& expectedRunID)
-{
-    const std::optional<VoiceWorkflowExecutionSession> session = pendingSession();
-    if (!session || session->runID != expectedRunID) {
-        restorePendingVoiceWorkflowInteractionIfNeeded();
-        return;
-    }
-    const QUuid runID = session->runID;
-    const QString errorCode = session->recovery ? session->recovery->terminalErrorCode()
-                                                : QStringLiteral("user_finished_recovery");
-    const int dispatched = m_host.runStore->dispatchedStepCount(runID);
-    const LastDispatched last = lastDispatchedStep(*session);
-    const bool recorded = recordVoiceWorkflowRun(runID,
-        dispatched > 0 ? VoiceWorkflowRunStatus::partiallyDispatched : VoiceWorkflowRunStatus::canceled, last.intent,
-        last.candidate, errorCode, session->startedAt, dispatched);
-    if (recorded) {
-        trackWorkflowCompleted(dispatched > 0 ? QStringLiteral("partially_completed") : QStringLiteral("canceled"),
-            dispatched, voice_workflow_ledger_json::durationMilliseconds(session->startedAt, now()), errorCode);
-    }
-    clearVoiceCommandAnalyticsTokens(runID);
-    hideClarification();
-    clearPendingInteractions();
-    const Aggregate shown = dispatched > 0 ? Aggregate::partiallyCompleted : Aggregate::canceled;
-    const QString title = voice_workflow_execution_texts::closedRunTitle(shown, language());
-    setStatusMessage(title);
-    StatusHUDController::Presentation presentation;
-    presentation.kind = StatusHUDController::Kind::error;
-    presentation.title = title;
-    presentation.progressStartedAt = now();
-    m_host.statusHUD->show(std::move(presentation), 4.0, true, nullptr);
-}
-
 } // namespace venkal

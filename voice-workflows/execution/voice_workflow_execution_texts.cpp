@@ -1,5 +1,7 @@
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"
 
+#include "voice-workflows/clarification/voice_workflow_outcome_hud_projection.h"
+
 #include <array>
 
 namespace venkal::voice_workflow_execution_texts {
@@ -63,10 +65,10 @@ QString nothingCreatedYet(InterfaceLanguage language)
         "Nothing has been created yet. Enter a complete new instruction and I’ll continue.");
 }
 
-QString outcomeSummary(const QList<VoiceWorkflowPlanStep>&, const VoiceWorkflowLedgerStatuses&, const QStringList&,
-    InterfaceLanguage)
+QString outcomeSummary(const QList<VoiceWorkflowPlanStep>& steps, const VoiceWorkflowLedgerStatuses& statuses,
+    const QStringList& removedOutcomeIDs, InterfaceLanguage language)
 {
-    return {};
+    return VoiceWorkflowOutcomeHUDProjection::make(steps, statuses, removedOutcomeIDs, language).summary;
 }
 
 QString planChanged(InterfaceLanguage language)

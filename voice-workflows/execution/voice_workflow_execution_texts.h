@@ -20,8 +20,8 @@ QString unknownEndingDetail(InterfaceLanguage language);
 // "Done", "Some outcomes completed", "Vozudi Ridi canceled", "Outcomes were not written".
 QString closedRunTitle(VoiceWorkflowAggregateOutcomeStatus aggregate, InterfaceLanguage language);
 QString nothingCreatedYet(InterfaceLanguage language);
-// The summary of the plan's outcomes under a closed run's title. The outcome projection of the
-// clarification panels writes it; until it exists the detail stays empty.
+// The summary of the plan's outcomes under a closed run's title: the header with the completed
+// count and a line per outcome.
 QString outcomeSummary(const QList<VoiceWorkflowPlanStep>& steps, const VoiceWorkflowLedgerStatuses& statuses,
     const QStringList& removedOutcomeIDs, InterfaceLanguage language);
 

@@ -13,12 +13,18 @@
 #include "tests/voice-workflows/session/session_test_plans.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
+
+#include <QTemporaryDir>
+
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
 #include <deque>
 
 namespace venkal::execution_test {
+
+inline constexpr const char* todoistEndpoint = "https://todoist.test/api";
 
 struct HomeActivity {
     QUuid runID;
@@ -52,6 +58,21 @@ struct Fixture {
     std::function<void()> duringPlanRequest;
     // When set, plan requests go here instead (a real planning client).
     std::function<QCoro::Task<Result<QByteArray, CaughtError>>(QByteArray body)> livePlanRequest;
+    // The real effect ledger in a folder of its own; the account the effect keys are scoped to.
+    QTemporaryDir ledgerFolder;
+    std::shared_ptr<FileVoiceCommandEffectLedger> effectLedger = std::make_shared<FileVoiceCommandEffectLedger>(
+        ledgerFolder.filePath(QStringLiteral("voice-command-effect-ledger-v2.json")), [this] { return clock; });
+    std::optional<QString> accountNamespace = QStringLiteral("account-1");
+    // The intent preferences the runs remembered: server id "/" tool name.
+    QStringList rememberedRoutes;
+    // The resolution round trip: the live tool catalog, the ID token, the events sent and the
+    // backend's scripted replies (none left fails).
+    QList<VoiceWorkflowToolDescriptor> toolCatalogReply;
+    Result<QString, CaughtError> idTokenReply = QStringLiteral("id-token");
+    std::function<void()> duringIDToken;
+    QList<VoiceWorkflowResolutionEvent> resolutionEvents;
+    std::deque<Result<VoiceWorkflowPlanResponse, CaughtError>> resolutionReplies;
+    std::function<void()> duringResolution;
     std::unique_ptr<VoiceWorkflowExecutionCoordinator> coordinator;
 
     // `stepWriter` replaces the scripted writer (the live connector writer).
@@ -68,7 +89,12 @@ struct Fixture {
         host.writer = stepWriter ? std::move(stepWriter) : writer;
         host.interfaceLanguage = [this] { return language; };
         host.now = [this] { return clock; };
-        host.enabledConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
+        // The connector's endpoint is the container its writes land in (part of every effect key).
+        host.enabledConnectors = [](const std::optional<QUuid>&) {
+            QList<VoiceWorkflowConnectorConfig> list = session_test::connectors();
+            list.first().endpointURLString = QString::fromLatin1(todoistEndpoint);
+            return list;
+        };
         host.enabledContentActionConnectors = [](const std::optional<QUuid>&) { return session_test::connectors(); };
         host.startTrackedTask = [this](bool, std::function<QCoro::Task<void>()> work) {
             if (refusesTrackedTask)
@@ -90,8 +116,31 @@ struct Fixture {
             return true;
         };
         host.hideClarificationHUD = [this] { ++clarificationHides; };
-        host.toolCatalog = [](QList<VoiceWorkflowConnectorConfig>, bool) -> QCoro::Task<QList<VoiceWorkflowToolDescriptor>> {
-            co_return QList<VoiceWorkflowToolDescriptor> {};
+        host.effectLedger = effectLedger;
+        host.effectEnvironment = [] { return QStringLiteral("test"); };
+        host.accountNamespace = [this] { return accountNamespace; };
+        host.recordIntentPreference = [this](VoiceWorkflowIntentCategory, const std::optional<QString>&,
+                                          const QString& serverID, const QString& toolName) {
+            rememberedRoutes.append(serverID + QLatin1Char('/') + toolName);
+        };
+        host.toolCatalog = [this](QList<VoiceWorkflowConnectorConfig>, bool) -> QCoro::Task<QList<VoiceWorkflowToolDescriptor>> {
+            co_return toolCatalogReply;
+        };
+        host.idToken = [this]() -> QCoro::Task<Result<QString, CaughtError>> {
+            if (duringIDToken)
+                duringIDToken();
+            co_return idTokenReply;
+        };
+        host.resolvePlan = [this](QString, VoiceWorkflowQuickCommandRequestContext, std::optional<QUuid>,
+                               VoiceWorkflowResolutionEvent event, QString) -> QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> {
+            resolutionEvents.append(event);
+            if (duringResolution)
+                duringResolution();
+            if (resolutionReplies.empty())
+                co_return Unexpected { CaughtError(PlatformErrorDescription { QStringLiteral("no reply") }) };
+            Result<VoiceWorkflowPlanResponse, CaughtError> reply = std::move(resolutionReplies.front());
+            resolutionReplies.pop_front();
+            co_return reply;
         };
         host.requestPlan = [this](QByteArray body) -> QCoro::Task<Result<QByteArray, CaughtError>> {
             planRequests.append(body);

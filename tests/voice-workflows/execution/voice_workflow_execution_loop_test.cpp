@@ -175,7 +175,8 @@ TEST(VoiceWorkflowEffectLoop, ARunCancelledDuringItsWriteStaysCancelled)
     f.advance(session.runID);
     EXPECT_EQ(f.writer->writes, QStringList { "a" });
     EXPECT_FALSE(f.pending()) << "no recovery is stored for a cancelled run";
-    EXPECT_EQ(f.store.entry(session.runID)->status, VoiceWorkflowRunStatus::canceled);
+    // Cancelled while its request was out: what it wrote is unknown, never "nothing".
+    EXPECT_EQ(f.store.entry(session.runID)->status, VoiceWorkflowRunStatus::outcomeUnknown);
     EXPECT_EQ(f.store.stepLedgerEntry(session.runID, "a")->status, Ledger::outcomeUnknown);
 }
 

@@ -6,7 +6,8 @@
 #include "connectors/executor/mcp_candidate_dispatch.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_dispatch_result.h"
-#include "voice-workflows/connectors/voice_workflow_connector_match.h"
+#include "voice-workflows/dispatch/voice_workflow_step_route.h"
+#include "app/storage/raw_value_enum.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
 #include <memory>
@@ -35,12 +36,8 @@ VoiceWorkflowConnectorStepWriter::write(Write write)
     const QList<VoiceWorkflowConnectorConfig> connectors = m_dependencies.enabledConnectors
         ? m_dependencies.enabledConnectors(write.agentID)
         : QList<VoiceWorkflowConnectorConfig> {};
-    // A bound step names its connector exactly; any other goes to the one its candidate picks.
-    const std::optional<QString> boundServer
-        = write.bindsDestination && write.step.destinationBinding ? write.step.destinationBinding->serverID : std::nullopt;
-    const std::optional<VoiceWorkflowConnectorConfig> matched = boundServer
-        ? VoiceWorkflowConnectorMatch::exactConnector(*boundServer, connectors)
-        : VoiceWorkflowConnectorMatch::preferredConnector(*candidate, connectors);
+    const VoiceWorkflowStepRoute route = voiceWorkflowStepRoute(write.step, *candidate, connectors, write.bindsDestination);
+    const std::optional<VoiceWorkflowConnectorConfig>& matched = route.connector;
 
     MCPCandidateDispatchRequest request;
     request.candidate = *candidate;
@@ -54,12 +51,15 @@ VoiceWorkflowConnectorStepWriter::write(Write write)
     // Shared with the gate, which may run after this frame has suspended.
     auto issued = std::make_shared<bool>(false);
     const Dependencies dependencies = m_dependencies;
-    const QString destinationName = matched ? matched->displayName : candidate->serverName;
+    const QString destinationName = route.destinationName;
     request.authorizeWrite = [issued, dependencies, write, destinationName]() -> std::optional<ConnectorFailure> {
         if (dependencies.authorizeWrite) {
             if (std::optional<ConnectorFailure> refused = dependencies.authorizeWrite(write))
                 return refused;
         }
+        // The run refused: what it records of the refusal is its own; the executor only stops.
+        if (write.authorize && !write.authorize())
+            return ConnectorFailure(ConnectorCancelled {});
         *issued = true;
         if (dependencies.requestIssued)
             dependencies.requestIssued(write, destinationName);
@@ -76,6 +76,11 @@ VoiceWorkflowConnectorStepWriter::write(Write write)
         : VoiceCommandEffectTerminal::created;
     if (matched)
         receipt.connectorID = matched->id;
+    receipt.destinationName = outcome->destinationName;
+    if (outcome->createdEvidence) {
+        receipt.createdEvidenceKind = rawValue(outcome->createdEvidence->kind);
+        receipt.createdTargetContainerID = outcome->createdEvidence->targetContainerID;
+    }
     co_return receipt;
 }
 

@@ -335,12 +335,30 @@ void DesktopHotkeyCenter::keyPressed(quint32 keycode, quint32 modifiers)
 
 void DesktopHotkeyCenter::keyboardMapChanged()
 {
-    // The keys that type the shortcuts' keysyms may have moved: grab every one again.
+    // The keys that type the shortcuts' keysyms may have moved. A grab whose key, modifiers and
+    // locks are still the same is kept: let go and taken again, it left a gap in which the
+    // desktop handed a press of the shortcut to the focused window (the map changes whenever a
+    // program remaps a spare key, as typing tools do). A moved one is grabbed at its new key
+    // before the old grab goes.
     releaseParkedGrabs();
-    for (auto& [identifier, registration] : m_keys)
-        ungrabRegistration(registration);
+    const quint32 locks = lockModifiers();
     for (auto& [identifier, registration] : m_keys) {
-        if (const std::optional<qint32> status = grabRegistration(registration))
+        const std::optional<quint32> keycode = desktopKeycode(registration.keyCode);
+        const bool sameCombination = keycode && *keycode == registration.desktopKeycode
+            && desktopModifiers(registration.modifiers) == registration.desktopModifiers;
+        if (registration.grabbed && sameCombination && locks == registration.lockModifiers)
+            continue;
+        KeyRegistration held = registration;
+        if (sameCombination) {
+            // Only the locks moved: the same key cannot be held twice, so it is taken again.
+            ungrabRegistration(registration);
+        } else {
+            registration.grabbed = false;
+        }
+        const std::optional<qint32> status = grabRegistration(registration);
+        if (!sameCombination)
+            ungrabRegistration(held);
+        if (status)
             qCWarning(lcHotkeyCenter) << "A shortcut could not be grabbed again after a keyboard change, error"
                                       << *status;
     }

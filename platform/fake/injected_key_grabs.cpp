@@ -4,6 +4,7 @@ namespace venkal {
 
 Result<Done, qint32> InjectedKeyGrabs::grab(quint32 keycode, quint32 modifiers, quint32 lockModifiers)
 {
+    requests.append(QStringLiteral("grab %1").arg(keycode));
     if (connectionErrorCode)
         return Unexpected { qint32(connectionErrorCode) };
     if (const auto found = refused.constFind((quint64(keycode) << 32) | modifiers); found != refused.constEnd())
@@ -15,6 +16,7 @@ Result<Done, qint32> InjectedKeyGrabs::grab(quint32 keycode, quint32 modifiers, 
 
 void InjectedKeyGrabs::ungrab(quint32 keycode, quint32 modifiers, quint32 lockModifiers)
 {
+    requests.append(QStringLiteral("ungrab %1").arg(keycode));
     for (const quint32 variant : lockCombinations(lockModifiers))
         grabs.removeAll(Grab { keycode, modifiers | variant });
 }

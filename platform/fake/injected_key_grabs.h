@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 
 namespace venkal {
 
@@ -33,6 +34,8 @@ public:
 
     // Every combination grabbed now, each lock variant listed.
     QList<Grab> grabs;
+    // Each grab and ungrab asked for, in order ("grab 45" / "ungrab 45", by keycode).
+    QStringList requests;
     // Combinations the desktop refuses, with the error code it gives.
     QHash<quint64, qint32> refused;
     void refuse(quint32 keycode, quint32 modifiers, qint32 errorCode = 10)

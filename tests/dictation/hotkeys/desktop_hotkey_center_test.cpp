@@ -373,8 +373,15 @@ TEST_F(DesktopHotkeyCenterTest, TransientKeysSurviveClearAllAndEndWhenRemoved)
 TEST_F(DesktopHotkeyCenterTest, FollowsTheLayoutAndFallsBackToTheAnsiPosition)
 {
     ASSERT_TRUE(center->registerHotkey({ centerAnsiK, Hotkey::option }, {}, logs("k")));
-    // A layout change puts K on a lower key: the shortcut follows what the keys type.
+    // A change that leaves K where it was (a program remapping a spare key, as typing tools
+    // do) keeps the grab: let go and taken again, a press in between reached the focused window.
+    grabs.requests.clear();
+    keyboard.setKey(99, 'z');
+    EXPECT_TRUE(grabs.requests.isEmpty()) << grabs.requests.join(", ").toStdString();
+    // A layout change puts K on a lower key: the shortcut follows what the keys type, grabbed
+    // at the new key before the old grab goes.
     keyboard.setKey(30, 'k');
+    EXPECT_EQ(grabs.requests, (QStringList { QStringLiteral("grab 30"), QStringLiteral("ungrab 45") }));
     EXPECT_TRUE(grabs.grabs.contains(Grab { 30, centerAltMask }));
     EXPECT_FALSE(grabs.grabs.contains(Grab { centerKeycodeK, centerAltMask }));
     ASSERT_TRUE(grabs.press(30, centerAltMask));

@@ -12,6 +12,7 @@
 #include "smart-actions/reply/smart_reply_hud_panel.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
+#include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
@@ -32,37 +33,6 @@ namespace smart_actions_panel_desktop_test {
 constexpr char kTargetVariable[] = "VENKAL_SMART_ACTIONS_DESKTOP_TARGET_WINDOW";
 
 testing::TestDesktop* desktop = nullptr;
-
-std::optional<QByteArray> tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return std::nullopt;
-    if (!testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, "a desktop tool"))
-        return std::nullopt;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
-
-quint64 inputFocus()
-{
-    const std::optional<QByteArray> out = tool(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
-    return out ? out->trimmed().toULongLong() : 0;
-}
-
-QString windowRole(quint64 window)
-{
-    const std::optional<QByteArray> out
-        = tool(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_WINDOW_ROLE") });
-    return out ? QString::fromUtf8(*out) : QString();
-}
-
-bool key(const QString& name)
-{
-    return tool(QStringLiteral("xdotool"), { QStringLiteral("key"), name }).has_value();
-}
 
 quint64 targetWindow()
 {
@@ -100,7 +70,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return ::testing::AssertionFailure() << "not on xcb";
-        return testing::waitUntil([] { return inputFocus() == targetWindow(); }, "the target to have the focus");
+        return testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus");
     }
 
     static SmartTranslateHUDPresentation draft()
@@ -134,8 +104,8 @@ TEST_F(SmartActionsPanelDesktop, CapturedDraftLeavesTheFocusTypeableDraftTakesTh
     controller.show(draft());
     ASSERT_TRUE(host->panel());
     ASSERT_TRUE(testing::waitUntil([&] { return host->panel()->windowHandle()->isExposed(); }, "the panel to map"));
-    EXPECT_TRUE(windowRole(host->panel()->winId()).contains(QLatin1String("venkal-smart-actions-hud")));
-    EXPECT_EQ(inputFocus(), targetWindow()) << "a captured draft took the focus";
+    EXPECT_TRUE(testing::xpropWindowRole(host->panel()->winId()).contains(QLatin1String("venkal-smart-actions-hud")));
+    EXPECT_EQ(testing::xdotoolInputFocus(), targetWindow()) << "a captured draft took the focus";
     const ScreenDescription screen = *screens.mainScreen();
     const QRect frame = host->panel()->geometry();
     EXPECT_EQ(frame.size(), QSize(632, 112));
@@ -152,10 +122,10 @@ TEST_F(SmartActionsPanelDesktop, CapturedDraftLeavesTheFocusTypeableDraftTakesTh
     typeable.onClose = [&] { ++closes; };
     typeable.onMoveActionSelection = [&](int step) { moves += step; };
     controller.show(typeable);
-    ASSERT_TRUE(testing::waitUntil([&] { return inputFocus() == host->panel()->winId(); }, "the panel to take the focus"));
-    ASSERT_TRUE(key(QStringLiteral("Right")));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == host->panel()->winId(); }, "the panel to take the focus"));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Right")));
     ASSERT_TRUE(testing::waitUntil([&] { return moves == 1; }, "the arrow to move the selection"));
-    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
     ASSERT_TRUE(testing::waitUntil([&] { return closes == 1; }, "Escape to close"));
 
     // Another HUD taking the screen hides this one.
@@ -168,7 +138,7 @@ TEST_F(SmartActionsPanelDesktop, CapturedDraftLeavesTheFocusTypeableDraftTakesTh
     EXPECT_FALSE(controller.displayedPresentation());
     auto* replyHost = static_cast<SmartReplyHUDPanel*>(reply.panelHost());
     ASSERT_TRUE(testing::waitUntil([&] { return replyHost->panel()->windowHandle()->isExposed(); }, "the reply panel to map"));
-    EXPECT_TRUE(windowRole(replyHost->panel()->winId()).contains(QLatin1String("venkal-smart-reply-hud")));
+    EXPECT_TRUE(testing::xpropWindowRole(replyHost->panel()->winId()).contains(QLatin1String("venkal-smart-reply-hud")));
     EXPECT_EQ(replyHost->panel()->size(), QSize(648, 54 + 64));
     reply.hide();
 }
@@ -185,11 +155,11 @@ TEST_F(SmartActionsPanelDesktop, ReplyIntentTakesTheKeyboardAndCancelsOnEscape)
     intent.show(InterfaceLanguage::english, 100, SmartReplyFollowUpKind::reply, {}, [&] { ++cancels; });
     ASSERT_TRUE(intent.window());
     const quint64 window = intent.window()->winId();
-    ASSERT_TRUE(testing::waitUntil([&] { return windowRole(window).contains(QLatin1String("venkal-reply-intent-panel")); },
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xpropWindowRole(window).contains(QLatin1String("venkal-reply-intent-panel")); },
         "the intent window's role"));
     ASSERT_TRUE(testing::waitUntil([&] { return QGuiApplication::focusWindow() == intent.window()->windowHandle(); },
         "the intent window to take the keyboard"));
-    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
     ASSERT_TRUE(testing::waitUntil([&] { return cancels == 1; }, "Escape to cancel"));
     // Cancel reports only; the caller hides, and hiding never reports.
     EXPECT_TRUE(intent.isOpen());

@@ -2,6 +2,7 @@
 // it takes the keyboard when shown, Tab moves between its buttons, Return confirms the preview
 // through the store and the test backend, and Escape cancels it, each typed with xdotool. The
 // panel runs on xcb in a child of the test program; the parent owns the desktop and the target.
+#include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
@@ -30,27 +31,6 @@ using voice_command_test::readyOutcome;
 
 constexpr char kTargetVariable[] = "VENKAL_VOICE_COMMAND_PANEL_DESKTOP_TARGET_WINDOW";
 testing::TestDesktop* desktop = nullptr;
-
-std::optional<QByteArray> tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return std::nullopt;
-    if (!testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, "a desktop tool"))
-        return std::nullopt;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
-
-quint64 inputFocus()
-{
-    const std::optional<QByteArray> out = tool(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
-    return out ? out->trimmed().toULongLong() : 0;
-}
-
-bool key(const QString& name) { return tool(QStringLiteral("xdotool"), { QStringLiteral("key"), name }).has_value(); }
 
 quint64 targetWindow() { return qEnvironmentVariable(kTargetVariable).toULongLong(); }
 
@@ -90,12 +70,12 @@ protected:
     // Shows a two-note preview and waits until the panel holds the keyboard.
     void showPreview(PanelRig& rig, VoiceCommandPreviewPanelController& controller)
     {
-        ASSERT_TRUE(testing::waitUntil([] { return inputFocus() == targetWindow(); }, "the target to have the focus"));
+        ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus"));
         rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
         controller.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
         ASSERT_TRUE(controller.window());
         ASSERT_TRUE(testing::waitUntil([&] { return controller.window()->windowHandle()->isExposed(); }, "the panel to map"));
-        ASSERT_TRUE(testing::waitUntil([&] { return inputFocus() == controller.window()->winId(); }, "the panel to take the keyboard"));
+        ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard"));
         ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandPreview.confirm"); },
             "the confirm button to hold the focus"));
     }
@@ -116,13 +96,13 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnConfirmsIntoTheResult)
         QStringLiteral("Create 2 items"));
 
     // Tab leaves the confirm button and comes back round to it.
-    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
     ASSERT_TRUE(testing::waitUntil([] { return focusedName() != QLatin1String("voiceCommandPreview.confirm"); }, "Tab to move"));
     QStringList visited;
     for (int step = 0; step < 8 && focusedName() != QLatin1String("voiceCommandPreview.confirm"); ++step) {
         visited.append(focusedName());
         const QWidget* before = QApplication::focusWidget();
-        ASSERT_TRUE(key(QStringLiteral("Tab")));
+        ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
         ASSERT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() != before; }, "Tab to move on"));
     }
     EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.confirm")) << visited.join(',').toStdString();
@@ -130,7 +110,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnConfirmsIntoTheResult)
     EXPECT_EQ(visited.count(QStringLiteral("voiceCommandPreview.outcomeToggle")), 2) << visited.join(',').toStdString();
     EXPECT_TRUE(rig.calls.isEmpty());
 
-    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
     ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "Return to confirm"));
     EXPECT_EQ(rig.calls, QStringList { "confirmed" });
     ASSERT_TRUE(controller.model());
@@ -140,7 +120,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnConfirmsIntoTheResult)
 
     controller.dismiss();
     EXPECT_FALSE(controller.isVisible());
-    ASSERT_TRUE(testing::waitUntil([] { return inputFocus() == targetWindow(); }, "the target to have the keyboard again"));
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the keyboard again"));
 }
 
 TEST_F(VoiceCommandPreviewPanelDesktop, EscapeCancelsThePreviewAndClosesThePanel)
@@ -153,7 +133,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, EscapeCancelsThePreviewAndClosesThePanel
     VoiceCommandPreviewPanelController controller(true);
     ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller));
 
-    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
     ASSERT_TRUE(testing::waitUntil([&] { return rig.calls.contains(QStringLiteral("cancel")); }, "Escape to cancel"));
     EXPECT_EQ(rig.calls, QStringList { "cancel" });
     EXPECT_FALSE(rig.store->plan());

@@ -5,6 +5,7 @@
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/status_hud_panel.h"
 #include "platform/linux/qt_screen_environment.h"
+#include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
@@ -22,27 +23,6 @@ namespace venkal {
 namespace status_panel_keys_desktop_test {
 
 testing::TestDesktop* desktop = nullptr;
-
-std::optional<QByteArray> tool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForStarted(10000))
-        return std::nullopt;
-    if (!testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, "xdotool"))
-        return std::nullopt;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
-
-quint64 inputFocus()
-{
-    const std::optional<QByteArray> out = tool({ QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
-    return out ? out->trimmed().toULongLong() : 0;
-}
-
-bool key(const QString& name) { return tool({ QStringLiteral("key"), name }).has_value(); }
 
 class StatusPanelKeysDesktop : public ::testing::Test {
 protected:
@@ -98,7 +78,7 @@ TEST_F(StatusPanelKeysDesktop, TheChoosersKeysAreTheStatusPanelsOnly)
     mainWindow.resize(400, 200);
     mainWindow.show();
     ASSERT_TRUE(testing::waitUntil([&] { return mainWindow.windowHandle() && mainWindow.windowHandle()->isExposed(); }, "the main window"));
-    ASSERT_TRUE(tool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(mainWindow.winId()) }));
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(mainWindow.winId()) }));
     field->setFocus();
 
     const QList<VoiceWorkflowCandidate> three { candidate(QStringLiteral("a")), candidate(QStringLiteral("b")), candidate(QStringLiteral("c")) };
@@ -110,27 +90,27 @@ TEST_F(StatusPanelKeysDesktop, TheChoosersKeysAreTheStatusPanelsOnly)
         runID, plan.classificationResponse(step), three, session_test::now, std::nullopt, plan, step.id);
     ASSERT_TRUE(panelHost->panel());
     ASSERT_TRUE(testing::waitUntil([&] { return panelHost->panel()->windowHandle()->isExposed(); }, "the status panel to map"));
-    ASSERT_TRUE(testing::waitUntil([&] { return inputFocus() == panelHost->panel()->winId(); }, "the status panel to take the keys"));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == panelHost->panel()->winId(); }, "the status panel to take the keys"));
 
-    ASSERT_TRUE(key(QStringLiteral("Up")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Up")));
     ASSERT_TRUE(testing::waitUntil(
         [&] { return run.panels.pendingVoiceWorkflowSelection()->selectedIndex == 2; }, "Up to wrap to the last app"));
     EXPECT_EQ(run.shown().selectedCandidateIndex, 2);
 
     // Return in the main window is the main window's: the chooser stays.
-    ASSERT_TRUE(tool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(mainWindow.winId()) }));
-    ASSERT_TRUE(testing::waitUntil([&] { return inputFocus() == mainWindow.winId(); }, "the main window to have the keys"));
-    ASSERT_TRUE(key(QStringLiteral("Return")));
-    ASSERT_TRUE(key(QStringLiteral("Escape")));
-    ASSERT_TRUE(tool({ QStringLiteral("type"), QStringLiteral("ok") }));
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(mainWindow.winId()) }));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == mainWindow.winId(); }, "the main window to have the keys"));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("ok") }));
     ASSERT_TRUE(testing::waitUntil([&] { return field->text() == QLatin1String("ok"); }, "the keys to reach the main window"));
     EXPECT_TRUE(run.panels.pendingVoiceWorkflowSelection());
     EXPECT_TRUE(calls.isEmpty());
 
     // Back in the status panel, keypad Enter confirms the highlighted app.
-    ASSERT_TRUE(tool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(panelHost->panel()->winId()) }));
-    ASSERT_TRUE(testing::waitUntil([&] { return inputFocus() == panelHost->panel()->winId(); }, "the status panel again"));
-    ASSERT_TRUE(key(QStringLiteral("KP_Enter")));
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(panelHost->panel()->winId()) }));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == panelHost->panel()->winId(); }, "the status panel again"));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("KP_Enter")));
     ASSERT_TRUE(testing::waitUntil([&] { return !run.panels.pendingVoiceWorkflowSelection(); }, "keypad Enter to confirm"));
     ASSERT_EQ(run.eventsNamed("voice_workflow_candidate_selected").size(), 1);
     EXPECT_EQ(execution_test::integerOf(run.eventsNamed("voice_workflow_candidate_selected").first(), "selected_index"), 2);

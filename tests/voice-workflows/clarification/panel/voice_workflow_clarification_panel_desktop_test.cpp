@@ -5,6 +5,7 @@
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "platform/linux/qt_screen_environment.h"
+#include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
@@ -27,37 +28,6 @@ namespace clarification_panel_desktop_test {
 
 constexpr char kTargetVariable[] = "VENKAL_CLARIFICATION_DESKTOP_TARGET_WINDOW";
 testing::TestDesktop* desktop = nullptr;
-
-std::optional<QByteArray> tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return std::nullopt;
-    if (!testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, "a desktop tool"))
-        return std::nullopt;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
-
-quint64 inputFocus()
-{
-    const std::optional<QByteArray> out = tool(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
-    return out ? out->trimmed().toULongLong() : 0;
-}
-
-QString windowRole(quint64 window)
-{
-    const std::optional<QByteArray> out
-        = tool(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_WINDOW_ROLE") });
-    return out ? QString::fromUtf8(*out) : QString();
-}
-
-bool key(const QString& name)
-{
-    return tool(QStringLiteral("xdotool"), { QStringLiteral("key"), name }).has_value();
-}
 
 quint64 targetWindow()
 {
@@ -100,7 +70,7 @@ TEST_F(ClarificationPanelDesktop, TakesTheKeysAndGivesThemBack)
         runBesideTarget();
         return;
     }
-    ASSERT_TRUE(testing::waitUntil([] { return inputFocus() == targetWindow(); }, "the target to have the focus"));
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus"));
     QtScreenEnvironment screens;
     VenkalHUDPresentationArbiter arbiter(&screens);
     VoiceWorkflowClarificationHUDController controller(&screens, &arbiter);
@@ -122,26 +92,26 @@ TEST_F(ClarificationPanelDesktop, TakesTheKeysAndGivesThemBack)
 
     ASSERT_TRUE(host->panel());
     ASSERT_TRUE(testing::waitUntil([&] { return host->panel()->windowHandle()->isExposed(); }, "the panel to map"));
-    EXPECT_TRUE(windowRole(host->panel()->winId()).contains(QLatin1String("venkal-voice-workflow-clarification-hud")));
+    EXPECT_TRUE(testing::xpropWindowRole(host->panel()->winId()).contains(QLatin1String("venkal-voice-workflow-clarification-hud")));
     const ScreenDescription screen = *screens.mainScreen();
     const QRect frame = host->panel()->geometry();
     EXPECT_EQ(frame.size(), QSize(552, 3 * 52 + 176 + 32));
     EXPECT_EQ(frame.x(), screen.frame.x() + (screen.frame.width() - 552) / 2);
     EXPECT_EQ(frame.y(), screen.visibleFrame.y() + screen.visibleFrame.height() - 80 - frame.height());
-    ASSERT_TRUE(testing::waitUntil([&] { return inputFocus() == host->panel()->winId(); }, "the panel to take the keyboard"));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == host->panel()->winId(); }, "the panel to take the keyboard"));
 
     // The keys typed reach the option list: a move, then the third option by its digit.
-    ASSERT_TRUE(key(QStringLiteral("Down")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Down")));
     ASSERT_TRUE(testing::waitUntil([&] { return calls.contains(QStringLiteral("change:1")); }, "Down to move the highlight"));
-    ASSERT_TRUE(key(QStringLiteral("3")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("3")));
     ASSERT_TRUE(testing::waitUntil([&] { return calls.contains(QStringLiteral("select:2")); }, "3 to choose the third option"));
     EXPECT_EQ(controller.form()->selectedIndex(), 2);
-    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
     ASSERT_TRUE(testing::waitUntil([&] { return calls.contains(QStringLiteral("cancel")); }, "Escape to cancel"));
     EXPECT_EQ(calls.count(QStringLiteral("select:2")), 1);
 
     controller.hide();
-    ASSERT_TRUE(testing::waitUntil([] { return inputFocus() == targetWindow(); }, "the target to have the keyboard again"));
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the keyboard again"));
 }
 
 } // namespace clarification_panel_desktop_test

@@ -1,0 +1,55 @@
+#pragma once
+
+// The desktop's command-line tools run from a test on the test display (DISPLAY and the buses
+// in this process's environment, as in a test's own xcb child): xdotool's keys and focus,
+// xprop's window roles.
+
+#include "tests/support/test_wait.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace venkal::testing {
+
+// What the tool printed; none when it could not start, did not end within the test wait's
+// deadline or failed.
+inline std::optional<QByteArray> desktopToolOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return std::nullopt;
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, "a desktop tool"))
+        return std::nullopt;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// The window with the keyboard focus (0 when it cannot be told).
+inline quint64 xdotoolInputFocus()
+{
+    const std::optional<QByteArray> out
+        = desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus"), QStringLiteral("-f") });
+    return out ? out->trimmed().toULongLong() : 0;
+}
+
+// One key press and release, as xdotool names keys ("Return", "ctrl+a").
+inline bool xdotoolKey(const QString& name)
+{
+    return desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("key"), name }).has_value();
+}
+
+// The window's WM_WINDOW_ROLE line as xprop prints it; empty when it cannot be read.
+inline QString xpropWindowRole(quint64 window)
+{
+    const std::optional<QByteArray> out = desktopToolOutput(
+        QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_WINDOW_ROLE") });
+    return out ? QString::fromUtf8(*out) : QString();
+}
+
+} // namespace venkal::testing

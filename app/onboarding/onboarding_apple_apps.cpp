@@ -4,7 +4,7 @@
 #include "platform/linux/desktop_stores.h"
 #include "platform/linux/gnote_note_store.h"
 #include "platform/linux/maildir_drafts.h"
-#include "platform/linux/session_bus_ping.h"
+#include "platform/linux/session-bus/session_bus_ping.h"
 
 #include <QFileInfo>
 #include <QPointer>

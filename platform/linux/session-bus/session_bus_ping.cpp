@@ -1,4 +1,4 @@
-#include "platform/linux/session_bus_ping.h"
+#include "platform/linux/session-bus/session_bus_ping.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

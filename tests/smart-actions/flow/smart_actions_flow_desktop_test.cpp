@@ -1,5 +1,5 @@
 // The Smart Actions flow's file picker on a real X server with openbox: the dialog is Qt's
-// own, non-modal, and a path typed into it becomes the draft's source. The flow runs on xcb in
+// own, non-modal, and a file name typed into it becomes the draft's source. The flow runs on xcb in
 // a child of the test program; the parent owns the desktop.
 
 #include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
@@ -10,8 +10,11 @@
 #include "tests/support/desktop/xcb_child_test.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -72,10 +75,23 @@ TEST_F(SmartActionsFlowDesktop, APathTypedIntoTheDialogBecomesTheSource)
     EXPECT_FALSE(dialog->isModal()) << "the rest of the program keeps running";
     EXPECT_TRUE(hub->panels().isSmartProcessingFilePickerPresented());
     ASSERT_TRUE(waitUntil([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }, "the dialog to map"));
+    // The dialog lists its folder and completes what is typed as the listing arrives: a full path
+    // typed while folders along it are still being read had the listing's selection rewrite the
+    // field under load. Typed in a folder already listed, the name is all the keys there are.
+    dialog->setDirectory(folder.path());
+    const auto listed = [&] {
+        const QList<QAbstractItemView*> views = dialog->findChildren<QAbstractItemView*>(QStringLiteral("listView"));
+        return !views.isEmpty() && views.first()->model()->rowCount(views.first()->rootIndex()) > 0;
+    };
+    ASSERT_TRUE(waitUntil(listed, "the dialog to list the folder"));
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == dialog; }, "the dialog to take the keyboard"));
+    auto* nameField = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(nameField && dialog->isAncestorOf(nameField)) << "the file name field has the keyboard";
     QProcess typing;
-    typing.start(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path });
-    ASSERT_TRUE(waitUntil([&] { return typing.state() == QProcess::NotRunning; }, "the path to be typed"));
+    typing.start(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QFileInfo(path).fileName() });
+    ASSERT_TRUE(waitUntil([&] { return typing.state() == QProcess::NotRunning; }, "the name to be typed"));
+    ASSERT_TRUE(waitUntil([&] { return nameField->text() == QFileInfo(path).fileName(); }, "the typed name in the field"))
+        << nameField->text().toStdString();
     QProcess confirming;
     confirming.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
     ASSERT_TRUE(waitUntil([&] { return confirming.state() == QProcess::NotRunning; }, "Return"));

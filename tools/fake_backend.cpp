@@ -19,6 +19,7 @@
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -140,11 +141,27 @@ int main(int argc, char** argv)
         return venkal::testing::LoopbackHttpResponse::json(200, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), name } }).toJson(QJsonDocument::Compact));
     });
     // The plan "create_preview" answers a recording with, while it runs: POST /__create_preview
-    // with the plan in its wire form ({} sets none again: 503).
+    // with the plan in its wire form ({} sets none again: 503), or {"vault_notes": [titles]} for
+    // one note per title into the vault the recording's capability snapshot offers, confirmed as
+    // planned.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonDocument asked = QJsonDocument::fromJson(request.body);
         if (!asked.isObject())
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"not a plan"})");
+        if (const QJsonValue notes = asked.object().value(QStringLiteral("vault_notes")); notes.isArray()) {
+            QStringList titles;
+            for (const QJsonValue& title : notes.toArray()) {
+                if (!title.isString() || title.toString().trimmed().isEmpty())
+                    return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"a note title is no text"})");
+                titles.append(title.toString());
+            }
+            if (titles.isEmpty())
+                return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no note titles"})");
+            plans.vaultNoteTitles = titles;
+            out << "voice_workflow_plan: create_preview plans " << titles.size() << " notes into the snapshot's vault" << Qt::endl;
+            return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+        }
+        plans.vaultNoteTitles.clear();
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;

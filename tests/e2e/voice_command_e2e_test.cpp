@@ -222,8 +222,12 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     EXPECT_TRUE(events.last().startsWith(QStringLiteral("vc_run_finished "))) << events.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(events.last().contains(QStringLiteral(" created_count=2"))) << events.last().toStdString();
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
-    std::fprintf(stdout, "e2e: the vault holds %s\ne2e: the run's accounting: %s\n", qPrintable(written.join(QStringLiteral(", "))),
-        qPrintable(events.last()));
+    QStringList answered;
+    const QRegularExpression planning(QStringLiteral("^voice_workflow_plan: (\\S+ \\S+ -> .*)$"), QRegularExpression::MultilineOption);
+    for (QRegularExpressionMatchIterator it = planning.globalMatch(QString::fromUtf8(session->backend().output())); it.hasNext();)
+        answered.append(it.next().captured(1));
+    std::fprintf(stdout, "e2e: the backend answered %s\ne2e: the vault holds %s\ne2e: the run's accounting: %s\n",
+        qPrintable(answered.join(QStringLiteral("; "))), qPrintable(written.join(QStringLiteral(", "))), qPrintable(events.last()));
     std::fflush(stdout);
 
     // A second Return confirms nothing more, whichever window takes it.

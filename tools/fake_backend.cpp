@@ -25,8 +25,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 using venkal::testing::FakeIdentityServer;
@@ -169,8 +173,24 @@ int main(int argc, char** argv)
     });
     QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,
         [&out](const QString& line) { out << "polish: " << line << Qt::endl; });
+    // A recording's "create_preview" keeps its audio beside the polish requests' (--audio-dir), as
+    // create_preview-N.<type>: named by the request's number, never by the client's file name.
     QObject::connect(&plans, &venkal::testing::FakeVoiceWorkflowPlan::requestLogged, &application,
-        [&out](const QString& line) { out << "voice_workflow_plan: " << line << Qt::endl; });
+        [&out, &plans, audioFolder = parser.value(audioOption)](const QString& line) {
+            out << "voice_workflow_plan: " << line << Qt::endl;
+            const venkal::testing::FakeVoiceWorkflowPlan::Call& call = plans.calls().last();
+            if (audioFolder.isEmpty() || call.operation != QLatin1String("create_preview") || !call.multipart)
+                return;
+            const QString suffix = QFileInfo(call.fileName).suffix();
+            const bool plainSuffix = !suffix.isEmpty() && suffix.size() <= 8
+                && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+            const QString path = QDir(audioFolder).filePath(QStringLiteral("create_preview-%1.%2")
+                    .arg(plans.callsOf(QStringLiteral("create_preview")).size())
+                    .arg(plainSuffix ? suffix : QStringLiteral("bin")));
+            QFile kept(path);
+            if (kept.open(QIODevice::WriteOnly) && kept.write(call.fileBytes) == call.fileBytes.size())
+                out << "voice_workflow_plan: create_preview audio in " << path << Qt::endl;
+        });
     backend.sessionsAvailable = !parser.isSet(noSessionsOption);
 
     std::unique_ptr<FakeIdentityServer> identity;

@@ -192,6 +192,16 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
         << session->backend().output().right(2000).toStdString();
     ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
         << session->backend().output().right(2000).toStdString();
+    // The recording went up whole: its words as long as the spoken clip's.
+    const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("create_preview audio in (\\S+)"))
+                                             .match(QString::fromUtf8(session->backend().output()));
+    ASSERT_TRUE(kept.hasMatch()) << session->backend().output().right(2000).toStdString();
+    const double uploaded = e2eSpeechSeconds(kept.captured(1));
+    const double said = e2eSpeechSeconds(clip.wavPath);
+    std::fprintf(stdout, "e2e: words spoken %.2f s, words uploaded %.2f s\n", said, uploaded);
+    std::fflush(stdout);
+    ASSERT_GT(said, 0.5) << "sox could not measure the spoken clip";
+    EXPECT_NEAR(uploaded, said, 0.3) << "the uploaded recording does not hold the whole command";
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();

@@ -240,14 +240,20 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
         qPrintable(answered.join(QStringLiteral("; "))), qPrintable(written.join(QStringLiteral(", "))), qPrintable(events.last()));
     std::fflush(stdout);
 
-    // A second Return confirms nothing more, whichever window takes it.
+    // A second Return is the result's "Done": it closes the panel and confirms nothing more.
     ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Done to close the panel"));
     settle(std::chrono::seconds(3));
     EXPECT_EQ(vaultFiles(), written);
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
     EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size(), 1);
 
     // Nor does a restart on the same folders: the finished run is no parked task.
+    const auto criticalLines = [&] {
+        return QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    };
+    const QStringList criticalBefore = criticalLines();
+    EXPECT_TRUE(criticalBefore.isEmpty()) << "Venkal logged: " << criticalBefore.join(QLatin1Char('\n')).toStdString();
     const qsizetype requestsBefore = backendRequests(QStringLiteral("\\S+"));
     const QString restarted = session->restartVenkal();
     ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
@@ -257,8 +263,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     EXPECT_EQ(backendRequests(QStringLiteral("\\S+")), requestsBefore)
         << session->backend().output().right(3000).toStdString();
     EXPECT_FALSE(session->windowWithRoleShown(kPreviewPanelRole));
-    const QStringList critical = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
-    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+    const QStringList critical = criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

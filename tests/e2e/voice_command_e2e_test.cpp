@@ -231,6 +231,15 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     ASSERT_FALSE(events.isEmpty());
     EXPECT_TRUE(events.last().startsWith(QStringLiteral("vc_run_finished "))) << events.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(events.last().contains(QStringLiteral(" created_count=2"))) << events.last().toStdString();
+    // Each note's receipt: created, once.
+    const QStringList finished = events.filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(finished.size(), 2) << events.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : finished)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+    QStringList names;
+    for (const QString& event : events)
+        names.append(event.section(QLatin1Char(' '), 0, 0));
+    std::fprintf(stdout, "e2e: the analytics events: %s\n", qPrintable(names.join(QStringLiteral(", "))));
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
     QStringList answered;
     const QRegularExpression planning(QStringLiteral("^voice_workflow_plan: (\\S+ \\S+ -> .*)$"), QRegularExpression::MultilineOption);

@@ -19,13 +19,18 @@
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 using venkal::testing::FakeIdentityServer;
@@ -140,11 +145,27 @@ int main(int argc, char** argv)
         return venkal::testing::LoopbackHttpResponse::json(200, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), name } }).toJson(QJsonDocument::Compact));
     });
     // The plan "create_preview" answers a recording with, while it runs: POST /__create_preview
-    // with the plan in its wire form ({} sets none again: 503).
+    // with the plan in its wire form ({} sets none again: 503), or {"vault_notes": [titles]} for
+    // one note per title into the vault the recording's capability snapshot offers, confirmed as
+    // planned.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonDocument asked = QJsonDocument::fromJson(request.body);
         if (!asked.isObject())
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"not a plan"})");
+        if (const QJsonValue notes = asked.object().value(QStringLiteral("vault_notes")); notes.isArray()) {
+            QStringList titles;
+            for (const QJsonValue& title : notes.toArray()) {
+                if (!title.isString() || title.toString().trimmed().isEmpty())
+                    return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"a note title is no text"})");
+                titles.append(title.toString());
+            }
+            if (titles.isEmpty())
+                return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no note titles"})");
+            plans.vaultNoteTitles = titles;
+            out << "voice_workflow_plan: create_preview plans " << titles.size() << " notes into the snapshot's vault" << Qt::endl;
+            return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+        }
+        plans.vaultNoteTitles.clear();
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;
@@ -152,8 +173,24 @@ int main(int argc, char** argv)
     });
     QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,
         [&out](const QString& line) { out << "polish: " << line << Qt::endl; });
+    // A recording's "create_preview" keeps its audio beside the polish requests' (--audio-dir), as
+    // create_preview-N.<type>: named by the request's number, never by the client's file name.
     QObject::connect(&plans, &venkal::testing::FakeVoiceWorkflowPlan::requestLogged, &application,
-        [&out](const QString& line) { out << "voice_workflow_plan: " << line << Qt::endl; });
+        [&out, &plans, audioFolder = parser.value(audioOption)](const QString& line) {
+            out << "voice_workflow_plan: " << line << Qt::endl;
+            const venkal::testing::FakeVoiceWorkflowPlan::Call& call = plans.calls().last();
+            if (audioFolder.isEmpty() || call.operation != QLatin1String("create_preview") || !call.multipart)
+                return;
+            const QString suffix = QFileInfo(call.fileName).suffix();
+            const bool plainSuffix = !suffix.isEmpty() && suffix.size() <= 8
+                && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+            const QString path = QDir(audioFolder).filePath(QStringLiteral("create_preview-%1.%2")
+                    .arg(plans.callsOf(QStringLiteral("create_preview")).size())
+                    .arg(plainSuffix ? suffix : QStringLiteral("bin")));
+            QFile kept(path);
+            if (kept.open(QIODevice::WriteOnly) && kept.write(call.fileBytes) == call.fileBytes.size())
+                out << "voice_workflow_plan: create_preview audio in " << path << Qt::endl;
+        });
     backend.sessionsAvailable = !parser.isSet(noSessionsOption);
 
     std::unique_ptr<FakeIdentityServer> identity;

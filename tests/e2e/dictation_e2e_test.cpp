@@ -151,23 +151,6 @@ QStringList e2eHistoryFilesHolding(const QStringList& folders, const QString& te
     return holding;
 }
 
-// The length of the sound in a file, silence at both ends cut off (sox, 1% threshold): the
-// uploaded recording holds the silence before and after the words that the test's own pauses
-// put there, the spoken clip espeak-ng's padding; the words must be as long in both.
-double e2eSpeechSeconds(const QString& path)
-{
-    QProcess sox;
-    sox.start(QStringLiteral("sox"),
-        { path, QStringLiteral("-n"), QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.05"), QStringLiteral("1%"),
-            QStringLiteral("reverse"), QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.05"), QStringLiteral("1%"),
-            QStringLiteral("reverse"), QStringLiteral("stat") });
-    if (!sox.waitForFinished(10000) || sox.exitCode() != 0)
-        return -1;
-    static const QRegularExpression length(QStringLiteral("Length \\(seconds\\):\\s*([0-9.]+)"));
-    const QRegularExpressionMatch match = length.match(QString::fromLocal8Bit(sox.readAllStandardError()));
-    return match.hasMatch() ? match.captured(1).toDouble() : -1;
-}
-
 // No key line may carry a printable character: the text must come as one paste, never typed.
 QStringList e2eTypedKeys(const QList<QJsonObject>& keyLines)
 {

@@ -4,6 +4,10 @@
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,6 +28,23 @@ inline DictationSession::Options e2eBuildSessionOptions()
     options.nested = qEnvironmentVariableIntValue("VENKAL_E2E_NESTED") == 1;
     options.pace = std::chrono::milliseconds(qEnvironmentVariableIntValue("VENKAL_E2E_PACE_MS"));
     return options;
+}
+
+// The length of the sound in a file, silence at both ends cut off (sox, 1% threshold): the
+// uploaded recording holds the silence before and after the words that the test's own pauses
+// put there, the spoken clip espeak-ng's padding; the words must be as long in both.
+inline double e2eSpeechSeconds(const QString& path)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"),
+        { path, QStringLiteral("-n"), QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.05"), QStringLiteral("1%"),
+            QStringLiteral("reverse"), QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.05"), QStringLiteral("1%"),
+            QStringLiteral("reverse"), QStringLiteral("stat") });
+    if (!sox.waitForFinished(10000) || sox.exitCode() != 0)
+        return -1;
+    static const QRegularExpression length(QStringLiteral("Length \\(seconds\\):\\s*([0-9.]+)"));
+    const QRegularExpressionMatch match = length.match(QString::fromLocal8Bit(sox.readAllStandardError()));
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
 // A test of the real program on its private desktop: skipped, with the reason, in a build

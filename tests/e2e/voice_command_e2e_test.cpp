@@ -1,19 +1,28 @@
 // One voice command with the real program on its private desktop (the dictation session of
 // tests/support/dictation_session.h): the voice-command assistant's chord, spoken words, the
-// test backend's "create_preview" answer shown in the preview panel, and the panel's own keys.
+// test backend's "create_preview" answer shown in the preview panel, and the panel's own keys;
+// a confirmed plan written into a vault of the session's own, exactly once.
 // scripts/e2e-voice-command runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace venkal::testing {
 namespace {
@@ -52,12 +61,91 @@ QJsonObject oneNotePlan()
         .object();
 }
 
-class VoiceCommandEndToEnd : public E2eSessionTest { };
+class VoiceCommandEndToEnd : public E2eWindowTest {
+protected:
+    // Every file in the vault, hidden ones too, as paths below it.
+    QStringList vaultFiles() const
+    {
+        QStringList files;
+        const QDir vault(session->vaultFolder());
+        QDirIterator it(vault.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(vault.relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+
+    QByteArray vaultText() const
+    {
+        QByteArray text;
+        for (const QString& file : vaultFiles()) {
+            QFile note(QDir(session->vaultFolder()).filePath(file));
+            if (note.open(QIODevice::ReadOnly))
+                text += note.readAll() + '\n';
+        }
+        return text;
+    }
+
+    // The analytics sink's lines ("venkal.analytics" at debug level), each "<event> key=value ...".
+    QStringList analyticsEvents()
+    {
+        QStringList events;
+        for (const QString& line : QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n'))) {
+            const qsizetype at = line.indexOf(QStringLiteral("venkal.analytics debug: "));
+            if (at >= 0)
+                events.append(line.mid(at + int(sizeof("venkal.analytics debug: ")) - 1).trimmed());
+        }
+        return events;
+    }
+
+    // How many requests of the planning operations (a pattern) the backend logged ("<operation> <client
+    // mutation id> -> <status>"), answered or not.
+    qsizetype backendRequests(const QString& operation, const QString& status = QStringLiteral("\\S+"))
+    {
+        const QRegularExpression line(
+            QStringLiteral("^voice_workflow_plan: %1 \\S+ -> %2").arg(operation, status),
+            QRegularExpression::MultilineOption);
+        return QString::fromUtf8(session->backend().output()).count(line);
+    }
+
+    // The program's accessible object named `name`, once one is there.
+    bool accessibleNamed(const QString& name)
+    {
+        return venkal && !tree->findNamed(*venkal, name).isEmpty();
+    }
+
+    // A picture of the shown panel as the screen shows it, for a person reading the run, in
+    // VENKAL_E2E_PICTURES (else the logs), named after the stage; printed as an "e2e: " line.
+    void picturePanel(const QString& stage)
+    {
+        QString folder = qEnvironmentVariable("VENKAL_E2E_PICTURES");
+        if (folder.isEmpty())
+            folder = session->logDirectory();
+        const QString path = QDir(folder).filePath(QStringLiteral("voice-command-panel-%1.png").arg(stage));
+        bool saved = false;
+        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(kPreviewPanelRole)) {
+            if (window.viewable)
+                saved = session->windows().savePicture(window.frame, path);
+        }
+        std::fprintf(stdout, "e2e: the panel (%s): %s\n", qPrintable(stage), saved ? qPrintable(path) : "no picture (the panel is not shown)");
+        std::fflush(stdout);
+    }
+
+    // Lets time pass with the event loop running, for what must not happen.
+    static void settle(std::chrono::milliseconds span)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < span.count()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+};
 
 TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClosesIt)
 {
-    session = std::make_unique<DictationSession>(e2eBuildSessionOptions());
-    const QString started = session->start();
+    const QString started = start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
     std::fflush(stdout);
@@ -77,6 +165,115 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
     ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Escape to close the preview panel"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
+}
+
+// The whole road of a confirmed voice command: the vault connector of the profile goes out in
+// the recording's capability snapshot, the backend plans two notes into it, the panel shows
+// them, Return confirms, and both notes are written once, read back and accounted. A second
+// Return and a restart write nothing more.
+TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNotesIntoTheVaultOnce)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_TRUE(vaultFiles().isEmpty()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    const QStringList titles { QStringLiteral("Shopping list"), QStringLiteral("Packing list") };
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list and note the packing list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
+
+    const QString spoken = session->speakVoiceCommand(clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    // The backend answered with the plan: it found the seeded vault in the snapshot (else 422).
+    ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one create_preview request"))
+        << session->backend().output().right(2000).toStdString();
+    ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
+        << session->backend().output().right(2000).toStdString();
+    // The recording went up whole: its words as long as the spoken clip's.
+    const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("create_preview audio in (\\S+)"))
+                                             .match(QString::fromUtf8(session->backend().output()));
+    ASSERT_TRUE(kept.hasMatch()) << session->backend().output().right(2000).toStdString();
+    const double uploaded = e2eSpeechSeconds(kept.captured(1));
+    const double said = e2eSpeechSeconds(clip.wavPath);
+    std::fprintf(stdout, "e2e: words spoken %.2f s, words uploaded %.2f s\n", said, uploaded);
+    std::fflush(stdout);
+    ASSERT_GT(said, 0.5) << "sox could not measure the spoken clip";
+    EXPECT_NEAR(uploaded, said, 0.3) << "the uploaded recording does not hold the whole command";
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    for (const QString& title : titles) {
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(title); }, "a preview row named after the note"))
+            << title.toStdString();
+    }
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    picturePanel(QStringLiteral("preview"));
+    session->pause();
+
+    // The panel holds the keyboard: Return confirms the plan.
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
+        << session->venkal().output().right(3000).toStdString();
+    picturePanel(QStringLiteral("created"));
+    session->pause();
+    const QStringList written = vaultFiles();
+    EXPECT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
+    const QByteArray text = vaultText();
+    for (const QString& title : titles)
+        EXPECT_EQ(text.count(title.toUtf8() + '.'), 1) << title.toStdString() << " in:\n" << text.toStdString();
+    const QStringList events = analyticsEvents();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_TRUE(events.last().startsWith(QStringLiteral("vc_run_finished "))) << events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(events.last().contains(QStringLiteral(" created_count=2"))) << events.last().toStdString();
+    // Each note's receipt: created, once.
+    const QStringList finished = events.filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(finished.size(), 2) << events.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : finished)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+    QStringList names;
+    for (const QString& event : events)
+        names.append(event.section(QLatin1Char(' '), 0, 0));
+    std::fprintf(stdout, "e2e: the analytics events: %s\n", qPrintable(names.join(QStringLiteral(", "))));
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
+    QStringList answered;
+    const QRegularExpression planning(QStringLiteral("^voice_workflow_plan: (\\S+ \\S+ -> .*)$"), QRegularExpression::MultilineOption);
+    for (QRegularExpressionMatchIterator it = planning.globalMatch(QString::fromUtf8(session->backend().output())); it.hasNext();)
+        answered.append(it.next().captured(1));
+    std::fprintf(stdout, "e2e: the backend answered %s\ne2e: the vault holds %s\ne2e: the run's accounting: %s\n",
+        qPrintable(answered.join(QStringLiteral("; "))), qPrintable(written.join(QStringLiteral(", "))), qPrintable(events.last()));
+    std::fflush(stdout);
+
+    // A second Return is the result's "Done": it closes the panel and confirms nothing more.
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Done to close the panel"));
+    settle(std::chrono::seconds(3));
+    EXPECT_EQ(vaultFiles(), written);
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
+    EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size(), 1);
+
+    // Nor does a restart on the same folders: the finished run is no parked task.
+    const auto criticalLines = [&] {
+        return QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    };
+    const QStringList criticalBefore = criticalLines();
+    EXPECT_TRUE(criticalBefore.isEmpty()) << "Venkal logged: " << criticalBefore.join(QLatin1Char('\n')).toStdString();
+    const qsizetype requestsBefore = backendRequests(QStringLiteral("\\S+"));
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    settle(std::chrono::seconds(5));
+    EXPECT_EQ(vaultFiles(), written);
+    EXPECT_EQ(vaultText(), text);
+    EXPECT_EQ(backendRequests(QStringLiteral("\\S+")), requestsBefore)
+        << session->backend().output().right(3000).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown(kPreviewPanelRole));
+    const QStringList critical = criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

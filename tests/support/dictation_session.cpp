@@ -2,6 +2,7 @@
 
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/info_dictionary.h"
+#include "platform/system/reference_date.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/services/private_pulse_server.h"
 #include "tests/support/desktop/target_app.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -337,6 +339,30 @@ bool DesktopWindows::isConnected() const
 QRect DesktopWindows::screen() const
 {
     return d->screen;
+}
+
+bool DesktopWindows::savePicture(const QRect& area, const QString& path)
+{
+    const QRect shown = area.intersected(d->screen);
+    if (!isConnected() || shown.isEmpty())
+        return false;
+    // The root window's pixels: without a compositor they are what the screen shows, frames and
+    // all, at the screen's depth (24 bits in 32-bit pixels).
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(d->connection,
+        xcb_get_image(d->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, d->root, qint16(shown.x()), qint16(shown.y()), quint16(shown.width()),
+            quint16(shown.height()), ~0U),
+        nullptr);
+    if (!reply)
+        return false;
+    const int length = xcb_get_image_data_length(reply);
+    const bool whole = reply->depth == 24 && length == shown.width() * shown.height() * 4;
+    bool saved = false;
+    if (whole) {
+        const QImage image(xcb_get_image_data(reply), shown.width(), shown.height(), shown.width() * 4, QImage::Format_RGB32);
+        saved = image.copy().save(path, "PNG");
+    }
+    std::free(reply);
+    return saved;
 }
 
 quint32 DesktopWindows::inputFocus()
@@ -676,7 +702,37 @@ QString DictationSession::seedSettings()
                    .toUtf8());
     if (const QString error = seedDictionary(); !error.isEmpty())
         return error;
+    if (const QString error = seedVaultConnector(); !error.isEmpty())
+        return error;
     return seedWorkspace();
+}
+
+QString DictationSession::seedVaultConnector()
+{
+    if (!m_options.vaultConnector)
+        return {};
+    if (!QDir().mkpath(vaultFolder()))
+        return QStringLiteral("cannot make ") + vaultFolder();
+    // A connector record as the program saves one (the workflow connector list of the defaults
+    // document, a data value holding the JSON array), an hour old and never validated.
+    const double added = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
+    const QJsonObject connector { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("displayName"), QStringLiteral("Vault") }, { QStringLiteral("kind"), QStringLiteral("obsidian_vault") },
+        { QStringLiteral("endpointURLString"), vaultFolder() }, { QStringLiteral("transport"), QStringLiteral("streamable_http") },
+        { QStringLiteral("isEnabled"), true }, { QStringLiteral("autoDispatchPersonalCapture"), false },
+        { QStringLiteral("createdAt"), added }, { QStringLiteral("updatedAt"), added } };
+    const QByteArray list = QJsonDocument(QJsonArray { connector }).toJson(QJsonDocument::Compact);
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString folder = m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make ") + folder;
+    JsonUserDefaults defaults(domain, folder);
+    const QString key = QStringLiteral("venkal.voiceWorkflow.connectors.global");
+    defaults.set(key, list);
+    defaults.synchronize();
+    if (defaults.dataValue(key) != list)
+        return QStringLiteral("cannot store the vault connector in ") + defaults.filePath();
+    return {};
 }
 
 QString DictationSession::seedDictionary()
@@ -766,6 +822,22 @@ QString DictationSession::startVenkal()
 {
     if (const QString error = seedSettings(); !error.isEmpty())
         return error;
+    return launchVenkal(QStringLiteral("venkal.log"));
+}
+
+QString DictationSession::restartVenkal()
+{
+    if (m_venkal && !m_venkal->terminate(std::chrono::seconds(20)))
+        return QStringLiteral("Venkal did not end within 20 s of SIGTERM");
+    m_venkal.reset();
+    if (const QString error = launchVenkal(QStringLiteral("venkal-restarted-%1.log").arg(++m_restarts)); !error.isEmpty())
+        return error;
+    pause();
+    return focusTarget(QStringLiteral("singleLine"));
+}
+
+QString DictationSession::launchVenkal(const QString& logName)
+{
     QProcessEnvironment environment = m_desktop->environment();
     environment.insert(QStringLiteral("PULSE_SERVER"), m_pulse->serverAddress());
     environment.insert(QStringLiteral("HOME"), m_home);
@@ -778,7 +850,7 @@ QString DictationSession::startVenkal()
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_venkal = std::make_unique<LoggedChild>(QStringLiteral("Venkal"), m_desktop->logDirectory() + QStringLiteral("/venkal.log"));
+    m_venkal = std::make_unique<LoggedChild>(QStringLiteral("Venkal"), m_desktop->logDirectory() + QLatin1Char('/') + logName);
     if (!m_venkal->start(m_options.venkalProgram, {}, environment))
         return m_venkal->errorText();
     // Its start-up ends with its main window on screen: by then the shortcuts are registered.
@@ -858,6 +930,11 @@ bool DictationSession::setCreatedPreview(const QJsonObject& plan)
     if (!waitUntil([&] { return reply->isFinished(); }, "the test backend takes the preview plan"))
         return false;
     return reply->error() == QNetworkReply::NoError;
+}
+
+bool DictationSession::setCreatedVaultNotes(const QStringList& titles)
+{
+    return setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(titles) } });
 }
 
 qint64 DictationSession::pressVoiceCommandChord()

@@ -129,6 +129,9 @@ public:
     // Whether `window` is `ancestor` or below it.
     bool isWithin(quint32 window, quint32 ancestor);
     QRect screen() const;
+    // What the screen shows in `area` (clipped to the screen), as a PNG at `path`; false when
+    // the server gave no image or the file could not be written.
+    bool savePicture(const QRect& area, const QString& path);
 
 private:
     struct Impl;
@@ -207,6 +210,9 @@ public:
         // The answer to the correction-learning question, stored with the assistants as the
         // program keeps it ("enabled", "disabled"); absent: never asked.
         std::optional<QString> correctionLearningConsent;
+        // An Obsidian vault of the session's own (vaultFolder(), empty), stored before Venkal
+        // starts as a connector the user added and switched on, in the program's stored form.
+        bool vaultConnector = false;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -238,6 +244,12 @@ public:
     // Venkal's data folder (XDG_DATA_HOME/Venkal), where the ledger and the history live.
     QString venkalDataFolder() const;
     QString venkalConfigFolder() const;
+    // The seeded vault's folder (Options::vaultConnector).
+    QString vaultFolder() const { return m_home + QStringLiteral("/Vault"); }
+    // Ends Venkal with SIGTERM and starts it again on the same folders and settings, its output
+    // in a log of its own (venkal-restarted-N.log); empty once its window is on screen again and
+    // the target is in front, else why not.
+    QString restartVenkal();
     // Where the session's test backend and identity service listen.
     QString backendOrigin() const { return m_backendOrigin; }
     QString identityOrigin() const { return m_identityOrigin; }
@@ -266,6 +278,9 @@ public:
     bool setBackendScenario(const QString& scenario, const std::optional<QString>& transcript = std::nullopt);
     // The plan the backend's "create_preview" answers a voice command's recording with.
     bool setCreatedPreview(const QJsonObject& plan);
+    // The backend's "create_preview" plans one ready note per title into the vault the
+    // recording's capability snapshot offers, and confirms exactly those notes.
+    bool setCreatedVaultNotes(const QStringList& titles);
     // The voice-command assistant's default shortcut, the Shift+Alt chord, as a hand makes it.
     qint64 pressVoiceCommandChord();
     // One voice command: the chord, the words, the chord again.
@@ -282,6 +297,9 @@ private:
     QString seedSettings();
     QString seedDictionary();
     QString seedWorkspace();
+    QString seedVaultConnector();
+    // Venkal on the session's folders as they stand, its output in `logName`.
+    QString launchVenkal(const QString& logName);
     static QJsonObject customAssistantRecord(const Options::CustomAssistant& assistant);
     // The double tap or the assistant's shortcut starts, `stop` ends the recording.
     QString dictateBetween(const std::function<qint64()>& start, const std::function<qint64()>& stop, const SpokenClip& clip,
@@ -299,6 +317,7 @@ private:
     QString m_home;
     QString m_backendOrigin;
     QString m_identityOrigin;
+    int m_restarts = 0;
 };
 
 } // namespace venkal::testing

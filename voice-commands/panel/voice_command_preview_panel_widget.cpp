@@ -188,6 +188,9 @@ void VoiceCommandPreviewPanelWidget::rebuild()
             rowLayout->addWidget(action);
         }
         m_rows->addWidget(line);
+        // A child added to a panel on screen is shown only by a queued call, after the height
+        // below was measured without it: the window would keep that height and squeeze the rows.
+        line->show();
     }
     m_ready->setText(m_model->readyText());
     m_attention->setText(m_model->attentionText());

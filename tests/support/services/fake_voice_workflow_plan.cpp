@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <optional>
+#include <utility>
+
 namespace venkal::testing {
 
 namespace {
@@ -91,6 +94,79 @@ std::optional<QList<FormPart>> formParts(const QByteArray& contentType, const QB
 }
 
 // The "workflow" of a plan without steps, as the planner answers what it cannot write.
+// The vault a planning backend would choose for notes: the first enabled, ready Obsidian vault
+// of the request's capability snapshot (a JSON text in a recording's form) with a default target.
+std::optional<QJsonObject> readyVault(const QJsonValue& snapshot)
+{
+    const QJsonObject object = snapshot.isString() ? QJsonDocument::fromJson(snapshot.toString().toUtf8()).object() : snapshot.toObject();
+    for (const QJsonValue& value : object.value(QStringLiteral("connections")).toArray()) {
+        const QJsonObject connection = value.toObject();
+        if (connection.value(QStringLiteral("connector_kind")).toString() == QLatin1String("obsidian_vault")
+            && connection.value(QStringLiteral("enabled")).toBool()
+            && connection.value(QStringLiteral("availability")).toString() == QLatin1String("ready")
+            && connection.value(QStringLiteral("default_target_token")).isString())
+            return connection;
+    }
+    return std::nullopt;
+}
+
+// One ready note per title into the vault, as a preview plan's outcomes and as the confirmed
+// outcomes a confirmation freezes from them: both name the vault's instance, destination
+// revision and default target exactly as the snapshot sent them, and the reviewed note profile.
+std::pair<QJsonArray, QJsonArray> vaultNoteOutcomes(const QJsonObject& vault, const QStringList& titles)
+{
+    const QJsonValue instance = vault.value(QStringLiteral("connector_instance_id"));
+    const QJsonValue revision = vault.value(QStringLiteral("destination_revision"));
+    const QJsonValue target = vault.value(QStringLiteral("default_target_token"));
+    const QJsonObject app { { QStringLiteral("profile_id"), QStringLiteral("obsidian.create_note.v1") },
+        { QStringLiteral("connector_id"), QStringLiteral("obsidian") }, { QStringLiteral("display_name_key"), QStringLiteral("obsidian") },
+        { QStringLiteral("connector_kind"), QStringLiteral("obsidian_vault") }, { QStringLiteral("connector_instance_id"), instance },
+        { QStringLiteral("schema_fingerprint"), QStringLiteral("obsidian-note-schema-1") },
+        { QStringLiteral("tool_name"), QStringLiteral("obsidian.create_note") }, { QStringLiteral("capability_revision"), revision },
+        { QStringLiteral("destination_revision"), revision }, { QStringLiteral("execution_location"), QStringLiteral("macos") },
+        { QStringLiteral("target_token"), target }, { QStringLiteral("read_tool_name"), QStringLiteral("obsidian.read_note") },
+        { QStringLiteral("object_id_path"), QStringLiteral("path") }, { QStringLiteral("read_object_id_argument"), QStringLiteral("path") },
+        { QStringLiteral("verified_fields"), QJsonArray { QStringLiteral("title"), QStringLiteral("body") } },
+        { QStringLiteral("success_evidence"), QStringLiteral("readback") }, { QStringLiteral("routing_source"), QStringLiteral("default") } };
+    QJsonArray outcomes;
+    QJsonArray confirmed;
+    for (qsizetype index = 0; index < titles.size(); ++index) {
+        const QString id = QStringLiteral("note-%1").arg(index + 1);
+        const QJsonObject title { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), titles[index] } };
+        const QJsonObject body { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), titles[index] + QLatin1Char('.') } };
+        const QJsonObject projected { { QStringLiteral("title"), title }, { QStringLiteral("body"), body } };
+        const auto canonical = [](const QJsonObject& value) {
+            return QJsonObject { { QStringLiteral("value"), value }, { QStringLiteral("origin"), QStringLiteral("explicit_source") },
+                { QStringLiteral("source_refs"), QJsonArray {} } };
+        };
+        outcomes.append(QJsonObject { { QStringLiteral("outcome_id"), id }, { QStringLiteral("kind"), QStringLiteral("note") },
+            { QStringLiteral("source_refs"),
+                QJsonArray { QJsonObject { { QStringLiteral("segment_ids"), QJsonArray { QStringLiteral("s%1").arg(index + 1) } },
+                    { QStringLiteral("quote"), titles[index] }, { QStringLiteral("role"), QStringLiteral("request") } } } },
+            { QStringLiteral("canonical_fields"),
+                QJsonObject { { QStringLiteral("title"), canonical(title) }, { QStringLiteral("body"), canonical(body) } } },
+            { QStringLiteral("selected_app"), app }, { QStringLiteral("app_alternatives"), QJsonArray {} },
+            { QStringLiteral("projected_fields"), projected },
+            { QStringLiteral("validation"),
+                QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("missing_fields"), QJsonArray {} },
+                    { QStringLiteral("invalid_fields"), QJsonArray {} } } },
+            { QStringLiteral("availability"),
+                QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("action"), QJsonValue() },
+                    { QStringLiteral("reason"), QJsonValue() } } } });
+        QJsonObject frozen;
+        for (const char* key : { "profile_id", "connector_id", "connector_kind", "connector_instance_id", "tool_name", "schema_fingerprint",
+                 "destination_revision", "target_token", "capability_revision", "execution_location", "read_tool_name",
+                 "object_id_path", "read_object_id_argument", "verified_fields", "success_evidence" })
+            frozen.insert(QLatin1String(key), app.value(QLatin1String(key)));
+        frozen.insert(QStringLiteral("outcome_id"), id);
+        frozen.insert(QStringLiteral("kind"), QStringLiteral("note"));
+        frozen.insert(QStringLiteral("projected_fields"), projected);
+        frozen.insert(QStringLiteral("effect_key"), QStringLiteral("effect-") + id);
+        confirmed.append(frozen);
+    }
+    return { outcomes, confirmed };
+}
+
 QJsonObject stepsFreeWorkflow()
 {
     return QJsonObject { { QStringLiteral("plan_version"), 1 }, { QStringLiteral("catalog_fingerprint"), QString() },
@@ -530,11 +606,36 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
         return { 400, errorBody(QStringLiteral("invalid_request")) };
     if (call.multipart && (call.fileFieldName != QLatin1String("audio") || call.fileBytes.isEmpty()))
         return { 400, errorBody(QStringLiteral("missing_audio")) };
+    if (!vaultNoteTitles.isEmpty())
+        return vaultNotesPreview(call, runID);
     if (createdPreview.isEmpty())
         return { 503, errorBody(QStringLiteral("voice_command_preview_unavailable")) };
     QJsonObject plan = createdPreview;
     plan.insert(QStringLiteral("run_id"), runID);
     return { 200, plan };
+}
+
+FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::vaultNotesPreview(const Call& call, const QString& runID)
+{
+    const std::optional<QJsonObject> vault = readyVault(call.body.value(QStringLiteral("capability_snapshot")));
+    if (!vault)
+        return { 422, errorBody(QStringLiteral("no_ready_vault"), QStringLiteral("The capability snapshot offers no ready vault.")) };
+    const auto [outcomes, confirmed] = vaultNoteOutcomes(*vault, vaultNoteTitles);
+    confirmedOutcomes = confirmed;
+    const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
+    return { 200,
+        QJsonObject { { QStringLiteral("contract"), QStringLiteral("venkal.voice-command.preview.v1") },
+            { QStringLiteral("run_id"), runID }, { QStringLiteral("plan_id"), planID }, { QStringLiteral("version"), 1 },
+            { QStringLiteral("state"), QStringLiteral("ready_for_confirmation") }, { QStringLiteral("outcomes"), outcomes },
+            { QStringLiteral("attention_items"), QJsonArray {} },
+            { QStringLiteral("summary"),
+                QJsonObject { { QStringLiteral("active_count"), outcomes.size() }, { QStringLiteral("ready_count"), outcomes.size() },
+                    { QStringLiteral("attention_count"), 0 } } },
+            { QStringLiteral("confirmation_allowed"), true },
+            { QStringLiteral("source_inputs"),
+                QJsonArray { QJsonObject { { QStringLiteral("input_id"), QStringLiteral("in-1") },
+                    { QStringLiteral("origin"), QStringLiteral("original") },
+                    { QStringLiteral("text"), vaultNoteTitles.join(QStringLiteral(" and ")) } } } } } };
 }
 
 FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& call)

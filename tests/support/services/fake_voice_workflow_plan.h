@@ -40,7 +40,8 @@ namespace venkal::testing {
 //   validate_confirmation        {"valid": `confirmationValid`, "server_time": ...}
 //   create_preview               a recording upload (multipart: its text fields, then "audio")
 //                                or a cast's JSON request: `createdPreview`, its "run_id" the
-//                                request's; 503 "voice_command_preview_unavailable" when unset
+//                                request's; 503 "voice_command_preview_unavailable" when unset;
+//                                with `vaultNoteTitles`, notes into the snapshot's vault
 //   list_preference_options      {"contract": preference options v1, "options": ...}: the
 //                                `preferenceOptions` given, else one option per outcome kind
 //                                of each enabled connection of the sent "capability_snapshot"
@@ -127,6 +128,10 @@ public:
     std::optional<QJsonArray> preferenceOptions;
     // The plan "create_preview" answers with, in the preview plan's wire form.
     QJsonObject createdPreview;
+    // Notes "create_preview" plans instead, one ready note per title into the first ready vault
+    // of the request's capability snapshot (422 "no_ready_vault" without one); each such answer
+    // sets `confirmedOutcomes` to the same notes, frozen as a confirmation binds them.
+    QStringList vaultNoteTitles;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;
@@ -174,6 +179,7 @@ private:
     Answer confirmationStatus(const Call& call);
     Answer validateConfirmation(const Call& call);
     Answer createPreview(const Call& call);
+    Answer vaultNotesPreview(const Call& call, const QString& runID);
     Answer listPreferenceOptions(const Call& call);
     Answer planRequest(const Call& call);
     Answer resolve(const Call& call);

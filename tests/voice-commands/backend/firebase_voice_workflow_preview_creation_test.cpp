@@ -4,6 +4,10 @@
 #include "tests/support/services/venkal_fake_backend.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "app/workflows/connected_app_id.h"
+#include "app/workflows/connected_app_transport_kind.h"
+#include "voice-commands/models/capability/voice_command_capability_snapshot.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +136,62 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARecordingGoesUpAsElevenFieldsT
         QStringLiteral("en"), VoiceCommandCapabilitySnapshot {}, {}, std::nullopt, token)));
     EXPECT_EQ(plans.calls().last().body.value("input_language").toString(), "en");
     EXPECT_TRUE(plans.calls().last().body.value("current_datetime").toString().endsWith('Z'));
+}
+
+// The test backend's vault-notes answer (the end-to-end test's plan): its notes and the
+// confirmed outcomes it then freezes name the vault of the snapshot the client sent, exactly as
+// sent, and decode as the client reads them; without a ready vault it refuses.
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsVaultNotesArePlannedIntoTheSnapshotsVault)
+{
+    VoiceCommandCapabilityConnection vault;
+    vault.connectorInstanceID = QStringLiteral("5f0c2a8e-1d2b-4c3d-9e4f-001122334455");
+    vault.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+    vault.appID = ConnectedAppID::obsidian;
+    vault.transportKind = ConnectedAppTransportKind::localFile;
+    vault.isPreferredTransport = true;
+    vault.enabled = true;
+    vault.destinationRevision = QStringLiteral("vault-revision-3");
+    vault.targetTokens = { QStringLiteral("vault-target-a") };
+    vault.defaultTargetToken = QStringLiteral("vault-target-a");
+    VoiceCommandCapabilitySnapshot snapshot { QLatin1String(VoiceCommandCapabilitySnapshot::contractName), { vault } };
+    plans.vaultNoteTitles = { QStringLiteral("Shopping list"), QStringLiteral("Packing list") };
+    auto service = client();
+    const auto plan = testing::resultOf(service->createPreview(recording(), QStringLiteral("run-9"), InterfaceLanguage::english,
+        QStringLiteral("en"), snapshot, {}, sourceContext(), token));
+    ASSERT_TRUE(plan) << plans.log().join('\n').toStdString();
+    EXPECT_EQ(plan->runID, "run-9");
+    EXPECT_TRUE(plan->confirmationAllowed);
+    ASSERT_EQ(plan->outcomes.size(), 2);
+    ASSERT_EQ(plans.confirmedOutcomes.size(), 2);
+    for (qsizetype index = 0; index < 2; ++index) {
+        const VoiceCommandPreviewOutcome& outcome = plan->outcomes[index];
+        SCOPED_TRACE(outcome.outcomeID.toStdString());
+        EXPECT_EQ(outcome.validation.state, VoiceCommandValidationState::ready);
+        ASSERT_TRUE(outcome.selectedApp);
+        EXPECT_EQ(outcome.selectedApp->connectorInstanceID, vault.connectorInstanceID);
+        EXPECT_EQ(outcome.selectedApp->connectorKind, VoiceWorkflowConnectorKind::obsidianVault);
+        EXPECT_EQ(outcome.selectedApp->destinationRevision, vault.destinationRevision);
+        EXPECT_EQ(outcome.selectedApp->targetToken, vault.defaultTargetToken);
+        const auto confirmed = VoiceCommandConfirmedOutcome::decode(plans.confirmedOutcomes.at(index), QString());
+        ASSERT_TRUE(confirmed);
+        EXPECT_EQ(confirmed->outcomeID, outcome.outcomeID);
+        EXPECT_EQ(confirmed->profileID, outcome.selectedApp->profileID);
+        EXPECT_EQ(confirmed->toolName, outcome.selectedApp->toolName);
+        EXPECT_EQ(confirmed->connectorInstanceID, vault.connectorInstanceID);
+        EXPECT_EQ(confirmed->destinationRevision, vault.destinationRevision);
+        EXPECT_EQ(confirmed->targetToken, vault.defaultTargetToken);
+        EXPECT_EQ(confirmed->projectedFields, outcome.projectedFields);
+        EXPECT_EQ(confirmed->projectedFields.value(QStringLiteral("title")),
+            (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { plans.vaultNoteTitles[index] } }));
+    }
+
+    // A vault switched off is no destination.
+    snapshot.connections.first().enabled = false;
+    const auto refused = testing::resultOf(service->createPreview(recording(), QStringLiteral("run-10"), InterfaceLanguage::english,
+        QStringLiteral("en"), snapshot, {}, sourceContext(), token));
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(refused.error().as<VoiceWorkflowPlanServiceError>());
+    EXPECT_EQ(refused.error().as<VoiceWorkflowPlanServiceError>()->code, "no_ready_vault");
 }
 
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServicesStructuredError)

@@ -81,12 +81,12 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* edit = nullptr;
     QPushButton* correct = nullptr;
 
-    // The field editors, opened by Edit.
+    // The field editors, opened by Edit, and the request correction, by Edit request: both
+    // made on first opening.
     QWidget* editors = nullptr;
     QStringList editorNames;
     QList<QLineEdit*> fieldEditors;
     bool editorsOpen = false;
-    // The request correction, opened by Edit request.
     QWidget* correction = nullptr;
     QLineEdit* correctionInput = nullptr;
     QPushButton* updatePreview = nullptr;
@@ -199,26 +199,6 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         rowLayout->addWidget(action);
     lineLayout->addLayout(rowLayout);
 
-    view->editors = new QWidget(view->line);
-    view->editors->setObjectName(QStringLiteral("voiceCommandPreview.fieldEditors"));
-    auto* editorLayout = new QVBoxLayout(view->editors);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->setSpacing(4);
-    view->editors->hide();
-    lineLayout->addWidget(view->editors);
-
-    view->correction = new QWidget(view->line);
-    view->correction->setObjectName(QStringLiteral("voiceCommandPreview.requestCorrection"));
-    auto* correctionLayout = new QHBoxLayout(view->correction);
-    correctionLayout->setContentsMargins(0, 0, 0, 0);
-    view->correctionInput = new QLineEdit(view->correction);
-    view->correctionInput->setObjectName(QStringLiteral("voiceCommandPreview.correctionInput"));
-    view->updatePreview = button(QStringLiteral("voiceCommandPreview.updatePreview"), view->correction);
-    correctionLayout->addWidget(view->correctionInput, 1);
-    correctionLayout->addWidget(view->updatePreview);
-    view->correction->hide();
-    lineLayout->addWidget(view->correction);
-
     connect(view->recover, &QPushButton::clicked, this, [this, id] {
         if (m_model)
             m_model->recover(id);
@@ -248,17 +228,46 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         if (RowView* row = find())
             openCorrection(*row, !row->correctionOpen);
     });
-    connect(view->updatePreview, &QPushButton::clicked, this, [this, find] {
-        if (RowView* row = find())
-            submitCorrection(*row);
-    });
-    connect(view->correctionInput, &QLineEdit::returnPressed, this, [this, find] {
-        if (RowView* row = find())
-            submitCorrection(*row);
-    });
-
     m_rowViews.push_back(std::move(view));
     return *m_rowViews.back();
+}
+
+void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
+{
+    if (view.editors)
+        return;
+    // Made when first opened: most rows are never edited, and the panel shows sooner without.
+    auto* lineLayout = static_cast<QVBoxLayout*>(view.line->layout());
+    view.editors = new QWidget(view.line);
+    view.editors->setObjectName(QStringLiteral("voiceCommandPreview.fieldEditors"));
+    auto* editorLayout = new QVBoxLayout(view.editors);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(4);
+    view.editors->hide();
+    lineLayout->addWidget(view.editors);
+
+    view.correction = new QWidget(view.line);
+    view.correction->setObjectName(QStringLiteral("voiceCommandPreview.requestCorrection"));
+    auto* correctionLayout = new QHBoxLayout(view.correction);
+    correctionLayout->setContentsMargins(0, 0, 0, 0);
+    view.correctionInput = new QLineEdit(view.correction);
+    view.correctionInput->setObjectName(QStringLiteral("voiceCommandPreview.correctionInput"));
+    view.updatePreview = button(QStringLiteral("voiceCommandPreview.updatePreview"), view.correction);
+    view.updatePreview->setText(m_model ? m_model->updatePreviewTitle() : QString());
+    correctionLayout->addWidget(view.correctionInput, 1);
+    correctionLayout->addWidget(view.updatePreview);
+    view.correction->hide();
+    lineLayout->addWidget(view.correction);
+
+    const QString id = view.outcomeID;
+    const auto submit = [this, id] {
+        for (const std::unique_ptr<RowView>& each : m_rowViews) {
+            if (each && each->outcomeID == id)
+                submitCorrection(*each);
+        }
+    };
+    connect(view.updatePreview, &QPushButton::clicked, this, submit);
+    connect(view.correctionInput, &QLineEdit::returnPressed, this, submit);
 }
 
 void VoiceCommandPreviewPanelWidget::refresh()
@@ -367,7 +376,6 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.edit, m_model->editTitle());
         showIf(view.correct, preview && row.correctable);
         setText(view.correct, m_model->editRequestTitle());
-        setText(view.updatePreview, m_model->updatePreviewTitle());
         view.shown = row;
         view.shownPhase = phase;
     }
@@ -425,6 +433,9 @@ void VoiceCommandPreviewPanelWidget::applyEditors(RowView& view)
 
 void VoiceCommandPreviewPanelWidget::openEditors(RowView& view, bool open)
 {
+    if (!open && !view.editors)
+        return;
+    makeEditorBoxes(view);
     const int before = contentHeight();
     view.editorsOpen = open;
     if (open)
@@ -439,6 +450,9 @@ void VoiceCommandPreviewPanelWidget::openEditors(RowView& view, bool open)
 
 void VoiceCommandPreviewPanelWidget::openCorrection(RowView& view, bool open)
 {
+    if (!open && !view.correction)
+        return;
+    makeEditorBoxes(view);
     const int before = contentHeight();
     view.correctionOpen = open;
     if (open)
@@ -493,9 +507,9 @@ void VoiceCommandPreviewPanelWidget::keyPressEvent(QKeyEvent* event)
         if (event->key() == Qt::Key_Escape) {
             event->accept();
             for (const std::unique_ptr<RowView>& view : m_rowViews) {
-                if (view->editors->isAncestorOf(editor))
+                if (view->editors && view->editors->isAncestorOf(editor))
                     openEditors(*view, false);
-                else if (view->correction->isAncestorOf(editor))
+                else if (view->correction && view->correction->isAncestorOf(editor))
                     openCorrection(*view, false);
             }
             return;

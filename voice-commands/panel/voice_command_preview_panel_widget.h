@@ -49,6 +49,7 @@ private:
     void refresh();
     RowView& rowView(const QString& outcomeID);
     void applyRow(RowView& view);
+    void makeEditorBoxes(RowView& view);
     void applyEditors(RowView& view);
     void openEditors(RowView& view, bool open);
     void openCorrection(RowView& view, bool open);

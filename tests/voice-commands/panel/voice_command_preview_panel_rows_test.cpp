@@ -112,5 +112,46 @@ TEST(VoiceCommandPreviewPanelRows, AnOpenEditorKeepsWhatIsTypedAndCommitsItWhenL
     EXPECT_EQ(partOf<QLabel>(line, "voiceCommandPreview.outcomeTitle")->text(), QStringLiteral("Half typed"));
 }
 
+// Edit request opens the outcome's words for rewriting; Update preview sends them and closes it.
+TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
+{
+    PanelRig rig;
+    rig.store->setCorrectionContextProvider(
+        []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
+            co_return VoiceCommandPreviewStore::CorrectionContext {};
+        });
+    VoiceCommandPreviewOutcome quoted = readyOutcome("o1");
+    quoted.sourceRefs = { { { QStringLiteral("seg-1") }, QStringLiteral("note the milk"), QStringLiteral("content") } };
+    VoiceCommandPreviewFormattingContext formatting;
+    formatting.sourceContext = VoiceCommandPreviewSourceContext {
+        QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"), QStringLiteral("en"), QStringLiteral("en_US") };
+    rig.store->load(planOf({ quoted }), QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
+        QDateTime::currentDateTimeUtc().addSecs(-30));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+
+    QWidget* line = lineOf(panel, "o1");
+    auto* editRequest = partOf<QPushButton>(line, "voiceCommandPreview.outcomeEditRequest");
+    ASSERT_TRUE(editRequest && editRequest->isVisibleTo(&panel));
+    EXPECT_EQ(editRequest->text(), QStringLiteral("Edit request"));
+    editRequest->click();
+    auto* input = partOf<QLineEdit>(line, "voiceCommandPreview.correctionInput");
+    auto* update = partOf<QPushButton>(line, "voiceCommandPreview.updatePreview");
+    ASSERT_TRUE(input && update && input->isVisibleTo(&panel));
+    EXPECT_EQ(input->text(), QStringLiteral("note the milk"));
+    EXPECT_EQ(update->text(), QStringLiteral("Update preview"));
+
+    input->setText(QStringLiteral("note the oat milk"));
+    update->click();
+    EXPECT_FALSE(input->isVisibleTo(&panel));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->serverPlan() && rig.store->serverPlan()->version == 2; },
+        "the corrected plan"));
+    const auto prepared = rig.plans.callsOf("prepare_request_correction");
+    ASSERT_EQ(prepared.size(), 1);
+    EXPECT_EQ(prepared.first().body.value("correction_text").toString(), QStringLiteral("note the oat milk"));
+    EXPECT_EQ(lineOf(panel, "o1"), line) << "the corrected plan's outcome keeps its row";
+}
+
 } // namespace
 } // namespace venkal

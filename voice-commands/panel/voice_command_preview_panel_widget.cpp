@@ -195,9 +195,16 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     view->preference = button(QStringLiteral("voiceCommandPreview.outcomePreference"), view->line);
     view->toggle = button(QStringLiteral("voiceCommandPreview.outcomeToggle"), view->line);
     view->resultAction = button(QStringLiteral("voiceCommandPreview.outcomeResultAction"), view->line);
-    for (QPushButton* action : { view->edit, view->correct, view->recover, view->preference, view->toggle, view->resultAction })
+    for (QPushButton* action : { view->recover, view->preference, view->toggle, view->resultAction })
         rowLayout->addWidget(action);
     lineLayout->addLayout(rowLayout);
+    // The word actions on a line of their own under the texts: the row's own line keeps its
+    // room for the state and the actions on the outcome, in the longest languages too.
+    auto* wordActions = new QHBoxLayout;
+    wordActions->addWidget(view->edit);
+    wordActions->addWidget(view->correct);
+    wordActions->addStretch(1);
+    lineLayout->addLayout(wordActions);
 
     connect(view->recover, &QPushButton::clicked, this, [this, id] {
         if (m_model)

@@ -121,6 +121,7 @@ class ConnectedAppTransportPreferenceStore;
 class MCPClientManager;
 struct VoiceWorkflowOrchestrator;
 class VoiceCommandPreviewStore;
+class VoiceCommandTargetPreferenceStore;
 struct VoiceCommandCapabilityProfileScope;
 struct AppSettings;
 struct ExpressionWorkspace;
@@ -308,6 +309,9 @@ public:
     // hub (the snapshot store, the onboarding demo's view of its confirmation) each call.
     const std::shared_ptr<VoiceCommandPreviewStore>& voiceCommandPreviewStore();
     std::shared_ptr<VoiceCommandPreviewStore> makeVoiceCommandPreviewStore();
+    // The targets voice commands learned (the container the user chose for a kind of action,
+    // per account and environment), kept in the user defaults: made on first read and kept.
+    VoiceCommandTargetPreferenceStore& voiceCommandTargetPreferenceStore();
     // The effective display name of the first saved connector whose identifier, as a UUID
     // string, equals `identifier` ignoring case; none for none or no such connector.
     std::optional<QString> voiceCommandPreviewLocalAppDisplayName(const std::optional<QString>& identifier) const;
@@ -846,6 +850,7 @@ private:
     std::shared_ptr<MCPClientManager> m_mcpClientManager;
     std::shared_ptr<VoiceWorkflowOrchestrator> m_voiceWorkflowOrchestrator;
     std::shared_ptr<VoiceCommandPreviewStore> m_voiceCommandPreviewStore;
+    std::shared_ptr<VoiceCommandTargetPreferenceStore> m_voiceCommandTargetPreferenceStore;
     class SignInHost;
     struct SignInHostDeleter {
         void operator()(SignInHost* host) const;

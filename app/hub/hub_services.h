@@ -50,6 +50,7 @@ class FirebaseSmartReplyService;
 class FirebaseSmartTranslateService;
 class FirebaseVoiceWorkflowService;
 class FileVoiceCommandPreviewRecoveryStore;
+class VoiceCommandPreviewStore;
 class SecretStore;
 class VoiceCommandPreviewEffectLedger;
 class FileVoiceCommandEffectLedger;
@@ -595,6 +596,11 @@ struct HubServices {
     std::function<std::shared_ptr<VoiceCommandPreviewEffectLedger>(std::shared_ptr<SecretStore>, EffectLedgerReport)>
         makeCastEffectLedger;
     std::function<std::shared_ptr<FileVoiceCommandEffectLedger>(EffectLedgerReport)> makeVoiceCommandEffectLedger;
+    // Gives every voice-command preview store the hub makes what only the layers above the hub
+    // can: the request correction's context (the connector executor's capability snapshot of
+    // the preview's assistant and the account's remembered application choices). Without it a
+    // store refuses every request correction.
+    std::function<void(AppState& hub, VoiceCommandPreviewStore& store)> wireVoiceCommandPreviewStore;
 };
 
 }  // namespace venkal

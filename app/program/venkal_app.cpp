@@ -23,6 +23,7 @@
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/program/venkal_app_delegate.h"
+#include "app/program/voice_command_preview_correction_context.h"
 #include "app/program/voice_workflow_program_runs.h"
 #include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
@@ -192,6 +193,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     services.makeVoiceCommandEffectLedger = [](HubServices::EffectLedgerReport report) {
         return std::make_shared<FileVoiceCommandEffectLedger>(FileVoiceCommandEffectLedger::defaultFilePath(), nullptr, std::move(report));
     };
+    // A preview store's request correction reads the connector executor's capabilities.
+    services.wireVoiceCommandPreviewStore = wireVoiceCommandPreviewStore;
     // Result-time delivery writes into the focused field through the hub's injector.
     services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
     // The Home page's statistics and activity; the hub loads them in its start-up.

@@ -19,7 +19,11 @@
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/dispatch/live/voice_workflow_connector_step_writer.h"
 #include "voice-workflows/execution/voice_workflow_revision_planning.h"
+#include "voice-workflows/hub/voice_command_target_identity.h"
+#include "voice-workflows/hub/voice_command_v2_tool_catalog.h"
 #include "voice-workflows/hud/voice_workflow_progress_presenter.h"
+#include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
+#include "voice-commands/targets/voice_command_target_preference_store.h"
 
 #include <QPointer>
 
@@ -137,12 +141,29 @@ QCoro::Task<Result<QByteArray, CaughtError>> requestRevisionPlan(QPointer<AppSta
     co_return co_await std::move(sending);
 }
 
+// The signed-in account's learned targets in the hub's store; none signed out.
+VoiceCommandLearnedTargets learnedTargets(AppState& hub)
+{
+    VoiceCommandLearnedTargets learned;
+    learned.store = &hub.voiceCommandTargetPreferenceStore();
+    if (const std::optional<VoiceCommandCapabilityProfileScope> scope = hub.vozudiRidiCapabilityProfileScope()) {
+        learned.accountUID = scope->accountScope;
+        learned.environment = scope->environment;
+    }
+    return learned;
+}
+
 QCoro::Task<QList<VoiceWorkflowToolDescriptor>> connectorToolCatalog(QPointer<AppState> hub, Connectors connectors, bool voiceCommandV2)
 {
     if (!hub)
         co_return QList<VoiceWorkflowToolDescriptor> {};
-    QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing = hub->mcpClientManager().toolCatalog(std::move(connectors), voiceCommandV2);
-    co_return co_await std::move(listing);
+    QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing = hub->mcpClientManager().toolCatalog(connectors, voiceCommandV2);
+    QList<VoiceWorkflowToolDescriptor> catalog = co_await std::move(listing);
+    if (!hub || !voiceCommandV2)
+        co_return catalog;
+    // The voice-command catalog carries the targets the user taught the device, read on
+    // arrival: a target learned or forgotten while the executor listed its tools counts.
+    co_return applyLearnedVoiceCommandTargets(std::move(catalog), connectors, learnedTargets(*hub));
 }
 
 // Ends once no tracked processing task holds the application (or the hub is gone).
@@ -226,6 +247,14 @@ VoiceWorkflowExecutionHost VoiceWorkflowProgramRuns::executionHost(
         return connectorToolCatalog(held, std::move(connectors), voiceCommandV2);
     };
     host.requestPlan = [held](QByteArray body) { return requestRevisionPlan(held, std::move(body)); };
+    host.learnTarget = [held](const VoiceWorkflowPlanStep& step, const VoiceWorkflowConnectorConfig& connector,
+                           const QString& createdTargetContainerID, const VoiceWorkflowQuickCommandRequestContext& requestContext) {
+        if (!held)
+            return;
+        const VoiceCommandLearnedTargets learned = learnedTargets(*held);
+        recordVoiceCommandTargetPreferenceAfterCreatedEvidence(step, connector, createdTargetContainerID, requestContext,
+            { learned.accountUID, learned.environment, learned.store, held->currentTime() });
+    };
     host.setLastTranscript = [held](const QString& transcript) {
         if (held)
             held->recording().setLastTranscript(transcript);

@@ -3,7 +3,8 @@
 // BM_PanelShownForPlan: the controller's show of a store holding a five-item plan, to the panel
 //   window presented with its rows laid out: the model, the view and its first layout. The
 //   flow's part before it is BM_PlanArrivalToPanelShown; the two together stay under 100 ms.
-// BM_RowsRebuiltOnChange: a change of the store under the shown panel, its rows built again.
+// BM_RowsRebuiltOnChange: two changes of the store under the shown panel that change no row: the
+//   view updates what changed (the status line), its rows keep their widgets.
 #include "voice-commands/panel/voice_command_preview_panel_controller.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
@@ -76,7 +77,7 @@ void BM_RowsRebuiltOnChange(benchmark::State& state)
     store->load(fiveItemPlan(), "acct", "live", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     controller.show(store, InterfaceLanguage::english, {}, {});
     QCoreApplication::processEvents();
-    // Every change of the store or of a result builds the rows again: two changes a round.
+    // Two changes a round, neither of which changes a row.
     for (auto _ : state) {
         store->setHasDraftPersistenceFailure(true);
         store->setHasDraftPersistenceFailure(false);

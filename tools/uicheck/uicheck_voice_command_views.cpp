@@ -48,6 +48,9 @@ VoiceCommandPreviewPlan samplePlan()
         outcome(QStringLiteral("o3"), VoiceCommandOutcomeKind::calendarEvent, QStringLiteral("subject"),
             QStringLiteral("Garden party"), QStringLiteral("Calendar"), QStringLiteral("home")) };
     plan.outcomes[2].availability.state = VoiceCommandCapabilityAvailability::connectRequired;
+    // The note's words, so that its request can be rewritten (Edit request).
+    plan.outcomes[0].sourceRefs = { { { QStringLiteral("seg-1") }, QStringLiteral("Note ideas for the garden party"),
+        QStringLiteral("content") } };
     plan.summary = { 3, 2, 1 };
     plan.confirmationAllowed = true;
     plan.sourceInputs = { { QStringLiteral("in-1"), VoiceCommandSourceInputOrigin::original,
@@ -63,7 +66,10 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
 {
     Q_UNUSED(name);
     auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
-    store->load(samplePlan(), QStringLiteral("account"), QStringLiteral("live"), std::nullopt, std::nullopt,
+    VoiceCommandPreviewFormattingContext formatting;
+    formatting.sourceContext = VoiceCommandPreviewSourceContext { QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"),
+        QStringLiteral("en"), QStringLiteral("en_US") };
+    store->load(samplePlan(), QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting,
         QDateTime::currentDateTimeUtc());
     auto* model = new VoiceCommandPreviewPanelModel(store, uicheckLanguage(language),
         { { QStringLiteral("vault"), QStringLiteral("Garden") }, { QStringLiteral("errands"), QStringLiteral("Errands") } }, {},

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -95,6 +96,38 @@ bool isRunning(const VoiceCommandEffectResult& result)
             return true;
     }
     return false;
+}
+
+// The text fields the panel lets the user rewrite, by kind; times, lists and priorities have
+// editors of their own.
+QList<Key> textFieldKeys(VoiceCommandOutcomeKind kind)
+{
+    switch (kind) {
+    case VoiceCommandOutcomeKind::note:
+        return { Key::title, Key::body };
+    case VoiceCommandOutcomeKind::calendarEvent:
+        return { Key::subject, Key::location, Key::notes };
+    case VoiceCommandOutcomeKind::reminder:
+    case VoiceCommandOutcomeKind::task:
+        return { Key::item, Key::notes };
+    case VoiceCommandOutcomeKind::draft:
+        break;
+    }
+    return { Key::subject, Key::body };
+}
+
+// The field's text as the outcome holds it now: the reviewed value, else the projected one.
+QString currentText(const VoiceCommandPreviewOutcome& outcome, const QString& name)
+{
+    if (const auto found = outcome.canonicalFields.constFind(name); found != outcome.canonicalFields.constEnd()) {
+        if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value.value))
+            return text->value;
+    }
+    if (const auto found = outcome.projectedFields.constFind(name); found != outcome.projectedFields.constEnd()) {
+        if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value))
+            return text->value;
+    }
+    return QString();
 }
 
 bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)
@@ -204,6 +237,9 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         if (!blocked && !row.excluded && m_callbacks.onPreference && outcome.selectedApp
             && outcome.selectedApp->connectorInstanceID && outcome.selectedApp->targetToken)
             row.preferenceAction = m_rememberedOutcomes.contains(outcome.outcomeID) ? Key::clearTargetDefault : Key::saveTargetDefault;
+        const bool editing = m_store->canEdit() && !m_confirming && !m_store->isCorrectingRequest();
+        row.editable = editing && !row.excluded;
+        row.correctable = editing && m_store->canCorrectRequests() && !outcome.sourceRefs.isEmpty();
         if (row.excluded) {
             row.stateText = Copy::text(Key::notCreating, m_language);
         } else if (blocked) {
@@ -440,6 +476,79 @@ void VoiceCommandPreviewPanelModel::retrySave()
     };
     QCoro::connect(saving(m_store), this, [] { });
 }
+
+QList<VoiceCommandPreviewPanelModel::TextField> VoiceCommandPreviewPanelModel::editableFields(const QString& outcomeID) const
+{
+    QList<TextField> fields;
+    for (const Row& row : rows()) {
+        if (row.outcomeID != outcomeID || !row.editable || m_phase != Phase::preview || !isCurrentSession())
+            continue;
+        for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+            if (outcome.outcomeID != outcomeID)
+                continue;
+            for (const Key key : textFieldKeys(outcome.kind)) {
+                const QString name = Copy::rawValue(key);
+                fields.append({ name, Copy::text(key, m_language), currentText(outcome, name) });
+            }
+        }
+    }
+    return fields;
+}
+
+bool VoiceCommandPreviewPanelModel::editField(const QString& outcomeID, const QString& field, const QString& value)
+{
+    const QList<TextField> fields = editableFields(outcomeID);
+    const auto found = std::find_if(fields.cbegin(), fields.cend(), [&](const TextField& each) { return each.name == field; });
+    if (found == fields.cend())
+        return false;
+    if (found->value == value)
+        return true;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        if (outcome.outcomeID != outcomeID)
+            continue;
+        const VoiceCommandFieldValue edited { VoiceCommandFieldValue::Text { value } };
+        if (!VoiceCommandPreviewReducer::valid(edited, field, outcome.kind))
+            return false;
+        return m_store->acceptFieldEdit(outcomeID, field, edited).hasValue();
+    }
+    return false;
+}
+
+QString VoiceCommandPreviewPanelModel::correctionText(const QString& outcomeID) const
+{
+    if (m_phase != Phase::preview || !isCurrentSession())
+        return QString();
+    for (const Row& row : rows()) {
+        if (row.outcomeID != outcomeID || !row.correctable)
+            continue;
+        const auto scope = m_store->requestCorrectionScope(outcomeID, std::nullopt);
+        return scope ? scope->text : QString();
+    }
+    return QString();
+}
+
+void VoiceCommandPreviewPanelModel::correctRequest(const QString& outcomeID, const QString& text)
+{
+    if (text.trimmed().isEmpty() || correctionText(outcomeID).isEmpty())
+        return;
+    auto scope = m_store->requestCorrectionScope(outcomeID, std::nullopt);
+    if (!scope)
+        return;
+    auto correcting = [](std::shared_ptr<VoiceCommandPreviewStore> store, VoiceCommandRequestCorrectionScope scope,
+                          QString text) -> QCoro::Task<void> {
+        auto sending = store->correctRequest(std::move(scope), std::move(text));
+        co_await std::move(sending);
+    };
+    QCoro::connect(correcting(m_store, std::move(scope).value(), text), this, [] { });
+}
+
+bool VoiceCommandPreviewPanelModel::isCorrectingRequest() const { return m_store && m_store->isCorrectingRequest(); }
+
+QString VoiceCommandPreviewPanelModel::editTitle() const { return Copy::text(Key::edit, m_language); }
+
+QString VoiceCommandPreviewPanelModel::editRequestTitle() const { return Copy::text(Key::editRequest, m_language); }
+
+QString VoiceCommandPreviewPanelModel::updatePreviewTitle() const { return Copy::text(Key::updatePreview, m_language); }
 
 bool VoiceCommandPreviewPanelModel::showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
     VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers)

@@ -49,6 +49,19 @@ public:
         std::optional<Key> preferenceAction;
         // After confirming: retry or check, when the receipt offers one.
         std::optional<Key> resultAction;
+        // Its words can be rewritten (its fields, or the request behind it).
+        bool editable = false;
+        bool correctable = false;
+
+        bool operator==(const Row&) const = default;
+    };
+
+    // One text field of an outcome as its editor shows it: the name, its label, its value now.
+    struct TextField {
+        QString name;
+        QString label;
+        QString value;
+        bool operator==(const TextField&) const = default;
     };
 
     VoiceCommandPreviewPanelModel(std::shared_ptr<VoiceCommandPreviewStore> store, InterfaceLanguage language,
@@ -82,6 +95,23 @@ public:
     // choice remembered here.
     void togglePreference(const QString& outcomeID);
     void retrySave();
+
+    // --- Editing the words ------------------------------------------------------------------
+    // The text fields of an outcome the user can rewrite, in a fixed order per kind; empty
+    // when the outcome cannot be edited now.
+    QList<TextField> editableFields(const QString& outcomeID) const;
+    // Sets one text field; false, and nothing changed, when the store refuses the value.
+    bool editField(const QString& outcomeID, const QString& field, const QString& value);
+    // The words the outcome was planned from, as a correction starts from them; empty when
+    // its request cannot be corrected now.
+    QString correctionText(const QString& outcomeID) const;
+    // Sends the rewritten request: the backend plans the outcome (and the outcomes linked to
+    // it) again and the preview shows the new plan. Refused while a correction runs.
+    void correctRequest(const QString& outcomeID, const QString& text);
+    bool isCorrectingRequest() const;
+    QString editTitle() const;
+    QString editRequestTitle() const;
+    QString updatePreviewTitle() const;
 
     // --- Result -----------------------------------------------------------------------------
     // False when the result is not the confirmed plan's (another run, plan or preview version)

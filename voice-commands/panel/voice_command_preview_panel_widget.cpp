@@ -6,14 +6,21 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 namespace venkal {
 
 namespace {
+
+using Model = VoiceCommandPreviewPanelModel;
+using Copy = VoiceCommandPreviewCopy;
 
 QLabel* plainLabel(const QString& objectName, QWidget* parent)
 {
@@ -33,7 +40,58 @@ QPushButton* button(const QString& objectName, QWidget* parent)
     return pushButton;
 }
 
+// Sets a text only when it differs: an unchanged label is neither laid out nor repainted again.
+void setText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void setText(QPushButton* pushButton, const QString& text)
+{
+    if (pushButton->text() != text)
+        pushButton->setText(text);
+}
+
+void showIf(QWidget* widget, bool shown)
+{
+    if (widget->isVisibleTo(widget->parentWidget()) != shown)
+        widget->setVisible(shown);
+}
+
 } // namespace
+
+// The widgets of one outcome's row, made once for the outcome and kept while it is listed.
+struct VoiceCommandPreviewPanelWidget::RowView {
+    QString outcomeID;
+    // What the row shows now; none before the first update.
+    std::optional<Model::Row> shown;
+    std::optional<Model::Phase> shownPhase;
+    Model::Row next;
+
+    QWidget* line = nullptr;
+    QLabel* title = nullptr;
+    QLabel* kind = nullptr;
+    QLabel* destination = nullptr;
+    QLabel* state = nullptr;
+    QPushButton* recover = nullptr;
+    QPushButton* preference = nullptr;
+    QPushButton* toggle = nullptr;
+    QPushButton* resultAction = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* correct = nullptr;
+
+    // The field editors, opened by Edit, and the request correction, by Edit request: both
+    // made on first opening.
+    QWidget* editors = nullptr;
+    QStringList editorNames;
+    QList<QLineEdit*> fieldEditors;
+    bool editorsOpen = false;
+    QWidget* correction = nullptr;
+    QLineEdit* correctionInput = nullptr;
+    QPushButton* updatePreview = nullptr;
+    bool correctionOpen = false;
+};
 
 VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPreviewPanelModel* model, QWidget* parent)
     : QWidget(parent)
@@ -84,9 +142,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
             m_model->confirm();
     });
     if (m_model)
-        connect(m_model, &VoiceCommandPreviewPanelModel::changed, this, &VoiceCommandPreviewPanelWidget::rebuild);
-    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VoiceCommandPreviewPanelWidget::rebuild);
-    rebuild();
+        connect(m_model, &VoiceCommandPreviewPanelModel::changed, this, &VoiceCommandPreviewPanelWidget::refresh);
+    // The colours are read as the panel paints; only the text colour is set here.
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VoiceCommandPreviewPanelWidget::refresh);
+    refresh();
 }
 
 VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget() = default;
@@ -96,125 +155,343 @@ int VoiceCommandPreviewPanelWidget::contentHeight() const
     return layout()->heightForWidth(panelWidth) > 0 ? layout()->heightForWidth(panelWidth) : layout()->sizeHint().height();
 }
 
-void VoiceCommandPreviewPanelWidget::rebuild()
+VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView(const QString& outcomeID)
+{
+    auto view = std::make_unique<RowView>();
+    view->outcomeID = outcomeID;
+    // Every action names its outcome, and finds its row again when pressed.
+    const QString id = outcomeID;
+    const auto find = [this, id]() -> RowView* {
+        for (const std::unique_ptr<RowView>& each : m_rowViews) {
+            if (each && each->outcomeID == id)
+                return each.get();
+        }
+        return nullptr;
+    };
+
+    view->line = new QWidget(this);
+    view->line->setObjectName(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
+    auto* lineLayout = new QVBoxLayout(view->line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->setSpacing(4);
+    auto* rowLayout = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    view->title = plainLabel(QStringLiteral("voiceCommandPreview.outcomeTitle"), view->line);
+    auto* details = new QHBoxLayout;
+    view->kind = plainLabel(QStringLiteral("voiceCommandPreview.outcomeKind"), view->line);
+    view->destination = plainLabel(QStringLiteral("voiceCommandPreview.outcomeDestination"), view->line);
+    details->addWidget(view->kind);
+    details->addWidget(view->destination);
+    details->addStretch(1);
+    texts->addWidget(view->title);
+    texts->addLayout(details);
+    rowLayout->addLayout(texts, 1);
+    view->state = plainLabel(QStringLiteral("voiceCommandPreview.outcomeState"), view->line);
+    view->state->setWordWrap(false);
+    rowLayout->addWidget(view->state);
+    view->edit = button(QStringLiteral("voiceCommandPreview.outcomeEdit"), view->line);
+    view->correct = button(QStringLiteral("voiceCommandPreview.outcomeEditRequest"), view->line);
+    view->recover = button(QStringLiteral("voiceCommandPreview.outcomeRecovery"), view->line);
+    view->preference = button(QStringLiteral("voiceCommandPreview.outcomePreference"), view->line);
+    view->toggle = button(QStringLiteral("voiceCommandPreview.outcomeToggle"), view->line);
+    view->resultAction = button(QStringLiteral("voiceCommandPreview.outcomeResultAction"), view->line);
+    for (QPushButton* action : { view->recover, view->preference, view->toggle, view->resultAction })
+        rowLayout->addWidget(action);
+    lineLayout->addLayout(rowLayout);
+    // The word actions on a line of their own under the texts: the row's own line keeps its
+    // room for the state and the actions on the outcome, in the longest languages too.
+    auto* wordActions = new QHBoxLayout;
+    wordActions->addWidget(view->edit);
+    wordActions->addWidget(view->correct);
+    wordActions->addStretch(1);
+    lineLayout->addLayout(wordActions);
+
+    connect(view->recover, &QPushButton::clicked, this, [this, id] {
+        if (m_model)
+            m_model->recover(id);
+    });
+    connect(view->preference, &QPushButton::clicked, this, [this, id] {
+        if (m_model)
+            m_model->togglePreference(id);
+    });
+    connect(view->toggle, &QPushButton::clicked, this, [this, id] {
+        if (m_model)
+            m_model->toggleOutcome(id);
+    });
+    connect(view->resultAction, &QPushButton::clicked, this, [this, find] {
+        RowView* row = find();
+        if (!m_model || !row || !row->shown || !row->shown->resultAction)
+            return;
+        if (*row->shown->resultAction == Copy::Key::verifyInApp)
+            m_model->checkOutcome(row->outcomeID);
+        else
+            m_model->retryOutcome(row->outcomeID);
+    });
+    connect(view->edit, &QPushButton::clicked, this, [this, find] {
+        if (RowView* row = find())
+            openEditors(*row, !row->editorsOpen);
+    });
+    connect(view->correct, &QPushButton::clicked, this, [this, find] {
+        if (RowView* row = find())
+            openCorrection(*row, !row->correctionOpen);
+    });
+    m_rowViews.push_back(std::move(view));
+    return *m_rowViews.back();
+}
+
+void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
+{
+    if (view.editors)
+        return;
+    // Made when first opened: most rows are never edited, and the panel shows sooner without.
+    auto* lineLayout = static_cast<QVBoxLayout*>(view.line->layout());
+    view.editors = new QWidget(view.line);
+    view.editors->setObjectName(QStringLiteral("voiceCommandPreview.fieldEditors"));
+    auto* editorLayout = new QVBoxLayout(view.editors);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(4);
+    view.editors->hide();
+    lineLayout->addWidget(view.editors);
+
+    view.correction = new QWidget(view.line);
+    view.correction->setObjectName(QStringLiteral("voiceCommandPreview.requestCorrection"));
+    auto* correctionLayout = new QHBoxLayout(view.correction);
+    correctionLayout->setContentsMargins(0, 0, 0, 0);
+    view.correctionInput = new QLineEdit(view.correction);
+    view.correctionInput->setObjectName(QStringLiteral("voiceCommandPreview.correctionInput"));
+    view.updatePreview = button(QStringLiteral("voiceCommandPreview.updatePreview"), view.correction);
+    view.updatePreview->setText(m_model ? m_model->updatePreviewTitle() : QString());
+    correctionLayout->addWidget(view.correctionInput, 1);
+    correctionLayout->addWidget(view.updatePreview);
+    view.correction->hide();
+    lineLayout->addWidget(view.correction);
+
+    const QString id = view.outcomeID;
+    const auto submit = [this, id] {
+        for (const std::unique_ptr<RowView>& each : m_rowViews) {
+            if (each && each->outcomeID == id)
+                submitCorrection(*each);
+        }
+    };
+    connect(view.updatePreview, &QPushButton::clicked, this, submit);
+    connect(view.correctionInput, &QLineEdit::returnPressed, this, submit);
+}
+
+void VoiceCommandPreviewPanelWidget::refresh()
 {
     if (!m_model)
         return;
     const int before = contentHeight();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* row = item->widget())
-            row->deleteLater();
-        delete item;
+    const QList<Model::Row> rows = m_model->rows();
+
+    // The rows of outcomes still listed keep their widgets, in the model's order; the others go.
+    std::vector<std::unique_ptr<RowView>> kept;
+    kept.reserve(std::size_t(rows.size()));
+    for (const Model::Row& row : rows) {
+        auto found = std::find_if(m_rowViews.begin(), m_rowViews.end(),
+            [&](const std::unique_ptr<RowView>& view) { return view && view->outcomeID == row.outcomeID; });
+        if (found == m_rowViews.end()) {
+            rowView(row.outcomeID);
+            found = m_rowViews.end() - 1;
+        }
+        (*found)->next = row;
+        kept.push_back(std::move(*found));
     }
-    const QList<VoiceCommandPreviewPanelModel::Row> rows = m_model->rows();
-    for (const VoiceCommandPreviewPanelModel::Row& row : rows) {
-        auto* line = new QWidget(this);
-        line->setObjectName(QStringLiteral("voiceCommandPreview.outcome.") + row.outcomeID);
-        auto* rowLayout = new QHBoxLayout(line);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* texts = new QVBoxLayout;
-        QLabel* title = plainLabel(QStringLiteral("voiceCommandPreview.outcomeTitle"), line);
-        title->setText(row.title);
-        QFont strong = title->font();
-        strong.setBold(true);
-        title->setFont(strong);
-        if (row.excluded) {
-            QFont struck = strong;
-            struck.setStrikeOut(true);
-            title->setFont(struck);
-        }
-        auto* details = new QHBoxLayout;
-        QLabel* kind = plainLabel(QStringLiteral("voiceCommandPreview.outcomeKind"), line);
-        kind->setText(row.kindText);
-        details->addWidget(kind);
-        if (!row.destinationText.isEmpty()) {
-            QLabel* destination = plainLabel(QStringLiteral("voiceCommandPreview.outcomeDestination"), line);
-            destination->setText(row.destinationText);
-            details->addWidget(destination);
-        }
-        details->addStretch(1);
-        texts->addWidget(title);
-        texts->addLayout(details);
-        rowLayout->addLayout(texts, 1);
-        if (!row.stateText.isEmpty()) {
-            QLabel* state = plainLabel(QStringLiteral("voiceCommandPreview.outcomeState"), line);
-            state->setWordWrap(false);
-            state->setText(row.stateText);
-            rowLayout->addWidget(state);
-        }
-        const QString id = row.outcomeID;
-        const InterfaceLanguage language = m_model->language();
-        if (m_model->phase() == VoiceCommandPreviewPanelModel::Phase::preview) {
-            if (row.recoveryAction) {
-                QPushButton* recover = button(QStringLiteral("voiceCommandPreview.outcomeRecovery"), line);
-                recover->setText(VoiceCommandPreviewCopy::text(*row.recoveryAction, language));
-                connect(recover, &QPushButton::clicked, this, [this, id] {
-                    if (m_model)
-                        m_model->recover(id);
-                });
-                rowLayout->addWidget(recover);
-            }
-            if (row.preferenceAction) {
-                QPushButton* remember = button(QStringLiteral("voiceCommandPreview.outcomePreference"), line);
-                remember->setText(VoiceCommandPreviewCopy::text(*row.preferenceAction, language));
-                connect(remember, &QPushButton::clicked, this, [this, id] {
-                    if (m_model)
-                        m_model->togglePreference(id);
-                });
-                rowLayout->addWidget(remember);
-            }
-            if (row.togglable) {
-                QPushButton* toggle = button(QStringLiteral("voiceCommandPreview.outcomeToggle"), line);
-                toggle->setText(VoiceCommandPreviewCopy::text(
-                    row.excluded ? VoiceCommandPreviewCopy::Key::restoreItem : VoiceCommandPreviewCopy::Key::remove, language));
-                connect(toggle, &QPushButton::clicked, this, [this, id] {
-                    if (m_model)
-                        m_model->toggleOutcome(id);
-                });
-                rowLayout->addWidget(toggle);
-            }
-        } else if (row.resultAction) {
-            QPushButton* action = button(QStringLiteral("voiceCommandPreview.outcomeResultAction"), line);
-            action->setText(VoiceCommandPreviewCopy::text(*row.resultAction, language));
-            const bool check = *row.resultAction == VoiceCommandPreviewCopy::Key::verifyInApp;
-            connect(action, &QPushButton::clicked, this, [this, id, check] {
-                if (!m_model)
-                    return;
-                if (check)
-                    m_model->checkOutcome(id);
-                else
-                    m_model->retryOutcome(id);
-            });
-            rowLayout->addWidget(action);
-        }
-        m_rows->addWidget(line);
-        // A child added to a panel on screen is shown only by a queued call, after the height
-        // below was measured without it: the window would keep that height and squeeze the rows.
-        line->show();
+    for (std::unique_ptr<RowView>& gone : m_rowViews) {
+        if (!gone)
+            continue;
+        m_rows->removeWidget(gone->line);
+        gone->line->hide();
+        gone->line->deleteLater();
     }
-    m_ready->setText(m_model->readyText());
-    m_attention->setText(m_model->attentionText());
-    m_attention->setVisible(!m_model->attentionText().isEmpty());
+    m_rowViews = std::move(kept);
+    placeRows();
+    for (const std::unique_ptr<RowView>& view : m_rowViews)
+        applyRow(*view);
+
+    setText(m_ready, m_model->readyText());
+    const QString attention = m_model->attentionText();
+    setText(m_attention, attention);
+    showIf(m_attention, !attention.isEmpty());
     const QString status = m_model->statusText();
-    m_status->setText(status);
-    m_status->setVisible(!status.isEmpty());
-    m_retrySave->setText(m_model->retrySaveTitle());
-    m_retrySave->setVisible(m_model->offersRetrySave());
-    const bool preview = m_model->phase() == VoiceCommandPreviewPanelModel::Phase::preview;
-    m_cancel->setText(m_model->cancelTitle());
-    m_cancel->setVisible(preview);
-    m_confirm->setText(m_model->confirmTitle());
-    m_confirm->setEnabled(m_model->canConfirm());
-    // Rows made again take the focus chain after the buttons; the confirm button keeps it.
+    setText(m_status, status);
+    showIf(m_status, !status.isEmpty());
+    setText(m_retrySave, m_model->retrySaveTitle());
+    showIf(m_retrySave, m_model->offersRetrySave());
+    const bool preview = m_model->phase() == Model::Phase::preview;
+    setText(m_cancel, m_model->cancelTitle());
+    showIf(m_cancel, preview);
+    setText(m_confirm, m_model->confirmTitle());
+    if (m_confirm->isEnabled() != m_model->canConfirm())
+        m_confirm->setEnabled(m_model->canConfirm());
+    // Rows made later take the focus chain after the buttons; the confirm button keeps it.
     setTabOrder(m_cancel, m_confirm);
     if (QWidget* focused = focusWidget(); !focused || !focused->isVisible() || !focused->isEnabled())
         focusPrimaryAction();
     QPalette text = palette();
-    text.setColor(QPalette::WindowText, TarvoPalette::shared().hudStatusTitle());
-    setPalette(text);
+    if (text.color(QPalette::WindowText) != TarvoPalette::shared().hudStatusTitle()) {
+        text.setColor(QPalette::WindowText, TarvoPalette::shared().hudStatusTitle());
+        setPalette(text);
+    }
+    noteHeight(before);
+    update();
+}
+
+void VoiceCommandPreviewPanelWidget::placeRows()
+{
+    for (std::size_t index = 0; index < m_rowViews.size(); ++index) {
+        QWidget* line = m_rowViews[index]->line;
+        const QLayoutItem* at = m_rows->itemAt(int(index));
+        if (at && at->widget() == line)
+            continue;
+        m_rows->removeWidget(line);
+        m_rows->insertWidget(int(index), line);
+        // A child added to a panel on screen is shown only by a queued call, after the height
+        // is measured without it: the window would keep that height and squeeze the rows.
+        line->show();
+    }
+}
+
+void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
+{
+    const Model::Row& row = view.next;
+    const Model::Phase phase = m_model->phase();
+    const bool preview = phase == Model::Phase::preview;
+    if (view.shown != row || view.shownPhase != phase) {
+        const InterfaceLanguage language = m_model->language();
+        setText(view.title, row.title);
+        QFont font = view.title->font();
+        font.setBold(true);
+        font.setStrikeOut(row.excluded);
+        if (view.title->font() != font)
+            view.title->setFont(font);
+        setText(view.kind, row.kindText);
+        setText(view.destination, row.destinationText);
+        showIf(view.destination, !row.destinationText.isEmpty());
+        setText(view.state, row.stateText);
+        showIf(view.state, !row.stateText.isEmpty());
+
+        showIf(view.recover, preview && row.recoveryAction);
+        if (row.recoveryAction)
+            setText(view.recover, Copy::text(*row.recoveryAction, language));
+        showIf(view.preference, preview && row.preferenceAction);
+        if (row.preferenceAction)
+            setText(view.preference, Copy::text(*row.preferenceAction, language));
+        showIf(view.toggle, preview && row.togglable);
+        setText(view.toggle, Copy::text(row.excluded ? Copy::Key::restoreItem : Copy::Key::remove, language));
+        showIf(view.resultAction, !preview && row.resultAction);
+        if (row.resultAction)
+            setText(view.resultAction, Copy::text(*row.resultAction, language));
+        showIf(view.edit, preview && row.editable);
+        setText(view.edit, m_model->editTitle());
+        showIf(view.correct, preview && row.correctable);
+        setText(view.correct, m_model->editRequestTitle());
+        view.shown = row;
+        view.shownPhase = phase;
+    }
+    // An editor stays open only while the row can be edited that way.
+    if (view.editorsOpen && !(preview && row.editable))
+        openEditors(view, false);
+    if (view.correctionOpen && !(preview && row.correctable))
+        openCorrection(view, false);
+    if (view.editorsOpen)
+        applyEditors(view);
+}
+
+void VoiceCommandPreviewPanelWidget::applyEditors(RowView& view)
+{
+    const QList<Model::TextField> fields = m_model->editableFields(view.outcomeID);
+    QStringList names;
+    for (const Model::TextField& field : fields)
+        names.append(field.name);
+    if (names != view.editorNames) {
+        qDeleteAll(view.fieldEditors);
+        view.fieldEditors.clear();
+        view.editorNames = names;
+        const QString id = view.outcomeID;
+        for (const Model::TextField& field : fields) {
+            auto* editor = new QLineEdit(view.editors);
+            editor->setObjectName(QStringLiteral("voiceCommandPreview.fieldEditor.") + field.name);
+            const QString name = field.name;
+            connect(editor, &QLineEdit::editingFinished, this, [this, editor, id, name] {
+                editor->setModified(false);
+                if (!m_model || m_model->editField(id, name, editor->text()))
+                    return;
+                // Refused: the field shows what the outcome holds again.
+                for (const Model::TextField& current : m_model->editableFields(id)) {
+                    if (current.name == name)
+                        editor->setText(current.value);
+                }
+            });
+            view.editors->layout()->addWidget(editor);
+            view.fieldEditors.append(editor);
+        }
+    }
+    for (qsizetype index = 0; index < fields.size(); ++index) {
+        QLineEdit* editor = view.fieldEditors[index];
+        if (editor->placeholderText() != fields[index].label) {
+            editor->setPlaceholderText(fields[index].label);
+            editor->setAccessibleName(fields[index].label);
+        }
+        // What the user is typing is never overwritten: neither in the field with the focus
+        // (the window's, also while another window is active) nor in one edited and not left.
+        const bool typing = editor->hasFocus() || editor == window()->focusWidget() || editor->isModified();
+        if (!typing && editor->text() != fields[index].value)
+            editor->setText(fields[index].value);
+    }
+}
+
+void VoiceCommandPreviewPanelWidget::openEditors(RowView& view, bool open)
+{
+    if (!open && !view.editors)
+        return;
+    makeEditorBoxes(view);
+    const int before = contentHeight();
+    view.editorsOpen = open;
+    if (open)
+        applyEditors(view);
+    view.editors->setVisible(open);
+    if (open && !view.fieldEditors.isEmpty())
+        view.fieldEditors.first()->setFocus(Qt::OtherFocusReason);
+    else if (!open && view.editors->isAncestorOf(focusWidget()))
+        view.edit->setFocus(Qt::OtherFocusReason);
+    noteHeight(before);
+}
+
+void VoiceCommandPreviewPanelWidget::openCorrection(RowView& view, bool open)
+{
+    if (!open && !view.correction)
+        return;
+    makeEditorBoxes(view);
+    const int before = contentHeight();
+    view.correctionOpen = open;
+    if (open)
+        view.correctionInput->setText(m_model->correctionText(view.outcomeID));
+    view.correction->setVisible(open);
+    if (open)
+        view.correctionInput->setFocus(Qt::OtherFocusReason);
+    else if (view.correction->isAncestorOf(focusWidget()) && view.correct->isVisible())
+        view.correct->setFocus(Qt::OtherFocusReason);
+    else if (view.correction->isAncestorOf(focusWidget()))
+        focusPrimaryAction();
+    noteHeight(before);
+}
+
+void VoiceCommandPreviewPanelWidget::submitCorrection(RowView& view)
+{
+    if (!m_model || !view.correctionOpen)
+        return;
+    const QString text = view.correctionInput->text();
+    if (text.trimmed().isEmpty())
+        return;
+    openCorrection(view, false);
+    m_model->correctRequest(view.outcomeID, text);
+}
+
+void VoiceCommandPreviewPanelWidget::noteHeight(int before)
+{
     if (contentHeight() != before)
         emit contentResized();
-    update();
 }
 
 void VoiceCommandPreviewPanelWidget::focusPrimaryAction()
@@ -230,6 +507,23 @@ void VoiceCommandPreviewPanelWidget::keyPressEvent(QKeyEvent* event)
     if (!m_model) {
         QWidget::keyPressEvent(event);
         return;
+    }
+    // Keys an editor passes on are the editor's: Return has committed it, Escape closes it.
+    if (auto* editor = qobject_cast<QLineEdit*>(focusWidget()); editor && isAncestorOf(editor)) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            for (const std::unique_ptr<RowView>& view : m_rowViews) {
+                if (view->editors && view->editors->isAncestorOf(editor))
+                    openEditors(*view, false);
+                else if (view->correction && view->correction->isAncestorOf(editor))
+                    openCorrection(*view, false);
+            }
+            return;
+        }
     }
     switch (event->key()) {
     case Qt::Key_Return:

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -12,9 +15,12 @@ namespace venkal {
 class VoiceCommandPreviewPanelModel;
 
 // The voice-command panel's view: the counts, one row per outcome (title, kind, destination,
-// state and its action), the status line and the cancel and confirm buttons. Built again from
-// the model whenever it changes. Return confirms, Escape cancels, Tab moves between the
-// buttons. Titles and destinations are the backend's and the user's words: plain text only.
+// state and its actions, and below it the outcome's field editors and its request correction
+// when opened), the status line and the cancel and confirm buttons. A change of the model
+// updates what changed: a row whose outcome stays keeps its widgets (and the keyboard focus in
+// them); only rows of outcomes that came or went are made or dropped. Return confirms, Escape
+// cancels, Tab moves between the buttons; in an editor Return commits it and Escape closes it.
+// Titles and destinations are the backend's and the user's words: plain text only.
 class VoiceCommandPreviewPanelWidget final : public QWidget {
     Q_OBJECT
 public:
@@ -38,10 +44,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild();
+    struct RowView;
+
+    void refresh();
+    RowView& rowView(const QString& outcomeID);
+    void applyRow(RowView& view);
+    void makeEditorBoxes(RowView& view);
+    void applyEditors(RowView& view);
+    void openEditors(RowView& view, bool open);
+    void openCorrection(RowView& view, bool open);
+    void submitCorrection(RowView& view);
+    void placeRows();
+    void noteHeight(int before);
 
     QPointer<VoiceCommandPreviewPanelModel> m_model;
     QVBoxLayout* m_rows = nullptr;
+    // In the order the model lists them.
+    std::vector<std::unique_ptr<RowView>> m_rowViews;
     QLabel* m_ready = nullptr;
     QLabel* m_attention = nullptr;
     QLabel* m_status = nullptr;

@@ -4,6 +4,7 @@
 #include "account/backend/backend_http_response.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_services.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
@@ -79,6 +80,8 @@ std::shared_ptr<VoiceCommandPreviewStore> AppState::makeVoiceCommandPreviewStore
     // operation that needs a token fails as a failed confirmation.
     store->setService(firebaseVoiceWorkflowService());
     store->setIDTokenProvider([hub] { return previewIDToken(hub); });
+    if (m_services.wireVoiceCommandPreviewStore)
+        m_services.wireVoiceCommandPreviewStore(*this, *store);
     return store;
 }
 

@@ -103,3 +103,29 @@ TEST(AppStateVoiceCommandPreviewStore, LocalAppDisplayNameOfASavedConnector)
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+// What lies above the hub reaches every store the factory makes, the hub's own one included,
+// once per store and with the hub that made it.
+TEST(AppStateVoiceCommandPreviewStore, EveryStoreMadeIsWiredByTheServicesOnce)
+{
+    QTemporaryDir directory;
+    LifecycleNotices lifecycle;
+    QList<std::pair<AppState*, VoiceCommandPreviewStore*>> wired;
+    HubServices services;
+    services.wireVoiceCommandPreviewStore = [&](AppState& hub, VoiceCommandPreviewStore& store) { wired.append({ &hub, &store }); };
+    AppState state(testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), directory.path(), lifecycle), std::move(services));
+    EXPECT_TRUE(wired.isEmpty()) << "no store is made before it is read";
+
+    const std::shared_ptr<VoiceCommandPreviewStore> own = state.voiceCommandPreviewStore();
+    state.voiceCommandPreviewStore();
+    const std::shared_ptr<VoiceCommandPreviewStore> made = state.makeVoiceCommandPreviewStore();
+    ASSERT_EQ(wired.size(), 2);
+    EXPECT_EQ(wired.at(0), std::make_pair(&state, own.get()));
+    EXPECT_EQ(wired.at(1), std::make_pair(&state, made.get()));
+}
+
+} // namespace
+} // namespace venkal

@@ -4,6 +4,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/program/voice_workflow_program_runs.h"
+#include "app/program/voice_workflow_program_clarification.h"
 #include "audio/recording_temp_files.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
@@ -11,6 +12,7 @@
 #include "platform/session/single_instance.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
@@ -197,6 +199,76 @@ TEST(VenkalAppOwnProcess, AWorkflowRunWritesEachStepOnceThroughTheHubsConnectorE
     coordinator.storeSession(session);
     testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
     EXPECT_EQ(notesIn(vault.path()).size(), 2);
+}
+
+// The program's questions: a run whose step lacks its title asks in the process's clarification
+// panel, the typed answer goes back through the program's flows, and the run goes on to write
+// the step with it, once, through the hub's connector executor.
+TEST(VenkalAppOwnProcess, ARunsFieldQuestionIsAskedInTheClarificationPanelAndTheAnswerWritesTheStep)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(hub.services().voiceWorkflows.get());
+    ASSERT_NE(workflows, nullptr);
+    VoiceWorkflowClarificationHUDController* panel = workflows->clarificationHUD();
+    ASSERT_NE(panel, nullptr);
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+    EXPECT_TRUE(coordinator.host().renderFieldClarification);
+    EXPECT_TRUE(coordinator.host().renderPlanConfirmation);
+    EXPECT_TRUE(coordinator.host().renderCandidateSelection);
+    EXPECT_TRUE(coordinator.host().presentRemainingAttention);
+
+    QTemporaryDir vault;
+    ASSERT_TRUE(vault.isValid());
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = session_test::connectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Vault");
+    connector.endpointURLString = vault.path();
+    hub.panels().setVoiceWorkflowConnectors({ connector });
+    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("a"), 0);
+    step.kind = QStringLiteral("create_note");
+    step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+    step.arguments.insert(QStringLiteral("content"), QStringLiteral("Milk, eggs"));
+    step.fields = step.arguments;
+    step.status = VoiceWorkflowPlanStepStatus::needsClarification;
+    step.needsClarification = true;
+    step.isDispatchable = false;
+    step.decision = VoiceWorkflowStepDecision::clarifyField;
+    step.unresolvedFields = { QStringLiteral("title") };
+    VoiceWorkflowFieldClarification question;
+    question.kind = QStringLiteral("field_input");
+    question.field = QStringLiteral("title");
+    question.prompt = QStringLiteral("What should the note be called?");
+    question.valueFormat = QStringLiteral("text");
+    step.clarification = question;
+    const VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
+    coordinator.storeSession(session);
+    testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
+
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowFieldClarification());
+    ASSERT_TRUE(panel->currentPresentation());
+    EXPECT_EQ(panel->currentPresentation()->question, question.prompt);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(notesIn(vault.path()).isEmpty()) << "nothing is written before the answer";
+
+    // Typed and submitted twice, as a double Return would: one answer, one write.
+    const VoiceWorkflowClarificationHUDPresentation shown = *panel->currentPresentation();
+    shown.onTextChange(QStringLiteral("Groceries"));
+    shown.onSubmit();
+    shown.onSubmit();
+    ASSERT_TRUE(testing::waitUntil([&] { return !notesIn(vault.path()).isEmpty() && !coordinator.pendingSession(); },
+        "the answered step to be written"));
+    const QStringList notes = notesIn(vault.path());
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes.first().contains(QStringLiteral("Groceries"))) << notes.first().toStdString();
+    EXPECT_FALSE(hub.panels().pendingVoiceWorkflowFieldClarification());
+    EXPECT_FALSE(panel->isVisible());
+    const auto entry = workflows->runStore().stepLedgerEntry(session.runID, QStringLiteral("a"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->status, VoiceWorkflowPlanStepLedgerStatus::dispatched);
 }
 
 // The runs' debug timeline goes into the hub's own diagnostics document and the log file, and

@@ -1,6 +1,7 @@
 #include "app/program/voice_workflow_program_clarification.h"
 
 #include "account/signin/identity_operation_error.h"
+#include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/status_hud_panel.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"

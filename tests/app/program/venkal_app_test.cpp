@@ -1,11 +1,14 @@
 #include "app/program/venkal_app.h"
 
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/status_hud_panel.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/program/voice_workflow_program_runs.h"
 #include "app/program/voice_workflow_program_clarification.h"
 #include "audio/recording_temp_files.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QKeyEvent>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -269,6 +273,58 @@ TEST(VenkalAppOwnProcess, ARunsFieldQuestionIsAskedInTheClarificationPanelAndThe
     const auto entry = workflows->runStore().stepLedgerEntry(session.runID, QStringLiteral("a"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->status, VoiceWorkflowPlanStepLedgerStatus::dispatched);
+}
+
+// The status panel's questions in the program: a plan that must be confirmed waits there, Return
+// pressed in the main window passes it by, and Return in the status panel's own window runs it.
+TEST(VenkalAppOwnProcess, APlanConfirmationTakesReturnOnlyFromTheStatusPanelsWindow)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+
+    QTemporaryDir vault;
+    ASSERT_TRUE(vault.isValid());
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = session_test::connectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Vault");
+    connector.endpointURLString = vault.path();
+    hub.panels().setVoiceWorkflowConnectors({ connector });
+    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("a"), 0);
+    step.kind = QStringLiteral("create_note");
+    step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+    step.arguments.insert(QStringLiteral("title"), QStringLiteral("Reading list"));
+    step.arguments.insert(QStringLiteral("content"), QStringLiteral("Two books"));
+    VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
+    session.requiresFullPlanConfirmation = true;
+    coordinator.storeSession(session);
+    testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowPlanConfirmation());
+    ASSERT_TRUE(hub.panels().voiceWorkflowSelectionKeyMonitor());
+
+    auto* statusPanel = dynamic_cast<StatusHUDPanel*>(hub.statusHUD().panelHost());
+    ASSERT_TRUE(statusPanel && statusPanel->panel());
+    QWidget* mainWindow = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
+            mainWindow = widget;
+    }
+    ASSERT_TRUE(mainWindow);
+    QKeyEvent elsewhere(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(mainWindow, &elsewhere);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hub.panels().pendingVoiceWorkflowPlanConfirmation()) << "the main window's Return is its own";
+    EXPECT_TRUE(notesIn(vault.path()).isEmpty());
+
+    QKeyEvent confirm(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(statusPanel->panel(), &confirm);
+    ASSERT_TRUE(testing::waitUntil([&] { return notesIn(vault.path()).size() == 1 && !coordinator.pendingSession(); },
+        "the confirmed plan to be written"));
+    EXPECT_FALSE(hub.panels().pendingVoiceWorkflowPlanConfirmation());
+    EXPECT_FALSE(hub.panels().voiceWorkflowSelectionKeyMonitor()) << "the keys are let go with the question";
 }
 
 // The runs' debug timeline goes into the hub's own diagnostics document and the log file, and

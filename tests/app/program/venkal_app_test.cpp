@@ -16,6 +16,7 @@
 #include "tests/support/test_wait.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
+#include "voice-workflows/clarification/voice_workflow_clarification_flows.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
@@ -325,6 +326,69 @@ TEST(VenkalAppOwnProcess, APlanConfirmationTakesReturnOnlyFromTheStatusPanelsWin
         "the confirmed plan to be written"));
     EXPECT_FALSE(hub.panels().pendingVoiceWorkflowPlanConfirmation());
     EXPECT_FALSE(hub.panels().voiceWorkflowSelectionKeyMonitor()) << "the keys are let go with the question";
+}
+
+// The destination chooser in the program: the app chosen with Return in the status panel is
+// learned into the hub's preferences, and the run writes its step there.
+TEST(VenkalAppOwnProcess, AChosenDestinationIsLearnedAndWrittenTo)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+
+    QTemporaryDir personal;
+    QTemporaryDir work;
+    ASSERT_TRUE(personal.isValid() && work.isValid());
+    QList<VoiceWorkflowConnectorConfig> connectors;
+    QList<VoiceWorkflowCandidate> candidates;
+    for (const QTemporaryDir* vault : { &personal, &work }) {
+        VoiceWorkflowConnectorConfig connector;
+        connector.id = QUuid::createUuid();
+        connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        connector.displayName = vault == &personal ? QStringLiteral("Personal") : QStringLiteral("Work");
+        connector.endpointURLString = vault->path();
+        connectors.append(connector);
+        VoiceWorkflowCandidate candidate;
+        candidate.serverID = connector.id.toString(QUuid::WithoutBraces);
+        candidate.serverName = connector.displayName;
+        candidate.toolName = QStringLiteral("obsidian.create_note");
+        candidate.displayName = connector.displayName + QStringLiteral(" notes");
+        candidate.safetyPolicy = VoiceWorkflowActionSafetyPolicy::personalCapture;
+        candidates.append(candidate);
+    }
+    hub.panels().setVoiceWorkflowConnectors(connectors);
+    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("s"), 0);
+    step.kind = QStringLiteral("create_note");
+    step.requiresConfirmation = true;
+    step.confirmationReasons = { QStringLiteral("ambiguous_destination") };
+    step.routeCandidates = candidates;
+    step.destinationBinding.reset();
+    step.target = {};
+    step.arguments.insert(QStringLiteral("title"), QStringLiteral("Standup"));
+    step.arguments.insert(QStringLiteral("content"), QStringLiteral("Notes of the standup"));
+    const VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
+    coordinator.storeSession(session);
+    app.workflowClarification().flows().statusPanel().presentVoiceWorkflowCandidateSelection(session.runID,
+        session.response.classificationResponse(step), candidates, session.startedAt, std::nullopt, session.response,
+        step.id);
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowSelection());
+
+    auto* statusPanel = dynamic_cast<StatusHUDPanel*>(hub.statusHUD().panelHost());
+    ASSERT_TRUE(statusPanel && statusPanel->panel());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(statusPanel->panel(), &down);
+    QKeyEvent confirm(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(statusPanel->panel(), &confirm);
+    ASSERT_TRUE(testing::waitUntil([&] { return notesIn(work.path()).size() == 1 && !coordinator.pendingSession(); },
+        "the chosen vault to be written"));
+    EXPECT_TRUE(notesIn(personal.path()).isEmpty());
+    EXPECT_FALSE(hub.panels().pendingVoiceWorkflowSelection());
+    bool learned = false;
+    for (const MCPIntentPreference& preference : hub.panels().voiceWorkflowIntentPreferences())
+        learned = learned || (preference.mcpServerID == candidates.at(1).serverID && preference.toolName == candidates.at(1).toolName);
+    EXPECT_TRUE(learned) << "the hub shows the learned route";
 }
 
 // The runs' debug timeline goes into the hub's own diagnostics document and the log file, and

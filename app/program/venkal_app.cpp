@@ -25,6 +25,7 @@
 #include "app/program/venkal_app_delegate.h"
 #include "app/program/voice_command_preview_correction_context.h"
 #include "app/program/voice_workflow_program_runs.h"
+#include "app/program/voice_workflow_program_clarification.h"
 #include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
@@ -274,6 +275,9 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     workflowService->attach(m_appState->panels());
     // A workflow run's steps are written through the hub's connector executor.
     m_workflowRuns = std::make_unique<VoiceWorkflowProgramRuns>(*m_appState, *workflowService, controlService);
+    // A run's questions: the clarification panel, the status panel's confirmation and chooser.
+    m_workflowClarification = std::make_unique<VoiceWorkflowProgramClarification>(
+        *m_appState, *workflowService, m_workflowRuns->coordinator());
     voiceCommandService->attach(*m_appState);
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);

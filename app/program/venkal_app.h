@@ -23,6 +23,7 @@ class SystemLifecycleNotices;
 class TrayItem;
 class VenkalAppDelegate;
 class VoiceWorkflowProgramRuns;
+class VoiceWorkflowProgramClarification;
 
 // The application: makes the one state hub, then the main window and, a loop turn later,
 // the tray item, and routes opened URLs. Lives for the whole process.
@@ -41,6 +42,7 @@ public:
     VenkalAppDelegate& delegate() { return *m_delegate; }
     // The voice-workflow runs over the hub: their coordinator writes through the hub's executor.
     VoiceWorkflowProgramRuns& workflowRuns() { return *m_workflowRuns; }
+    VoiceWorkflowProgramClarification& workflowClarification() { return *m_workflowClarification; }
     void showMainWindow();
     void showSettingsWindow();
 
@@ -64,6 +66,8 @@ private:
     std::unique_ptr<AppState> m_appState;
     // After the hub: it goes first, and its tasks with it.
     std::unique_ptr<VoiceWorkflowProgramRuns> m_workflowRuns;
+    // Dropped before the runs it asks the questions of.
+    std::unique_ptr<VoiceWorkflowProgramClarification> m_workflowClarification;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<MainWindow> m_settingsWindow;
     std::unique_ptr<MenuBarView> m_menuBar;

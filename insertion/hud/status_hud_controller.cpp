@@ -285,8 +285,14 @@ int StatusHUDController::livePreviewHeight(const Presentation& presentation) con
 
 int StatusHUDController::basePanelHeight(const Presentation& presentation)
 {
-    if (!presentation.candidateRows.isEmpty())
-        return candidateBaseHeight;
+    if (!presentation.candidateRows.isEmpty()) {
+        // Room for the whole list up to its own maximum, so its rows never run under the actions.
+        const int rows = static_cast<int>(presentation.candidateRows.size());
+        const int list = std::min(candidateListMaximumHeight, rows * candidateRowHeight + (rows - 1) * candidateRowSpacing);
+        const bool showsDetail = presentation.showsDetail && !presentation.detail.isEmpty();
+        const int needed = candidateChromeHeight + list + (showsDetail ? candidateDetailAllowance : 0);
+        return std::max(candidateBaseHeight, needed);
+    }
     return presentation.isExpanded() ? expandedBaseHeight : compactBaseHeight;
 }
 

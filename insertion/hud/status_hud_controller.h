@@ -124,7 +124,15 @@ public:
     static constexpr int livePreviewWidth = 280;
     static constexpr int compactMinimumWidth = 206;
     static constexpr int compactMaximumWidth = 276;
+    // The least card of candidate rows. A longer list makes it taller: the card's chrome (its
+    // padding, a title of up to two lines, the actions and the spacing between them), the detail
+    // when it shows, and the list of 58 px rows 6 apart, which scrolls past 250 px.
     static constexpr int candidateBaseHeight = 240;
+    static constexpr int candidateChromeHeight = 9 + 36 + 12 + 12 + 30 + 9;
+    static constexpr int candidateDetailAllowance = 12 + 48;
+    static constexpr int candidateRowHeight = 58;
+    static constexpr int candidateRowSpacing = 6;
+    static constexpr int candidateListMaximumHeight = 250;
     static constexpr int expandedBaseHeight = 164;
     static constexpr int compactBaseHeight = 44;
     static constexpr int textInputExtraHeight = 46;

@@ -24,7 +24,8 @@ struct StatusHUDRenderRequest {
     QSize panelSize;
     // Where the panel goes; none (no screen) leaves it where it was.
     std::optional<QPoint> origin;
-    // 44, 164 or 240: the card's own height, without live preview, text input or toast.
+    // 44, 164 or 240 (more for a longer candidate list): the card's own height, without live
+    // preview, text input or toast.
     int basePanelHeight = 44;
     // 91 while the live preview shows, else 0.
     int livePreviewHeight = 0;

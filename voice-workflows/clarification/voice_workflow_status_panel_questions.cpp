@@ -8,6 +8,7 @@
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_pending_interactions.h"
 #include "voice-workflows/clarification/voice_workflow_plan_attention.h"
+#include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
 #include "voice-workflows/connectors/voice_workflow_plan_step_resolver.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
@@ -52,19 +53,6 @@ QString oneLine(const QString& text, int limit)
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     return line.trimmed().left(limit);
-}
-
-// The shown name of a candidate's destination: its server's name, else the name of the enabled
-// connector that serves it, else its own display name.
-QString destinationName(const VoiceWorkflowCandidate& candidate, const QList<VoiceWorkflowConnectorConfig>& connectors)
-{
-    if (!candidate.serverName.trimmed().isEmpty())
-        return candidate.serverName.trimmed();
-    for (const VoiceWorkflowConnectorConfig& connector : connectors) {
-        if (!voiceWorkflowAvailableCandidates({ candidate }, { connector }).isEmpty() && !connector.displayName.trimmed().isEmpty())
-            return connector.displayName.trimmed();
-    }
-    return candidate.displayName;
 }
 
 std::shared_ptr<VoiceWorkflowSelectionKeyMonitor> installedMonitor(const HubPanelState& panels)
@@ -452,7 +440,7 @@ StatusHUDController::CandidateRow VoiceWorkflowStatusPanelQuestions::candidateRo
     row.badge = candidate.formatProfile ? voiceWorkflowTitle(*candidate.formatProfile, language)
                                         : voiceWorkflowTitle(candidate.safetyPolicy, language);
     row.iconResourceName = VoiceWorkflowAppIconAsset::resourceName(candidate, connectors);
-    row.iconFallbackText = destinationName(candidate, connectors);
+    row.iconFallbackText = voiceWorkflowDestinationName(candidate, connectors);
     return row;
 }
 
@@ -518,7 +506,7 @@ void VoiceWorkflowStatusPanelQuestions::renderVoiceWorkflowCandidateSelectionHUD
     shown.selectedCandidateIndex = index;
     if (selected) {
         shown.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(*selected, connectors);
-        shown.appIconFallbackText = destinationName(*selected, connectors);
+        shown.appIconFallbackText = voiceWorkflowDestinationName(*selected, connectors);
     }
     const QPointer<VoiceWorkflowStatusPanelQuestions> weak(this);
     const QUuid runID = pending->runID;

@@ -194,6 +194,8 @@ public:
     ~VoiceWorkflowExecutionCoordinator() override;
 
     const VoiceWorkflowExecutionHost& host() const { return m_host; }
+    // The program fills the hooks of the clarification flows, which are made after the coordinator.
+    VoiceWorkflowExecutionHost& host() { return m_host; }
 
     // --- Effect loop ---------------------------------------------------------------------
     QCoro::Task<void> advanceVoiceWorkflowExecutionSession(QUuid expectedRunID);

@@ -41,16 +41,15 @@ QList<StatusHUDController::CandidateRow> VoiceWorkflowExecutionCoordinator::voic
         = m_host.enabledConnectors ? m_host.enabledConnectors(agentID) : QList<VoiceWorkflowConnectorConfig> {};
     QList<StatusHUDController::CandidateRow> rows;
     const InterfaceLanguage lang = language();
-    namespace texts = voice_workflow_plan_step_presentation;
     for (const VoiceWorkflowPlanStep& step : steps) {
         const std::optional<VoiceWorkflowCandidate> candidate = step.legacyCandidate();
-        const QString appName = texts::appName(step, connectors, lang);
+        const QString appName = voiceWorkflowPlanStepAppName(step, connectors, lang);
         StatusHUDController::CandidateRow row;
         row.id = step.id;
-        row.title = QString::number(step.index + 1) + QStringLiteral(". ") + texts::title(step);
-        row.subtitle = texts::subtitleParts(step, appName).join(QStringLiteral(" · "));
-        row.preview = texts::preview(step);
-        row.badge = texts::badge(step);
+        row.title = QString::number(step.index + 1) + QStringLiteral(". ") + voiceWorkflowPlanStepTitle(step, lang);
+        row.subtitle = voiceWorkflowPlanStepSubtitleParts(step, appName, lang).join(QStringLiteral(" · "));
+        row.preview = voiceWorkflowPlanStepPreview(step);
+        row.badge = voiceWorkflowPlanStepBadge(step, lang);
         if (candidate)
             row.iconResourceName = VoiceWorkflowAppIconAsset::resourceName(*candidate, connectors);
         row.iconFallbackText = appName;

@@ -213,6 +213,12 @@ StatusHUDViewWidget::ExpandedStack StatusHUDViewWidget::expandedStack() const
             * StatusViewModel::candidateRowHeight;
     if (!presentation.actions.isEmpty() && m_model.body() == StatusViewModel::Body::expandedCard)
         stack.actions = StatusViewModel::actionHeight;
+    if (m_candidateList && stack.rows > 0) {
+        // The list scrolls: it takes no more than the room the card has left above the actions.
+        const qreal others = stack.height() - stack.rows - kStatusExpandedSpacing;
+        const qreal room = m_model.bodyRect().height() - 2 * kStatusExpandedPadding - others - kStatusExpandedSpacing;
+        stack.rows = std::max<qreal>(0, std::min(stack.rows, std::floor(room)));
+    }
     return stack;
 }
 

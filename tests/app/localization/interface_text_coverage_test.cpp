@@ -658,6 +658,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         QStringLiteral("voice-workflows/answers/voice_workflow_clock_parsing.cpp"),
         // Application names a destination's names are matched against for its icon.
         QStringLiteral("voice-workflows/clarification/voice_workflow_app_icon_asset.cpp"),
+        // Words a plan's missing capability is matched against to name the kind of app it needs.
+        QStringLiteral("voice-workflows/clarification/voice_workflow_capability_family.cpp"),
     };
     return files;
 }

@@ -1,16 +1,22 @@
 #include "app/program/venkal_app.h"
 
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/status_hud_panel.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/program/voice_workflow_program_runs.h"
+#include "app/program/voice_workflow_program_clarification.h"
 #include "audio/recording_temp_files.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/session/single_instance.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
+#include "voice-workflows/clarification/voice_workflow_clarification_flows.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
@@ -19,6 +25,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QKeyEvent>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -197,6 +204,191 @@ TEST(VenkalAppOwnProcess, AWorkflowRunWritesEachStepOnceThroughTheHubsConnectorE
     coordinator.storeSession(session);
     testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
     EXPECT_EQ(notesIn(vault.path()).size(), 2);
+}
+
+// The program's questions: a run whose step lacks its title asks in the process's clarification
+// panel, the typed answer goes back through the program's flows, and the run goes on to write
+// the step with it, once, through the hub's connector executor.
+TEST(VenkalAppOwnProcess, ARunsFieldQuestionIsAskedInTheClarificationPanelAndTheAnswerWritesTheStep)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(hub.services().voiceWorkflows.get());
+    ASSERT_NE(workflows, nullptr);
+    VoiceWorkflowClarificationHUDController* panel = workflows->clarificationHUD();
+    ASSERT_NE(panel, nullptr);
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+    EXPECT_TRUE(coordinator.host().renderFieldClarification);
+    EXPECT_TRUE(coordinator.host().renderPlanConfirmation);
+    EXPECT_TRUE(coordinator.host().renderCandidateSelection);
+    EXPECT_TRUE(coordinator.host().presentRemainingAttention);
+
+    QTemporaryDir vault;
+    ASSERT_TRUE(vault.isValid());
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = session_test::connectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Vault");
+    connector.endpointURLString = vault.path();
+    hub.panels().setVoiceWorkflowConnectors({ connector });
+    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("a"), 0);
+    step.kind = QStringLiteral("create_note");
+    step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+    step.arguments.insert(QStringLiteral("content"), QStringLiteral("Milk, eggs"));
+    step.fields = step.arguments;
+    step.status = VoiceWorkflowPlanStepStatus::needsClarification;
+    step.needsClarification = true;
+    step.isDispatchable = false;
+    step.decision = VoiceWorkflowStepDecision::clarifyField;
+    step.unresolvedFields = { QStringLiteral("title") };
+    VoiceWorkflowFieldClarification question;
+    question.kind = QStringLiteral("field_input");
+    question.field = QStringLiteral("title");
+    question.prompt = QStringLiteral("What should the note be called?");
+    question.valueFormat = QStringLiteral("text");
+    step.clarification = question;
+    const VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
+    coordinator.storeSession(session);
+    testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
+
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowFieldClarification());
+    ASSERT_TRUE(panel->currentPresentation());
+    EXPECT_EQ(panel->currentPresentation()->question, question.prompt);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(notesIn(vault.path()).isEmpty()) << "nothing is written before the answer";
+
+    // Typed and submitted twice, as a double Return would: one answer, one write.
+    const VoiceWorkflowClarificationHUDPresentation shown = *panel->currentPresentation();
+    shown.onTextChange(QStringLiteral("Groceries"));
+    shown.onSubmit();
+    shown.onSubmit();
+    ASSERT_TRUE(testing::waitUntil([&] { return !notesIn(vault.path()).isEmpty() && !coordinator.pendingSession(); },
+        "the answered step to be written"));
+    const QStringList notes = notesIn(vault.path());
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes.first().contains(QStringLiteral("Groceries"))) << notes.first().toStdString();
+    EXPECT_FALSE(hub.panels().pendingVoiceWorkflowFieldClarification());
+    EXPECT_FALSE(panel->isVisible());
+    const auto entry = workflows->runStore().stepLedgerEntry(session.runID, QStringLiteral("a"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->status, VoiceWorkflowPlanStepLedgerStatus::dispatched);
+}
+
+// The status panel's questions in the program: a plan that must be confirmed waits there, Return
+// pressed in the main window passes it by, and Return in the status panel's own window runs it.
+TEST(VenkalAppOwnProcess, APlanConfirmationTakesReturnOnlyFromTheStatusPanelsWindow)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+
+    QTemporaryDir vault;
+    ASSERT_TRUE(vault.isValid());
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = session_test::connectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Vault");
+    connector.endpointURLString = vault.path();
+    hub.panels().setVoiceWorkflowConnectors({ connector });
+    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("a"), 0);
+    step.kind = QStringLiteral("create_note");
+    step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+    step.arguments.insert(QStringLiteral("title"), QStringLiteral("Reading list"));
+    step.arguments.insert(QStringLiteral("content"), QStringLiteral("Two books"));
+    VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
+    session.requiresFullPlanConfirmation = true;
+    coordinator.storeSession(session);
+    testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowPlanConfirmation());
+    ASSERT_TRUE(hub.panels().voiceWorkflowSelectionKeyMonitor());
+
+    auto* statusPanel = dynamic_cast<StatusHUDPanel*>(hub.statusHUD().panelHost());
+    ASSERT_TRUE(statusPanel && statusPanel->panel());
+    QWidget* mainWindow = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
+            mainWindow = widget;
+    }
+    ASSERT_TRUE(mainWindow);
+    QKeyEvent elsewhere(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(mainWindow, &elsewhere);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hub.panels().pendingVoiceWorkflowPlanConfirmation()) << "the main window's Return is its own";
+    EXPECT_TRUE(notesIn(vault.path()).isEmpty());
+
+    QKeyEvent confirm(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(statusPanel->panel(), &confirm);
+    ASSERT_TRUE(testing::waitUntil([&] { return notesIn(vault.path()).size() == 1 && !coordinator.pendingSession(); },
+        "the confirmed plan to be written"));
+    EXPECT_FALSE(hub.panels().pendingVoiceWorkflowPlanConfirmation());
+    EXPECT_FALSE(hub.panels().voiceWorkflowSelectionKeyMonitor()) << "the keys are let go with the question";
+}
+
+// The destination chooser in the program: the app chosen with Return in the status panel is
+// learned into the hub's preferences, and the run writes its step there.
+TEST(VenkalAppOwnProcess, AChosenDestinationIsLearnedAndWrittenTo)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+
+    QTemporaryDir personal;
+    QTemporaryDir work;
+    ASSERT_TRUE(personal.isValid() && work.isValid());
+    QList<VoiceWorkflowConnectorConfig> connectors;
+    QList<VoiceWorkflowCandidate> candidates;
+    for (const QTemporaryDir* vault : { &personal, &work }) {
+        VoiceWorkflowConnectorConfig connector;
+        connector.id = QUuid::createUuid();
+        connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+        connector.displayName = vault == &personal ? QStringLiteral("Personal") : QStringLiteral("Work");
+        connector.endpointURLString = vault->path();
+        connectors.append(connector);
+        VoiceWorkflowCandidate candidate;
+        candidate.serverID = connector.id.toString(QUuid::WithoutBraces);
+        candidate.serverName = connector.displayName;
+        candidate.toolName = QStringLiteral("obsidian.create_note");
+        candidate.displayName = connector.displayName + QStringLiteral(" notes");
+        candidate.safetyPolicy = VoiceWorkflowActionSafetyPolicy::personalCapture;
+        candidates.append(candidate);
+    }
+    hub.panels().setVoiceWorkflowConnectors(connectors);
+    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("s"), 0);
+    step.kind = QStringLiteral("create_note");
+    step.requiresConfirmation = true;
+    step.confirmationReasons = { QStringLiteral("ambiguous_destination") };
+    step.routeCandidates = candidates;
+    step.destinationBinding.reset();
+    step.target = {};
+    step.arguments.insert(QStringLiteral("title"), QStringLiteral("Standup"));
+    step.arguments.insert(QStringLiteral("content"), QStringLiteral("Notes of the standup"));
+    const VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
+    coordinator.storeSession(session);
+    app.workflowClarification().flows().statusPanel().presentVoiceWorkflowCandidateSelection(session.runID,
+        session.response.classificationResponse(step), candidates, session.startedAt, std::nullopt, session.response,
+        step.id);
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowSelection());
+
+    auto* statusPanel = dynamic_cast<StatusHUDPanel*>(hub.statusHUD().panelHost());
+    ASSERT_TRUE(statusPanel && statusPanel->panel());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(statusPanel->panel(), &down);
+    QKeyEvent confirm(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(statusPanel->panel(), &confirm);
+    ASSERT_TRUE(testing::waitUntil([&] { return notesIn(work.path()).size() == 1 && !coordinator.pendingSession(); },
+        "the chosen vault to be written"));
+    EXPECT_TRUE(notesIn(personal.path()).isEmpty());
+    EXPECT_FALSE(hub.panels().pendingVoiceWorkflowSelection());
+    bool learned = false;
+    for (const MCPIntentPreference& preference : hub.panels().voiceWorkflowIntentPreferences())
+        learned = learned || (preference.mcpServerID == candidates.at(1).serverID && preference.toolName == candidates.at(1).toolName);
+    EXPECT_TRUE(learned) << "the hub shows the learned route";
 }
 
 // The runs' debug timeline goes into the hub's own diagnostics document and the log file, and

@@ -149,5 +149,53 @@ TEST_F(VoiceWorkflowCandidateHUDViewTest, StatusPanelDrawsItsRowsWithTheInstalle
     EXPECT_FALSE(plain.candidateList());
 }
 
+// The chooser's card as the controller sizes it: with any number of rows, a detail or a text
+// field, the list stays above the actions and shows whole up to its own maximum, where it scrolls.
+TEST_F(VoiceWorkflowCandidateHUDViewTest, TheListNeverRunsUnderTheActions)
+{
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<Row>& shown, int selected, QWidget* parent) -> QWidget* {
+            return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(shown, selected, parent);
+        });
+    StatusHUDController controller;
+    for (const int count : { 1, 2, 3, 4, 6 }) {
+        for (const bool detail : { false, true }) {
+            for (const bool field : { false, true }) {
+                StatusHUDController::Presentation presentation;
+                presentation.kind = StatusHUDController::Kind::candidateSelection;
+                presentation.title = QStringLiteral("Choose where to save");
+                presentation.candidateRows = rows(count);
+                presentation.selectedCandidateIndex = 0;
+                if (detail) {
+                    presentation.detail = QStringLiteral("Pick the app this note goes to. It is remembered for next time.");
+                    presentation.showsDetail = true;
+                }
+                if (field)
+                    presentation.textInput = StatusHUDController::TextInput {};
+                for (const char* title : { "Cancel ⎋", "Write ↵" }) {
+                    StatusHUDController::Action action;
+                    action.title = QString::fromUtf8(title);
+                    presentation.actions.append(action);
+                }
+                StatusHUDViewModel model;
+                model.presentation = presentation;
+                model.basePanelHeight = StatusHUDController::basePanelHeight(presentation);
+                model.panelSize = QSize(StatusHUDController::expandedWidth,
+                    model.basePanelHeight + (field ? StatusHUDController::textInputExtraHeight : 0));
+                StatusHUDViewWidget view(model, controller.recordingLevel(), nullptr);
+                const std::string shown = std::to_string(count) + " rows" + (detail ? ", detail" : "") + (field ? ", field" : "");
+                QWidget* list = view.candidateList();
+                ASSERT_TRUE(list) << shown;
+                const QList<QRectF> actions = view.actionRects();
+                ASSERT_EQ(actions.size(), 2) << shown;
+                EXPECT_LE(QRectF(list->geometry()).bottom(), actions.first().top()) << shown;
+                EXPECT_EQ(list->height(), list->sizeHint().height()) << shown << ": the list is cut short";
+                EXPECT_LE(list->height(), 250) << shown;
+            }
+        }
+    }
+    StatusHUDViewWidget::setCandidateListFactory(nullptr);
+}
+
 } // namespace candidate_hud_view_test
 } // namespace venkal

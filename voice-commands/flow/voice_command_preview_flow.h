@@ -14,6 +14,7 @@
 #include "voice-commands/models/voice_command_preview_source_context.h"
 #include "voice-commands/preview/voice_command_preview_backend_failure.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
 #include <QDateTime>
 #include <QList>
@@ -30,7 +31,6 @@
 
 namespace venkal {
 
-class FileVoiceCommandPreviewRecoveryStore;
 class VoiceCommandAppPreferenceStore;
 class VoiceCommandPreviewEffectLedger;
 class VoiceCommandPreviewStore;
@@ -168,6 +168,23 @@ public:
     // generation.
     void stopVoiceCommandPreviewExecution();
 
+    // --- Pending tasks ----------------------------------------------------------------------
+    // Whether a parked task may be resumed now: no recording, busy state or processing task, no
+    // restore running, no plan in the store and no execution (a finished run keeps its
+    // generation until its result panel is closed).
+    bool canResumePendingVozudiRidi() const;
+    // The menu's pick of a parked task: made the current snapshot, the list read again, and the
+    // snapshot restored (a draft shown as a fresh preview, a confirmed plan executed again under
+    // a new generation). Nothing while a resume is not allowed or nobody is signed in. When the
+    // pick cannot be made current or nothing came of the restore, the task is parked again and
+    // "Could not restore the pending task." is shown, but only while the account, environment
+    // and preview lifecycle it began with are still the current ones.
+    QCoro::Task<void> resumePendingVozudiRidi(QUuid id, CancellationToken task = {});
+    // The menu's list: the current snapshot parked and the parked tasks listed for the signed-in
+    // account, only while a resume would be allowed; without a signed-in account every snapshot
+    // is deleted and the list emptied.
+    QCoro::Task<void> refreshPendingVozudiRidiTasks();
+
     // Whether the recovery snapshot must stay: receipts missing, or any of them not final.
     static bool shouldRetainVoiceCommandPreviewRecovery(
         const QList<VoiceCommandEffectReceipt>& receipts, qsizetype outcomeCount);
@@ -179,6 +196,10 @@ public:
 
 private:
     class Execution;
+    // The restore of the current snapshot for `resumePendingVozudiRidi`; at most one at a time.
+    QCoro::Task<void> restoreVoiceCommandPreviewV1IfNeeded(CancellationToken task);
+    QCoro::Task<void> restoreCurrentSnapshot(QUuid lifecycle, CancellationToken task);
+    void publishPendingVozudiRidiTasks(const QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry>& entries);
     QCoro::Task<void> runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle);
     QList<VoiceWorkflowConnectorConfig> voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
     void logAvailabilityAction(const QString& runToken, const QString& outcomeToken, const VoiceCommandPreviewOutcome& outcome,

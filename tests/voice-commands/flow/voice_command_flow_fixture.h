@@ -39,6 +39,7 @@ public:
     std::optional<QString> status;
     int statusHUDHides = 0;
     std::optional<PreviewPreparation> preparation;
+    bool voiceTaskActive = false;
     QList<QString> completions;
     QList<HomeSavingsV1::Observation> savings;
 
@@ -58,6 +59,7 @@ public:
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.append({ name, parameters }); }
     void setStatusMessage(const QString& message) override { status = message; }
     void hideStatusHUD() override { ++statusHUDHides; }
+    bool isVoiceTaskActive() const override { return voiceTaskActive; }
     std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override { return preparation; }
     void setHomeSavingsPreviewPreparation(std::optional<PreviewPreparation> value) override { preparation = value; }
     bool recordPreviewCompletion(const QString& runID, const QList<VoiceCommandEffectState>&, const std::optional<QUuid>&,

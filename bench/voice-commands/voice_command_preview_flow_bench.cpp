@@ -78,6 +78,9 @@ public:
     }
     void applyResult(const VoiceCommandEffectResult&, const VoiceCommandConfirmedPlan&) override { }
     void dismiss() override { }
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest&) override { }
+    void yieldConnectionToSettings() override { }
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest&) override { }
 };
 
 class BenchKeys final : public VoiceCommandPreviewRecoveryKeyProviding {

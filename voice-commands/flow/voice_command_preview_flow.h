@@ -152,6 +152,24 @@ public:
     // remembered choices; false when there was nothing to requalify or it failed.
     QCoro::Task<bool> requalifyActivePreview();
     bool isCurrentVoiceCommandPreviewExecutionScope(const QString& accountScope, const QString& environment) const;
+    // The round trip of a connect action, for the connect view and the settings window that take
+    // an offered request over. A request is current while the hub offers it (same request id),
+    // its account is the signed-in one, its environment the current one, and the store still
+    // holds it for the preview on screen; nothing is done for a request that is not.
+    bool isVozudiRidiConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const;
+    // Withdraws the request from the store and the hub; the panel comes back when it was current.
+    void cancelVozudiRidiConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request);
+    // After a connection was made: the preview requalified against the connections as they are
+    // now, with the request naming the outcome to lift, then the request cleared and the panel
+    // brought back. A cancellation at the first check that fails (what was done stays done);
+    // the requalification's failure passed on, the request left offered and the panel where it
+    // was.
+    QCoro::Task<Result<Done, Failure>> completeVozudiRidiConnectionRecovery(VozudiRidiConnectionRecoveryRequest request);
+    // The panel steps aside for an outside page (behind other windows) or a system prompt
+    // (hidden), and comes back afterwards; each only for a current request.
+    void yieldVozudiRidiConnectionToSettings(const VozudiRidiConnectionRecoveryRequest& request);
+    void suspendVozudiRidiConnectionForSystemUI(const VozudiRidiConnectionRecoveryRequest& request);
+    void resumeVozudiRidiConnectionFromSystemUI(const VozudiRidiConnectionRecoveryRequest& request);
 
     // --- Execution ---------------------------------------------------------------------------
     struct ExecutionContent {

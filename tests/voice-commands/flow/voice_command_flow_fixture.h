@@ -142,6 +142,17 @@ public:
     }
     void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan&) override { applied.append(result); }
     void dismiss() override { ++dismissals; }
+    // What the panel was asked while a connection recovery runs, by request id.
+    QStringList steps;
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        steps.append(QStringLiteral("suspend ") + request.request.toUuid().toString(QUuid::WithoutBraces));
+    }
+    void yieldConnectionToSettings() override { steps.append(QStringLiteral("yield")); }
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        steps.append(QStringLiteral("resume ") + request.request.toUuid().toString(QUuid::WithoutBraces));
+    }
 };
 
 // Holds an awaited step until the test lets it go, so that the state can change meanwhile.

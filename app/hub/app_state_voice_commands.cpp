@@ -4,6 +4,7 @@
 #include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_service.h"
 #include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/settings_model.h"
@@ -53,6 +54,12 @@ public:
     }
     void setStatusMessage(const QString& message) override { m_hub.runtimeStatus().setStatusMessage(message); }
     void hideStatusHUD() override { m_hub.statusHUD().hide(StatusHUDController::DismissReason::manual); }
+    bool isVoiceTaskActive() const override
+    {
+        const HubRecordingState& recording = m_hub.recording();
+        return m_hub.isRecording() || recording.isBusy() || recording.recordingStartupID().has_value()
+            || recording.voiceProcessingTask().has_value();
+    }
     std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override
     {
         return m_hub.userData().homeSavingsPreviewPreparation();

@@ -258,6 +258,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         std::make_unique<VoiceCommandPreviewPanelController>(environment.showsHUDPanels));
     VoiceCommandPreviewProgramHubService* voiceCommandService = voiceCommands.get();
     services.voiceCommandPreview = std::move(voiceCommands);
+    // The menu's parked voice-command tasks and the account change's end of the old preview.
+    services.contentActions = voiceCommandService->makeContentActionService();
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();
     auto catalogSync = std::make_unique<OfficialCatalogSync>();

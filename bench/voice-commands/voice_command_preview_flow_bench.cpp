@@ -50,6 +50,7 @@ public:
     void logEvent(const QString&, const AnalyticsParameters&) override { }
     void setStatusMessage(const QString&) override { }
     void hideStatusHUD() override { }
+    bool isVoiceTaskActive() const override { return false; }
     std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override { return std::nullopt; }
     void setHomeSavingsPreviewPreparation(std::optional<PreviewPreparation>) override { }
     bool recordPreviewCompletion(const QString&, const QList<VoiceCommandEffectState>&, const std::optional<QUuid>&,
@@ -77,6 +78,9 @@ public:
     }
     void applyResult(const VoiceCommandEffectResult&, const VoiceCommandConfirmedPlan&) override { }
     void dismiss() override { }
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest&) override { }
+    void yieldConnectionToSettings() override { }
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest&) override { }
 };
 
 class BenchKeys final : public VoiceCommandPreviewRecoveryKeyProviding {

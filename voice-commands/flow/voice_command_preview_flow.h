@@ -14,6 +14,7 @@
 #include "voice-commands/models/voice_command_preview_source_context.h"
 #include "voice-commands/preview/voice_command_preview_backend_failure.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
 #include <QDateTime>
 #include <QList>
@@ -30,7 +31,6 @@
 
 namespace venkal {
 
-class FileVoiceCommandPreviewRecoveryStore;
 class VoiceCommandAppPreferenceStore;
 class VoiceCommandPreviewEffectLedger;
 class VoiceCommandPreviewStore;
@@ -152,6 +152,24 @@ public:
     // remembered choices; false when there was nothing to requalify or it failed.
     QCoro::Task<bool> requalifyActivePreview();
     bool isCurrentVoiceCommandPreviewExecutionScope(const QString& accountScope, const QString& environment) const;
+    // The round trip of a connect action, for the connect view and the settings window that take
+    // an offered request over. A request is current while the hub offers it (same request id),
+    // its account is the signed-in one, its environment the current one, and the store still
+    // holds it for the preview on screen; nothing is done for a request that is not.
+    bool isVozudiRidiConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const;
+    // Withdraws the request from the store and the hub; the panel comes back when it was current.
+    void cancelVozudiRidiConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request);
+    // After a connection was made: the preview requalified against the connections as they are
+    // now, with the request naming the outcome to lift, then the request cleared and the panel
+    // brought back. A cancellation at the first check that fails (what was done stays done);
+    // the requalification's failure passed on, the request left offered and the panel where it
+    // was.
+    QCoro::Task<Result<Done, Failure>> completeVozudiRidiConnectionRecovery(VozudiRidiConnectionRecoveryRequest request);
+    // The panel steps aside for an outside page (behind other windows) or a system prompt
+    // (hidden), and comes back afterwards; each only for a current request.
+    void yieldVozudiRidiConnectionToSettings(const VozudiRidiConnectionRecoveryRequest& request);
+    void suspendVozudiRidiConnectionForSystemUI(const VozudiRidiConnectionRecoveryRequest& request);
+    void resumeVozudiRidiConnectionFromSystemUI(const VozudiRidiConnectionRecoveryRequest& request);
 
     // --- Execution ---------------------------------------------------------------------------
     struct ExecutionContent {
@@ -168,6 +186,23 @@ public:
     // generation.
     void stopVoiceCommandPreviewExecution();
 
+    // --- Pending tasks ----------------------------------------------------------------------
+    // Whether a parked task may be resumed now: no recording, busy state or processing task, no
+    // restore running, no plan in the store and no execution (a finished run keeps its
+    // generation until its result panel is closed).
+    bool canResumePendingVozudiRidi() const;
+    // The menu's pick of a parked task: made the current snapshot, the list read again, and the
+    // snapshot restored (a draft shown as a fresh preview, a confirmed plan executed again under
+    // a new generation). Nothing while a resume is not allowed or nobody is signed in. When the
+    // pick cannot be made current or nothing came of the restore, the task is parked again and
+    // "Could not restore the pending task." is shown, but only while the account, environment
+    // and preview lifecycle it began with are still the current ones.
+    QCoro::Task<void> resumePendingVozudiRidi(QUuid id, CancellationToken task = {});
+    // The menu's list: the current snapshot parked and the parked tasks listed for the signed-in
+    // account, only while a resume would be allowed; without a signed-in account every snapshot
+    // is deleted and the list emptied.
+    QCoro::Task<void> refreshPendingVozudiRidiTasks();
+
     // Whether the recovery snapshot must stay: receipts missing, or any of them not final.
     static bool shouldRetainVoiceCommandPreviewRecovery(
         const QList<VoiceCommandEffectReceipt>& receipts, qsizetype outcomeCount);
@@ -179,6 +214,10 @@ public:
 
 private:
     class Execution;
+    // The restore of the current snapshot for `resumePendingVozudiRidi`; at most one at a time.
+    QCoro::Task<void> restoreVoiceCommandPreviewV1IfNeeded(CancellationToken task);
+    QCoro::Task<void> restoreCurrentSnapshot(QUuid lifecycle, CancellationToken task);
+    void publishPendingVozudiRidiTasks(const QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry>& entries);
     QCoro::Task<void> runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle);
     QList<VoiceWorkflowConnectorConfig> voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
     void logAvailabilityAction(const QString& runToken, const QString& outcomeToken, const VoiceCommandPreviewOutcome& outcome,

@@ -80,10 +80,7 @@ QCoro::Task<Result<Done, VoiceCommandPreviewFlow::Failure>> VoiceCommandPreviewF
         panels.setPendingVozudiRidiRecoveryReadFailed(true);
         co_return Done {};
     }
-    QList<VoiceCommandPreviewPendingEntry> entries;
-    for (const FileVoiceCommandPreviewRecoveryStore::PendingEntry& entry : *listed)
-        entries.append({ entry.id, entry.createdAt });
-    panels.setPendingVozudiRidiTasks(std::move(entries));
+    publishPendingVozudiRidiTasks(*listed);
     panels.setPendingVozudiRidiRecoveryReadFailed(false);
     co_return Done {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/localization/interface_language.h"
+#include "app/workflows/voice_command_preview_records.h"
 #include "voice-commands/models/capability/voice_command_capability_snapshot.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
@@ -62,6 +63,16 @@ public:
         = 0;
     virtual void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan) = 0;
     virtual void dismiss() = 0;
+
+    // Stepping aside for a connection recovery. The panel hides for a system prompt or the
+    // settings window while its store still holds `request` as current, and remembers it.
+    virtual void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) = 0;
+    // Before an outside page opens: the panel remembers its store's current request, drops to the
+    // normal window level and goes behind other windows.
+    virtual void yieldConnectionToSettings() = 0;
+    // Shown again, in front, only for the request it stepped aside for and while it still shows
+    // that request's session.
+    virtual void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) = 0;
 
     // The result shown before anything was issued: every outcome prepared, evidence "not_issued".
     static VoiceCommandEffectResult pendingResult(const VoiceCommandConfirmedPlan& plan)

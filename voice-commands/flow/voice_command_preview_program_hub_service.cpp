@@ -43,7 +43,95 @@ VoiceCommandPreviewProgramHubService::VoiceCommandPreviewProgramHubService(std::
 {
 }
 
-VoiceCommandPreviewProgramHubService::~VoiceCommandPreviewProgramHubService() = default;
+VoiceCommandPreviewProgramHubService::~VoiceCommandPreviewProgramHubService() { *m_alive = nullptr; }
+
+class VoiceCommandPreviewProgramHubService::ContentActions final : public ContentActionHubService {
+public:
+    explicit ContentActions(std::shared_ptr<VoiceCommandPreviewProgramHubService*> service)
+        : m_service(std::move(service))
+    {
+    }
+
+    // The content actions' and the casts' own records are not kept by this build.
+    void migrateLegacyUnknownOutcomesForCurrentScope() override { }
+    void reconcileInterrupted(const std::optional<QString>&, const QString&) override { }
+    void restoreRestartedUnknownOutcomeIfNeeded() override { }
+    void refreshPendingCastTasks() override { }
+
+    void refreshPendingVoiceCommandTasks() override
+    {
+        if (VoiceCommandPreviewProgramHubService* service = *m_service)
+            service->refreshPendingVoiceCommandTasks();
+    }
+    void resumePendingVoiceCommandTask(const QUuid& entryID) override
+    {
+        if (VoiceCommandPreviewProgramHubService* service = *m_service)
+            service->resumePendingVoiceCommandTask(entryID);
+    }
+    void stopVoiceCommandPreviewExecution() override
+    {
+        if (VoiceCommandPreviewProgramHubService* service = *m_service)
+            service->stopVoiceCommandPreviewExecution();
+    }
+    void cancelVoiceCommandPreviewStore() override
+    {
+        if (VoiceCommandPreviewProgramHubService* service = *m_service)
+            service->cancelVoiceCommandPreviewStore();
+    }
+    void deletePendingVoiceCommandPreviewTasks() override
+    {
+        if (VoiceCommandPreviewProgramHubService* service = *m_service)
+            service->deletePendingVoiceCommandPreviewTasks();
+    }
+    void dismissVoiceCommandPreviewHUD() override
+    {
+        if (VoiceCommandPreviewProgramHubService* service = *m_service)
+            service->dismissVoiceCommandPreviewHUD();
+    }
+
+private:
+    std::shared_ptr<VoiceCommandPreviewProgramHubService*> m_service;
+};
+
+std::unique_ptr<ContentActionHubService> VoiceCommandPreviewProgramHubService::makeContentActionService()
+{
+    return std::make_unique<ContentActions>(m_alive);
+}
+
+void VoiceCommandPreviewProgramHubService::refreshPendingVoiceCommandTasks()
+{
+    if (!m_flow) {
+        m_refreshWhenAttached = true;
+        return;
+    }
+    QCoro::connect(m_flow->refreshPendingVozudiRidiTasks(), m_flow.get(), [] { });
+}
+
+void VoiceCommandPreviewProgramHubService::resumePendingVoiceCommandTask(const QUuid& entryID)
+{
+    if (m_flow)
+        QCoro::connect(m_flow->resumePendingVozudiRidi(entryID), m_flow.get(), [] { });
+}
+
+void VoiceCommandPreviewProgramHubService::stopVoiceCommandPreviewExecution()
+{
+    if (m_flow)
+        m_flow->stopVoiceCommandPreviewExecution();
+}
+
+void VoiceCommandPreviewProgramHubService::cancelVoiceCommandPreviewStore()
+{
+    if (m_store)
+        m_store->cancel();
+}
+
+void VoiceCommandPreviewProgramHubService::deletePendingVoiceCommandPreviewTasks()
+{
+    if (m_flow && m_flow->dependencies().recoveryStore)
+        m_flow->dependencies().recoveryStore->deletePending();
+}
+
+void VoiceCommandPreviewProgramHubService::dismissVoiceCommandPreviewHUD() { m_panel->dismiss(); }
 
 void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
 {
@@ -117,6 +205,9 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     dependencies.recoveryStore = hub.voiceCommandPreviewRecoveryStore();
     m_flow = std::make_unique<VoiceCommandPreviewFlow>(*m_host, std::move(dependencies));
     m_service = std::make_unique<VoiceCommandPreviewFlowHubService>(*m_flow);
+    // The hub's start-up asked for the parked tasks before the flow existed.
+    if (std::exchange(m_refreshWhenAttached, false))
+        refreshPendingVoiceCommandTasks();
 }
 
 QCoro::Task<std::optional<VoiceCommandPreviewHubService::RunFailure>>

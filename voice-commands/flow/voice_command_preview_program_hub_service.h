@@ -2,6 +2,8 @@
 
 #include "app/hub/hub_services.h"
 
+#include <QUuid>
+
 #include <memory>
 
 namespace venkal {
@@ -28,11 +30,30 @@ public:
     QCoro::Task<std::optional<RunFailure>> processVoiceCommandPreviewRecording(
         QString filePath, RecordingSession session, CancellationToken task) override;
 
+    // The voice-command half of the hub's content actions: the menu's parked tasks (refresh,
+    // resume) and the account change's stop, cancel, delete and dismiss. The content-action and
+    // cast halves are not part of this build and do nothing. A refresh asked before `attach`
+    // (the hub's start-up runs inside its construction) runs once attached. It may outlive
+    // this service and then does nothing.
+    std::unique_ptr<ContentActionHubService> makeContentActionService();
+
     VoiceCommandPreviewHUDController& panel() const { return *m_panel; }
     VoiceCommandPreviewFlow* flow() const { return m_flow.get(); }
     const std::shared_ptr<VoiceCommandPreviewStore>& store() const { return m_store; }
 
 private:
+    class ContentActions;
+    void refreshPendingVoiceCommandTasks();
+    void resumePendingVoiceCommandTask(const QUuid& entryID);
+    void stopVoiceCommandPreviewExecution();
+    void cancelVoiceCommandPreviewStore();
+    void deletePendingVoiceCommandPreviewTasks();
+    void dismissVoiceCommandPreviewHUD();
+
+    // Cleared when this service ends, for the content-action service that may outlive it.
+    std::shared_ptr<VoiceCommandPreviewProgramHubService*> m_alive
+        = std::make_shared<VoiceCommandPreviewProgramHubService*>(this);
+    bool m_refreshWhenAttached = false;
     std::unique_ptr<VoiceCommandPreviewHUDController> m_panel;
     std::unique_ptr<VoiceCommandPreviewFlowHost> m_host;
     std::shared_ptr<VoiceCommandPreviewStore> m_store;

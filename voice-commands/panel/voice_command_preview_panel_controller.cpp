@@ -3,6 +3,7 @@
 #include "app/design/hud/hud_panel_window.h"
 #include "smart-actions/panel/kept_hud_panel.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
 
 #include <QGuiApplication>
@@ -75,6 +76,8 @@ void VoiceCommandPreviewPanelController::dismiss()
         return;
     VoiceCommandPreviewPanelModel* model = m_model;
     m_model = nullptr;
+    m_suspendedRecoveryID.reset();
+    m_yieldedRecovery.reset();
     // A run shown in the panel is stopped last, whoever closes it: a finished run that kept its
     // execution generation would hold every parked task back.
     const std::function<void()> stop = model->takeStopHandler();
@@ -89,6 +92,51 @@ void VoiceCommandPreviewPanelController::dismiss()
     emit presentationChanged();
     if (stop)
         stop();
+}
+
+void VoiceCommandPreviewPanelController::suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request)
+{
+    if (!m_model || !m_model->store() || !m_model->store()->isConnectionRecoveryCurrent(request))
+        return;
+    m_suspendedRecoveryID = VoiceCommandPreviewStore::connectionRecoveryRequestID(request);
+    m_yieldedRecovery.reset();
+    if (m_panel)
+        m_panel->hide();
+}
+
+void VoiceCommandPreviewPanelController::yieldConnectionToSettings()
+{
+    if (!m_model || !m_model->store())
+        return;
+    const std::optional<VozudiRidiConnectionRecoveryRequest>& request = m_model->store()->connectionRecoveryRequest();
+    if (!request || !m_model->store()->isConnectionRecoveryCurrent(*request))
+        return;
+    m_suspendedRecoveryID = VoiceCommandPreviewStore::connectionRecoveryRequestID(*request);
+    m_yieldedRecovery = *request;
+    // The outside page must be able to cover the panel.
+    if (HUDPanelWindow* window = m_panel ? m_panel->window() : nullptr; window && window->isVisible()) {
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        window->show();
+        window->lower();
+    }
+}
+
+void VoiceCommandPreviewPanelController::resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request)
+{
+    if (!m_suspendedRecoveryID || *m_suspendedRecoveryID != VoiceCommandPreviewStore::connectionRecoveryRequestID(request))
+        return;
+    if (!m_model || !m_model->store() || request.session.toUuid() != m_model->session()
+        || m_model->store()->sessionGeneration() != m_model->session())
+        return;
+    m_suspendedRecoveryID.reset();
+    m_yieldedRecovery.reset();
+    if (HUDPanelWindow* window = m_panel ? m_panel->window() : nullptr)
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    present();
+    if (HUDPanelWindow* window = m_panel ? m_panel->window() : nullptr) {
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void VoiceCommandPreviewPanelController::present()

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QUuid>
+
 #include <memory>
+#include <optional>
 
 namespace venkal {
 
@@ -33,6 +36,11 @@ public:
     void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan) override;
     // Closes the panel and forgets its presentation; a run it showed is stopped last.
     void dismiss() override;
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override;
+    void yieldConnectionToSettings() override;
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override;
+    // The recovery the panel stepped aside for; none while it is in front.
+    const std::optional<QUuid>& suspendedRecoveryID() const { return m_suspendedRecoveryID; }
 
     // The presentation shown now; null after dismiss().
     VoiceCommandPreviewPanelModel* model() const;
@@ -50,6 +58,8 @@ private:
     bool m_showsWindow;
     std::unique_ptr<KeptHUDPanel> m_panel;
     QPointer<VoiceCommandPreviewPanelModel> m_model;
+    std::optional<QUuid> m_suspendedRecoveryID;
+    std::optional<VozudiRidiConnectionRecoveryRequest> m_yieldedRecovery;
 };
 
 } // namespace venkal

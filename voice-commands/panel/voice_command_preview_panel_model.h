@@ -132,6 +132,9 @@ public:
     void retire() { m_retired = true; }
     bool isRetired() const { return m_retired; }
     bool isCurrentSession() const;
+    // The store and the session this presentation was shown for.
+    const std::shared_ptr<VoiceCommandPreviewStore>& store() const { return m_store; }
+    QUuid session() const { return m_session; }
 
 signals:
     void changed();

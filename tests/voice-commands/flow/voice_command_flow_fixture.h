@@ -39,6 +39,7 @@ public:
     std::optional<QString> status;
     int statusHUDHides = 0;
     std::optional<PreviewPreparation> preparation;
+    bool voiceTaskActive = false;
     QList<QString> completions;
     QList<HomeSavingsV1::Observation> savings;
 
@@ -58,6 +59,7 @@ public:
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.append({ name, parameters }); }
     void setStatusMessage(const QString& message) override { status = message; }
     void hideStatusHUD() override { ++statusHUDHides; }
+    bool isVoiceTaskActive() const override { return voiceTaskActive; }
     std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override { return preparation; }
     void setHomeSavingsPreviewPreparation(std::optional<PreviewPreparation> value) override { preparation = value; }
     bool recordPreviewCompletion(const QString& runID, const QList<VoiceCommandEffectState>&, const std::optional<QUuid>&,
@@ -140,6 +142,17 @@ public:
     }
     void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan&) override { applied.append(result); }
     void dismiss() override { ++dismissals; }
+    // What the panel was asked while a connection recovery runs, by request id.
+    QStringList steps;
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        steps.append(QStringLiteral("suspend ") + request.request.toUuid().toString(QUuid::WithoutBraces));
+    }
+    void yieldConnectionToSettings() override { steps.append(QStringLiteral("yield")); }
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        steps.append(QStringLiteral("resume ") + request.request.toUuid().toString(QUuid::WithoutBraces));
+    }
 };
 
 // Holds an awaited step until the test lets it go, so that the state can change meanwhile.

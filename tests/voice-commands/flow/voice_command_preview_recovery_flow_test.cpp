@@ -225,5 +225,147 @@ TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionIsCountedAndLeavesNoRequestO
     EXPECT_EQ(rig.presentations, 0);
 }
 
+// A connect action's request as the connect view takes it over: begun at the store and offered
+// by the hub.
+VozudiRidiConnectionRecoveryRequest offer(RecoveryRig& rig, const char* outcomeID)
+{
+    const Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> begun
+        = rig.store->beginConnectionRecovery(QString::fromLatin1(outcomeID));
+    EXPECT_TRUE(begun);
+    if (!begun)
+        return {};
+    rig.host.state.setVozudiRidiConnectionRecoveryRequest(*begun);
+    return *begun;
+}
+
+QString idOf(const VozudiRidiConnectionRecoveryRequest& request)
+{
+    return request.request.toUuid().toString(QUuid::WithoutBraces);
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, ACompletedConnectionRequalifiesWithTheRequestThenClearsItAndBringsThePanelBack)
+{
+    RecoveryRig rig;
+    rig.show();
+    const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+    rig.flow->suspendVozudiRidiConnectionForSystemUI(request);
+
+    const Result<Done, Failure> completed = resultOf(rig.flow->completeVozudiRidiConnectionRecovery(request));
+
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(rig.presentations, 1) << "the connections are read again";
+    EXPECT_EQ(rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+    EXPECT_FALSE(rig.store->connectionRecoveryRequest());
+    EXPECT_FALSE(rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_EQ(rig.panel.steps, (QStringList { "suspend " + idOf(request), "resume " + idOf(request) }));
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, AStaleRequestIsNeitherCompletedNorStepsThePanelAside)
+{
+    const struct {
+        const char* label;
+        std::function<void(RecoveryRig&, const VozudiRidiConnectionRecoveryRequest&)> move;
+    } cases[] = {
+        { "not offered by the hub", [](RecoveryRig& rig, auto&) { rig.host.state.setVozudiRidiConnectionRecoveryRequest(std::nullopt); } },
+        { "another request offered", [](RecoveryRig& rig, auto&) { offer(rig, "o2"); } },
+        { "another account", [](RecoveryRig& rig, auto&) { rig.host.uid = QStringLiteral("other"); } },
+        { "test mode switched", [](RecoveryRig& rig, auto&) { rig.host.testMode = true; } },
+        { "withdrawn at the store", [](RecoveryRig& rig, const VozudiRidiConnectionRecoveryRequest& request) {
+             rig.store->cancelConnectionRecovery(request);
+         } },
+        { "a new preview session", [](RecoveryRig& rig, auto&) { rig.store->invalidatePendingPreview(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecoveryRig rig;
+        rig.show();
+        const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+        c.move(rig, request);
+
+        EXPECT_FALSE(rig.flow->isVozudiRidiConnectionRecoveryCurrent(request));
+        rig.flow->yieldVozudiRidiConnectionToSettings(request);
+        rig.flow->suspendVozudiRidiConnectionForSystemUI(request);
+        rig.flow->resumeVozudiRidiConnectionFromSystemUI(request);
+        const Result<Done, Failure> completed = resultOf(rig.flow->completeVozudiRidiConnectionRecovery(request));
+        ASSERT_FALSE(completed);
+        EXPECT_TRUE(completed.error().isCancelled());
+        EXPECT_EQ(rig.presentations, 0);
+        EXPECT_TRUE(rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
+        EXPECT_TRUE(rig.panel.steps.isEmpty());
+    }
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, ACompletionOvertakenWhileTheConnectionsAreReadSendsNothing)
+{
+    const struct {
+        const char* label;
+        std::function<void(RecoveryRig&)> move;
+    } cases[] = {
+        { "signed out", [](RecoveryRig& rig) { rig.host.uid.reset(); } },
+        { "a new recording's preview", [](RecoveryRig& rig) { rig.store->invalidatePendingPreview(); } },
+        { "the offer withdrawn", [](RecoveryRig& rig) { rig.host.state.setVozudiRidiConnectionRecoveryRequest(std::nullopt); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecoveryRig rig;
+        rig.show();
+        const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+        rig.capabilityHold.held = true;
+        std::optional<Result<Done, Failure>> completed;
+        auto completing = [](RecoveryRig* rig, VozudiRidiConnectionRecoveryRequest request,
+                              std::optional<Result<Done, Failure>>* completed) -> QCoro::Task<void> {
+            auto running = rig->flow->completeVozudiRidiConnectionRecovery(std::move(request));
+            *completed = co_await std::move(running);
+        }(&rig, request, &completed);
+        ASSERT_TRUE(testing::waitUntil([&] { return rig.capabilityHold.reached; }, "the connections to be read"));
+        c.move(rig);
+        rig.capabilityHold.held = false;
+        ASSERT_TRUE(testing::waitUntil([&] { return completed.has_value(); }, "the completion to end"));
+
+        ASSERT_FALSE(*completed);
+        EXPECT_TRUE(completed->error().isCancelled());
+        EXPECT_TRUE(rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
+        EXPECT_TRUE(rig.panel.steps.isEmpty());
+    }
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, AFailedRequalificationLeavesTheRequestOfferedAndThePanelWhereItWas)
+{
+    RecoveryRig rig;
+    rig.show();
+    const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+    rig.flow->suspendVozudiRidiConnectionForSystemUI(request);
+    rig.plans.enqueue(QStringLiteral("requalify_preview"), testing::FakeVoiceWorkflowPlan::Script::error(500, QStringLiteral("internal")));
+
+    const Result<Done, Failure> completed = resultOf(rig.flow->completeVozudiRidiConnectionRecovery(request));
+
+    ASSERT_FALSE(completed);
+    EXPECT_FALSE(completed.error().isCancelled());
+    EXPECT_EQ(rig.store->connectionRecoveryRequest(), std::optional(request));
+    EXPECT_EQ(rig.host.state.vozudiRidiConnectionRecoveryRequest(), std::optional(request));
+    EXPECT_TRUE(rig.flow->isVozudiRidiConnectionRecoveryCurrent(request));
+    EXPECT_EQ(rig.panel.steps, QStringList { "suspend " + idOf(request) }) << "the panel stays aside";
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, ACancelWithdrawsTheRequestAndBringsThePanelBackOnlyWhileItWasCurrent)
+{
+    for (const bool stillCurrent : { true, false }) {
+        SCOPED_TRACE(stillCurrent ? "current" : "another account signed in");
+        RecoveryRig rig;
+        rig.show();
+        const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+        rig.flow->yieldVozudiRidiConnectionToSettings(request);
+        if (!stillCurrent)
+            rig.host.uid = QStringLiteral("other");
+
+        rig.flow->cancelVozudiRidiConnectionRecovery(request);
+
+        EXPECT_FALSE(rig.store->connectionRecoveryRequest());
+        EXPECT_FALSE(rig.host.state.vozudiRidiConnectionRecoveryRequest());
+        const QStringList expected = stillCurrent ? QStringList { "yield", "resume " + idOf(request) } : QStringList { "yield" };
+        EXPECT_EQ(rig.panel.steps, expected);
+    }
+}
+
 } // namespace
 } // namespace venkal

@@ -46,7 +46,7 @@ TEST(VoiceCommandPreviewCopy, TheCountTextsPutTheCountWhereEachLanguageWantsItWi
 
 TEST(VoiceCommandPreviewCopy, EveryKeyIsNamedByItsRawValueAndHasATextInEveryLanguage)
 {
-    for (int index = 0; index <= int(Key::clearTargetDefault); ++index) {
+    for (int index = 0; index <= int(Key::selectTarget); ++index) {
         const Key key = Key(index);
         const QString name = Copy::rawValue(key);
         SCOPED_TRACE(name.toStdString());
@@ -80,6 +80,70 @@ TEST(VoiceCommandPreviewCopy, OutcomeTypesAreTheKindKeysTexts)
             EXPECT_EQ(Copy::outcomeType(c.kind, language), Copy::text(c.key, language));
         EXPECT_EQ(Copy::outcomeType(c.kind, InterfaceLanguage::japanese), QString::fromUtf8(c.japanese));
     }
+}
+
+VoiceWorkflowPlanStep stepOf(const QString& id, std::optional<QString> outcomeID, const QString& kind)
+{
+    VoiceWorkflowPlanStep step;
+    step.id = id;
+    step.outcomeID = std::move(outcomeID);
+    step.kind = kind;
+    return step;
+}
+
+TEST(VoiceCommandPreviewCopy, AffectedActionKindsFollowTheStepsThatCreateTheOutcomes)
+{
+    const QList<VoiceWorkflowPlanStep> steps = {
+        stepOf("s1", QStringLiteral("  o1\n"), "create_note"),
+        stepOf("o2", QStringLiteral(" "), "create_task"),
+        stepOf("s3", std::nullopt, "create_page"),
+        stepOf("s4", QStringLiteral("o1"), "create_note"),
+        stepOf("s5", QStringLiteral("o9"), "create_reminder"),
+    };
+    EXPECT_EQ(Copy::affectedActionKinds({ "o1", "o2" }, steps), (QStringList { "create_note", "create_task", "create_note" }));
+    EXPECT_EQ(Copy::affectedActionKinds({ "s3" }, steps), QStringList { "create_page" }) << "no outcome: the step's own id";
+    EXPECT_EQ(Copy::affectedActionKinds({ "s1" }, steps), QStringList {}) << "a named outcome hides the step id";
+    EXPECT_TRUE(Copy::affectedActionKinds({}, steps).isEmpty());
+}
+
+TEST(VoiceCommandPreviewCopy, AClarificationQuestionAsksForTheDetailAndNamesTheItemOnlyWhenAllAgree)
+{
+    const struct {
+        const char* label;
+        const char* requestKind;
+        const char* requestField;
+        const char* fieldName;
+        QStringList actionKinds;
+        InterfaceLanguage language;
+        const char* expected;
+    } cases[] = {
+        { "an app to choose, whatever the fields", "destination_choice", "start_date_target_token", "start_date", {},
+            InterfaceLanguage::chinese, "选择 App" },
+        { "a location to choose", "field_value", "notes_target_token", "title", {}, InterfaceLanguage::english,
+            "Choose location" },
+        { "a date for notes", "field_value", "start_date", "start_date", { "create_note", "create_page" },
+            InterfaceLanguage::english, "Add the date · Note" },
+        { "a date for a note and a task", "field_value", "start_date", "start_date", { "create_note", "create_task" },
+            InterfaceLanguage::english, "Add the date" },
+        { "an unknown action kind", "field_value", "title", "title", { "create_note", "send_fax" }, InterfaceLanguage::german,
+            "Titel ergänzen" },
+        { "a start time for an event", "field_value", "start", "start_datetime", { "create_calendar_event" },
+            InterfaceLanguage::french, "Ajouter l’heure de début · Calendrier" },
+        { "a duration for drafts", "field_value", "x", "duration", { "create_email_draft", "create_reply_draft" },
+            InterfaceLanguage::japanese, "終了時刻または所要時間を追加 · 下書き" },
+        { "the content", "field_value", "body", "content", { "create_memo" }, InterfaceLanguage::korean, "내용 추가 · 메모" },
+        { "any other detail", "field_value", "recipients", "recipients", { "create_reminder" }, InterfaceLanguage::portuguese,
+            "Adicione o detalhe necessário · Lembrete" },
+        { "an end time, Spanish", "field_value", "end", "end_time", {}, InterfaceLanguage::spanish,
+            "Añade la hora de fin o la duración" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Copy::clarificationQuestion(QString::fromUtf8(c.requestKind), QString::fromUtf8(c.requestField),
+                      QString::fromUtf8(c.fieldName), c.actionKinds, c.language),
+            QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(Copy::outcomeKind(QStringLiteral("Create_note")), std::nullopt) << "action kinds compare exactly";
 }
 
 } // namespace

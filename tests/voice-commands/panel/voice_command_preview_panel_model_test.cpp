@@ -196,6 +196,45 @@ TEST(VoiceCommandPreviewPanelController, TheShownRunIsStoppedOnceAndLastWhicheve
     }
 }
 
+// The panel steps aside for the request its store holds as current, and comes back only for
+// that request while it still shows the request's session.
+TEST(VoiceCommandPreviewPanelController, ItStepsAsideForACurrentRecoveryAndComesBackOnlyForThatOne)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome blocked = readyOutcome("o2");
+    blocked.availability.state = VoiceCommandCapabilityAvailability::connectRequired;
+    blocked.availability.action = QStringLiteral("connect_app");
+    rig.load(planOf({ readyOutcome("o1"), blocked }));
+    VoiceCommandPreviewPanelController panel(false);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    const auto begun = rig.store->beginConnectionRecovery(QStringLiteral("o2"));
+    ASSERT_TRUE(begun);
+    const VozudiRidiConnectionRecoveryRequest request = *begun;
+    const QUuid id = VoiceCommandPreviewStore::connectionRecoveryRequestID(request);
+
+    // A request the store does not hold is not stepped aside for.
+    VozudiRidiConnectionRecoveryRequest foreign = request;
+    foreign.request = QUuid::createUuid();
+    panel.suspendForConnectionAuthorization(foreign);
+    EXPECT_FALSE(panel.suspendedRecoveryID());
+
+    panel.suspendForConnectionAuthorization(request);
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id));
+    panel.resumeAfterConnectionRecovery(foreign);
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id)) << "another request does not bring it back";
+    panel.resumeAfterConnectionRecovery(request);
+    EXPECT_FALSE(panel.suspendedRecoveryID());
+
+    panel.yieldConnectionToSettings();
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id));
+    // A new session in the store: the request's panel no longer shows it.
+    rig.store->invalidatePendingPreview();
+    panel.resumeAfterConnectionRecovery(request);
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id));
+    panel.dismiss();
+    EXPECT_FALSE(panel.suspendedRecoveryID());
+}
+
 TEST(VoiceCommandPreviewPanelModel, AResultOfAnotherRunPlanOrVersionIsRefused)
 {
     PanelRig rig;

@@ -146,9 +146,28 @@ constexpr Entry kTable[] = {
     { "clearTargetDefault",
         { "Clear this default", "Quitar este predeterminado", "Diese Vorgabe entfernen", "Effacer ce choix par défaut",
             "Limpar este padrão", "清除此偏好", "この既定を解除", "이 기본값 지우기" } },
+    { "selectApp", { "Choose app", "Elegir app", "App wählen", "Choisir l’app", "Escolher app", "选择 App", "アプリを選択", "앱 선택" } },
+    { "selectTarget",
+        { "Choose location", "Elegir ubicación", "Ort wählen", "Choisir l’emplacement", "Escolher local", "选择位置",
+            "場所を選択", "위치 선택" } },
 };
 
-static_assert(std::size(kTable) == std::size_t(Key::clearTargetDefault) + 1, "one entry per key, in the keys' order");
+static_assert(std::size(kTable) == std::size_t(Key::selectTarget) + 1, "one entry per key, in the keys' order");
+
+// The questions for a missing detail named by its field.
+constexpr Row kAskDate { "Add the date", "Añade la fecha", "Datum ergänzen", "Ajouter la date", "Adicione a data", "补充日期",
+    "日付を追加", "날짜 추가" };
+constexpr Row kAskStartTime { "Add the start time", "Añade la hora de inicio", "Startzeit ergänzen", "Ajouter l’heure de début",
+    "Adicione o horário de início", "补充开始时间", "開始時刻を追加", "시작 시간 추가" };
+constexpr Row kAskEndTime { "Add the end time or duration", "Añade la hora de fin o la duración", "Endzeit oder Dauer ergänzen",
+    "Ajouter l’heure de fin ou la durée", "Adicione o horário de término ou a duração", "补充结束时间或时长",
+    "終了時刻または所要時間を追加", "종료 시간 또는 기간 추가" };
+constexpr Row kAskTitle { "Add the title", "Añade el título", "Titel ergänzen", "Ajouter le titre", "Adicione o título", "补充标题",
+    "タイトルを追加", "제목 추가" };
+constexpr Row kAskContent { "Add the content", "Añade el contenido", "Inhalt ergänzen", "Ajouter le contenu", "Adicione o conteúdo",
+    "补充记录内容", "内容を追加", "내용 추가" };
+constexpr Row kAskDetail { "Add the required detail", "Añade el dato necesario", "Erforderliche Angabe ergänzen",
+    "Ajouter l’information requise", "Adicione o detalhe necessário", "补充必要信息", "必要な情報を追加", "필수 정보 추가" };
 
 constexpr Row kCreateOne { "Create 1 item", "Crear 1 elemento", "1 Element erstellen", "Créer 1 élément", "Criar 1 item",
     "创建 1 项", "1件を作成", "1개 생성" };
@@ -199,6 +218,68 @@ QString VoiceCommandPreviewCopy::outcomeType(VoiceCommandOutcomeKind kind, Inter
         return text(Key::draft, language);
     }
     return text(Key::note, language);
+}
+
+QStringList VoiceCommandPreviewCopy::affectedActionKinds(const QStringList& outcomeIDs, const QList<VoiceWorkflowPlanStep>& steps)
+{
+    QStringList kinds;
+    for (const VoiceWorkflowPlanStep& step : steps) {
+        const QString named = step.outcomeID ? step.outcomeID->trimmed() : QString();
+        if (outcomeIDs.contains(named.isEmpty() ? step.id : named))
+            kinds.append(step.kind);
+    }
+    return kinds;
+}
+
+std::optional<VoiceCommandOutcomeKind> VoiceCommandPreviewCopy::outcomeKind(const QString& actionKind)
+{
+    if (actionKind == QLatin1String("create_calendar_event"))
+        return VoiceCommandOutcomeKind::calendarEvent;
+    if (actionKind == QLatin1String("create_memo") || actionKind == QLatin1String("create_note")
+        || actionKind == QLatin1String("create_page"))
+        return VoiceCommandOutcomeKind::note;
+    if (actionKind == QLatin1String("create_reminder"))
+        return VoiceCommandOutcomeKind::reminder;
+    if (actionKind == QLatin1String("create_task"))
+        return VoiceCommandOutcomeKind::task;
+    if (actionKind == QLatin1String("create_email_draft") || actionKind == QLatin1String("create_reply_draft"))
+        return VoiceCommandOutcomeKind::draft;
+    return std::nullopt;
+}
+
+QString VoiceCommandPreviewCopy::clarificationQuestion(const QString& requestKind, const QString& requestField,
+    const QString& itemFieldName, const QStringList& affectedActionKinds, InterfaceLanguage language)
+{
+    QString question;
+    if (requestKind == QLatin1String("destination_choice"))
+        question = text(Key::selectApp, language);
+    else if (requestField.endsWith(QLatin1String("_target_token")))
+        question = text(Key::selectTarget, language);
+    else if (itemFieldName == QLatin1String("start_date"))
+        question = interface_language::textInRow(language, kAskDate);
+    else if (itemFieldName == QLatin1String("start_time") || itemFieldName == QLatin1String("start_datetime"))
+        question = interface_language::textInRow(language, kAskStartTime);
+    else if (itemFieldName == QLatin1String("end_time") || itemFieldName == QLatin1String("end_datetime")
+        || itemFieldName == QLatin1String("duration"))
+        question = interface_language::textInRow(language, kAskEndTime);
+    else if (itemFieldName == QLatin1String("title"))
+        question = interface_language::textInRow(language, kAskTitle);
+    else if (itemFieldName == QLatin1String("content"))
+        question = interface_language::textInRow(language, kAskContent);
+    else
+        question = interface_language::textInRow(language, kAskDetail);
+
+    // The kind of item is named only when every affected action creates the same known kind.
+    std::optional<VoiceCommandOutcomeKind> shared;
+    for (const QString& actionKind : affectedActionKinds) {
+        const std::optional<VoiceCommandOutcomeKind> kind = outcomeKind(actionKind);
+        if (!kind || (shared && *shared != *kind))
+            return question;
+        shared = kind;
+    }
+    if (!shared)
+        return question;
+    return QStringLiteral("%1 · %2").arg(question, outcomeType(*shared, language));
 }
 
 } // namespace venkal

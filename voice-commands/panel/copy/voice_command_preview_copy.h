@@ -2,8 +2,11 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_command_plan_values.h"
+#include "voice-workflows/plan/voice_workflow_plan_step.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -73,6 +76,8 @@ public:
         item,
         saveTargetDefault,
         clearTargetDefault,
+        selectApp,
+        selectTarget,
     };
 
     // The key's text in `language`. Only `readyCount`, `pendingCount` and `confirmCreate` read
@@ -83,6 +88,18 @@ public:
     // The key named exactly `name` (case-sensitive); none for any other text.
     static std::optional<Key> key(const QString& name);
     static QString outcomeType(VoiceCommandOutcomeKind kind, InterfaceLanguage language);
+
+    // The action kinds ("create_note", ...) of the steps whose outcome is one of `outcomeIDs`, in
+    // the steps' order, duplicates kept. A step's outcome is its `outcomeID` trimmed, or its `id`
+    // when that is absent or blank.
+    static QStringList affectedActionKinds(const QStringList& outcomeIDs, const QList<VoiceWorkflowPlanStep>& steps);
+    // The kind of item an action kind creates (exact names); none for any other.
+    static std::optional<VoiceCommandOutcomeKind> outcomeKind(const QString& actionKind);
+    // The question for one missing detail of a clarification: the app or location to choose, or
+    // the detail named by the item's field; followed by " · " and the kind of item when every
+    // affected action kind creates the same known kind.
+    static QString clarificationQuestion(const QString& requestKind, const QString& requestField,
+        const QString& itemFieldName, const QStringList& affectedActionKinds, InterfaceLanguage language);
 };
 
 } // namespace venkal

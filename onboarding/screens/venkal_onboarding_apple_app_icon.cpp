@@ -8,10 +8,13 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -179,9 +182,21 @@ void VenkalOnboardingAppleAppIconWidget::setState(State state)
     setToolTip(shown.value_or(m_name));
     setAccessibleName(m_name);
     setAccessibleDescription(shown.value_or(appText(m_language, "未连接", "Not connected")));
-    // Only a refused app is a button.
+    // Only a refused app is a button, for the pointer and for the keyboard.
     setCursor(state == State::denied ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    KeyboardFocus::enable(*this, state == State::denied ? Qt::StrongFocus : Qt::NoFocus);
     update();
+}
+
+void VenkalOnboardingAppleAppIconWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!presses || m_state != State::denied || event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    emit privacySettingsRequested(onboarding_apple_app::privacyAnchor(m_kind));
 }
 
 void VenkalOnboardingAppleAppIconWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -220,6 +235,9 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
         painter.drawText(iconRect, Qt::AlignCenter, m_name.left(1));
     }
     painter.restore();
+
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(iconRect.adjusted(-3, -3, 3, 3), 7), VenkalControlLook::focusRing());
 
     const QRectF badge(iconRect.right() - badgeSide / 2.0 + 4, iconRect.bottom() - badgeSide / 2.0 + 4, badgeSide, badgeSide);
     if (m_state == State::connecting) {

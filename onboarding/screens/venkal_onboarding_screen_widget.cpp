@@ -317,6 +317,8 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     auto* sample = new VenkalSelectableTextWidget(note, this);
     sample->setObjectName(QStringLiteral("onboarding-sample-note"));
     sample->setMinimumHeight(72);
+    // Read-only text: Tab goes on to the next control rather than into the note.
+    sample->textView()->setTabChangesFocus(true);
     m_column->addWidget(sample);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);

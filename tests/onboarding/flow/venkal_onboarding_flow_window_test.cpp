@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTextCursor>
 
@@ -152,6 +153,26 @@ TEST_F(OnboardingWindow, AskingForAccessibilityShowsTheGuideEvenWithoutAPrompt)
     EXPECT_TRUE(flow()->chrome()->actionBar()->primaryButtons().value(0)->isEnabled());
     QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+}
+
+// The main window may go with the onboarding still over it (the program ending without closing
+// its windows first): the onboarding goes with it, its exit recorded once, and nothing it says
+// on its way out reaches the half-destroyed window.
+TEST_F(OnboardingWindow, DestroyingTheMainWindowWithTheOnboardingOpenTakesTheOnboardingAlong)
+{
+    present();
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }));
+    const QPointer<VenkalOnboardingFlow> shown = flow();
+    view.reset();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(root->onboardingSheet(), nullptr);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 1);
+    EXPECT_TRUE(hub.state->userData().workspace().hasDismissedOnboarding);
+    EXPECT_FALSE(hub.state->hotkeyRegistrar()->onboardingHotkeyGate().has_value());
+    // Whatever the flow left queued finds nothing of it.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the

@@ -6,6 +6,7 @@
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 
@@ -17,8 +18,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -107,6 +110,27 @@ VenkalOnboardingProgressBarWidget::VenkalOnboardingProgressBarWidget(VenkalOnboa
     setObjectName(QStringLiteral("onboardingProgress"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_shown.setImmediately(m_model.index);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(16);
+    connect(m_ticker, &QTimer::timeout, this, [this] {
+        update();
+        if (!m_shown.isAnimating())
+            m_ticker->stop();
+    });
+}
+
+void VenkalOnboardingProgressBarWidget::animateFrom(int previousIndex)
+{
+    if (previousIndex == m_model.index || DesktopReduceMotion::isOn()) {
+        m_shown.setImmediately(m_model.index);
+        update();
+        return;
+    }
+    m_shown.setImmediately(previousIndex);
+    m_shown.animateTo(m_model.index, TimingCurve::easeOut(VenkalOnboardingProgressBar::animationMilliseconds / 1000.0));
+    m_ticker->start();
+    update();
 }
 
 QSize VenkalOnboardingProgressBarWidget::sizeHint() const
@@ -126,7 +150,18 @@ void VenkalOnboardingProgressBarWidget::paintEvent(QPaintEvent*)
     for (int i = 0; i < m_model.segmentCount(); ++i) {
         const QRectF segment(left + i * (VenkalOnboardingProgressBar::segmentWidth + VenkalOnboardingProgressBar::spacing),
             top, VenkalOnboardingProgressBar::segmentWidth, VenkalOnboardingProgressBar::segmentHeight);
-        painter.setBrush(m_model.isFilled(i) ? filled : empty);
+        // A segment fills as the shown index passes into it.
+        const qreal amount = std::clamp(m_shown.value() - (i - 1), 0.0, 1.0);
+        QColor colour = empty;
+        if (amount >= 1.0) {
+            colour = filled;
+        } else if (amount > 0.0) {
+            colour = QColor::fromRgbF(empty.redF() + (filled.redF() - empty.redF()) * amount,
+                empty.greenF() + (filled.greenF() - empty.greenF()) * amount,
+                empty.blueF() + (filled.blueF() - empty.blueF()) * amount,
+                empty.alphaF() + (filled.alphaF() - empty.alphaF()) * amount);
+        }
+        painter.setBrush(colour);
         const qreal radius = VenkalOnboardingProgressBar::segmentHeight / 2.0;
         painter.drawRoundedRect(segment, radius, radius);
     }

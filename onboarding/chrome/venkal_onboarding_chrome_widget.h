@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
+#include "ui-kit/animated_value.h"
 
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QTimer;
 
 namespace venkal {
 
@@ -18,12 +20,19 @@ public:
     explicit VenkalOnboardingProgressBarWidget(VenkalOnboardingProgressBar model, QWidget* parent = nullptr);
     const VenkalOnboardingProgressBar& model() const { return m_model; }
     QSize sizeHint() const override;
+    // The bar of the step before moves to this one (ease-out, 0.25 s; at once when the desktop
+    // asks for reduced motion).
+    void animateFrom(int previousIndex);
+    // The index drawn now, between two steps while it moves.
+    qreal shownIndex() const { return m_shown.value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     VenkalOnboardingProgressBar m_model;
+    AnimatedValue m_shown;
+    QTimer* m_ticker = nullptr;
 };
 
 // The fixed-height bottom bar: the primary buttons in a centred row, the quiet secondary

@@ -257,6 +257,7 @@ void VenkalOnboardingFlow::rebuild()
         m_chrome->deleteLater();
         chrome->show();
         chrome->takeFocus(had);
+        chrome->progressBar()->animateFrom(m_chrome->progressBar()->model().index);
     } else {
         m_background->layout()->addWidget(chrome);
     }

@@ -11,10 +11,13 @@
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
 #include "onboarding/demos/venkal_onboarding_example_list.h"
 #include "onboarding/demos/venkal_onboarding_key_caps.h"
+#include "platform/session/desktop_reduce_motion.h"
 
 #include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -302,7 +305,30 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
     }
     m_column->addWidget(new VenkalOnboardingExampleList(
         VenkalOnboardingExampleList::voiceCommandExamples(m_host.interfaceLanguage()), this));
-    m_refresh = [=, this] { status->setText(m_flow.vozudiRidiGuidanceText()); };
+    // Each new guidance fades in (ease-in-out, 0.25 s), unless the desktop asks for reduced
+    // motion; the same text again moves nothing.
+    auto* fade = new QGraphicsOpacityEffect(status);
+    fade->setOpacity(1.0);
+    status->setGraphicsEffect(fade);
+    auto* fading = new QPropertyAnimation(fade, "opacity", status);
+    fading->setDuration(250);
+    fading->setEasingCurve(QEasingCurve::InOutQuad);
+    fading->setStartValue(0.0);
+    fading->setEndValue(1.0);
+    m_refresh = [=, this] {
+        const QString shown = m_flow.vozudiRidiGuidanceText();
+        if (shown == status->text())
+            return;
+        const bool first = status->text().isEmpty() && !status->property("venkalShown").toBool();
+        status->setProperty("venkalShown", true);
+        status->setText(shown);
+        fading->stop();
+        if (first || DesktopReduceMotion::isOn()) {
+            fade->setOpacity(1.0);
+            return;
+        }
+        fading->start();
+    };
 }
 
 void VenkalOnboardingScreenWidget::buildSmartActionsDemo()

@@ -16,12 +16,14 @@
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "app/settings/settings_model.h"
 #include "app/hub/app_state.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -151,6 +153,49 @@ TEST_F(OnboardingWindow, AskingForAccessibilityShowsTheGuideEvenWithoutAPrompt)
     EXPECT_EQ(card->enableButton(), nullptr);
     // The continue action stays open without either permission.
     EXPECT_TRUE(flow()->chrome()->actionBar()->primaryButtons().value(0)->isEnabled());
+    QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+}
+
+// The demo stage follows the lifecycle: each new guidance fades in over 0.25 s, ease-in-out;
+// the same text again starts nothing, and with reduced motion the text is there at once.
+TEST_F(OnboardingWindow, TheVoiceDemoGuidanceFadesInAtEachPhase)
+{
+    present();
+    click(); // welcome
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }));
+    click(true);
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::readiness; }));
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::voiceDemo; }));
+    auto* status = flow()->findChild<QLabel*>(QStringLiteral("onboarding-voice-status"));
+    ASSERT_NE(status, nullptr);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(status->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Press it in any app and say any line below"));
+    EXPECT_EQ(fade->opacity(), 1.0);
+
+    const auto movePhase = [&](OnboardingVozudiRidiLifecycle::Phase phase) {
+        OnboardingVozudiRidiLifecycle lifecycle = hub.state->userData().onboardingVozudiRidiLifecycle();
+        lifecycle.phase = phase;
+        hub.state->userData().setOnboardingVozudiRidiLifecycle(lifecycle);
+        QCoreApplication::processEvents();
+    };
+    DesktopReduceMotion::setForTesting(false);
+    movePhase(OnboardingVozudiRidiLifecycle::Phase::cancelled);
+    EXPECT_EQ(status->text(), QStringLiteral("Cancelled"));
+    EXPECT_LT(fade->opacity(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return fade->opacity() == 1.0; }, "the guidance to fade in"));
+    // A change that leaves the text as it was (another phase without a text of its own would
+    // not) starts nothing.
+    movePhase(OnboardingVozudiRidiLifecycle::Phase::cancelled);
+    EXPECT_EQ(fade->opacity(), 1.0);
+
+    DesktopReduceMotion::setForTesting(true);
+    movePhase(OnboardingVozudiRidiLifecycle::Phase::failed);
+    EXPECT_EQ(status->text(), QStringLiteral("This attempt ended. Try again or continue."));
+    EXPECT_EQ(fade->opacity(), 1.0);
+    DesktopReduceMotion::setForTesting(false);
     QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
 }

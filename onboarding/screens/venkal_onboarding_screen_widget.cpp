@@ -259,7 +259,8 @@ void VenkalOnboardingScreenWidget::buildReadiness()
     connect(watch, &QAbstractButton::clicked, this, [this] { m_flow.setPrefersLiveDemo(false); });
 
     auto* caps = new VenkalOnboardingKeyCaps(
-        VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), this);
+        VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), this,
+        VenkalOnboardingKeyCaps::Timing { 0.5, 0.2, 1.4 });
     m_column->addWidget(caps);
 
     m_refresh = [=, this] {
@@ -293,7 +294,7 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
         VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(*shortcut, QString());
         group.caption.reset();
         if (!group.caps.isEmpty())
-            prompt->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
+            prompt->addWidget(new VenkalOnboardingKeyCaps({ group }, this, VenkalOnboardingKeyCaps::Timing { 0.5, 0.2, 1.4 }));
     }
     QLabel* status = makeLabel(QString(), "onboarding-voice-status", VenkalTextStyle::bodyStrong, true);
     prompt->addWidget(status);

@@ -4,6 +4,7 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/permissions/permissions_manager.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/flow/venkal_onboarding_hub_host.h"
@@ -24,6 +25,8 @@ namespace venkal::uicheck {
 void onboardingStepView(QWidget* host, const QString& language, const QString& step)
 {
     using Step = VenkalOnboardingFlowModel::Step;
+    // A still picture: the key caps, the progress and the icons drawn at rest.
+    DesktopReduceMotion::setForTesting(true);
     AppState& hub = uicheckSampleHub(uicheckLanguage(language));
     auto* flowHost = new VenkalOnboardingHubHost(hub, host);
     auto* progress = new VenkalOnboardingProgress(std::make_shared<InMemoryUserDefaults>(), host);

@@ -10,9 +10,11 @@
 #include "ui-kit/animation_curve.h"
 
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -224,6 +226,21 @@ VenkalOnboardingShortcutRecapCard::VenkalOnboardingShortcutRecapCard(const QStri
     if (!caps.isEmpty()) {
         auto* keys = new VenkalOnboardingKeyCaps({ VenkalOnboardingKeyCaps::Group { caps, false, std::nullopt } }, this);
         column->addWidget(keys, 0, Qt::AlignLeft);
+        // The caps breathe: down to 60 % and back every 0.8 s, unless the desktop asks for
+        // reduced motion.
+        if (!DesktopReduceMotion::isOn()) {
+            auto* breath = new QGraphicsOpacityEffect(keys);
+            breath->setOpacity(1.0);
+            keys->setGraphicsEffect(breath);
+            m_breathing = new QPropertyAnimation(breath, "opacity", this);
+            m_breathing->setDuration(int(breathPeriodSeconds * 1000));
+            m_breathing->setKeyValueAt(0.0, 1.0);
+            m_breathing->setKeyValueAt(0.5, breathDimmest);
+            m_breathing->setKeyValueAt(1.0, 1.0);
+            m_breathing->setEasingCurve(QEasingCurve::InOutSine);
+            m_breathing->setLoopCount(-1);
+            m_breathing->start();
+        }
     }
     column->addStretch(1);
 }

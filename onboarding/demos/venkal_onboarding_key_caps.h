@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QPropertyAnimation;
 class QTimer;
 
 namespace venkal {
@@ -59,11 +60,19 @@ private:
 class VenkalOnboardingShortcutRecapCard : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double breathPeriodSeconds = 0.8;
+    static constexpr double breathDimmest = 0.6;
+
     VenkalOnboardingShortcutRecapCard(const QString& systemImage, const QString& title, const QString& detail,
         const QList<VenkalOnboardingKeyCaps::Cap>& caps, QWidget* parent = nullptr);
+    // The caps' breathing; none without caps or with reduced motion.
+    const QPropertyAnimation* breathing() const { return m_breathing; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPropertyAnimation* m_breathing = nullptr;
 };
 
 // The caps of a shortcut by the keys pressed on this desktop: none when it is off; a double tap

@@ -207,6 +207,9 @@ public:
         // The answer to the correction-learning question, stored with the assistants as the
         // program keeps it ("enabled", "disabled"); absent: never asked.
         std::optional<QString> correctionLearningConsent;
+        // A first start: no onboarding outcome is stored, so the onboarding window opens over the
+        // main window (and holds the assistants' shortcuts for its demos).
+        bool firstRun = false;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:

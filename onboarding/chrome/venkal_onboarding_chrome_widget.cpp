@@ -6,15 +6,22 @@
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -53,6 +60,28 @@ private:
     QStringList m_candidates;
 };
 
+// The quiet text button under the primary ones. Not the dialog's default: Return on another
+// control must not skip the step. Draws the design's ring when the keyboard brought the focus.
+class SecondaryActionButton final : public QPushButton {
+public:
+    SecondaryActionButton(const QString& title, QWidget* parent)
+        : QPushButton(title, parent)
+    {
+        setAutoDefault(false);
+        KeyboardFocus::enable(*this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!KeyboardFocus::showsRing(*this))
+            return;
+        QPainter painter(this);
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 6.0), VenkalControlLook::focusRing());
+    }
+};
+
 QAbstractButton* primaryButton(const VenkalOnboardingActionBar::Action& action, qsizetype count, QWidget* parent)
 {
     VenkalButtonModel model;
@@ -81,6 +110,27 @@ VenkalOnboardingProgressBarWidget::VenkalOnboardingProgressBarWidget(VenkalOnboa
     setObjectName(QStringLiteral("onboardingProgress"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_shown.setImmediately(m_model.index);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(16);
+    connect(m_ticker, &QTimer::timeout, this, [this] {
+        update();
+        if (!m_shown.isAnimating())
+            m_ticker->stop();
+    });
+}
+
+void VenkalOnboardingProgressBarWidget::animateFrom(int previousIndex)
+{
+    if (previousIndex == m_model.index || DesktopReduceMotion::isOn()) {
+        m_shown.setImmediately(m_model.index);
+        update();
+        return;
+    }
+    m_shown.setImmediately(previousIndex);
+    m_shown.animateTo(m_model.index, TimingCurve::easeOut(VenkalOnboardingProgressBar::animationMilliseconds / 1000.0));
+    m_ticker->start();
+    update();
 }
 
 QSize VenkalOnboardingProgressBarWidget::sizeHint() const
@@ -100,7 +150,18 @@ void VenkalOnboardingProgressBarWidget::paintEvent(QPaintEvent*)
     for (int i = 0; i < m_model.segmentCount(); ++i) {
         const QRectF segment(left + i * (VenkalOnboardingProgressBar::segmentWidth + VenkalOnboardingProgressBar::spacing),
             top, VenkalOnboardingProgressBar::segmentWidth, VenkalOnboardingProgressBar::segmentHeight);
-        painter.setBrush(m_model.isFilled(i) ? filled : empty);
+        // A segment fills as the shown index passes into it.
+        const qreal amount = std::clamp(m_shown.value() - (i - 1), 0.0, 1.0);
+        QColor colour = empty;
+        if (amount >= 1.0) {
+            colour = filled;
+        } else if (amount > 0.0) {
+            colour = QColor::fromRgbF(empty.redF() + (filled.redF() - empty.redF()) * amount,
+                empty.greenF() + (filled.greenF() - empty.greenF()) * amount,
+                empty.blueF() + (filled.blueF() - empty.blueF()) * amount,
+                empty.alphaF() + (filled.alphaF() - empty.alphaF()) * amount);
+        }
+        painter.setBrush(colour);
         const qreal radius = VenkalOnboardingProgressBar::segmentHeight / 2.0;
         painter.drawRoundedRect(segment, radius, radius);
     }
@@ -128,7 +189,7 @@ VenkalOnboardingActionBarWidget::VenkalOnboardingActionBarWidget(const VenkalOnb
         column->addLayout(row);
     }
     if (bar.secondary) {
-        auto* button = new QPushButton(bar.secondary->title, this);
+        auto* button = new SecondaryActionButton(bar.secondary->title, this);
         button->setObjectName(QStringLiteral("onboardingSecondaryAction"));
         button->setFlat(true);
         button->setFont(VenkalTypography::font(VenkalTextStyle::meta));
@@ -195,6 +256,7 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
     centredLayout->setContentsMargins(h, v, h, v);
     if (m_model.scrolls)
         centredLayout->addStretch(1);
+    m_content = content;
     if (content) {
         // Centred by stretches, not by alignment: an aligned item is laid out at its preferred
         // width while the column plans its height for the full width, so wrapped lines beyond
@@ -213,6 +275,9 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("onboardingScroll"));
         scroll->setFrameShape(QFrame::NoFrame);
+        // Tab goes from control to control and the area follows the focus; the area itself is
+        // no stop on the way, where the focus would show nowhere.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
@@ -235,6 +300,7 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
 
 void VenkalOnboardingChromeWidget::setActions(const VenkalOnboardingActionBar& actions)
 {
+    const VenkalOnboardingChromeFocus had = focus();
     auto* replacement = new VenkalOnboardingActionBarWidget(actions, this);
     delete m_bottom->replaceWidget(m_actions, replacement);
     // The old bar may be the sender of the click that led here.
@@ -242,6 +308,76 @@ void VenkalOnboardingChromeWidget::setActions(const VenkalOnboardingActionBar& a
     m_actions->deleteLater();
     m_actions = replacement;
     m_actions->show();
+    if (had.place == VenkalOnboardingChromeFocus::Place::primary || had.place == VenkalOnboardingChromeFocus::Place::secondary)
+        takeFocus(had);
+}
+
+VenkalOnboardingChromeFocus VenkalOnboardingChromeWidget::focus() const
+{
+    using Place = VenkalOnboardingChromeFocus::Place;
+    VenkalOnboardingChromeFocus at;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return at;
+    at.showsRing = KeyboardFocus::showsRing(*focused);
+    if (focused == m_close) {
+        at.place = Place::close;
+    } else if (m_actions && focused == m_actions->secondaryButton()) {
+        at.place = Place::secondary;
+    } else if (auto* button = qobject_cast<QAbstractButton*>(focused); m_actions && button && m_actions->primaryButtons().contains(button)) {
+        at.place = Place::primary;
+        at.index = m_actions->primaryButtons().indexOf(button);
+    } else {
+        at.place = Place::content;
+    }
+    return at;
+}
+
+QWidget* VenkalOnboardingChromeWidget::firstControl(const QWidget* within) const
+{
+    if (!within)
+        return nullptr;
+    // In the order Tab takes.
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+        if (!within->isAncestorOf(next) || !next->isEnabled() || !next->isVisibleTo(window()))
+            continue;
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            return next;
+    }
+    return nullptr;
+}
+
+void VenkalOnboardingChromeWidget::takeFocus(const VenkalOnboardingChromeFocus& focus)
+{
+    using Place = VenkalOnboardingChromeFocus::Place;
+    QWidget* target = nullptr;
+    const QList<QAbstractButton*> primary = m_actions ? m_actions->primaryButtons() : QList<QAbstractButton*> {};
+    switch (focus.place) {
+    case Place::none:
+        return;
+    case Place::close:
+        target = m_close;
+        break;
+    case Place::primary:
+        target = primary.value(focus.index, primary.value(0));
+        break;
+    case Place::secondary:
+        target = m_actions ? m_actions->secondaryButton() : nullptr;
+        if (!target)
+            target = primary.value(0);
+        break;
+    case Place::content:
+        target = firstControl(m_content);
+        break;
+    }
+    if (!target || !target->isEnabled())
+        target = firstControl(m_content);
+    if (!target)
+        target = firstControl(this);
+    if (!target)
+        return;
+    // The reason decides the ring: a pointer's focus shows none.
+    target->setFocus(focus.showsRing ? Qt::TabFocusReason : Qt::MouseFocusReason);
 }
 
 } // namespace venkal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
+#include "ui-kit/animated_value.h"
 
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QTimer;
 
 namespace venkal {
 
@@ -18,12 +20,19 @@ public:
     explicit VenkalOnboardingProgressBarWidget(VenkalOnboardingProgressBar model, QWidget* parent = nullptr);
     const VenkalOnboardingProgressBar& model() const { return m_model; }
     QSize sizeHint() const override;
+    // The bar of the step before moves to this one (ease-out, 0.25 s; at once when the desktop
+    // asks for reduced motion).
+    void animateFrom(int previousIndex);
+    // The index drawn now, between two steps while it moves.
+    qreal shownIndex() const { return m_shown.value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     VenkalOnboardingProgressBar m_model;
+    AnimatedValue m_shown;
+    QTimer* m_ticker = nullptr;
 };
 
 // The fixed-height bottom bar: the primary buttons in a centred row, the quiet secondary
@@ -40,6 +49,15 @@ private:
     QAbstractButton* m_secondary = nullptr;
 };
 
+// Where the keyboard focus is in a chrome, so that the chrome or bar replacing it can take it
+// at the same place: the ring comes along only if it was shown.
+struct VenkalOnboardingChromeFocus {
+    enum class Place { none, close, content, primary, secondary };
+    Place place = Place::none;
+    qsizetype index = 0;
+    bool showsRing = false;
+};
+
 // The whole onboarding page around a screen's content. Draws no background of its own and
 // fills whatever size it is given.
 class VenkalOnboardingChromeWidget : public QWidget {
@@ -52,16 +70,24 @@ public:
     const VenkalOnboardingChromeModel& model() const { return m_model; }
     QAbstractButton* closeButton() const { return m_close; }
     VenkalOnboardingActionBarWidget* actionBar() const { return m_actions; }
-    // Replaces the action bar (titles and enablement follow the flow); the content stays.
+    // Replaces the action bar (titles and enablement follow the flow); the content stays, and
+    // a focused action hands the focus to the same action of the new bar.
     void setActions(const VenkalOnboardingActionBar& actions);
+    VenkalOnboardingChromeFocus focus() const;
+    // Gives the focus to the control at `focus`'s place (the same action, else the first
+    // control of the content, else the first of the page); nothing when it was nowhere.
+    void takeFocus(const VenkalOnboardingChromeFocus& focus);
     VenkalOnboardingProgressBarWidget* progressBar() const { return m_progress; }
 
 private:
+    QWidget* firstControl(const QWidget* within) const;
+
     VenkalOnboardingChromeModel m_model;
     QAbstractButton* m_close = nullptr;
     VenkalOnboardingActionBarWidget* m_actions = nullptr;
     VenkalOnboardingProgressBarWidget* m_progress = nullptr;
     QHBoxLayout* m_bottom = nullptr;
+    QWidget* m_content = nullptr;
 };
 
 } // namespace venkal

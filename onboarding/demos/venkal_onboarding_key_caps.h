@@ -8,6 +8,9 @@
 
 #include <optional>
 
+class QPropertyAnimation;
+class QTimer;
+
 namespace venkal {
 
 // Key caps that draw shortcuts: one row of caps per group, its caption under it.
@@ -28,22 +31,48 @@ public:
         bool operator==(const Group&) const = default;
     };
 
-    explicit VenkalOnboardingKeyCaps(QList<Group> groups, QWidget* parent = nullptr);
+    // How the caps are pressed, in seconds: one group per cycle, a sequential group of more than
+    // one cap tapped cap by cap, any other held down together; each press and release eases out
+    // over 0.1 s.
+    struct Timing {
+        double holdDuration = 0.5;
+        double tapDuration = 0.2;
+        double cycleInterval = 1.4;
+    };
+    static constexpr double pressEaseSeconds = 0.1;
+
+    // With `timing`, the caps are pressed in turn unless the desktop asks for reduced motion.
+    explicit VenkalOnboardingKeyCaps(QList<Group> groups, QWidget* parent = nullptr, std::optional<Timing> timing = std::nullopt);
     const QList<Group>& groups() const { return m_groups; }
+    bool isAnimating() const;
+    // How far down (0 up, 1 down) cap `cap` of group `group` is drawn `elapsed` seconds into
+    // the animation.
+    static double pressed(const QList<Group>& groups, const Timing& timing, qsizetype group, qsizetype cap, double elapsed);
 
 private:
     QList<Group> m_groups;
+    std::optional<Timing> m_timing;
+    double m_startedAt = 0.0;
+    QTimer* m_ticker = nullptr;
 };
 
 // The recap of one taught shortcut: icon tile, title, detail and its key caps, on a card.
 class VenkalOnboardingShortcutRecapCard : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double breathPeriodSeconds = 0.8;
+    static constexpr double breathDimmest = 0.6;
+
     VenkalOnboardingShortcutRecapCard(const QString& systemImage, const QString& title, const QString& detail,
         const QList<VenkalOnboardingKeyCaps::Cap>& caps, QWidget* parent = nullptr);
+    // The caps' breathing; none without caps or with reduced motion.
+    const QPropertyAnimation* breathing() const { return m_breathing; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPropertyAnimation* m_breathing = nullptr;
 };
 
 // The caps of a shortcut by the keys pressed on this desktop: none when it is off; a double tap

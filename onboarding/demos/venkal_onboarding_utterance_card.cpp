@@ -3,9 +3,12 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "platform/session/desktop_reduce_motion.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +34,14 @@ VenkalOnboardingUtteranceCard::VenkalOnboardingUtteranceCard(QStringList utteran
     palette.setColor(QPalette::WindowText, VenkalControlLook::textPrimary());
     m_label->setPalette(palette);
     column->addWidget(m_label);
+    m_fade = new QGraphicsOpacityEffect(m_label);
+    m_fade->setOpacity(1.0);
+    m_label->setGraphicsEffect(m_fade);
+    m_fading = new QPropertyAnimation(m_fade, "opacity", this);
+    m_fading->setDuration(300);
+    m_fading->setEasingCurve(QEasingCurve::InOutQuad);
+    m_fading->setStartValue(0.0);
+    m_fading->setEndValue(1.0);
     setAccessibleName(currentText());
     m_timer = new QTimer(this);
     m_timer->setInterval(std::chrono::milliseconds(std::lround(std::max(0.1, intervalSeconds) * 1000)));
@@ -51,6 +62,18 @@ void VenkalOnboardingUtteranceCard::showNext()
     m_index = (m_index + 1) % int(m_utterances.size());
     m_label->setText(currentText());
     setAccessibleName(currentText());
+    // The next request fades in over the last (0.3 s), unless the desktop asks for reduced motion.
+    if (DesktopReduceMotion::isOn()) {
+        m_fade->setOpacity(1.0);
+        return;
+    }
+    m_fading->stop();
+    m_fading->start();
+}
+
+qreal VenkalOnboardingUtteranceCard::textOpacity() const
+{
+    return m_fade->opacity();
 }
 
 void VenkalOnboardingUtteranceCard::paintEvent(QPaintEvent*)

@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QLabel;
+class QPropertyAnimation;
 class QTimer;
 
 namespace venkal {
@@ -19,6 +21,8 @@ public:
     QString currentText() const;
     // Moves to the next request now (what the timer does).
     void showNext();
+    // 1 once the request shown has faded in.
+    qreal textOpacity() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +32,8 @@ private:
     int m_index = 0;
     QLabel* m_label = nullptr;
     QTimer* m_timer = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    QPropertyAnimation* m_fading = nullptr;
 };
 
 } // namespace venkal

@@ -1,8 +1,11 @@
 #include "onboarding/demos/venkal_onboarding_waveform.h"
 
 #include "app/design/venkal_color_tokens.h"
+#include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/animation_clock.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,26 @@ VenkalOnboardingWaveform::VenkalOnboardingWaveform(Shape shape, QWidget* parent)
     setObjectName(QStringLiteral("onboarding-waveform"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (DesktopReduceMotion::isOn())
+        return;
+    m_startedAt = AnimationClock::shared().now();
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(33);
+    connect(m_ticker, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_ticker->start();
+}
+
+qreal VenkalOnboardingWaveform::barShareAt(int index, int barCount, double elapsed)
+{
+    // A beat of 1.2 s, each bar a little after its left neighbour.
+    constexpr double pi = 3.14159265358979323846;
+    const double beat = 0.5 + 0.5 * std::sin(2 * pi * elapsed / 1.2 + index * 0.6);
+    return barShare(index, barCount) * (0.55 + 0.45 * beat);
+}
+
+bool VenkalOnboardingWaveform::isAnimating() const
+{
+    return m_ticker && m_ticker->isActive();
 }
 
 qreal VenkalOnboardingWaveform::barShare(int index, int barCount)
@@ -44,7 +67,9 @@ void VenkalOnboardingWaveform::paintEvent(QPaintEvent*)
     painter.setBrush(VenkalColorTokens::current().brandDefault);
     const qreal left = (width() - sizeHint().width()) / 2.0;
     for (int i = 0; i < m_shape.barCount; ++i) {
-        const qreal height = m_shape.maximumHeight * barShare(i, m_shape.barCount);
+        const qreal share = m_ticker ? barShareAt(i, m_shape.barCount, AnimationClock::shared().now() - m_startedAt)
+                                     : barShare(i, m_shape.barCount);
+        const qreal height = m_shape.maximumHeight * share;
         const QRectF bar(left + i * (m_shape.barWidth + m_shape.spacing), (this->height() - height) / 2.0,
             m_shape.barWidth, height);
         painter.drawRoundedRect(bar, m_shape.barWidth / 2.0, m_shape.barWidth / 2.0);

@@ -2,10 +2,13 @@
 
 #include <QWidget>
 
+class QTimer;
+
 namespace venkal {
 
-// The decorative waveform of the onboarding screens: a row of rounded bars of fixed heights,
-// drawn still (the bars' heights follow a fixed envelope, so the row reads as speech).
+// The decorative waveform of the onboarding screens: a row of rounded bars under a fixed
+// envelope, so the row reads as speech, each bar rising and falling on its own beat; still
+// when the desktop asks for reduced motion.
 class VenkalOnboardingWaveform : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +23,9 @@ public:
     const Shape& shape() const { return m_shape; }
     // The height of bar `index` as a share of the maximum, between 0.15 and 1.
     static qreal barShare(int index, int barCount);
+    // The same `elapsed` seconds into the motion: between 55 % and all of the still height.
+    static qreal barShareAt(int index, int barCount, double elapsed);
+    bool isAnimating() const;
     QSize sizeHint() const override;
 
 protected:
@@ -27,6 +33,8 @@ protected:
 
 private:
     Shape m_shape;
+    double m_startedAt = 0.0;
+    QTimer* m_ticker = nullptr;
 };
 
 } // namespace venkal

@@ -248,8 +248,16 @@ void VenkalOnboardingFlow::rebuild()
     }
     auto* chrome = new VenkalOnboardingChromeWidget(m_model->chrome(), std::move(onClose), m_model->actions(), m_screen, m_background);
     if (m_chrome) {
+        // A keyboard user goes on from the same place of the next step: Return on its action,
+        // Tab to its controls.
+        const VenkalOnboardingChromeFocus had = m_chrome->focus();
         delete m_background->layout()->replaceWidget(m_chrome, chrome);
+        // Hidden now, not when it goes: the old page held the focus and lay over the new one.
+        m_chrome->hide();
         m_chrome->deleteLater();
+        chrome->show();
+        chrome->takeFocus(had);
+        chrome->progressBar()->animateFrom(m_chrome->progressBar()->model().index);
     } else {
         m_background->layout()->addWidget(chrome);
     }

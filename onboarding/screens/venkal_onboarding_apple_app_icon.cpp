@@ -8,13 +8,18 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -169,19 +174,49 @@ VenkalOnboardingAppleAppIconWidget::VenkalOnboardingAppleAppIconWidget(
         }
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(16);
+    connect(m_ticker, &QTimer::timeout, this, [this] {
+        update();
+        if (!m_brightness.isAnimating())
+            m_ticker->stop();
+    });
     setState(State::idle);
 }
 
 void VenkalOnboardingAppleAppIconWidget::setState(State state)
 {
+    // A change of state brightens or dims the icon (ease-out, 0.3 s); the same state again, or
+    // a desktop that asks for reduced motion, moves nothing.
+    const double brightness = state == State::connected ? 1.0 : 0.0;
+    if (brightness != m_brightness.target()) {
+        if (DesktopReduceMotion::isOn()) {
+            m_brightness.setImmediately(brightness);
+        } else {
+            m_brightness.animateTo(brightness, TimingCurve::easeOut(0.3));
+            m_ticker->start();
+        }
+    }
     m_state = state;
     const std::optional<QString> shown = onboarding_apple_app::status(state, m_language);
     setToolTip(shown.value_or(m_name));
     setAccessibleName(m_name);
     setAccessibleDescription(shown.value_or(appText(m_language, "未连接", "Not connected")));
-    // Only a refused app is a button.
+    // Only a refused app is a button, for the pointer and for the keyboard.
     setCursor(state == State::denied ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    KeyboardFocus::enable(*this, state == State::denied ? Qt::StrongFocus : Qt::NoFocus);
     update();
+}
+
+void VenkalOnboardingAppleAppIconWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!presses || m_state != State::denied || event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    emit privacySettingsRequested(onboarding_apple_app::privacyAnchor(m_kind));
 }
 
 void VenkalOnboardingAppleAppIconWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -203,11 +238,11 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF iconRect((width() - appIconSide) / 2.0, 0, appIconSide, appIconSide);
-    const bool bright = m_state == State::connected;
+    const qreal bright = std::clamp(m_brightness.value(), 0.0, 1.0);
     painter.save();
-    painter.setOpacity(bright ? 1.0 : 0.75);
+    painter.setOpacity(0.75 + 0.25 * bright);
     if (!m_icon.isNull()) {
-        const QImage shown = bright ? m_icon : desaturated(m_icon, 0.55);
+        const QImage shown = bright >= 1.0 ? m_icon : desaturated(m_icon, 0.55 + 0.45 * bright);
         const QSizeF fitted = QSizeF(shown.size()).scaled(iconRect.size(), Qt::KeepAspectRatio);
         painter.drawImage(QRectF(iconRect.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), shown);
     } else {
@@ -220,6 +255,9 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
         painter.drawText(iconRect, Qt::AlignCenter, m_name.left(1));
     }
     painter.restore();
+
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(iconRect.adjusted(-3, -3, 3, 3), 7), VenkalControlLook::focusRing());
 
     const QRectF badge(iconRect.right() - badgeSide / 2.0 + 4, iconRect.bottom() - badgeSide / 2.0 + 4, badgeSide, badgeSide);
     if (m_state == State::connecting) {

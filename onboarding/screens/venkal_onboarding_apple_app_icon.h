@@ -2,11 +2,14 @@
 
 #include "app/localization/interface_language.h"
 #include "app/onboarding/onboarding_apple_apps.h"
+#include "ui-kit/animated_value.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <optional>
+
+class QTimer;
 
 namespace venkal {
 
@@ -38,6 +41,8 @@ public:
     VoiceWorkflowConnectorKind kind() const { return m_kind; }
     OnboardingAppleApps::ConnectionState state() const { return m_state; }
     void setState(OnboardingAppleApps::ConnectionState state);
+    // 1 when drawn as connected (bright, in full colour), 0 dimmed, between while it changes.
+    qreal brightness() const { return m_brightness.value(); }
     QSize sizeHint() const override;
 
 signals:
@@ -47,6 +52,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     VoiceWorkflowConnectorKind m_kind;
@@ -54,6 +60,8 @@ private:
     OnboardingAppleApps::ConnectionState m_state = OnboardingAppleApps::ConnectionState::idle;
     QString m_name;
     QImage m_icon;
+    AnimatedValue m_brightness;
+    QTimer* m_ticker = nullptr;
 };
 
 } // namespace venkal

@@ -4,6 +4,8 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -43,6 +45,7 @@ VenkalOnboardingReadinessChoiceWidget::VenkalOnboardingReadinessChoiceWidget(Cho
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    KeyboardFocus::enable(*this);
     m_icon = new VenkalOnboardingSymbolWidget(choice.systemImage, 16, QSize(choiceTile, choiceTile),
         [this] { return m_selected ? VenkalColorTokens::current().brandDefault : VenkalControlLook::textSecondary(); },
         this,
@@ -130,6 +133,8 @@ void VenkalOnboardingReadinessChoiceWidget::paintEvent(QPaintEvent*)
     painter.setPen(QPen(m_selected ? tokens.brandDefault : tokens.borderSubtle, line));
     painter.setBrush(tokens.surfaceSubtle);
     painter.drawRoundedRect(frame, 12, 12);
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 12), VenkalControlLook::focusRing());
 }
 
 } // namespace venkal

@@ -11,10 +11,13 @@
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
 #include "onboarding/demos/venkal_onboarding_example_list.h"
 #include "onboarding/demos/venkal_onboarding_key_caps.h"
+#include "platform/session/desktop_reduce_motion.h"
 
 #include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -256,7 +259,8 @@ void VenkalOnboardingScreenWidget::buildReadiness()
     connect(watch, &QAbstractButton::clicked, this, [this] { m_flow.setPrefersLiveDemo(false); });
 
     auto* caps = new VenkalOnboardingKeyCaps(
-        VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), this);
+        VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), this,
+        VenkalOnboardingKeyCaps::Timing { 0.5, 0.2, 1.4 });
     m_column->addWidget(caps);
 
     m_refresh = [=, this] {
@@ -290,7 +294,7 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
         VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(*shortcut, QString());
         group.caption.reset();
         if (!group.caps.isEmpty())
-            prompt->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
+            prompt->addWidget(new VenkalOnboardingKeyCaps({ group }, this, VenkalOnboardingKeyCaps::Timing { 0.5, 0.2, 1.4 }));
     }
     QLabel* status = makeLabel(QString(), "onboarding-voice-status", VenkalTextStyle::bodyStrong, true);
     prompt->addWidget(status);
@@ -302,7 +306,30 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
     }
     m_column->addWidget(new VenkalOnboardingExampleList(
         VenkalOnboardingExampleList::voiceCommandExamples(m_host.interfaceLanguage()), this));
-    m_refresh = [=, this] { status->setText(m_flow.vozudiRidiGuidanceText()); };
+    // Each new guidance fades in (ease-in-out, 0.25 s), unless the desktop asks for reduced
+    // motion; the same text again moves nothing.
+    auto* fade = new QGraphicsOpacityEffect(status);
+    fade->setOpacity(1.0);
+    status->setGraphicsEffect(fade);
+    auto* fading = new QPropertyAnimation(fade, "opacity", status);
+    fading->setDuration(250);
+    fading->setEasingCurve(QEasingCurve::InOutQuad);
+    fading->setStartValue(0.0);
+    fading->setEndValue(1.0);
+    m_refresh = [=, this] {
+        const QString shown = m_flow.vozudiRidiGuidanceText();
+        if (shown == status->text())
+            return;
+        const bool first = status->text().isEmpty() && !status->property("venkalShown").toBool();
+        status->setProperty("venkalShown", true);
+        status->setText(shown);
+        fading->stop();
+        if (first || DesktopReduceMotion::isOn()) {
+            fade->setOpacity(1.0);
+            return;
+        }
+        fading->start();
+    };
 }
 
 void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
@@ -317,6 +344,8 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     auto* sample = new VenkalSelectableTextWidget(note, this);
     sample->setObjectName(QStringLiteral("onboarding-sample-note"));
     sample->setMinimumHeight(72);
+    // Read-only text: Tab goes on to the next control rather than into the note.
+    sample->textView()->setTabChangesFocus(true);
     m_column->addWidget(sample);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);

@@ -791,7 +791,9 @@ QString DictationSession::seedWorkspace()
     QJsonArray agents;
     if (m_options.customAssistant)
         agents.append(customAssistantRecord(*m_options.customAssistant));
-    QJsonObject workspace { { QStringLiteral("agents"), agents }, { QStringLiteral("hasCompletedOnboarding"), true } };
+    QJsonObject workspace { { QStringLiteral("agents"), agents } };
+    if (!m_options.firstRun)
+        workspace.insert(QStringLiteral("hasCompletedOnboarding"), true);
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });

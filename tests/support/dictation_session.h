@@ -213,6 +213,9 @@ public:
         // An Obsidian vault of the session's own (vaultFolder(), empty), stored before Venkal
         // starts as a connector the user added and switched on, in the program's stored form.
         bool vaultConnector = false;
+        // A first start: no onboarding outcome is stored, so the onboarding window opens over the
+        // main window (and holds the assistants' shortcuts for its demos).
+        bool firstRun = false;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:

@@ -4,13 +4,18 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/permissions/permissions_manager.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/flow/venkal_onboarding_hub_host.h"
+#include "onboarding/screens/venkal_onboarding_permission_card.h"
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -20,6 +25,8 @@ namespace venkal::uicheck {
 void onboardingStepView(QWidget* host, const QString& language, const QString& step)
 {
     using Step = VenkalOnboardingFlowModel::Step;
+    // A still picture: the key caps, the progress and the icons drawn at rest.
+    DesktopReduceMotion::setForTesting(true);
     AppState& hub = uicheckSampleHub(uicheckLanguage(language));
     auto* flowHost = new VenkalOnboardingHubHost(hub, host);
     auto* progress = new VenkalOnboardingProgress(std::make_shared<InMemoryUserDefaults>(), host);
@@ -49,9 +56,14 @@ void onboardingStepView(QWidget* host, const QString& language, const QString& s
     else if (step == QLatin1String("done"))
         walk(Step::done);
 
+    // The keyboard sample: neither permission asked for yet, the microphone card's button
+    // reached by Tab.
+    const bool keyboardFocus = step == QLatin1String("welcome-keyboard-focus");
     VenkalOnboardingScreenActions actions;
-    actions.welcomeState = [] {
+    actions.welcomeState = [keyboardFocus] {
         VenkalOnboardingWelcomeState state;
+        if (keyboardFocus)
+            return state;
         state.microphoneStatus = PermissionsManager::MicrophoneAuthorizationStatus::authorized;
         state.showsAccessibilityGuide = true;
         return state;
@@ -64,6 +76,15 @@ void onboardingStepView(QWidget* host, const QString& language, const QString& s
     auto* layout = static_cast<QBoxLayout*>(host->layout());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chrome, 1000);
+    if (keyboardFocus) {
+        // Once the window is up: it is the active one and the button got the focus by Tab.
+        QTimer::singleShot(0, chrome, [chrome] {
+            QApplication::setActiveWindow(chrome->window());
+            auto* card = chrome->findChild<VenkalOnboardingPermissionCardWidget*>(QStringLiteral("onboarding-permission-microphone"));
+            if (card && card->enableButton())
+                card->enableButton()->setFocus(Qt::TabFocusReason);
+        });
+    }
 }
 
 } // namespace venkal::uicheck

@@ -9,7 +9,8 @@ namespace venkal::uicheck {
 // One step of the first-run onboarding window, chrome and screen, over the tool's sample hub:
 // "welcome" (the microphone granted, Accessibility asked for, so the card's three controls and
 // the guide are drawn), "cross-app-value", "readiness", "voice-demo", "smart-actions-demo",
-// "done".
+// "done"; "welcome-keyboard-focus" (neither permission asked for, the microphone card's button
+// holding the keyboard focus with its ring).
 void onboardingStepView(QWidget* host, const QString& language, const QString& step);
 
 } // namespace venkal::uicheck

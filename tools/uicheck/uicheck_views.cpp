@@ -367,6 +367,8 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("profile-sheet"), [](QWidget* h, const QString& l, const QSize&) { profileSheetView(h, l); }},
         {QStringLiteral("onboarding-welcome"),
          [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("welcome")); }},
+        {QStringLiteral("onboarding-welcome-keyboard-focus"),
+         [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("welcome-keyboard-focus")); }},
         {QStringLiteral("onboarding-cross-app-value"),
          [](QWidget* h, const QString& l, const QSize&) { onboardingStepView(h, l, QStringLiteral("cross-app-value")); }},
         {QStringLiteral("onboarding-readiness"),

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -87,6 +88,10 @@ public:
         std::function<void(ProgressStage stage)> showProgress;
         // Binds the onboarding demo to the run.
         std::function<void(const QUuid& recordingID, const QString& runID)> bindOnboardingRun;
+        // Shows the onboarding demo each execution result of a run: the intermediate ones not
+        // settled, the final one settled, with the confirmed plan's outcome identifiers.
+        std::function<void(const VoiceCommandEffectResult& result, const QSet<QString>& outcomeIDs, bool settled)>
+            observeOnboardingEffects;
         // The connection recovery of one outcome; performVozudiRidiRecovery when none.
         std::function<void(const VoiceCommandPreviewOutcome& outcome)> startConnectionRecovery;
 

@@ -316,10 +316,22 @@ public:
 
     // --- Handlers --------------------------------------------------------------------------
 
+    // The onboarding demo follows the run's results as the panel does.
+    void reportToOnboarding(const VoiceCommandEffectResult& result, bool settled) const
+    {
+        if (!flow->m_dependencies.observeOnboardingEffects)
+            return;
+        QSet<QString> outcomeIDs;
+        for (const VoiceCommandConfirmedOutcome& outcome : authority.plan.outcomes)
+            outcomeIDs.insert(outcome.outcomeID);
+        flow->m_dependencies.observeOnboardingEffects(result, outcomeIDs, settled);
+    }
+
     void onProgress(const VoiceCommandEffectResult& result)
     {
         if (!isCurrent())
             return;
+        reportToOnboarding(result, false);
         recordHomeActivity(result, true);
         if (flow->m_dependencies.panel)
             flow->m_dependencies.panel->applyResult(result, authority.plan);
@@ -333,6 +345,7 @@ public:
     {
         if (!current)
             return;
+        reportToOnboarding(result, true);
         recordHomeActivity(result, true);
         settleAccounting(result, true);
         if (content.notCreatedAttentionItems.isEmpty() && content.notCreatedOutcomes.isEmpty()

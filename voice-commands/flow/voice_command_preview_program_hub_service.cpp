@@ -3,6 +3,8 @@
 #include "account/signin/identity_operation_error.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/recording/recording_session.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "connectors/executor/mcp_client_manager.h"
@@ -11,11 +13,14 @@
 #include "voice-commands/flow/voice_command_preview_flow_hub_service.h"
 #include "voice-commands/flow/voice_command_preview_hud_controller.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
+#include "voice-commands/models/effects/voice_command_effect_receipt.h"
+#include "voice-commands/preview/voice_command_onboarding_report.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <utility>
 
@@ -200,6 +205,19 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     dependencies.appPreferences = [appPreferences](const QString& accountScope, const QString& environment,
                                       const VoiceCommandCapabilitySnapshot& snapshot) {
         return appPreferences->requestPreferences(accountScope, environment, snapshot);
+    };
+    // The onboarding demo follows the run: bound before the preview request goes, then told
+    // each execution result.
+    dependencies.bindOnboardingRun = [state](const QUuid& recordingID, const QString& runID) {
+        state->userData().reportOnboardingVozudiRidiEvent(
+            [&](OnboardingVozudiRidiLifecycle& lifecycle) { lifecycle.bindRun(recordingID, runID); });
+    };
+    dependencies.observeOnboardingEffects = [state](const VoiceCommandEffectResult& result, const QSet<QString>& outcomeIDs,
+                                                bool settled) {
+        const QList<OnboardingVozudiRidiLifecycle::EffectReceipt> receipts = onboardingEffectReceipts(result);
+        state->userData().reportOnboardingVozudiRidiEvent([&](OnboardingVozudiRidiLifecycle& lifecycle) {
+            lifecycle.observeEffects(result.runID, receipts, outcomeIDs, settled);
+        });
     };
     dependencies.effectLedger = hub.voiceCommandPreviewEffectLedger();
     dependencies.recoveryStore = hub.voiceCommandPreviewRecoveryStore();

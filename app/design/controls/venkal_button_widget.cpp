@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace venkal {
@@ -129,8 +130,23 @@ void VenkalButtonChrome::paint(QPainter& painter,
     label(painter, rect.adjusted(padding, 0, -padding, 0), m_colours.label);
     painter.restore();
     if (KeyboardFocus::showsRing(*m_button)) {
-        KeyboardFocus::paintRing(painter, continuousRoundedRect(rect, radius), VenkalControlLook::focusRing());
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(rect, radius), ringColour());
     }
+}
+
+QColor VenkalButtonChrome::ringColour() const {
+    // The filled kind is filled with the brand colour's own near-black (near-white when dark):
+    // a brand ring inside it would not show. Under the 3:1 a focus indicator needs against what
+    // lies next to it, the label's colour, which the fill is made to carry, draws the ring.
+    const QColor brand = VenkalControlLook::focusRing();
+    const QColor& fill = m_colours.fill;
+    if (fill.alphaF() < 0.5) {
+        return brand;
+    }
+    const qreal a = VenkalButtonStyleModel::relativeLuminance(brand);
+    const qreal b = VenkalButtonStyleModel::relativeLuminance(fill);
+    const qreal contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return contrast < 3.0 ? m_colours.label : brand;
 }
 
 void VenkalButtonChrome::paintPlainLabel(QPainter& painter, const QRectF& rect, const QColor& colour) const {

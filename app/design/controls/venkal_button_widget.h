@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_button_model.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QObject>
 
 #include <functional>
@@ -36,6 +37,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The focus ring's colour: the brand's, unless the fill is too close to it to show it.
+    QColor ringColour() const;
 
 private:
     VenkalButtonChrome(QAbstractButton* button, const VenkalButtonStyleModel& style);

@@ -111,6 +111,16 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
 
 TarvoRootViewWidget::~TarvoRootViewWidget()
 {
+    // The model outlives this view: what it reports from here on must not reach a view that is
+    // being taken apart (its slots would run on a widget whose own part is gone).
+    disconnect(&m_model, nullptr, this, nullptr);
+    // The onboarding is a window of its own over this one and goes with it, closed first, as
+    // the user would close it, so its exit is recorded while everything it reports to is whole.
+    if (auto* onboarding = qobject_cast<QWidget*>(m_model.onboardingSheet()); onboarding && onboarding->parent() == window()) {
+        m_model.setOnboardingSheet(nullptr);
+        onboarding->close();
+        delete onboarding;
+    }
     // Whatever the scroll area does while it goes is no move of the user's.
     if (m_scrollRestoration)
         m_scrollRestoration->detach();

@@ -1,6 +1,8 @@
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
+#include "ui-kit/animation_clock.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -8,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace venkal {
 namespace {
@@ -19,6 +23,41 @@ using Bar = VenkalOnboardingActionBar;
 void useCheckoutResources()
 {
     qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+}
+
+// The bar of a new step moves from the step before along an ease-out of 0.25 s; a desktop that
+// asks for reduced motion, or the same step, shows the new index at once.
+TEST(VenkalOnboardingChrome, TheProgressMovesFromTheStepBefore)
+{
+    ManualAnimationClock clock;
+    AnimationClock::installShared(&clock);
+    struct Case {
+        bool reduceMotion;
+        int from;
+        int to;
+        bool moves;
+    };
+    for (const Case& c : { Case { false, 1, 2, true }, Case { false, 4, 3, true }, Case { true, 1, 2, false },
+             Case { false, 2, 2, false } }) {
+        SCOPED_TRACE(::testing::Message() << c.from << "->" << c.to << (c.reduceMotion ? " reduced" : ""));
+        DesktopReduceMotion::setForTesting(c.reduceMotion);
+        VenkalOnboardingProgressBarWidget bar({ c.to, 6 });
+        EXPECT_EQ(bar.shownIndex(), c.to);
+        bar.animateFrom(c.from);
+        if (!c.moves) {
+            EXPECT_EQ(bar.shownIndex(), c.to);
+            continue;
+        }
+        EXPECT_EQ(bar.shownIndex(), c.from);
+        clock.advance(0.1);
+        const qreal between = bar.shownIndex();
+        EXPECT_GT(std::abs(between - c.from), 0.3) << "ease-out: past half way early";
+        EXPECT_LT(std::abs(between - c.from), 1.0);
+        clock.advance(0.2);
+        EXPECT_EQ(bar.shownIndex(), c.to);
+    }
+    DesktopReduceMotion::setForTesting(false);
+    AnimationClock::installShared(nullptr);
 }
 
 TEST(VenkalOnboardingChrome, ProgressSegmentsAndTheirLabel)

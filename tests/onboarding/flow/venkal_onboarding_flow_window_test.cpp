@@ -16,13 +16,16 @@
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "app/settings/settings_model.h"
 #include "app/hub/app_state.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTextCursor>
 
@@ -152,6 +155,69 @@ TEST_F(OnboardingWindow, AskingForAccessibilityShowsTheGuideEvenWithoutAPrompt)
     EXPECT_TRUE(flow()->chrome()->actionBar()->primaryButtons().value(0)->isEnabled());
     QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+}
+
+// The demo stage follows the lifecycle: each new guidance fades in over 0.25 s, ease-in-out;
+// the same text again starts nothing, and with reduced motion the text is there at once.
+TEST_F(OnboardingWindow, TheVoiceDemoGuidanceFadesInAtEachPhase)
+{
+    present();
+    click(); // welcome
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }));
+    click(true);
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::readiness; }));
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::voiceDemo; }));
+    auto* status = flow()->findChild<QLabel*>(QStringLiteral("onboarding-voice-status"));
+    ASSERT_NE(status, nullptr);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(status->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Press it in any app and say any line below"));
+    EXPECT_EQ(fade->opacity(), 1.0);
+
+    const auto movePhase = [&](OnboardingVozudiRidiLifecycle::Phase phase) {
+        OnboardingVozudiRidiLifecycle lifecycle = hub.state->userData().onboardingVozudiRidiLifecycle();
+        lifecycle.phase = phase;
+        hub.state->userData().setOnboardingVozudiRidiLifecycle(lifecycle);
+        QCoreApplication::processEvents();
+    };
+    DesktopReduceMotion::setForTesting(false);
+    movePhase(OnboardingVozudiRidiLifecycle::Phase::cancelled);
+    EXPECT_EQ(status->text(), QStringLiteral("Cancelled"));
+    EXPECT_LT(fade->opacity(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return fade->opacity() == 1.0; }, "the guidance to fade in"));
+    // A change that leaves the text as it was (another phase without a text of its own would
+    // not) starts nothing.
+    movePhase(OnboardingVozudiRidiLifecycle::Phase::cancelled);
+    EXPECT_EQ(fade->opacity(), 1.0);
+
+    DesktopReduceMotion::setForTesting(true);
+    movePhase(OnboardingVozudiRidiLifecycle::Phase::failed);
+    EXPECT_EQ(status->text(), QStringLiteral("This attempt ended. Try again or continue."));
+    EXPECT_EQ(fade->opacity(), 1.0);
+    DesktopReduceMotion::setForTesting(false);
+    QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+}
+
+// The main window may go with the onboarding still over it (the program ending without closing
+// its windows first): the onboarding goes with it, its exit recorded once, and nothing it says
+// on its way out reaches the half-destroyed window.
+TEST_F(OnboardingWindow, DestroyingTheMainWindowWithTheOnboardingOpenTakesTheOnboardingAlong)
+{
+    present();
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }));
+    const QPointer<VenkalOnboardingFlow> shown = flow();
+    view.reset();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(root->onboardingSheet(), nullptr);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 1);
+    EXPECT_TRUE(hub.state->userData().workspace().hasDismissedOnboarding);
+    EXPECT_FALSE(hub.state->hotkeyRegistrar()->onboardingHotkeyGate().has_value());
+    // Whatever the flow left queued finds nothing of it.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the

@@ -3,8 +3,10 @@
 
 #include "onboarding/demos/venkal_onboarding_utterance_card.h"
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
+#include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/animation_clock.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -141,6 +143,52 @@ TEST(OnboardingCrossAppValue, OnlyARefusedAppOpensWhereItsAccessIsGranted)
         QTest::mouseClick(&icon, Qt::LeftButton);
         EXPECT_EQ(asked, c.anchor ? QStringList { QString::fromLatin1(c.anchor) } : QStringList {}) << int(c.kind);
     }
+}
+
+// The keyboard reaches a refused app only, and Space or Return opens where its access is granted.
+TEST(OnboardingCrossAppValue, ARefusedAppIsAControlForTheKeyboardToo)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    for (const State state : { State::denied, State::failed, State::connected, State::idle }) {
+        VenkalOnboardingAppleAppIconWidget icon(Kind::appleCalendar, InterfaceLanguage::english);
+        icon.setState(state);
+        QStringList asked;
+        QObject::connect(&icon, &VenkalOnboardingAppleAppIconWidget::privacySettingsRequested,
+            [&](const QString& anchor) { asked << anchor; });
+        EXPECT_EQ((icon.focusPolicy() & Qt::TabFocus) == Qt::TabFocus, state == State::denied) << int(state);
+        QTest::keyClick(&icon, Qt::Key_Space);
+        QTest::keyClick(&icon, Qt::Key_Return);
+        EXPECT_EQ(asked.size(), state == State::denied ? 2 : 0) << int(state);
+    }
+}
+
+// A change of state brightens or dims the icon along an ease-out of 0.3 s; the same state again
+// does not start it over, and with reduced motion it changes at once.
+TEST(OnboardingCrossAppValue, TheIconBrightensAsItsAppConnects)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    ManualAnimationClock clock;
+    AnimationClock::installShared(&clock);
+    DesktopReduceMotion::setForTesting(false);
+    VenkalOnboardingAppleAppIconWidget icon(Kind::appleReminders, InterfaceLanguage::english);
+    EXPECT_EQ(icon.brightness(), 0.0);
+    icon.setState(State::connecting);
+    EXPECT_EQ(icon.brightness(), 0.0);
+    icon.setState(State::connected);
+    clock.advance(0.1);
+    const qreal between = icon.brightness();
+    EXPECT_GT(between, 0.0);
+    EXPECT_LT(between, 1.0);
+    icon.setState(State::connected);
+    EXPECT_EQ(icon.brightness(), between);
+    clock.advance(0.25);
+    EXPECT_EQ(icon.brightness(), 1.0);
+
+    DesktopReduceMotion::setForTesting(true);
+    icon.setState(State::failed);
+    EXPECT_EQ(icon.brightness(), 0.0);
+    DesktopReduceMotion::setForTesting(false);
+    AnimationClock::installShared(nullptr);
 }
 
 TEST(OnboardingCrossAppValue, ExamplesTurnOverOneAfterAnotherAndBackToTheFirst)

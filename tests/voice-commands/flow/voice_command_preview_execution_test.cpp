@@ -7,7 +7,9 @@
 #include "tests/voice-commands/flow/voice_command_flow_fixture.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/flow/voice_command_preview_flow_texts.h"
+#include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
+#include "voice-commands/preview/voice_command_onboarding_report.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include <QTemporaryDir>
@@ -111,6 +113,13 @@ struct ExecutionRig {
     std::map<QString, DispatchAnswer> answers;
     std::unique_ptr<VoiceCommandPreviewFlow> flow;
     QString runToken = QStringLiteral("run-token");
+    // What the onboarding demo was shown of the execution, in order.
+    struct Observed {
+        VoiceCommandEffectResult result;
+        QSet<QString> outcomeIDs;
+        bool settled = false;
+    };
+    QList<Observed> observed;
 
     ExecutionRig()
     {
@@ -131,6 +140,9 @@ struct ExecutionRig {
                                    QString, VoiceCommandPreviewFlow::FormattingContext,
                                    VoiceCommandPreviewFlow::AuthorizeWrite gate, CancellationToken) -> QCoro::Task<DispatchAnswer> {
             return write(std::move(outcome), std::move(gate));
+        };
+        deps.observeOnboardingEffects = [this](const VoiceCommandEffectResult& result, const QSet<QString>& outcomeIDs, bool settled) {
+            observed.append({ result, outcomeIDs, settled });
         };
         flow = std::make_unique<VoiceCommandPreviewFlow>(host, std::move(deps));
         host.state.setActiveVoiceCommandPreviewAnalyticsRunToken(runToken);
@@ -227,6 +239,40 @@ TEST(VoiceCommandPreviewExecution, AConfirmedPlanIsCreatedOnceEachAndAccounted)
     rig.start(confirmedPlan({ "o1", "o2" }));
     ASSERT_TRUE(waitUntil([&] { return rig.finished() && rig.host.all("vc_run_finished").size() == 2; }));
     EXPECT_EQ(rig.sent, QStringList({ "o1", "o2" }));
+}
+
+// The onboarding demo ends on what the execution reports: each intermediate result unsettled,
+// then the final one settled, with the confirmed plan's outcomes; the lifecycle bound to the run
+// ends completed only on the settled one.
+TEST(VoiceCommandPreviewExecution, TheOnboardingDemoIsShownEachResultAndTheSettledOneLast)
+{
+    ExecutionRig rig;
+    OnboardingVozudiRidiLifecycle lifecycle = OnboardingVozudiRidiLifecycle::fresh();
+    const QUuid agent = QUuid::createUuid();
+    const QUuid recording = QUuid::createUuid();
+    lifecycle.arm(agent);
+    lifecycle.recordingStarted(recording, agent, lifecycle.activationID);
+    lifecycle.processingStarted(recording, QUuid::createUuid());
+    lifecycle.bindRun(recording, QStringLiteral("run-1"));
+    lifecycle.previewChanged(QStringLiteral("run-1"), OnboardingVozudiRidiLifecycle::PreviewConfirmState::confirmed);
+    ASSERT_EQ(lifecycle.phase, OnboardingVozudiRidiLifecycle::Phase::awaitingExecution);
+
+    rig.start(confirmedPlan({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return rig.finished(); }));
+    ASSERT_GE(rig.observed.size(), 2);
+    const QSet<QString> outcomes { "o1", "o2" };
+    for (qsizetype i = 0; i < rig.observed.size(); ++i) {
+        const auto& seen = rig.observed.at(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen.outcomeIDs, outcomes);
+        EXPECT_EQ(seen.result.runID, QStringLiteral("run-1"));
+        EXPECT_EQ(seen.settled, i == rig.observed.size() - 1);
+        lifecycle.observeEffects(seen.result.runID, onboardingEffectReceipts(seen.result), seen.outcomeIDs, seen.settled);
+        if (!seen.settled) {
+            EXPECT_NE(lifecycle.phase, OnboardingVozudiRidiLifecycle::Phase::outcomeUnknown);
+        }
+    }
+    EXPECT_EQ(lifecycle.phase, OnboardingVozudiRidiLifecycle::Phase::completed);
 }
 
 TEST(VoiceCommandPreviewExecution, AReceiptThatExpiresBetweenOutcomesStopsTheRestAsExpired)

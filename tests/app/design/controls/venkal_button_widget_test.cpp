@@ -81,6 +81,42 @@ TEST(VenkalButtonWidget, KeyboardFocusShowsARingInTheChrome) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A ring in the brand colour vanished into the filled kind's own brand fill (the onboarding's
+// Enable and Continue buttons showed none): in light and dark, the ring drawn inside an opaque
+// fill stands out 3:1 from it.
+TEST(VenkalButtonWidget, TheFocusRingShowsOnAFilledButtonInLightAndDark) {
+    for (const TarvoAppearanceMode mode : {TarvoAppearanceMode::light, TarvoAppearanceMode::dark}) {
+        TarvoPalette::shared().apply(mode);
+        for (const VenkalButtonKind kind : {VenkalButtonKind::filled}) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", kind " << int(kind));
+            QWidget window;
+            auto* button = new VenkalButtonWidget(VenkalButtonModel{QStringLiteral("Enable"), QString(), kind,
+                                                                    VenkalButtonSize::small}, &window);
+            button->resize(button->sizeHint());
+            window.show();
+            QApplication::setActiveWindow(&window);
+            ASSERT_EQ(QApplication::activeWindow(), &window);
+            const QPoint edge(1, button->height() / 2);
+            const QPoint inside(4, button->height() / 2);
+            const auto pixel = [button](QPoint at) {
+                const QImage image = button->grab().toImage();
+                const qreal ratio = image.devicePixelRatio();
+                return image.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio)));
+            };
+            button->clearFocus();
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(button->hasFocus());
+            const QColor ring = pixel(edge);
+            const QColor beside = pixel(inside);
+            const double a = VenkalButtonStyleModel::relativeLuminance(ring);
+            const double b = VenkalButtonStyleModel::relativeLuminance(beside);
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0)
+                << ring.name().toStdString() << " on " << beside.name().toStdString();
+        }
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+}
+
 // WCAG contrast of two colours laid on `base`.
 double buttonContrastOver(const QColor& a, const QColor& b, const QColor& base) {
     const double la = VenkalButtonStyleModel::relativeLuminance(composited(a, base));

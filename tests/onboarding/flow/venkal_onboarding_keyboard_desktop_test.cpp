@@ -1,0 +1,239 @@
+// The onboarding window walked by keyboard on a real X server with openbox, keys typed with
+// xdotool: Tab reaches every control of a step in reading order, each drawing its focus ring,
+// Space presses the focused card's button and Return the focused action. The window runs on xcb
+// in a child of the test program; the parent owns the desktop.
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "onboarding/flow/venkal_onboarding_flow.h"
+#include "onboarding/flow/venkal_onboarding_flow_model.h"
+#include "onboarding/screens/venkal_onboarding_permission_card.h"
+#include "tests/app/design/design_test_resources.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/desktop/desktop_tool_output.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/desktop/xcb_child_test.h"
+#include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace venkal {
+namespace onboarding_keyboard_desktop_test {
+
+using testing::waitUntil;
+using Step = VenkalOnboardingFlowModel::Step;
+
+testing::TestDesktop* desktop = nullptr;
+
+// The focused control, named with the card it sits on ("onboarding-permission-microphone/...").
+QString focusedName()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return QString();
+    for (QWidget* up = focused->parentWidget(); up; up = up->parentWidget()) {
+        if (up->objectName().startsWith(QLatin1String("onboarding-permission-")))
+            return up->objectName() + QLatin1Char('/') + focused->objectName();
+    }
+    return focused->objectName();
+}
+
+// The pixels that differ between two looks of a control by more than a faint shade: a ring
+// in a colour too close to what lies under it changes pixels, but no one sees it.
+int visiblyChangedPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            const int delta = std::max({ std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
+            changed += delta >= 64 ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+class OnboardingKeyboardDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!testing::isXcbTestChild())
+            desktop = new testing::TestDesktop(testing::TestDesktop::Options { .windowManager = true, .accessibility = false });
+    }
+    static void TearDownTestSuite()
+    {
+        delete desktop;
+        desktop = nullptr;
+    }
+
+    void runOnDesktop()
+    {
+        const QString missing = testing::TestDesktop::missingProgram({ QStringLiteral("xdotool") });
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        ASSERT_TRUE(desktop->isRunning()) << desktop->errorText().toStdString();
+        testing::runCurrentTestInXcbChild(desktop->environment());
+    }
+
+    VenkalOnboardingFlow* flow() const { return qobject_cast<VenkalOnboardingFlow*>(root->onboardingSheet()); }
+
+    void present()
+    {
+        qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+        root = std::make_unique<TarvoRootViewModel>(*hub.state);
+        view = std::make_unique<TarvoRootViewWidget>(*root);
+        TarvoSheetFactories sheets;
+        sheets.onboarding = VenkalOnboardingFlow::present;
+        view->setSheetFactories(sheets);
+        view->resize(1100, 760);
+        view->show();
+        root->presentOnboarding();
+        ASSERT_TRUE(waitUntil([&] { return flow() && flow()->windowHandle() && flow()->windowHandle()->isExposed(); },
+            "the onboarding window to map"));
+        ASSERT_TRUE(waitUntil([&] { return testing::xdotoolInputFocus() == flow()->winId(); }, "the onboarding to take the keyboard"));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && flow()->isAncestorOf(QApplication::focusWidget()); },
+            "a control of the onboarding to hold the focus"));
+    }
+
+    // Presses Tab until the focus comes back round, checking at each control that it draws
+    // its ring (the control looks otherwise once the focus moves on); answers the controls in
+    // the order met, starting from `first`.
+    QStringList walk(const QString& first)
+    {
+        QStringList visited;
+        QPointer<QWidget> previous;
+        QImage previousLook;
+        for (int step = 0; step < 12; ++step) {
+            QWidget* before = QApplication::focusWidget();
+            if (!testing::xdotoolKey(QStringLiteral("Tab"))) {
+                ADD_FAILURE() << "xdotool could not press Tab";
+                break;
+            }
+            if (!waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != before; }, "Tab to move the focus"))
+                break;
+            QWidget* focused = QApplication::focusWidget();
+            if (!flow()->isAncestorOf(focused)) {
+                ADD_FAILURE() << "the focus left the onboarding after " << visited.join(',').toStdString();
+                break;
+            }
+            if (previous) {
+                EXPECT_GE(visiblyChangedPixels(previousLook, previous->grab().toImage()), 24)
+                    << visited.last().toStdString() << " draws no focus ring that shows";
+            }
+            const QString name = focusedName();
+            if (visited.contains(name))
+                break;
+            visited.append(name);
+            EXPECT_TRUE(KeyboardFocus::showsRing(*focused)) << name.toStdString();
+            previous = focused;
+            previousLook = focused->grab().toImage();
+        }
+        const qsizetype at = visited.indexOf(first);
+        if (at > 0)
+            visited = visited.mid(at) + visited.mid(0, at);
+        return visited;
+    }
+
+    // Tabs on to the control named `name`.
+    void tabTo(const QString& name)
+    {
+        for (int step = 0; step < 12 && focusedName() != name; ++step) {
+            QWidget* before = QApplication::focusWidget();
+            ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, "Tab to move the focus"));
+        }
+        ASSERT_EQ(focusedName(), name);
+    }
+
+    testing::ShellTestHub hub { true };
+    std::unique_ptr<TarvoRootViewModel> root;
+    std::unique_ptr<TarvoRootViewWidget> view;
+};
+
+TEST_F(OnboardingKeyboardDesktop, TabWalksTheWelcomeStepInReadingOrderAndSpaceAndReturnPress)
+{
+    if (!testing::isXcbTestChild()) {
+        runOnDesktop();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(present());
+    ASSERT_EQ(flow()->model().step(), Step::welcome);
+    const QString microphone = QStringLiteral("onboarding-permission-microphone/onboarding-card-enable");
+    const QString accessibility = QStringLiteral("onboarding-permission-accessibility/onboarding-card-enable");
+    auto* card = flow()->findChild<VenkalOnboardingPermissionCardWidget*>(QStringLiteral("onboarding-permission-accessibility"));
+    ASSERT_NE(card, nullptr);
+    const bool microphoneIdle = flow()
+                                    ->findChild<VenkalOnboardingPermissionCardWidget*>(QStringLiteral("onboarding-permission-microphone"))
+                                    ->enableButton();
+
+    // Top bar, the cards from the top, then the action bar; nothing invisible in between.
+    QStringList expected { QStringLiteral("onboardingClose") };
+    if (microphoneIdle)
+        expected << microphone;
+    expected << accessibility << QStringLiteral("onboardingPrimaryAction0");
+    EXPECT_EQ(walk(QStringLiteral("onboardingClose")).join(',').toStdString(), expected.join(',').toStdString());
+
+    // Space presses the Accessibility card's button: the guide comes, with its own button.
+    ASSERT_NO_FATAL_FAILURE(tabTo(accessibility));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("space")));
+    ASSERT_TRUE(waitUntil([&] { return card->card().status == VenkalOnboardingPermissionCard::Status::waiting; }, "Space to press"));
+    auto* guide = flow()->findChild<QWidget*>(QStringLiteral("onboarding-accessibility-guide"));
+    ASSERT_TRUE(waitUntil([&] { return guide->isVisible(); }, "the guide"));
+    // The pressed button went with its state; the focus stays in the window, on the way on.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && flow()->isAncestorOf(QApplication::focusWidget()); }));
+    expected.removeAll(accessibility);
+    expected.insert(expected.size() - 1, QStringLiteral("onboarding-guide-open"));
+    EXPECT_EQ(walk(QStringLiteral("onboardingClose")).join(',').toStdString(), expected.join(',').toStdString());
+
+    // Return presses the action: the next step, its first control under the focus with its ring.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("onboardingPrimaryAction0")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }, "Return to continue"));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && flow()->chrome()->isAncestorOf(focused) && KeyboardFocus::showsRing(*focused);
+    }, "the next step's control to hold the focus"));
+    const QStringList apps = walk(QStringLiteral("onboardingClose"));
+    ASSERT_FALSE(apps.isEmpty());
+    EXPECT_EQ(apps.first(), QStringLiteral("onboardingClose"));
+    EXPECT_EQ(apps.mid(apps.size() - 2).join(',').toStdString(), "onboardingPrimaryAction0,onboardingSecondaryAction");
+
+    // Space on the secondary action skips the apps.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("onboardingSecondaryAction")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("space")));
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::readiness; }, "Space to skip"));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && flow()->chrome()->isAncestorOf(QApplication::focusWidget()); }));
+    EXPECT_EQ(walk(QStringLiteral("onboardingClose")).join(',').toStdString(),
+        "onboardingClose,onboarding-readiness-live,onboarding-readiness-watch,onboardingPrimaryAction0");
+
+    // Return on the watch choice picks it, without leaving the step.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("onboarding-readiness-watch")));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return !flow()->model().prefersLiveDemo(); }, "Return to choose"));
+    EXPECT_EQ(flow()->model().step(), Step::readiness);
+
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "Escape to close"));
+}
+
+} // namespace onboarding_keyboard_desktop_test
+} // namespace venkal

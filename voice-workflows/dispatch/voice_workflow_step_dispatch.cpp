@@ -89,6 +89,14 @@ VoiceWorkflowClientError writeClientError(VoiceWorkflowClientError::Case errorCa
     return error;
 }
 
+// The step's binding is locked, valid, and made for this very plan and catalog.
+bool hasCurrentLockedBinding(const VoiceWorkflowPlanStep& step, const VoiceWorkflowWorkflow& workflow)
+{
+    const std::optional<VoiceWorkflowDestinationBinding>& binding = step.destinationBinding;
+    return binding && step.hasValidLockedDestinationBinding() && binding->planVersion == workflow.planVersion
+        && binding->catalogFingerprint == workflow.catalogFingerprint;
+}
+
 qint64 msSinceRunStart(const QDateTime& startedAt, const QDateTime& at)
 {
     return voice_workflow_ledger_json::durationMilliseconds(startedAt, at);
@@ -481,10 +489,49 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         const bool bindsDestination = call->requestContext.has_value();
         const VoiceWorkflowStepRoute route = voiceWorkflowStepRoute(step, *candidate, connectors, bindsDestination);
         write->destinationName = route.destinationName;
+        // A frozen-route run writes only where the plan locked the step, under the plan and the
+        // catalog it was made against.
+        if (bindsDestination && !hasCurrentLockedBinding(step, call->response.workflow)) {
+            outcome.error
+                = CaughtError(writeClientError(VoiceWorkflowClientError::Case::invalidDestinationBinding, route.destinationName));
+            co_return outcome;
+        }
         if (!route.connector) {
             recordDebugEvent(runID, QStringLiteral("plan_step_failed_connector_unavailable"), agentID,
                 { { QStringLiteral("step_index"), int(position) }, { QStringLiteral("step_id"), step.id } });
             outcome.error = CaughtError(writeClientError(VoiceWorkflowClientError::Case::connectorUnavailable, route.destinationName));
+            co_return outcome;
+        }
+        if (bindsDestination) {
+            if (!call->requestContext->containsExactFrozenRoute(*step.destinationBinding)) {
+                outcome.error = CaughtError(
+                    writeClientError(VoiceWorkflowClientError::Case::invalidDestinationBinding, route.destinationName));
+                co_return outcome;
+            }
+            // The tools the connectors offer now must be those the plan was made against, or the
+            // locked route may name another destination.
+            QList<VoiceWorkflowToolDescriptor> live;
+            if (m_host.toolCatalog) {
+                QCoro::Task<QList<VoiceWorkflowToolDescriptor>> fetching = m_host.toolCatalog(connectors, true);
+                live = co_await std::move(fetching);
+                if (!self)
+                    co_return outcome;
+                if (call->sessionBound) {
+                    const std::optional<VoiceWorkflowExecutionSession> after = pendingSession();
+                    if (!after || after->runID != runID)
+                        co_return outcome;
+                }
+            }
+            if (!VoiceWorkflowQuickCommandRequestContext::catalogsMatch(call->requestContext->toolCatalog, live)) {
+                outcome.error
+                    = CaughtError(writeClientError(VoiceWorkflowClientError::Case::catalogChanged, route.destinationName));
+                co_return outcome;
+            }
+        }
+        if (candidate->needsCalendarDateTimeBeforeDispatch()) {
+            recordDebugEvent(runID, QStringLiteral("plan_step_failed_calendar_datetime_missing"), agentID,
+                { { QStringLiteral("step_index"), int(position) }, { QStringLiteral("step_id"), step.id } });
+            outcome.error = CaughtError(MCPClientManagerError::plain(MCPClientManagerError::Case::calendarTimeMissingOrAmbiguous));
             co_return outcome;
         }
         write->connector = *route.connector;

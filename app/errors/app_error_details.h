@@ -23,4 +23,10 @@ struct AppErrorDetails {
     bool operator==(const AppErrorDetails&) const = default;
 };
 
+class CaughtError;
+
+// What the error center keeps of a caught error: its type, and the HTTP status of a failed
+// backend call. Server bodies stay out: they may hold the user's text.
+AppErrorDetails caughtErrorDetails(const CaughtError& error);
+
 } // namespace venkal

@@ -2,6 +2,7 @@
 // the error HUD.
 
 #include "app/analytics/analytics_service.h"
+#include "app/errors/app_error_details.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/errors/localized_error_message.h"
@@ -20,8 +21,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcErrorReporting, "venkal.errors")
 
-// What the error center keeps of a caught error: its type, and the HTTP status of a failed
-// backend call. Server bodies stay out: they may hold the user's text.
+} // namespace
+
 AppErrorDetails caughtErrorDetails(const CaughtError& error)
 {
     static const char* const typeNames[] = { "VoiceWorkflowPlanRetryError",
@@ -48,8 +49,6 @@ AppErrorDetails caughtErrorDetails(const CaughtError& error)
     }
     return details;
 }
-
-} // namespace
 
 QString AppState::localizedErrorMessage(const CaughtError& error)
 {
@@ -85,6 +84,8 @@ void AppState::presentErrorHUD(const QString& title, const QString& detail, cons
             if (retry->underlying)
                 underlying = caughtErrorDetails(*retry->underlying);
             m_errorCenter->recordAppError(title, detail, area, underlying, context);
+            if (m_services.voiceWorkflows)
+                m_services.voiceWorkflows->presentVoiceWorkflowPlanRetry(*retry);
             return;
         }
     }

@@ -78,6 +78,7 @@ struct HomeWorkflowActivityRecordResult;
 struct FirebaseAuthenticatedUser;
 struct PermissionSnapshot;
 struct RecordingSession;
+struct VoiceWorkflowPlanRetryError;
 enum class VoiceCaptureInvocation;
 
 // The hub's seams towards the features that live in other folders.
@@ -276,6 +277,8 @@ public:
     // open are settled.
     virtual void invalidatePendingVoiceWorkflowForSessionChange() { }
     virtual void reconcileInterruptedVoiceWorkflowRunsForSessionChange() { }
+    // An error presenter handed a plan that may be retried shows the retry offer instead.
+    virtual void presentVoiceWorkflowPlanRetry(const VoiceWorkflowPlanRetryError& retry) { Q_UNUSED(retry); }
 };
 
 // Content actions, voice commands and casts left open by an earlier run.

@@ -233,12 +233,6 @@ VoiceWorkflowProgramClarification::VoiceWorkflowProgramClarification(
                                          VoiceWorkflowResolutionEventKind kind) {
         return self && self->m_flows->fields().startVoiceWorkflowControlResolutionIfNeeded(pending, kind);
     };
-    if (!runHost.presentPlanRetry) {
-        runHost.presentPlanRetry = [runs](const VoiceWorkflowPlanRetryError& retry) {
-            if (runs)
-                runs->presentVoiceWorkflowPlanRetry(retry);
-        };
-    }
     if (!runHost.performResolution) {
         runHost.performResolution = [runs](VoiceWorkflowResolutionIdentity identity, QString optionID) {
             Coordinator::ResolutionAnswer answer;

@@ -1,6 +1,7 @@
 #include "app/program/voice_workflow_program_runs.h"
 
 #include "account/signin/identity_operation_error.h"
+#include "app/errors/app_error_details.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -14,6 +15,8 @@
 #include "dictation/recording/recording_control_service.h"
 #include "dictation/recording/voice_connector_availability.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/preview/voice_command_preview_backend_failure.h"
+#include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
@@ -22,6 +25,7 @@
 #include "voice-workflows/hub/voice_command_target_identity.h"
 #include "voice-workflows/hub/voice_command_v2_tool_catalog.h"
 #include "voice-workflows/hud/voice_workflow_progress_presenter.h"
+#include "voice-workflows/planning/voice_workflow_planning_client.h"
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "voice-commands/targets/voice_command_target_preference_store.h"
 
@@ -96,11 +100,11 @@ private:
         dependencies.interfaceLanguage = [held] {
             return held ? held->settingsModel().value().interfaceLanguage : InterfaceLanguage::english;
         };
-        dependencies.authorizeWrite = [held, generation](const Write& write) -> std::optional<ConnectorFailure> {
+        // Whether the run may still write (its session, its entry, its step) is the run's own
+        // gate, called right after this one: a plan retry or a confirmed plan writes with no
+        // session pending.
+        dependencies.authorizeWrite = [held, generation](const Write&) -> std::optional<ConnectorFailure> {
             if (!held || held->panels().voiceWorkflowSessionGeneration() != *generation)
-                return ConnectorFailure(ConnectorCancelled {});
-            const VoiceWorkflowExecutionSessionHandle& pending = held->panels().pendingVoiceWorkflowExecutionSession();
-            if (!pending || pending->runID != write.runID)
                 return ConnectorFailure(ConnectorCancelled {});
             return std::nullopt;
         };
@@ -164,6 +168,24 @@ QCoro::Task<QList<VoiceWorkflowToolDescriptor>> connectorToolCatalog(QPointer<Ap
     // The voice-command catalog carries the targets the user taught the device, read on
     // arrival: a target learned or forgotten while the executor listed its tools counts.
     co_return applyLearnedVoiceCommandTargets(std::move(catalog), connectors, learnedTargets(*hub));
+}
+
+// The planning backend's revised plan for the user's answer to a question of the run.
+QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> resolveWithBackend(QPointer<AppState> hub, QString transcript,
+    VoiceWorkflowQuickCommandRequestContext requestContext, std::optional<QUuid> agentID, VoiceWorkflowResolutionEvent event,
+    QString idToken)
+{
+    // Held by this frame: the client refers to the service until the request ends.
+    const std::shared_ptr<FirebaseVoiceWorkflowService> service = hub ? hub->firebaseVoiceWorkflowService() : nullptr;
+    if (!service)
+        co_return Unexpected { CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }) };
+    const VoiceWorkflowPlanningClient client(*service);
+    QCoro::Task<VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse>> resolving = client.resolve(std::move(transcript),
+        std::move(requestContext), hub->expressionAgent(agentID), std::move(event), std::move(idToken));
+    VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse> answer = co_await std::move(resolving);
+    if (!answer)
+        co_return Unexpected { voiceWorkflowPlanningFailureError(answer.error()) };
+    co_return std::move(*answer);
 }
 
 // Ends once no tracked processing task holds the application (or the hub is gone).
@@ -264,6 +286,29 @@ VoiceWorkflowExecutionHost VoiceWorkflowProgramRuns::executionHost(
             VoiceWorkflowProgressPresenter::forHub(*held).showVoiceWorkflowProgress(stage);
     };
     host.debugTimeline = timeline;
+    // The one effect ledger of the process: a contract write is issued at most once, also
+    // across a crash and a restart.
+    host.effectLedger = hub.voiceCommandEffectLedger();
+    host.effectEnvironment = [] {
+        return VenkalRuntimeFeatures::internalTestMode() ? QStringLiteral("test") : QStringLiteral("live");
+    };
+    host.recordIntentPreference = [&workflows, held](VoiceWorkflowIntentCategory category,
+                                      const std::optional<QString>& actionKind, const QString& serverID, const QString& toolName) {
+        if (!held)
+            return;
+        workflows.intentPreferenceStore().record(category, actionKind, serverID, toolName);
+        held->panels().setVoiceWorkflowIntentPreferences(workflows.intentPreferenceStore().load());
+    };
+    host.idToken = [held] { return accountIDToken(held); };
+    host.resolvePlan = [held](QString transcript, VoiceWorkflowQuickCommandRequestContext requestContext,
+                           std::optional<QUuid> agentID, VoiceWorkflowResolutionEvent event, QString idToken) {
+        return resolveWithBackend(held, std::move(transcript), std::move(requestContext), agentID, std::move(event),
+            std::move(idToken));
+    };
+    host.recordAppError = [held](const QString& title, const QString& detail, const QString& area, const CaughtError& error) {
+        if (held)
+            held->errorCenter().recordAppError(title, detail, area, caughtErrorDetails(error), {});
+    };
     return host;
 }
 

@@ -116,6 +116,24 @@ VoiceWorkflowExecutionCoordinator* LiveVoiceWorkflowHubService::executionCoordin
     return static_cast<VoiceWorkflowExecutionCoordinator*>(m_executionCoordinator.data());
 }
 
+void LiveVoiceWorkflowHubService::invalidatePendingVoiceWorkflowForSessionChange()
+{
+    if (VoiceWorkflowExecutionCoordinator* coordinator = executionCoordinator())
+        coordinator->invalidatePendingVoiceWorkflowForSessionChange();
+}
+
+void LiveVoiceWorkflowHubService::reconcileInterruptedVoiceWorkflowRunsForSessionChange()
+{
+    if (VoiceWorkflowExecutionCoordinator* coordinator = executionCoordinator())
+        coordinator->reconcileInterruptedVoiceWorkflowRunsForSessionChange();
+}
+
+void LiveVoiceWorkflowHubService::presentVoiceWorkflowPlanRetry(const VoiceWorkflowPlanRetryError& retry)
+{
+    if (VoiceWorkflowExecutionCoordinator* coordinator = executionCoordinator())
+        coordinator->presentVoiceWorkflowPlanRetry(retry);
+}
+
 void LiveVoiceWorkflowHubService::seedDefaultIntentPreferencesIfNeeded()
 {
     if (m_normalizing) {

@@ -53,6 +53,11 @@ public:
     void reconcileInterruptedRuns(const QDateTime& now, const QString& beforeWriteErrorCode,
         const QString& partialResultErrorCode, const QString& afterRequestErrorCode) override;
     void exportVoiceCommandAcceptanceCatalogIfRequested() override;
+    // The account change, the plan-retry offer of an error presenter: the runs' coordinator
+    // does them, when there is one.
+    void invalidatePendingVoiceWorkflowForSessionChange() override;
+    void reconcileInterruptedVoiceWorkflowRunsForSessionChange() override;
+    void presentVoiceWorkflowPlanRetry(const VoiceWorkflowPlanRetryError& retry) override;
     // What that start-up step runs: the program hands in the export of the connectors feature,
     // which this library does not link. Nothing without it.
     void setAcceptanceCatalogExport(std::function<void()> run) { m_acceptanceCatalogExport = std::move(run); }

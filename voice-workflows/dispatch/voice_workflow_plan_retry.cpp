@@ -11,6 +11,7 @@
 #include "app/workflows/voice_workflow_client_error.h"
 #include "connectors/errors/mcp_client_manager_error.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "voice-workflows/clarification/voice_workflow_recovery_panel_texts.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
 
@@ -87,9 +88,54 @@ void VoiceWorkflowExecutionCoordinator::finishVoiceWorkflowPlanAfterDispatchErro
 
 void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowPlanRetry(const VoiceWorkflowPlanRetryError& retry)
 {
+    const QList<VoiceWorkflowPlanStep> steps = retry.steps ? *retry.steps : QList<VoiceWorkflowPlanStep> {};
+    const QList<VoiceWorkflowPlanStep> pending = m_host.runStore->pendingSteps(steps, retry.runID);
+    const InterfaceLanguage lang = language();
+    namespace texts = voice_workflow_recovery_panel_texts;
+    if (pending.isEmpty() || m_host.runStore->hasUncertainStep(steps, retry.runID)) {
+        // Nothing is safe to send again: the offer goes, and the run, which waited for the user,
+        // is closed with what stopped it.
+        m_host.panels->setPendingVoiceWorkflowPlanRetry(std::nullopt);
+        const CaughtError reason = retry.underlying ? *retry.underlying : CaughtError(retry);
+        if (retry.response && retry.underlying)
+            finishVoiceWorkflowPlanAfterDispatchError(reason, *retry.response, retry.runID, steps, retry.startedAt);
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = voiceWorkflowWriteFailureTitle(reason, lang);
+        presentation.detail = errorMessage(reason);
+        presentation.progressStartedAt = now();
+        m_host.statusHUD->show(std::move(presentation), 2.6, true, nullptr);
+        return;
+    }
     m_host.panels->setPendingVoiceWorkflowPlanRetry(retry);
-    if (m_host.presentPlanRetry)
-        m_host.presentPlanRetry(retry);
+    const QPointer<VoiceWorkflowExecutionCoordinator> weak(this);
+    const QUuid runID = retry.runID;
+    StatusHUDController::Presentation presentation;
+    presentation.kind = StatusHUDController::Kind::error;
+    presentation.title = texts::planRetryTitle(lang);
+    presentation.detail
+        = texts::planRetryDetail(m_host.runStore->dispatchedStepCount(runID), int(pending.size()), lang);
+    presentation.showsDetail = true;
+    presentation.progressStartedAt = now();
+    StatusHUDController::Action close;
+    close.title = texts::planRetryCloseAction(lang);
+    close.role = StatusHUDController::Action::Role::secondary;
+    close.handler = [weak, runID] {
+        if (weak)
+            weak->closePendingVoiceWorkflowPlanRetry(runID);
+    };
+    StatusHUDController::Action again;
+    again.title = texts::planRetryUnfinishedAction(lang);
+    again.role = StatusHUDController::Action::Role::primary;
+    again.handler = [weak] {
+        if (weak)
+            weak->retryPendingVoiceWorkflowPlan();
+    };
+    presentation.actions = { std::move(close), std::move(again) };
+    presentation.selectedCandidateIndex = 0;
+    presentation.requestsKeyWindow = false;
+    presentation.lifecycleID = QStringLiteral("voice_workflow_plan_retry_") + runID.toString(QUuid::WithoutBraces).toUpper();
+    m_host.statusHUD->show(std::move(presentation), std::nullopt, true, nullptr);
 }
 
 void VoiceWorkflowExecutionCoordinator::retryPendingVoiceWorkflowPlan()

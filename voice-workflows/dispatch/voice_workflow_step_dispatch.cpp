@@ -22,10 +22,14 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/dispatch/voice_workflow_step_route.h"
 #include "voice-workflows/hub/voice_command_target_identity.h"
+#include "voice-workflows/plan/voice_workflow_candidate.h"
+#include "voice-workflows/plan/voice_workflow_destination.h"
 #include "voice-workflows/plan/voice_workflow_plan_contract.h"
+#include "voice-workflows/plan/voice_workflow_plan_response.h"
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
 
@@ -87,6 +91,14 @@ VoiceWorkflowClientError writeClientError(VoiceWorkflowClientError::Case errorCa
     error.errorCase = errorCase;
     error.name = name;
     return error;
+}
+
+// The step's binding is locked, valid, and made for this very plan and catalog.
+bool hasCurrentLockedBinding(const VoiceWorkflowPlanStep& step, const VoiceWorkflowWorkflow& workflow)
+{
+    const std::optional<VoiceWorkflowDestinationBinding>& binding = step.destinationBinding;
+    return binding && step.hasValidLockedDestinationBinding() && binding->planVersion == workflow.planVersion
+        && binding->catalogFingerprint == workflow.catalogFingerprint;
 }
 
 qint64 msSinceRunStart(const QDateTime& startedAt, const QDateTime& at)
@@ -481,10 +493,49 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         const bool bindsDestination = call->requestContext.has_value();
         const VoiceWorkflowStepRoute route = voiceWorkflowStepRoute(step, *candidate, connectors, bindsDestination);
         write->destinationName = route.destinationName;
+        // A frozen-route run writes only where the plan locked the step, under the plan and the
+        // catalog it was made against.
+        if (bindsDestination && !hasCurrentLockedBinding(step, call->response.workflow)) {
+            outcome.error
+                = CaughtError(writeClientError(VoiceWorkflowClientError::Case::invalidDestinationBinding, route.destinationName));
+            co_return outcome;
+        }
         if (!route.connector) {
             recordDebugEvent(runID, QStringLiteral("plan_step_failed_connector_unavailable"), agentID,
                 { { QStringLiteral("step_index"), int(position) }, { QStringLiteral("step_id"), step.id } });
             outcome.error = CaughtError(writeClientError(VoiceWorkflowClientError::Case::connectorUnavailable, route.destinationName));
+            co_return outcome;
+        }
+        if (bindsDestination) {
+            if (!call->requestContext->containsExactFrozenRoute(*step.destinationBinding)) {
+                outcome.error = CaughtError(
+                    writeClientError(VoiceWorkflowClientError::Case::invalidDestinationBinding, route.destinationName));
+                co_return outcome;
+            }
+            // The tools the connectors offer now must be those the plan was made against, or the
+            // locked route may name another destination.
+            QList<VoiceWorkflowToolDescriptor> live;
+            if (m_host.toolCatalog) {
+                QCoro::Task<QList<VoiceWorkflowToolDescriptor>> fetching = m_host.toolCatalog(connectors, true);
+                live = co_await std::move(fetching);
+                if (!self)
+                    co_return outcome;
+                if (call->sessionBound) {
+                    const std::optional<VoiceWorkflowExecutionSession> after = pendingSession();
+                    if (!after || after->runID != runID)
+                        co_return outcome;
+                }
+            }
+            if (!VoiceWorkflowQuickCommandRequestContext::catalogsMatch(call->requestContext->toolCatalog, live)) {
+                outcome.error
+                    = CaughtError(writeClientError(VoiceWorkflowClientError::Case::catalogChanged, route.destinationName));
+                co_return outcome;
+            }
+        }
+        if (candidate->needsCalendarDateTimeBeforeDispatch()) {
+            recordDebugEvent(runID, QStringLiteral("plan_step_failed_calendar_datetime_missing"), agentID,
+                { { QStringLiteral("step_index"), int(position) }, { QStringLiteral("step_id"), step.id } });
+            outcome.error = CaughtError(MCPClientManagerError::plain(MCPClientManagerError::Case::calendarTimeMissingOrAmbiguous));
             co_return outcome;
         }
         write->connector = *route.connector;

@@ -109,13 +109,12 @@ struct VoiceWorkflowExecutionHost {
     // Closes the voice-workflow clarification panel without it counting as a cancel.
     std::function<void()> hideClarificationHUD;
     // The panels of the parked questions, shown again by the restore: the clarification panel's
-    // screen, the field question, the plan confirmation, the destination chooser and the plan
-    // retry. One left empty keeps its question parked.
+    // screen, the field question, the plan confirmation and the destination chooser. One left
+    // empty keeps its question parked. The plan retry's panel is the coordinator's own.
     std::function<std::shared_ptr<VenkalHUDScreenContext>()> clarificationPlacementContext;
     std::function<void(const VoiceWorkflowPendingFieldClarification&)> renderFieldClarification;
     std::function<void(const VoiceWorkflowPendingPlanConfirmation&)> renderPlanConfirmation;
     std::function<void(const VoiceWorkflowPendingSelection&)> renderCandidateSelection;
-    std::function<void(const VoiceWorkflowPlanRetryError&)> presentPlanRetry;
     // Sends the automatic answer of a resolution request; false when the run must not go on.
     std::function<QCoro::Task<bool>(VoiceWorkflowResolutionIdentity identity, QString optionID)> performResolution;
     // The account namespace a content action must still match.
@@ -281,7 +280,9 @@ public:
         const std::optional<VoiceWorkflowPlanResponse>& response, const QUuid& runID,
         const QList<VoiceWorkflowPlanStep>& steps, const QDateTime& startedAt);
     static QString voiceWorkflowWriteFailureTitle(const CaughtError& error, InterfaceLanguage language);
-    // Offers a failed dispatch again: the property the retry panel shows, then its panel.
+    // Offers a failed dispatch again: the property the restore finds and the retry panel, with
+    // the counts of done and unfinished actions. A plan with nothing left that is safe to send
+    // is not offered: the run is closed with the error that stopped it, shown for 2.6 s.
     void presentVoiceWorkflowPlanRetry(const VoiceWorkflowPlanRetryError& retry);
     // The retry panel's action: sends again the steps still safe to send, as the tracked task.
     void retryPendingVoiceWorkflowPlan();

@@ -7,8 +7,10 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "voice-workflows/clarification/voice_workflow_outcome_hud_projection.h"
 #include "voice-workflows/clarification/voice_workflow_pending_interactions.h"
 #include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
+#include "voice-workflows/clarification/voice_workflow_recovery_panel_texts.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"
 #include "voice-workflows/plan/voice_workflow_plan_contract.h"
 #include "voice-workflows/session/voice_workflow_failure_policies.h"
@@ -70,16 +72,23 @@ void VoiceWorkflowExecutionCoordinator::renderVoiceWorkflowExecutionRecoveryHUD(
     using Kind = VoiceWorkflowExecutionRecoveryKind;
     namespace texts = voice_workflow_execution_texts;
 
-    // The panel's titles, unknown-outcome copy and outcome summary belong to the clarification
-    // panels; until they exist the panel shows the recovery's own message.
-    QString message = recovery.validationMessage.value_or(
-        VoiceWorkflowRecoveryHUDCopy::displayMessage(recovery.message, lang));
-    if (recovery.kind == Kind::outcomeUnknown)
-        message = VoiceWorkflowRecoveryHUDCopy::displayMessage(recovery.message, lang);
+    // The detail says what stopped the run; a contract run, and any run whose write may have
+    // happened, adds what became of each of its outcomes.
+    const QString summary = texts::outcomeSummary(session->response.workflow.steps,
+        voiceWorkflowExecutionLedgerStatuses(runID), session->response.workflow.removedOutcomeIDs, lang);
+    const QString paragraph = QStringLiteral("\n\n");
+    QString message;
+    if (recovery.kind == Kind::outcomeUnknown) {
+        message = VoiceWorkflowUnknownOutcomeHUDCopy::localized(lang).detail + paragraph + summary;
+    } else {
+        message = recovery.validationMessage.value_or(VoiceWorkflowRecoveryHUDCopy::displayMessage(recovery.message, lang));
+        if (session->response.workflow.outcomeContractVersion == QLatin1String(kVoiceCommandOutcomeContractVersion))
+            message += paragraph + summary;
+    }
 
     StatusHUDController::Presentation presentation;
     presentation.kind = StatusHUDController::Kind::error;
-    presentation.title = message;
+    presentation.title = voice_workflow_recovery_panel_texts::recoveryTitle(recovery.kind, lang);
     presentation.detail = message;
     presentation.showsDetail = true;
     presentation.progressStartedAt = now();
@@ -130,6 +139,9 @@ void VoiceWorkflowExecutionCoordinator::renderVoiceWorkflowExecutionRecoveryHUD(
     if (input != VoiceWorkflowRecoveryInputApplication::none) {
         StatusHUDController::TextInput field;
         field.text = recovery.input;
+        field.placeholder = input == VoiceWorkflowRecoveryInputApplication::clarificationAnswer
+            ? voice_workflow_recovery_panel_texts::missingDetailPlaceholder(lang)
+            : voice_workflow_recovery_panel_texts::completeInstructionPlaceholder(lang);
         field.isWarning = recovery.validationMessage.has_value();
         field.autoFocus = true;
         field.onTextChange = [weak, runID](const QString& text) {
@@ -174,7 +186,7 @@ void VoiceWorkflowExecutionCoordinator::renderVoiceWorkflowExecutionRecoveryHUD(
     presentation.requestsKeyWindow = true;
     presentation.lifecycleID = QStringLiteral("voice_workflow_execution_recovery_") + runID.toString(QUuid::WithoutBraces);
     setStatusMessage(message);
-    m_host.statusHUD->show(std::move(presentation), std::nullopt, false, nullptr);
+    m_host.statusHUD->show(std::move(presentation), std::nullopt, true, nullptr);
 }
 
 bool VoiceWorkflowExecutionCoordinator::restorePendingVoiceWorkflowInteractionIfNeeded()
@@ -189,7 +201,7 @@ bool VoiceWorkflowExecutionCoordinator::restorePendingVoiceWorkflowInteractionIf
     surfaces.renderFieldClarification = m_host.renderFieldClarification;
     surfaces.renderPlanConfirmation = m_host.renderPlanConfirmation;
     surfaces.renderCandidateSelection = m_host.renderCandidateSelection;
-    surfaces.presentPlanRetry = m_host.presentPlanRetry;
+    surfaces.presentPlanRetry = [this](const VoiceWorkflowPlanRetryError& retry) { presentVoiceWorkflowPlanRetry(retry); };
     surfaces.renderExecutionRecovery = [this] { renderVoiceWorkflowExecutionRecoveryHUD(); };
     surfaces.isProcessingTaskRunning = m_host.isProcessingTaskRunning;
     surfaces.resumeSession = [this](const QUuid& runID) {

@@ -13,8 +13,12 @@ namespace {
 
 constexpr auto kind = FirebaseAuthenticatedServiceKind::voiceWorkflowPlan;
 
-CaughtError caught(const VoiceCommandPreviewBackendFailure& failure)
+} // namespace
+
+CaughtError voiceWorkflowPlanningFailureError(const VoiceCommandPreviewBackendFailure& failure)
 {
+    if (const auto* error = failure.as<VoiceWorkflowResolutionServiceError>())
+        return *error;
     if (const auto* error = failure.as<FirebaseAuthenticatedServiceError>())
         return *error;
     if (const auto* error = failure.as<FirebaseAuthServiceError>())
@@ -26,8 +30,6 @@ CaughtError caught(const VoiceCommandPreviewBackendFailure& failure)
     // Cancelled, or no HTTP answer at all.
     return FirebaseAuthenticatedServiceError::serverError(kind, 0, QString(), std::nullopt);
 }
-
-} // namespace
 
 VoiceWorkflowPlanRequest voiceWorkflowRevisionPlanRequest(
     std::shared_ptr<const FirebaseVoiceWorkflowService> service, VoiceWorkflowIDTokenSource idToken)
@@ -50,7 +52,7 @@ VoiceWorkflowPlanRequest voiceWorkflowRevisionPlanRequest(
             = service->performJSONRequest(url, kind, std::move(body), token.value(), false, false);
         const Result<QByteArray, VoiceCommandPreviewBackendFailure> reply = co_await std::move(sending);
         if (!reply)
-            co_return Unexpected { caught(reply.error()) };
+            co_return Unexpected { voiceWorkflowPlanningFailureError(reply.error()) };
         co_return reply.value();
     };
 }

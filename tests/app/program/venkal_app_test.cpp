@@ -2,11 +2,14 @@
 
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/status_hud_panel.h"
+#include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
-#include "app/program/voice_workflow_program_runs.h"
 #include "app/program/voice_workflow_program_clarification.h"
+#include "app/program/voice_workflow_program_runs.h"
+#include "app/workflows/voice_workflow_client_error.h"
 #include "audio/recording_temp_files.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
@@ -15,6 +18,7 @@
 #include "platform/session/single_instance.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-workflows/session/session_test_plans.h"
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/voice_workflow_clarification_flows.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
@@ -389,6 +393,109 @@ TEST(VenkalAppOwnProcess, AChosenDestinationIsLearnedAndWrittenTo)
     for (const MCPIntentPreference& preference : hub.panels().voiceWorkflowIntentPreferences())
         learned = learned || (preference.mcpServerID == candidates.at(1).serverID && preference.toolName == candidates.at(1).toolName);
     EXPECT_TRUE(learned) << "the hub shows the learned route";
+}
+
+// What the program's runs take of the hub besides the writer: the process's one effect ledger,
+// the error center a failed retry is recorded in, the retry offer an error presenter hands on,
+// and the account change that ends the pending run. A partly written plan is offered through the
+// hub's error presenter, fails once while its connector is gone and then writes the rest into
+// the vault as the tracked processing task.
+TEST(VenkalAppOwnProcess, AWorkflowRetryRunsThroughTheHubsErrorPresenterErrorCenterAndAccountChange)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    AppState& hub = app.appState();
+    auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(hub.services().voiceWorkflows.get());
+    ASSERT_NE(workflows, nullptr);
+    VoiceWorkflowExecutionCoordinator& coordinator = app.workflowRuns().coordinator();
+    EXPECT_EQ(coordinator.host().effectLedger, hub.voiceCommandEffectLedger());
+    ASSERT_TRUE(coordinator.host().effectEnvironment);
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "0");
+    EXPECT_EQ(coordinator.host().effectEnvironment(), QStringLiteral("live"));
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    EXPECT_EQ(coordinator.host().effectEnvironment(), QStringLiteral("test"));
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+    EXPECT_TRUE(coordinator.host().idToken && coordinator.host().resolvePlan && coordinator.host().recordIntentPreference);
+
+    QTemporaryDir vault;
+    ASSERT_TRUE(vault.isValid());
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = session_test::connectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Vault");
+    connector.endpointURLString = vault.path();
+    hub.panels().setVoiceWorkflowConnectors({ connector });
+    QList<VoiceWorkflowPlanStep> steps;
+    for (const QString id : { "a", "b", "c" }) {
+        VoiceWorkflowPlanStep step = session_test::readyStep(id, steps.size());
+        step.kind = QStringLiteral("create_note");
+        step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+        step.arguments.insert(QStringLiteral("title"), QStringLiteral("Note ") + id);
+        step.arguments.insert(QStringLiteral("content"), QStringLiteral("Text of ") + id);
+        steps.append(step);
+    }
+    const VoiceWorkflowExecutionSession session = session_test::legacySession(steps);
+    VoiceWorkflowRunStore::StepRecord written;
+    written.runID = session.runID;
+    written.stepID = QStringLiteral("a");
+    written.stepIndex = 0;
+    written.status = VoiceWorkflowPlanStepLedgerStatus::dispatched;
+    written.at = hub.currentTime();
+    workflows->runStore().recordStepStatus(written);
+
+    VoiceWorkflowPlanRetryError retry;
+    retry.underlying = std::make_shared<const CaughtError>(
+        CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }));
+    retry.runID = session.runID;
+    retry.response = std::make_shared<const VoiceWorkflowPlanResponse>(session.response);
+    retry.steps = std::make_shared<const QList<VoiceWorkflowPlanStep>>(session.response.workflow.steps);
+    retry.attentionSteps = std::make_shared<const QList<VoiceWorkflowPlanStep>>();
+    retry.startedAt = session.startedAt;
+    const qsizetype errorsBefore = hub.errorCenter().appErrorLogEntries().size();
+    hub.presentErrorHUD(QStringLiteral("Write failed"), QStringLiteral("Connect it."), QStringLiteral("voice_workflow"),
+        CaughtError(retry), {});
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowPlanRetry()) << "the error presenter hands the offer on";
+    const auto offer = [&hub] { return *hub.statusHUD().currentPresentation(); };
+    ASSERT_TRUE(hub.statusHUD().currentPresentation());
+    EXPECT_EQ(offer().lifecycleID,
+        QStringLiteral("voice_workflow_plan_retry_") + session.runID.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(hub.errorCenter().appErrorLogEntries().size(), errorsBefore + 1);
+
+    // The connector is gone: the retry fails before a write, is recorded and offered again.
+    hub.panels().setVoiceWorkflowConnectors({});
+    ASSERT_EQ(offer().actions.size(), 2);
+    offer().actions.last().handler();
+    ASSERT_TRUE(testing::waitUntil([&] { return hub.errorCenter().appErrorLogEntries().size() == errorsBefore + 2; },
+        "the failed retry in the error center"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !hub.recording().voiceProcessingTaskID(); }, "the retry's task ends"));
+    ASSERT_TRUE(hub.panels().pendingVoiceWorkflowPlanRetry()) << "offered again";
+    EXPECT_TRUE(notesIn(vault.path()).isEmpty());
+
+    // Back: the retry writes only the two steps not written before.
+    hub.panels().setVoiceWorkflowConnectors({ connector });
+    ASSERT_TRUE(hub.statusHUD().currentPresentation());
+    ASSERT_EQ(offer().actions.size(), 2);
+    offer().actions.last().handler();
+    const auto lastError = [&hub] {
+        const auto& entries = hub.errorCenter().appErrorLogEntries();
+        return entries.isEmpty() ? std::string() : (entries.first().title + QStringLiteral(": ") + entries.first().detail).toStdString();
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return notesIn(vault.path()).size() == 2; }, "the two notes")) << lastError();
+    ASSERT_TRUE(testing::waitUntil([&] { return !hub.recording().voiceProcessingTaskID(); }, "the retry's task ends"));
+    for (const QString id : { "b", "c" }) {
+        const auto entry = workflows->runStore().stepLedgerEntry(session.runID, id);
+        ASSERT_TRUE(entry) << id.toStdString();
+        EXPECT_EQ(entry->status, VoiceWorkflowPlanStepLedgerStatus::dispatched) << id.toStdString();
+    }
+    EXPECT_FALSE(hub.panels().pendingVoiceWorkflowPlanRetry());
+
+    // The account changes while a run waits: the hub's workflow service ends it.
+    const VoiceWorkflowExecutionSession waiting = session_test::legacySession({ session_test::readyStep("z", 0) });
+    coordinator.storeSession(waiting);
+    ASSERT_TRUE(coordinator.pendingSession());
+    hub.services().voiceWorkflows->invalidatePendingVoiceWorkflowForSessionChange();
+    EXPECT_FALSE(coordinator.pendingSession());
 }
 
 // The runs' debug timeline goes into the hub's own diagnostics document and the log file, and

@@ -145,6 +145,40 @@ TEST(FileVoiceCommandEffectLedgerTest, IssuesOnceThenRecordsTheFirstOutcome)
     EXPECT_TRUE(rig.reports.isEmpty());
 }
 
+// A ledger keeps the store it last read or wrote and decodes the file again only when its text
+// changed: what another copy wrote in between is seen, kept when this one writes, and a file
+// spoiled in between stops the ledger as it would a fresh one.
+TEST(FileVoiceCommandEffectLedgerTest, WhatAnotherCopyWroteInBetweenIsSeenAndKept)
+{
+    LedgerRig rig;
+    auto first = rig.make();
+    auto second = rig.make();
+    const auto a = keyFor(QStringLiteral("a"));
+    const auto b = keyFor(QStringLiteral("b"));
+    EXPECT_EQ(first->begin(a), issued);
+    EXPECT_EQ(second->begin(b), issued);
+    EXPECT_EQ(first->begin(b), alreadyIssued) << "the other copy's record";
+    EXPECT_TRUE(first->markTerminal(Terminal::created, a));
+    const QJsonObject records = rig.store().value(QStringLiteral("records")).toObject();
+    EXPECT_TRUE(records.contains(b.storageKey())) << "kept by the first copy's write";
+    EXPECT_EQ(second->begin(a), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
+    EXPECT_TRUE(second->markTerminal(Terminal::unknown, b));
+    EXPECT_EQ(first->begin(b), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::unknown }));
+
+    // The same text written again in place (same size, maybe the same time stamps) is still the
+    // same store; another text of the same size is decoded.
+    const QByteArray text = rig.bytes();
+    rig.write(text);
+    EXPECT_EQ(first->begin(a), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
+    QByteArray spoiled = text;
+    spoiled[spoiled.size() - 1] = 'x';
+    rig.write(spoiled);
+    EXPECT_EQ(first->begin(keyFor(QStringLiteral("c"))), unavailable);
+    EXPECT_FALSE(first->isAvailable());
+    EXPECT_EQ(rig.bytes(), spoiled) << "a file it could not read is never overwritten";
+    EXPECT_EQ(rig.reports.size(), 1);
+}
+
 TEST(FileVoiceCommandEffectLedgerTest, MarkingAKeyThatNeverBeganCreatesNoRecordAndNoFile)
 {
     LedgerRig rig;

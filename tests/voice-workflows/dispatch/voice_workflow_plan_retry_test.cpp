@@ -150,8 +150,10 @@ TEST(VoiceWorkflowPlanRetry, TheRetrySendsOnlyTheStepsStillSafeToSend)
 TEST(VoiceWorkflowPlanRetry, ARetryThatFailsAgainAfterProgressIsOfferedAgainWhole)
 {
     Fixture f;
-    const VoiceWorkflowExecutionSession session
-        = legacySession({ readyStep("a", 0), readyStep("b", 1), readyStep("c", 2) });
+    VoiceWorkflowExecutionSession session = legacySession({ readyStep("a", 0), readyStep("b", 1), readyStep("c", 2) });
+    // Planned under a frozen catalog: every step keeps its locked route.
+    for (VoiceWorkflowPlanStep& step : session.response.workflow.steps)
+        step.destinationBinding = readyStep(step.id, step.index).destinationBinding;
     const QList<VoiceWorkflowPlanStep> attention { readyStep("d", 3) };
     f.record(session.runID, "a", 0, Ledger::failed);
     f.writer->script("c", Answer::failedBeforeSending(connectorFailure()));

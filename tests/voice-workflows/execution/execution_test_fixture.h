@@ -67,7 +67,9 @@ struct Fixture {
     QStringList rememberedRoutes;
     // The resolution round trip: the live tool catalog, the ID token, the events sent and the
     // backend's scripted replies (none left fails).
-    QList<VoiceWorkflowToolDescriptor> toolCatalogReply;
+    // The live catalog starts as the one the test plans were made against.
+    QList<VoiceWorkflowToolDescriptor> toolCatalogReply = session_test::requestContext().toolCatalog;
+    int toolCatalogFetches = 0;
     Result<QString, CaughtError> idTokenReply = QStringLiteral("id-token");
     std::function<void()> duringIDToken;
     QList<VoiceWorkflowResolutionEvent> resolutionEvents;
@@ -124,7 +126,10 @@ struct Fixture {
             rememberedRoutes.append(serverID + QLatin1Char('/') + toolName);
         };
         host.toolCatalog = [this](QList<VoiceWorkflowConnectorConfig>, bool) -> QCoro::Task<QList<VoiceWorkflowToolDescriptor>> {
-            co_return toolCatalogReply;
+            ++toolCatalogFetches;
+            // A copy: the member is read again by the next fetch.
+            QList<VoiceWorkflowToolDescriptor> reply = toolCatalogReply;
+            co_return reply;
         };
         host.idToken = [this]() -> QCoro::Task<Result<QString, CaughtError>> {
             if (duringIDToken)

@@ -14,6 +14,7 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -237,35 +238,50 @@ auto FileVoiceCommandEffectLedger::withLockedStore(Body body) -> std::optional<d
         return fail(failure);
     }
 
+    // The text this ledger last read or wrote is not decoded again: the same bytes are the same
+    // records. Any other text, whoever wrote it, is decoded.
     Records loaded;
     const OwnedFiles::Document document = OwnedFiles::read(m_filePath);
     switch (document.state) {
     case OwnedFiles::DocumentState::absent:
+        m_known.reset();
         break;
     case OwnedFiles::DocumentState::regular: {
+        if (m_known && m_known->bytes == document.bytes) {
+            loaded = m_known->records;
+            break;
+        }
+        m_known.reset();
         auto decoded = decodeStore(document.bytes);
         if (!decoded)
             return fail(QStringLiteral("the file cannot be decoded: ") + decoded.error().description());
         loaded = std::move(decoded).value();
+        m_known = Known { document.bytes, loaded };
         break;
     }
     case OwnedFiles::DocumentState::notRegular:
     case OwnedFiles::DocumentState::unreadable:
+        m_known.reset();
         return fail(QStringLiteral("the file cannot be read: ") + document.reason());
     }
 
     const double now = referenceDateSeconds(m_now());
     const double cutOff = now - terminalRetentionSeconds;
-    Records kept;
-    for (auto entry = loaded.constBegin(); entry != loaded.constEnd(); ++entry) {
-        if (entry->state == State::effectIssued || entry->updatedAt >= cutOff)
-            kept.insert(entry.key(), entry.value());
-    }
+    const auto expired = [cutOff](const Record& record) {
+        return !(record.state == State::effectIssued || record.updatedAt >= cutOff);
+    };
+    // Shared with what was loaded, and copied only when a record expires or the body changes one.
+    Records kept = std::move(loaded);
+    if (std::any_of(kept.cbegin(), kept.cend(), expired))
+        kept.removeIf([&expired](Records::iterator entry) { return expired(entry.value()); });
     Records changed = kept;
     auto result = body(changed, now);
     if (changed != kept) {
-        if (auto written = OwnedFiles::replaceAtomically(m_filePath, encodeStore(changed)); !written)
+        m_known.reset();
+        QByteArray text = encodeStore(changed);
+        if (auto written = OwnedFiles::replaceAtomically(m_filePath, text); !written)
             return fail(QStringLiteral("the file cannot be written: ") + written.error());
+        m_known = Known { std::move(text), std::move(changed) };
     }
     return result;
 }

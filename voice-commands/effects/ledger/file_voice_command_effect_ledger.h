@@ -124,6 +124,13 @@ private:
     UnavailableReport m_report;
     int m_lockWaitMilliseconds;
     bool m_available = true;
+    // The store as this ledger last read or wrote it, with the file's text it was read from or
+    // written as.
+    struct Known {
+        QByteArray bytes;
+        Records records;
+    };
+    std::optional<Known> m_known;
     QSet<QString> m_reportedCauses;
 };
 

@@ -193,9 +193,12 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
         << session->backend().output().right(2000).toStdString();
     // The recording went up whole: its words as long as the spoken clip's.
-    const QRegularExpressionMatch kept = QRegularExpression(QStringLiteral("create_preview audio in (\\S+)"))
-                                             .match(QString::fromUtf8(session->backend().output()));
-    ASSERT_TRUE(kept.hasMatch()) << session->backend().output().right(2000).toStdString();
+    // The backend names the file it kept right after the answer's line: it may reach us a read later.
+    const QRegularExpression keptLine(QStringLiteral("create_preview audio in (\\S+)"));
+    QRegularExpressionMatch kept;
+    ASSERT_TRUE(waitUntil([&] { return (kept = keptLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
+        "the backend to name the recording it kept"))
+        << session->backend().output().right(2000).toStdString();
     const double uploaded = e2eSpeechSeconds(kept.captured(1));
     const double said = e2eSpeechSeconds(clip.wavPath);
     std::fprintf(stdout, "e2e: words spoken %.2f s, words uploaded %.2f s\n", said, uploaded);

@@ -494,6 +494,16 @@ void VoiceCommandPreviewPanelWidget::noteHeight(int before)
         emit contentResized();
 }
 
+bool VoiceCommandPreviewPanelWidget::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A part of a row shown or hidden (the result's rows drop their editing buttons) lays the
+    // panel out again a posted event later, after the change was measured: the height is told then.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && contentHeight() != height())
+        emit contentResized();
+    return handled;
+}
+
 void VoiceCommandPreviewPanelWidget::focusPrimaryAction()
 {
     if (m_confirm->isEnabled() && m_confirm->isVisible())

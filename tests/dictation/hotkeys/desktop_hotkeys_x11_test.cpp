@@ -190,7 +190,11 @@ TEST_F(DesktopHotkeysX11Test, ShortcutsFollowALayoutChange)
     const testing::DesktopToolRun layout = desktop->setxkbmap({ "de" });
     ASSERT_TRUE(layout.succeeded()) << layout.description.toStdString();
     ASSERT_TRUE(testing::waitUntil([&] { return center->desktopKeycode(x11AnsiY) != usKeycode; }, "the German layout"));
-    QCoreApplication::sendPostedEvents();
+    // The layout is read before the shortcuts follow it: a press in between reaches no grab.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const std::optional<quint32> moved = center->desktopKeycode(x11AnsiY);
+        return moved && center->isGrabbedPress(*moved, Hotkey::option);
+    }, "the shortcut grabbed at its new key"));
 
     xdotool({ "key", "alt+y" });
     ASSERT_TRUE(testing::waitUntil([&] { return ran.contains("y"); }, "the shortcut on the moved key"));

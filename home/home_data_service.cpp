@@ -74,6 +74,12 @@ HomeWorkflowActivityRecordResult HomeDataService::recordSuccessfulRun(const QUui
     return m_activity.recordSuccessfulRun(id, completedAt, agentID, outcomePreview);
 }
 
+std::optional<HomeWorkflowActivityRecordResult> HomeDataService::recordPreviewCompletion(const QString& runID,
+    const QList<VoiceCommandEffectState>& states, const std::optional<QUuid>& agentID, const QDateTime& completedAt)
+{
+    return m_activity.recordPreviewCompletion(runID, states, agentID, completedAt);
+}
+
 void HomeDataService::recordHomeSavings(const HomeSavingsV1::Observation& observation)
 {
     m_savings.record(observation);

@@ -36,6 +36,9 @@ public:
     void saveExpressionAnalytics(const ExpressionAnalyticsSnapshot& snapshot) override;
     HomeWorkflowActivityRecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt,
         const std::optional<QUuid>& agentID, const std::optional<QString>& outcomePreview) override;
+    std::optional<HomeWorkflowActivityRecordResult> recordPreviewCompletion(const QString& runID,
+        const QList<VoiceCommandEffectState>& states, const std::optional<QUuid>& agentID,
+        const QDateTime& completedAt) override;
     HomeWorkflowActivityRecord* workflowActivity() override;
     void recordHomeSavings(const HomeSavingsV1::Observation& observation) override;
     HomeSavingsSummary homeSavingsSummary(const std::optional<QDateTime>& start, const QDateTime& end) const override;

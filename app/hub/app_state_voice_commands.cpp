@@ -5,6 +5,7 @@
 #include "app/analytics/analytics_service.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/settings_model.h"
@@ -68,15 +69,21 @@ public:
     {
         m_hub.userData().setHomeSavingsPreviewPreparation(value);
     }
-    // The hub holds no workflow-activity store that counts preview runs yet.
+    // Only a run the store counted now is published and adds a use of its assistant: a repeated
+    // result of the same run (a check, a retry) must leave both as they are.
     bool recordPreviewCompletion(const QString& runID, const QList<VoiceCommandEffectState>& states,
         const std::optional<QUuid>& agentID, const QDateTime& completedAt) override
     {
-        Q_UNUSED(runID);
-        Q_UNUSED(states);
-        Q_UNUSED(agentID);
-        Q_UNUSED(completedAt);
-        return false;
+        HomeHubService* home = m_hub.services().home.get();
+        if (!home)
+            return false;
+        const std::optional<HomeWorkflowActivityRecordResult> recorded
+            = home->recordPreviewCompletion(runID, states, agentID, completedAt);
+        if (!recorded || !recorded->didRecord)
+            return false;
+        m_hub.userData().setHomeWorkflowActivitySnapshot(recorded->snapshot);
+        m_hub.incrementExpressionAgentUsageCount(agentID);
+        return true;
     }
     void recordHomeSavings(
         const HomeSavingsV1::Observation& observation, const HomeWorkflowActivityProjectionScope& scope) override

@@ -18,6 +18,8 @@
 #include "account/signin/identity_operation_error.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
+#include "app/home/home_workflow_activity_snapshot.h"
+#include "app/workflows/voice_command_plan_values.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -247,6 +249,17 @@ public:
     // One successful workflow run, counted once per id.
     virtual HomeWorkflowActivityRecordResult recordSuccessfulRun(const QUuid& id, const QDateTime& completedAt,
         const std::optional<QUuid>& agentID, const std::optional<QString>& outcomePreview) = 0;
+    // A confirmed voice-command run with its receipts' states, counted once per run id when one
+    // of them was created or accepted; none without an activity store.
+    virtual std::optional<HomeWorkflowActivityRecordResult> recordPreviewCompletion(const QString& runID,
+        const QList<VoiceCommandEffectState>& states, const std::optional<QUuid>& agentID, const QDateTime& completedAt)
+    {
+        Q_UNUSED(runID);
+        Q_UNUSED(states);
+        Q_UNUSED(agentID);
+        Q_UNUSED(completedAt);
+        return std::nullopt;
+    }
     // The recent workflow activities that the Home page's workflow clearing removes; null
     // when there is no activity record.
     virtual HomeWorkflowActivityRecord* workflowActivity() { return nullptr; }

@@ -86,6 +86,16 @@ protected:
         return {};
     }
 
+    // Venkal's objects again, after the session restarted it; empty on success.
+    QString attachAccessibility()
+    {
+        venkal.reset();
+        if (!waitUntil([&] { return (venkal = tree->application(session->venkal().pid())).has_value(); },
+                "the restarted Venkal on the accessibility bus"))
+            return QStringLiteral("the restarted Venkal never registered with the accessibility bus");
+        return {};
+    }
+
     std::unique_ptr<AccessibleTree> tree;
     std::optional<AccessibleTree::Node> venkal;
 };

@@ -114,6 +114,25 @@ protected:
         return venkal && !tree->findNamed(*venkal, name).isEmpty();
     }
 
+    // The Dashboard's page in Venkal's window, pressed in its sidebar through the accessibility
+    // bus, and its voice-command card counting `runs` ("1 run" and "2 runs" tell themselves
+    // apart by the unit, which is the card's label of its own).
+    bool dashboardCountsOneRun()
+    {
+        const bool opened = waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Dashboard"))) {
+                    if (tree->doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            "the Dashboard's entry in the sidebar");
+        return opened
+            && waitUntil([&] { return accessibleNamed(QStringLiteral("run")); },
+                "the Home page's voice-command card to count one run (\"1\" \"run\")");
+    }
+
     // A picture of the shown panel as the screen shows it, for a person reading the run, in
     // VENKAL_E2E_PICTURES (else the logs), named after the stage; printed as an "e2e: " line.
     void picturePanel(const QString& stage)
@@ -259,6 +278,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     EXPECT_EQ(vaultFiles(), written);
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
     EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size(), 1);
+    // The Home page counts the run once.
+    EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
 
     // Nor does a restart on the same folders: the finished run is no parked task.
     const auto criticalLines = [&] {
@@ -275,6 +296,10 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     EXPECT_EQ(backendRequests(QStringLiteral("\\S+")), requestsBefore)
         << session->backend().output().right(3000).toStdString();
     EXPECT_FALSE(session->windowWithRoleShown(kPreviewPanelRole));
+    // The count is the stored one, not counted again by the start-up.
+    const QString reattached = attachAccessibility();
+    ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
+    EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
     const QStringList critical = criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
 }

@@ -160,8 +160,10 @@ QCoro::Task<void> resolveThenAdvance(QPointer<VoiceCommandClarificationBundleFlo
         runs->host().showProgress(VoiceWorkflowHUDStage::planningWorkflow());
     QCoro::Task<bool> resolving = flow->performVoiceCommandClarificationBundle(std::move(answers), std::move(bundle), runID);
     const bool resolved = co_await std::move(resolving);
-    if (resolved && runs)
-        co_await runs->advanceVoiceWorkflowExecutionSession(runID);
+    if (!resolved || !runs)
+        co_return;
+    QCoro::Task<void> advancing = runs->advanceVoiceWorkflowExecutionSession(runID);
+    co_await std::move(advancing);
 }
 
 } // namespace
@@ -350,7 +352,8 @@ QCoro::Task<bool> VoiceCommandClarificationBundleFlow::performVoiceCommandClarif
         sent.selectedOptionID = answer.selectedOptionID;
         sent.customText = answer.customText;
         sent.logsVoiceCommandClarificationAnalytics = false;
-        const bool taken = co_await held->performVoiceWorkflowResolution(*identity, std::move(sent));
+        QCoro::Task<bool> sending = held->performVoiceWorkflowResolution(*identity, std::move(sent));
+        const bool taken = co_await std::move(sending);
         if (!taken)
             co_return false;
     }

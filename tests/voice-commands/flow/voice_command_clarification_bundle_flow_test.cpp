@@ -207,6 +207,19 @@ TEST(VoiceCommandClarificationBundleFlow, TheBundleIsAskedInOnePanelAndTheRunWai
     EXPECT_FALSE(rig.recovery());
 }
 
+TEST(VoiceCommandClarificationBundleFlow, ThePanelsCancelClosesTheRunsQuestion)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.present());
+    ASSERT_TRUE(rig.run.panels.pendingVoiceWorkflowFieldClarification());
+    rig.shown.first().onCancel();
+    EXPECT_FALSE(rig.run.panels.pendingVoiceWorkflowFieldClarification());
+    EXPECT_TRUE(rig.run.resolutionEvents.isEmpty());
+    const auto entry = rig.run.store.entry(rig.session.runID);
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->status, VoiceWorkflowRunStatus::awaitingUser);
+}
+
 TEST(VoiceCommandClarificationBundleFlow, APlanThatIsNotEligibleLeavesTheSingleQuestionToTheCaller)
 {
     struct Case {

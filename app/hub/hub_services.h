@@ -313,6 +313,9 @@ public:
     // The tray menu resumes one parked voice-command task or cast by its entry's id; the
     // feature runs the resume as its own task.
     virtual void resumePendingVoiceCommandTask(const QUuid& entryID) { Q_UNUSED(entryID); }
+    // The feature's own word on whether a parked voice-command task may be picked now, beyond what
+    // the hub holds (a preview on screen holds every pick back).
+    virtual bool canResumePendingVoiceCommandTask() const { return true; }
     virtual void resumePendingCastTask(const QUuid& entryID) { Q_UNUSED(entryID); }
 };
 

@@ -6,6 +6,9 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "voice-commands/flow/voice_command_clarification_bundle.h"
+#include "voice-commands/flow/voice_command_clarification_bundle_flow.h"
+#include "voice-commands/panel/copy/voice_command_preview_copy.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/voice_workflow_clarification_flows.h"
 #include "voice-workflows/clarification/voice_workflow_field_clarification_presenter.h"
@@ -121,6 +124,19 @@ VoiceWorkflowProgramClarification::VoiceWorkflowProgramClarification(
     VoiceWorkflowClarificationHUDController* panel = workflows.clarificationHUD();
     MCPIntentPreferenceStore* preferences = &workflows.intentPreferenceStore();
 
+    // The bundle shares the field question's panel.
+    const QPointer<VoiceWorkflowClarificationHUDController> bundlePanel(panel);
+    VoiceCommandClarificationBundleFlowHost bundleHost;
+    bundleHost.coordinator = &coordinator;
+    bundleHost.showClarificationHUD = [bundlePanel](const VoiceWorkflowClarificationHUDPresentation& presentation) {
+        if (bundlePanel)
+            bundlePanel->show(presentation);
+    };
+    m_bundle = std::make_unique<VoiceCommandClarificationBundleFlow>(std::move(bundleHost));
+    const auto language = [runs] {
+        return runs && runs->host().interfaceLanguage ? runs->host().interfaceLanguage() : InterfaceLanguage::english;
+    };
+
     // The field question's panel; its answers go to the flows made below, which this object owns.
     VoiceWorkflowFieldClarificationHost panelHost;
     panelHost.panels = &hub.panels();
@@ -134,6 +150,22 @@ VoiceWorkflowProgramClarification::VoiceWorkflowProgramClarification(
     };
     panelHost.transitionAuthorizationFailureIfNeeded = [runs](const QUuid& runID, const QString& stepID) {
         return runs && runs->transitionVoiceWorkflowResolutionAuthorizationFailureIfNeeded(runID, stepID, std::nullopt);
+    };
+    // A bundle item asked on its own is worded as its card was: the action kinds come from the
+    // plan of the open question.
+    panelHost.bundleItemQuestion = [held, language](const VoiceWorkflowResolutionRequest& request,
+                                       const VoiceCommandV2ClarificationItem& item) {
+        QList<VoiceWorkflowPlanStep> steps;
+        if (held) {
+            if (const auto pending = held->panels().pendingVoiceWorkflowFieldClarification(); pending && pending->response)
+                steps = pending->response->workflow.steps;
+        }
+        return VoiceCommandPreviewCopy::clarificationQuestion(request.kind, request.field, item.fieldName,
+            VoiceCommandPreviewCopy::affectedActionKinds(item.outcomeIDs, steps), language());
+    };
+    panelHost.bundleItemPlaceholder = [language](const VoiceCommandV2ClarificationItem& item,
+                                          const VoiceWorkflowResolutionRequest& request) {
+        return VoiceCommandClarificationBundle::inputPlaceholder(item, request, language());
     };
     panelHost.confirm = [self](const QUuid& runID, const std::optional<VoiceWorkflowResolutionIdentity>& identity) {
         if (self)
@@ -157,6 +189,12 @@ VoiceWorkflowProgramClarification::VoiceWorkflowProgramClarification(
     VoiceWorkflowFieldClarificationFlowHost fieldHost;
     fieldHost.coordinator = &coordinator;
     fieldHost.presenter = m_presenter.get();
+    fieldHost.presentClarificationBundleIfNeeded = [self](const QUuid& runID, const VoiceWorkflowPlanResponse& response,
+                                                       const QDateTime& startedAt, int completedStepCount,
+                                                       const std::optional<QUuid>& agentID) {
+        return self
+            && self->m_bundle->presentVoiceCommandClarificationBundleIfNeeded(runID, response, startedAt, completedStepCount, agentID);
+    };
     fieldHost.performResolution = [runs](VoiceWorkflowResolutionIdentity identity, std::optional<QString> optionID,
                                       std::optional<QString> customText, std::optional<VoiceWorkflowResolutionEventKind> controlKind,
                                       VoiceWorkflowPendingFieldClarification pending) {

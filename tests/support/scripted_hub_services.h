@@ -73,6 +73,10 @@ public:
     {
         m_note(QStringLiteral("resumePendingCastTask ") + entryID.toString(QUuid::WithoutBraces));
     }
+    bool canResumePendingVoiceCommandTask() const override { return resumesVoiceCommandTask; }
+
+    // The feature's own resume rule, as the test sets it.
+    bool resumesVoiceCommandTask = true;
 
 private:
     std::function<void(const QString&)> m_note;

@@ -73,6 +73,12 @@ public:
         if (VoiceCommandPreviewProgramHubService* service = *m_service)
             service->resumePendingVoiceCommandTask(entryID);
     }
+    // Without the flow a pick would do nothing.
+    bool canResumePendingVoiceCommandTask() const override
+    {
+        const VoiceCommandPreviewProgramHubService* service = *m_service;
+        return service && service->flow() && service->flow()->canResumePendingVozudiRidi();
+    }
     void stopVoiceCommandPreviewExecution() override
     {
         if (VoiceCommandPreviewProgramHubService* service = *m_service)

@@ -84,12 +84,15 @@ MenuBarViewInputs MenuBarView::inputs() const
         in.agents << MenuBarAgentEntry {agent.id, agent.name, agent.shortcut};
     in.pendingVozudiRidiTasks = m_state.panels().pendingVozudiRidiTasks();
     in.pendingVozudiRidiRecoveryReadFailed = m_state.panels().pendingVozudiRidiRecoveryReadFailed();
-    // What the hub holds of the conditions under which a parked task may be resumed; the
-    // voice-command feature checks its own preview store again when it resumes.
+    // What the hub holds of the conditions under which a parked task may be resumed, and the
+    // voice-command feature's own rule, which also holds a pick back while its store holds a plan:
+    // an entry that looks enabled must do something when picked.
+    const ContentActionHubService* contentActions = m_state.services().contentActions.get();
     in.canResumePendingVozudiRidi = !in.isRecording && !in.isBusy
         && !m_state.recording().voiceProcessingTask().has_value()
         && !m_state.panels().isRestoringVoiceCommandPreview()
-        && !m_state.panels().activeVoiceCommandPreviewExecutionTask().has_value();
+        && !m_state.panels().activeVoiceCommandPreviewExecutionTask().has_value()
+        && (!contentActions || contentActions->canResumePendingVoiceCommandTask());
     // No cast coordinator in this build: nothing is parked and nothing can resume.
     in.pendingCastTasks = {};
     in.castRecoveryReadFailed = false;

@@ -32,7 +32,9 @@ protected:
         HubServices services;
         const auto note = [this](const QString& call) { calls << call; };
         services.recordingControl = std::make_unique<testing::ScriptedRecordingControl>(note);
-        services.contentActions = std::make_unique<testing::ScriptedContentActions>(note);
+        auto contentActions = std::make_unique<testing::ScriptedContentActions>(note);
+        scriptedContentActions = contentActions.get();
+        services.contentActions = std::move(contentActions);
         state = std::make_unique<AppState>(
             testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), storeDir.path(), lifecycle),
             std::move(services));
@@ -57,6 +59,7 @@ protected:
     LifecycleNotices lifecycle;
     std::unique_ptr<AppState> state;
     std::unique_ptr<MenuBarView> view;
+    testing::ScriptedContentActions* scriptedContentActions = nullptr;
     QStringList calls;
 };
 
@@ -140,6 +143,22 @@ TEST_F(MenuBarViewTest, ParkedVoiceCommandTasksResumeThroughTheContentActions)
     EXPECT_EQ(menuAction(QStringLiteral("pending-vozudi-ridi")), nullptr);
     // No cast coordinator in this build: its submenu never shows.
     EXPECT_EQ(menuAction(QStringLiteral("pending-cast")), nullptr);
+}
+
+TEST_F(MenuBarViewTest, TheFeaturesOwnResumeRuleHoldsTheParkedTasksBack)
+{
+    // A preview on screen: the hub sees nothing busy, but the feature would refuse every pick.
+    scriptedContentActions->resumesVoiceCommandTask = false;
+    const VoiceCommandPreviewPendingEntry entry {QUuid::createUuid(), QDateTime(QDate(2026, 12, 17), QTime(8, 0))};
+    state->panels().setPendingVozudiRidiTasks({entry});
+    QAction* submenu = menuAction(QStringLiteral("pending-vozudi-ridi"));
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_FALSE(submenu->isEnabled());
+
+    scriptedContentActions->resumesVoiceCommandTask = true;
+    state->panels().setPendingVozudiRidiTasks({});
+    state->panels().setPendingVozudiRidiTasks({entry});
+    EXPECT_TRUE(menuAction(QStringLiteral("pending-vozudi-ridi"))->isEnabled());
 }
 
 TEST_F(MenuBarViewTest, AttachedToATrayItemAPrimaryClickOpensTheMenu)

@@ -249,6 +249,34 @@ std::optional<QString> VenkalOnboardingFlowModel::smartActionsDetail() const
     return std::nullopt;
 }
 
+namespace {
+
+constexpr const char* sampleChinese = "明天的设计评审能挪到周四下午吗？我想先把原型做完。";
+constexpr const char* sampleEnglish
+    = "Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.";
+
+} // namespace
+
+QString VenkalOnboardingFlowModel::smartActionsSampleText() const
+{
+    return text(sampleChinese, sampleEnglish);
+}
+
+VenkalOnboardingSmartActionsPreview VenkalOnboardingFlowModel::smartActionsPreview() const
+{
+    VenkalOnboardingSmartActionsPreview preview;
+    preview.actions = { text("翻译", "Translate"), text("总结", "Summarize"), text("改写", "Rewrite"), text("解释", "Explain") };
+    const bool english = m_host.interfaceLanguage() == InterfaceLanguage::english;
+    // Language names are shown as they are written in their own language.
+    preview.targetLabel = VenkalCopy(m_host.interfaceLanguage())
+                              .templateText(QStringLiteral("目标语言：{0}"), QStringLiteral("Target language: {0}"),
+                                  { english ? QStringLiteral("Español") : QStringLiteral("English") });
+    preview.result = english
+        ? VenkalCopy(InterfaceLanguage::spanish).text(QString::fromUtf8(sampleChinese), QString::fromUtf8(sampleEnglish))
+        : QString::fromUtf8(sampleEnglish);
+    return preview;
+}
+
 std::optional<QString> VenkalOnboardingFlowModel::liveDemoUnavailableReason() const
 {
     // Skipped apps win: without them the live demo has nowhere to write, microphone or not.

@@ -9,6 +9,7 @@
 #include "app/shortcuts/hotkey.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
 #include "onboarding/demos/venkal_onboarding_key_caps.h"
+#include "onboarding/demos/venkal_onboarding_smart_actions_preview.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QDateTime>
@@ -107,6 +108,11 @@ public:
     // about to press the shortcut or to pick an option.
     QString smartActionsHeadline() const;
     std::optional<QString> smartActionsDetail() const;
+    // The sentence of the smart-actions demo's sample note, in the interface language.
+    QString smartActionsSampleText() const;
+    // The four actions, and the sample translated: into Spanish from English (the English
+    // sentence where the catalog has no Spanish one), into English from any other language.
+    VenkalOnboardingSmartActionsPreview smartActionsPreview() const;
     // Why the live demo cannot run now, in the interface language; none when it can.
     std::optional<QString> liveDemoUnavailableReason() const;
     // The two taught shortcuts as key-cap groups, the voice commands' first; a shortcut that

@@ -6,17 +6,23 @@
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "onboarding/demos/venkal_onboarding_utterance_card.h"
+#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop.h"
 #include "onboarding/demos/venkal_onboarding_waveform.h"
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
 #include "onboarding/demos/venkal_onboarding_example_list.h"
 #include "onboarding/demos/venkal_onboarding_key_caps.h"
+#include "onboarding/demos/venkal_onboarding_smart_actions_preview.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +40,55 @@ using Kind = VoiceWorkflowConnectorKind;
 using Connection = OnboardingAppleApps::ConnectionState;
 using Phase = OnboardingVozudiRidiLifecycle::Phase;
 using SmartPhase = VenkalOnboardingFlowModel::SmartActionsPhase;
+
+// The sample note's focus ring, drawn over the text view (the viewport paints the whole of
+// it, so the view itself has nowhere to draw one); clicks and keys pass through to the text.
+class SampleNoteFocusRing final : public QWidget {
+public:
+    explicit SampleNoteFocusRing(QWidget& view)
+        : QWidget(&view)
+        , m_view(view)
+    {
+        setObjectName(QStringLiteral("onboarding-sample-note-ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        KeyboardFocus::enable(view, view.focusPolicy());
+        view.installEventFilter(this);
+        setGeometry(view.rect());
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_view) {
+            switch (event->type()) {
+            case QEvent::Resize:
+                setGeometry(m_view.rect());
+                break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                update();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!KeyboardFocus::showsRing(m_view))
+            return;
+        QPainter painter(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        KeyboardFocus::paintRing(painter, shape, VenkalControlLook::focusRing());
+    }
+
+private:
+    QWidget& m_view;
+};
 
 } // namespace
 
@@ -299,13 +354,21 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
     QLabel* status = makeLabel(QString(), "onboarding-voice-status", VenkalTextStyle::bodyStrong, true);
     prompt->addWidget(status);
     m_column->addLayout(prompt);
-    // Watched, the list is a preview of what a spoken request makes; live, the lines to say.
-    if (m_flow.branch() != VenkalOnboardingFlowModel::DemoBranch::canSpeak) {
-        QLabel* preview = makeLabel(text("演示", "Preview"), "onboarding-voice-preview", VenkalTextStyle::meta);
-        m_column->addWidget(preview);
+    // Live, the lines to say; watched, the requests play themselves out as a preview.
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    if (m_flow.branch() == VenkalOnboardingFlowModel::DemoBranch::canSpeak) {
+        m_column->addWidget(new VenkalOnboardingExampleList(VenkalOnboardingExampleList::voiceCommandExamples(language), this));
+    } else {
+        VenkalOnboardingVozudiRidiLoop loop;
+        loop.examples = VenkalOnboardingExampleList::voiceCommandExamples(language);
+        loop.previewLabel = text("演示", "Preview");
+        loop.listeningLabel = text("正在听…", "Listening…");
+        loop.workingLabel = text("正在理解你说的话…", "Working out what you said…");
+        loop.createdLabel = [language](const QString& appName) {
+            return VenkalCopy(language).templateText(QStringLiteral("已创建到{0}"), QStringLiteral("Created in {0}"), { appName });
+        };
+        m_column->addWidget(new VenkalOnboardingVozudiRidiLoopWidget(std::move(loop), this));
     }
-    m_column->addWidget(new VenkalOnboardingExampleList(
-        VenkalOnboardingExampleList::voiceCommandExamples(m_host.interfaceLanguage()), this));
     // Each new guidance fades in (ease-in-out, 0.25 s), unless the desktop asks for reduced
     // motion; the same text again moves nothing.
     auto* fade = new QGraphicsOpacityEffect(status);
@@ -337,8 +400,7 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     addHeading(text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions"),
         text("改写任何你选中的文字。", "Transform any selected text."), "onboarding-smart");
     VenkalSelectableTextValue note;
-    note.text = text("明天的设计评审能挪到周四下午吗？我想先把原型做完。",
-        "Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
+    note.text = m_flow.smartActionsSampleText();
     note.onSelectionChange = [this](const QString& selected) { m_flow.sampleNoteSelectionChanged(selected); };
     note.onUserInteraction = [this] { m_flow.setInteractedWithSampleNote(true); };
     auto* sample = new VenkalSelectableTextWidget(note, this);
@@ -346,6 +408,7 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     sample->setMinimumHeight(72);
     // Read-only text: Tab goes on to the next control rather than into the note.
     sample->textView()->setTabChangesFocus(true);
+    new SampleNoteFocusRing(*sample->textView());
     m_column->addWidget(sample);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
@@ -358,6 +421,7 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     group.caption.reset();
     if (!group.caps.isEmpty())
         m_column->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
+    m_column->addWidget(new VenkalOnboardingSmartActionsPreviewWidget(m_flow.smartActionsPreview(), this));
     m_refresh = [=, this] {
         headline->setText(m_flow.smartActionsHeadline());
         const std::optional<QString> shown = m_flow.smartActionsDetail();

@@ -5,7 +5,10 @@
 #include "app/permissions/permissions_manager.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "app/localization/venkal_copy.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "onboarding/demos/venkal_onboarding_smart_actions_preview.h"
+#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/flow/venkal_onboarding_hub_host.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
@@ -85,6 +88,38 @@ void onboardingStepView(QWidget* host, const QString& language, const QString& s
                 card->enableButton()->setFocus(Qt::TabFocusReason);
         });
     }
+}
+
+void onboardingDemoView(QWidget* host, const QString& language, const QString& demo)
+{
+    DesktopReduceMotion::setForTesting(false);
+    AppState& hub = uicheckSampleHub(uicheckLanguage(language));
+    auto* flowHost = new VenkalOnboardingHubHost(hub, host);
+    auto* progress = new VenkalOnboardingProgress(std::make_shared<InMemoryUserDefaults>(), host);
+    auto* model = new VenkalOnboardingFlowModel(*flowHost, *progress, host);
+    const InterfaceLanguage shown = flowHost->interfaceLanguage();
+    const VenkalCopy copy(shown);
+    QWidget* drawn = nullptr;
+    if (demo == QLatin1String("voice-loop")) {
+        VenkalOnboardingVozudiRidiLoop loop;
+        loop.examples = VenkalOnboardingExampleList::voiceCommandExamples(shown);
+        loop.previewLabel = copy.text(QStringLiteral("演示"), QStringLiteral("Preview"));
+        loop.listeningLabel = copy.text(QStringLiteral("正在听…"), QStringLiteral("Listening…"));
+        loop.workingLabel = copy.text(QStringLiteral("正在理解你说的话…"), QStringLiteral("Working out what you said…"));
+        loop.createdLabel = [copy](const QString& app) {
+            return copy.templateText(QStringLiteral("已创建到{0}"), QStringLiteral("Created in {0}"), { app });
+        };
+        loop.frozenElapsed = VenkalOnboardingVozudiRidiLoop::exampleSeconds + VenkalOnboardingVozudiRidiLoop::utteranceSeconds + 0.4;
+        drawn = new VenkalOnboardingVozudiRidiLoopWidget(std::move(loop), host);
+    } else {
+        VenkalOnboardingSmartActionsPreview preview = model->smartActionsPreview();
+        preview.frozenElapsed = VenkalOnboardingSmartActionsPreview::panelSeconds + VenkalOnboardingSmartActionsPreview::pickedSeconds + 0.3;
+        drawn = new VenkalOnboardingSmartActionsPreviewWidget(std::move(preview), host);
+    }
+    drawn->setMaximumWidth(VenkalOnboardingScreenWidget::maximumWidth);
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->addWidget(drawn, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addStretch(1);
 }
 
 } // namespace venkal::uicheck

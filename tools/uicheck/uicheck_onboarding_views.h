@@ -13,4 +13,8 @@ namespace venkal::uicheck {
 // holding the keyboard focus with its ring).
 void onboardingStepView(QWidget* host, const QString& language, const QString& step);
 
+// The watched demos caught mid-motion, on their own: "voice-loop" (the second request being
+// heard) and "smart-actions-preview" (the first action picked, its target shown, waiting).
+void onboardingDemoView(QWidget* host, const QString& language, const QString& demo);
+
 } // namespace venkal::uicheck

@@ -1,6 +1,7 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "onboarding/demos/venkal_onboarding_example_list.h"
+#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
@@ -57,6 +58,7 @@ public:
     std::optional<Hotkey> voiceShortcut = Hotkey::doubleTapCommand();
     Hotkey smartShortcut = Hotkey::modifierChord(Hotkey::shift | Hotkey::control);
     bool reduceMotion = false;
+    InterfaceLanguage language = InterfaceLanguage::english;
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
     QList<Event> events;
     QList<QString> viewed;
@@ -78,7 +80,7 @@ public:
     std::optional<QUuid> voiceCommandAgentID() const override { return agent; }
     bool hasCompletedOnboarding() const override { return completed; }
     bool hasDismissedOnboarding() const override { return dismissed; }
-    InterfaceLanguage interfaceLanguage() const override { return InterfaceLanguage::english; }
+    InterfaceLanguage interfaceLanguage() const override { return language; }
     bool usesLightArtwork() const override { return true; }
     QString authState() const override { return QStringLiteral("guest"); }
     QString appVersion() const override { return QStringLiteral("1.0"); }
@@ -656,6 +658,52 @@ TEST_F(OnboardingFlow, SmartActionsDemoLinesFollowItsPhase)
     }
 }
 
+TEST_F(OnboardingFlow, TheSmartActionsPreviewTranslatesTheSampleIntoSpanishFromEnglishAndIntoEnglishFromTheRest)
+{
+    const QString english
+        = QStringLiteral("Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
+    struct Case {
+        InterfaceLanguage language;
+        const char* sample;
+        const char* actions;
+        const char* target;
+        const char* result;
+    };
+    for (const Case& c : {
+             Case { InterfaceLanguage::english, nullptr, "Translate,Summarize,Rewrite,Explain", "Target language: Español",
+                 "¿Podemos mover la revisión de diseño de mañana al jueves por la tarde? Quiero terminar primero el prototipo." },
+             Case { InterfaceLanguage::chinese, "明天的设计评审能挪到周四下午吗？我想先把原型做完。", "翻译,总结,改写,解释",
+                 "目标语言：English", nullptr },
+             Case { InterfaceLanguage::german, nullptr, "Übersetzen,Zusammenfassen,Umschreiben,Erklären", "Zielsprache: English",
+                 nullptr } }) {
+        FakeHost local;
+        local.language = c.language;
+        Flow flow(local, progress);
+        const VenkalOnboardingSmartActionsPreview preview = flow.smartActionsPreview();
+        EXPECT_EQ(preview.actions.join(QLatin1Char(',')).toStdString(), c.actions) << int(c.language);
+        EXPECT_EQ(preview.targetLabel.toStdString(), c.target);
+        EXPECT_EQ(preview.result, c.result ? QString::fromUtf8(c.result) : english) << int(c.language);
+        EXPECT_FALSE(preview.frozenElapsed);
+        if (c.sample) {
+            EXPECT_EQ(flow.smartActionsSampleText(), QString::fromUtf8(c.sample));
+        }
+    }
+    // The preview is drawn on the smart-actions step, with the flow's values.
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    FakeHost local;
+    Flow flow(local, progress);
+    flow.appear();
+    primary(flow);
+    flow.actions().secondary->perform();
+    primary(flow);
+    primary(flow);
+    ASSERT_EQ(flow.step(), Step::textActionsDemo);
+    VenkalOnboardingScreenWidget screen(flow, local, {});
+    auto* shown = screen.findChild<VenkalOnboardingSmartActionsPreviewWidget*>(QStringLiteral("onboarding-smart-preview"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->preview().targetLabel, QStringLiteral("Target language: Español"));
+}
+
 TEST(OnboardingExamples, ThreeRequestsEachWithWhatItCreatesInTheLanguage)
 {
     const auto english = VenkalOnboardingExampleList::voiceCommandExamples(InterfaceLanguage::english);
@@ -691,8 +739,16 @@ TEST_F(OnboardingFlow, TheWatchedVoiceDemoMarksItsExamplesAsAPreview)
         primary(flow);
         ASSERT_EQ(flow.step(), Step::voiceDemo);
         VenkalOnboardingScreenWidget screen(flow, local, {});
-        EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("onboarding-example-list")), nullptr);
-        EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("onboarding-voice-preview")) != nullptr, !live) << live;
+        // Live, the lines to say; watched, the looping preview in their place.
+        EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("onboarding-example-list")) != nullptr, live) << live;
+        auto* loop = screen.findChild<VenkalOnboardingVozudiRidiLoopWidget*>(QStringLiteral("onboarding-voice-loop"));
+        ASSERT_EQ(loop != nullptr, !live) << live;
+        if (loop) {
+            EXPECT_EQ(loop->loop().previewLabel, QStringLiteral("Preview"));
+            EXPECT_EQ(loop->loop().listeningLabel, QStringLiteral("Listening…"));
+            EXPECT_EQ(loop->loop().examples.size(), 3);
+            EXPECT_EQ(loop->loop().createdLabel(QStringLiteral("Gnote")), QStringLiteral("Created in Gnote"));
+        }
     }
 }
 

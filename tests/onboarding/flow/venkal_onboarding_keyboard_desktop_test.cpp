@@ -235,5 +235,36 @@ TEST_F(OnboardingKeyboardDesktop, TabWalksTheWelcomeStepInReadingOrderAndSpaceAn
     ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "Escape to close"));
 }
 
+TEST_F(OnboardingKeyboardDesktop, TabReachesTheSampleNoteOfTheSmartActionsStepAndItDrawsItsRing)
+{
+    if (!testing::isXcbTestChild()) {
+        runOnDesktop();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(present());
+    // On to the smart-actions step as one who skips the apps and watches the demo.
+    VenkalOnboardingFlowModel& model = flow()->model();
+    model.advance();
+    model.skipAppleApps();
+    model.startDemo();
+    while (model.step() != Step::textActionsDemo && model.step() != Step::done)
+        model.advance();
+    ASSERT_EQ(model.step(), Step::textActionsDemo);
+    ASSERT_TRUE(waitUntil([&] {
+        return flow()->findChild<QWidget*>(QStringLiteral("onboarding-sample-note")) != nullptr
+            && QApplication::focusWidget() && flow()->isAncestorOf(QApplication::focusWidget());
+    }, "the smart-actions step to show"));
+    // The walk checks each control's ring shows, the note's too, as the focus leaves it.
+    const QStringList visited = walk(QStringLiteral("onboardingClose"));
+    EXPECT_TRUE(visited.contains(QStringLiteral("selectable-text-view"))) << visited.join(',').toStdString();
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("selectable-text-view")));
+    QWidget* note = QApplication::focusWidget();
+    EXPECT_TRUE(KeyboardFocus::showsRing(*note));
+    const QImage ringed = note->grab().toImage();
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != note; }, "Tab to leave the note"));
+    EXPECT_GE(visiblyChangedPixels(ringed, note->grab().toImage()), 24);
+}
+
 } // namespace onboarding_keyboard_desktop_test
 } // namespace venkal

@@ -161,6 +161,15 @@ void VoiceCommandPreviewPanelController::present()
     view->focusPrimaryAction();
 }
 
+void VoiceCommandPreviewPanelController::showConnectionContent(QWidget* content)
+{
+    if (VoiceCommandPreviewPanelWidget* shown = view()) {
+        shown->setConnectionContent(content);
+        return;
+    }
+    delete content;
+}
+
 void VoiceCommandPreviewPanelController::place()
 {
     VoiceCommandPreviewPanelWidget* shown = view();

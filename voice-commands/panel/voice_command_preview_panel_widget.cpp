@@ -494,6 +494,23 @@ void VoiceCommandPreviewPanelWidget::noteHeight(int before)
         emit contentResized();
 }
 
+void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
+{
+    if (content == m_connectionContent)
+        return;
+    const int before = contentHeight();
+    delete m_connectionContent.data();
+    m_connectionContent = content;
+    if (content) {
+        auto* main = static_cast<QVBoxLayout*>(layout());
+        // Under the rows, above the status line and the actions.
+        main->insertWidget(main->indexOf(m_status), content);
+        content->show();
+        content->setFocus();
+    }
+    noteHeight(before);
+}
+
 void VoiceCommandPreviewPanelWidget::focusPrimaryAction()
 {
     if (m_confirm->isEnabled() && m_confirm->isVisible())

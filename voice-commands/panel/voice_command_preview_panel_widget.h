@@ -34,6 +34,10 @@ public:
     int contentHeight() const;
     // The keyboard to the confirm button, or to the view while it cannot be pressed.
     void focusPrimaryAction();
+    // The connect view of an offered recovery under the rows, taken over (the one before it
+    // deleted); none removes it.
+    void setConnectionContent(QWidget* content);
+    QWidget* connectionContent() const { return m_connectionContent; }
 
 signals:
     // The content's height changed.
@@ -67,6 +71,7 @@ private:
     QPushButton* m_retrySave = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_confirm = nullptr;
+    QPointer<QWidget> m_connectionContent;
 };
 
 } // namespace venkal

@@ -68,5 +68,30 @@ TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplac
     panel.dismiss();
 }
 
+TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowFollowsItsHeight)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1") }));
+    VoiceCommandPreviewPanelController panel(true);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    runPostedEvents();
+    ASSERT_TRUE(panel.window() && panel.view());
+    const int without = panel.view()->contentHeight();
+
+    QPointer<QWidget> content = new QWidget;
+    content->setMinimumHeight(120);
+    panel.showConnectionContent(content);
+    runPostedEvents();
+    EXPECT_EQ(content->parentWidget(), panel.view());
+    EXPECT_GE(panel.view()->contentHeight(), without + 120);
+    EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
+
+    panel.showConnectionContent(nullptr);
+    runPostedEvents();
+    EXPECT_TRUE(content.isNull()) << "the withdrawn offer's view is gone";
+    EXPECT_EQ(panel.view()->contentHeight(), without);
+    panel.dismiss();
+}
+
 } // namespace
 } // namespace venkal

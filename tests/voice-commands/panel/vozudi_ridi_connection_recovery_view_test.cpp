@@ -73,7 +73,7 @@ TEST(VozudiRidiInlineConnection, CancelWithdrawsTheRequestAndBringsThePanelBack)
     auto* cancel = view.findChild<QPushButton*>(QStringLiteral("connectCancel"));
     ASSERT_TRUE(cancel);
     ASSERT_TRUE(view.findChild<QPushButton*>(QStringLiteral("connectOption_0")));
-    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("connectOption_1"))->isEnabled());
+    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("connectOption_1"))->isEnabled()) << "a remote server opens its settings";
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("connectTitle"))->textFormat(), Qt::PlainText);
 
     cancel->click();
@@ -141,7 +141,10 @@ TEST(VozudiRidiConnectionSettings, OpensOnceForARemoteServerOfACurrentRequestWit
 TEST(VozudiRidiConnectionSettings, ReturningCompletesTheRecoveryAndClosesTheWindow)
 {
     SettingsRig settings;
-    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
+    // The connect view's remote server button opens the window.
+    VozudiRidiConnectionRecoveryView view(*settings.model);
+    view.findChild<QPushButton*>(QStringLiteral("connectOption_1"))->click();
+    EXPECT_EQ(settings.made, 1);
     ASSERT_TRUE(settings.window);
 
     EXPECT_TRUE(resultOf(settings.window->returnToPreview()));

@@ -26,7 +26,12 @@ VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VozudiRidiInl
     for (qsizetype index = 0; index < m_model.options().size(); ++index) {
         auto* button = new QPushButton(m_model.optionTitle(index), this);
         button->setObjectName(QStringLiteral("connectOption_%1").arg(index));
-        connect(button, &QPushButton::clicked, this, [this, index] { QCoro::connect(m_model.connect(index), this, [](bool) {}); });
+        connect(button, &QPushButton::clicked, this, [this, index] {
+            if (m_model.opensSettings(index))
+                m_model.openSettings(index);
+            else
+                QCoro::connect(m_model.connect(index), this, [](bool) {});
+        });
         layout->addWidget(button);
         m_optionButtons.append(button);
     }
@@ -46,7 +51,7 @@ VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VozudiRidiInl
 void VozudiRidiConnectionRecoveryView::sync()
 {
     for (qsizetype index = 0; index < m_optionButtons.size(); ++index)
-        m_optionButtons.at(index)->setEnabled(!m_model.isConnecting() && m_model.canConnect(index));
+        m_optionButtons.at(index)->setEnabled(!m_model.isConnecting() && (m_model.canConnect(index) || m_model.opensSettings(index)));
     m_cancel->setEnabled(!m_model.isConnecting());
     m_status->setText(m_model.status());
     m_status->setVisible(!m_model.status().isEmpty());

@@ -41,6 +41,17 @@ bool VozudiRidiInlineConnectionModel::canConnect(qsizetype index) const
     return index >= 0 && index < m_options.size() && m_options.at(index).isNative();
 }
 
+bool VozudiRidiInlineConnectionModel::opensSettings(qsizetype index) const
+{
+    return index >= 0 && index < m_options.size() && m_options.at(index).kind == VoiceWorkflowConnectorKind::remoteMCP;
+}
+
+void VozudiRidiInlineConnectionModel::openSettings(qsizetype index)
+{
+    if (m_flow && !m_isConnecting && opensSettings(index))
+        m_flow->openVozudiRidiConnectionSettings(m_request, m_options.at(index));
+}
+
 QCoro::Task<bool> VozudiRidiInlineConnectionModel::connect(qsizetype index)
 {
     if (m_isConnecting || !m_flow || !canConnect(index))

@@ -33,8 +33,10 @@ public:
     InterfaceLanguage language() const { return m_language; }
     QString title() const;
     QString optionTitle(qsizetype index) const;
-    // Only the desktop's own applications connect here; the others need their settings form.
+    // Only the desktop's own applications connect here; a remote server opens the connection
+    // settings window; the other kinds' setup forms are not offered from here.
     bool canConnect(qsizetype index) const;
+    bool opensSettings(qsizetype index) const;
     bool isConnecting() const { return m_isConnecting; }
     // Empty, or the failure of the last attempt.
     QString status() const { return m_status; }
@@ -42,6 +44,8 @@ public:
     // True when the connector was saved and the preview requalified with it.
     QCoro::Task<bool> connect(qsizetype index);
     void cancel();
+    // The connection settings window for a remote server option; the panel steps aside meanwhile.
+    void openSettings(qsizetype index);
 
 signals:
     void changed();

@@ -167,7 +167,8 @@ void VoiceCommandPreviewPanelController::showConnectionContent(QWidget* content)
         shown->setConnectionContent(content);
         return;
     }
-    delete content;
+    if (content)
+        content->deleteLater();
 }
 
 void VoiceCommandPreviewPanelController::place()

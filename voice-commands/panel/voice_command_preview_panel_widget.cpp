@@ -499,7 +499,12 @@ void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
     if (content == m_connectionContent)
         return;
     const int before = contentHeight();
-    delete m_connectionContent.data();
+    // Later: the view may be withdrawing itself from inside one of its own buttons' clicks.
+    if (QWidget* old = m_connectionContent.data()) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     m_connectionContent = content;
     if (content) {
         auto* main = static_cast<QVBoxLayout*>(layout());

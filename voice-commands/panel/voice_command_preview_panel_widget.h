@@ -35,7 +35,7 @@ public:
     // The keyboard to the confirm button, or to the view while it cannot be pressed.
     void focusPrimaryAction();
     // The connect view of an offered recovery under the rows, taken over (the one before it
-    // deleted); none removes it.
+    // removed at once and deleted once control returns to the event loop); none removes it.
     void setConnectionContent(QWidget* content);
     QWidget* connectionContent() const { return m_connectionContent; }
 

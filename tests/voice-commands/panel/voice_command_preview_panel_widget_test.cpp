@@ -4,6 +4,8 @@
 #include "tests/voice-commands/panel/voice_command_preview_panel_rig.h"
 #include "voice-commands/panel/voice_command_preview_panel_controller.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
+
+#include <QPushButton>
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
 
 #include <QCoreApplication>
@@ -86,7 +88,11 @@ TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowF
     EXPECT_GE(panel.view()->contentHeight(), without + 120);
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
 
-    panel.showConnectionContent(nullptr);
+    // Withdrawn from inside one of the view's own buttons, as the connect view's cancel does.
+    auto* cancel = new QPushButton(content);
+    QObject::connect(cancel, &QPushButton::clicked, [&panel] { panel.showConnectionContent(nullptr); });
+    cancel->click();
+    EXPECT_FALSE(content.isNull()) << "not deleted under its own click";
     runPostedEvents();
     EXPECT_TRUE(content.isNull()) << "the withdrawn offer's view is gone";
     EXPECT_EQ(panel.view()->contentHeight(), without);

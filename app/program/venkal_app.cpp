@@ -69,6 +69,11 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 #include "voice-commands/flow/voice_command_preview_program_hub_service.h"
 #include "voice-commands/panel/voice_command_preview_panel_controller.h"
+#include "voice-commands/panel/connect/vozudi_ridi_connection_settings_window.h"
+#include "app/hub/hub_panel_state.h"
+#include "voice-commands/panel/connect/vozudi_ridi_connection_recovery_view.h"
+#include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
+#include "voice-commands/flow/voice_command_preview_flow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -257,6 +262,21 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto voiceCommands = std::make_unique<VoiceCommandPreviewProgramHubService>(
         std::make_unique<VoiceCommandPreviewPanelController>(environment.showsHUDPanels));
     VoiceCommandPreviewProgramHubService* voiceCommandService = voiceCommands.get();
+    // The connection settings window of a recovery: in front, the application activated.
+    voiceCommandService->setConnectionSettingsWindows({
+        [](VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option,
+            InterfaceLanguage language, std::function<void()> onClose) -> QWidget* {
+            auto* window = new VozudiRidiConnectionSettingsWindow(flow, std::move(request), std::move(option), language, std::move(onClose));
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            return window;
+        },
+        [](QWidget* window) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        },
+        [](QWidget* window) { window->close(); },
+    });
     services.voiceCommandPreview = std::move(voiceCommands);
     // The menu's parked voice-command tasks and the account change's end of the old preview.
     services.contentActions = voiceCommandService->makeContentActionService();
@@ -281,6 +301,23 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     m_workflowClarification = std::make_unique<VoiceWorkflowProgramClarification>(
         *m_appState, *workflowService, m_workflowRuns->coordinator());
     voiceCommandService->attach(*m_appState);
+    // An offered recovery's connect view, under the rows of the preview panel; gone with the offer.
+    connect(&m_appState->panels(), &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, this, [this, voiceCommandService] {
+        auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel());
+        VoiceCommandPreviewFlow* flow = voiceCommandService->flow();
+        if (!panel || !flow)
+            return;
+        const std::optional<VozudiRidiConnectionRecoveryRequest> offered = m_appState->panels().vozudiRidiConnectionRecoveryRequest();
+        if (!offered) {
+            panel->showConnectionContent(nullptr);
+            return;
+        }
+        auto* model = new VozudiRidiInlineConnectionModel(
+            *flow, *offered, flow->connectionSettingsFocus(*offered).options, m_appState->settingsModel().value().interfaceLanguage);
+        auto* view = new VozudiRidiConnectionRecoveryView(*model);
+        model->setParent(view);
+        panel->showConnectionContent(view);
+    });
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

@@ -11,6 +11,8 @@
 #include "voice-commands/connector-adapter/voice_command_connector_adapter.h"
 #include "voice-commands/effects/voice_command_execution_coordinator.h"
 #include "voice-commands/flow/voice_command_preview_hud_controller.h"
+#include "voice-commands/flow/vozudi_ridi_connection_settings_focus.h"
+#include "app/onboarding/onboarding_apple_apps.h"
 #include "voice-commands/models/voice_command_preview_source_context.h"
 #include "voice-commands/preview/voice_command_preview_backend_failure.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
@@ -29,6 +31,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace venkal {
 
@@ -94,6 +98,25 @@ public:
             observeOnboardingEffects;
         // The connection recovery of one outcome; performVozudiRidiRecovery when none.
         std::function<void(const VoiceCommandPreviewOutcome& outcome)> startConnectionRecovery;
+        // The one settings commit boundary: the mutations and deletions applied within the
+        // scope, answering whether the commit succeeded. A native connect fails without one.
+        std::function<QCoro::Task<bool>(QList<VoiceWorkflowConnectorSettingsMutation> mutations, QSet<QUuid> deletions,
+            VoiceWorkflowConnectorSettingsMutationScope scope, std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest,
+            bool showsErrorHUD)>
+            commitConnectorSettings;
+        // How the desktop's access to one of its applications is read (on the permission
+        // reader, within its time limit); the desktop is asked when none.
+        OnboardingAppleApps::AuthorizationRead nativeAuthorizationRead;
+        // Lifts the application so that a connect view just offered takes input.
+        std::function<void()> activateApplication;
+        // The connection settings window focused on one option: made (not shown) with the
+        // handler it must call when it is about to close, whatever closes it; brought to the
+        // front with the application activated; closed. No window opens without them.
+        std::function<QWidget*(VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option,
+            std::function<void()> onClose)>
+            makeConnectionSettingsWindow;
+        std::function<void(QWidget* window)> showConnectionSettingsWindow;
+        std::function<void(QWidget* window)> closeConnectionSettingsWindow;
 
         // The connector executor's write of one confirmed outcome. The gate is asked right
         // before the provider request; a refusal there must leave the write unsent.
@@ -175,6 +198,25 @@ public:
     void yieldVozudiRidiConnectionToSettings(const VozudiRidiConnectionRecoveryRequest& request);
     void suspendVozudiRidiConnectionForSystemUI(const VozudiRidiConnectionRecoveryRequest& request);
     void resumeVozudiRidiConnectionFromSystemUI(const VozudiRidiConnectionRecoveryRequest& request);
+    // The settings window for a remote server option of a current request, the panel hidden
+    // meanwhile; the open one brought forward for the same request, any other closed first
+    // (which settles its own request). Closing the window withdraws its request while it is
+    // still the window's.
+    void openVozudiRidiConnectionSettings(
+        const VozudiRidiConnectionRecoveryRequest& request, const VozudiRidiConnectionSettingsFocus::Option& option);
+    // The window's return: the recovery completed and the window closed; a failed completion
+    // passed on with the window left open; a request gone stale just closes it. A cancellation,
+    // nothing closed, when the open window is not this request's.
+    QCoro::Task<Result<Done, Failure>> returnFromVozudiRidiConnectionSettings(VozudiRidiConnectionRecoveryRequest request);
+    // The request's options as they can be offered now, with the saved connectors.
+    VozudiRidiConnectionSettingsFocus connectionSettingsFocus(const VozudiRidiConnectionRecoveryRequest& request) const;
+    // Connects one of the desktop's applications for a current request: its access read first
+    // (the panel steps aside when it is not plainly granted, since the desktop may ask), then
+    // the connector committed through the settings boundary. False without a commit when the
+    // request went stale, the option is no longer offered or names nothing native; the panel
+    // comes back afterwards whatever the commit answered, while the request is current.
+    QCoro::Task<bool> connectNativeAppForVozudiRidi(
+        VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request);
 
     // --- Execution ---------------------------------------------------------------------------
     struct ExecutionContent {

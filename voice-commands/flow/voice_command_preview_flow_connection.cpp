@@ -4,6 +4,7 @@
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <variant>
 
@@ -132,6 +133,108 @@ void VoiceCommandPreviewFlow::resumeVozudiRidiConnectionFromSystemUI(const Vozud
 {
     if (isVozudiRidiConnectionRecoveryCurrent(request) && m_dependencies.panel)
         m_dependencies.panel->resumeAfterConnectionRecovery(request);
+}
+
+VozudiRidiConnectionSettingsFocus VoiceCommandPreviewFlow::connectionSettingsFocus(
+    const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    return VozudiRidiConnectionSettingsFocus(
+        VoiceCommandPreviewStore::connectionRecoveryOptions(request), m_host.savedVoiceWorkflowConnectors());
+}
+
+QCoro::Task<bool> VoiceCommandPreviewFlow::connectNativeAppForVozudiRidi(
+    VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request)
+{
+    QPointer<VoiceCommandPreviewFlow> self(this);
+    const auto offered = [&] {
+        return isVozudiRidiConnectionRecoveryCurrent(request) && connectionSettingsFocus(request).offers(option);
+    };
+    if (!offered() || !option.isNative())
+        co_return false;
+
+    // The access first: anything short of a plain grant may put a desktop prompt up.
+    QCoro::Task<OnboardingAppleApps::Authorization> reading
+        = OnboardingAppleApps::authorization(option.kind, m_dependencies.nativeAuthorizationRead);
+    const OnboardingAppleApps::Authorization access = co_await std::move(reading);
+    if (!self || !offered())
+        co_return false;
+
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> mutation
+        = option.nativeMutation(m_host.savedVoiceWorkflowConnectors(), m_host.interfaceLanguage());
+    if (!mutation || !m_dependencies.commitConnectorSettings)
+        co_return false;
+    const bool suspended = access != OnboardingAppleApps::Authorization::granted;
+    if (suspended)
+        suspendVozudiRidiConnectionForSystemUI(request);
+
+    VoiceWorkflowConnectorSettingsMutationScope scope;
+    scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
+        QSet<QUuid> { option.connectorID.value_or(mutation->connector.id) } };
+    auto committing = m_dependencies.commitConnectorSettings({ *mutation }, {}, scope, request, false);
+    const bool committed = co_await std::move(committing);
+    if (!self)
+        co_return committed;
+    if (suspended && isVozudiRidiConnectionRecoveryCurrent(request) && m_dependencies.panel)
+        m_dependencies.panel->resumeAfterConnectionRecovery(request);
+    co_return committed;
+}
+
+void VoiceCommandPreviewFlow::openVozudiRidiConnectionSettings(
+    const VozudiRidiConnectionRecoveryRequest& request, const VozudiRidiConnectionSettingsFocus::Option& option)
+{
+    // Every other kind connects in the connect view itself.
+    if (!isVozudiRidiConnectionRecoveryCurrent(request) || option.kind != VoiceWorkflowConnectorKind::remoteMCP)
+        return;
+    if (!connectionSettingsFocus(request).offers(option) || !m_dependencies.makeConnectionSettingsWindow)
+        return;
+    HubPanelState& panels = m_host.panels();
+    const QUuid requestID = VoiceCommandPreviewStore::connectionRecoveryRequestID(request);
+    if (panels.vozudiRidiSettingsRecoveryID() == requestID) {
+        if (QWidget* open = panels.vozudiRidiSettingsWindow(); open && m_dependencies.showConnectionSettingsWindow)
+            m_dependencies.showConnectionSettingsWindow(open);
+        return;
+    }
+    // The earlier window's close handler settles its own request before this one is stored.
+    if (QWidget* earlier = panels.vozudiRidiSettingsWindow(); earlier && m_dependencies.closeConnectionSettingsWindow)
+        m_dependencies.closeConnectionSettingsWindow(earlier);
+    panels.setVozudiRidiSettingsRecoveryID(requestID);
+    if (m_dependencies.panel)
+        m_dependencies.panel->suspendForConnectionAuthorization(request);
+    QPointer<VoiceCommandPreviewFlow> self(this);
+    QWidget* window = m_dependencies.makeConnectionSettingsWindow(request, option, [self, request, requestID] {
+        if (!self)
+            return;
+        HubPanelState& held = self->m_host.panels();
+        if (held.vozudiRidiSettingsRecoveryID() != requestID)
+            return;
+        self->cancelVozudiRidiConnectionRecovery(request);
+        held.setVozudiRidiSettingsRecoveryID(std::nullopt);
+        if (held.vozudiRidiSettingsWindow())
+            held.setVozudiRidiSettingsWindow(nullptr);
+    });
+    panels.setVozudiRidiSettingsWindow(window);
+    if (window && m_dependencies.showConnectionSettingsWindow)
+        m_dependencies.showConnectionSettingsWindow(window);
+}
+
+QCoro::Task<Result<Done, VoiceCommandPreviewFlow::Failure>> VoiceCommandPreviewFlow::returnFromVozudiRidiConnectionSettings(
+    VozudiRidiConnectionRecoveryRequest request)
+{
+    QPointer<VoiceCommandPreviewFlow> self(this);
+    const QUuid requestID = VoiceCommandPreviewStore::connectionRecoveryRequestID(request);
+    if (m_host.panels().vozudiRidiSettingsRecoveryID() != requestID)
+        co_return Unexpected { recoveryCancelled() };
+    if (isVozudiRidiConnectionRecoveryCurrent(request)) {
+        auto completing = completeVozudiRidiConnectionRecovery(request);
+        Result<Done, Failure> completed = co_await std::move(completing);
+        if (!self)
+            co_return completed;
+        if (!completed)
+            co_return completed;
+    }
+    if (QWidget* window = m_host.panels().vozudiRidiSettingsWindow(); window && m_dependencies.closeConnectionSettingsWindow)
+        m_dependencies.closeConnectionSettingsWindow(window);
+    co_return Done {};
 }
 
 } // namespace venkal

@@ -73,9 +73,9 @@ void VoiceCommandPreviewFlow::performVozudiRidiRecovery(const VoiceCommandPrevie
         return;
     case RecoveryGroup::connect: {
         // A second press on the same outcome withdraws the offer.
-        if (const std::optional<VozudiRidiConnectionRecoveryRequest>& offered = store->connectionRecoveryRequest();
+        if (const std::optional<VozudiRidiConnectionRecoveryRequest> offered = panels.vozudiRidiConnectionRecoveryRequest();
             offered && offered->outcome.toString() == outcome.outcomeID) {
-            store->cancelConnectionRecovery(*offered);
+            cancelVozudiRidiConnectionRecovery(*offered);
             return;
         }
         const Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> begun
@@ -85,8 +85,16 @@ void VoiceCommandPreviewFlow::performVozudiRidiRecovery(const VoiceCommandPrevie
                 VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::connectionRecoveryFailed, m_host.interfaceLanguage()));
             return;
         }
-        // The inline connect view that would take the request over is not part of this build:
-        // the request is not left offered with nobody to answer it.
+        if (!connectionSettingsFocus(*begun).options.isEmpty()) {
+            // The connect view of the panel takes the request over.
+            panels.setVozudiRidiConnectionRecoveryRequest(*begun);
+            if (m_dependencies.activateApplication)
+                m_dependencies.activateApplication();
+            return;
+        }
+        // Nothing the user could connect: the panel says so and nobody is left holding the request.
+        if (store->isConnectionRecoveryCurrent(*begun))
+            store->setError(VoiceCommandPreviewUIError::connectionRecoveryFailed);
         store->cancelConnectionRecovery(*begun);
         return;
     }

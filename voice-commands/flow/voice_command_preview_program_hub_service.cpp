@@ -3,6 +3,7 @@
 #include "account/signin/identity_operation_error.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/recording/recording_session.h"
@@ -18,11 +19,18 @@
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
+#include "voice-workflows/connectors/voice_workflow_connector_store.h"
+#include "app/onboarding/onboarding_apple_apps.h"
+#include "voice-commands/flow/vozudi_ridi_connection_settings_focus.h"
 
 #include <QPointer>
 #include <QSet>
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <utility>
+#include <variant>
 
 namespace venkal {
 
@@ -225,6 +233,57 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
             lifecycle.observeEffects(result.runID, receipts, outcomeIDs, settled);
         });
     };
+    // The settings commit as far as the connect view needs it: each mutation within the scope,
+    // a desktop application's only after its access test passes, saved with the whole list.
+    dependencies.commitConnectorSettings = [state](QList<VoiceWorkflowConnectorSettingsMutation> mutations,
+                                               QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
+                                               std::optional<VozudiRidiConnectionRecoveryRequest>, bool) -> QCoro::Task<bool> {
+        QPointer<AppState> alive(state);
+        const auto* selected = std::get_if<VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances>(&scope.value);
+        QList<VoiceWorkflowConnectorConfig> validated;
+        for (VoiceWorkflowConnectorSettingsMutation& mutation : mutations) {
+            if (selected && !selected->ids.contains(mutation.connector.id))
+                co_return false;
+            if (mutation.requiresValidation) {
+                const VozudiRidiConnectionSettingsFocus::Option native { mutation.connector.kind, std::nullopt,
+                    VoiceCommandRecoveryAction::connectApp, std::nullopt };
+                if (!native.isNative())
+                    co_return false;
+                auto testing = OnboardingAppleApps::authorization(mutation.connector.kind);
+                if (co_await std::move(testing) != OnboardingAppleApps::Authorization::granted || !alive)
+                    co_return false;
+                mutation.connector.validatedAt = QDateTime::currentDateTimeUtc();
+                mutation.connector.validationError.reset();
+            }
+            validated.append(mutation.connector);
+        }
+        QList<VoiceWorkflowConnectorConfig> connectors = alive->panels().voiceWorkflowConnectors();
+        connectors.removeIf([&deletions](const VoiceWorkflowConnectorConfig& connector) { return deletions.contains(connector.id); });
+        for (const VoiceWorkflowConnectorConfig& connector : validated) {
+            const auto found = std::find_if(connectors.begin(), connectors.end(),
+                [&connector](const VoiceWorkflowConnectorConfig& saved) { return saved.id == connector.id; });
+            if (found != connectors.end())
+                *found = connector;
+            else
+                connectors.append(connector);
+        }
+        VoiceWorkflowConnectorStore(alive->standardDefaults(), QStringLiteral("global")).save(connectors);
+        alive->panels().setVoiceWorkflowConnectors(connectors);
+        co_return true;
+    };
+    if (m_connectionSettingsWindows.make) {
+        dependencies.makeConnectionSettingsWindow = [alive = m_alive](VozudiRidiConnectionRecoveryRequest request,
+                                                        VozudiRidiConnectionSettingsFocus::Option option,
+                                                        std::function<void()> onClose) -> QWidget* {
+            VoiceCommandPreviewProgramHubService* self = *alive;
+            if (!self || !self->m_flow)
+                return nullptr;
+            return self->m_connectionSettingsWindows.make(*self->m_flow, std::move(request), std::move(option),
+                self->m_host->interfaceLanguage(), std::move(onClose));
+        };
+        dependencies.showConnectionSettingsWindow = m_connectionSettingsWindows.show;
+        dependencies.closeConnectionSettingsWindow = m_connectionSettingsWindows.close;
+    }
     dependencies.effectLedger = hub.voiceCommandPreviewEffectLedger();
     dependencies.recoveryStore = hub.voiceCommandPreviewRecoveryStore();
     m_flow = std::make_unique<VoiceCommandPreviewFlow>(*m_host, std::move(dependencies));

@@ -2,9 +2,16 @@
 
 #include "app/hub/hub_services.h"
 
+#include "app/localization/interface_language.h"
+#include "app/workflows/voice_command_preview_records.h"
+#include "voice-commands/flow/vozudi_ridi_connection_settings_focus.h"
+
 #include <QUuid>
 
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace venkal {
 
@@ -37,6 +44,17 @@ public:
     // this service and then does nothing.
     std::unique_ptr<ContentActionHubService> makeContentActionService();
 
+    // How the program makes, shows and closes the connection settings window; set before
+    // `attach`, or no settings window opens.
+    struct ConnectionSettingsWindows {
+        std::function<QWidget*(VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request,
+            VozudiRidiConnectionSettingsFocus::Option option, InterfaceLanguage language, std::function<void()> onClose)>
+            make;
+        std::function<void(QWidget* window)> show;
+        std::function<void(QWidget* window)> close;
+    };
+    void setConnectionSettingsWindows(ConnectionSettingsWindows windows) { m_connectionSettingsWindows = std::move(windows); }
+
     VoiceCommandPreviewHUDController& panel() const { return *m_panel; }
     VoiceCommandPreviewFlow* flow() const { return m_flow.get(); }
     const std::shared_ptr<VoiceCommandPreviewStore>& store() const { return m_store; }
@@ -54,6 +72,7 @@ private:
     std::shared_ptr<VoiceCommandPreviewProgramHubService*> m_alive
         = std::make_shared<VoiceCommandPreviewProgramHubService*>(this);
     bool m_refreshWhenAttached = false;
+    ConnectionSettingsWindows m_connectionSettingsWindows;
     std::unique_ptr<VoiceCommandPreviewHUDController> m_panel;
     std::unique_ptr<VoiceCommandPreviewFlowHost> m_host;
     std::shared_ptr<VoiceCommandPreviewStore> m_store;

@@ -161,6 +161,16 @@ void VoiceCommandPreviewPanelController::present()
     view->focusPrimaryAction();
 }
 
+void VoiceCommandPreviewPanelController::showConnectionContent(QWidget* content)
+{
+    if (VoiceCommandPreviewPanelWidget* shown = view()) {
+        shown->setConnectionContent(content);
+        return;
+    }
+    if (content)
+        content->deleteLater();
+}
+
 void VoiceCommandPreviewPanelController::place()
 {
     VoiceCommandPreviewPanelWidget* shown = view();

@@ -39,6 +39,9 @@ public:
     void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override;
     void yieldConnectionToSettings() override;
     void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override;
+    // The connect view of an offered recovery, shown under the rows of the preview on screen
+    // (deleted when there is none); none removes it.
+    void showConnectionContent(QWidget* content);
     // The recovery the panel stepped aside for; none while it is in front.
     const std::optional<QUuid>& suspendedRecoveryID() const { return m_suspendedRecoveryID; }
 

@@ -504,6 +504,28 @@ bool VoiceCommandPreviewPanelWidget::event(QEvent* event)
     return handled;
 }
 
+void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
+{
+    if (content == m_connectionContent)
+        return;
+    const int before = contentHeight();
+    // Later: the view may be withdrawing itself from inside one of its own buttons' clicks.
+    if (QWidget* old = m_connectionContent.data()) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    m_connectionContent = content;
+    if (content) {
+        auto* main = static_cast<QVBoxLayout*>(layout());
+        // Under the rows, above the status line and the actions.
+        main->insertWidget(main->indexOf(m_status), content);
+        content->show();
+        content->setFocus();
+    }
+    noteHeight(before);
+}
+
 void VoiceCommandPreviewPanelWidget::focusPrimaryAction()
 {
     if (m_confirm->isEnabled() && m_confirm->isVisible())

@@ -34,6 +34,10 @@ public:
     int contentHeight() const;
     // The keyboard to the confirm button, or to the view while it cannot be pressed.
     void focusPrimaryAction();
+    // The connect view of an offered recovery under the rows, taken over (the one before it
+    // removed at once and deleted once control returns to the event loop); none removes it.
+    void setConnectionContent(QWidget* content);
+    QWidget* connectionContent() const { return m_connectionContent; }
 
 signals:
     // The content's height changed.
@@ -68,6 +72,7 @@ private:
     QPushButton* m_retrySave = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_confirm = nullptr;
+    QPointer<QWidget> m_connectionContent;
 };
 
 } // namespace venkal

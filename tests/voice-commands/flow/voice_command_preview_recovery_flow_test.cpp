@@ -4,6 +4,7 @@
 #include "tests/support/services/venkal_fake_backend.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/flow/voice_command_flow_fixture.h"
+#include "tests/voice-commands/flow/voice_command_recovery_rig.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,91 +26,6 @@ using voice_command_test::planOf;
 using voice_command_test::readyOutcome;
 using testing::resultOf;
 using Failure = VoiceCommandPreviewFlow::Failure;
-
-VoiceCommandPreviewOutcome blocked(const QString& id, VoiceCommandCapabilityAvailability state, const char* action)
-{
-    VoiceCommandPreviewOutcome outcome = readyOutcome(id);
-    outcome.availability.state = state;
-    outcome.availability.action = QString::fromLatin1(action);
-    return outcome;
-}
-
-// The snapshot key, as an unlocked keyring hands it over.
-class RecoveryKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
-public:
-    QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'k'); }
-};
-
-// A preview shown over the fake hub, its drafts saved in a temporary folder, whose store requalifies at the test backend when
-// `withService`; the capability presentation can be held.
-struct RecoveryRig {
-    static inline const QString token = QStringLiteral("recovery-id-token");
-    QNetworkAccessManager network;
-    testing::VenkalFakeBackend backend;
-    testing::FakeVoiceWorkflowPlan plans { backend };
-    FakeFlowHost host;
-    FakePanel panel;
-    QTemporaryDir folder;
-    std::shared_ptr<VoiceCommandPreviewStore> store = std::make_shared<VoiceCommandPreviewStore>(
-        std::make_shared<FileVoiceCommandPreviewRecoveryStore>(folder.filePath("preview-v1.enc"), std::make_shared<RecoveryKeys>()));
-    VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1"),
-        blocked("o2", VoiceCommandCapabilityAvailability::temporarilyUnavailable, "retry_check"),
-        blocked("o3", VoiceCommandCapabilityAvailability::connectRequired, "connect_app") });
-    Hold capabilityHold;
-    int presentations = 0;
-    std::unique_ptr<VoiceCommandPreviewFlow> flow;
-
-    explicit RecoveryRig(bool withService = true)
-    {
-        backend.acceptIDToken(token, QStringLiteral("acct"));
-        if (withService) {
-            BackendFunctionClientOptions options;
-            options.origins = BackendOrigins { backend.origin().toString(), QString() };
-            options.internalTestMode = [] { return false; };
-            store->setService(std::make_shared<FirebaseVoiceWorkflowService>(
-                FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, nullptr, options));
-            store->setIDTokenProvider([]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
-                co_return VoiceCommandPreviewStore::IDTokenResult { QString(token) };
-            });
-        }
-        VoiceCommandPreviewFlow::Dependencies deps;
-        deps.store = store;
-        deps.panel = &panel;
-        deps.capabilityPresentation = [this](QList<VoiceWorkflowConnectorConfig>, QString, QString)
-            -> QCoro::Task<VoiceCommandCapabilityPresentation> {
-            return [](RecoveryRig* rig) -> QCoro::Task<VoiceCommandCapabilityPresentation> {
-                ++rig->presentations;
-                auto holding = rig->capabilityHold.wait();
-                co_await std::move(holding);
-                co_return VoiceCommandCapabilityPresentation {};
-            }(this);
-        };
-        deps.recordingIDToken = [](RecordingSession) -> QCoro::Task<Result<QString, Failure>> { co_return QString(token); };
-        deps.createPreview = [this](VoiceCommandPreviewFlow::PreviewRequest) -> QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>> {
-            co_return VoiceCommandPreviewPlan(plan);
-        };
-        flow = std::make_unique<VoiceCommandPreviewFlow>(host, std::move(deps));
-    }
-
-    void show()
-    {
-        RecordingSession recording;
-        recording.id = QUuid::createUuid();
-        ASSERT_TRUE(resultOf(flow->processVoiceCommandPreviewV1Recording(QStringLiteral("/tmp/rec.wav"), recording)));
-        ASSERT_TRUE(panel.callbacks.onRecovery);
-        presentations = 0;
-    }
-    const VoiceCommandPreviewOutcome& outcome(const char* id) const
-    {
-        for (const VoiceCommandPreviewOutcome& outcome : plan.outcomes) {
-            if (outcome.outcomeID == QLatin1String(id))
-                return outcome;
-        }
-        static const VoiceCommandPreviewOutcome none;
-        ADD_FAILURE() << "no outcome " << id;
-        return none;
-    }
-};
 
 TEST(VoiceCommandPreviewRecoveryFlow, ARecheckIsCountedWhenPressedAndWhenItsRequalificationEnds)
 {
@@ -205,7 +122,7 @@ TEST(VoiceCommandPreviewRecoveryFlow, AnUnknownActionOrAPreviewNoLongerOnScreenI
     }
 }
 
-TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionIsCountedAndLeavesNoRequestOfferedAndARefusalSaysSo)
+TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionIsCountedAndOfferedToTheConnectViewAndARefusalSaysSo)
 {
     RecoveryRig rig;
     rig.host.language = InterfaceLanguage::german;
@@ -213,34 +130,18 @@ TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionIsCountedAndLeavesNoRequestO
     rig.panel.callbacks.onRecovery(rig.outcome("o3"));
     ASSERT_EQ(rig.host.all("vc_availability_action").size(), 1);
     EXPECT_EQ(textOf(rig.host.last("vc_availability_action"), "action"), QStringLiteral("connect_app"));
-    EXPECT_FALSE(rig.store->connectionRecoveryRequest());
+    const std::optional<VozudiRidiConnectionRecoveryRequest> offered = rig.store->connectionRecoveryRequest();
+    ASSERT_TRUE(offered) << "the outcome's own app is the option the connect view offers";
+    EXPECT_EQ(rig.host.state.vozudiRidiConnectionRecoveryRequest(), offered);
     EXPECT_FALSE(rig.host.status);
 
-    // An outcome the store does not hold cannot begin a recovery.
+    // An outcome the store does not hold cannot begin a recovery; the open offer stays.
     VoiceCommandPreviewOutcome foreign = rig.outcome("o3");
     foreign.outcomeID = QStringLiteral("o9");
     rig.panel.callbacks.onRecovery(foreign);
     EXPECT_EQ(rig.host.status, QStringLiteral("Verbindung nicht aktualisiert"));
-    EXPECT_FALSE(rig.store->connectionRecoveryRequest());
+    EXPECT_EQ(rig.store->connectionRecoveryRequest(), offered);
     EXPECT_EQ(rig.presentations, 0);
-}
-
-// A connect action's request as the connect view takes it over: begun at the store and offered
-// by the hub.
-VozudiRidiConnectionRecoveryRequest offer(RecoveryRig& rig, const char* outcomeID)
-{
-    const Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> begun
-        = rig.store->beginConnectionRecovery(QString::fromLatin1(outcomeID));
-    EXPECT_TRUE(begun);
-    if (!begun)
-        return {};
-    rig.host.state.setVozudiRidiConnectionRecoveryRequest(*begun);
-    return *begun;
-}
-
-QString idOf(const VozudiRidiConnectionRecoveryRequest& request)
-{
-    return request.request.toUuid().toString(QUuid::WithoutBraces);
 }
 
 TEST(VoiceCommandPreviewRecoveryFlow, ACompletedConnectionRequalifiesWithTheRequestThenClearsItAndBringsThePanelBack)
@@ -365,6 +266,229 @@ TEST(VoiceCommandPreviewRecoveryFlow, ACancelWithdrawsTheRequestAndBringsThePane
         const QStringList expected = stillCurrent ? QStringList { "yield", "resume " + idOf(request) } : QStringList { "yield" };
         EXPECT_EQ(rig.panel.steps, expected);
     }
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_flow_test;
+using Option = VozudiRidiConnectionSettingsFocus::Option;
+using Kind = VoiceWorkflowConnectorKind;
+
+VoiceCommandConnectionRecoveryOption recoveryOption(const QString& connector, const char* action = "connect_app",
+    std::optional<QString> instance = std::nullopt)
+{
+    return VoiceCommandConnectionRecoveryOption { connector, instance, QString::fromLatin1(action) };
+}
+
+// The rig's plan with o3 offering these options (o3 asks to connect its app).
+void offerOnO3(RecoveryRig& rig, QList<VoiceCommandConnectionRecoveryOption> options)
+{
+    for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
+        if (outcome.outcomeID == QLatin1String("o3"))
+            outcome.availability.recoveryOptions = options;
+    }
+}
+
+VoiceWorkflowConnectorConfig savedConnector(Kind kind)
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::createUuid();
+    connector.kind = kind;
+    connector.isEnabled = false;
+    connector.connectedAppTransport = ConnectedAppTransportKind::nativeAPI;
+    return connector;
+}
+
+TEST(VozudiRidiConnectionSettingsFocus, OffersEachKnownOptionOnceAsTheSavedConnectorsSayNow)
+{
+    const VoiceWorkflowConnectorConfig calendar = savedConnector(Kind::appleCalendar);
+    const QString calendarID = calendar.id.toString(QUuid::WithoutBraces);
+    const VozudiRidiConnectionSettingsFocus focus({ recoveryOption(QStringLiteral("apple_reminders")),
+                                                      recoveryOption(QStringLiteral("Apple Reminders")),
+                                                      recoveryOption(QStringLiteral("apple_calendar"), "reconnect", calendarID),
+                                                      recoveryOption(calendarID.toUpper(), "allow_access"),
+                                                      recoveryOption(QStringLiteral("apple_notes"), "wave_hands"),
+                                                      recoveryOption(QStringLiteral("no_such_product")),
+                                                      recoveryOption(QUuid::createUuid().toString()) },
+        { calendar });
+
+    const QList<Option> expected {
+        Option { Kind::appleReminders, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt },
+        Option { Kind::appleCalendar, calendar.id, VoiceCommandRecoveryAction::reconnect, ConnectedAppTransportKind::nativeAPI },
+        Option { Kind::appleCalendar, calendar.id, VoiceCommandRecoveryAction::allowAccess, ConnectedAppTransportKind::nativeAPI },
+    };
+    EXPECT_EQ(focus.options, expected) << "unknown actions, unknown products and deleted connectors are not offered";
+    EXPECT_FALSE(VozudiRidiConnectionSettingsFocus({}, { calendar }).offers(expected.front()));
+}
+
+TEST(VozudiRidiConnectionSettingsFocus, ANativeMutationEnablesTheNamedOrFirstSavedConnectorOrMakesOne)
+{
+    const VoiceWorkflowConnectorConfig reminders = savedConnector(Kind::appleReminders);
+    const Option byKind { Kind::appleReminders, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
+    const Option named { Kind::appleReminders, reminders.id, VoiceCommandRecoveryAction::reconnect, std::nullopt };
+
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> reused = byKind.nativeMutation({ reminders }, InterfaceLanguage::english);
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->connector.id, reminders.id);
+    EXPECT_TRUE(reused->connector.isEnabled);
+    EXPECT_TRUE(reused->requiresValidation);
+
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> made = byKind.nativeMutation({}, InterfaceLanguage::english);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->connector.id.isNull());
+    EXPECT_EQ(made->connector.kind, Kind::appleReminders);
+    EXPECT_TRUE(made->connector.isEnabled);
+
+    EXPECT_FALSE(named.nativeMutation({}, InterfaceLanguage::english)) << "a deleted connector is not brought back";
+    const Option remote { Kind::remoteMCP, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
+    EXPECT_FALSE(remote.nativeMutation({}, InterfaceLanguage::english));
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionWithAnOptionIsOfferedAndASecondPressWithdrawsIt)
+{
+    RecoveryRig rig;
+    offerOnO3(rig, { recoveryOption(QStringLiteral("apple_reminders")) });
+    ASSERT_NO_FATAL_FAILURE(rig.show());
+
+    rig.panel.callbacks.onRecovery(rig.outcome("o3"));
+    const std::optional<VozudiRidiConnectionRecoveryRequest> offered = rig.host.state.vozudiRidiConnectionRecoveryRequest();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(rig.store->connectionRecoveryRequest(), offered);
+    EXPECT_TRUE(rig.flow->isVozudiRidiConnectionRecoveryCurrent(*offered));
+    EXPECT_EQ(rig.activations, 1);
+    EXPECT_FALSE(rig.store->error());
+
+    rig.panel.callbacks.onRecovery(rig.outcome("o3"));
+    EXPECT_FALSE(rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_FALSE(rig.store->connectionRecoveryRequest());
+    EXPECT_EQ(rig.panel.steps, QStringList { "resume " + idOf(*offered) }) << "the withdrawn offer brings the panel back";
+    EXPECT_EQ(rig.host.all("vc_availability_action").size(), 2);
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionWithNothingToConnectFailsTheRecoveryAndOffersNothing)
+{
+    RecoveryRig rig;
+    offerOnO3(rig, { recoveryOption(QStringLiteral("no_such_product")) });
+    ASSERT_NO_FATAL_FAILURE(rig.show());
+
+    rig.panel.callbacks.onRecovery(rig.outcome("o3"));
+
+    EXPECT_EQ(rig.store->error(), VoiceCommandPreviewUIError::connectionRecoveryFailed);
+    EXPECT_FALSE(rig.store->connectionRecoveryRequest());
+    EXPECT_FALSE(rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_EQ(rig.activations, 0);
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, ANativeConnectCommitsOneConnectorAndStepsAsideOnlyWhenTheDesktopMayAsk)
+{
+    using Access = OnboardingAppleApps::Authorization;
+    const struct {
+        Access access;
+        bool commitSucceeds;
+        bool stepsAside;
+    } cases[] = {
+        { Access::granted, true, false },
+        { Access::notDetermined, true, true },
+        { Access::unknown, false, true },
+        { Access::denied, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.access));
+        RecoveryRig rig;
+        rig.access = c.access;
+        rig.commitSucceeds = c.commitSucceeds;
+        offerOnO3(rig, { recoveryOption(QStringLiteral("apple_reminders")) });
+        ASSERT_NO_FATAL_FAILURE(rig.show());
+        const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+        const QList<Option> options = rig.flow->connectionSettingsFocus(request).options;
+        ASSERT_EQ(options.size(), 1);
+
+        const bool connected = resultOf(rig.flow->connectNativeAppForVozudiRidi(options.front(), request));
+
+        EXPECT_EQ(connected, c.commitSucceeds);
+        ASSERT_EQ(rig.commits.size(), 1);
+        const RecoveryRig::Commit& commit = rig.commits.front();
+        ASSERT_EQ(commit.mutations.size(), 1);
+        EXPECT_EQ(commit.mutations.front().connector.kind, Kind::appleReminders);
+        EXPECT_EQ(commit.scope.value,
+            (decltype(commit.scope.value) { VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
+                { commit.mutations.front().connector.id } } }));
+        EXPECT_EQ(commit.request, request);
+        EXPECT_FALSE(commit.showsErrorHUD);
+        const QString id = idOf(request);
+        EXPECT_EQ(rig.panelStepsAtCommit, c.stepsAside ? QStringList { "suspend " + id } : QStringList {});
+        EXPECT_EQ(rig.panel.steps, c.stepsAside ? (QStringList { "suspend " + id, "resume " + id }) : QStringList {});
+        EXPECT_EQ(rig.host.state.vozudiRidiConnectionRecoveryRequest(), request) << "completion is the connect view's next step";
+    }
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, ANativeConnectForASavedConnectorCommitsWithinThatConnector)
+{
+    RecoveryRig rig;
+    const VoiceWorkflowConnectorConfig reminders = savedConnector(Kind::appleReminders);
+    rig.host.connectors = { reminders };
+    offerOnO3(rig, { recoveryOption(reminders.id.toString(QUuid::WithoutBraces), "reconnect") });
+    ASSERT_NO_FATAL_FAILURE(rig.show());
+    const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+    const QList<Option> options = rig.flow->connectionSettingsFocus(request).options;
+    ASSERT_EQ(options.size(), 1);
+
+    EXPECT_TRUE(resultOf(rig.flow->connectNativeAppForVozudiRidi(options.front(), request)));
+
+    ASSERT_EQ(rig.commits.size(), 1);
+    EXPECT_EQ(rig.commits.front().mutations.front().connector.id, reminders.id);
+    EXPECT_EQ(rig.commits.front().scope.value,
+        (decltype(rig.commits.front().scope.value) { VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
+            { reminders.id } } }));
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, ANativeConnectThatCannotApplyCommitsNothing)
+{
+    const Option reminders { Kind::appleReminders, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
+    const Option notOffered { Kind::appleCalendar, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
+    const Option notNative { Kind::remoteMCP, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
+    const struct {
+        const char* name;
+        Option option;
+        std::function<void(RecoveryRig&)> change;
+    } cases[] = {
+        { "withdrawn", reminders, [](RecoveryRig& rig) { rig.host.state.setVozudiRidiConnectionRecoveryRequest(std::nullopt); } },
+        { "another account", reminders, [](RecoveryRig& rig) { rig.host.uid = QStringLiteral("other"); } },
+        { "not offered", notOffered, [](RecoveryRig&) { } },
+        { "not native", notNative, [](RecoveryRig&) { } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryRig rig;
+        offerOnO3(rig, { recoveryOption(QStringLiteral("apple_reminders")), recoveryOption(QStringLiteral("remote_mcp")) });
+        ASSERT_NO_FATAL_FAILURE(rig.show());
+        const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+        c.change(rig);
+
+        EXPECT_FALSE(resultOf(rig.flow->connectNativeAppForVozudiRidi(c.option, request)));
+        EXPECT_TRUE(rig.commits.isEmpty());
+        EXPECT_TRUE(rig.panel.steps.isEmpty());
+    }
+}
+
+TEST(VoiceCommandPreviewRecoveryFlow, ANativeConnectWhoseAccountChangedDuringTheAccessReadCommitsNothing)
+{
+    RecoveryRig rig;
+    offerOnO3(rig, { recoveryOption(QStringLiteral("apple_reminders")) });
+    ASSERT_NO_FATAL_FAILURE(rig.show());
+    const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
+    const Option option = rig.flow->connectionSettingsFocus(request).options.value(0);
+    // The read answers well within its limit, after the account changed on the GUI thread.
+    rig.accessReadMs = 300;
+    QTimer::singleShot(50, [&rig] { rig.host.uid = QStringLiteral("other"); });
+
+    EXPECT_FALSE(resultOf(rig.flow->connectNativeAppForVozudiRidi(option, request)));
+    EXPECT_TRUE(rig.commits.isEmpty());
+    EXPECT_TRUE(rig.panel.steps.isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "tests/voice-commands/panel/voice_command_preview_panel_rig.h"
 #include "voice-commands/panel/voice_command_preview_panel_controller.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
+
+#include <QPushButton>
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
 
 #include <QCoreApplication>
@@ -65,6 +67,35 @@ TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplac
     ASSERT_EQ(panel.model()->statusText(), QStringLiteral("Created"));
     EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Created")), 2);
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight()) << "once it is over";
+    panel.dismiss();
+}
+
+TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowFollowsItsHeight)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1") }));
+    VoiceCommandPreviewPanelController panel(true);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    runPostedEvents();
+    ASSERT_TRUE(panel.window() && panel.view());
+    const int without = panel.view()->contentHeight();
+
+    QPointer<QWidget> content = new QWidget;
+    content->setMinimumHeight(120);
+    panel.showConnectionContent(content);
+    runPostedEvents();
+    EXPECT_EQ(content->parentWidget(), panel.view());
+    EXPECT_GE(panel.view()->contentHeight(), without + 120);
+    EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
+
+    // Withdrawn from inside one of the view's own buttons, as the connect view's cancel does.
+    auto* cancel = new QPushButton(content);
+    QObject::connect(cancel, &QPushButton::clicked, [&panel] { panel.showConnectionContent(nullptr); });
+    cancel->click();
+    EXPECT_FALSE(content.isNull()) << "not deleted under its own click";
+    runPostedEvents();
+    EXPECT_TRUE(content.isNull()) << "the withdrawn offer's view is gone";
+    EXPECT_EQ(panel.view()->contentHeight(), without);
     panel.dismiss();
 }
 

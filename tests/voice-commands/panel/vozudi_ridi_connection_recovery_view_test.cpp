@@ -1,0 +1,196 @@
+#include "voice-commands/panel/connect/vozudi_ridi_connection_recovery_view.h"
+#include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
+
+#include "tests/support/test_wait.h"
+#include "tests/voice-commands/flow/voice_command_recovery_rig.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_flow_test;
+
+// The rig's preview with o3 asking to connect the task lists and a remote server, the request offered.
+struct ConnectRig {
+    RecoveryRig rig;
+    VozudiRidiConnectionRecoveryRequest request;
+    std::unique_ptr<VozudiRidiInlineConnectionModel> model;
+
+    ConnectRig()
+    {
+        for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
+            if (outcome.outcomeID == QLatin1String("o3"))
+                outcome.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") },
+                    { QStringLiteral("remote_mcp"), std::nullopt, QStringLiteral("connect_app") } };
+        }
+        rig.show();
+        request = offer(rig, "o3");
+        model = std::make_unique<VozudiRidiInlineConnectionModel>(
+            *rig.flow, request, rig.flow->connectionSettingsFocus(request).options, InterfaceLanguage::german);
+    }
+};
+
+TEST(VozudiRidiInlineConnection, ConnectingSavesTheConnectorAndCompletesTheRecovery)
+{
+    ConnectRig connect;
+    ASSERT_EQ(connect.model->options().size(), 2);
+    EXPECT_TRUE(connect.model->canConnect(0));
+    EXPECT_FALSE(connect.model->canConnect(1)) << "a remote server needs its settings form";
+
+    EXPECT_TRUE(resultOf(connect.model->connect(0)));
+
+    EXPECT_EQ(connect.rig.commits.size(), 1);
+    EXPECT_EQ(connect.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+    EXPECT_FALSE(connect.rig.store->connectionRecoveryRequest());
+    EXPECT_FALSE(connect.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_EQ(connect.rig.panel.steps, QStringList { "resume " + idOf(connect.request) });
+    EXPECT_TRUE(connect.model->status().isEmpty());
+    EXPECT_FALSE(connect.model->isConnecting());
+}
+
+TEST(VozudiRidiInlineConnection, AFailedSaveSaysSoAndLeavesTheRequestOffered)
+{
+    ConnectRig connect;
+    connect.rig.commitSucceeds = false;
+
+    EXPECT_FALSE(resultOf(connect.model->connect(0)));
+
+    EXPECT_EQ(connect.model->status(), QStringLiteral("Verbindung nicht aktualisiert"));
+    EXPECT_TRUE(connect.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
+    EXPECT_EQ(connect.rig.host.state.vozudiRidiConnectionRecoveryRequest(), connect.request);
+    EXPECT_FALSE(resultOf(connect.model->connect(1)));
+    EXPECT_EQ(connect.rig.commits.size(), 1);
+}
+
+TEST(VozudiRidiInlineConnection, CancelWithdrawsTheRequestAndBringsThePanelBack)
+{
+    ConnectRig connect;
+    VozudiRidiConnectionRecoveryView view(*connect.model);
+    auto* cancel = view.findChild<QPushButton*>(QStringLiteral("connectCancel"));
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(view.findChild<QPushButton*>(QStringLiteral("connectOption_0")));
+    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("connectOption_1"))->isEnabled()) << "a remote server opens its settings";
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("connectTitle"))->textFormat(), Qt::PlainText);
+
+    cancel->click();
+
+    EXPECT_FALSE(connect.rig.store->connectionRecoveryRequest());
+    EXPECT_FALSE(connect.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_EQ(connect.rig.panel.steps, QStringList { "resume " + idOf(connect.request) });
+    EXPECT_TRUE(connect.rig.commits.isEmpty());
+}
+
+} // namespace
+} // namespace venkal
+
+#include "voice-commands/panel/connect/vozudi_ridi_connection_settings_window.h"
+
+namespace venkal {
+namespace {
+
+using Option = VozudiRidiConnectionSettingsFocus::Option;
+
+// The connect rig whose flow opens real settings windows, counted.
+struct SettingsRig : ConnectRig {
+    int made = 0;
+    int shown = 0;
+    QPointer<VozudiRidiConnectionSettingsWindow> window;
+
+    SettingsRig()
+    {
+        rig.makeWindow = [this](VozudiRidiConnectionRecoveryRequest request, Option option, std::function<void()> onClose) {
+            ++made;
+            auto* created = new VozudiRidiConnectionSettingsWindow(
+                *rig.flow, std::move(request), std::move(option), InterfaceLanguage::english, std::move(onClose));
+            created->setAttribute(Qt::WA_DeleteOnClose);
+            window = created;
+            return static_cast<QWidget*>(created);
+        };
+        rig.showWindow = [this](QWidget* shownWindow) {
+            ++shown;
+            shownWindow->show();
+        };
+        rig.closeWindow = [](QWidget* open) { open->close(); };
+    }
+    ~SettingsRig() { delete window.data(); }
+    Option remote() const { return model->options().at(1); }
+    Option native() const { return model->options().at(0); }
+};
+
+TEST(VozudiRidiConnectionSettings, OpensOnceForARemoteServerOfACurrentRequestWithThePanelAside)
+{
+    SettingsRig settings;
+    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.native());
+    EXPECT_EQ(settings.made, 0) << "a desktop application connects in the connect view";
+
+    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
+    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
+
+    EXPECT_EQ(settings.made, 1);
+    EXPECT_EQ(settings.shown, 2) << "the second open brings the same window forward";
+    ASSERT_TRUE(settings.window);
+    EXPECT_EQ(settings.rig.host.state.vozudiRidiSettingsWindow(), settings.window.data());
+    EXPECT_EQ(settings.rig.host.state.vozudiRidiSettingsRecoveryID(), settings.request.request.toUuid());
+    EXPECT_EQ(settings.rig.panel.steps, QStringList { "suspend " + idOf(settings.request) });
+}
+
+TEST(VozudiRidiConnectionSettings, ReturningCompletesTheRecoveryAndClosesTheWindow)
+{
+    SettingsRig settings;
+    // The connect view's remote server button opens the window.
+    VozudiRidiConnectionRecoveryView view(*settings.model);
+    view.findChild<QPushButton*>(QStringLiteral("connectOption_1"))->click();
+    EXPECT_EQ(settings.made, 1);
+    ASSERT_TRUE(settings.window);
+
+    EXPECT_TRUE(resultOf(settings.window->returnToPreview()));
+
+    EXPECT_EQ(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+    EXPECT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
+    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
+    EXPECT_FALSE(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    const QString id = idOf(settings.request);
+    EXPECT_EQ(settings.rig.panel.steps, (QStringList { "suspend " + id, "resume " + id }));
+}
+
+TEST(VozudiRidiConnectionSettings, ClosingTheWindowWithdrawsTheRequestAndBringsThePanelBackWhileCurrent)
+{
+    const struct {
+        const char* name;
+        bool otherAccount;
+    } cases[] = { { "current", false }, { "signed into another account", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsRig settings;
+        settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
+        ASSERT_TRUE(settings.window);
+        if (c.otherAccount) {
+            settings.rig.host.uid = QStringLiteral("other");
+            // The return of a request no longer current only closes the window.
+            EXPECT_TRUE(resultOf(settings.window->returnToPreview()));
+        } else {
+            settings.window->close();
+        }
+        EXPECT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
+        EXPECT_FALSE(settings.rig.store->connectionRecoveryRequest());
+        EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
+        EXPECT_TRUE(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
+        const QString id = idOf(settings.request);
+        EXPECT_EQ(settings.rig.panel.steps, c.otherAccount ? QStringList { "suspend " + id } : (QStringList { "suspend " + id, "resume " + id }));
+    }
+}
+
+TEST(VozudiRidiConnectionSettings, AReturnForAWindowNoLongerOpenClosesNothing)
+{
+    SettingsRig settings;
+    EXPECT_FALSE(resultOf(settings.rig.flow->returnFromVozudiRidiConnectionSettings(settings.request)));
+    EXPECT_EQ(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest(), settings.request);
+    EXPECT_TRUE(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,60 @@
+#include "voice-commands/panel/connect/vozudi_ridi_connection_recovery_view.h"
+
+#include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
+#include "voice-commands/panel/copy/voice_command_preview_copy.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VozudiRidiInlineConnectionModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("vozudiRidiConnectionRecoveryView"));
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(m_model.title(), this);
+    title->setObjectName(QStringLiteral("connectTitle"));
+    title->setTextFormat(Qt::PlainText);
+    layout->addWidget(title);
+    for (qsizetype index = 0; index < m_model.options().size(); ++index) {
+        auto* button = new QPushButton(m_model.optionTitle(index), this);
+        button->setObjectName(QStringLiteral("connectOption_%1").arg(index));
+        connect(button, &QPushButton::clicked, this, [this, index] {
+            if (m_model.opensSettings(index))
+                m_model.openSettings(index);
+            else
+                QCoro::connect(m_model.connect(index), this, [](bool) {});
+        });
+        layout->addWidget(button);
+        m_optionButtons.append(button);
+    }
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("connectStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+    m_cancel = new QPushButton(VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::cancel, m_model.language()), this);
+    m_cancel->setObjectName(QStringLiteral("connectCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancel(); });
+    layout->addWidget(m_cancel);
+    connect(&m_model, &VozudiRidiInlineConnectionModel::changed, this, &VozudiRidiConnectionRecoveryView::sync);
+    sync();
+}
+
+void VozudiRidiConnectionRecoveryView::sync()
+{
+    for (qsizetype index = 0; index < m_optionButtons.size(); ++index)
+        m_optionButtons.at(index)->setEnabled(!m_model.isConnecting() && (m_model.canConnect(index) || m_model.opensSettings(index)));
+    m_cancel->setEnabled(!m_model.isConnecting());
+    m_status->setText(m_model.status());
+    m_status->setVisible(!m_model.status().isEmpty());
+}
+
+} // namespace venkal

@@ -1,0 +1,99 @@
+#include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
+
+#include "app/workflows/voice_workflow_connector_kind.h"
+#include "voice-commands/flow/voice_command_preview_flow.h"
+#include "voice-commands/panel/copy/voice_command_preview_copy.h"
+
+#include <array>
+#include <utility>
+
+namespace venkal {
+
+namespace {
+
+constexpr std::array<const char*, 8> titleRow { "Connect an app to continue", "Conecta una app para continuar",
+    "Verbinde eine App, um fortzufahren", "Connectez une app pour continuer", "Conecte um app para continuar",
+    "连接一个应用以继续", "続けるにはアプリを接続してください", "계속하려면 앱을 연결하세요" };
+
+} // namespace
+
+VozudiRidiInlineConnectionModel::VozudiRidiInlineConnectionModel(VoiceCommandPreviewFlow& flow,
+    VozudiRidiConnectionRecoveryRequest request, QList<Option> options, InterfaceLanguage language, QObject* parent)
+    : QObject(parent)
+    , m_flow(&flow)
+    , m_request(std::move(request))
+    , m_options(std::move(options))
+    , m_language(language)
+{
+}
+
+QString VozudiRidiInlineConnectionModel::title() const { return interface_language::textInRow(m_language, titleRow); }
+
+QString VozudiRidiInlineConnectionModel::optionTitle(qsizetype index) const
+{
+    if (index < 0 || index >= m_options.size())
+        return {};
+    return voiceWorkflowTitle(m_options.at(index).kind, m_language);
+}
+
+bool VozudiRidiInlineConnectionModel::canConnect(qsizetype index) const
+{
+    return index >= 0 && index < m_options.size() && m_options.at(index).isNative();
+}
+
+bool VozudiRidiInlineConnectionModel::opensSettings(qsizetype index) const
+{
+    return index >= 0 && index < m_options.size() && m_options.at(index).kind == VoiceWorkflowConnectorKind::remoteMCP;
+}
+
+void VozudiRidiInlineConnectionModel::openSettings(qsizetype index)
+{
+    if (m_flow && !m_isConnecting && opensSettings(index))
+        m_flow->openVozudiRidiConnectionSettings(m_request, m_options.at(index));
+}
+
+QCoro::Task<bool> VozudiRidiInlineConnectionModel::connect(qsizetype index)
+{
+    if (m_isConnecting || !m_flow || !canConnect(index))
+        co_return false;
+    QPointer<VozudiRidiInlineConnectionModel> self(this);
+    const QPointer<VoiceCommandPreviewFlow> flow = m_flow;
+    const Option option = m_options.at(index);
+    const VozudiRidiConnectionRecoveryRequest request = m_request;
+    setConnecting(true, QString());
+
+    auto connecting = flow->connectNativeAppForVozudiRidi(option, request);
+    const bool saved = co_await std::move(connecting);
+    bool completed = false;
+    // A request that went stale meanwhile is not this view's failure to tell.
+    bool stale = false;
+    if (saved && flow) {
+        auto completing = flow->completeVozudiRidiConnectionRecovery(request);
+        const Result<Done, VoiceCommandPreviewFlow::Failure> done = co_await std::move(completing);
+        completed = done.hasValue();
+        stale = !completed && done.error().isCancelled();
+    }
+    if (!self)
+        co_return completed;
+    setConnecting(false,
+        completed || stale ? QString()
+                           : VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::connectionRecoveryFailed, m_language));
+    co_return completed;
+}
+
+void VozudiRidiInlineConnectionModel::cancel()
+{
+    if (m_flow)
+        m_flow->cancelVozudiRidiConnectionRecovery(m_request);
+}
+
+void VozudiRidiInlineConnectionModel::setConnecting(bool connecting, const QString& status)
+{
+    if (m_isConnecting == connecting && m_status == status)
+        return;
+    m_isConnecting = connecting;
+    m_status = status;
+    emit changed();
+}
+
+} // namespace venkal

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+#include "app/workflows/voice_command_preview_records.h"
+#include "voice-commands/flow/vozudi_ridi_connection_settings_focus.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+class VoiceCommandPreviewFlow;
+
+// The inline connect view's state for one offered recovery request: the options it can act on,
+// one connection at a time, and the status of the last attempt. Connecting a desktop
+// application saves its connector and then completes the recovery, which requalifies the
+// preview and brings the panel back; cancelling withdraws the request. The flow checks the
+// request's currency at every step, so a stale view changes nothing. GUI thread.
+class VozudiRidiInlineConnectionModel final : public QObject {
+    Q_OBJECT
+public:
+    using Option = VozudiRidiConnectionSettingsFocus::Option;
+
+    VozudiRidiInlineConnectionModel(VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request,
+        QList<Option> options, InterfaceLanguage language, QObject* parent = nullptr);
+
+    const VozudiRidiConnectionRecoveryRequest& request() const { return m_request; }
+    const QList<Option>& options() const { return m_options; }
+    InterfaceLanguage language() const { return m_language; }
+    QString title() const;
+    QString optionTitle(qsizetype index) const;
+    // Only the desktop's own applications connect here; a remote server opens the connection
+    // settings window; the other kinds' setup forms are not offered from here.
+    bool canConnect(qsizetype index) const;
+    bool opensSettings(qsizetype index) const;
+    bool isConnecting() const { return m_isConnecting; }
+    // Empty, or the failure of the last attempt.
+    QString status() const { return m_status; }
+
+    // True when the connector was saved and the preview requalified with it.
+    QCoro::Task<bool> connect(qsizetype index);
+    void cancel();
+    // The connection settings window for a remote server option; the panel steps aside meanwhile.
+    void openSettings(qsizetype index);
+
+signals:
+    void changed();
+
+private:
+    void setConnecting(bool connecting, const QString& status);
+
+    QPointer<VoiceCommandPreviewFlow> m_flow;
+    const VozudiRidiConnectionRecoveryRequest m_request;
+    const QList<Option> m_options;
+    const InterfaceLanguage m_language;
+    bool m_isConnecting = false;
+    QString m_status;
+};
+
+} // namespace venkal

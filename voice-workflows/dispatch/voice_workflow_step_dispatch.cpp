@@ -22,8 +22,10 @@
 #include "insertion/hud/status_hud_controller.h"
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
+#include "voice-workflows/dispatch/voice_workflow_step_failure.h"
 #include "voice-workflows/dispatch/voice_workflow_step_route.h"
 #include "voice-workflows/hub/voice_command_target_identity.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -418,6 +420,15 @@ void VoiceWorkflowExecutionCoordinator::recordStepFailure(const StepWrite& write
                             : failure.error;
 }
 
+CaughtError VoiceWorkflowExecutionCoordinator::partialFailureWrapped(
+    const CaughtError& error, int completedSteps, const DispatchCall& call, int listCount) const
+{
+    // The run's written steps count too: a retry's list may leave out those an earlier call wrote.
+    const int completed = std::max(completedSteps, m_host.runStore->dispatchedStepCount(call.runID));
+    const int total = int(std::max<qint64>(call.response.workflow.stepCount, listCount));
+    return voiceWorkflowPartialFailure(error, completed, total, errorMessage(error), call.requestContext.has_value());
+}
+
 QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExecutionCoordinator::dispatchVoiceWorkflowPlanSteps(
     QList<VoiceWorkflowPlanStep> steps, VoiceWorkflowPlanResponse response, QUuid runID, std::optional<QUuid> agentID,
     DispatchOptions options)
@@ -453,6 +464,13 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         { { QStringLiteral("step_count"), int(steps.size()) }, { QStringLiteral("shows_success_hud"), options.showsSuccessHUD },
             { QStringLiteral("finalizes_workflow"), options.finalizesWorkflow } });
 
+    // Every step failure ends the call through here: a failure after written steps is reported
+    // with the counts of what is already done.
+    const auto stopped = [&](qsizetype position) -> DispatchOutcome {
+        if (outcome.error)
+            outcome.error = partialFailureWrapped(*outcome.error, int(position), *call, int(steps.size()));
+        return outcome;
+    };
     for (qsizetype position = 0; position < steps.size(); ++position) {
         const VoiceWorkflowPlanStep& step = steps.at(position);
         if (!self)
@@ -465,7 +483,7 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         const std::optional<VoiceWorkflowCandidate> candidate = step.legacyCandidate();
         if (!candidate) {
             outcome.error = CaughtError(writeClientError(VoiceWorkflowClientError::Case::noCandidates));
-            co_return outcome;
+            co_return stopped(position);
         }
         if (const auto entry = m_host.runStore->stepLedgerEntry(runID, step.id)) {
             // Written by an earlier call: skipped, nothing is written for it.
@@ -480,7 +498,7 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         }
         if (!m_host.writer) {
             outcome.error = CaughtError(writeClientError(VoiceWorkflowClientError::Case::noConnectors));
-            co_return outcome;
+            co_return stopped(position);
         }
 
         auto write = std::make_shared<StepWrite>();
@@ -498,19 +516,19 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
         if (bindsDestination && !hasCurrentLockedBinding(step, call->response.workflow)) {
             outcome.error
                 = CaughtError(writeClientError(VoiceWorkflowClientError::Case::invalidDestinationBinding, route.destinationName));
-            co_return outcome;
+            co_return stopped(position);
         }
         if (!route.connector) {
             recordDebugEvent(runID, QStringLiteral("plan_step_failed_connector_unavailable"), agentID,
                 { { QStringLiteral("step_index"), int(position) }, { QStringLiteral("step_id"), step.id } });
             outcome.error = CaughtError(writeClientError(VoiceWorkflowClientError::Case::connectorUnavailable, route.destinationName));
-            co_return outcome;
+            co_return stopped(position);
         }
         if (bindsDestination) {
             if (!call->requestContext->containsExactFrozenRoute(*step.destinationBinding)) {
                 outcome.error = CaughtError(
                     writeClientError(VoiceWorkflowClientError::Case::invalidDestinationBinding, route.destinationName));
-                co_return outcome;
+                co_return stopped(position);
             }
             // The tools the connectors offer now must be those the plan was made against, or the
             // locked route may name another destination.
@@ -529,14 +547,14 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
             if (!VoiceWorkflowQuickCommandRequestContext::catalogsMatch(call->requestContext->toolCatalog, live)) {
                 outcome.error
                     = CaughtError(writeClientError(VoiceWorkflowClientError::Case::catalogChanged, route.destinationName));
-                co_return outcome;
+                co_return stopped(position);
             }
         }
         if (candidate->needsCalendarDateTimeBeforeDispatch()) {
             recordDebugEvent(runID, QStringLiteral("plan_step_failed_calendar_datetime_missing"), agentID,
                 { { QStringLiteral("step_index"), int(position) }, { QStringLiteral("step_id"), step.id } });
             outcome.error = CaughtError(MCPClientManagerError::plain(MCPClientManagerError::Case::calendarTimeMissingOrAmbiguous));
-            co_return outcome;
+            co_return stopped(position);
         }
         write->connector = *route.connector;
         write->iconName = VoiceWorkflowAppIconAsset::resourceName(*candidate, connectors);
@@ -553,7 +571,7 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
                 call->response.workflow.catalogFingerprint);
             if (!write->effectKey) {
                 outcome.error = CaughtError(ContentActionEffectLedgerError::invalidScope);
-                co_return outcome;
+                co_return stopped(position);
             }
         }
         if (m_host.showProgress) {
@@ -588,15 +606,15 @@ QCoro::Task<VoiceWorkflowExecutionCoordinator::DispatchOutcome> VoiceWorkflowExe
                 continue;
             }
             recordRefusedStep(*write, *call, outcome);
-            co_return outcome;
+            co_return stopped(position);
         }
         if (result) {
             if (!recordStepSuccess(*write, *call, *result, outcome))
-                co_return outcome;
+                co_return stopped(position);
             continue;
         }
         recordStepFailure(*write, *call, result.error(), outcome);
-        co_return outcome;
+        co_return stopped(position);
     }
     outcome.completed = completeDispatch(steps, *call);
     co_return outcome;
@@ -677,7 +695,7 @@ bool VoiceWorkflowExecutionCoordinator::completeDispatch(const QList<VoiceWorkfl
         } else if (call.firstCandidate) {
             const QList<VoiceWorkflowConnectorConfig> connectors
                 = m_host.enabledConnectors ? m_host.enabledConnectors(call.agentID) : QList<VoiceWorkflowConnectorConfig> {};
-            destination = voiceWorkflowStepRoute(steps.first(), *call.firstCandidate, connectors, false).destinationName;
+            destination = voiceWorkflowDestinationName(*call.firstCandidate, connectors);
         }
         const QString done = interface_language::textInRow(language(), dispatchDoneRow);
         setStatusMessage(done);

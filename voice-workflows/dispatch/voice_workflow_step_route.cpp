@@ -1,5 +1,6 @@
 #include "voice-workflows/dispatch/voice_workflow_step_route.h"
 
+#include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_plan_step.h"
@@ -14,7 +15,9 @@ VoiceWorkflowStepRoute voiceWorkflowStepRoute(const VoiceWorkflowPlanStep& step,
     VoiceWorkflowStepRoute route;
     route.connector = boundServer ? VoiceWorkflowConnectorMatch::exactConnector(*boundServer, connectors)
                                   : VoiceWorkflowConnectorMatch::preferredConnector(candidate, connectors);
-    route.destinationName = route.connector ? route.connector->displayName : candidate.serverName;
+    // Named as the step rows and the destination chooser name it, whichever connector the
+    // binding picked: the user sees one name for the destination from the plan to the write.
+    route.destinationName = voiceWorkflowDestinationName(candidate, connectors);
     return route;
 }
 

@@ -13,8 +13,9 @@ struct VoiceWorkflowCandidate;
 struct VoiceWorkflowPlanStep;
 
 // Where one plan step is written: a step bound to its destination names its connector exactly,
-// any other goes to the connector its candidate prefers. The destination's name is the
-// connector's display name, the candidate's server name without a connector.
+// any other goes to the connector its candidate prefers. The destination's name is the one the
+// plan's step rows show: the preferred connector's effective name, else the candidate's server
+// name, else its display name.
 struct VoiceWorkflowStepRoute {
     std::optional<VoiceWorkflowConnectorConfig> connector;
     QString destinationName;

@@ -410,6 +410,10 @@ private:
     void recordStepFailure(const StepWrite& write, DispatchCall& call,
         const VoiceWorkflowStepWriter::Failure& failure, DispatchOutcome& outcome);
     void recordRefusedStep(const StepWrite& write, DispatchCall& call, DispatchOutcome& outcome);
+    // A step failure as the call reports it: a partial failure with its counts once a step of the
+    // run is written, the error itself before that, an unknown outcome always as it is.
+    CaughtError partialFailureWrapped(const CaughtError& error, int completedSteps, const DispatchCall& call,
+        int listCount) const;
     // The tail of a dispatch that wrote or skipped every step; false when the run was closed
     // meanwhile, and nothing is done then.
     bool completeDispatch(const QList<VoiceWorkflowPlanStep>& steps, DispatchCall& call);

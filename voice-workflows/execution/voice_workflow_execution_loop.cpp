@@ -10,6 +10,7 @@
 #include "app/workflows/voice_workflow_client_error.h"
 #include "connectors/errors/mcp_client_manager_error.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"
+#include "voice-workflows/dispatch/voice_workflow_step_failure.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"
 #include "voice-workflows/session/voice_workflow_failure_policies.h"
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
@@ -38,28 +39,6 @@ QHash<QString, const VoiceWorkflowPlanStep*> stepIndex(const VoiceWorkflowExecut
 bool isQuickCommandRun(const VoiceWorkflowExecutionSession& session)
 {
     return session.quickCommandRequestContext && !session.contentActionContext;
-}
-
-// The recovery a failed write turns into when no write of it may have happened.
-VoiceWorkflowExecutionFailureDisposition dispositionOf(const CaughtError& error, bool quickCommandRun)
-{
-    if (const auto* client = error.as<VoiceWorkflowClientError>()) {
-        using Case = VoiceWorkflowClientError::Case;
-        switch (client->errorCase) {
-        case Case::connectorUnavailable: return { Kind::connectorUnavailable, true };
-        case Case::invalidDestinationBinding:
-            return { quickCommandRun ? Kind::invalidPlan : Kind::missingInformation, false };
-        case Case::catalogChanged: return { Kind::connectorUnavailable, !quickCommandRun };
-        case Case::partialWorkflowFailure: {
-            const auto kind = fromRawValue<VoiceWorkflowExecutionRecoveryKind>(client->recoveryKind);
-            return { kind.value_or(Kind::retryableFailure), client->retryable };
-        }
-        default: return { Kind::retryableFailure, true };
-        }
-    }
-    if (const auto* connector = error.as<MCPClientManagerError>())
-        return VoiceWorkflowConnectorFailurePolicy::disposition(*connector);
-    return { Kind::retryableFailure, true };
 }
 
 } // namespace
@@ -319,7 +298,7 @@ QCoro::Task<bool> VoiceWorkflowExecutionCoordinator::performDispatch(
         // The write may have happened: never offered again, whatever the error says.
         copy.setRecovery(Kind::outcomeUnknown, unknown->id, message);
     } else {
-        const VoiceWorkflowExecutionFailureDisposition disposition = dispositionOf(error, isQuickCommandRun(copy));
+        const VoiceWorkflowExecutionFailureDisposition disposition = voiceWorkflowStepFailureDisposition(error, isQuickCommandRun(copy));
         copy.setRecovery(disposition.kind, failed->id, message, disposition.allowsRetry);
     }
     storeSession(copy);

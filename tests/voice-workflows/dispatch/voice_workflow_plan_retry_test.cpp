@@ -174,7 +174,14 @@ TEST(VoiceWorkflowPlanRetry, ARetryThatFailsAgainAfterProgressIsOfferedAgainWhol
     EXPECT_EQ(again.agentID, retry.agentID);
     EXPECT_EQ(again.requestContext, retry.requestContext) << "the frozen context goes with the offer";
     ASSERT_TRUE(again.underlying);
-    EXPECT_TRUE(again.underlying->as<MCPClientManagerError>());
+    // What stopped the retry, with the counts of what the run has written.
+    const auto* partial = again.underlying->as<VoiceWorkflowClientError>();
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->errorCase, VoiceWorkflowClientError::Case::partialWorkflowFailure);
+    EXPECT_EQ(partial->completedSteps, 2);
+    EXPECT_EQ(partial->total, 3);
+    EXPECT_EQ(partial->recoveryKind, QStringLiteral("connector_unavailable"));
+    EXPECT_FALSE(partial->retryable);
     EXPECT_EQ(f.store.entry(session.runID)->status, Status::awaitingUser);
     EXPECT_TRUE(f.eventsNamed("workflow_completed").isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -98,10 +99,7 @@ void VenkalOnboardingExampleList::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    painter.setPen(QPen(tokens.borderSubtle, 1.0));
-    painter.setBrush(tokens.surfaceSubtle);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    paintOnboardingDemoCard(painter, rect());
 }
 
 } // namespace venkal

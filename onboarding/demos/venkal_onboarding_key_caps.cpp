@@ -4,6 +4,7 @@
 #include "app/design/controls/venkal_keycap_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "ui-kit/animation_clock.h"
@@ -249,10 +250,7 @@ void VenkalOnboardingShortcutRecapCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    painter.setPen(QPen(tokens.borderSubtle, 1.0));
-    painter.setBrush(tokens.surfaceSubtle);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    paintOnboardingDemoCard(painter, rect());
 }
 
 } // namespace venkal

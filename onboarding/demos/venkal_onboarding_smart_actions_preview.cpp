@@ -3,12 +3,10 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
-#include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/animation_clock.h"
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -89,34 +87,27 @@ VenkalOnboardingSmartActionsPreviewWidget::VenkalOnboardingSmartActionsPreviewWi
     VenkalOnboardingSmartActionsPreview preview, QWidget* parent)
     : QWidget(parent)
     , m_preview(std::move(preview))
-    , m_still(DesktopReduceMotion::isOn())
-    , m_startedAt(AnimationClock::shared().now())
+    , m_playback(this, !m_preview.frozenElapsed, [this] { tick(); })
 {
     setObjectName(QStringLiteral("onboarding-smart-preview"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    if (!m_still && !m_preview.frozenElapsed) {
-        m_ticker = new QTimer(this);
-        m_ticker->setInterval(33);
-        connect(m_ticker, &QTimer::timeout, this, &VenkalOnboardingSmartActionsPreviewWidget::tick);
-        m_ticker->start();
-    }
     tick();
 }
 
 bool VenkalOnboardingSmartActionsPreviewWidget::isAnimating() const
 {
-    return m_ticker && m_ticker->isActive();
+    return m_playback.isAnimating();
 }
 
 VenkalOnboardingSmartActionsPreview::Frame VenkalOnboardingSmartActionsPreviewWidget::currentFrame() const
 {
     if (m_preview.frozenElapsed)
         return m_preview.frameAt(*m_preview.frozenElapsed);
-    if (m_still)
+    if (m_playback.isStill())
         return VenkalOnboardingSmartActionsPreview::stillFrame();
-    return m_preview.frameAt(AnimationClock::shared().now() - m_startedAt);
+    return m_preview.frameAt(m_playback.elapsed());
 }
 
 void VenkalOnboardingSmartActionsPreviewWidget::tick()
@@ -147,9 +138,7 @@ void VenkalOnboardingSmartActionsPreviewWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(Preview::panelOpacity(frame));
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    painter.setPen(QPen(tokens.borderSubtle, 1.0));
-    painter.setBrush(tokens.surfaceSubtle);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    paintOnboardingDemoCard(painter, rect());
 
     const QRect inner = rect().adjusted(previewMargin, previewMargin, -previewMargin, -previewMargin);
     const bool picked = frame.phase != PreviewPhase::panel;

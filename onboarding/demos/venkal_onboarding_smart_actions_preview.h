@@ -1,12 +1,12 @@
 #pragma once
 
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
-
-class QTimer;
 
 namespace venkal {
 
@@ -66,9 +66,7 @@ private:
     void tick();
 
     VenkalOnboardingSmartActionsPreview m_preview;
-    bool m_still = false;
-    double m_startedAt = 0.0;
-    QTimer* m_ticker = nullptr;
+    VenkalOnboardingDemoPlayback m_playback;
     std::optional<VenkalOnboardingSmartActionsPreview::Phase> m_shownPhase;
 };
 

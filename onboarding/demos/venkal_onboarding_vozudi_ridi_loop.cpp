@@ -3,12 +3,10 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
-#include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/animation_clock.h"
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -91,35 +89,28 @@ QStringList VenkalOnboardingVozudiRidiLoop::linesOf(const Frame& frame) const
 VenkalOnboardingVozudiRidiLoopWidget::VenkalOnboardingVozudiRidiLoopWidget(VenkalOnboardingVozudiRidiLoop loop, QWidget* parent)
     : QWidget(parent)
     , m_loop(std::move(loop))
-    , m_still(DesktopReduceMotion::isOn())
-    , m_startedAt(AnimationClock::shared().now())
+    , m_playback(this, !m_loop.frozenElapsed && !m_loop.examples.isEmpty(), [this] { tick(); })
 {
     setObjectName(QStringLiteral("onboarding-voice-loop"));
     setAccessibleName(m_loop.previewLabel);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    if (!m_still && !m_loop.frozenElapsed && !m_loop.examples.isEmpty()) {
-        m_ticker = new QTimer(this);
-        m_ticker->setInterval(33);
-        connect(m_ticker, &QTimer::timeout, this, &VenkalOnboardingVozudiRidiLoopWidget::tick);
-        m_ticker->start();
-    }
     tick();
 }
 
 bool VenkalOnboardingVozudiRidiLoopWidget::isAnimating() const
 {
-    return m_ticker && m_ticker->isActive();
+    return m_playback.isAnimating();
 }
 
 VenkalOnboardingVozudiRidiLoop::Frame VenkalOnboardingVozudiRidiLoopWidget::currentFrame() const
 {
     if (m_loop.frozenElapsed)
         return m_loop.frameAt(*m_loop.frozenElapsed);
-    if (m_still)
+    if (m_playback.isStill())
         return VenkalOnboardingVozudiRidiLoop::stillFrame();
-    return m_loop.frameAt(AnimationClock::shared().now() - m_startedAt);
+    return m_loop.frameAt(m_playback.elapsed());
 }
 
 void VenkalOnboardingVozudiRidiLoopWidget::tick()
@@ -157,9 +148,7 @@ void VenkalOnboardingVozudiRidiLoopWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    painter.setPen(QPen(tokens.borderSubtle, 1.0));
-    painter.setBrush(tokens.surfaceSubtle);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    paintOnboardingDemoCard(painter, rect());
     if (m_loop.examples.isEmpty())
         return;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "onboarding/demos/venkal_onboarding_example_list.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
 
 namespace venkal {
 
@@ -70,9 +70,7 @@ private:
     void tick();
 
     VenkalOnboardingVozudiRidiLoop m_loop;
-    bool m_still = false;
-    double m_startedAt = 0.0;
-    QTimer* m_ticker = nullptr;
+    VenkalOnboardingDemoPlayback m_playback;
     std::optional<VenkalOnboardingVozudiRidiLoop::Frame> m_shown;
 };
 

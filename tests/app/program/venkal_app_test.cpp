@@ -155,6 +155,39 @@ QStringList notesIn(const QString& vault)
     return notes;
 }
 
+// The session's vault over `folder`, as the one connector the hub lists.
+VoiceWorkflowConnectorConfig vaultConnector(const QString& folder)
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = session_test::connectorID;
+    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
+    connector.displayName = QStringLiteral("Vault");
+    connector.endpointURLString = folder;
+    return connector;
+}
+
+// A ready step that creates a note in the session's vault.
+VoiceWorkflowPlanStep vaultNoteStep(const QString& id, int index)
+{
+    VoiceWorkflowPlanStep step = session_test::readyStep(id, index);
+    step.kind = QStringLiteral("create_note");
+    step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+    return step;
+}
+
+// Ready note steps, one for each id, each with a title and a text of its own.
+QList<VoiceWorkflowPlanStep> vaultNoteSteps(std::initializer_list<const char*> ids)
+{
+    QList<VoiceWorkflowPlanStep> steps;
+    for (const QString id : ids) {
+        VoiceWorkflowPlanStep step = vaultNoteStep(id, int(steps.size()));
+        step.arguments.insert(QStringLiteral("title"), QStringLiteral("Note ") + id);
+        step.arguments.insert(QStringLiteral("content"), QStringLiteral("Text of ") + id);
+        steps.append(step);
+    }
+    return steps;
+}
+
 // The program's workflow runs: the coordinator the hub's features reach through the workflow
 // service is the program's, over the service's run store, and its steps go through the hub's own
 // connector executor into a real vault, once each.
@@ -175,21 +208,9 @@ TEST(VenkalAppOwnProcess, AWorkflowRunWritesEachStepOnceThroughTheHubsConnectorE
 
     QTemporaryDir vault;
     ASSERT_TRUE(vault.isValid());
-    VoiceWorkflowConnectorConfig connector;
-    connector.id = session_test::connectorID;
-    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
-    connector.displayName = QStringLiteral("Vault");
-    connector.endpointURLString = vault.path();
+    const VoiceWorkflowConnectorConfig connector = vaultConnector(vault.path());
     hub.panels().setVoiceWorkflowConnectors({ connector });
-    QList<VoiceWorkflowPlanStep> steps;
-    for (const QString id : { "a", "b" }) {
-        VoiceWorkflowPlanStep step = session_test::readyStep(id, steps.size());
-        step.kind = QStringLiteral("create_note");
-        step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
-        step.arguments.insert(QStringLiteral("title"), QStringLiteral("Note ") + id);
-        step.arguments.insert(QStringLiteral("content"), QStringLiteral("Text of ") + id);
-        steps.append(step);
-    }
+    const QList<VoiceWorkflowPlanStep> steps = vaultNoteSteps({ "a", "b" });
     const VoiceWorkflowExecutionSession session = session_test::legacySession(steps);
     coordinator.storeSession(session);
     testing::resultOf(coordinator.advanceVoiceWorkflowExecutionSession(session.runID));
@@ -231,15 +252,9 @@ TEST(VenkalAppOwnProcess, ARunsFieldQuestionIsAskedInTheClarificationPanelAndThe
 
     QTemporaryDir vault;
     ASSERT_TRUE(vault.isValid());
-    VoiceWorkflowConnectorConfig connector;
-    connector.id = session_test::connectorID;
-    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
-    connector.displayName = QStringLiteral("Vault");
-    connector.endpointURLString = vault.path();
+    const VoiceWorkflowConnectorConfig connector = vaultConnector(vault.path());
     hub.panels().setVoiceWorkflowConnectors({ connector });
-    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("a"), 0);
-    step.kind = QStringLiteral("create_note");
-    step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+    VoiceWorkflowPlanStep step = vaultNoteStep(QStringLiteral("a"), 0);
     step.arguments.insert(QStringLiteral("content"), QStringLiteral("Milk, eggs"));
     step.fields = step.arguments;
     step.status = VoiceWorkflowPlanStepStatus::needsClarification;
@@ -292,15 +307,9 @@ TEST(VenkalAppOwnProcess, APlanConfirmationTakesReturnOnlyFromTheStatusPanelsWin
 
     QTemporaryDir vault;
     ASSERT_TRUE(vault.isValid());
-    VoiceWorkflowConnectorConfig connector;
-    connector.id = session_test::connectorID;
-    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
-    connector.displayName = QStringLiteral("Vault");
-    connector.endpointURLString = vault.path();
+    const VoiceWorkflowConnectorConfig connector = vaultConnector(vault.path());
     hub.panels().setVoiceWorkflowConnectors({ connector });
-    VoiceWorkflowPlanStep step = session_test::readyStep(QStringLiteral("a"), 0);
-    step.kind = QStringLiteral("create_note");
-    step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
+    VoiceWorkflowPlanStep step = vaultNoteStep(QStringLiteral("a"), 0);
     step.arguments.insert(QStringLiteral("title"), QStringLiteral("Reading list"));
     step.arguments.insert(QStringLiteral("content"), QStringLiteral("Two books"));
     VoiceWorkflowExecutionSession session = session_test::legacySession({ step });
@@ -420,21 +429,9 @@ TEST(VenkalAppOwnProcess, AWorkflowRetryRunsThroughTheHubsErrorPresenterErrorCen
 
     QTemporaryDir vault;
     ASSERT_TRUE(vault.isValid());
-    VoiceWorkflowConnectorConfig connector;
-    connector.id = session_test::connectorID;
-    connector.kind = VoiceWorkflowConnectorKind::obsidianVault;
-    connector.displayName = QStringLiteral("Vault");
-    connector.endpointURLString = vault.path();
+    const VoiceWorkflowConnectorConfig connector = vaultConnector(vault.path());
     hub.panels().setVoiceWorkflowConnectors({ connector });
-    QList<VoiceWorkflowPlanStep> steps;
-    for (const QString id : { "a", "b", "c" }) {
-        VoiceWorkflowPlanStep step = session_test::readyStep(id, steps.size());
-        step.kind = QStringLiteral("create_note");
-        step.target = { session_test::serverID, QStringLiteral("Vault"), QStringLiteral("obsidian.create_note"), QStringLiteral("Obsidian") };
-        step.arguments.insert(QStringLiteral("title"), QStringLiteral("Note ") + id);
-        step.arguments.insert(QStringLiteral("content"), QStringLiteral("Text of ") + id);
-        steps.append(step);
-    }
+    const QList<VoiceWorkflowPlanStep> steps = vaultNoteSteps({ "a", "b", "c" });
     const VoiceWorkflowExecutionSession session = session_test::legacySession(steps);
     VoiceWorkflowRunStore::StepRecord written;
     written.runID = session.runID;

@@ -281,8 +281,10 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
         scroll->setWidgetResizable(true);
         scroll->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
-        centred->setAutoFillBackground(false);
         scroll->setWidget(centred);
+        // After setWidget, which turns the widget's background filling on: filled, the step
+        // showed the style's light window colour behind the dark appearance's light text.
+        centred->setAutoFillBackground(false);
         page->addWidget(scroll, 1);
     } else {
         centred->setParent(this);

@@ -143,6 +143,24 @@ TEST(VenkalOnboardingChrome, ButtonsRunTheirHandlersOnlyWhenEnabled)
     EXPECT_EQ(chrome.findChild<QScrollArea*>(), nullptr);
 }
 
+// A step scrolls over the chrome's own background, as the header and the action bar sit on it:
+// filled, it showed the style's light window colour behind the dark appearance's light text.
+TEST(VenkalOnboardingChrome, AScrollingStepShowsTheChromesBackground)
+{
+    VenkalOnboardingChromeModel model;
+    model.stepIndex = 0;
+    model.stepCount = 6;
+    model.scrolls = true;
+    useCheckoutResources();
+    VenkalOnboardingChromeWidget chrome(model, {}, Bar {}, new QLabel(QStringLiteral("Body")));
+    auto* scroll = chrome.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->autoFillBackground());
+    EXPECT_FALSE(scroll->viewport()->autoFillBackground());
+    ASSERT_NE(scroll->widget(), nullptr);
+    EXPECT_FALSE(scroll->widget()->autoFillBackground());
+}
+
 TEST(VenkalOnboardingChrome, WithoutCloseOrPrimaryActions)
 {
     int secondary = 0;

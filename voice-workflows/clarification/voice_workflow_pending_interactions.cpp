@@ -136,6 +136,16 @@ QString stillProcessingText(InterfaceLanguage language)
     return interface_language::textInRow(language, row);
 }
 
+void showStillProcessing(InterfaceLanguage language, const std::function<void(const QString&)>& setStatusMessage,
+    StatusHUDController* statusHUD)
+{
+    const QString message = stillProcessingText(language);
+    if (setStatusMessage)
+        setStatusMessage(message);
+    if (statusHUD)
+        statusHUD->showToast(message, stillProcessingToastSeconds);
+}
+
 } // namespace voice_workflow_pending
 
 bool restorePendingVoiceWorkflowInteraction(const VoiceWorkflowPendingInteractionSurfaces& surfaces)
@@ -176,13 +186,9 @@ bool restorePendingVoiceWorkflowInteraction(const VoiceWorkflowPendingInteractio
         return true;
     }
     if (surfaces.isProcessingTaskRunning && surfaces.isProcessingTaskRunning()) {
-        const InterfaceLanguage language
-            = surfaces.interfaceLanguage ? surfaces.interfaceLanguage() : InterfaceLanguage::english;
-        const QString message = voice_workflow_pending::stillProcessingText(language);
-        if (surfaces.setStatusMessage)
-            surfaces.setStatusMessage(message);
-        if (surfaces.statusHUD)
-            surfaces.statusHUD->showToast(message, voice_workflow_pending::stillProcessingToastSeconds);
+        voice_workflow_pending::showStillProcessing(
+            surfaces.interfaceLanguage ? surfaces.interfaceLanguage() : InterfaceLanguage::english,
+            surfaces.setStatusMessage, surfaces.statusHUD);
         return true;
     }
     if (surfaces.resumeSession)

@@ -77,6 +77,10 @@ inline constexpr double recordingRefusedToastSeconds = 1.8;
 // "Vozudi Ridi is still processing.", shown when a parked run cannot resume yet.
 QString stillProcessingText(InterfaceLanguage language);
 inline constexpr double stillProcessingToastSeconds = 1.5;
+// Tells the user that the answer waits for another task: the status line (when given) and a
+// short toast on the status panel (when given).
+void showStillProcessing(InterfaceLanguage language, const std::function<void(const QString&)>& setStatusMessage,
+    StatusHUDController* statusHUD);
 
 } // namespace voice_workflow_pending
 

@@ -138,6 +138,19 @@ InterfaceLanguage VoiceWorkflowStatusPanelQuestions::language() const
     return host.interfaceLanguage ? host.interfaceLanguage() : InterfaceLanguage::english;
 }
 
+void VoiceWorkflowStatusPanelQuestions::tellStillProcessing() const
+{
+    const auto& host = m_host.coordinator->host();
+    RuntimeStatusModel* status = host.runtimeStatus;
+    voice_workflow_pending::showStillProcessing(
+        language(),
+        [status](const QString& message) {
+            if (status)
+                status->setStatusMessage(message);
+        },
+        host.statusHUD);
+}
+
 QDateTime VoiceWorkflowStatusPanelQuestions::now() const
 {
     const auto& host = m_host.coordinator->host();
@@ -355,10 +368,7 @@ void VoiceWorkflowStatusPanelQuestions::confirmVoiceWorkflowPlanConfirmation(con
     host.panels->setPendingVoiceWorkflowPlanConfirmation(copy);
     installVoiceWorkflowSelectionHotkeys();
     renderVoiceWorkflowPlanConfirmationHUD();
-    const QString busy = voice_workflow_pending::stillProcessingText(language());
-    if (host.runtimeStatus)
-        host.runtimeStatus->setStatusMessage(busy);
-    host.statusHUD->showToast(busy, voice_workflow_pending::stillProcessingToastSeconds);
+    tellStillProcessing();
 }
 
 QCoro::Task<void> VoiceWorkflowStatusPanelQuestions::dispatchConfirmedPlan(VoiceWorkflowPendingPlanConfirmation pending)
@@ -602,10 +612,7 @@ void VoiceWorkflowStatusPanelQuestions::confirmVoiceWorkflowCandidateSelection(c
     host.panels->setPendingVoiceWorkflowSelection(copy);
     installVoiceWorkflowSelectionHotkeys();
     renderVoiceWorkflowCandidateSelectionHUD();
-    const QString busy = voice_workflow_pending::stillProcessingText(language());
-    if (host.runtimeStatus)
-        host.runtimeStatus->setStatusMessage(busy);
-    host.statusHUD->showToast(busy, voice_workflow_pending::stillProcessingToastSeconds);
+    tellStillProcessing();
 }
 
 QCoro::Task<void> VoiceWorkflowStatusPanelQuestions::continueAfterSelection(

@@ -109,6 +109,8 @@ public:
 private:
     InterfaceLanguage language() const;
     QDateTime now() const;
+    // The answer waits for another task that holds the application: the user is told so.
+    void tellStillProcessing() const;
     void parkSelection(const QUuid& runID, const VoiceWorkflowClassificationResponse& response,
         const QList<VoiceWorkflowCandidate>& candidates, const QDateTime& startedAt, const std::optional<QUuid>& agentID,
         const VoiceWorkflowPlanResponse& planResponse, const QString& planStepID);

@@ -243,6 +243,7 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     };
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
+    std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
     ASSERT_TRUE(setContractScenario(QLatin1String(plans::eventAndNote)));
     const quint32 targetWindow = session->target().windowId();
 
@@ -316,6 +317,15 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     EXPECT_EQ(event->start.toSecsSinceEpoch(), chosen.toSecsSinceEpoch())
         << event->start.toString(Qt::ISODate).toStdString() << " for " << chosen.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(event->end.toSecsSinceEpoch(), chosen.addSecs(3600).toSecsSinceEpoch());
+
+    // For a person: the receipts of the writes and the ledgers, as the harness printed them.
+    for (const QString& type : { QStringLiteral("write_result"), QStringLiteral("step_ledger"), QStringLiteral("run_ledger") }) {
+        for (const QJsonObject& line : linesOf(type))
+            std::fprintf(stdout, "e2e: %s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    }
+    std::fprintf(stdout, "e2e: the event starts %s; the note is %s\n", qPrintable(event->start.toString(Qt::ISODate)),
+        qPrintable(notes.first()));
+    std::fflush(stdout);
 
     // The ledgers: the run dispatched, each step written once and created.
     const QList<QJsonObject> runs = linesOf(QStringLiteral("run_ledger"));

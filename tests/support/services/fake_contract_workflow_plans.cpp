@@ -99,7 +99,7 @@ QJsonObject candidate(const QJsonObject& tool, const QJsonObject& arguments, con
 
 QJsonObject step(const QString& id, qint64 index, const QString& kind, const QJsonObject& tool, const QJsonObject& arguments,
     const QJsonObject& sources, const QJsonObject& canonical, const QString& policy, const QString& token,
-    const QString& fingerprint, bool ready)
+    const QString& fingerprint, bool ready, const QString& dispatchPolicy = QStringLiteral("barrier"))
 {
     return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("outcome_id"), id },
         { QStringLiteral("effect_id"), QStringLiteral("effect-") + id }, { QStringLiteral("utterance_action_ordinal"), index + 1 },
@@ -114,7 +114,65 @@ QJsonObject step(const QString& id, qint64 index, const QString& kind, const QJs
         { QStringLiteral("unresolved_fields"), ready ? QJsonArray {} : QJsonArray { QStringLiteral("start_date") } },
         { QStringLiteral("route_candidates"), QJsonArray { candidate(tool, arguments, policy) } },
         { QStringLiteral("destination_binding"), binding(tool, kind, token, fingerprint) },
-        { QStringLiteral("dependency_outcome_ids"), QJsonArray {} }, { QStringLiteral("dispatch_policy"), QStringLiteral("barrier") } };
+        { QStringLiteral("dependency_outcome_ids"), QJsonArray {} }, { QStringLiteral("dispatch_policy"), dispatchPolicy } };
+}
+
+// The plan's envelope around its steps and questions, as the planner signs it.
+QJsonObject envelope(const QJsonArray& steps, const QJsonArray& requests, const QString& summary, const QString& fingerprint)
+{
+    const qint64 issued = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject receipt { { QStringLiteral("version"), QStringLiteral("venkal.voice-workflow-plan-receipt.v1") },
+        { QStringLiteral("algorithm"), QStringLiteral("HMAC-SHA256") }, { QStringLiteral("key_id"), QStringLiteral("fake-plan-key-1") },
+        { QStringLiteral("environment"), QStringLiteral("test") }, { QStringLiteral("signature"), QStringLiteral("ZmFrZS1zaWduYXR1cmU=") },
+        { QStringLiteral("issued_at"), issued }, { QStringLiteral("expires_at"), issued + 1800 } };
+    QJsonArray clauses;
+    QJsonArray order;
+    qint64 dispatchable = 0;
+    for (const QJsonValue& value : steps) {
+        const QJsonObject step = value.toObject();
+        order.append(step.value(QStringLiteral("id")));
+        clauses.append(QJsonObject { { QStringLiteral("outcome_id"), step.value(QStringLiteral("id")) },
+            { QStringLiteral("field_scopes"), QJsonArray {} } });
+        dispatchable += step.value(QStringLiteral("is_dispatchable")).toBool() ? 1 : 0;
+    }
+    return QJsonObject { { QStringLiteral("plan_version"), 1 }, { QStringLiteral("catalog_fingerprint"), fingerprint },
+        { QStringLiteral("mode"), QStringLiteral("multi") }, { QStringLiteral("summary"), summary },
+        { QStringLiteral("requires_confirmation"), false }, { QStringLiteral("step_count"), steps.size() },
+        { QStringLiteral("dispatchable_step_count"), dispatchable },
+        { QStringLiteral("outcome_contract_version"), QStringLiteral("venkal.voice-command.v2") },
+        { QStringLiteral("semantic_contract_version"), QStringLiteral("venkal.voice-quick-command-semantics.v8") },
+        { QStringLiteral("outcome_order"), order }, { QStringLiteral("removed_outcome_ids"), QJsonArray {} },
+        { QStringLiteral("integrity_receipt"), receipt },
+        { QStringLiteral("scope_tree"),
+            QJsonObject { { QStringLiteral("shared_modifiers"), QJsonArray {} }, { QStringLiteral("outcome_clauses"), clauses } } },
+        { QStringLiteral("steps"), steps }, { QStringLiteral("continuation_steps"), QJsonArray {} },
+        { QStringLiteral("resolution_requests"), requests }, { QStringLiteral("has_more_steps"), false } };
+}
+
+QJsonObject noteStep(const QString& id, qint64 index, const QJsonObject& vault, const QString& title, const QString& content,
+    const QString& fingerprint, const QString& policy)
+{
+    const QJsonObject arguments { { QStringLiteral("title"), title }, { QStringLiteral("content"), content } };
+    const QJsonObject sources { { QStringLiteral("title"), QLatin1String(kAuthoritative) },
+        { QStringLiteral("content"), QLatin1String(kAuthoritative) } };
+    const QString kind = vault.value(QStringLiteral("provider_id")).toString() == QLatin1String("notion") ? QStringLiteral("create_page")
+                                                                                                       : QStringLiteral("create_note");
+    return step(id, index, kind, vault, arguments, sources, payload(title, content, QString()),
+        kind == QLatin1String("create_page") ? QStringLiteral("workspace_create") : QStringLiteral("personal_capture"),
+        QStringLiteral("bt-") + id, fingerprint, true, policy);
+}
+
+Made pageThenNoteWorkflow(const QJsonObject& request, const QString& fingerprint)
+{
+    const QJsonObject notion = toolOf(request, QStringLiteral("notion"), QStringLiteral("notion.create_page"));
+    const QJsonObject vault = toolOf(request, QStringLiteral("obsidian"), QStringLiteral("obsidian.create_note"));
+    if (notion.isEmpty() || vault.isEmpty())
+        return { std::nullopt, QStringLiteral("the request's catalog offers no Notion and vault to plan into") };
+    const QJsonArray steps { noteStep(QStringLiteral("page"), 0, notion, QLatin1String(pageTitle), QLatin1String(pageContent), fingerprint,
+                                 QStringLiteral("independent")),
+        noteStep(QStringLiteral("note"), 1, vault, QLatin1String(unrelatedNoteTitle), QLatin1String(unrelatedNoteContent), fingerprint,
+            QStringLiteral("independent")) };
+    return { envelope(steps, {}, QStringLiteral("A page and an unrelated note"), fingerprint), {} };
 }
 
 Made eventAndNoteWorkflow(const QJsonObject& request, const QString& runID, const QString& planID, const QString& fingerprint)
@@ -138,13 +196,8 @@ Made eventAndNoteWorkflow(const QJsonObject& request, const QString& runID, cons
         eventSources, payload(QLatin1String(eventTitle), QString(), QLatin1String(eventNotes)), QStringLiteral("workspace_create"),
         QStringLiteral("bt-event"), fingerprint, false);
 
-    const QJsonObject noteArguments { { QStringLiteral("title"), QLatin1String(noteTitle) },
-        { QStringLiteral("content"), QLatin1String(noteContent) } };
-    const QJsonObject noteSources { { QStringLiteral("title"), QLatin1String(kAuthoritative) },
-        { QStringLiteral("content"), QLatin1String(kAuthoritative) } };
-    const QJsonObject note = step(QStringLiteral("note"), 1, QStringLiteral("create_note"), vault, noteArguments, noteSources,
-        payload(QLatin1String(noteTitle), QLatin1String(noteContent), QString()), QStringLiteral("personal_capture"),
-        QStringLiteral("bt-note"), fingerprint, true);
+    const QJsonObject note = noteStep(QStringLiteral("note"), 1, vault, QLatin1String(noteTitle), QLatin1String(noteContent),
+        fingerprint, QStringLiteral("barrier"));
 
     QJsonArray options;
     for (int index = 0; index < int(kOptions.size()); ++index) {
@@ -166,28 +219,7 @@ Made eventAndNoteWorkflow(const QJsonObject& request, const QString& runID, cons
         { QStringLiteral("skip_action"), QStringLiteral("none") },
         { QStringLiteral("resolution_mode"), QStringLiteral("resolution_event") }, { QStringLiteral("options"), options } };
 
-    const qint64 issued = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject receipt { { QStringLiteral("version"), QStringLiteral("venkal.voice-workflow-plan-receipt.v1") },
-        { QStringLiteral("algorithm"), QStringLiteral("HMAC-SHA256") }, { QStringLiteral("key_id"), QStringLiteral("fake-plan-key-1") },
-        { QStringLiteral("environment"), QStringLiteral("test") }, { QStringLiteral("signature"), QStringLiteral("ZmFrZS1zaWduYXR1cmU=") },
-        { QStringLiteral("issued_at"), issued }, { QStringLiteral("expires_at"), issued + 1800 } };
-    QJsonArray clauses;
-    for (const char* id : { "event", "note" })
-        clauses.append(QJsonObject { { QStringLiteral("outcome_id"), QLatin1String(id) }, { QStringLiteral("field_scopes"), QJsonArray {} } });
-    return { QJsonObject { { QStringLiteral("plan_version"), 1 }, { QStringLiteral("catalog_fingerprint"), fingerprint },
-                 { QStringLiteral("mode"), QStringLiteral("multi") },
-                 { QStringLiteral("summary"), QStringLiteral("An event and a note") },
-                 { QStringLiteral("requires_confirmation"), false }, { QStringLiteral("step_count"), 2 },
-                 { QStringLiteral("dispatchable_step_count"), 1 },
-                 { QStringLiteral("outcome_contract_version"), QStringLiteral("venkal.voice-command.v2") },
-                 { QStringLiteral("semantic_contract_version"), QStringLiteral("venkal.voice-quick-command-semantics.v8") },
-                 { QStringLiteral("outcome_order"), QJsonArray { QStringLiteral("event"), QStringLiteral("note") } },
-                 { QStringLiteral("removed_outcome_ids"), QJsonArray {} }, { QStringLiteral("integrity_receipt"), receipt },
-                 { QStringLiteral("scope_tree"),
-                     QJsonObject { { QStringLiteral("shared_modifiers"), QJsonArray {} }, { QStringLiteral("outcome_clauses"), clauses } } },
-                 { QStringLiteral("steps"), QJsonArray { event, note } }, { QStringLiteral("continuation_steps"), QJsonArray {} },
-                 { QStringLiteral("resolution_requests"), QJsonArray { question } }, { QStringLiteral("has_more_steps"), false } },
-        {} };
+    return { envelope(QJsonArray { event, note }, QJsonArray { question }, QStringLiteral("An event and a note"), fingerprint), {} };
 }
 
 Made answeredEventAndNote(QJsonObject workflow, const QJsonObject& event, qint64 planVersion)
@@ -248,7 +280,7 @@ Made answeredEventAndNote(QJsonObject workflow, const QJsonObject& event, qint64
 
 QStringList scenarios()
 {
-    return { QLatin1String(eventAndNote) };
+    return { QLatin1String(eventAndNote), QLatin1String(pageThenNote) };
 }
 
 QDateTime optionStart(const QDateTime& requestedAt, const QString& zone, int option)
@@ -264,6 +296,8 @@ Made firstWorkflow(const QString& scenario, const QJsonObject& request, const QS
 {
     if (scenario == QLatin1String(eventAndNote))
         return eventAndNoteWorkflow(request, runID, planID, catalogFingerprint);
+    if (scenario == QLatin1String(pageThenNote))
+        return pageThenNoteWorkflow(request, catalogFingerprint);
     return { std::nullopt, QStringLiteral("no contract plan scenario ") + scenario };
 }
 

@@ -22,12 +22,21 @@ namespace venkal::testing::contract_workflow_plans {
 // Answered with one of its options, the event takes that option's times, the question goes and
 // both steps are ready to write.
 inline constexpr const char* eventAndNote = "event_and_note";
+// "page_then_note": two independent ready steps, in this order
+//   page   a Notion page "Launch plan" ("Ship on Friday.") into the catalog's Notion inbox
+//   note   a note "Packing list" ("Passport and charger.") into the catalog's vault, unrelated
+// and no question.
+inline constexpr const char* pageThenNote = "page_then_note";
 
 inline constexpr const char* eventTitle = "Dentist";
 inline constexpr const char* eventNotes = "Bring the insurance card.";
 inline constexpr const char* noteTitle = "Dentist questions";
 inline constexpr const char* noteContent = "Ask about the filling.";
 inline constexpr const char* questionPrompt = "When is the dentist appointment?";
+inline constexpr const char* pageTitle = "Launch plan";
+inline constexpr const char* pageContent = "Ship on Friday.";
+inline constexpr const char* unrelatedNoteTitle = "Packing list";
+inline constexpr const char* unrelatedNoteContent = "Passport and charger.";
 
 QStringList scenarios();
 

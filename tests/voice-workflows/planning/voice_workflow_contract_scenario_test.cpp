@@ -28,6 +28,7 @@ using testing::VenkalFakeBackend;
 const QString token = QStringLiteral("scenario-token");
 const QUuid calendarID = QUuid::fromString(QStringLiteral("{0c8a7f5e-1111-4a2b-9c3d-000000000001}"));
 const QUuid vaultID = QUuid::fromString(QStringLiteral("{0c8a7f5e-2222-4a2b-9c3d-000000000002}"));
+const QUuid notionID = QUuid::fromString(QStringLiteral("{0c8a7f5e-3333-4a2b-9c3d-000000000003}"));
 
 QList<VoiceWorkflowConnectorConfig> connectors()
 {
@@ -40,7 +41,11 @@ QList<VoiceWorkflowConnectorConfig> connectors()
     vault.kind = VoiceWorkflowConnectorKind::obsidianVault;
     vault.displayName = QStringLiteral("Vault");
     vault.endpointURLString = QStringLiteral("/tmp/vault");
-    return { calendar, vault };
+    VoiceWorkflowConnectorConfig notion;
+    notion.id = notionID;
+    notion.kind = VoiceWorkflowConnectorKind::notionAPI;
+    notion.displayName = QStringLiteral("Notion");
+    return { calendar, vault, notion };
 }
 
 VoiceWorkflowToolDescriptor tool(const QUuid& id, const QString& name, const QString& provider, const QString& toolName,
@@ -74,7 +79,8 @@ QList<VoiceWorkflowToolDescriptor> fullCatalog()
     return { tool(calendarID, QStringLiteral("Calendar"), QStringLiteral("apple_calendar"), QStringLiteral("apple_calendar.create_event"),
                  QStringLiteral("calendar-target-1")),
         tool(vaultID, QStringLiteral("Vault"), QStringLiteral("obsidian"), QStringLiteral("obsidian.create_note"),
-            QStringLiteral("vault-target-1")) };
+            QStringLiteral("vault-target-1")),
+        tool(notionID, QStringLiteral("Notion"), QStringLiteral("notion"), QStringLiteral("notion.create_page"), std::nullopt) };
 }
 
 class ContractScenarioTest : public ::testing::Test {
@@ -159,6 +165,24 @@ TEST_F(ContractScenarioTest, ThePlanAsksTheStartFirstAndEachAnswerWritesTheEvent
     EXPECT_TRUE(fake.violations().isEmpty()) << fake.violations().join('\n').toStdString();
     EXPECT_EQ(fake.callsOf(QStringLiteral("plan:voice_quick_command")).size(), 2);
     EXPECT_EQ(fake.callsOf(QStringLiteral("resolve")).size(), 2);
+}
+
+// The page and the unrelated note ask nothing and go one after the other, the page first: a write
+// whose answer is lost leaves the note as the one unrelated outcome that could go on.
+TEST_F(ContractScenarioTest, APageAndAnUnrelatedNoteAreWrittenOneAfterTheOtherWithoutAQuestion)
+{
+    fake.contractScenario = QLatin1String(plans::pageThenNote);
+    const VoiceWorkflowQuickCommandRequestContext context = requestContext(fullCatalog());
+    const auto planned = plan(context);
+    ASSERT_TRUE(planned) << fake.log().join('\n').toStdString();
+    EXPECT_FALSE(planned->quickCommandPlanContractIssue());
+    EXPECT_TRUE(planned->workflow.resolutionRequests.isEmpty());
+    VoiceWorkflowExecutionSession session
+        = VoiceWorkflowExecutionSession::create(QUuid::createUuid(), QDateTime::currentDateTime(), std::nullopt, context, *planned);
+    EXPECT_EQ(session.nextEffect(connectors(), nullptr, {}), VoiceWorkflowExecutionEffect::dispatch({ QStringLiteral("page") }));
+    const VoiceWorkflowLedgerStatuses pageWritten { { QStringLiteral("page"), VoiceWorkflowPlanStepLedgerStatus::dispatched } };
+    EXPECT_EQ(session.nextEffect(connectors(), nullptr, pageWritten), VoiceWorkflowExecutionEffect::dispatch({ QStringLiteral("note") }));
+    EXPECT_EQ(planned->workflow.steps.first().arguments.value(QStringLiteral("title")), QLatin1String(plans::pageTitle));
 }
 
 // What the scenario cannot plan or answer it refuses with the planner's own codes, so a run

@@ -9,7 +9,10 @@
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/system/reference_date.h"
+#include "platform/linux/secret_service_secret_store.h"
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/services/fake_notion_server.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
@@ -23,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -52,10 +56,10 @@ QString fileText(const QString& path)
 
 // A connector record as the program saves one (the workflow connector list of the defaults
 // document), an hour old and never validated.
-QJsonObject connectorRecord(const QString& name, const QString& kind, const QString& endpoint)
+QJsonObject connectorRecord(const QString& name, const QString& kind, const QString& endpoint, const QUuid& id = QUuid::createUuid())
 {
     const double added = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
-    return { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
+    return { { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
         { QStringLiteral("displayName"), name }, { QStringLiteral("kind"), kind }, { QStringLiteral("endpointURLString"), endpoint },
         { QStringLiteral("transport"), QStringLiteral("streamable_http") }, { QStringLiteral("isEnabled"), true },
         { QStringLiteral("autoDispatchPersonalCapture"), false }, { QStringLiteral("createdAt"), added },
@@ -103,14 +107,14 @@ protected:
         return startOne(factory, QStringLiteral("evolution-calendar-factory"), QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
     }
 
-    // The two connectors the run may write to, stored where the program reads them: the
-    // desktop's calendar and the session's vault.
-    QString seedConnectors()
+    // The connectors the run may write to, stored where the program reads them: the first one,
+    // then the session's vault.
+    QString seedConnectors(const QJsonObject& first)
     {
         if (!QDir().mkpath(session->vaultFolder()))
             return QStringLiteral("cannot make ") + session->vaultFolder();
         const QByteArray list = QJsonDocument(QJsonArray {
-                                                  connectorRecord(QStringLiteral("Calendar"), QStringLiteral("apple_calendar"), QString()),
+                                                  first,
                                                   connectorRecord(QStringLiteral("Vault"), QStringLiteral("obsidian_vault"), session->vaultFolder()),
                                               })
                                     .toJson(QJsonDocument::Compact);
@@ -239,7 +243,7 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     options.beforeVenkal = [this] {
         if (const QString error = startDataServer(); !error.isEmpty())
             return error;
-        return seedConnectors();
+        return seedConnectors(connectorRecord(QStringLiteral("Calendar"), QStringLiteral("apple_calendar"), QString()));
     };
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
@@ -381,6 +385,114 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     EXPECT_EQ(answer.value(QStringLiteral("request_id")).toString(), QStringLiteral("when"));
     EXPECT_EQ(answer.value(QStringLiteral("step_id")).toString(), QStringLiteral("event"));
 
+    const QStringList critical
+        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+}
+
+// The answer lost: the plan is a Notion page, then an unrelated note. Notion (a loopback fake of
+// the test's own) creates the page and closes the connection without an answer. The run never
+// writes the page again: its step stays `outcomeUnknown`, the recovery panel says "Write result
+// unknown", and "Stop remaining" closes the run `outcome_unknown` without writing the note. The
+// fake saw exactly one create.
+TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemainingClosesTheRunUnknown)
+{
+    ASSERT_TRUE(flags.isValid());
+    FakeNotionServer notion;
+    notion.pageAnswer = [](const QJsonObject&) {
+        LoopbackHttpResponse lost;
+        lost.raw = QByteArray();
+        return lost;
+    };
+    const QString startFlag = flags.filePath(QStringLiteral("start"));
+    const QUuid notionID = QUuid::createUuid();
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+    options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"),
+        QStringLiteral("Put the launch plan in Notion and note the packing list"), QStringLiteral("--start-when"), startFlag,
+        QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
+    options.beforeVenkal = [&] {
+        // The integration's token in the desktop's keyring, where the program keeps it.
+        const QDBusConnection bus = QDBusConnection::connectToBus(
+            session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("venkal-e2e-keyring"));
+        VoiceWorkflowCredentialStore credentials(std::make_shared<SecretServiceSecretStore>(bus));
+        if (!resultOf(credentials.saveSecret(notionID, notion.token)))
+            return QStringLiteral("cannot store the Notion token in the desktop's keyring");
+        QJsonObject record = connectorRecord(QStringLiteral("Notion"), QStringLiteral("notion_api"), QString(), notionID);
+        record.insert(QStringLiteral("notionInbox"),
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
+                { QStringLiteral("displayName"), QStringLiteral("Inbox") } });
+        return seedConnectors(record);
+    };
+    session = std::make_unique<DictationSession>(std::move(options));
+    ASSERT_EQ(session->start(), QString());
+    std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+    ASSERT_TRUE(setContractScenario(QLatin1String(plans::pageThenNote)));
+    QFile flag(startFlag);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+
+    const auto recoveryShown = [&] {
+        for (const QJsonObject& hud : linesOf(QStringLiteral("hud"))) {
+            if (hud.value(QStringLiteral("title")).toString() == QLatin1String("Write result unknown"))
+                return hud;
+        }
+        return QJsonObject {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !recoveryShown().isEmpty(); }, "the recovery panel to say \"Write result unknown\""))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    EXPECT_TRUE(recoveryShown().value(QStringLiteral("actions")).toArray().contains(QStringLiteral("Stop remaining")))
+        << QJsonDocument(recoveryShown()).toJson().toStdString();
+    EXPECT_EQ(notion.createdPages.size(), 1);
+    const QList<QJsonObject> pageResults = linesOf(QStringLiteral("write_result"));
+    ASSERT_EQ(pageResults.size(), 1);
+    EXPECT_TRUE(pageResults.first().value(QStringLiteral("request_was_issued")).toBool());
+    EXPECT_TRUE(vaultNotes().isEmpty()) << "the note waits for the decision";
+    session->pause();
+
+    // The panel draws its actions itself: "Stop remaining" is clicked where the harness saw it.
+    QJsonArray stopAt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QJsonObject& line : linesOf(QStringLiteral("hud_actions"))) {
+                const QJsonArray titles = line.value(QStringLiteral("actions")).toArray();
+                const QJsonArray points = line.value(QStringLiteral("points")).toArray();
+                const qsizetype index = titles.toVariantList().indexOf(QStringLiteral("Stop remaining"));
+                if (index >= 0 && index < points.size())
+                    stopAt = points.at(index).toArray();
+            }
+            return stopAt.size() == 2;
+        },
+        "the recovery panel's actions on the screen"));
+    ASSERT_TRUE(session->desktop()
+                    .xdotool({ QStringLiteral("mousemove"), QString::number(stopAt.at(0).toInt()), QString::number(stopAt.at(1).toInt()),
+                        QStringLiteral("click"), QStringLiteral("1") })
+                    .succeeded());
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    session->pause();
+
+    for (const QString& type : { QStringLiteral("write_result"), QStringLiteral("step_ledger"), QStringLiteral("run_ledger") }) {
+        for (const QJsonObject& line : linesOf(type))
+            std::fprintf(stdout, "e2e: %s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    }
+    std::fflush(stdout);
+    const QList<QJsonObject> runs = linesOf(QStringLiteral("run_ledger"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().value(QStringLiteral("status")).toString(), QStringLiteral("outcome_unknown"));
+    EXPECT_EQ(runs.first().value(QStringLiteral("error_code")).toString(), QStringLiteral("outcome_unknown"));
+    QMap<QString, QJsonObject> steps;
+    for (const QJsonObject& entry : linesOf(QStringLiteral("step_ledger")))
+        steps.insert(entry.value(QStringLiteral("step")).toString(), entry);
+    ASSERT_EQ(steps.keys(), QStringList({ QStringLiteral("note"), QStringLiteral("page") }));
+    EXPECT_EQ(steps.value("page").value(QStringLiteral("status")).toString(), QStringLiteral("outcome_unknown"));
+    EXPECT_EQ(steps.value("page").value(QStringLiteral("effect_terminal")).toString(), QStringLiteral("unknown"));
+    // The note was stopped, never written.
+    EXPECT_EQ(steps.value("note").value(QStringLiteral("status")).toString(), QStringLiteral("skipped"));
+    EXPECT_EQ(steps.value("note").value(QStringLiteral("error_code")).toString(), QStringLiteral("stopped_after_unknown"));
+    EXPECT_EQ(linesOf(QStringLiteral("write")).size(), 1);
+    EXPECT_EQ(notion.createdPages.size(), 1) << "one create for the whole run";
+    EXPECT_TRUE(vaultNotes().isEmpty());
     const QStringList critical
         = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
     EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();

@@ -2,6 +2,9 @@
 
 #include "account/signin/identity_operation_error.h"
 #include "app/assistants/expression_agent.h"
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/status_hud_panel.h"
+#include "app/design/hud/status_hud_view_widget.h"
 #include "app/errors/caught_error.h"
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "voice-workflows/execution/voice_workflow_revision_planning.h"
@@ -11,6 +14,7 @@
 #include "app/program/venkal_app.h"
 #include "app/program/voice_workflow_program_runs.h"
 #include "app/storage/raw_value_enum.h"
+#include "connectors/providers/http/provider_service_hosts.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/session/single_instance.h"
 #include "platform/system/info_dictionary.h"
@@ -164,7 +168,7 @@ private:
     std::function<QString(const CaughtError&)> m_describe;
 };
 
-void printStatusPanel(const StatusHUDController& hud)
+void printStatusPanel(StatusHUDController& hud)
 {
     const auto& shown = hud.currentPresentation();
     if (!shown) {
@@ -179,6 +183,21 @@ void printStatusPanel(const StatusHUDController& hud)
     if (shown->lifecycleID)
         line.insert("lifecycle_id", *shown->lifecycleID);
     printLine(line);
+    if (actions.isEmpty())
+        return;
+    // Where each action is on the screen once the panel has drawn it, for a click of a test's.
+    QTimer::singleShot(300, &hud, [&hud, actions] {
+        auto* panel = dynamic_cast<StatusHUDPanel*>(hud.panelHost());
+        const auto* view = panel && panel->panel() ? panel->panel()->findChild<StatusHUDViewWidget*>() : nullptr;
+        if (!view || !view->isVisible())
+            return;
+        QJsonArray points;
+        for (const QRectF& rect : view->actionRects()) {
+            const QPoint center = view->mapToGlobal(rect.center().toPoint());
+            points.append(QJsonArray { center.x(), center.y() });
+        }
+        printLine({ { "type", "hud_actions" }, { "actions", actions }, { "points", points } });
+    });
 }
 
 void printLedgers(AppState& hub, LiveVoiceWorkflowHubService& workflows, const QUuid& runID)
@@ -311,13 +330,22 @@ int runHubMode(int argc, char** argv)
             instruction = arguments.takeFirst();
         } else if (argument == QLatin1String("--start-when") && !arguments.isEmpty()) {
             startWhen = arguments.takeFirst();
+        } else if (argument == QLatin1String("--provider-origin") && !arguments.isEmpty()) {
+            // Every web provider (Notion, Todoist, ...) at a loopback fake of the test's own.
+            const QUrl origin(arguments.takeFirst());
+            loopback_providers::setAllowedForTesting(true);
+            if (!loopback_providers::isAllowedLoopback(origin)) {
+                std::fprintf(stderr, "--provider-origin takes http://127.0.0.1:PORT, not %s\n", qPrintable(origin.toString()));
+                return 2;
+            }
+            ProviderServiceHosts::setForTesting(ProviderServiceHosts { origin, origin, origin, origin, origin });
         } else {
             std::fprintf(stderr, "unknown argument %s\n", qPrintable(argument));
             return 2;
         }
     }
     if (instruction.trimmed().isEmpty()) {
-        std::fputs("usage: venkal-workflow-harness --hub --instruction TEXT [--start-when PATH]\n", stderr);
+        std::fputs("usage: venkal-workflow-harness --hub --instruction TEXT [--start-when PATH] [--provider-origin URL]\n", stderr);
         return 2;
     }
 

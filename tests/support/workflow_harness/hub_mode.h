@@ -11,10 +11,11 @@ namespace venkal::workflow_harness {
 // the run has ended, its ledgers and the Home activity; then keeps running (its panels stay up)
 // until it is told to stop.
 //
-//     venkal-workflow-harness --hub --instruction TEXT [--start-when PATH]
+//     venkal-workflow-harness --hub --instruction TEXT [--start-when PATH] [--provider-origin URL]
 //
 // --start-when waits for PATH to exist before the run starts (a test first puts the desktop as
-// it wants it). Exit code 1 when the run could not start, 2 for a wrong command line.
+// it wants it). --provider-origin puts every web provider's API at a loopback fake
+// (http://127.0.0.1:PORT only). Exit code 1 when the run could not start, 2 for a wrong command line.
 int runHubMode(int argc, char** argv);
 
 } // namespace venkal::workflow_harness

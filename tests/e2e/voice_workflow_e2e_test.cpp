@@ -13,6 +13,8 @@
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/runs/voice_workflow_run_entry.h"
+#include "voice-workflows/runs/voice_workflow_run_store.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
@@ -34,11 +36,15 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+
+#include <signal.h>
 
 namespace venkal::testing {
 namespace {
@@ -201,6 +207,39 @@ protected:
         QString text = fileText(data + QStringLiteral("/evolution/calendar/system/calendar.ics"));
         text.remove(QStringLiteral("\r\n "));
         return text;
+    }
+
+    // The session of a page into the Notion fake and an unrelated note: the harness's web
+    // providers at the fake, the integration's token in the desktop's keyring and its inbox set.
+    DictationSession::Options notionRunOptions(FakeNotionServer& notion, const QString& startFlag)
+    {
+        const QUuid notionID = QUuid::createUuid();
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+        options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"),
+            QStringLiteral("Put the launch plan in Notion and note the packing list"), QStringLiteral("--start-when"), startFlag,
+            QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
+        options.beforeVenkal = [this, notionID, token = notion.token] {
+            const QDBusConnection bus = QDBusConnection::connectToBus(
+                session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("venkal-e2e-keyring"));
+            VoiceWorkflowCredentialStore credentials(std::make_shared<SecretServiceSecretStore>(bus));
+            if (!resultOf(credentials.saveSecret(notionID, token)))
+                return QStringLiteral("cannot store the Notion token in the desktop's keyring");
+            QJsonObject record = connectorRecord(QStringLiteral("Notion"), QStringLiteral("notion_api"), QString(), notionID);
+            record.insert(QStringLiteral("notionInbox"),
+                QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
+                    { QStringLiteral("displayName"), QStringLiteral("Inbox") } });
+            return seedConnectors(record);
+        };
+        return options;
+    }
+
+    // The program's run and step ledgers as it stored them, read from its defaults document.
+    VoiceWorkflowRunStore storedRuns()
+    {
+        const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+        const QString folder = session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+        return VoiceWorkflowRunStore(std::make_shared<JsonUserDefaults>(domain, folder));
     }
 
     std::unique_ptr<LoggedChild> registry;
@@ -405,25 +444,7 @@ TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemai
         return lost;
     };
     const QString startFlag = flags.filePath(QStringLiteral("start"));
-    const QUuid notionID = QUuid::createUuid();
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
-    options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"),
-        QStringLiteral("Put the launch plan in Notion and note the packing list"), QStringLiteral("--start-when"), startFlag,
-        QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
-    options.beforeVenkal = [&] {
-        // The integration's token in the desktop's keyring, where the program keeps it.
-        const QDBusConnection bus = QDBusConnection::connectToBus(
-            session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("venkal-e2e-keyring"));
-        VoiceWorkflowCredentialStore credentials(std::make_shared<SecretServiceSecretStore>(bus));
-        if (!resultOf(credentials.saveSecret(notionID, notion.token)))
-            return QStringLiteral("cannot store the Notion token in the desktop's keyring");
-        QJsonObject record = connectorRecord(QStringLiteral("Notion"), QStringLiteral("notion_api"), QString(), notionID);
-        record.insert(QStringLiteral("notionInbox"),
-            QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
-                { QStringLiteral("displayName"), QStringLiteral("Inbox") } });
-        return seedConnectors(record);
-    };
+    DictationSession::Options options = notionRunOptions(notion, startFlag);
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
     std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
@@ -492,6 +513,67 @@ TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemai
     EXPECT_EQ(steps.value("note").value(QStringLiteral("error_code")).toString(), QStringLiteral("stopped_after_unknown"));
     EXPECT_EQ(linesOf(QStringLiteral("write")).size(), 1);
     EXPECT_EQ(notion.createdPages.size(), 1) << "one create for the whole run";
+    EXPECT_TRUE(vaultNotes().isEmpty());
+    const QStringList critical
+        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+}
+
+// The answer lost to a crash: the Notion fake holds its answer to the create, the harness is
+// killed with SIGKILL while it waits, and the real program starts on the same folders. Its
+// start-up closes the run `outcome_unknown` with "app_restarted_after_request", the page's step
+// stays uncertain, nothing is sent again and no retry is offered; the fake saw one create.
+TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNextStartWithoutARepeat)
+{
+    ASSERT_TRUE(flags.isValid());
+    FakeNotionServer notion;
+    notion.pageAnswer = [](const QJsonObject&) {
+        LoopbackHttpResponse held;
+        held.hold = true;
+        return held;
+    };
+    const QString startFlag = flags.filePath(QStringLiteral("start"));
+    DictationSession::Options options = notionRunOptions(notion, startFlag);
+    options.restartProgram = QStringLiteral(VENKAL_E2E_PROGRAM);
+    session = std::make_unique<DictationSession>(std::move(options));
+    ASSERT_EQ(session->start(), QString());
+    std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+    ASSERT_TRUE(setContractScenario(QLatin1String(plans::pageThenNote)));
+    QFile flag(startFlag);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+
+    ASSERT_TRUE(waitUntil([&] { return notion.createdPages.size() == 1; }, "the page's create at the Notion fake"))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    QString runID;
+    for (const QJsonObject& line : linesOf(QStringLiteral("run")))
+        runID = line.value(QStringLiteral("run_id")).toString();
+    ASSERT_FALSE(runID.isEmpty());
+    ASSERT_EQ(::kill(pid_t(session->venkal().pid()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "the harness to die"));
+    session->pause();
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto stored = [&] { return storedRuns().entry(QUuid::fromString(runID)); };
+    ASSERT_TRUE(waitUntil([&] { return stored() && isTerminal(stored()->status); }, "the start-up to close the run"));
+    const VoiceWorkflowRunEntry entry = *stored();
+    std::fprintf(stdout, "e2e: after the restart the run is %s (%s)\n", qPrintable(rawValue(entry.status)),
+        qPrintable(entry.errorCode.value_or(QString())));
+    EXPECT_EQ(entry.status, VoiceWorkflowRunStatus::outcomeUnknown);
+    EXPECT_EQ(entry.errorCode, QStringLiteral("app_restarted_after_request"));
+    const std::optional<VoiceWorkflowPlanStepLedgerEntry> page = storedRuns().stepLedgerEntry(QUuid::fromString(runID), QStringLiteral("page"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(isUncertain(page->status)) << qPrintable(rawValue(page->status));
+    EXPECT_FALSE(storedRuns().stepLedgerEntry(QUuid::fromString(runID), QStringLiteral("note"))) << "the note was never written";
+
+    // A while on, nothing went out again and nothing offers a retry.
+    session->pause();
+    QEventLoop settle;
+    QTimer::singleShot(3000, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(notion.createdPages.size(), 1) << "one create for the whole run";
+    EXPECT_EQ(notion.requestCount("/v1/pages"), 1);
+    EXPECT_FALSE(session->windowWithRoleShown("venkal-status-hud")) << "no retry is offered";
     EXPECT_TRUE(vaultNotes().isEmpty());
     const QStringList critical
         = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));

@@ -219,6 +219,9 @@ public:
         // The arguments `venkalProgram` starts with (none for Venkal itself; the workflow harness's
         // hub mode takes its instruction here).
         QStringList venkalArguments;
+        // The program restartVenkal() starts, without arguments, when it is not `venkalProgram`
+        // (the real program after the workflow harness, on the same folders).
+        QString restartProgram;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:

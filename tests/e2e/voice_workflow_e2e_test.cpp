@@ -4,27 +4,31 @@
 // real clarification panel, a key answers it, the backend revises the plan, and both steps are
 // written into real applications: an event into an Evolution Data Server calendar on the
 // desktop's bus and a note into a vault, exactly once. scripts/e2e-workflow runs it for a person.
+#include "app/storage/raw_value_enum.h"
 #include "platform/calendar/calendar_store.h"
 #include "platform/linux/desktop_stores.h"
 #include "platform/linux/json_user_defaults.h"
+#include "platform/linux/secret_service_secret_store.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/system/reference_date.h"
-#include "platform/linux/secret_service_secret_store.h"
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/services/fake_notion_server.h"
-#include "voice-workflows/connectors/voice_workflow_credential_store.h"
-#include "voice-workflows/runs/voice_workflow_run_entry.h"
-#include "voice-workflows/runs/voice_workflow_run_store.h"
+#include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
+#include "tests/support/services/fake_notion_server.h"
 #include "tests/support/test_wait.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/runs/voice_workflow_run_entry.h"
+#include "voice-workflows/runs/voice_workflow_run_store.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,16 +37,17 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QUuid>
 #include <QTimer>
-#include <QEventLoop>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <signal.h>
 
@@ -90,8 +95,11 @@ protected:
         // No settings daemon on the desktop's bus: the servers keep their settings in memory.
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         const QString logs = session->logDirectory();
-        const QDBusConnection bus = QDBusConnection::connectToBus(
-            environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("venkal-e2e-eds-watch"));
+        // A connection of this session's own: one of an earlier test in this process names a bus that is gone.
+        const QString watchName = QStringLiteral("venkal-e2e-eds-watch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QDBusConnection bus
+            = QDBusConnection::connectToBus(environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), watchName);
+        const auto leave = qScopeGuard([watchName] { QDBusConnection::disconnectFromBus(watchName); });
         if (!bus.isConnected())
             return QStringLiteral("cannot reach the desktop's session bus");
         const auto startOne = [&](std::unique_ptr<LoggedChild>& child, const QString& program, const QString& busName) -> QString {
@@ -220,10 +228,17 @@ protected:
             QStringLiteral("Put the launch plan in Notion and note the packing list"), QStringLiteral("--start-when"), startFlag,
             QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
         options.beforeVenkal = [this, notionID, token = notion.token] {
-            const QDBusConnection bus = QDBusConnection::connectToBus(
-                session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("venkal-e2e-keyring"));
-            VoiceWorkflowCredentialStore credentials(std::make_shared<SecretServiceSecretStore>(bus));
-            if (!resultOf(credentials.saveSecret(notionID, token)))
+            // A connection of this session's own: one of an earlier test in this process names a bus that is gone.
+            const QString name = QStringLiteral("venkal-e2e-keyring-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QDBusConnection bus
+                = QDBusConnection::connectToBus(session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), name);
+            bool saved = false;
+            {
+                VoiceWorkflowCredentialStore credentials(std::make_shared<SecretServiceSecretStore>(bus));
+                saved = bool(resultOf(credentials.saveSecret(notionID, token)));
+            }
+            QDBusConnection::disconnectFromBus(name);
+            if (!saved)
                 return QStringLiteral("cannot store the Notion token in the desktop's keyring");
             QJsonObject record = connectorRecord(QStringLiteral("Notion"), QStringLiteral("notion_api"), QString(), notionID);
             record.insert(QStringLiteral("notionInbox"),

@@ -33,13 +33,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPoint>
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
+#include <QUuid>
 
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 

@@ -17,6 +17,7 @@
 #include "tests/support/fake_smart_reply_function.h"
 #include "tests/support/fake_pro_assistant_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
+#include "tests/support/services/fake_contract_workflow_plans.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonArray>
@@ -170,6 +171,24 @@ int main(int argc, char** argv)
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+    // The contract plan a quick command's planning request is answered with, while it runs:
+    // POST /__workflow_plan {"scenario": "event_and_note"} (contract_workflow_plans; "" answers
+    // the entry point's own plan again). Its question's answer comes back as the revised plan.
+    backend.server().route("POST", "/__workflow_plan", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        if (!name.isEmpty() && !venkal::testing::contract_workflow_plans::scenarios().contains(name))
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
+        plans.contractScenario = name;
+        out << "voice_workflow_plan: quick commands planned as " << (name.isEmpty() ? QStringLiteral("(the entry point's plan)") : name)
+            << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+    // Each planning and resolution body as it arrived (the token is never in it), one line each.
+    QObject::connect(&plans, &venkal::testing::FakeVoiceWorkflowPlan::requestLogged, &application, [&out, &plans](const QString&) {
+        const venkal::testing::FakeVoiceWorkflowPlan::Call& call = plans.calls().last();
+        if (call.operation == QLatin1String("resolve") || call.operation.startsWith(QLatin1String("plan:")))
+            out << "voice_workflow_plan body " << call.operation << ": " << QString::fromUtf8(call.rawBody) << Qt::endl;
     });
     QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,
         [&out](const QString& line) { out << "polish: " << line << Qt::endl; });

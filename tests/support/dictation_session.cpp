@@ -853,7 +853,9 @@ QString DictationSession::launchVenkal(const QString& logName)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_venkal = std::make_unique<LoggedChild>(QStringLiteral("Venkal"), m_desktop->logDirectory() + QLatin1Char('/') + logName);
-    if (!m_venkal->start(m_options.venkalProgram, {}, environment))
+    const bool other = m_restarts > 0 && !m_options.restartProgram.isEmpty();
+    if (!m_venkal->start(other ? m_options.restartProgram : m_options.venkalProgram, other ? QStringList() : m_options.venkalArguments,
+            environment))
         return m_venkal->errorText();
     // Its start-up ends with its main window on screen: by then the shortcuts are registered.
     const DesktopToolRun shown = m_desktop->run(QStringLiteral("xdotool"),

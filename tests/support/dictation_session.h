@@ -216,6 +216,12 @@ public:
         // A first start: no onboarding outcome is stored, so the onboarding window opens over the
         // main window (and holds the assistants' shortcuts for its demos).
         bool firstRun = false;
+        // The arguments `venkalProgram` starts with (none for Venkal itself; the workflow harness's
+        // hub mode takes its instruction here).
+        QStringList venkalArguments;
+        // The program restartVenkal() starts, without arguments, when it is not `venkalProgram`
+        // (the real program after the workflow harness, on the same folders).
+        QString restartProgram;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:

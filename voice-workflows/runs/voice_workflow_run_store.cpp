@@ -267,6 +267,11 @@ void VoiceWorkflowRunStore::recordStepStatus(const StepRecord& record)
             ledger.removeAt(index);
     }
     saveStepLedger(std::move(ledger));
+    // A step is recorded around its write: before the request leaves and once its outcome is
+    // known. Both must survive the process being killed a moment later (the document otherwise
+    // reaches the disk in its own time), or a restart would read a write that may have happened,
+    // or did, as one never attempted. The run's entries written before go to disk with it.
+    m_defaults->synchronize();
 }
 
 std::optional<VoiceWorkflowPlanStepLedgerEntry> VoiceWorkflowRunStore::stepLedgerEntry(

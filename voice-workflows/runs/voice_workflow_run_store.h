@@ -58,6 +58,7 @@ public:
         std::optional<QString> errorCode;
         QDateTime at;
     };
+    // On disk when it returns, with everything stored before it.
     void recordStepStatus(const StepRecord& record);
 
     std::optional<VoiceWorkflowPlanStepLedgerEntry> stepLedgerEntry(const QUuid& runID, const QString& stepID) const;

@@ -1,5 +1,7 @@
 #include "tests/support/services/fake_voice_workflow_plan.h"
 
+#include "tests/support/services/fake_contract_workflow_plans.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -648,16 +650,25 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& cal
     const QString entryPoint = call.body.value(QStringLiteral("entry_point")).toString();
     const auto chosen = workflowsByEntryPoint.find(entryPoint);
     QJsonObject workflow = chosen == workflowsByEntryPoint.end() ? stepsFreeWorkflow() : chosen->second;
+    const QString fingerprint
+        = digest(QJsonDocument(call.body.value(QStringLiteral("tool_catalog")).toArray()).toJson(QJsonDocument::Compact));
+    const QString runID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString planID = QStringLiteral("plan-%1").arg(m_planCount + 1);
+    if (!contractScenario.isEmpty() && entryPoint == QLatin1String("voice_quick_command")) {
+        contract_workflow_plans::Made made
+            = contract_workflow_plans::firstWorkflow(contractScenario, call.body, runID, planID, fingerprint);
+        if (!made.workflow)
+            return { 422, errorBody(QStringLiteral("voice_workflow_plan_failed"), made.error) };
+        workflow = std::move(*made.workflow);
+    }
     workflow.insert(QStringLiteral("plan_version"), 1);
-    workflow.insert(QStringLiteral("catalog_fingerprint"),
-        digest(QJsonDocument(call.body.value(QStringLiteral("tool_catalog")).toArray()).toJson(QJsonDocument::Compact)));
-    const QString planID = QStringLiteral("plan-%1").arg(++m_planCount);
+    workflow.insert(QStringLiteral("catalog_fingerprint"), fingerprint);
+    ++m_planCount;
     m_planVersions[planID] = 1;
     const QJsonValue words = call.body.contains(QStringLiteral("transcript")) ? call.body.value(QStringLiteral("transcript"))
                                                                                : call.body.value(QStringLiteral("command"));
     return { 200,
-        QJsonObject { { QStringLiteral("schema_version"), 2 },
-            { QStringLiteral("run_id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toLower() },
+        QJsonObject { { QStringLiteral("schema_version"), 2 }, { QStringLiteral("run_id"), runID },
             { QStringLiteral("plan_id"), planID }, { QStringLiteral("transcript"), words.toString() },
             { QStringLiteral("workflow"), workflow } } };
 }
@@ -683,6 +694,13 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::resolve(const Call& call)
             if (it.key() != QLatin1String("catalog_fingerprint") && !it.key().endsWith(QLatin1String("_contract_version")))
                 workflow.insert(it.key(), it.value());
         }
+    }
+    if (!contractScenario.isEmpty() && kind == QLatin1String("select_option")) {
+        contract_workflow_plans::Made made
+            = contract_workflow_plans::answeredWorkflow(contractScenario, workflow, event, baseVersion + 1);
+        if (!made.workflow)
+            return { 400, errorBody(QStringLiteral("voice_workflow_resolution_invalid_event"), made.error) };
+        workflow = std::move(*made.workflow);
     }
     workflow.insert(QStringLiteral("plan_version"), baseVersion + 1);
     m_planVersions[planID] = baseVersion + 1;

@@ -139,6 +139,12 @@ public:
     std::deque<QJsonObject> plans;
     // The contract of a confirmed plan.
     QString confirmedContract = QStringLiteral("venkal.voice-command.confirmed-plan.v1");
+    // A scenario of contract_workflow_plans (fake_contract_workflow_plans.h): a quick command's
+    // first plan is made from its own request (catalog, clock, zone), 422 "voice_workflow_plan_failed"
+    // when the scenario cannot plan it, and a "select_option" answer revises it with the chosen
+    // option (400 "voice_workflow_resolution_invalid_event" for an answer it cannot apply).
+    // Empty: none. `plans` go first.
+    QString contractScenario;
 
     const QList<Call>& calls() const { return m_calls; }
     QList<Call> callsOf(const QString& operation) const;

@@ -7,6 +7,10 @@
 //
 // ANSWER is created, accepted, not_created, failed (refused before sending) or unknown (failed
 // after sending). --frozen runs the plan as a quick command with a frozen request context.
+//
+//     venkal-workflow-harness --hub --instruction TEXT [--start-when PATH]
+//
+// runs the program's own hub instead, planned by its backend (hub_mode.h).
 
 #include "app/analytics/analytics_service.h"
 #include "app/design/hud/status_hud_panel.h"
@@ -18,6 +22,7 @@
 #include "insertion/hud/status_hud_panel_host.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
+#include "tests/support/workflow_harness/hub_mode.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
 #include <QApplication>
@@ -132,6 +137,10 @@ public:
 
 int main(int argc, char** argv)
 {
+    for (int index = 1; index < argc; ++index) {
+        if (qstrcmp(argv[index], "--hub") == 0)
+            return workflow_harness::runHubMode(argc, argv);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -444,6 +444,29 @@ TEST_F(RunStoreTest, ReconcileClosesOpenRunsByWhatTheirStepsShowBeforeAnyStepCha
     EXPECT_FALSE(store.loadUnknownOutcomeDecision());
 }
 
+// A step's record around a write is on disk when the call returns, with the run's entry written
+// before it: a process killed right after the request left (the defaults document writes others
+// in its own time) still leaves the restart a run whose write may have happened, and a write
+// that happened is never read as one that was not attempted.
+TEST_F(RunStoreTest, AStepRecordIsOnDiskAtOnceWithTheRunEntryBeforeIt)
+{
+    const auto lazy = std::make_shared<JsonUserDefaults>(QStringLiteral("app.venkal.runs-test"), folder.path(), std::chrono::hours(1));
+    VoiceWorkflowRunStore writing(lazy);
+    const QUuid id = QUuid::createUuid();
+    writing.append(run(id, VoiceWorkflowRunStatus::dispatching));
+    for (const Status status : { Status::dispatching, Status::dispatched, Status::outcomeUnknown }) {
+        writing.recordStepStatus(record(id, QStringLiteral("s1"), status));
+        // What a fresh process finds, the writer's own flush still an hour away.
+        VoiceWorkflowRunStore restarted(open());
+        const auto step = restarted.stepLedgerEntry(id, QStringLiteral("s1"));
+        ASSERT_TRUE(step) << qPrintable(rawValue(status));
+        EXPECT_EQ(step->status, status);
+        const auto entry = restarted.entry(id);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->status, VoiceWorkflowRunStatus::dispatching);
+    }
+}
+
 TEST_F(RunStoreTest, DurationIsZeroBeforeTheStartAndSaturatesBeyondSixtyFourBits)
 {
     using voice_workflow_ledger_json::durationMilliseconds;

@@ -1,0 +1,599 @@
+// One voice-workflow run with the program's own hub on the private desktop of the dictation
+// session: the workflow harness's hub mode (the program's application object, started as the
+// program is) plans an instruction with the test backend, the run asks its one question in the
+// real clarification panel, a key answers it, the backend revises the plan, and both steps are
+// written into real applications: an event into an Evolution Data Server calendar on the
+// desktop's bus and a note into a vault, exactly once. scripts/e2e-workflow runs it for a person.
+#include "app/storage/raw_value_enum.h"
+#include "platform/calendar/calendar_store.h"
+#include "platform/linux/desktop_stores.h"
+#include "platform/linux/json_user_defaults.h"
+#include "platform/linux/secret_service_secret_store.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/system/reference_date.h"
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/dictation_session.h"
+#include "tests/support/services/fake_contract_workflow_plans.h"
+#include "tests/support/services/fake_notion_server.h"
+#include "tests/support/test_wait.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/runs/voice_workflow_run_entry.h"
+#include "voice-workflows/runs/voice_workflow_run_store.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <signal.h>
+
+namespace venkal::testing {
+namespace {
+
+namespace plans = contract_workflow_plans;
+
+constexpr char kClarificationPanelRole[] = "venkal-voice-workflow-clarification-hud";
+const QString kInstruction = QStringLiteral("Put the dentist on my calendar tomorrow and note what to ask");
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A connector record as the program saves one (the workflow connector list of the defaults
+// document), an hour old and never validated.
+QJsonObject connectorRecord(const QString& name, const QString& kind, const QString& endpoint, const QUuid& id = QUuid::createUuid())
+{
+    const double added = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
+    return { { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("displayName"), name }, { QStringLiteral("kind"), kind }, { QStringLiteral("endpointURLString"), endpoint },
+        { QStringLiteral("transport"), QStringLiteral("streamable_http") }, { QStringLiteral("isEnabled"), true },
+        { QStringLiteral("autoDispatchPersonalCapture"), false }, { QStringLiteral("createdAt"), added },
+        { QStringLiteral("updatedAt"), added } };
+}
+
+class VoiceWorkflowEndToEnd : public E2eSessionTest {
+protected:
+    void TearDown() override
+    {
+        E2eSessionTest::TearDown();
+        // The data server goes before the desktop's bus does.
+        factory.reset();
+        registry.reset();
+    }
+
+    // Evolution Data Server on the desktop's session bus, over the desktop's fresh folders: the
+    // source registry and the calendar factory, each logging beside the session's logs.
+    QString startDataServer()
+    {
+        QProcessEnvironment environment = session->desktop().environment();
+        // No settings daemon on the desktop's bus: the servers keep their settings in memory.
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        const QString logs = session->logDirectory();
+        // A connection of this session's own: one of an earlier test in this process names a bus that is gone.
+        const QString watchName = QStringLiteral("venkal-e2e-eds-watch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QDBusConnection bus
+            = QDBusConnection::connectToBus(environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), watchName);
+        const auto leave = qScopeGuard([watchName] { QDBusConnection::disconnectFromBus(watchName); });
+        if (!bus.isConnected())
+            return QStringLiteral("cannot reach the desktop's session bus");
+        const auto startOne = [&](std::unique_ptr<LoggedChild>& child, const QString& program, const QString& busName) -> QString {
+            const QString path = QStringLiteral("/usr/libexec/") + program;
+            if (!QFileInfo(path).isExecutable())
+                return path + QStringLiteral(" is not installed (Debian package evolution-data-server)");
+            child = std::make_unique<LoggedChild>(program, logs + QLatin1Char('/') + program + QStringLiteral(".log"));
+            if (!child->start(path, {}, environment))
+                return program + QStringLiteral(" did not start: ") + child->errorText();
+            if (!waitUntil([&] { return bus.interface()->isServiceRegistered(busName).value(); },
+                    qPrintable(program + QStringLiteral(" to take ") + busName)))
+                return program + QStringLiteral(" never took ") + busName + QStringLiteral(" on the desktop's bus");
+            return {};
+        };
+        if (QString error = startOne(registry, QStringLiteral("evolution-source-registry"),
+                QStringLiteral("org.gnome.evolution.dataserver.Sources5"));
+            !error.isEmpty())
+            return error;
+        return startOne(factory, QStringLiteral("evolution-calendar-factory"), QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    }
+
+    // The connectors the run may write to, stored where the program reads them: the first one,
+    // then the session's vault.
+    QString seedConnectors(const QJsonObject& first)
+    {
+        if (!QDir().mkpath(session->vaultFolder()))
+            return QStringLiteral("cannot make ") + session->vaultFolder();
+        const QByteArray list = QJsonDocument(QJsonArray {
+                                                  first,
+                                                  connectorRecord(QStringLiteral("Vault"), QStringLiteral("obsidian_vault"), session->vaultFolder()),
+                                              })
+                                    .toJson(QJsonDocument::Compact);
+        QString error;
+        if (!storeDefaultsData(QStringLiteral("venkal.voiceWorkflow.connectors.global"), list, &error))
+            return error;
+        return {};
+    }
+
+    // One data value in the program's defaults document, as the program stores one.
+    bool storeDefaultsData(const QString& key, const QByteArray& value, QString* error);
+
+    // The backend plans quick commands with the contract scenario from now on.
+    bool setContractScenario(const QString& name)
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(session->backendOrigin() + QStringLiteral("/__workflow_plan")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(network.post(
+            request, QJsonDocument(QJsonObject { { QStringLiteral("scenario"), name } }).toJson(QJsonDocument::Compact)));
+        return waitUntil([&] { return reply->isFinished(); }, "the test backend takes the plan scenario")
+            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    }
+
+    // The harness's JSON lines so far.
+    QList<QJsonObject> harnessLines()
+    {
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : session->venkal().output().split('\n')) {
+            if (!line.startsWith('{'))
+                continue;
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (document.isObject())
+                lines.append(document.object());
+        }
+        return lines;
+    }
+
+    QList<QJsonObject> linesOf(const QString& type)
+    {
+        QList<QJsonObject> matching;
+        for (const QJsonObject& line : harnessLines()) {
+            if (line.value(QStringLiteral("type")).toString() == type)
+                matching.append(line);
+        }
+        return matching;
+    }
+
+    // The planning bodies the backend logged, by operation ("plan:voice_quick_command", "resolve").
+    QList<QJsonObject> backendBodies(const QString& operation)
+    {
+        QList<QJsonObject> bodies;
+        const QString prefix = QStringLiteral("voice_workflow_plan body %1: ").arg(operation);
+        for (const QString& line : QString::fromUtf8(session->backend().output()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(prefix))
+                bodies.append(QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object());
+        }
+        return bodies;
+    }
+
+    // The viewable window of a role, or 0.
+    quint32 shownWindow(const QByteArray& role)
+    {
+        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(role)) {
+            if (window.viewable)
+                return window.window;
+        }
+        return 0;
+    }
+
+    QStringList vaultNotes() const
+    {
+        QStringList notes;
+        QDirIterator it(session->vaultFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            notes.append(it.next());
+        return notes;
+    }
+
+    // The local calendar's file as the data server keeps it, its folded lines joined.
+    QString calendarFile()
+    {
+        const QString data = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"));
+        QString text = fileText(data + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+        text.remove(QStringLiteral("\r\n "));
+        return text;
+    }
+
+    // The session of a page into the Notion fake and an unrelated note: the harness's web
+    // providers at the fake, the integration's token in the desktop's keyring and its inbox set.
+    DictationSession::Options notionRunOptions(FakeNotionServer& notion, const QString& startFlag)
+    {
+        const QUuid notionID = QUuid::createUuid();
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+        options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"),
+            QStringLiteral("Put the launch plan in Notion and note the packing list"), QStringLiteral("--start-when"), startFlag,
+            QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
+        options.beforeVenkal = [this, notionID, token = notion.token] {
+            // A connection of this session's own: one of an earlier test in this process names a bus that is gone.
+            const QString name = QStringLiteral("venkal-e2e-keyring-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QDBusConnection bus
+                = QDBusConnection::connectToBus(session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), name);
+            bool saved = false;
+            {
+                VoiceWorkflowCredentialStore credentials(std::make_shared<SecretServiceSecretStore>(bus));
+                saved = bool(resultOf(credentials.saveSecret(notionID, token)));
+            }
+            QDBusConnection::disconnectFromBus(name);
+            if (!saved)
+                return QStringLiteral("cannot store the Notion token in the desktop's keyring");
+            QJsonObject record = connectorRecord(QStringLiteral("Notion"), QStringLiteral("notion_api"), QString(), notionID);
+            record.insert(QStringLiteral("notionInbox"),
+                QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
+                    { QStringLiteral("displayName"), QStringLiteral("Inbox") } });
+            return seedConnectors(record);
+        };
+        return options;
+    }
+
+    // The program's run and step ledgers as it stored them, read from its defaults document.
+    VoiceWorkflowRunStore storedRuns()
+    {
+        const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+        const QString folder = session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+        return VoiceWorkflowRunStore(std::make_shared<JsonUserDefaults>(domain, folder));
+    }
+
+    std::unique_ptr<LoggedChild> registry;
+    std::unique_ptr<LoggedChild> factory;
+    QTemporaryDir flags;
+};
+
+bool VoiceWorkflowEndToEnd::storeDefaultsData(const QString& key, const QByteArray& value, QString* error)
+{
+    // The program's defaults document: its bundle identifier, which this build shares, names the
+    // domain and the folder.
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString folder = session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make ") + folder;
+        return false;
+    }
+    JsonUserDefaults defaults(domain, folder);
+    defaults.set(key, value);
+    defaults.synchronize();
+    if (defaults.dataValue(key) != value) {
+        *error = QStringLiteral("cannot store %1 in %2").arg(key, defaults.filePath());
+        return false;
+    }
+    return true;
+}
+
+// The road of one question: the harness plans the instruction; the run asks the event's start in
+// the clarification panel, which holds the keyboard while it asks; "2" answers it; the backend's
+// resolve revises the plan with the chosen time; the run writes the event and the note, each once,
+// and says "Done"; the keyboard goes back to the application the user was in.
+TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChosenTimeAndTheNoteOnce)
+{
+    ASSERT_TRUE(flags.isValid());
+    const QString startFlag = flags.filePath(QStringLiteral("start"));
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+    options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"), kInstruction,
+        QStringLiteral("--start-when"), startFlag };
+    options.beforeVenkal = [this] {
+        if (const QString error = startDataServer(); !error.isEmpty())
+            return error;
+        return seedConnectors(connectorRecord(QStringLiteral("Calendar"), QStringLiteral("apple_calendar"), QString()));
+    };
+    session = std::make_unique<DictationSession>(std::move(options));
+    ASSERT_EQ(session->start(), QString());
+    std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+    ASSERT_TRUE(setContractScenario(QLatin1String(plans::eventAndNote)));
+    const quint32 targetWindow = session->target().windowId();
+
+    QFile flag(startFlag);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+
+    // The question, asked in the real panel, which holds the keyboard while it asks.
+    quint32 panel = 0;
+    ASSERT_TRUE(waitUntil([&] { return (panel = shownWindow(kClarificationPanelRole)) != 0; }, "the clarification panel to ask"))
+        << QString::fromUtf8(session->venkal().output().right(4000)).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), panel); },
+        "the clarification panel to hold the keyboard"))
+        << "the focus is on 0x" << std::hex << session->windows().inputFocus();
+    const QList<QJsonObject> asked = linesOf(QStringLiteral("effect"));
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first().value(QStringLiteral("kind")).toString(), QStringLiteral("request_field"));
+    EXPECT_EQ(asked.first().value(QStringLiteral("step")).toString(), QStringLiteral("event"));
+    EXPECT_TRUE(linesOf(QStringLiteral("write")).isEmpty()) << "nothing is written before the answer";
+    session->pause();
+
+    ASSERT_GE(session->pressKey(QStringLiteral("2")), 0);
+    ASSERT_TRUE(waitUntil([&] { return backendBodies(QStringLiteral("resolve")).size() == 1; }, "the answer's resolve request"));
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QJsonObject& hud : linesOf(QStringLiteral("hud"))) {
+                if (hud.value(QStringLiteral("title")).toString() == QLatin1String("Done"))
+                    return true;
+            }
+            return false;
+        },
+        "the status panel to say \"Done\""));
+    EXPECT_EQ(shownWindow(kClarificationPanelRole), 0u) << "the panel goes with its answer";
+    EXPECT_TRUE(waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), targetWindow); },
+        "the keyboard back on the target application"))
+        << "the focus is on 0x" << std::hex << session->windows().inputFocus();
+    session->pause();
+
+    // Both items, once each, read back: the note in the vault, the event at the chosen time.
+    const QStringList notes = vaultNotes();
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    const QString note = fileText(notes.first());
+    EXPECT_TRUE(notes.first().contains(QLatin1String(plans::noteTitle))) << notes.first().toStdString();
+    EXPECT_TRUE(note.contains(QLatin1String(plans::noteContent))) << note.toStdString();
+    const QString calendar = calendarFile();
+    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 1) << calendar.toStdString();
+    EXPECT_EQ(calendar.count(QStringLiteral("SUMMARY:") + QLatin1String(plans::eventTitle) + QStringLiteral("\r\n")), 1)
+        << calendar.toStdString();
+    static const QRegularExpression uidLine(QStringLiteral("\\nUID:([^\\r\\n]+)"));
+    const QString uid = uidLine.match(calendar).captured(1);
+    ASSERT_FALSE(uid.isEmpty()) << calendar.toStdString();
+    // The connector's own reading of the data server, on the desktop's bus (this test's own
+    // process: GLib keeps the first session bus it connects to).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toUtf8());
+    qputenv("GSETTINGS_BACKEND", "memory");
+    const std::shared_ptr<CalendarStore> store = makeDesktopCalendarStore();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->requestFullAccess(CalendarEntityType::event).granted);
+    const std::optional<CalendarEvent> event = store->event(uid);
+    ASSERT_TRUE(event) << uid.toStdString();
+    EXPECT_EQ(event->title, QLatin1String(plans::eventTitle));
+    EXPECT_EQ(event->notes, QLatin1String(plans::eventNotes));
+    const QList<QJsonObject> planningBodies = backendBodies(QStringLiteral("plan:voice_quick_command"));
+    ASSERT_EQ(planningBodies.size(), 1);
+    const QJsonObject planning = planningBodies.first();
+    const QDateTime requestedAt
+        = QDateTime::fromString(planning.value(QStringLiteral("current_datetime")).toString(), Qt::ISODateWithMs);
+    const QDateTime chosen = plans::optionStart(requestedAt, planning.value(QStringLiteral("current_time_zone")).toString(), 2);
+    EXPECT_EQ(event->start.toSecsSinceEpoch(), chosen.toSecsSinceEpoch())
+        << event->start.toString(Qt::ISODate).toStdString() << " for " << chosen.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(event->end.toSecsSinceEpoch(), chosen.addSecs(3600).toSecsSinceEpoch());
+
+    // For a person: the receipts of the writes and the ledgers, as the harness printed them.
+    for (const QString& type : { QStringLiteral("write_result"), QStringLiteral("step_ledger"), QStringLiteral("run_ledger") }) {
+        for (const QJsonObject& line : linesOf(type))
+            std::fprintf(stdout, "e2e: %s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    }
+    std::fprintf(stdout, "e2e: the event starts %s; the note is %s\n", qPrintable(event->start.toString(Qt::ISODate)),
+        qPrintable(notes.first()));
+    std::fflush(stdout);
+
+    // The ledgers: the run dispatched, each step written once and created.
+    const QList<QJsonObject> runs = linesOf(QStringLiteral("run_ledger"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().value(QStringLiteral("status")).toString(), QStringLiteral("dispatched"));
+    const QString runID = runs.first().value(QStringLiteral("run_id")).toString();
+    QStringList steps;
+    for (const QJsonObject& entry : linesOf(QStringLiteral("step_ledger"))) {
+        steps.append(entry.value(QStringLiteral("step")).toString());
+        EXPECT_EQ(entry.value(QStringLiteral("status")).toString(), QStringLiteral("dispatched")) << entry.value("step").toString().toStdString();
+        EXPECT_EQ(entry.value(QStringLiteral("effect_terminal")).toString(), QStringLiteral("created"))
+            << entry.value("step").toString().toStdString();
+    }
+    steps.sort();
+    EXPECT_EQ(steps, QStringList({ QStringLiteral("event"), QStringLiteral("note") }));
+    EXPECT_EQ(linesOf(QStringLiteral("write")).size(), 2);
+
+    // The Home activity lists the run once; the run's analytics close it as a success of two.
+    const QList<QJsonObject> home = linesOf(QStringLiteral("home_activity"));
+    ASSERT_EQ(home.size(), 1);
+    EXPECT_EQ(home.first().value(QStringLiteral("recent_activity_ids")).toArray().toVariantList().count(runID), 1)
+        << QJsonDocument(home.first()).toJson().toStdString();
+    QList<QJsonObject> completed;
+    for (const QJsonObject& line : linesOf(QStringLiteral("analytics"))) {
+        if (line.value(QStringLiteral("name")).toString() == QLatin1String("workflow_completed"))
+            completed.append(line.value(QStringLiteral("parameters")).toObject());
+    }
+    ASSERT_EQ(completed.size(), 1);
+    // A run closed with every outcome written reports "completed", with its dispatched count.
+    EXPECT_EQ(completed.first().value(QStringLiteral("status")).toString(), QStringLiteral("completed"))
+        << QJsonDocument(completed.first()).toJson().toStdString();
+    EXPECT_EQ(completed.first().value(QStringLiteral("success_count")).toInt(), 2);
+
+    // The two bodies as the planning client sends them.
+    for (const char* key : { "transcript", "entry_point", "tool_catalog", "interface_language", "current_datetime",
+             "current_time_zone", "current_locale" })
+        EXPECT_TRUE(planning.contains(QLatin1String(key))) << "the planning body lacks " << key;
+    EXPECT_EQ(planning.value(QStringLiteral("transcript")).toString(), kInstruction);
+    EXPECT_EQ(planning.value(QStringLiteral("entry_point")).toString(), QStringLiteral("voice_quick_command"));
+    EXPECT_FALSE(planning.contains(QStringLiteral("resolution_event")));
+    const QJsonObject resolve = backendBodies(QStringLiteral("resolve")).first();
+    for (const char* key : { "transcript", "entry_point", "tool_catalog", "interface_language", "current_datetime",
+             "current_time_zone", "current_locale", "resolution_event" })
+        EXPECT_TRUE(resolve.contains(QLatin1String(key))) << "the resolve body lacks " << key;
+    for (const char* key : { "command", "source_text", "revision_context", "client_capabilities" })
+        EXPECT_FALSE(resolve.contains(QLatin1String(key))) << "the resolve body carries " << key;
+    // The kept request context goes back unchanged, with the answer bound to what was asked.
+    for (const char* key : { "transcript", "tool_catalog", "interface_language", "current_datetime", "current_time_zone", "current_locale" })
+        EXPECT_EQ(resolve.value(QLatin1String(key)), planning.value(QLatin1String(key))) << key;
+    const QJsonObject answer = resolve.value(QStringLiteral("resolution_event")).toObject();
+    EXPECT_EQ(answer.value(QStringLiteral("event_kind")).toString(), QStringLiteral("select_option"));
+    EXPECT_EQ(answer.value(QStringLiteral("option_id")).toString(), QStringLiteral("afternoon"));
+    EXPECT_EQ(answer.value(QStringLiteral("request_id")).toString(), QStringLiteral("when"));
+    EXPECT_EQ(answer.value(QStringLiteral("step_id")).toString(), QStringLiteral("event"));
+
+    const QStringList critical
+        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+}
+
+// The answer lost: the plan is a Notion page, then an unrelated note. Notion (a loopback fake of
+// the test's own) creates the page and closes the connection without an answer. The run never
+// writes the page again: its step stays `outcomeUnknown`, the recovery panel says "Write result
+// unknown", and "Stop remaining" closes the run `outcome_unknown` without writing the note. The
+// fake saw exactly one create.
+TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemainingClosesTheRunUnknown)
+{
+    ASSERT_TRUE(flags.isValid());
+    FakeNotionServer notion;
+    notion.pageAnswer = [](const QJsonObject&) {
+        LoopbackHttpResponse lost;
+        lost.raw = QByteArray();
+        return lost;
+    };
+    const QString startFlag = flags.filePath(QStringLiteral("start"));
+    DictationSession::Options options = notionRunOptions(notion, startFlag);
+    session = std::make_unique<DictationSession>(std::move(options));
+    ASSERT_EQ(session->start(), QString());
+    std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+    ASSERT_TRUE(setContractScenario(QLatin1String(plans::pageThenNote)));
+    QFile flag(startFlag);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+
+    const auto recoveryShown = [&] {
+        for (const QJsonObject& hud : linesOf(QStringLiteral("hud"))) {
+            if (hud.value(QStringLiteral("title")).toString() == QLatin1String("Write result unknown"))
+                return hud;
+        }
+        return QJsonObject {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !recoveryShown().isEmpty(); }, "the recovery panel to say \"Write result unknown\""))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    EXPECT_TRUE(recoveryShown().value(QStringLiteral("actions")).toArray().contains(QStringLiteral("Stop remaining")))
+        << QJsonDocument(recoveryShown()).toJson().toStdString();
+    EXPECT_EQ(notion.createdPages.size(), 1);
+    const QList<QJsonObject> pageResults = linesOf(QStringLiteral("write_result"));
+    ASSERT_EQ(pageResults.size(), 1);
+    EXPECT_TRUE(pageResults.first().value(QStringLiteral("request_was_issued")).toBool());
+    EXPECT_TRUE(vaultNotes().isEmpty()) << "the note waits for the decision";
+    session->pause();
+
+    // The panel draws its actions itself: "Stop remaining" is clicked where the harness saw it.
+    QJsonArray stopAt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QJsonObject& line : linesOf(QStringLiteral("hud_actions"))) {
+                const QJsonArray titles = line.value(QStringLiteral("actions")).toArray();
+                const QJsonArray points = line.value(QStringLiteral("points")).toArray();
+                const qsizetype index = titles.toVariantList().indexOf(QStringLiteral("Stop remaining"));
+                if (index >= 0 && index < points.size())
+                    stopAt = points.at(index).toArray();
+            }
+            return stopAt.size() == 2;
+        },
+        "the recovery panel's actions on the screen"));
+    ASSERT_TRUE(session->desktop()
+                    .xdotool({ QStringLiteral("mousemove"), QString::number(stopAt.at(0).toInt()), QString::number(stopAt.at(1).toInt()),
+                        QStringLiteral("click"), QStringLiteral("1") })
+                    .succeeded());
+    ASSERT_TRUE(waitUntil([&] { return !linesOf(QStringLiteral("run_finished")).isEmpty(); }, "the run to end"))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    session->pause();
+
+    for (const QString& type : { QStringLiteral("write_result"), QStringLiteral("step_ledger"), QStringLiteral("run_ledger") }) {
+        for (const QJsonObject& line : linesOf(type))
+            std::fprintf(stdout, "e2e: %s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    }
+    std::fflush(stdout);
+    const QList<QJsonObject> runs = linesOf(QStringLiteral("run_ledger"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().value(QStringLiteral("status")).toString(), QStringLiteral("outcome_unknown"));
+    EXPECT_EQ(runs.first().value(QStringLiteral("error_code")).toString(), QStringLiteral("outcome_unknown"));
+    QMap<QString, QJsonObject> steps;
+    for (const QJsonObject& entry : linesOf(QStringLiteral("step_ledger")))
+        steps.insert(entry.value(QStringLiteral("step")).toString(), entry);
+    ASSERT_EQ(steps.keys(), QStringList({ QStringLiteral("note"), QStringLiteral("page") }));
+    EXPECT_EQ(steps.value("page").value(QStringLiteral("status")).toString(), QStringLiteral("outcome_unknown"));
+    EXPECT_EQ(steps.value("page").value(QStringLiteral("effect_terminal")).toString(), QStringLiteral("unknown"));
+    // The note was stopped, never written.
+    EXPECT_EQ(steps.value("note").value(QStringLiteral("status")).toString(), QStringLiteral("skipped"));
+    EXPECT_EQ(steps.value("note").value(QStringLiteral("error_code")).toString(), QStringLiteral("stopped_after_unknown"));
+    EXPECT_EQ(linesOf(QStringLiteral("write")).size(), 1);
+    EXPECT_EQ(notion.createdPages.size(), 1) << "one create for the whole run";
+    EXPECT_TRUE(vaultNotes().isEmpty());
+    const QStringList critical
+        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+}
+
+// The answer lost to a crash: the Notion fake holds its answer to the create, the harness is
+// killed with SIGKILL while it waits, and the real program starts on the same folders. Its
+// start-up closes the run `outcome_unknown` with "app_restarted_after_request", the page's step
+// stays uncertain, nothing is sent again and no retry is offered; the fake saw one create.
+TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNextStartWithoutARepeat)
+{
+    ASSERT_TRUE(flags.isValid());
+    FakeNotionServer notion;
+    notion.pageAnswer = [](const QJsonObject&) {
+        LoopbackHttpResponse held;
+        held.hold = true;
+        return held;
+    };
+    const QString startFlag = flags.filePath(QStringLiteral("start"));
+    DictationSession::Options options = notionRunOptions(notion, startFlag);
+    options.restartProgram = QStringLiteral(VENKAL_E2E_PROGRAM);
+    session = std::make_unique<DictationSession>(std::move(options));
+    ASSERT_EQ(session->start(), QString());
+    std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));
+    ASSERT_TRUE(setContractScenario(QLatin1String(plans::pageThenNote)));
+    QFile flag(startFlag);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+
+    ASSERT_TRUE(waitUntil([&] { return notion.createdPages.size() == 1; }, "the page's create at the Notion fake"))
+        << QString::fromUtf8(session->venkal().output().right(6000)).toStdString();
+    QString runID;
+    for (const QJsonObject& line : linesOf(QStringLiteral("run")))
+        runID = line.value(QStringLiteral("run_id")).toString();
+    ASSERT_FALSE(runID.isEmpty());
+    ASSERT_EQ(::kill(pid_t(session->venkal().pid()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "the harness to die"));
+    session->pause();
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const auto stored = [&] { return storedRuns().entry(QUuid::fromString(runID)); };
+    ASSERT_TRUE(waitUntil([&] { return stored() && isTerminal(stored()->status); }, "the start-up to close the run"));
+    const VoiceWorkflowRunEntry entry = *stored();
+    std::fprintf(stdout, "e2e: after the restart the run is %s (%s)\n", qPrintable(rawValue(entry.status)),
+        qPrintable(entry.errorCode.value_or(QString())));
+    EXPECT_EQ(entry.status, VoiceWorkflowRunStatus::outcomeUnknown);
+    EXPECT_EQ(entry.errorCode, QStringLiteral("app_restarted_after_request"));
+    const std::optional<VoiceWorkflowPlanStepLedgerEntry> page = storedRuns().stepLedgerEntry(QUuid::fromString(runID), QStringLiteral("page"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(isUncertain(page->status)) << qPrintable(rawValue(page->status));
+    EXPECT_FALSE(storedRuns().stepLedgerEntry(QUuid::fromString(runID), QStringLiteral("note"))) << "the note was never written";
+
+    // A while on, nothing went out again and nothing offers a retry.
+    session->pause();
+    QEventLoop settle;
+    QTimer::singleShot(3000, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(notion.createdPages.size(), 1) << "one create for the whole run";
+    EXPECT_EQ(notion.requestCount("/v1/pages"), 1);
+    EXPECT_FALSE(session->windowWithRoleShown("venkal-status-hud")) << "no retry is offered";
+    EXPECT_TRUE(vaultNotes().isEmpty());
+    const QStringList critical
+        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

@@ -415,11 +415,13 @@ void VoiceCommandPreviewPanelWidget::openEditors(RowView& view, bool open)
     view.editorsOpen = open;
     if (open)
         applyEditors(view);
+    // Asked before they hide: hiding moves the keyboard on by itself.
+    const bool hadFocus = view.editors->isAncestorOf(focusWidget());
+    if (!open && hadFocus)
+        view.edit->setFocus(Qt::OtherFocusReason);
     view.editors->setVisible(open);
     if (open)
         view.editors->focusFirst();
-    else if (!open && view.editors->isAncestorOf(focusWidget()))
-        view.edit->setFocus(Qt::OtherFocusReason);
     noteHeight(before);
 }
 

@@ -199,6 +199,13 @@ void VoiceCommandDateTimeBox::focusOutEvent(QFocusEvent* event)
     }
 }
 
+bool VoiceCommandDateTimeBox::focusNextPrevChild(bool next)
+{
+    // Qt's date editor keeps Tab for moving between its own parts: the editors after it could
+    // then never be reached with the keyboard.
+    return QAbstractSpinBox::focusNextPrevChild(next);
+}
+
 // --- Outcome editors ----------------------------------------------------------------------------
 
 struct VoiceCommandOutcomeEditors::Parts {
@@ -416,6 +423,8 @@ void VoiceCommandOutcomeEditors::build()
             connect(line, &QLineEdit::editingFinished, this, [this, line, name, list] {
                 if (!m_model || m_reverting)
                     return;
+                // Marked as typed while the model answers: a refusal redraws the editors at once.
+                line->setModified(true);
                 const bool taken = list ? m_model->editList(m_outcomeID, name, line->text())
                                         : m_model->editField(m_outcomeID, name, line->text());
                 // A refused input stays as typed, to be put right, with the reason under it.

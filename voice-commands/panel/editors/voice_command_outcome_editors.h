@@ -44,7 +44,8 @@ private:
 };
 
 // A date and time (or a date alone) that is sent on Return, or on leaving it after the user
-// changed it. Escape takes it back to the value it holds and asks to close the editors.
+// changed it. Escape takes it back to the value it holds and asks to close the editors. Tab
+// leaves it like any other editor; the arrow keys move between its parts and change them.
 class VoiceCommandDateTimeBox final : public QDateTimeEdit {
     Q_OBJECT
 public:
@@ -60,6 +61,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QDateTime m_held;

@@ -359,7 +359,16 @@ void VoiceCommandOutcomeEditors::build()
         QLabel* title = editorLabel(kPrefix + QStringLiteral("chooseDate"), content);
         title->setText(Copy::text(Copy::Key::chooseDate, language));
         layout->addWidget(title);
-        auto* days = new QHBoxLayout;
+        // Two a line: a long date in the longer languages takes half the panel.
+        QHBoxLayout* days = nullptr;
+        const auto place = [&](QPushButton* day) {
+            if (!days || days->count() == 2) {
+                days = new QHBoxLayout;
+                layout->addLayout(days);
+            }
+            days->addWidget(day, 1);
+            m_parts->order << day;
+        };
         for (const Model::DayChoice& choice : m_model->dayChoices(id)) {
             QPushButton* day = editorButton(kPrefix + QStringLiteral("dayChoice.") + choice.day, choice.label, content);
             const QString picked = choice.day;
@@ -367,14 +376,12 @@ void VoiceCommandOutcomeEditors::build()
                 if (m_model)
                     m_model->pickDay(m_outcomeID, picked);
             });
-            days->addWidget(day);
-            m_parts->order << day;
+            place(day);
         }
         QPushButton* other = editorButton(kPrefix + QStringLiteral("customDate"), Copy::text(Copy::Key::customDate, language), content);
-        days->addWidget(other);
-        days->addStretch(1);
-        layout->addLayout(days);
-        m_parts->order << other;
+        place(other);
+        if (days->count() == 1)
+            days->addStretch(1);
 
         m_parts->customRow = new QWidget(content);
         auto* customLine = new QHBoxLayout(m_parts->customRow);

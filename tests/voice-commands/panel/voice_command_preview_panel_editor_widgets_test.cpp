@@ -6,6 +6,7 @@
 #include "voice-commands/panel/editors/voice_command_outcome_editors.h"
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,40 @@ TEST(VoiceCommandPreviewPanelEditorWidgets, AChoiceMovedWithTheArrowsIsSentOnlyO
     ASSERT_EQ(rig.store->localMutations().size(), 1);
     EXPECT_EQ(rig.store->localMutations().last().targetToken, QStringLiteral("t2"));
     EXPECT_TRUE(rig.calls.isEmpty()) << "Return in an editor confirms nothing";
+}
+
+// Leaving a choice moved with the arrows sends it, and the editors made again for the new plan
+// keep the keyboard where it went.
+TEST(VoiceCommandPreviewPanelEditorWidgets, LeavingAMovedChoiceSendsItAndTheKeyboardStaysWhereItWent)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome note = readyOutcome("o1");
+    note.appAlternatives = { appCandidate("notes", "t2"), appCandidate("bear", "b1", "bear.default") };
+    rig.load(planOf({ note }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    partOf<QPushButton>(panel, "outcomeEdit")->click();
+    auto* app = partOf<QComboBox>(panel, "appPicker");
+    ASSERT_TRUE(app);
+    ASSERT_EQ(QApplication::focusWidget(), app);
+    EXPECT_EQ(app->currentText(), QStringLiteral("notes"));
+
+    QTest::keyClick(app, Qt::Key_Up);
+    EXPECT_EQ(app->currentText(), QStringLiteral("bear"));
+    EXPECT_TRUE(rig.store->localMutations().isEmpty());
+    // Tab to the place picker: the app is sent on the way, and bear has no places to pick.
+    QTest::keyClick(app, Qt::Key_Tab);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "the app sent on leaving"));
+    EXPECT_EQ(rig.store->localMutations().last().connectorID, QStringLiteral("bear"));
+    EXPECT_FALSE(partOf<QComboBox>(panel, "targetPicker") && partOf<QComboBox>(panel, "targetPicker")->isVisibleTo(&panel));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(panel.isAncestorOf(focused));
+    EXPECT_TRUE(focused->isVisible()) << focused->objectName().toStdString();
 }
 
 // A refused list keeps what was typed, to be put right, with its reason under it in plain text;

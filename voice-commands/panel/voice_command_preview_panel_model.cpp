@@ -98,7 +98,7 @@ bool isRunning(const VoiceCommandEffectResult& result)
     return false;
 }
 
-namespace editing = voice_command_field_editing;
+namespace field_editing = voice_command_field_editing;
 
 // What the outcome holds in the field now: the reviewed value, else the projected one.
 std::optional<VoiceCommandFieldValue> heldValue(const VoiceCommandPreviewOutcome& outcome, const QString& name)
@@ -120,7 +120,7 @@ QString heldText(const VoiceCommandPreviewOutcome& outcome, const QString& name)
     if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&held->value))
         return text->value;
     if (const auto* list = std::get_if<VoiceCommandFieldValue::TextList>(&held->value))
-        return editing::listText(list->values);
+        return field_editing::listText(list->values);
     if (const auto* priority = std::get_if<VoiceCommandFieldValue::Priority>(&held->value))
         return priority->value;
     if (const auto* instant = std::get_if<VoiceCommandFieldValue::Instant>(&held->value))
@@ -515,16 +515,29 @@ void VoiceCommandPreviewPanelModel::retrySave()
 
 std::optional<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::editableOutcome(const QString& outcomeID) const
 {
-    if (m_phase != Phase::preview || !isCurrentSession())
+    // The row's own test (`Row::editable`) without making every row: the editors ask it often.
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit() || m_confirming || m_store->isCorrectingRequest())
         return std::nullopt;
-    const QList<Row> listed = rows();
-    if (std::none_of(listed.cbegin(), listed.cend(), [&](const Row& row) { return row.outcomeID == outcomeID && row.editable; }))
+    const bool userRemoved = !m_store->automaticallyExcludedOutcomeIDs().contains(outcomeID)
+        && std::any_of(m_store->localMutations().cbegin(), m_store->localMutations().cend(), [&](const VoiceCommandPreviewMutation& mutation) {
+               return mutation.operation == VoiceCommandPreviewOperation::removeOutcome && mutation.outcomeID == outcomeID;
+           });
+    if (userRemoved)
         return std::nullopt;
     for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
         if (outcome.outcomeID == outcomeID)
             return outcome;
     }
     return std::nullopt;
+}
+
+VoiceCommandPreviewPanelModel::Editing VoiceCommandPreviewPanelModel::editing(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome)
+        return {};
+    return { fieldEditorsOf(*outcome), appChoicesOf(*outcome), targetChoicesOf(*outcome), outcome->temporalClarification.has_value(),
+        dayChoicesOf(*outcome) };
 }
 
 QTimeZone VoiceCommandPreviewPanelModel::editorZone(const VoiceCommandPreviewOutcome& outcome) const
@@ -546,20 +559,23 @@ QTimeZone VoiceCommandPreviewPanelModel::editorZone(const VoiceCommandPreviewOut
 QList<VoiceCommandPreviewPanelModel::FieldEditor> VoiceCommandPreviewPanelModel::fieldEditors(const QString& outcomeID) const
 {
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
-    if (!outcome)
-        return {};
+    return outcome ? fieldEditorsOf(*outcome) : QList<FieldEditor> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::FieldEditor> VoiceCommandPreviewPanelModel::fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const
+{
     QList<FieldEditor> editors;
-    const QTimeZone zone = editorZone(*outcome);
-    for (const editing::EditableField& field : editing::editableFields(outcome->kind)) {
+    const QTimeZone zone = editorZone(outcome);
+    for (const field_editing::EditableField& field : field_editing::editableFields(outcome.kind)) {
         FieldEditor editor;
         editor.name = field.name;
         const std::optional<Key> label = Copy::key(field.name);
         editor.label = label ? Copy::text(*label, m_language) : field.name;
         editor.kind = field.kind;
-        editor.text = heldText(*outcome, field.name);
+        editor.text = heldText(outcome, field.name);
         if (field.kind == EditorKind::instant) {
             editor.timeZone = QString::fromUtf8(zone.id());
-            if (const std::optional<QDateTime> at = editing::wallTime(editor.text, zone)) {
+            if (const std::optional<QDateTime> at = field_editing::wallTime(editor.text, zone)) {
                 editor.date = at->date();
                 editor.time = at->time();
             }
@@ -584,9 +600,9 @@ QString VoiceCommandPreviewPanelModel::refusal(const QString& outcomeID, const Q
     return m_refusals.value({ outcomeID, field });
 }
 
-void VoiceCommandPreviewPanelModel::refuse(const QString& outcomeID, const QString& field, editing::Refusal refusal)
+void VoiceCommandPreviewPanelModel::refuse(const QString& outcomeID, const QString& field, field_editing::Refusal refusal)
 {
-    m_refusals.insert({ outcomeID, field }, editing::refusalText(refusal, m_language));
+    m_refusals.insert({ outcomeID, field }, field_editing::refusalText(refusal, m_language));
     emit changed();
 }
 
@@ -596,26 +612,34 @@ void VoiceCommandPreviewPanelModel::accepted(const QString& outcomeID, const QSt
         emit changed();
 }
 
-bool VoiceCommandPreviewPanelModel::sendField(
-    const QString& outcomeID, const QString& field, const VoiceCommandFieldValue& value, editing::Refusal refusal)
+bool VoiceCommandPreviewPanelModel::sendField(const QString& outcomeID, const QString& field, EditorKind kind,
+    const std::function<std::optional<VoiceCommandFieldValue>(const FieldEditor&)>& value, field_editing::Refusal refusal)
 {
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
     if (!outcome)
         return false;
-    const QList<FieldEditor> editors = fieldEditors(outcomeID);
-    if (std::none_of(editors.cbegin(), editors.cend(), [&](const FieldEditor& editor) { return editor.name == field; }))
+    const QList<FieldEditor> editors = fieldEditorsOf(*outcome);
+    const auto editor = std::find_if(editors.cbegin(), editors.cend(),
+        [&](const FieldEditor& each) { return each.name == field && each.kind == kind; });
+    if (editor == editors.cend())
         return false;
-    // The same value again is no edit.
-    if (heldValue(*outcome, field) == value) {
+    const std::optional<VoiceCommandFieldValue> edited = value(*editor);
+    if (!edited) {
+        refuse(outcomeID, field, refusal);
+        return false;
+    }
+    // The same value again is no edit; nor are the words a text editor shows (an empty one too).
+    const auto* words = std::get_if<VoiceCommandFieldValue::Text>(&edited->value);
+    if (heldValue(*outcome, field) == *edited || (kind == EditorKind::text && words && words->value == editor->text)) {
         accepted(outcomeID, field);
         return true;
     }
-    if (!VoiceCommandPreviewReducer::valid(value, field, outcome->kind)) {
-        this->refuse(outcomeID, field, refusal);
+    if (!VoiceCommandPreviewReducer::valid(*edited, field, outcome->kind)) {
+        refuse(outcomeID, field, refusal);
         return false;
     }
-    if (!m_store->acceptFieldEdit(outcomeID, field, value)) {
-        this->refuse(outcomeID, field, editing::Refusal::notEditable);
+    if (!m_store->acceptFieldEdit(outcomeID, field, *edited)) {
+        refuse(outcomeID, field, field_editing::Refusal::notEditable);
         return false;
     }
     accepted(outcomeID, field);
@@ -624,59 +648,44 @@ bool VoiceCommandPreviewPanelModel::sendField(
 
 bool VoiceCommandPreviewPanelModel::editField(const QString& outcomeID, const QString& field, const QString& value)
 {
-    const QList<TextField> fields = editableFields(outcomeID);
-    const auto found = std::find_if(fields.cbegin(), fields.cend(), [&](const TextField& each) { return each.name == field; });
-    if (found == fields.cend())
-        return false;
-    if (found->value == value) {
-        accepted(outcomeID, field);
-        return true;
-    }
-    return sendField(outcomeID, field, { VoiceCommandFieldValue::Text { value } }, editing::Refusal::textTooLong);
+    return sendField(outcomeID, field, EditorKind::text,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::Text { value } }; },
+        field_editing::Refusal::textTooLong);
 }
 
 bool VoiceCommandPreviewPanelModel::editList(const QString& outcomeID, const QString& field, const QString& typed)
 {
-    const QList<FieldEditor> editors = fieldEditors(outcomeID);
-    const auto found = std::find_if(editors.cbegin(), editors.cend(),
-        [&](const FieldEditor& editor) { return editor.name == field && editor.kind == EditorKind::list; });
-    if (found == editors.cend())
-        return false;
     const bool addresses = field != QLatin1String("tags");
-    return sendField(outcomeID, field, { VoiceCommandFieldValue::TextList { editing::listEntries(typed) } },
-        addresses ? editing::Refusal::recipientsTooLong : editing::Refusal::listTooLong);
+    return sendField(outcomeID, field, EditorKind::list,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::TextList { field_editing::listEntries(typed) } }; },
+        addresses ? field_editing::Refusal::recipientsTooLong : field_editing::Refusal::listTooLong);
 }
 
 bool VoiceCommandPreviewPanelModel::editPriority(const QString& outcomeID, const QString& priority)
 {
-    const QList<FieldEditor> editors = fieldEditors(outcomeID);
-    if (std::none_of(editors.cbegin(), editors.cend(), [](const FieldEditor& editor) { return editor.kind == EditorKind::priority; }))
-        return false;
-    return sendField(outcomeID, QStringLiteral("priority"), { VoiceCommandFieldValue::Priority { priority } },
-        editing::Refusal::priorityInvalid);
+    return sendField(outcomeID, QStringLiteral("priority"), EditorKind::priority,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::Priority { priority } }; },
+        field_editing::Refusal::priorityInvalid);
 }
 
 bool VoiceCommandPreviewPanelModel::editInstant(const QString& outcomeID, const QString& field, const QDate& date, const QTime& time)
 {
-    const QList<FieldEditor> editors = fieldEditors(outcomeID);
-    const auto found = std::find_if(editors.cbegin(), editors.cend(),
-        [&](const FieldEditor& editor) { return editor.name == field && editor.kind == EditorKind::instant; });
-    if (found == editors.cend())
-        return false;
-    const std::optional<QString> instant = editing::instantText(date, time, QTimeZone(found->timeZone.toUtf8()));
-    if (!instant) {
-        refuse(outcomeID, field, editing::Refusal::instantInvalid);
-        return false;
-    }
-    return sendField(outcomeID, field, { VoiceCommandFieldValue::Instant { *instant } }, editing::Refusal::instantInvalid);
+    return sendField(outcomeID, field, EditorKind::instant,
+        [&](const FieldEditor& editor) -> std::optional<VoiceCommandFieldValue> {
+            const std::optional<QString> instant = field_editing::instantText(date, time, QTimeZone(editor.timeZone.toUtf8()));
+            if (!instant)
+                return std::nullopt;
+            return VoiceCommandFieldValue { VoiceCommandFieldValue::Instant { *instant } };
+        },
+        field_editing::Refusal::instantInvalid);
 }
 
 void VoiceCommandPreviewPanelModel::follow(QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit, QString outcomeID,
-    QString field, editing::Refusal refusal)
+    QString field, field_editing::Refusal refusal)
 {
     QPointer<VoiceCommandPreviewPanelModel> self(this);
     auto following = [](QPointer<VoiceCommandPreviewPanelModel> self, QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit,
-                         QString outcomeID, QString field, editing::Refusal refusal) -> QCoro::Task<void> {
+                         QString outcomeID, QString field, field_editing::Refusal refusal) -> QCoro::Task<void> {
         const VoiceCommandPreviewStore::DraftPersistenceResult result = co_await std::move(edit);
         if (!self)
             co_return;
@@ -710,13 +719,18 @@ bool VoiceCommandPreviewPanelModel::isTimeOpen(const QString& outcomeID) const
 QList<VoiceCommandPreviewPanelModel::DayChoice> VoiceCommandPreviewPanelModel::dayChoices(const QString& outcomeID) const
 {
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
-    if (!outcome || !outcome->temporalClarification)
+    return outcome ? dayChoicesOf(*outcome) : QList<DayChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DayChoice> VoiceCommandPreviewPanelModel::dayChoicesOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    if (!outcome.temporalClarification)
         return {};
     QList<DayChoice> choices;
-    for (const QString& day : outcome->temporalClarification->dateChoices) {
+    for (const QString& day : outcome.temporalClarification->dateChoices) {
         // Only days the time can be placed on are offered.
-        if (outcome->temporalClarification->fields(day))
-            choices.append({ day, editing::dayText(day, m_language) });
+        if (outcome.temporalClarification->fields(day))
+            choices.append({ day, field_editing::dayText(day, m_language) });
     }
     return choices;
 }
@@ -728,25 +742,28 @@ bool VoiceCommandPreviewPanelModel::pickDay(const QString& outcomeID, const QStr
         return false;
     const QString field = QStringLiteral("date");
     if (!outcome->temporalClarification->fields(day)) {
-        refuse(outcomeID, field, editing::Refusal::dayInvalid);
+        refuse(outcomeID, field, field_editing::Refusal::dayInvalid);
         return false;
     }
     accepted(outcomeID, field);
-    follow(m_store->commitDate(outcomeID, day), outcomeID, field, editing::Refusal::dayInvalid);
+    follow(m_store->commitDate(outcomeID, day), outcomeID, field, field_editing::Refusal::dayInvalid);
     return true;
 }
 
 QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoices(const QString& outcomeID) const
 {
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
-    if (!outcome)
-        return {};
+    return outcome ? appChoicesOf(*outcome) : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoicesOf(const VoiceCommandPreviewOutcome& outcome)
+{
     QList<DestinationChoice> choices;
-    for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(outcome)) {
         const QString key = appKey(candidate);
         if (std::any_of(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == key; }))
             continue;
-        choices.append({ key, appName(candidate), outcome->selectedApp && appKey(*outcome->selectedApp) == key });
+        choices.append({ key, appName(candidate), outcome.selectedApp && appKey(*outcome.selectedApp) == key });
     }
     // Two connections of one app under one name: the connection tells them apart.
     for (DestinationChoice& choice : choices) {
@@ -755,7 +772,7 @@ QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanel
         if (named > 1 && !instance.isEmpty())
             choice.label += QStringLiteral(" · ") + instance;
     }
-    const bool offered = choices.size() > 1 || (!outcome->selectedApp && !choices.isEmpty());
+    const bool offered = choices.size() > 1 || (!outcome.selectedApp && !choices.isEmpty());
     sortChoices(choices);
     return offered ? choices : QList<DestinationChoice> {};
 }
@@ -763,11 +780,16 @@ QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanel
 QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::targetChoices(const QString& outcomeID) const
 {
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
-    if (!outcome || !outcome->selectedApp)
+    return outcome ? targetChoicesOf(*outcome) : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    if (!outcome.selectedApp)
         return {};
-    const VoiceCommandAppCandidate& selected = *outcome->selectedApp;
+    const VoiceCommandAppCandidate& selected = *outcome.selectedApp;
     QList<DestinationChoice> choices;
-    for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(outcome)) {
         if (!candidate.targetToken || !samePlaceOwner(candidate, selected))
             continue;
         const QString token = *candidate.targetToken;
@@ -787,7 +809,7 @@ bool VoiceCommandPreviewPanelModel::chooseApp(const QString& outcomeID, const QS
     const QString field = QStringLiteral("app");
     if (chosen == choices.cend()) {
         if (editableOutcome(outcomeID))
-            refuse(outcomeID, field, editing::Refusal::destinationInvalid);
+            refuse(outcomeID, field, field_editing::Refusal::destinationInvalid);
         return false;
     }
     if (chosen->selected) {
@@ -799,7 +821,7 @@ bool VoiceCommandPreviewPanelModel::chooseApp(const QString& outcomeID, const QS
     for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
         if (appKey(candidate) == choiceID) {
             accepted(outcomeID, field);
-            follow(m_store->selectApp(outcomeID, candidate), outcomeID, field, editing::Refusal::destinationInvalid);
+            follow(m_store->selectApp(outcomeID, candidate), outcomeID, field, field_editing::Refusal::destinationInvalid);
             return true;
         }
     }
@@ -813,7 +835,7 @@ bool VoiceCommandPreviewPanelModel::chooseTarget(const QString& outcomeID, const
     const QString field = QStringLiteral("target");
     if (chosen == choices.cend()) {
         if (editableOutcome(outcomeID))
-            refuse(outcomeID, field, editing::Refusal::destinationInvalid);
+            refuse(outcomeID, field, field_editing::Refusal::destinationInvalid);
         return false;
     }
     if (chosen->selected) {
@@ -824,7 +846,7 @@ bool VoiceCommandPreviewPanelModel::chooseTarget(const QString& outcomeID, const
     for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
         if (candidate.targetToken == choiceID && samePlaceOwner(candidate, *outcome->selectedApp)) {
             accepted(outcomeID, field);
-            follow(m_store->selectTarget(outcomeID, candidate, choiceID), outcomeID, field, editing::Refusal::destinationInvalid);
+            follow(m_store->selectTarget(outcomeID, candidate, choiceID), outcomeID, field, field_editing::Refusal::destinationInvalid);
             return true;
         }
     }

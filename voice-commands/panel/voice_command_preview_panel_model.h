@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -103,6 +104,16 @@ public:
         bool operator==(const DestinationChoice&) const = default;
     };
 
+    // Everything an outcome's editors show, read at once; empty when it cannot be edited now.
+    struct Editing {
+        QList<FieldEditor> fields;
+        QList<DestinationChoice> apps;
+        QList<DestinationChoice> targets;
+        bool timeOpen = false;
+        QList<DayChoice> days;
+        bool operator==(const Editing&) const = default;
+    };
+
     VoiceCommandPreviewPanelModel(std::shared_ptr<VoiceCommandPreviewStore> store, InterfaceLanguage language,
         QMap<QString, QString> targetLabels, VoiceCommandPreviewHUDController::PreviewCallbacks callbacks,
         QObject* parent = nullptr);
@@ -151,6 +162,9 @@ public:
     // Every field of the outcome the user can edit, each with its editor, in a fixed order per
     // kind; empty when the outcome cannot be edited now. `editableFields` is its text fields.
     QList<FieldEditor> fieldEditors(const QString& outcomeID) const;
+    // What `fieldEditors`, `appChoices`, `targetChoices`, `isTimeOpen` and `dayChoices` answer,
+    // from one reading of the plan.
+    Editing editing(const QString& outcomeID) const;
     // Sets a list field from its entries typed on one line; a priority; a date and time on the
     // wall clock of the field's time zone. Each checks the value by the field rules first: a
     // value they refuse is never sent, and `refusal` then says why. False when refused.
@@ -218,10 +232,17 @@ private:
     // The outcome as edited (exclusions aside), while it can be edited here.
     std::optional<VoiceCommandPreviewOutcome> editableOutcome(const QString& outcomeID) const;
     QTimeZone editorZone(const VoiceCommandPreviewOutcome& outcome) const;
-    bool sendField(const QString& outcomeID, const QString& field, const VoiceCommandFieldValue& value,
+    // Sends the value made for the field's editor of `kind` (none: refused), unless the field
+    // rules refuse it or it is what the field holds.
+    bool sendField(const QString& outcomeID, const QString& field, EditorKind kind,
+        const std::function<std::optional<VoiceCommandFieldValue>(const FieldEditor&)>& value,
         voice_command_field_editing::Refusal refusal);
     void refuse(const QString& outcomeID, const QString& field, voice_command_field_editing::Refusal refusal);
     static void sortChoices(QList<DestinationChoice>& choices);
+    QList<FieldEditor> fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const;
+    static QList<DestinationChoice> appChoicesOf(const VoiceCommandPreviewOutcome& outcome);
+    QList<DestinationChoice> targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
+    QList<DayChoice> dayChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
     void accepted(const QString& outcomeID, const QString& field);
     // Awaits an edit the store has staged (or refused) and notes its refusal under `field`.
     void follow(QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit, QString outcomeID, QString field,

@@ -244,21 +244,19 @@ VoiceCommandOutcomeEditors::~VoiceCommandOutcomeEditors() = default;
 
 bool VoiceCommandOutcomeEditors::isEmpty() const { return !m_parts || m_parts->order.isEmpty(); }
 
-QString VoiceCommandOutcomeEditors::shape() const
+QString VoiceCommandOutcomeEditors::shape(const Model::Editing& editing)
 {
-    if (!m_model)
-        return QString();
     QStringList parts;
-    for (const Model::FieldEditor& editor : m_model->fieldEditors(m_outcomeID))
+    for (const Model::FieldEditor& editor : editing.fields)
         parts << editor.name + QLatin1Char(':') + QString::number(int(editor.kind)) + QLatin1Char(':') + editor.label;
     parts << QStringLiteral("|apps");
-    for (const Model::DestinationChoice& choice : m_model->appChoices(m_outcomeID))
+    for (const Model::DestinationChoice& choice : editing.apps)
         parts << choice.id + QLatin1Char(':') + choice.label;
     parts << QStringLiteral("|targets");
-    for (const Model::DestinationChoice& choice : m_model->targetChoices(m_outcomeID))
+    for (const Model::DestinationChoice& choice : editing.targets)
         parts << choice.id + QLatin1Char(':') + choice.label;
-    parts << (m_model->isTimeOpen(m_outcomeID) ? QStringLiteral("|open") : QStringLiteral("|set"));
-    for (const Model::DayChoice& choice : m_model->dayChoices(m_outcomeID))
+    parts << (editing.timeOpen ? QStringLiteral("|open") : QStringLiteral("|set"));
+    for (const Model::DayChoice& choice : editing.days)
         parts << choice.day;
     return parts.join(QLatin1Char('\n'));
 }
@@ -267,12 +265,13 @@ void VoiceCommandOutcomeEditors::refresh()
 {
     if (!m_model)
         return;
-    const QString now = shape();
+    const Model::Editing editing = m_model->editing(m_outcomeID);
+    const QString now = shape(editing);
     if (now != m_shape || !m_parts) {
         m_shape = now;
-        build();
+        build(editing);
     }
-    apply();
+    apply(editing);
 }
 
 void VoiceCommandOutcomeEditors::addRefusal(const QString& field)
@@ -284,7 +283,7 @@ void VoiceCommandOutcomeEditors::addRefusal(const QString& field)
     m_parts->refusals.insert(field, label);
 }
 
-void VoiceCommandOutcomeEditors::build()
+void VoiceCommandOutcomeEditors::build(const Model::Editing& editing)
 {
     // The widget with the keyboard is found again by its name in the new set.
     const QWidget* focused = QApplication::focusWidget();
@@ -321,7 +320,7 @@ void VoiceCommandOutcomeEditors::build()
     };
 
     // Where it goes first: the app, then the place in it.
-    m_parts->apps = m_model->appChoices(id);
+    m_parts->apps = editing.apps;
     if (!m_parts->apps.isEmpty()) {
         auto* box = new VoiceCommandChoiceBox(content);
         box->setObjectName(kPrefix + QStringLiteral("appPicker"));
@@ -337,7 +336,7 @@ void VoiceCommandOutcomeEditors::build()
         m_parts->order << box;
         addRefusal(QStringLiteral("app"));
     }
-    m_parts->targets = m_model->targetChoices(id);
+    m_parts->targets = editing.targets;
     if (!m_parts->targets.isEmpty()) {
         auto* box = new VoiceCommandChoiceBox(content);
         box->setObjectName(kPrefix + QStringLiteral("targetPicker"));
@@ -355,7 +354,7 @@ void VoiceCommandOutcomeEditors::build()
     }
 
     // The day of an open time: the offered days, or another one.
-    if (m_model->isTimeOpen(id)) {
+    if (editing.timeOpen) {
         QLabel* title = editorLabel(kPrefix + QStringLiteral("chooseDate"), content);
         title->setText(Copy::text(Copy::Key::chooseDate, language));
         layout->addWidget(title);
@@ -369,7 +368,7 @@ void VoiceCommandOutcomeEditors::build()
             days->addWidget(day, 1);
             m_parts->order << day;
         };
-        for (const Model::DayChoice& choice : m_model->dayChoices(id)) {
+        for (const Model::DayChoice& choice : editing.days) {
             QPushButton* day = editorButton(kPrefix + QStringLiteral("dayChoice.") + choice.day, choice.label, content);
             const QString picked = choice.day;
             connect(day, &QPushButton::clicked, this, [this, picked] {
@@ -413,7 +412,7 @@ void VoiceCommandOutcomeEditors::build()
     }
 
     // The fields, each with the editor of its kind.
-    for (const Model::FieldEditor& editor : m_model->fieldEditors(id)) {
+    for (const Model::FieldEditor& editor : editing.fields) {
         Parts::Field field;
         field.shown = editor;
         const QString name = editor.name;
@@ -437,7 +436,7 @@ void VoiceCommandOutcomeEditors::build()
                 // A refused input stays as typed, to be put right, with the reason under it.
                 line->setModified(!taken);
                 if (taken)
-                    apply();
+                    refresh();
             });
             field.line = line;
             m_parts->order << line;
@@ -490,11 +489,11 @@ void VoiceCommandOutcomeEditors::build()
     }
 }
 
-void VoiceCommandOutcomeEditors::apply()
+void VoiceCommandOutcomeEditors::apply(const Model::Editing& editing)
 {
     if (!m_model || !m_parts)
         return;
-    const QList<Model::FieldEditor> editors = m_model->fieldEditors(m_outcomeID);
+    const QList<Model::FieldEditor>& editors = editing.fields;
     for (Parts::Field& field : m_parts->fields) {
         const auto found = std::find_if(editors.cbegin(), editors.cend(),
             [&](const Model::FieldEditor& editor) { return editor.name == field.shown.name; });
@@ -526,9 +525,9 @@ void VoiceCommandOutcomeEditors::apply()
         return -1;
     };
     if (m_parts->app && (!m_parts->app->hasFocus() || m_parts->app->currentIndex() == m_parts->app->held()))
-        m_parts->app->setHeld(held(m_model->appChoices(m_outcomeID)));
+        m_parts->app->setHeld(held(editing.apps));
     if (m_parts->target && (!m_parts->target->hasFocus() || m_parts->target->currentIndex() == m_parts->target->held()))
-        m_parts->target->setHeld(held(m_model->targetChoices(m_outcomeID)));
+        m_parts->target->setHeld(held(editing.targets));
     showRefusals();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice-commands/panel/voice_command_preview_panel_model.h"
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QPointer>
@@ -16,7 +18,6 @@ class QVBoxLayout;
 
 namespace venkal {
 
-class VoiceCommandPreviewPanelModel;
 
 // A choice that is sent only when the user settles on it: picked from the list, Return, or
 // leaving the box after moving through it with the arrow keys. Escape takes the box back to the
@@ -97,9 +98,10 @@ protected:
 
 private:
     struct Parts;
-    QString shape() const;
-    void build();
-    void apply();
+    // The editors' make-up: they are made again only when it changes.
+    static QString shape(const VoiceCommandPreviewPanelModel::Editing& editing);
+    void build(const VoiceCommandPreviewPanelModel::Editing& editing);
+    void apply(const VoiceCommandPreviewPanelModel::Editing& editing);
     void addRefusal(const QString& field);
     // Escape: every editor back, then close.
     void cancel();

@@ -422,7 +422,9 @@ void VoiceCommandOutcomeEditors::build(const Model::Editing& editing)
         case Kind::list: {
             auto* line = new QLineEdit(content);
             line->setObjectName(objectName);
+            // The label stands in the empty line; once filled, it is the line's tip.
             line->setPlaceholderText(editor.label);
+            line->setToolTip(editor.label);
             line->setAccessibleName(editor.label);
             layout->addWidget(line);
             const bool list = editor.kind == Kind::list;

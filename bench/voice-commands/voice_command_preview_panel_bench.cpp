@@ -5,6 +5,9 @@
 //   flow's part before it is BM_PlanArrivalToPanelShown; the two together stay under 100 ms.
 // BM_RowsRebuiltOnChange: two changes of the store under the shown panel that change no row: the
 //   view updates what changed (the status line), its rows keep their widgets.
+// BM_EditorsOpenedAndAnEditFollowed: Edit on a task of the shown plan (its place picker, due
+//   time, priority and text editors made), one priority sent through the store and shown again,
+//   and the editors closed: what a user waits for between two keys stays well under a frame.
 #include "voice-commands/panel/voice_command_preview_panel_controller.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPushButton>
 
 #include <chrono>
 
@@ -86,6 +90,36 @@ void BM_RowsRebuiltOnChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RowsRebuiltOnChange)->Unit(benchmark::kMillisecond);
+
+void BM_EditorsOpenedAndAnEditFollowed(benchmark::State& state)
+{
+    VoiceCommandPreviewPlan plan = fiveItemPlan();
+    VoiceCommandPreviewOutcome& task = plan.outcomes[0];
+    task.kind = VoiceCommandOutcomeKind::task;
+    task.canonicalFields.clear();
+    task.canonicalFields.insert("item", { VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Buy lanterns") } },
+                                            VoiceCommandFieldOrigin::explicitSource, {} });
+    VoiceCommandAppCandidate other = *task.selectedApp;
+    other.targetToken = "archive";
+    task.appAlternatives = { other };
+    VoiceCommandPreviewPanelController controller(true);
+    auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
+    store->load(plan, "acct", "live", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    controller.show(store, InterfaceLanguage::english, { { "vault", "Garden" }, { "archive", "Archive" } }, {});
+    QCoreApplication::processEvents();
+    QWidget* line = controller.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o0"));
+    auto* edit = line->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.outcomeEdit"));
+    int round = 0;
+    for (auto _ : state) {
+        edit->click();
+        controller.model()->editPriority(QStringLiteral("o0"), (++round % 2) ? QStringLiteral("high") : QStringLiteral("low"));
+        QCoreApplication::processEvents();
+        edit->click();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(controller.model()->rows());
+    }
+}
+BENCHMARK(BM_EditorsOpenedAndAnEditFollowed)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

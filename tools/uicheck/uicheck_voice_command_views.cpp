@@ -7,6 +7,8 @@
 
 #include <QBoxLayout>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -48,10 +50,49 @@ VoiceCommandPreviewPlan samplePlan()
         outcome(QStringLiteral("o3"), VoiceCommandOutcomeKind::calendarEvent, QStringLiteral("subject"),
             QStringLiteral("Garden party"), QStringLiteral("Calendar"), QStringLiteral("home")) };
     plan.outcomes[2].availability.state = VoiceCommandCapabilityAvailability::connectRequired;
+    // Editors of every kind: the note's tags and its second vault, the task's due time and
+    // priority, an event whose day is open, a draft's addresses, and a note with no app yet.
+    const auto place = [](VoiceCommandAppCandidate app, const QString& token) {
+        app.targetToken = token;
+        return app;
+    };
+    plan.outcomes[0].canonicalFields.insert(QStringLiteral("tags"),
+        { VoiceCommandFieldValue { VoiceCommandFieldValue::TextList { { QStringLiteral("garden"), QStringLiteral("party") } } },
+            VoiceCommandFieldOrigin::explicitSource, {} });
+    plan.outcomes[0].appAlternatives = { place(*plan.outcomes[0].selectedApp, QStringLiteral("archive")) };
+    plan.outcomes[1].canonicalFields.insert(QStringLiteral("due"),
+        { VoiceCommandFieldValue { VoiceCommandFieldValue::Instant { QStringLiteral("2026-06-12T17:00:00Z") } },
+            VoiceCommandFieldOrigin::explicitSource, {} });
+    plan.outcomes[1].canonicalFields.insert(QStringLiteral("priority"),
+        { VoiceCommandFieldValue { VoiceCommandFieldValue::Priority { QStringLiteral("high") } }, VoiceCommandFieldOrigin::explicitSource, {} });
+    plan.outcomes[1].appAlternatives = { place(*plan.outcomes[1].selectedApp, QStringLiteral("home-list")) };
+
+    VoiceCommandPreviewOutcome open = outcome(QStringLiteral("o4"), VoiceCommandOutcomeKind::calendarEvent, QStringLiteral("subject"),
+        QStringLiteral("Lantern shopping"), QStringLiteral("Calendar"), QStringLiteral("home"));
+    open.canonicalFields.insert(QStringLiteral("timezone"),
+        { VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Europe/Berlin") } }, VoiceCommandFieldOrigin::explicitSource, {} });
+    open.validation = { VoiceCommandValidationState::needsInput, { QStringLiteral("start"), QStringLiteral("end") }, {}, QList<VoiceCommandValidationIssue> {} };
+    VoiceCommandTemporalClarification day;
+    day.start = VoiceCommandTemporalClarification::Clock { 10, 0, QStringLiteral("Europe/Berlin"), {} };
+    day.durationSeconds = 3600;
+    day.referenceNow = QStringLiteral("2026-06-10T08:00:00Z");
+    day.dateChoices = { QStringLiteral("2026-06-11"), QStringLiteral("2026-06-12") };
+    open.temporalClarification = day;
+    VoiceCommandPreviewOutcome mail = outcome(QStringLiteral("o5"), VoiceCommandOutcomeKind::draft, QStringLiteral("body"),
+        QStringLiteral("Can you bring the lanterns?"), QStringLiteral("Drafts"), QStringLiteral("outbox"));
+    mail.canonicalFields.insert(QStringLiteral("recipients"),
+        { VoiceCommandFieldValue { VoiceCommandFieldValue::TextList { { QStringLiteral("ann@example.org") } } },
+            VoiceCommandFieldOrigin::explicitSource, {} });
+    VoiceCommandPreviewOutcome homeless = outcome(QStringLiteral("o6"), VoiceCommandOutcomeKind::note, QStringLiteral("body"),
+        QStringLiteral("Playlist for the party"), QStringLiteral("Obsidian"), QStringLiteral("vault"));
+    homeless.appAlternatives = { *homeless.selectedApp, place(*plan.outcomes[1].selectedApp, QStringLiteral("errands")) };
+    homeless.selectedApp.reset();
+    homeless.availability.state = VoiceCommandCapabilityAvailability::chooseTarget;
+    plan.outcomes << open << mail << homeless;
     // The note's words, so that its request can be rewritten (Edit request).
     plan.outcomes[0].sourceRefs = { { { QStringLiteral("seg-1") }, QStringLiteral("Note ideas for the garden party"),
         QStringLiteral("content") } };
-    plan.summary = { 3, 2, 1 };
+    plan.summary = { 6, 3, 3 };
     plan.confirmationAllowed = true;
     plan.sourceInputs = { { QStringLiteral("in-1"), VoiceCommandSourceInputOrigin::original,
         QStringLiteral("Note ideas for the garden party, remind me to buy lanterns, put the party in my calendar") } };
@@ -60,11 +101,16 @@ VoiceCommandPreviewPlan samplePlan()
 
 } // namespace
 
-QStringList voiceCommandViewNames() { return { QStringLiteral("voice-command-preview") }; }
+// The preview alone, then with one outcome's editors open: "-edit-" and the kind of editor.
+QStringList voiceCommandViewNames()
+{
+    return { QStringLiteral("voice-command-preview"), QStringLiteral("voice-command-preview-edit-list"),
+        QStringLiteral("voice-command-preview-edit-choice"), QStringLiteral("voice-command-preview-edit-day"),
+        QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app") };
+}
 
 void voiceCommandView(QWidget* host, const QString& name, const QString& language)
 {
-    Q_UNUSED(name);
     auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
     VoiceCommandPreviewFormattingContext formatting;
     formatting.sourceContext = VoiceCommandPreviewSourceContext { QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"),
@@ -72,10 +118,41 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     store->load(samplePlan(), QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting,
         QDateTime::currentDateTimeUtc());
     auto* model = new VoiceCommandPreviewPanelModel(store, uicheckLanguage(language),
-        { { QStringLiteral("vault"), QStringLiteral("Garden") }, { QStringLiteral("errands"), QStringLiteral("Errands") } }, {},
-        host);
+        { { QStringLiteral("vault"), QStringLiteral("Garden") }, { QStringLiteral("errands"), QStringLiteral("Errands") },
+            { QStringLiteral("archive"), QStringLiteral("Archive") }, { QStringLiteral("home-list"), QStringLiteral("Home") } },
+        {}, host);
     auto* view = new VoiceCommandPreviewPanelWidget(model, host);
+    const auto edit = [view](const QString& outcomeID) {
+        QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
+        if (auto* button = line ? line->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.outcomeEdit")) : nullptr)
+            button->click();
+        return line;
+    };
+    if (name.endsWith(QLatin1String("-edit-list"))) {
+        edit(QStringLiteral("o1"));
+    } else if (name.endsWith(QLatin1String("-edit-choice"))) {
+        edit(QStringLiteral("o2"));
+    } else if (name.endsWith(QLatin1String("-edit-day"))) {
+        // The offered days and another one being typed.
+        if (QWidget* line = edit(QStringLiteral("o4"))) {
+            if (auto* other = line->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.customDate")))
+                other->click();
+        }
+    } else if (name.endsWith(QLatin1String("-edit-addresses"))) {
+        // With the reason a refused address list gives.
+        if (QWidget* line = edit(QStringLiteral("o5"))) {
+            if (auto* cc = line->findChild<QLineEdit*>(QStringLiteral("voiceCommandPreview.fieldEditor.cc"))) {
+                cc->setText(QStringLiteral("bob@example.org, ") + QString(513, QLatin1Char('x')));
+                emit cc->editingFinished();
+            }
+        }
+    } else if (name.endsWith(QLatin1String("-edit-app"))) {
+        edit(QStringLiteral("o6"));
+    }
     view->setFixedSize(VoiceCommandPreviewPanelWidget::panelWidth, view->contentHeight());
+    // Opened editors are laid out once shown: the view follows its content as the panel's window does.
+    QObject::connect(view, &VoiceCommandPreviewPanelWidget::contentResized, view,
+        [view] { view->setFixedSize(VoiceCommandPreviewPanelWidget::panelWidth, view->contentHeight()); });
     static_cast<QBoxLayout*>(host->layout())->addWidget(view, 0, Qt::AlignHCenter | Qt::AlignTop);
 }
 

@@ -98,36 +98,61 @@ bool isRunning(const VoiceCommandEffectResult& result)
     return false;
 }
 
-// The text fields the panel lets the user rewrite, by kind; times, lists and priorities have
-// editors of their own.
-QList<Key> textFieldKeys(VoiceCommandOutcomeKind kind)
+namespace field_editing = voice_command_field_editing;
+
+// What the outcome holds in the field now: the reviewed value, else the projected one.
+std::optional<VoiceCommandFieldValue> heldValue(const VoiceCommandPreviewOutcome& outcome, const QString& name)
 {
-    switch (kind) {
-    case VoiceCommandOutcomeKind::note:
-        return { Key::title, Key::body };
-    case VoiceCommandOutcomeKind::calendarEvent:
-        return { Key::subject, Key::location, Key::notes };
-    case VoiceCommandOutcomeKind::reminder:
-    case VoiceCommandOutcomeKind::task:
-        return { Key::item, Key::notes };
-    case VoiceCommandOutcomeKind::draft:
-        break;
-    }
-    return { Key::subject, Key::body };
+    if (const auto found = outcome.canonicalFields.constFind(name); found != outcome.canonicalFields.constEnd())
+        return found->value;
+    if (const auto found = outcome.projectedFields.constFind(name); found != outcome.projectedFields.constEnd())
+        return *found;
+    return std::nullopt;
 }
 
-// The field's text as the outcome holds it now: the reviewed value, else the projected one.
-QString currentText(const VoiceCommandPreviewOutcome& outcome, const QString& name)
+// The field's words as its editor shows them: a text, a list's entries on one line, a priority
+// or an instant's text; empty when it holds nothing of its editor's kind.
+QString heldText(const VoiceCommandPreviewOutcome& outcome, const QString& name)
 {
-    if (const auto found = outcome.canonicalFields.constFind(name); found != outcome.canonicalFields.constEnd()) {
-        if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value.value))
-            return text->value;
-    }
-    if (const auto found = outcome.projectedFields.constFind(name); found != outcome.projectedFields.constEnd()) {
-        if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value))
-            return text->value;
-    }
+    const std::optional<VoiceCommandFieldValue> held = heldValue(outcome, name);
+    if (!held)
+        return QString();
+    if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&held->value))
+        return text->value;
+    if (const auto* list = std::get_if<VoiceCommandFieldValue::TextList>(&held->value))
+        return field_editing::listText(list->values);
+    if (const auto* priority = std::get_if<VoiceCommandFieldValue::Priority>(&held->value))
+        return priority->value;
+    if (const auto* instant = std::get_if<VoiceCommandFieldValue::Instant>(&held->value))
+        return instant->value;
     return QString();
+}
+
+QString appName(const VoiceCommandAppCandidate& app) { return app.displayNameKey.isEmpty() ? app.connectorID : app.displayNameKey; }
+
+// The destinations an outcome lists: the chosen one first, then the alternatives.
+QList<VoiceCommandAppCandidate> candidatesOf(const VoiceCommandPreviewOutcome& outcome)
+{
+    QList<VoiceCommandAppCandidate> candidates;
+    if (outcome.selectedApp)
+        candidates.append(*outcome.selectedApp);
+    candidates.append(outcome.appAlternatives);
+    return candidates;
+}
+
+// Candidates of one app: the same connector, connection and profile.
+QString appKey(const VoiceCommandAppCandidate& candidate)
+{
+    return candidate.connectorID + QLatin1Char('\n') + candidate.connectorInstanceID.value_or(QString()) + QLatin1Char('\n')
+        + candidate.profileID;
+}
+
+// The places of the chosen app: the store takes a place change only within the same app.
+bool samePlaceOwner(const VoiceCommandAppCandidate& candidate, const VoiceCommandAppCandidate& selected)
+{
+    return candidate.connectorID == selected.connectorID && candidate.connectorInstanceID == selected.connectorInstanceID
+        && candidate.profileID == selected.profileID && candidate.capabilityRevision == selected.capabilityRevision
+        && candidate.destinationRevision == selected.destinationRevision;
 }
 
 bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)
@@ -180,7 +205,7 @@ QString VoiceCommandPreviewPanelModel::destination(const VoiceCommandPreviewOutc
         if (label != m_targetLabels.constEnd() && !label->trimmed().isEmpty())
             return *label;
     }
-    return app.displayNameKey.isEmpty() ? app.connectorID : app.displayNameKey;
+    return appName(app);
 }
 
 std::optional<VoiceCommandEffectReceipt> VoiceCommandPreviewPanelModel::receipt(const QString& outcomeID) const
@@ -231,14 +256,18 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         row.destinationText = destination(outcome);
         // What the store left out itself cannot be created as it stands: it shows why, and the
         // recovery that would make it creatable, never an "include again".
-        const bool blocked = automatic.contains(outcome.outcomeID) || !VoiceCommandPreviewReducer::isCreatable(outcome);
-        row.excluded = excluded.contains(outcome.outcomeID) && !automatic.contains(outcome.outcomeID);
+        // Once the user's own edits have made it creatable, it is left out like one the user
+        // removed, and can be taken back in.
+        const bool blocked = !VoiceCommandPreviewReducer::isCreatable(outcome);
+        const bool automaticallyOut = automatic.contains(outcome.outcomeID);
+        row.excluded = excluded.contains(outcome.outcomeID) && (!automaticallyOut || !blocked);
         row.togglable = !blocked || row.excluded;
         if (!blocked && !row.excluded && m_callbacks.onPreference && outcome.selectedApp
             && outcome.selectedApp->connectorInstanceID && outcome.selectedApp->targetToken)
             row.preferenceAction = m_rememberedOutcomes.contains(outcome.outcomeID) ? Key::clearTargetDefault : Key::saveTargetDefault;
         const bool editing = m_store->canEdit() && !m_confirming && !m_store->isCorrectingRequest();
-        row.editable = editing && !row.excluded;
+        // What the store left out itself stays editable: editing is how it becomes creatable.
+        row.editable = editing && !(excluded.contains(outcome.outcomeID) && !automaticallyOut);
         row.correctable = editing && m_store->canCorrectRequests() && !outcome.sourceRefs.isEmpty();
         if (row.excluded) {
             row.stateText = Copy::text(Key::notCreating, m_language);
@@ -248,6 +277,8 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                 row.stateText = Copy::text(Key::noAppForKind, m_language);
             else if (outcome.validation.state == VoiceCommandValidationState::needsInput)
                 row.stateText = Copy::text(Key::requiredField, m_language);
+            else if (outcome.availability.state == VoiceCommandCapabilityAvailability::chooseTarget)
+                row.stateText = Copy::text(outcome.selectedApp ? Key::selectTarget : Key::selectApp, m_language);
             else if (!row.recoveryAction)
                 row.stateText = Copy::text(Key::notCreating, m_language);
         }
@@ -417,9 +448,14 @@ void VoiceCommandPreviewPanelModel::cancel()
 
 void VoiceCommandPreviewPanelModel::toggleOutcome(const QString& outcomeID)
 {
-    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit()
-        || m_store->automaticallyExcludedOutcomeIDs().contains(outcomeID))
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit())
         return;
+    // What the store left out itself comes back only once it can be created.
+    if (m_store->automaticallyExcludedOutcomeIDs().contains(outcomeID)) {
+        const QList<Row> listed = rows();
+        if (std::none_of(listed.cbegin(), listed.cend(), [&](const Row& row) { return row.outcomeID == outcomeID && row.togglable; }))
+            return;
+    }
     bool excluded = false;
     for (const VoiceCommandPreviewOutcome& outcome : m_store->excludedOutcomes())
         excluded = excluded || outcome.outcomeID == outcomeID;
@@ -477,39 +513,342 @@ void VoiceCommandPreviewPanelModel::retrySave()
     QCoro::connect(saving(m_store), this, [] { });
 }
 
+std::optional<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::editableOutcome(const QString& outcomeID) const
+{
+    // The row's own test (`Row::editable`) without making every row: the editors ask it often.
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit() || m_confirming || m_store->isCorrectingRequest())
+        return std::nullopt;
+    const bool userRemoved = !m_store->automaticallyExcludedOutcomeIDs().contains(outcomeID)
+        && std::any_of(m_store->localMutations().cbegin(), m_store->localMutations().cend(), [&](const VoiceCommandPreviewMutation& mutation) {
+               return mutation.operation == VoiceCommandPreviewOperation::removeOutcome && mutation.outcomeID == outcomeID;
+           });
+    if (userRemoved)
+        return std::nullopt;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        if (outcome.outcomeID == outcomeID)
+            return outcome;
+    }
+    return std::nullopt;
+}
+
+VoiceCommandPreviewPanelModel::Editing VoiceCommandPreviewPanelModel::editing(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome)
+        return {};
+    return { fieldEditorsOf(*outcome), appChoicesOf(*outcome), targetChoicesOf(*outcome), outcome->temporalClarification.has_value(),
+        dayChoicesOf(*outcome) };
+}
+
+QTimeZone VoiceCommandPreviewPanelModel::editorZone(const VoiceCommandPreviewOutcome& outcome) const
+{
+    // An event's own zone, else the zone the request was made in, else this computer's.
+    if (outcome.kind == VoiceCommandOutcomeKind::calendarEvent) {
+        const QTimeZone own(heldText(outcome, QStringLiteral("timezone")).trimmed().toUtf8());
+        if (own.isValid())
+            return own;
+    }
+    if (const auto& context = m_store->formattingContext()) {
+        const QTimeZone spoken(context->timeZoneIdentifier.toUtf8());
+        if (spoken.isValid())
+            return spoken;
+    }
+    return QTimeZone::systemTimeZone();
+}
+
+QList<VoiceCommandPreviewPanelModel::FieldEditor> VoiceCommandPreviewPanelModel::fieldEditors(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? fieldEditorsOf(*outcome) : QList<FieldEditor> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::FieldEditor> VoiceCommandPreviewPanelModel::fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    QList<FieldEditor> editors;
+    const QTimeZone zone = editorZone(outcome);
+    for (const field_editing::EditableField& field : field_editing::editableFields(outcome.kind)) {
+        FieldEditor editor;
+        editor.name = field.name;
+        const std::optional<Key> label = Copy::key(field.name);
+        editor.label = label ? Copy::text(*label, m_language) : field.name;
+        editor.kind = field.kind;
+        editor.text = heldText(outcome, field.name);
+        if (field.kind == EditorKind::instant) {
+            editor.timeZone = QString::fromUtf8(zone.id());
+            if (const std::optional<QDateTime> at = field_editing::wallTime(editor.text, zone)) {
+                editor.date = at->date();
+                editor.time = at->time();
+            }
+        }
+        editors.append(editor);
+    }
+    return editors;
+}
+
 QList<VoiceCommandPreviewPanelModel::TextField> VoiceCommandPreviewPanelModel::editableFields(const QString& outcomeID) const
 {
     QList<TextField> fields;
-    for (const Row& row : rows()) {
-        if (row.outcomeID != outcomeID || !row.editable || m_phase != Phase::preview || !isCurrentSession())
-            continue;
-        for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
-            if (outcome.outcomeID != outcomeID)
-                continue;
-            for (const Key key : textFieldKeys(outcome.kind)) {
-                const QString name = Copy::rawValue(key);
-                fields.append({ name, Copy::text(key, m_language), currentText(outcome, name) });
-            }
-        }
+    for (const FieldEditor& editor : fieldEditors(outcomeID)) {
+        if (editor.kind == EditorKind::text)
+            fields.append({ editor.name, editor.label, editor.text });
     }
     return fields;
 }
 
+QString VoiceCommandPreviewPanelModel::refusal(const QString& outcomeID, const QString& field) const
+{
+    return m_refusals.value({ outcomeID, field });
+}
+
+void VoiceCommandPreviewPanelModel::refuse(const QString& outcomeID, const QString& field, field_editing::Refusal refusal)
+{
+    m_refusals.insert({ outcomeID, field }, field_editing::refusalText(refusal, m_language));
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::accepted(const QString& outcomeID, const QString& field)
+{
+    if (m_refusals.remove({ outcomeID, field }) > 0)
+        emit changed();
+}
+
+bool VoiceCommandPreviewPanelModel::sendField(const QString& outcomeID, const QString& field, EditorKind kind,
+    const std::function<std::optional<VoiceCommandFieldValue>(const FieldEditor&)>& value, field_editing::Refusal refusal)
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome)
+        return false;
+    const QList<FieldEditor> editors = fieldEditorsOf(*outcome);
+    const auto editor = std::find_if(editors.cbegin(), editors.cend(),
+        [&](const FieldEditor& each) { return each.name == field && each.kind == kind; });
+    if (editor == editors.cend())
+        return false;
+    const std::optional<VoiceCommandFieldValue> edited = value(*editor);
+    if (!edited) {
+        refuse(outcomeID, field, refusal);
+        return false;
+    }
+    // The same value again is no edit; nor are the words a text editor shows (an empty one too).
+    const auto* words = std::get_if<VoiceCommandFieldValue::Text>(&edited->value);
+    if (heldValue(*outcome, field) == *edited || (kind == EditorKind::text && words && words->value == editor->text)) {
+        accepted(outcomeID, field);
+        return true;
+    }
+    if (!VoiceCommandPreviewReducer::valid(*edited, field, outcome->kind)) {
+        refuse(outcomeID, field, refusal);
+        return false;
+    }
+    if (!m_store->acceptFieldEdit(outcomeID, field, *edited)) {
+        refuse(outcomeID, field, field_editing::Refusal::notEditable);
+        return false;
+    }
+    accepted(outcomeID, field);
+    return true;
+}
+
 bool VoiceCommandPreviewPanelModel::editField(const QString& outcomeID, const QString& field, const QString& value)
 {
-    const QList<TextField> fields = editableFields(outcomeID);
-    const auto found = std::find_if(fields.cbegin(), fields.cend(), [&](const TextField& each) { return each.name == field; });
-    if (found == fields.cend())
+    return sendField(outcomeID, field, EditorKind::text,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::Text { value } }; },
+        field_editing::Refusal::textTooLong);
+}
+
+bool VoiceCommandPreviewPanelModel::editList(const QString& outcomeID, const QString& field, const QString& typed)
+{
+    const bool addresses = field != QLatin1String("tags");
+    return sendField(outcomeID, field, EditorKind::list,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::TextList { field_editing::listEntries(typed) } }; },
+        addresses ? field_editing::Refusal::recipientsTooLong : field_editing::Refusal::listTooLong);
+}
+
+bool VoiceCommandPreviewPanelModel::editPriority(const QString& outcomeID, const QString& priority)
+{
+    return sendField(outcomeID, QStringLiteral("priority"), EditorKind::priority,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::Priority { priority } }; },
+        field_editing::Refusal::priorityInvalid);
+}
+
+bool VoiceCommandPreviewPanelModel::editInstant(const QString& outcomeID, const QString& field, const QDate& date, const QTime& time)
+{
+    return sendField(outcomeID, field, EditorKind::instant,
+        [&](const FieldEditor& editor) -> std::optional<VoiceCommandFieldValue> {
+            const std::optional<QString> instant = field_editing::instantText(date, time, QTimeZone(editor.timeZone.toUtf8()));
+            if (!instant)
+                return std::nullopt;
+            return VoiceCommandFieldValue { VoiceCommandFieldValue::Instant { *instant } };
+        },
+        field_editing::Refusal::instantInvalid);
+}
+
+void VoiceCommandPreviewPanelModel::follow(QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit, QString outcomeID,
+    QString field, field_editing::Refusal refusal)
+{
+    QPointer<VoiceCommandPreviewPanelModel> self(this);
+    auto following = [](QPointer<VoiceCommandPreviewPanelModel> self, QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit,
+                         QString outcomeID, QString field, field_editing::Refusal refusal) -> QCoro::Task<void> {
+        const VoiceCommandPreviewStore::DraftPersistenceResult result = co_await std::move(edit);
+        if (!self)
+            co_return;
+        using Failure = VoiceCommandPreviewStore::DraftPersistenceFailure;
+        // A refusal of the edit itself; a failed save of a taken edit is the status line's.
+        if (!result && result.error().kind == Failure::Kind::session
+            && (result.error().sessionError == VoiceCommandPreviewUIError::mutationFailed
+                || result.error().sessionError == VoiceCommandPreviewUIError::noPlan))
+            self->refuse(outcomeID, field, refusal);
+        else
+            self->accepted(outcomeID, field);
+    };
+    QCoro::connect(following(self, std::move(edit), std::move(outcomeID), std::move(field), refusal), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::sortChoices(QList<DestinationChoice>& choices)
+{
+    // By name: the plan lists the chosen one first, and a picker must not reorder under the user.
+    std::stable_sort(choices.begin(), choices.end(), [](const DestinationChoice& a, const DestinationChoice& b) {
+        const int named = a.label.localeAwareCompare(b.label);
+        return named != 0 ? named < 0 : a.id < b.id;
+    });
+}
+
+bool VoiceCommandPreviewPanelModel::isTimeOpen(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome && outcome->temporalClarification;
+}
+
+QList<VoiceCommandPreviewPanelModel::DayChoice> VoiceCommandPreviewPanelModel::dayChoices(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? dayChoicesOf(*outcome) : QList<DayChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DayChoice> VoiceCommandPreviewPanelModel::dayChoicesOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    if (!outcome.temporalClarification)
+        return {};
+    QList<DayChoice> choices;
+    for (const QString& day : outcome.temporalClarification->dateChoices) {
+        // Only days the time can be placed on are offered.
+        if (outcome.temporalClarification->fields(day))
+            choices.append({ day, field_editing::dayText(day, m_language) });
+    }
+    return choices;
+}
+
+bool VoiceCommandPreviewPanelModel::pickDay(const QString& outcomeID, const QString& day)
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome || !outcome->temporalClarification)
         return false;
-    if (found->value == value)
-        return true;
-    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
-        if (outcome.outcomeID != outcomeID)
+    const QString field = QStringLiteral("date");
+    if (!outcome->temporalClarification->fields(day)) {
+        refuse(outcomeID, field, field_editing::Refusal::dayInvalid);
+        return false;
+    }
+    accepted(outcomeID, field);
+    follow(m_store->commitDate(outcomeID, day), outcomeID, field, field_editing::Refusal::dayInvalid);
+    return true;
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoices(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? appChoicesOf(*outcome) : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoicesOf(const VoiceCommandPreviewOutcome& outcome)
+{
+    QList<DestinationChoice> choices;
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(outcome)) {
+        const QString key = appKey(candidate);
+        if (std::any_of(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == key; }))
             continue;
-        const VoiceCommandFieldValue edited { VoiceCommandFieldValue::Text { value } };
-        if (!VoiceCommandPreviewReducer::valid(edited, field, outcome.kind))
-            return false;
-        return m_store->acceptFieldEdit(outcomeID, field, edited).hasValue();
+        choices.append({ key, appName(candidate), outcome.selectedApp && appKey(*outcome.selectedApp) == key });
+    }
+    // Two connections of one app under one name: the connection tells them apart.
+    for (DestinationChoice& choice : choices) {
+        const auto named = std::count_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& other) { return other.label == choice.label; });
+        const QString instance = choice.id.section(QLatin1Char('\n'), 1, 1);
+        if (named > 1 && !instance.isEmpty())
+            choice.label += QStringLiteral(" · ") + instance;
+    }
+    const bool offered = choices.size() > 1 || (!outcome.selectedApp && !choices.isEmpty());
+    sortChoices(choices);
+    return offered ? choices : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::targetChoices(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? targetChoicesOf(*outcome) : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    if (!outcome.selectedApp)
+        return {};
+    const VoiceCommandAppCandidate& selected = *outcome.selectedApp;
+    QList<DestinationChoice> choices;
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(outcome)) {
+        if (!candidate.targetToken || !samePlaceOwner(candidate, selected))
+            continue;
+        const QString token = *candidate.targetToken;
+        if (std::any_of(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == token; }))
+            continue;
+        const QString label = m_targetLabels.value(token);
+        choices.append({ token, label.trimmed().isEmpty() ? token : label, selected.targetToken == token });
+    }
+    sortChoices(choices);
+    return choices.size() > 1 ? choices : QList<DestinationChoice> {};
+}
+
+bool VoiceCommandPreviewPanelModel::chooseApp(const QString& outcomeID, const QString& choiceID)
+{
+    const QList<DestinationChoice> choices = appChoices(outcomeID);
+    const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == choiceID; });
+    const QString field = QStringLiteral("app");
+    if (chosen == choices.cend()) {
+        if (editableOutcome(outcomeID))
+            refuse(outcomeID, field, field_editing::Refusal::destinationInvalid);
+        return false;
+    }
+    if (chosen->selected) {
+        accepted(outcomeID, field);
+        return true;
+    }
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    // The app's first listed place; the place picker then offers its others.
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
+        if (appKey(candidate) == choiceID) {
+            accepted(outcomeID, field);
+            follow(m_store->selectApp(outcomeID, candidate), outcomeID, field, field_editing::Refusal::destinationInvalid);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VoiceCommandPreviewPanelModel::chooseTarget(const QString& outcomeID, const QString& choiceID)
+{
+    const QList<DestinationChoice> choices = targetChoices(outcomeID);
+    const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == choiceID; });
+    const QString field = QStringLiteral("target");
+    if (chosen == choices.cend()) {
+        if (editableOutcome(outcomeID))
+            refuse(outcomeID, field, field_editing::Refusal::destinationInvalid);
+        return false;
+    }
+    if (chosen->selected) {
+        accepted(outcomeID, field);
+        return true;
+    }
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
+        if (candidate.targetToken == choiceID && samePlaceOwner(candidate, *outcome->selectedApp)) {
+            accepted(outcomeID, field);
+            follow(m_store->selectTarget(outcomeID, candidate, choiceID), outcomeID, field, field_editing::Refusal::destinationInvalid);
+            return true;
+        }
     }
     return false;
 }

@@ -2,14 +2,22 @@
 
 #include "voice-commands/flow/voice_command_preview_hud_controller.h"
 #include "voice-commands/panel/copy/voice_command_preview_copy.h"
+#include "voice-commands/panel/editors/voice_command_field_editing.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTime>
+#include <QTimeZone>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -64,6 +72,48 @@ public:
         bool operator==(const TextField&) const = default;
     };
 
+    using EditorKind = voice_command_field_editing::EditorKind;
+
+    // One field of an outcome as its editor shows it. `text` is a text field's words, a list's
+    // entries on one line, or a priority ("low", "medium", "high"; empty when none is set); an
+    // instant field shows `date` and `time` on the wall clock of `timeZone` (both invalid when it
+    // holds none).
+    struct FieldEditor {
+        QString name;
+        QString label;
+        EditorKind kind = EditorKind::text;
+        QString text;
+        QDate date;
+        QTime time;
+        QString timeZone;
+        bool operator==(const FieldEditor&) const = default;
+    };
+
+    // One day offered for an outcome whose time is open: the day ("YYYY-MM-DD") and its long date.
+    struct DayChoice {
+        QString day;
+        QString label;
+        bool operator==(const DayChoice&) const = default;
+    };
+
+    // One app, or one place in the chosen app, an outcome can go to.
+    struct DestinationChoice {
+        QString id;
+        QString label;
+        bool selected = false;
+        bool operator==(const DestinationChoice&) const = default;
+    };
+
+    // Everything an outcome's editors show, read at once; empty when it cannot be edited now.
+    struct Editing {
+        QList<FieldEditor> fields;
+        QList<DestinationChoice> apps;
+        QList<DestinationChoice> targets;
+        bool timeOpen = false;
+        QList<DayChoice> days;
+        bool operator==(const Editing&) const = default;
+    };
+
     VoiceCommandPreviewPanelModel(std::shared_ptr<VoiceCommandPreviewStore> store, InterfaceLanguage language,
         QMap<QString, QString> targetLabels, VoiceCommandPreviewHUDController::PreviewCallbacks callbacks,
         QObject* parent = nullptr);
@@ -109,6 +159,39 @@ public:
     // it) again and the preview shows the new plan. Refused while a correction runs.
     void correctRequest(const QString& outcomeID, const QString& text);
     bool isCorrectingRequest() const;
+    // Every field of the outcome the user can edit, each with its editor, in a fixed order per
+    // kind; empty when the outcome cannot be edited now. `editableFields` is its text fields.
+    QList<FieldEditor> fieldEditors(const QString& outcomeID) const;
+    // What `fieldEditors`, `appChoices`, `targetChoices`, `isTimeOpen` and `dayChoices` answer,
+    // from one reading of the plan.
+    Editing editing(const QString& outcomeID) const;
+    // Sets a list field from its entries typed on one line; a priority; a date and time on the
+    // wall clock of the field's time zone. Each checks the value by the field rules first: a
+    // value they refuse is never sent, and `refusal` then says why. False when refused.
+    bool editList(const QString& outcomeID, const QString& field, const QString& typed);
+    bool editPriority(const QString& outcomeID, const QString& priority);
+    bool editInstant(const QString& outcomeID, const QString& field, const QDate& date, const QTime& time);
+    // Why the last edit of the field (or "date", "app", "target") was refused; empty once an
+    // edit of it was taken, and for fields never refused.
+    QString refusal(const QString& outcomeID, const QString& field) const;
+
+    // The days offered for an outcome whose time is still open; empty for any other.
+    QList<DayChoice> dayChoices(const QString& outcomeID) const;
+    // Whether the outcome's time is open, so that a day must be picked.
+    bool isTimeOpen(const QString& outcomeID) const;
+    // Places the open time on `day` ("YYYY-MM-DD", one of the choices or another): refused, and
+    // nothing sent, when the time cannot be placed on it.
+    bool pickDay(const QString& outcomeID, const QString& day);
+
+    // The apps the outcome can go to, when it can go to more than the one chosen (or none is
+    // chosen yet); the places of the chosen app, when it has more than one. Empty otherwise.
+    QList<DestinationChoice> appChoices(const QString& outcomeID) const;
+    QList<DestinationChoice> targetChoices(const QString& outcomeID) const;
+    // Sends the choice of an app or a place to the store; false, with the refusal, when the
+    // choice is not offered. The store's new plan is shown when it has taken it.
+    bool chooseApp(const QString& outcomeID, const QString& choiceID);
+    bool chooseTarget(const QString& outcomeID, const QString& choiceID);
+
     QString editTitle() const;
     QString editRequestTitle() const;
     QString updatePreviewTitle() const;
@@ -146,6 +229,24 @@ private:
     QString destination(const VoiceCommandPreviewOutcome& outcome) const;
     std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
     void runReceiptAction(const QString& outcomeID, bool check);
+    // The outcome as edited (exclusions aside), while it can be edited here.
+    std::optional<VoiceCommandPreviewOutcome> editableOutcome(const QString& outcomeID) const;
+    QTimeZone editorZone(const VoiceCommandPreviewOutcome& outcome) const;
+    // Sends the value made for the field's editor of `kind` (none: refused), unless the field
+    // rules refuse it or it is what the field holds.
+    bool sendField(const QString& outcomeID, const QString& field, EditorKind kind,
+        const std::function<std::optional<VoiceCommandFieldValue>(const FieldEditor&)>& value,
+        voice_command_field_editing::Refusal refusal);
+    void refuse(const QString& outcomeID, const QString& field, voice_command_field_editing::Refusal refusal);
+    static void sortChoices(QList<DestinationChoice>& choices);
+    QList<FieldEditor> fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const;
+    static QList<DestinationChoice> appChoicesOf(const VoiceCommandPreviewOutcome& outcome);
+    QList<DestinationChoice> targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
+    QList<DayChoice> dayChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
+    void accepted(const QString& outcomeID, const QString& field);
+    // Awaits an edit the store has staged (or refused) and notes its refusal under `field`.
+    void follow(QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit, QString outcomeID, QString field,
+        voice_command_field_editing::Refusal refusal);
 
     std::shared_ptr<VoiceCommandPreviewStore> m_store;
     InterfaceLanguage m_language;
@@ -157,6 +258,8 @@ private:
     bool m_confirming = false;
     QSet<QString> m_busyOutcomes;
     QSet<QString> m_rememberedOutcomes;
+    // Refusal texts by outcome and field.
+    QMap<std::pair<QString, QString>, QString> m_refusals;
     std::optional<VoiceCommandConfirmedPlan> m_confirmed;
     std::optional<VoiceCommandEffectResult> m_result;
     VoiceCommandPreviewHUDController::ResultContent m_content;

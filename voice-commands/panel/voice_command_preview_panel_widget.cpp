@@ -1,6 +1,7 @@
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
 
 #include "app/shell/tarvo_palette.h"
+#include "voice-commands/panel/editors/voice_command_outcome_editors.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
 
 #include <QHBoxLayout>
@@ -81,11 +82,9 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* edit = nullptr;
     QPushButton* correct = nullptr;
 
-    // The field editors, opened by Edit, and the request correction, by Edit request: both
-    // made on first opening.
-    QWidget* editors = nullptr;
-    QStringList editorNames;
-    QList<QLineEdit*> fieldEditors;
+    // The outcome's editors (its fields, its day, its app and place), opened by Edit, and the
+    // request correction, by Edit request: both made on first opening.
+    VoiceCommandOutcomeEditors* editors = nullptr;
     bool editorsOpen = false;
     QWidget* correction = nullptr;
     QLineEdit* correctionInput = nullptr;
@@ -245,11 +244,7 @@ void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
         return;
     // Made when first opened: most rows are never edited, and the panel shows sooner without.
     auto* lineLayout = static_cast<QVBoxLayout*>(view.line->layout());
-    view.editors = new QWidget(view.line);
-    view.editors->setObjectName(QStringLiteral("voiceCommandPreview.fieldEditors"));
-    auto* editorLayout = new QVBoxLayout(view.editors);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->setSpacing(4);
+    view.editors = new VoiceCommandOutcomeEditors(m_model, view.outcomeID, view.line);
     view.editors->hide();
     lineLayout->addWidget(view.editors);
 
@@ -274,6 +269,12 @@ void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
         }
     };
     connect(view.updatePreview, &QPushButton::clicked, this, submit);
+    connect(view.editors, &VoiceCommandOutcomeEditors::closeRequested, this, [this, id] {
+        for (const std::unique_ptr<RowView>& each : m_rowViews) {
+            if (each && each->outcomeID == id)
+                openEditors(*each, false);
+        }
+    });
     connect(view.correctionInput, &QLineEdit::returnPressed, this, submit);
 }
 
@@ -400,45 +401,9 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
 
 void VoiceCommandPreviewPanelWidget::applyEditors(RowView& view)
 {
-    const QList<Model::TextField> fields = m_model->editableFields(view.outcomeID);
-    QStringList names;
-    for (const Model::TextField& field : fields)
-        names.append(field.name);
-    if (names != view.editorNames) {
-        qDeleteAll(view.fieldEditors);
-        view.fieldEditors.clear();
-        view.editorNames = names;
-        const QString id = view.outcomeID;
-        for (const Model::TextField& field : fields) {
-            auto* editor = new QLineEdit(view.editors);
-            editor->setObjectName(QStringLiteral("voiceCommandPreview.fieldEditor.") + field.name);
-            const QString name = field.name;
-            connect(editor, &QLineEdit::editingFinished, this, [this, editor, id, name] {
-                editor->setModified(false);
-                if (!m_model || m_model->editField(id, name, editor->text()))
-                    return;
-                // Refused: the field shows what the outcome holds again.
-                for (const Model::TextField& current : m_model->editableFields(id)) {
-                    if (current.name == name)
-                        editor->setText(current.value);
-                }
-            });
-            view.editors->layout()->addWidget(editor);
-            view.fieldEditors.append(editor);
-        }
-    }
-    for (qsizetype index = 0; index < fields.size(); ++index) {
-        QLineEdit* editor = view.fieldEditors[index];
-        if (editor->placeholderText() != fields[index].label) {
-            editor->setPlaceholderText(fields[index].label);
-            editor->setAccessibleName(fields[index].label);
-        }
-        // What the user is typing is never overwritten: neither in the field with the focus
-        // (the window's, also while another window is active) nor in one edited and not left.
-        const bool typing = editor->hasFocus() || editor == window()->focusWidget() || editor->isModified();
-        if (!typing && editor->text() != fields[index].value)
-            editor->setText(fields[index].value);
-    }
+    const int before = contentHeight();
+    view.editors->refresh();
+    noteHeight(before);
 }
 
 void VoiceCommandPreviewPanelWidget::openEditors(RowView& view, bool open)
@@ -450,11 +415,13 @@ void VoiceCommandPreviewPanelWidget::openEditors(RowView& view, bool open)
     view.editorsOpen = open;
     if (open)
         applyEditors(view);
-    view.editors->setVisible(open);
-    if (open && !view.fieldEditors.isEmpty())
-        view.fieldEditors.first()->setFocus(Qt::OtherFocusReason);
-    else if (!open && view.editors->isAncestorOf(focusWidget()))
+    // Asked before they hide: hiding moves the keyboard on by itself.
+    const bool hadFocus = view.editors->isAncestorOf(focusWidget());
+    if (!open && hadFocus)
         view.edit->setFocus(Qt::OtherFocusReason);
+    view.editors->setVisible(open);
+    if (open)
+        view.editors->focusFirst();
     noteHeight(before);
 }
 

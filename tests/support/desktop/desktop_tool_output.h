@@ -44,6 +44,13 @@ inline bool xdotoolKey(const QString& name)
     return desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("key"), name }).has_value();
 }
 
+// Types `text` key by key into the window with the focus.
+inline bool xdotoolType(const QString& text)
+{
+    return desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text })
+        .has_value();
+}
+
 // The window's WM_WINDOW_ROLE line as xprop prints it; empty when it cannot be read.
 inline QString xpropWindowRole(quint64 window)
 {

@@ -46,7 +46,7 @@ TEST(VoiceCommandPreviewCopy, TheCountTextsPutTheCountWhereEachLanguageWantsItWi
 
 TEST(VoiceCommandPreviewCopy, EveryKeyIsNamedByItsRawValueAndHasATextInEveryLanguage)
 {
-    for (int index = 0; index <= int(Key::selectTarget); ++index) {
+    for (int index = 0; index <= int(Key::useDate); ++index) {
         const Key key = Key(index);
         const QString name = Copy::rawValue(key);
         SCOPED_TRACE(name.toStdString());

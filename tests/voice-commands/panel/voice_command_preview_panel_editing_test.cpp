@@ -42,15 +42,6 @@ void loadCorrectable(PanelRig& rig, const VoiceCommandPreviewPlan& plan)
         QDateTime::currentDateTimeUtc().addSecs(-30));
 }
 
-std::optional<Model::Row> rowOf(const Model& model, const QString& id)
-{
-    for (const Model::Row& row : model.rows()) {
-        if (row.outcomeID == id)
-            return row;
-    }
-    return std::nullopt;
-}
-
 TEST(VoiceCommandPreviewPanelEditing, AnOutcomesTextFieldsAreEditedThroughTheStoreAndTheFieldRules)
 {
     PanelRig rig;

@@ -5,6 +5,7 @@
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/flow/voice_command_preview_hud_controller.h"
+#include "voice-commands/panel/voice_command_preview_panel_model.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
@@ -90,5 +91,15 @@ struct PanelRig {
         return given;
     }
 };
+
+// The row of an outcome as the model lists it now.
+inline std::optional<VoiceCommandPreviewPanelModel::Row> rowOf(const VoiceCommandPreviewPanelModel& model, const QString& id)
+{
+    for (const VoiceCommandPreviewPanelModel::Row& row : model.rows()) {
+        if (row.outcomeID == id)
+            return row;
+    }
+    return std::nullopt;
+}
 
 } // namespace venkal::voice_command_panel_test

@@ -217,6 +217,12 @@ public:
     // comes back afterwards whatever the commit answered, while the request is current.
     QCoro::Task<bool> connectNativeAppForVozudiRidi(
         VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request);
+    // The one settings commit boundary, for the connect view's and the settings window's forms
+    // as for the native connect: the mutations and deletions applied within the scope, with the
+    // recovery they serve; false without a commit boundary or when the commit failed.
+    QCoro::Task<bool> commitVoiceWorkflowConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations,
+        QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
+        std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, bool showsErrorHUD);
 
     // --- Execution ---------------------------------------------------------------------------
     struct ExecutionContent {

@@ -170,13 +170,24 @@ QCoro::Task<bool> VoiceCommandPreviewFlow::connectNativeAppForVozudiRidi(
     VoiceWorkflowConnectorSettingsMutationScope scope;
     scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
         QSet<QUuid> { option.connectorID.value_or(mutation->connector.id) } };
-    auto committing = m_dependencies.commitConnectorSettings({ *mutation }, {}, scope, request, false);
+    auto committing = commitVoiceWorkflowConnectorSettings({ *mutation }, {}, scope, request, false);
     const bool committed = co_await std::move(committing);
     if (!self)
         co_return committed;
     if (suspended && isVozudiRidiConnectionRecoveryCurrent(request) && m_dependencies.panel)
         m_dependencies.panel->resumeAfterConnectionRecovery(request);
     co_return committed;
+}
+
+QCoro::Task<bool> VoiceCommandPreviewFlow::commitVoiceWorkflowConnectorSettings(
+    QList<VoiceWorkflowConnectorSettingsMutation> mutations, QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
+    std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, bool showsErrorHUD)
+{
+    if (!m_dependencies.commitConnectorSettings)
+        co_return false;
+    auto committing = m_dependencies.commitConnectorSettings(
+        std::move(mutations), std::move(deletions), std::move(scope), std::move(recoveryRequest), showsErrorHUD);
+    co_return co_await std::move(committing);
 }
 
 void VoiceCommandPreviewFlow::openVozudiRidiConnectionSettings(

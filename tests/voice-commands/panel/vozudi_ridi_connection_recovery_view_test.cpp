@@ -194,3 +194,88 @@ TEST(VozudiRidiConnectionSettings, AReturnForAWindowNoLongerOpenClosesNothing)
 
 } // namespace
 } // namespace venkal
+
+#include "connectors/settings/mcp_settings_connector_form_model.h"
+
+#include <QLineEdit>
+
+namespace venkal {
+namespace {
+
+// The settings rig with the remote server's window open and its form filled in.
+struct FilledSettingsRig : SettingsRig {
+    FilledSettingsRig()
+    {
+        rig.flow->openVozudiRidiConnectionSettings(request, remote());
+        if (!window)
+            return;
+        window->findChild<QLineEdit*>(QStringLiteral("connectorEndpoint"))->insert(QStringLiteral("https://mcp.example.com/mcp"));
+        window->findChild<QLineEdit*>(QStringLiteral("connectorToken"))->insert(QStringLiteral("server-token"));
+    }
+    QPushButton* save() const { return window->findChild<QPushButton*>(QStringLiteral("connectorSave")); }
+};
+
+TEST(VozudiRidiConnectionSettings, TheRemoteServerFormSavesThroughTheSettingsCommitAndReturnsToThePreview)
+{
+    FilledSettingsRig settings;
+    ASSERT_TRUE(settings.window);
+    ASSERT_TRUE(settings.window->form());
+    EXPECT_FALSE(settings.window->findChild<QLineEdit*>(QStringLiteral("connectorName"))) << "focused on the recovery";
+    ASSERT_TRUE(settings.save() && settings.save()->isEnabled());
+
+    settings.save()->click();
+
+    ASSERT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
+    ASSERT_EQ(settings.rig.commits.size(), 1);
+    const RecoveryRig::Commit& commit = settings.rig.commits.first();
+    ASSERT_EQ(commit.mutations.size(), 1);
+    const VoiceWorkflowConnectorSettingsMutation& mutation = commit.mutations.first();
+    EXPECT_EQ(mutation.connector.kind, VoiceWorkflowConnectorKind::remoteMCP);
+    EXPECT_EQ(mutation.connector.endpointURLString, QStringLiteral("https://mcp.example.com/mcp"));
+    EXPECT_EQ(mutation.secret, QStringLiteral("server-token"));
+    EXPECT_TRUE(mutation.requiresValidation);
+    EXPECT_EQ(commit.scope.value,
+        decltype(commit.scope.value) { VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances { { mutation.connector.id } } });
+    EXPECT_EQ(commit.request, settings.request);
+    EXPECT_FALSE(commit.showsErrorHUD);
+    EXPECT_EQ(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+    EXPECT_FALSE(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
+    const QString id = idOf(settings.request);
+    EXPECT_EQ(settings.rig.panel.steps, (QStringList { "suspend " + id, "resume " + id }));
+}
+
+TEST(VozudiRidiConnectionSettings, AFailedSaveKeepsTheWindowOpenAndTheRequestOffered)
+{
+    FilledSettingsRig settings;
+    ASSERT_TRUE(settings.window);
+    settings.rig.commitSucceeds = false;
+
+    settings.save()->click();
+
+    ASSERT_TRUE(testing::waitUntil([&] { return !settings.window->form()->isSaving() && !settings.rig.commits.isEmpty(); }));
+    EXPECT_EQ(settings.window->form()->status(), QStringLiteral("The connection could not be saved."));
+    EXPECT_TRUE(settings.window->isVisible());
+    EXPECT_TRUE(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
+    EXPECT_EQ(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest(), settings.request);
+    EXPECT_EQ(settings.rig.host.state.vozudiRidiSettingsRecoveryID(), settings.request.request.toUuid());
+}
+
+TEST(VozudiRidiConnectionSettings, AWindowDeletedWithoutACloseStillWithdrawsItsRequest)
+{
+    SettingsRig settings;
+    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
+    ASSERT_TRUE(settings.window);
+
+    delete settings.window.data();
+
+    EXPECT_FALSE(settings.rig.store->connectionRecoveryRequest());
+    EXPECT_FALSE(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
+    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsWindow());
+    const QString id = idOf(settings.request);
+    EXPECT_EQ(settings.rig.panel.steps, (QStringList { "suspend " + id, "resume " + id }));
+}
+
+} // namespace
+} // namespace venkal

@@ -1,9 +1,13 @@
 #include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
 
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "connectors/settings/mcp_settings_connector_form_model.h"
 #include "voice-commands/flow/voice_command_preview_flow.h"
 #include "voice-commands/panel/copy/voice_command_preview_copy.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -16,6 +20,29 @@ constexpr std::array<const char*, 8> titleRow { "Connect an app to continue", "C
     "连接一个应用以继续", "続けるにはアプリを接続してください", "계속하려면 앱을 연결하세요" };
 
 } // namespace
+
+MCPSettingsConnectorFormModel* VozudiRidiInlineConnectionModel::makeForm(VoiceCommandPreviewFlow& flow,
+    const VozudiRidiConnectionRecoveryRequest& request, const Option& option, InterfaceLanguage language, QObject* parent)
+{
+    std::optional<VoiceWorkflowConnectorConfig> saved;
+    if (option.connectorID) {
+        const QList<VoiceWorkflowConnectorConfig> connectors = flow.host().savedVoiceWorkflowConnectors();
+        const auto named = std::find_if(connectors.begin(), connectors.end(),
+            [&option](const VoiceWorkflowConnectorConfig& connector) { return connector.id == *option.connectorID; });
+        if (named != connectors.end())
+            saved = *named;
+    }
+    QPointer<VoiceCommandPreviewFlow> weakFlow(&flow);
+    auto commit = [weakFlow, request](VoiceWorkflowConnectorSettingsMutation mutation) -> QCoro::Task<bool> {
+        if (!weakFlow)
+            co_return false;
+        VoiceWorkflowConnectorSettingsMutationScope scope;
+        scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances { QSet<QUuid> { mutation.connector.id } };
+        auto committing = weakFlow->commitVoiceWorkflowConnectorSettings({ std::move(mutation) }, {}, scope, request, false);
+        co_return co_await std::move(committing);
+    };
+    return new MCPSettingsConnectorFormModel(option.kind, std::move(saved), language, true, std::move(commit), parent);
+}
 
 VozudiRidiInlineConnectionModel::VozudiRidiInlineConnectionModel(VoiceCommandPreviewFlow& flow,
     VozudiRidiConnectionRecoveryRequest request, QList<Option> options, InterfaceLanguage language, QObject* parent)

@@ -13,6 +13,7 @@
 
 namespace venkal {
 
+class MCPSettingsConnectorFormModel;
 class VoiceCommandPreviewFlow;
 
 // The inline connect view's state for one offered recovery request: the options it can act on,
@@ -24,6 +25,12 @@ class VozudiRidiInlineConnectionModel final : public QObject {
     Q_OBJECT
 public:
     using Option = VozudiRidiConnectionSettingsFocus::Option;
+
+    // The connection settings' form of an option, focused on the recovery: it edits the saved
+    // connector the option names (a new one when it names none) and saves through the flow's
+    // settings commit, scoped to that one connector, with the request.
+    static MCPSettingsConnectorFormModel* makeForm(VoiceCommandPreviewFlow& flow, const VozudiRidiConnectionRecoveryRequest& request,
+        const Option& option, InterfaceLanguage language, QObject* parent);
 
     VozudiRidiInlineConnectionModel(VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request,
         QList<Option> options, InterfaceLanguage language, QObject* parent = nullptr);

@@ -107,6 +107,9 @@ public:
         // How the desktop's access to one of its applications is read (on the permission
         // reader, within its time limit); the desktop is asked when none.
         OnboardingAppleApps::AuthorizationRead nativeAuthorizationRead;
+        // A service's sign-in and consent in the browser (the Google mail and calendar); true
+        // when access was granted. Such options cannot be connected without it.
+        std::function<QCoro::Task<bool>(VoiceWorkflowConnectorKind kind)> authorizeConnector;
         // Lifts the application so that a connect view just offered takes input.
         std::function<void()> activateApplication;
         // The connection settings window focused on one option: made (not shown) with the
@@ -216,6 +219,13 @@ public:
     // request went stale, the option is no longer offered or names nothing native; the panel
     // comes back afterwards whatever the commit answered, while the request is current.
     QCoro::Task<bool> connectNativeAppForVozudiRidi(
+        VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request);
+    // Connects a service that is reached through its account's sign-in, for a current request:
+    // the panel steps behind the browser while the user signs in and consents, comes back
+    // afterwards whatever the answer, and a granted access is committed as the connector
+    // (within the connector the option names, else the new one). False without a commit when
+    // access was not granted, the request went stale or the option is no longer offered.
+    QCoro::Task<bool> authorizeConnectorForVozudiRidi(
         VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request);
     // The one settings commit boundary, for the connect view's and the settings window's forms
     // as for the native connect: the mutations and deletions applied within the scope, with the

@@ -179,6 +179,37 @@ QCoro::Task<bool> VoiceCommandPreviewFlow::connectNativeAppForVozudiRidi(
     co_return committed;
 }
 
+QCoro::Task<bool> VoiceCommandPreviewFlow::authorizeConnectorForVozudiRidi(
+    VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request)
+{
+    QPointer<VoiceCommandPreviewFlow> self(this);
+    const auto offered = [&] {
+        return isVozudiRidiConnectionRecoveryCurrent(request) && connectionSettingsFocus(request).offers(option);
+    };
+    if (!option.authorizesWithSignIn() || !m_dependencies.authorizeConnector || !offered())
+        co_return false;
+
+    // The browser must be able to cover the panel.
+    yieldVozudiRidiConnectionToSettings(request);
+    auto authorizing = m_dependencies.authorizeConnector(option.kind);
+    const bool granted = co_await std::move(authorizing);
+    if (!self)
+        co_return false;
+    resumeVozudiRidiConnectionFromSystemUI(request);
+    if (!granted || !offered())
+        co_return false;
+
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> mutation
+        = option.authorizedMutation(m_host.savedVoiceWorkflowConnectors(), m_host.interfaceLanguage());
+    if (!mutation)
+        co_return false;
+    VoiceWorkflowConnectorSettingsMutationScope scope;
+    scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
+        QSet<QUuid> { option.connectorID.value_or(mutation->connector.id) } };
+    auto committing = commitVoiceWorkflowConnectorSettings({ *mutation }, {}, scope, request, false);
+    co_return co_await std::move(committing);
+}
+
 QCoro::Task<bool> VoiceCommandPreviewFlow::commitVoiceWorkflowConnectorSettings(
     QList<VoiceWorkflowConnectorSettingsMutation> mutations, QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
     std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, bool showsErrorHUD)

@@ -9,6 +9,7 @@
 #include "app/recording/recording_session.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "connectors/providers/google/google_workspace_connection_service.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/flow/voice_command_preview_flow.h"
 #include "voice-commands/flow/voice_command_preview_flow_hub_service.h"
@@ -26,6 +27,7 @@
 #include "app/onboarding/onboarding_apple_apps.h"
 #include "voice-commands/flow/vozudi_ridi_connection_settings_focus.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
 
@@ -276,6 +278,18 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
                                                std::optional<VozudiRidiConnectionRecoveryRequest>, bool) -> QCoro::Task<bool> {
         auto committing = settingsCommit->commit(std::move(mutations), std::move(deletions), std::move(scope));
         co_return co_await std::move(committing);
+    };
+    // The Google mail and calendar connect through the account's sign-in and consent, asked from
+    // the application (the panel has stepped behind the browser by then).
+    dependencies.authorizeConnector = [](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+        const std::optional<GoogleWorkspaceConnectorProduct> product = kind == VoiceWorkflowConnectorKind::gmailAPI
+            ? std::optional(GoogleWorkspaceConnectorProduct::gmail)
+            : kind == VoiceWorkflowConnectorKind::googleCalendarAPI ? std::optional(GoogleWorkspaceConnectorProduct::calendar)
+                                                                    : std::nullopt;
+        if (!product)
+            co_return false;
+        auto authorizing = GoogleWorkspaceConnectionService::shared()->authorize(*product, QCoreApplication::instance());
+        co_return (co_await std::move(authorizing)).hasValue();
     };
     if (m_connectionSettingsWindows.make) {
         dependencies.makeConnectionSettingsWindow = [alive = m_alive](VozudiRidiConnectionRecoveryRequest request,

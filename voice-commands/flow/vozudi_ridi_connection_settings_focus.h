@@ -36,6 +36,17 @@ struct VozudiRidiConnectionSettingsFocus {
         // tested. Nothing for an option that is not native.
         std::optional<VoiceWorkflowConnectorSettingsMutation> nativeMutation(
             const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
+        // Whether the option connects a service through its account's sign-in and consent (the
+        // Google mail and calendar), which nothing typed into a form can stand for.
+        bool authorizesWithSignIn() const;
+        // The change that connects such a service once its sign-in is granted, made as the
+        // native one is. Nothing for any other option.
+        std::optional<VoiceWorkflowConnectorSettingsMutation> authorizedMutation(
+            const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
+
+    private:
+        std::optional<VoiceWorkflowConnectorSettingsMutation> enablingMutation(
+            const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
     };
 
     VozudiRidiConnectionSettingsFocus(

@@ -72,6 +72,12 @@ struct RecoveryRig {
     OnboardingAppleApps::Authorization access = OnboardingAppleApps::Authorization::granted;
     unsigned long accessReadMs = 0;
     int activations = 0;
+    // The sign-in of a service connected through its account: what it answers, the kinds asked,
+    // and what the panel had been asked meanwhile.
+    bool authorizationGranted = true;
+    QList<VoiceWorkflowConnectorKind> authorizations;
+    QStringList panelStepsAtAuthorization;
+    std::function<void()> duringAuthorization;
     // The settings window the flow opens, when a test gives one; what was done to windows.
     std::function<QWidget*(VozudiRidiConnectionRecoveryRequest, VozudiRidiConnectionSettingsFocus::Option, std::function<void()>)>
         makeWindow;
@@ -126,6 +132,13 @@ struct RecoveryRig {
             return access;
         };
         deps.activateApplication = [this] { ++activations; };
+        deps.authorizeConnector = [this](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+            authorizations.append(kind);
+            panelStepsAtAuthorization = panel.steps;
+            if (duringAuthorization)
+                duringAuthorization();
+            co_return authorizationGranted;
+        };
         deps.makeConnectionSettingsWindow = [this](VozudiRidiConnectionRecoveryRequest request,
                                                 VozudiRidiConnectionSettingsFocus::Option option,
                                                 std::function<void()> onClose) -> QWidget* {

@@ -63,15 +63,23 @@ QString VozudiRidiInlineConnectionModel::optionTitle(qsizetype index) const
     return voiceWorkflowTitle(m_options.at(index).kind, m_language);
 }
 
-bool VozudiRidiInlineConnectionModel::canConnect(qsizetype index) const
+VozudiRidiInlineConnectionModel::Setup VozudiRidiInlineConnectionModel::setupOf(qsizetype index) const
 {
-    return index >= 0 && index < m_options.size() && m_options.at(index).isNative();
+    if (index < 0 || index >= m_options.size())
+        return Setup::unavailable;
+    const Option& option = m_options.at(index);
+    if (option.isNative() || option.authorizesWithSignIn())
+        return Setup::connect;
+    if (option.kind == VoiceWorkflowConnectorKind::remoteMCP)
+        return Setup::settingsWindow;
+    return MCPSettingsConnectorFormModel::edits(option.kind) ? Setup::form : Setup::unavailable;
 }
 
-bool VozudiRidiInlineConnectionModel::opensSettings(qsizetype index) const
-{
-    return index >= 0 && index < m_options.size() && m_options.at(index).kind == VoiceWorkflowConnectorKind::remoteMCP;
-}
+bool VozudiRidiInlineConnectionModel::canConnect(qsizetype index) const { return setupOf(index) == Setup::connect; }
+
+bool VozudiRidiInlineConnectionModel::opensSettings(qsizetype index) const { return setupOf(index) == Setup::settingsWindow; }
+
+bool VozudiRidiInlineConnectionModel::opensForm(qsizetype index) const { return setupOf(index) == Setup::form; }
 
 void VozudiRidiInlineConnectionModel::openSettings(qsizetype index)
 {
@@ -79,18 +87,44 @@ void VozudiRidiInlineConnectionModel::openSettings(qsizetype index)
         m_flow->openVozudiRidiConnectionSettings(m_request, m_options.at(index));
 }
 
+void VozudiRidiInlineConnectionModel::openForm(qsizetype index)
+{
+    if (!m_flow || m_isConnecting || !opensForm(index) || index == m_formIndex)
+        return;
+    if (m_form)
+        m_form->deleteLater();
+    m_form = makeForm(*m_flow, m_request, m_options.at(index), m_language, this);
+    m_formIndex = index;
+    // The form says itself why a save failed; a saved connector goes on to the requalification.
+    QObject::connect(m_form, &MCPSettingsConnectorFormModel::saved, this, [this] { QCoro::connect(complete(true), this, [](bool) {}); });
+    emit changed();
+}
+
 QCoro::Task<bool> VozudiRidiInlineConnectionModel::connect(qsizetype index)
 {
     if (m_isConnecting || !m_flow || !canConnect(index))
         co_return false;
-    QPointer<VozudiRidiInlineConnectionModel> self(this);
     const QPointer<VoiceCommandPreviewFlow> flow = m_flow;
     const Option option = m_options.at(index);
     const VozudiRidiConnectionRecoveryRequest request = m_request;
+    QPointer<VozudiRidiInlineConnectionModel> self(this);
     setConnecting(true, QString());
 
-    auto connecting = flow->connectNativeAppForVozudiRidi(option, request);
+    auto connecting = option.authorizesWithSignIn() ? flow->authorizeConnectorForVozudiRidi(option, request)
+                                                    : flow->connectNativeAppForVozudiRidi(option, request);
     const bool saved = co_await std::move(connecting);
+    if (!self)
+        co_return false;
+    auto completing = complete(saved);
+    co_return co_await std::move(completing);
+}
+
+QCoro::Task<bool> VozudiRidiInlineConnectionModel::complete(bool saved)
+{
+    QPointer<VozudiRidiInlineConnectionModel> self(this);
+    const QPointer<VoiceCommandPreviewFlow> flow = m_flow;
+    const VozudiRidiConnectionRecoveryRequest request = m_request;
+    setConnecting(true, QString());
     bool completed = false;
     // A request that went stale meanwhile is not this view's failure to tell.
     bool stale = false;

@@ -279,6 +279,7 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
         auto committing = settingsCommit->commit(std::move(mutations), std::move(deletions), std::move(scope));
         co_return co_await std::move(committing);
     };
+    dependencies.activateApplication = m_activateApplication;
     // The Google mail and calendar connect through the account's sign-in and consent, asked from
     // the application (the panel has stepped behind the browser by then).
     dependencies.authorizeConnector = [](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {

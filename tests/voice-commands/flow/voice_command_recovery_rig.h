@@ -72,6 +72,8 @@ struct RecoveryRig {
     OnboardingAppleApps::Authorization access = OnboardingAppleApps::Authorization::granted;
     unsigned long accessReadMs = 0;
     int activations = 0;
+    // What an activation does besides being counted.
+    std::function<void()> activate;
     // The sign-in of a service connected through its account: what it answers, the kinds asked,
     // and what the panel had been asked meanwhile.
     bool authorizationGranted = true;
@@ -131,7 +133,11 @@ struct RecoveryRig {
                 QThread::msleep(accessReadMs);
             return access;
         };
-        deps.activateApplication = [this] { ++activations; };
+        deps.activateApplication = [this] {
+            ++activations;
+            if (activate)
+                activate();
+        };
         deps.authorizeConnector = [this](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
             authorizations.append(kind);
             panelStepsAtAuthorization = panel.steps;

@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 namespace venkal {
 
 VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VozudiRidiInlineConnectionModel& model, QWidget* parent)
@@ -60,6 +62,9 @@ VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VozudiRidiInl
     layout->addWidget(m_cancel);
     connect(&m_model, &VozudiRidiInlineConnectionModel::changed, this, &VozudiRidiConnectionRecoveryView::sync);
     sync();
+    // The keyboard lands on the first option that can be set up, else on cancel.
+    const auto first = std::find_if(m_optionButtons.begin(), m_optionButtons.end(), [](QPushButton* button) { return button->isEnabled(); });
+    setFocusProxy(first != m_optionButtons.end() ? *first : m_cancel);
 }
 
 void VozudiRidiConnectionRecoveryView::sync()

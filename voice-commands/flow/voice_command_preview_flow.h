@@ -36,6 +36,7 @@ class QWidget;
 
 namespace venkal {
 
+class CastCoordinator;
 class VoiceCommandAppPreferenceStore;
 class VoiceCommandPreviewEffectLedger;
 class VoiceCommandPreviewStore;
@@ -75,6 +76,9 @@ public:
         std::shared_ptr<VoiceCommandPreviewStore> store;
         // The preview and result panel; must outlive the flow.
         VoiceCommandPreviewHUDController* panel = nullptr;
+        // The cast's preview, whose store and panel own the recovery requests of its session;
+        // none leaves every request to the voice-command preview. Must outlive the flow.
+        CastCoordinator* castCoordinator = nullptr;
         // The capability snapshot and target labels of these connectors, with the preferred
         // transports of the account scope and environment.
         std::function<QCoro::Task<VoiceCommandCapabilityPresentation>(
@@ -283,6 +287,12 @@ private:
     void publishPendingVozudiRidiTasks(const QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry>& entries);
     QCoro::Task<void> runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle);
     QList<VoiceWorkflowConnectorConfig> voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
+    // The owner of a recovery request, resolved again on every call: the cast preview's store and
+    // panel while the cast store's session generation is the request's session, else the
+    // voice-command preview's.
+    bool ownsCastRecovery(const VozudiRidiConnectionRecoveryRequest& request) const;
+    std::shared_ptr<VoiceCommandPreviewStore> ownerStore(const VozudiRidiConnectionRecoveryRequest& request) const;
+    VoiceCommandPreviewHUDController* ownerPanel(const VozudiRidiConnectionRecoveryRequest& request) const;
     void logAvailabilityAction(const QString& runToken, const QString& outcomeToken, const VoiceCommandPreviewOutcome& outcome,
         VoiceCommandRecoveryAction action, bool completed, bool requalified);
     void onPreference(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget,

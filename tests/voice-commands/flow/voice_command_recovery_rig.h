@@ -6,6 +6,7 @@
 #include "tests/voice-commands/flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/cast/cast_coordinator.h"
 #include "voice-commands/flow/voice_command_preview_flow.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -85,24 +86,36 @@ struct RecoveryRig {
         makeWindow;
     std::function<void(QWidget*)> showWindow;
     std::function<void(QWidget*)> closeWindow;
+    // The cast's preview: its coordinator (no store until a test makes one) and its panel.
+    FakePanel castPanel;
+    std::unique_ptr<CastCoordinator> cast;
     std::unique_ptr<VoiceCommandPreviewFlow> flow;
 
     explicit RecoveryRig(bool withService = true)
     {
         backend.acceptIDToken(token, QStringLiteral("acct"));
+        CastCoordinator::StoreParts castParts;
         if (withService) {
             BackendFunctionClientOptions options;
             options.origins = BackendOrigins { backend.origin().toString(), QString() };
             options.internalTestMode = [] { return false; };
-            store->setService(std::make_shared<FirebaseVoiceWorkflowService>(
-                FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, nullptr, options));
-            store->setIDTokenProvider([]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
+            const auto service = std::make_shared<FirebaseVoiceWorkflowService>(
+                FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, nullptr, options);
+            const auto idToken = []() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
                 co_return VoiceCommandPreviewStore::IDTokenResult { QString(token) };
-            });
+            };
+            store->setService(service);
+            store->setIDTokenProvider(idToken);
+            castParts = { service,
+                std::make_shared<FileVoiceCommandPreviewRecoveryStore>(folder.filePath("cast-preview-v1.enc"), std::make_shared<RecoveryKeys>()),
+                idToken };
         }
+        cast = std::make_unique<CastCoordinator>(std::move(castParts));
+        cast->setHUD(&castPanel);
         VoiceCommandPreviewFlow::Dependencies deps;
         deps.store = store;
         deps.panel = &panel;
+        deps.castCoordinator = cast.get();
         deps.capabilityPresentation = [this](QList<VoiceWorkflowConnectorConfig>, QString, QString)
             -> QCoro::Task<VoiceCommandCapabilityPresentation> {
             return [](RecoveryRig* rig) -> QCoro::Task<VoiceCommandCapabilityPresentation> {

@@ -407,6 +407,8 @@ TEST(VozudiRidiInlineConnection, ASignInGrantedAfterTheAccountChangedCommitsNoth
     EXPECT_TRUE(setup.rig.commits.isEmpty());
     EXPECT_TRUE(setup.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
     EXPECT_EQ(setup.rig.panel.steps, QStringList { "yield" }) << "a stale request does not bring the panel back";
+    EXPECT_TRUE(setup.model->status().isEmpty()) << "a stale request is not this view's failure to tell";
+    EXPECT_FALSE(setup.model->isConnecting());
 }
 
 } // namespace

@@ -133,6 +133,8 @@ QCoro::Task<bool> VozudiRidiInlineConnectionModel::complete(bool saved)
         const Result<Done, VoiceCommandPreviewFlow::Failure> done = co_await std::move(completing);
         completed = done.hasValue();
         stale = !completed && done.error().isCancelled();
+    } else {
+        stale = !flow || !flow->isVozudiRidiConnectionRecoveryCurrent(request);
     }
     if (!self)
         co_return completed;

@@ -65,6 +65,13 @@ constexpr Row saveFailedRow { "The connection could not be saved.", "No se pudo 
 constexpr Row endpointRefusedRow { "URL is not allowed", "URL no permitida", "URL nicht erlaubt", "URL non autorisée",
     "URL não permitida", "URL 不在允许范围内", "この URL は使用できません", "허용되지 않는 URL입니다" };
 
+constexpr Row chooseVaultRow { "Choose vault", "Elegir vault", "Vault wählen", "Choisir le coffre", "Escolher cofre",
+    "选择 Vault", "Vault を選択", "Vault 선택" };
+constexpr Row chooserPromptRow { "Choose", "Elegir", "Wählen", "Choisir", "Escolher", "选择", "選択", "선택" };
+constexpr Row vaultSelectedRow { "Obsidian vault selected.", "Vault de Obsidian seleccionado.", "Obsidian-Vault ausgewählt.",
+    "Coffre Obsidian sélectionné.", "Cofre do Obsidian selecionado.", "已选择 Obsidian Vault。", "Obsidian Vault を選択しました。",
+    "Obsidian Vault를 선택했습니다." };
+
 // The example address a remote server's endpoint row shows; the same in every language.
 constexpr const char* remoteEndpointExample = "https://example.com/mcp";
 // A new remote server's name; the same in every language.
@@ -168,6 +175,36 @@ QString MCPSettingsConnectorFormModel::pasteTokenTitle() const
 }
 
 QString MCPSettingsConnectorFormModel::saveTitle() const { return interface_language::textInRow(m_language, saveRow); }
+
+bool MCPSettingsConnectorFormModel::showsVaultChooser() const { return m_kind == Kind::obsidianVault; }
+
+QString MCPSettingsConnectorFormModel::chooseVaultTitle() const
+{
+    return showsVaultChooser() ? interface_language::textInRow(m_language, chooseVaultRow) : QString();
+}
+
+QString MCPSettingsConnectorFormModel::vaultChooserPrompt() const { return interface_language::textInRow(m_language, chooserPromptRow); }
+
+void MCPSettingsConnectorFormModel::beginChoosingVault()
+{
+    if (showsVaultChooser() && m_hooks.suspend)
+        m_hooks.suspend();
+}
+
+void MCPSettingsConnectorFormModel::finishChoosingVault(const std::optional<QString>& path)
+{
+    if (!showsVaultChooser())
+        return;
+    // A recovery that moved on while the chooser was up gets nothing of it.
+    const bool current = !m_hooks.isCurrent || m_hooks.isCurrent();
+    if (current && path && !path->isEmpty() && !m_isSaving) {
+        m_endpoint = *path;
+        setStatus(interface_language::textInRow(m_language, vaultSelectedRow));
+        emit changed();
+    }
+    if (m_hooks.resume)
+        m_hooks.resume();
+}
 
 void MCPSettingsConnectorFormModel::setDisplayName(const QString& value)
 {

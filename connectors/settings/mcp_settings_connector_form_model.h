@@ -58,6 +58,21 @@ public:
     QString tokenPlaceholder() const;
     QString pasteTokenTitle() const;
     QString saveTitle() const;
+    // The vault's folder chooser: its button, the chooser's title and its confirm button.
+    bool showsVaultChooser() const;
+    QString chooseVaultTitle() const;
+    QString vaultChooserTitle() const { return endpointPlaceholder(); }
+    QString vaultChooserPrompt() const;
+
+    // What the form does around a modal chooser while it serves a voice command's recovery: the
+    // preview's panel hidden before, shown again after, and the chosen folder dropped when the
+    // recovery is no longer current by then.
+    struct RecoveryHooks {
+        std::function<void()> suspend;
+        std::function<void()> resume;
+        std::function<bool()> isCurrent;
+    };
+    void setRecoveryHooks(RecoveryHooks hooks) { m_hooks = std::move(hooks); }
 
     QString displayName() const { return m_displayName; }
     QString endpoint() const { return m_endpoint; }
@@ -70,6 +85,10 @@ public:
     // field; without usable text the field stays and the status says so.
     void pasteEndpoint(const std::optional<QString>& clipboardText);
     void pasteToken(const std::optional<QString>& clipboardText);
+    // Around the vault chooser: the panel steps aside first; the chosen folder's path (none when
+    // the chooser was cancelled) becomes the vault, and the panel comes back, whatever was chosen.
+    void beginChoosingVault();
+    void finishChoosingVault(const std::optional<QString>& path);
 
     // Empty, or the last paste's or save's outcome.
     QString status() const { return m_status; }
@@ -97,6 +116,7 @@ private:
     const InterfaceLanguage m_language;
     const bool m_hasRecoveryFocus;
     Commit m_commit;
+    RecoveryHooks m_hooks;
     QString m_displayName;
     QString m_endpoint;
     QString m_bearerToken;

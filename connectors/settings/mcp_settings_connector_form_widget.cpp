@@ -3,10 +3,12 @@
 #include "connectors/settings/mcp_settings_connector_form_model.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QVBoxLayout>
@@ -62,6 +64,12 @@ MCPSettingsConnectorFormWidget::MCPSettingsConnectorFormWidget(MCPSettingsConnec
         m_endpoint->setPlaceholderText(m_model.endpointPlaceholder());
         connect(m_endpoint, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setEndpoint(text); });
         row->addWidget(m_endpoint, 1);
+        if (m_model.showsVaultChooser()) {
+            m_chooseVault = new QPushButton(m_model.chooseVaultTitle(), this);
+            m_chooseVault->setObjectName(QStringLiteral("connectorChooseVault"));
+            connect(m_chooseVault, &QPushButton::clicked, this, [this] { chooseVault(); });
+            row->addWidget(m_chooseVault);
+        }
         m_pasteEndpoint = new QPushButton(m_model.pasteEndpointTitle(), this);
         m_pasteEndpoint->setObjectName(QStringLiteral("connectorPasteEndpoint"));
         connect(m_pasteEndpoint, &QPushButton::clicked, this, [this] { m_model.pasteEndpoint(clipboardText()); });
@@ -94,6 +102,21 @@ MCPSettingsConnectorFormWidget::MCPSettingsConnectorFormWidget(MCPSettingsConnec
     sync();
 }
 
+void MCPSettingsConnectorFormWidget::chooseVault()
+{
+    m_model.beginChoosingVault();
+    QPointer<MCPSettingsConnectorFormWidget> self(this);
+    QFileDialog dialog(this, m_model.vaultChooserTitle());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, m_model.vaultChooserPrompt());
+    std::optional<QString> chosen;
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        chosen = dialog.selectedFiles().constFirst();
+    if (self)
+        m_model.finishChoosingVault(chosen);
+}
+
 void MCPSettingsConnectorFormWidget::sync()
 {
     const bool editable = !m_model.isSaving();
@@ -103,7 +126,7 @@ void MCPSettingsConnectorFormWidget::sync()
     if (m_token && m_token->text() != m_model.bearerToken())
         m_token->setText(m_model.bearerToken());
     for (QWidget* field : { static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_endpoint), static_cast<QWidget*>(m_token),
-             static_cast<QWidget*>(m_pasteEndpoint), static_cast<QWidget*>(m_pasteToken) }) {
+             static_cast<QWidget*>(m_chooseVault), static_cast<QWidget*>(m_pasteEndpoint), static_cast<QWidget*>(m_pasteToken) }) {
         if (field)
             field->setEnabled(editable);
     }

@@ -22,11 +22,14 @@ public:
 
 private:
     void sync();
+    // The folder chooser, modal, with the form's recovery hooks around it.
+    void chooseVault();
 
     MCPSettingsConnectorFormModel& m_model;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_endpoint = nullptr;
     QLineEdit* m_token = nullptr;
+    QPushButton* m_chooseVault = nullptr;
     QPushButton* m_pasteEndpoint = nullptr;
     QPushButton* m_pasteToken = nullptr;
     QPushButton* m_save = nullptr;

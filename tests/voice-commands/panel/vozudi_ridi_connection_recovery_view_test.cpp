@@ -396,6 +396,42 @@ TEST(VozudiRidiInlineConnection, ASignInStepsThePanelBehindTheBrowserAndOnlyAGra
     }
 }
 
+TEST(VozudiRidiInlineConnection, TheVaultChooserHidesThePanelAndKeepsOnlyAFolderChosenForACurrentRequest)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> chosen;
+        bool accountChanges;
+        const char* endpoint;
+        const char* status;
+        bool resumed;
+    } cases[] = {
+        { "chosen", QStringLiteral("/home/me/Vault"), false, "/home/me/Vault", "Obsidian-Vault ausgewählt.", true },
+        { "cancelled", std::nullopt, false, "", "", true },
+        { "chosen after the account changed", QStringLiteral("/home/me/Vault"), true, "", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupRig setup;
+        setup.option(5)->click();
+        MCPSettingsConnectorFormModel* form = setup.model->form();
+        ASSERT_TRUE(form && form->showsVaultChooser());
+        EXPECT_TRUE(setup.view->findChild<QPushButton*>(QStringLiteral("connectorChooseVault")));
+
+        form->beginChoosingVault();
+        const QString id = idOf(setup.request);
+        EXPECT_EQ(setup.rig.panel.steps, QStringList { "suspend " + id });
+        if (c.accountChanges)
+            setup.rig.host.uid = QStringLiteral("other");
+        form->finishChoosingVault(c.chosen);
+
+        EXPECT_EQ(form->endpoint(), QString::fromLatin1(c.endpoint));
+        EXPECT_EQ(form->status(), QString::fromUtf8(c.status));
+        EXPECT_EQ(setup.rig.panel.steps, c.resumed ? (QStringList { "suspend " + id, "resume " + id }) : QStringList { "suspend " + id });
+        EXPECT_TRUE(setup.rig.commits.isEmpty());
+    }
+}
+
 TEST(VozudiRidiInlineConnection, ASignInGrantedAfterTheAccountChangedCommitsNothing)
 {
     SetupRig setup;

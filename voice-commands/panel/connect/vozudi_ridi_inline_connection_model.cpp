@@ -41,7 +41,18 @@ MCPSettingsConnectorFormModel* VozudiRidiInlineConnectionModel::makeForm(VoiceCo
         auto committing = weakFlow->commitVoiceWorkflowConnectorSettings({ std::move(mutation) }, {}, scope, request, false);
         co_return co_await std::move(committing);
     };
-    return new MCPSettingsConnectorFormModel(option.kind, std::move(saved), language, true, std::move(commit), parent);
+    auto* form = new MCPSettingsConnectorFormModel(option.kind, std::move(saved), language, true, std::move(commit), parent);
+    // The panel hides while a modal chooser of the form is up.
+    form->setRecoveryHooks({ [weakFlow, request] {
+                                if (weakFlow)
+                                    weakFlow->suspendVozudiRidiConnectionForSystemUI(request);
+                            },
+        [weakFlow, request] {
+            if (weakFlow)
+                weakFlow->resumeVozudiRidiConnectionFromSystemUI(request);
+        },
+        [weakFlow, request] { return weakFlow && weakFlow->isVozudiRidiConnectionRecoveryCurrent(request); } });
+    return form;
 }
 
 VozudiRidiInlineConnectionModel::VozudiRidiInlineConnectionModel(VoiceCommandPreviewFlow& flow,

@@ -277,6 +277,11 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         },
         [](QWidget* window) { window->close(); },
     });
+    // An offered recovery lifts the application: the panel in front, holding the keyboard.
+    voiceCommandService->setApplicationActivation([voiceCommandService] {
+        if (auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel()))
+            panel->activate();
+    });
     services.voiceCommandPreview = std::move(voiceCommands);
     // The menu's parked voice-command tasks and the account change's end of the old preview.
     services.contentActions = voiceCommandService->makeContentActionService();

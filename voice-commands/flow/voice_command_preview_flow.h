@@ -36,6 +36,7 @@ class QWidget;
 
 namespace venkal {
 
+class CastCoordinator;
 class VoiceCommandAppPreferenceStore;
 class VoiceCommandPreviewEffectLedger;
 class VoiceCommandPreviewStore;
@@ -75,6 +76,9 @@ public:
         std::shared_ptr<VoiceCommandPreviewStore> store;
         // The preview and result panel; must outlive the flow.
         VoiceCommandPreviewHUDController* panel = nullptr;
+        // The cast's preview, whose store and panel own the recovery requests of its session;
+        // none leaves every request to the voice-command preview. Must outlive the flow.
+        CastCoordinator* castCoordinator = nullptr;
         // The capability snapshot and target labels of these connectors, with the preferred
         // transports of the account scope and environment.
         std::function<QCoro::Task<VoiceCommandCapabilityPresentation>(
@@ -107,6 +111,9 @@ public:
         // How the desktop's access to one of its applications is read (on the permission
         // reader, within its time limit); the desktop is asked when none.
         OnboardingAppleApps::AuthorizationRead nativeAuthorizationRead;
+        // A service's sign-in and consent in the browser (the Google mail and calendar); true
+        // when access was granted. Such options cannot be connected without it.
+        std::function<QCoro::Task<bool>(VoiceWorkflowConnectorKind kind)> authorizeConnector;
         // Lifts the application so that a connect view just offered takes input.
         std::function<void()> activateApplication;
         // The connection settings window focused on one option: made (not shown) with the
@@ -217,6 +224,19 @@ public:
     // comes back afterwards whatever the commit answered, while the request is current.
     QCoro::Task<bool> connectNativeAppForVozudiRidi(
         VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request);
+    // Connects a service that is reached through its account's sign-in, for a current request:
+    // the panel steps behind the browser while the user signs in and consents, comes back
+    // afterwards whatever the answer, and a granted access is committed as the connector
+    // (within the connector the option names, else the new one). False without a commit when
+    // access was not granted, the request went stale or the option is no longer offered.
+    QCoro::Task<bool> authorizeConnectorForVozudiRidi(
+        VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request);
+    // The one settings commit boundary, for the connect view's and the settings window's forms
+    // as for the native connect: the mutations and deletions applied within the scope, with the
+    // recovery they serve; false without a commit boundary or when the commit failed.
+    QCoro::Task<bool> commitVoiceWorkflowConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations,
+        QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
+        std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, bool showsErrorHUD);
 
     // --- Execution ---------------------------------------------------------------------------
     struct ExecutionContent {
@@ -267,6 +287,12 @@ private:
     void publishPendingVozudiRidiTasks(const QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry>& entries);
     QCoro::Task<void> runExecution(std::shared_ptr<Execution> execution, HubTaskHandle handle);
     QList<VoiceWorkflowConnectorConfig> voiceWorkflowConnectors(const std::optional<QUuid>& agentID) const;
+    // The owner of a recovery request, resolved again on every call: the cast preview's store and
+    // panel while the cast store's session generation is the request's session, else the
+    // voice-command preview's.
+    bool ownsCastRecovery(const VozudiRidiConnectionRecoveryRequest& request) const;
+    std::shared_ptr<VoiceCommandPreviewStore> ownerStore(const VozudiRidiConnectionRecoveryRequest& request) const;
+    VoiceCommandPreviewHUDController* ownerPanel(const VozudiRidiConnectionRecoveryRequest& request) const;
     void logAvailabilityAction(const QString& runToken, const QString& outcomeToken, const VoiceCommandPreviewOutcome& outcome,
         VoiceCommandRecoveryAction action, bool completed, bool requalified);
     void onPreference(const VoiceCommandPreviewOutcome& outcome, VoiceCommandPreferenceContext context, bool forget,

@@ -1,6 +1,7 @@
 #include "voice-commands/flow/voice_command_preview_flow.h"
 
 #include "app/hub/hub_panel_state.h"
+#include "voice-commands/cast/cast_coordinator.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QPointer>
@@ -30,6 +31,22 @@ Failure requalificationFailure(const VoiceCommandPreviewStore::RequestCorrection
 
 } // namespace
 
+bool VoiceCommandPreviewFlow::ownsCastRecovery(const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    const CastCoordinator* cast = m_dependencies.castCoordinator;
+    return cast && cast->store() && cast->store()->sessionGeneration() == request.session.toUuid();
+}
+
+std::shared_ptr<VoiceCommandPreviewStore> VoiceCommandPreviewFlow::ownerStore(const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    return ownsCastRecovery(request) ? m_dependencies.castCoordinator->store() : m_dependencies.store;
+}
+
+VoiceCommandPreviewHUDController* VoiceCommandPreviewFlow::ownerPanel(const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    return ownsCastRecovery(request) ? m_dependencies.castCoordinator->hud() : m_dependencies.panel;
+}
+
 bool VoiceCommandPreviewFlow::isVozudiRidiConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const
 {
     const std::optional<VozudiRidiConnectionRecoveryRequest>& offered = m_host.panels().vozudiRidiConnectionRecoveryRequest();
@@ -42,32 +59,35 @@ bool VoiceCommandPreviewFlow::isVozudiRidiConnectionRecoveryCurrent(const Vozudi
         return false;
     if (currentEnvironment() != request.environment.toString())
         return false;
-    return m_dependencies.store && m_dependencies.store->isConnectionRecoveryCurrent(request);
+    const std::shared_ptr<VoiceCommandPreviewStore> owner = ownerStore(request);
+    return owner && owner->isConnectionRecoveryCurrent(request);
 }
 
 void VoiceCommandPreviewFlow::cancelVozudiRidiConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request)
 {
     // Whether the panel comes back is decided before anything is withdrawn.
     const bool wasCurrent = isVozudiRidiConnectionRecoveryCurrent(request);
-    if (m_dependencies.store)
-        m_dependencies.store->cancelConnectionRecovery(request);
+    if (const std::shared_ptr<VoiceCommandPreviewStore> owner = ownerStore(request))
+        owner->cancelConnectionRecovery(request);
     HubPanelState& panels = m_host.panels();
     if (const std::optional<VozudiRidiConnectionRecoveryRequest>& offered = panels.vozudiRidiConnectionRecoveryRequest();
         offered
         && VoiceCommandPreviewStore::connectionRecoveryRequestID(*offered)
             == VoiceCommandPreviewStore::connectionRecoveryRequestID(request))
         panels.setVozudiRidiConnectionRecoveryRequest(std::nullopt);
-    if (wasCurrent && m_dependencies.panel)
-        m_dependencies.panel->resumeAfterConnectionRecovery(request);
+    if (VoiceCommandPreviewHUDController* panel = ownerPanel(request); wasCurrent && panel)
+        panel->resumeAfterConnectionRecovery(request);
 }
 
 QCoro::Task<Result<Done, VoiceCommandPreviewFlow::Failure>> VoiceCommandPreviewFlow::completeVozudiRidiConnectionRecovery(
     VozudiRidiConnectionRecoveryRequest request)
 {
     QPointer<VoiceCommandPreviewFlow> self(this);
-    const std::shared_ptr<VoiceCommandPreviewStore> store = m_dependencies.store;
-    // 1-3.
-    if (!store || !isVozudiRidiConnectionRecoveryCurrent(request))
+    // 1-3. The owner is resolved again at each step that uses it, never kept from an earlier one.
+    if (!isVozudiRidiConnectionRecoveryCurrent(request))
+        co_return Unexpected { recoveryCancelled() };
+    std::shared_ptr<VoiceCommandPreviewStore> store = ownerStore(request);
+    if (!store)
         co_return Unexpected { recoveryCancelled() };
     const QString accountScope = *request.accountScope;
     const QString environment = currentEnvironment();
@@ -84,10 +104,11 @@ QCoro::Task<Result<Done, VoiceCommandPreviewFlow::Failure>> VoiceCommandPreviewF
         co_return Unexpected { recoveryCancelled() };
 
     // 6-8.
+    store = ownerStore(request);
     QList<VoiceCommandAppPreference> preferences;
     if (m_dependencies.appPreferences)
         preferences = m_dependencies.appPreferences(accountScope, environment, presentation.snapshot);
-    if (!store->isConnectionRecoveryCurrent(request))
+    if (!store || !store->isConnectionRecoveryCurrent(request))
         co_return Unexpected { recoveryCancelled() };
     auto requalifying = store->requalify(presentation.snapshot, preferences, presentation.targetLabels, request);
     const VoiceCommandPreviewStore::RequalificationResult requalified = co_await std::move(requalifying);
@@ -109,30 +130,31 @@ QCoro::Task<Result<Done, VoiceCommandPreviewFlow::Failure>> VoiceCommandPreviewF
     const std::optional<QString> uid = m_host.signedInUID();
     if (!uid || *uid != accountScope)
         co_return Unexpected { recoveryCancelled() };
-    if (store->sessionGeneration() != request.session.toUuid())
+    store = ownerStore(request);
+    if (!store || store->sessionGeneration() != request.session.toUuid())
         co_return Unexpected { recoveryCancelled() };
     panels.setVozudiRidiConnectionRecoveryRequest(std::nullopt);
-    if (m_dependencies.panel)
-        m_dependencies.panel->resumeAfterConnectionRecovery(request);
+    if (VoiceCommandPreviewHUDController* panel = ownerPanel(request))
+        panel->resumeAfterConnectionRecovery(request);
     co_return Done {};
 }
 
 void VoiceCommandPreviewFlow::yieldVozudiRidiConnectionToSettings(const VozudiRidiConnectionRecoveryRequest& request)
 {
-    if (isVozudiRidiConnectionRecoveryCurrent(request) && m_dependencies.panel)
-        m_dependencies.panel->yieldConnectionToSettings();
+    if (VoiceCommandPreviewHUDController* panel = ownerPanel(request); panel && isVozudiRidiConnectionRecoveryCurrent(request))
+        panel->yieldConnectionToSettings();
 }
 
 void VoiceCommandPreviewFlow::suspendVozudiRidiConnectionForSystemUI(const VozudiRidiConnectionRecoveryRequest& request)
 {
-    if (isVozudiRidiConnectionRecoveryCurrent(request) && m_dependencies.panel)
-        m_dependencies.panel->suspendForConnectionAuthorization(request);
+    if (VoiceCommandPreviewHUDController* panel = ownerPanel(request); panel && isVozudiRidiConnectionRecoveryCurrent(request))
+        panel->suspendForConnectionAuthorization(request);
 }
 
 void VoiceCommandPreviewFlow::resumeVozudiRidiConnectionFromSystemUI(const VozudiRidiConnectionRecoveryRequest& request)
 {
-    if (isVozudiRidiConnectionRecoveryCurrent(request) && m_dependencies.panel)
-        m_dependencies.panel->resumeAfterConnectionRecovery(request);
+    if (VoiceCommandPreviewHUDController* panel = ownerPanel(request); panel && isVozudiRidiConnectionRecoveryCurrent(request))
+        panel->resumeAfterConnectionRecovery(request);
 }
 
 VozudiRidiConnectionSettingsFocus VoiceCommandPreviewFlow::connectionSettingsFocus(
@@ -170,13 +192,56 @@ QCoro::Task<bool> VoiceCommandPreviewFlow::connectNativeAppForVozudiRidi(
     VoiceWorkflowConnectorSettingsMutationScope scope;
     scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
         QSet<QUuid> { option.connectorID.value_or(mutation->connector.id) } };
-    auto committing = m_dependencies.commitConnectorSettings({ *mutation }, {}, scope, request, false);
+    auto committing = commitVoiceWorkflowConnectorSettings({ *mutation }, {}, scope, request, false);
     const bool committed = co_await std::move(committing);
     if (!self)
         co_return committed;
-    if (suspended && isVozudiRidiConnectionRecoveryCurrent(request) && m_dependencies.panel)
-        m_dependencies.panel->resumeAfterConnectionRecovery(request);
+    if (VoiceCommandPreviewHUDController* panel = ownerPanel(request);
+        suspended && panel && isVozudiRidiConnectionRecoveryCurrent(request))
+        panel->resumeAfterConnectionRecovery(request);
     co_return committed;
+}
+
+QCoro::Task<bool> VoiceCommandPreviewFlow::authorizeConnectorForVozudiRidi(
+    VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request)
+{
+    QPointer<VoiceCommandPreviewFlow> self(this);
+    const auto offered = [&] {
+        return isVozudiRidiConnectionRecoveryCurrent(request) && connectionSettingsFocus(request).offers(option);
+    };
+    if (!option.authorizesWithSignIn() || !m_dependencies.authorizeConnector || !offered())
+        co_return false;
+
+    // The browser must be able to cover the panel.
+    yieldVozudiRidiConnectionToSettings(request);
+    auto authorizing = m_dependencies.authorizeConnector(option.kind);
+    const bool granted = co_await std::move(authorizing);
+    if (!self)
+        co_return false;
+    resumeVozudiRidiConnectionFromSystemUI(request);
+    if (!granted || !offered())
+        co_return false;
+
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> mutation
+        = option.authorizedMutation(m_host.savedVoiceWorkflowConnectors(), m_host.interfaceLanguage());
+    if (!mutation)
+        co_return false;
+    VoiceWorkflowConnectorSettingsMutationScope scope;
+    scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
+        QSet<QUuid> { option.connectorID.value_or(mutation->connector.id) } };
+    auto committing = commitVoiceWorkflowConnectorSettings({ *mutation }, {}, scope, request, false);
+    co_return co_await std::move(committing);
+}
+
+QCoro::Task<bool> VoiceCommandPreviewFlow::commitVoiceWorkflowConnectorSettings(
+    QList<VoiceWorkflowConnectorSettingsMutation> mutations, QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
+    std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, bool showsErrorHUD)
+{
+    if (!m_dependencies.commitConnectorSettings)
+        co_return false;
+    auto committing = m_dependencies.commitConnectorSettings(
+        std::move(mutations), std::move(deletions), std::move(scope), std::move(recoveryRequest), showsErrorHUD);
+    co_return co_await std::move(committing);
 }
 
 void VoiceCommandPreviewFlow::openVozudiRidiConnectionSettings(
@@ -198,8 +263,8 @@ void VoiceCommandPreviewFlow::openVozudiRidiConnectionSettings(
     if (QWidget* earlier = panels.vozudiRidiSettingsWindow(); earlier && m_dependencies.closeConnectionSettingsWindow)
         m_dependencies.closeConnectionSettingsWindow(earlier);
     panels.setVozudiRidiSettingsRecoveryID(requestID);
-    if (m_dependencies.panel)
-        m_dependencies.panel->suspendForConnectionAuthorization(request);
+    if (VoiceCommandPreviewHUDController* panel = ownerPanel(request))
+        panel->suspendForConnectionAuthorization(request);
     QPointer<VoiceCommandPreviewFlow> self(this);
     QWidget* window = m_dependencies.makeConnectionSettingsWindow(request, option, [self, request, requestID] {
         if (!self)

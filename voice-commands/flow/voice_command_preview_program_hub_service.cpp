@@ -9,7 +9,9 @@
 #include "app/recording/recording_session.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "connectors/providers/google/google_workspace_connection_service.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/cast/cast_coordinator.h"
 #include "voice-commands/flow/voice_command_preview_flow.h"
 #include "voice-commands/flow/voice_command_preview_flow_hub_service.h"
 #include "voice-commands/flow/voice_command_preview_hud_controller.h"
@@ -20,9 +22,13 @@
 #include "voice-commands/targets/voice_command_app_preference_store.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
+#include "voice-commands/flow/voice_workflow_connector_settings_commit.h"
 #include "app/onboarding/onboarding_apple_apps.h"
 #include "voice-commands/flow/vozudi_ridi_connection_settings_focus.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
 
@@ -165,6 +171,20 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     VoiceCommandPreviewFlow::Dependencies dependencies;
     dependencies.store = m_store;
     dependencies.panel = m_panel.get();
+    // A cast store would be made with the hub's planning client and its account's token.
+    CastCoordinator::StoreParts castParts;
+    castParts.service = hub.firebaseVoiceWorkflowService();
+    castParts.idTokenProvider = [alive = QPointer<AppState>(state)]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
+        if (!alive)
+            co_return Unexpected { Failure { VoiceCommandPreviewUIError::confirmationFailed } };
+        auto asking = alive->currentFirebaseIDToken(false);
+        const Result<QString, IdentityOperationError> token = co_await std::move(asking);
+        if (!token)
+            co_return Unexpected { tokenFailure(token.error()) };
+        co_return *token;
+    };
+    m_castCoordinator = std::make_unique<CastCoordinator>(std::move(castParts));
+    dependencies.castCoordinator = m_castCoordinator.get();
     dependencies.capabilityPresentation = [state](QList<VoiceWorkflowConnectorConfig> connectors, QString accountScope,
                                               QString environment) -> QCoro::Task<VoiceCommandCapabilityPresentation> {
         QMap<ConnectedAppID, ConnectedAppTransportKind> transports;
@@ -233,43 +253,59 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
             lifecycle.observeEffects(result.runID, receipts, outcomeIDs, settled);
         });
     };
-    // The settings commit as far as the connect view needs it: each mutation within the scope,
-    // a desktop application's only after its access test passes, saved with the whole list.
-    dependencies.commitConnectorSettings = [state](QList<VoiceWorkflowConnectorSettingsMutation> mutations,
-                                               QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
-                                               std::optional<VozudiRidiConnectionRecoveryRequest>, bool) -> QCoro::Task<bool> {
-        QPointer<AppState> alive(state);
-        const auto* selected = std::get_if<VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances>(&scope.value);
-        QList<VoiceWorkflowConnectorConfig> validated;
-        for (VoiceWorkflowConnectorSettingsMutation& mutation : mutations) {
-            if (selected && !selected->ids.contains(mutation.connector.id))
-                co_return false;
-            if (mutation.requiresValidation) {
-                const VozudiRidiConnectionSettingsFocus::Option native { mutation.connector.kind, std::nullopt,
-                    VoiceCommandRecoveryAction::connectApp, std::nullopt };
-                if (!native.isNative())
-                    co_return false;
-                auto testing = OnboardingAppleApps::authorization(mutation.connector.kind);
-                if (co_await std::move(testing) != OnboardingAppleApps::Authorization::granted || !alive)
-                    co_return false;
-                mutation.connector.validatedAt = QDateTime::currentDateTimeUtc();
-                mutation.connector.validationError.reset();
-            }
-            validated.append(mutation.connector);
-        }
-        QList<VoiceWorkflowConnectorConfig> connectors = alive->panels().voiceWorkflowConnectors();
-        connectors.removeIf([&deletions](const VoiceWorkflowConnectorConfig& connector) { return deletions.contains(connector.id); });
-        for (const VoiceWorkflowConnectorConfig& connector : validated) {
-            const auto found = std::find_if(connectors.begin(), connectors.end(),
-                [&connector](const VoiceWorkflowConnectorConfig& saved) { return saved.id == connector.id; });
-            if (found != connectors.end())
-                *found = connector;
-            else
-                connectors.append(connector);
-        }
+    // The one settings commit: a desktop application tested by its access, any other connector
+    // by the executor with the secret just typed, the secrets put in the keyring, then the list
+    // saved and published.
+    VoiceWorkflowConnectorSettingsCommit::Dependencies commitDependencies;
+    QPointer<AppState> alive(state);
+    commitDependencies.isAlive = [alive] { return !alive.isNull(); };
+    commitDependencies.connectors = [alive] {
+        return alive ? alive->panels().voiceWorkflowConnectors() : QList<VoiceWorkflowConnectorConfig>();
+    };
+    commitDependencies.saveConnectors = [alive](const QList<VoiceWorkflowConnectorConfig>& connectors) {
+        if (!alive)
+            return;
         VoiceWorkflowConnectorStore(alive->standardDefaults(), QStringLiteral("global")).save(connectors);
         alive->panels().setVoiceWorkflowConnectors(connectors);
-        co_return true;
+    };
+    commitDependencies.nativeAccessGranted = [](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+        auto testing = OnboardingAppleApps::authorization(kind);
+        co_return co_await std::move(testing) == OnboardingAppleApps::Authorization::granted;
+    };
+    commitDependencies.validate = [alive](VoiceWorkflowConnectorConfig connector, std::optional<QString> secret) -> QCoro::Task<bool> {
+        if (!alive)
+            co_return false;
+        auto validating = alive->mcpClientManager().validate(std::move(connector), std::move(secret));
+        co_return (co_await std::move(validating)).hasValue();
+    };
+    commitDependencies.saveSecret = [alive](QUuid connectorID, QString secret) -> QCoro::Task<bool> {
+        auto* workflows = alive ? dynamic_cast<LiveVoiceWorkflowHubService*>(alive->services().voiceWorkflows.get()) : nullptr;
+        const std::shared_ptr<VoiceWorkflowCredentialStore> credentials
+            = workflows ? workflows->credentialStore() : std::shared_ptr<VoiceWorkflowCredentialStore>();
+        if (!credentials)
+            co_return false;
+        auto saving = credentials->saveSecret(connectorID, std::move(secret));
+        co_return (co_await std::move(saving)).hasValue();
+    };
+    const auto settingsCommit = std::make_shared<VoiceWorkflowConnectorSettingsCommit>(std::move(commitDependencies));
+    dependencies.commitConnectorSettings = [settingsCommit](QList<VoiceWorkflowConnectorSettingsMutation> mutations,
+                                               QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
+                                               std::optional<VozudiRidiConnectionRecoveryRequest>, bool) -> QCoro::Task<bool> {
+        auto committing = settingsCommit->commit(std::move(mutations), std::move(deletions), std::move(scope));
+        co_return co_await std::move(committing);
+    };
+    dependencies.activateApplication = m_activateApplication;
+    // The Google mail and calendar connect through the account's sign-in and consent, asked from
+    // the application (the panel has stepped behind the browser by then).
+    dependencies.authorizeConnector = [](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+        const std::optional<GoogleWorkspaceConnectorProduct> product = kind == VoiceWorkflowConnectorKind::gmailAPI
+            ? std::optional(GoogleWorkspaceConnectorProduct::gmail)
+            : kind == VoiceWorkflowConnectorKind::googleCalendarAPI ? std::optional(GoogleWorkspaceConnectorProduct::calendar)
+                                                                    : std::nullopt;
+        if (!product)
+            co_return false;
+        auto authorizing = GoogleWorkspaceConnectionService::shared()->authorize(*product, QCoreApplication::instance());
+        co_return (co_await std::move(authorizing)).hasValue();
     };
     if (m_connectionSettingsWindows.make) {
         dependencies.makeConnectionSettingsWindow = [alive = m_alive](VozudiRidiConnectionRecoveryRequest request,

@@ -16,6 +16,7 @@ class QWidget;
 namespace venkal {
 
 class AppState;
+class CastCoordinator;
 class VoiceCommandPreviewFlow;
 class VoiceCommandPreviewFlowHost;
 class VoiceCommandPreviewFlowHubService;
@@ -54,6 +55,9 @@ public:
         std::function<void(QWidget* window)> close;
     };
     void setConnectionSettingsWindows(ConnectionSettingsWindows windows) { m_connectionSettingsWindows = std::move(windows); }
+    // How the application is lifted so that a connect view just offered takes input: the
+    // panel's window raised and given the keyboard. Set before attach.
+    void setApplicationActivation(std::function<void()> activate) { m_activateApplication = std::move(activate); }
 
     VoiceCommandPreviewHUDController& panel() const { return *m_panel; }
     VoiceCommandPreviewFlow* flow() const { return m_flow.get(); }
@@ -73,9 +77,12 @@ private:
         = std::make_shared<VoiceCommandPreviewProgramHubService*>(this);
     bool m_refreshWhenAttached = false;
     ConnectionSettingsWindows m_connectionSettingsWindows;
+    std::function<void()> m_activateApplication;
     std::unique_ptr<VoiceCommandPreviewHUDController> m_panel;
     std::unique_ptr<VoiceCommandPreviewFlowHost> m_host;
     std::shared_ptr<VoiceCommandPreviewStore> m_store;
+    // The cast's side of the recoveries; it makes no store in this build.
+    std::unique_ptr<CastCoordinator> m_castCoordinator;
     std::unique_ptr<VoiceCommandPreviewFlow> m_flow;
     std::unique_ptr<VoiceCommandPreviewFlowHubService> m_service;
 };

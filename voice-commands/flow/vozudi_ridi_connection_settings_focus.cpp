@@ -75,11 +75,30 @@ bool VozudiRidiConnectionSettingsFocus::Option::isNative() const
     return std::find(OnboardingAppleApps::kinds.begin(), OnboardingAppleApps::kinds.end(), kind) != OnboardingAppleApps::kinds.end();
 }
 
+bool VozudiRidiConnectionSettingsFocus::Option::authorizesWithSignIn() const
+{
+    return kind == Kind::gmailAPI || kind == Kind::googleCalendarAPI;
+}
+
 std::optional<VoiceWorkflowConnectorSettingsMutation> VozudiRidiConnectionSettingsFocus::Option::nativeMutation(
     const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const
 {
     if (!isNative())
         return std::nullopt;
+    return enablingMutation(connectors, language);
+}
+
+std::optional<VoiceWorkflowConnectorSettingsMutation> VozudiRidiConnectionSettingsFocus::Option::authorizedMutation(
+    const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const
+{
+    if (!authorizesWithSignIn())
+        return std::nullopt;
+    return enablingMutation(connectors, language);
+}
+
+std::optional<VoiceWorkflowConnectorSettingsMutation> VozudiRidiConnectionSettingsFocus::Option::enablingMutation(
+    const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const
+{
     const auto named = std::find_if(connectors.begin(), connectors.end(), [this](const VoiceWorkflowConnectorConfig& connector) {
         return connectorID ? connector.id == *connectorID : connector.kind == kind;
     });

@@ -4,43 +4,16 @@
 #include "app/workflows/connected_app_transport_kind.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "app/workflows/voice_workflow_connector_settings_mutation.h"
 #include "voice-commands/models/capability/voice_command_outcome_availability.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
-#include <variant>
 
 namespace venkal {
-
-// One connector change of the settings commit: the connector as it is to be saved, the secret
-// to store with it (none leaves the stored one alone) and whether the commit must test the
-// connection before it counts.
-struct VoiceWorkflowConnectorSettingsMutation {
-    VoiceWorkflowConnectorConfig connector;
-    std::optional<QString> secret;
-    bool requiresValidation = false;
-
-    bool operator==(const VoiceWorkflowConnectorSettingsMutation&) const = default;
-};
-
-// Which saved connectors a settings commit may touch: the named instances only, or every
-// connector of the products being replaced.
-struct VoiceWorkflowConnectorSettingsMutationScope {
-    struct SelectedInstances {
-        QSet<QUuid> ids;
-        bool operator==(const SelectedInstances&) const = default;
-    };
-    struct ProductReplacement {
-        bool operator==(const ProductReplacement&) const = default;
-    };
-    std::variant<SelectedInstances, ProductReplacement> value;
-
-    bool operator==(const VoiceWorkflowConnectorSettingsMutationScope&) const = default;
-};
 
 // What the connect view and the connection settings can offer for one recovery request: the
 // request's options that name a connector this build knows, each once, as the saved connectors
@@ -62,6 +35,17 @@ struct VozudiRidiConnectionSettingsFocus {
         // names, else the first saved one of its kind, else a new one, enabled and to be
         // tested. Nothing for an option that is not native.
         std::optional<VoiceWorkflowConnectorSettingsMutation> nativeMutation(
+            const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
+        // Whether the option connects a service through its account's sign-in and consent (the
+        // Google mail and calendar), which nothing typed into a form can stand for.
+        bool authorizesWithSignIn() const;
+        // The change that connects such a service once its sign-in is granted, made as the
+        // native one is. Nothing for any other option.
+        std::optional<VoiceWorkflowConnectorSettingsMutation> authorizedMutation(
+            const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
+
+    private:
+        std::optional<VoiceWorkflowConnectorSettingsMutation> enablingMutation(
             const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
     };
 

@@ -139,6 +139,16 @@ void VoiceCommandPreviewPanelController::resumeAfterConnectionRecovery(const Voz
     }
 }
 
+void VoiceCommandPreviewPanelController::activate()
+{
+    HUDPanelWindow* window = m_panel ? m_panel->window() : nullptr;
+    // A panel stepped aside for the settings or a prompt stays where it is.
+    if (!m_model || !window || !window->isVisible() || m_suspendedRecoveryID)
+        return;
+    window->raise();
+    window->makeKeyAndOrderFront();
+}
+
 void VoiceCommandPreviewPanelController::present()
 {
     if (!m_showsWindow || !m_model)

@@ -39,6 +39,9 @@ public:
     void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override;
     void yieldConnectionToSettings() override;
     void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override;
+    // The application lifted for an offered recovery: the panel, while it shows a preview, in
+    // front and holding the keyboard, so that its connect view takes input.
+    void activate();
     // The connect view of an offered recovery, shown under the rows of the preview on screen
     // (deleted when there is none); none removes it.
     void showConnectionContent(QWidget* content);

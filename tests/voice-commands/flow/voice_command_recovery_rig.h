@@ -6,6 +6,7 @@
 #include "tests/voice-commands/flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/cast/cast_coordinator.h"
 #include "voice-commands/flow/voice_command_preview_flow.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -72,29 +73,49 @@ struct RecoveryRig {
     OnboardingAppleApps::Authorization access = OnboardingAppleApps::Authorization::granted;
     unsigned long accessReadMs = 0;
     int activations = 0;
+    // What an activation does besides being counted.
+    std::function<void()> activate;
+    // The sign-in of a service connected through its account: what it answers, the kinds asked,
+    // and what the panel had been asked meanwhile.
+    bool authorizationGranted = true;
+    QList<VoiceWorkflowConnectorKind> authorizations;
+    QStringList panelStepsAtAuthorization;
+    std::function<void()> duringAuthorization;
     // The settings window the flow opens, when a test gives one; what was done to windows.
     std::function<QWidget*(VozudiRidiConnectionRecoveryRequest, VozudiRidiConnectionSettingsFocus::Option, std::function<void()>)>
         makeWindow;
     std::function<void(QWidget*)> showWindow;
     std::function<void(QWidget*)> closeWindow;
+    // The cast's preview: its coordinator (no store until a test makes one) and its panel.
+    FakePanel castPanel;
+    std::unique_ptr<CastCoordinator> cast;
     std::unique_ptr<VoiceCommandPreviewFlow> flow;
 
     explicit RecoveryRig(bool withService = true)
     {
         backend.acceptIDToken(token, QStringLiteral("acct"));
+        CastCoordinator::StoreParts castParts;
         if (withService) {
             BackendFunctionClientOptions options;
             options.origins = BackendOrigins { backend.origin().toString(), QString() };
             options.internalTestMode = [] { return false; };
-            store->setService(std::make_shared<FirebaseVoiceWorkflowService>(
-                FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, nullptr, options));
-            store->setIDTokenProvider([]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
+            const auto service = std::make_shared<FirebaseVoiceWorkflowService>(
+                FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, nullptr, options);
+            const auto idToken = []() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
                 co_return VoiceCommandPreviewStore::IDTokenResult { QString(token) };
-            });
+            };
+            store->setService(service);
+            store->setIDTokenProvider(idToken);
+            castParts = { service,
+                std::make_shared<FileVoiceCommandPreviewRecoveryStore>(folder.filePath("cast-preview-v1.enc"), std::make_shared<RecoveryKeys>()),
+                idToken };
         }
+        cast = std::make_unique<CastCoordinator>(std::move(castParts));
+        cast->setHUD(&castPanel);
         VoiceCommandPreviewFlow::Dependencies deps;
         deps.store = store;
         deps.panel = &panel;
+        deps.castCoordinator = cast.get();
         deps.capabilityPresentation = [this](QList<VoiceWorkflowConnectorConfig>, QString, QString)
             -> QCoro::Task<VoiceCommandCapabilityPresentation> {
             return [](RecoveryRig* rig) -> QCoro::Task<VoiceCommandCapabilityPresentation> {
@@ -125,7 +146,18 @@ struct RecoveryRig {
                 QThread::msleep(accessReadMs);
             return access;
         };
-        deps.activateApplication = [this] { ++activations; };
+        deps.activateApplication = [this] {
+            ++activations;
+            if (activate)
+                activate();
+        };
+        deps.authorizeConnector = [this](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+            authorizations.append(kind);
+            panelStepsAtAuthorization = panel.steps;
+            if (duringAuthorization)
+                duringAuthorization();
+            co_return authorizationGranted;
+        };
         deps.makeConnectionSettingsWindow = [this](VozudiRidiConnectionRecoveryRequest request,
                                                 VozudiRidiConnectionSettingsFocus::Option option,
                                                 std::function<void()> onClose) -> QWidget* {

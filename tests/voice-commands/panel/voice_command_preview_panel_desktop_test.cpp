@@ -13,6 +13,9 @@
 #include "voice-commands/panel/voice_command_preview_panel_controller.h"
 #include "voice-commands/panel/voice_command_preview_panel_model.h"
 #include "voice-commands/panel/voice_command_preview_panel_widget.h"
+#include "tests/voice-commands/flow/voice_command_recovery_rig.h"
+#include "voice-commands/panel/connect/vozudi_ridi_connection_recovery_view.h"
+#include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -343,6 +346,53 @@ TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyb
     EXPECT_EQ(rig.store->localMutations().size(), 3);
     EXPECT_EQ(start->date(), QDate(2026, 4, 21));
     EXPECT_TRUE(rig.calls.isEmpty());
+}
+
+// A connect action whose request has something to connect lifts the application: the panel,
+// which the user had left for another window, takes the keyboard back with the connect view's
+// first option focused, as the program wires the flow's activation to the controller.
+TEST_F(VoiceCommandPreviewPanelDesktop, AnOfferedRecoveryLiftsThePanelWithItsConnectViewFocused)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    voice_command_flow_test::RecoveryRig rig;
+    for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
+        if (outcome.outcomeID == QLatin1String("o3"))
+            outcome.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") } };
+    }
+    ASSERT_NO_FATAL_FAILURE(rig.show());
+    VoiceCommandPreviewPanelController controller(true);
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus"));
+    controller.show(rig.store, InterfaceLanguage::english, {}, {});
+    ASSERT_TRUE(controller.window());
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard"));
+
+    // The user goes back to the other window; the panel stays up without the keyboard.
+    ASSERT_TRUE(testing::desktopToolOutput(
+        QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(targetWindow()) }));
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus again"));
+    ASSERT_TRUE(controller.isVisible());
+
+    std::unique_ptr<VozudiRidiInlineConnectionModel> model;
+    QObject::connect(&rig.host.state, &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, &controller, [&] {
+        const std::optional<VozudiRidiConnectionRecoveryRequest> offered = rig.host.state.vozudiRidiConnectionRecoveryRequest();
+        if (!offered)
+            return;
+        model = std::make_unique<VozudiRidiInlineConnectionModel>(
+            *rig.flow, *offered, rig.flow->connectionSettingsFocus(*offered).options, InterfaceLanguage::english);
+        controller.showConnectionContent(new VozudiRidiConnectionRecoveryView(*model));
+    });
+    rig.activate = [&] { controller.activate(); };
+
+    rig.panel.callbacks.onRecovery(rig.outcome("o3"));
+
+    EXPECT_EQ(rig.activations, 1);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard back"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("connectOption_0"); }, "the connect view's option to hold the focus"));
+    controller.dismiss();
 }
 
 } // namespace voice_command_panel_desktop_test

@@ -1,5 +1,7 @@
 #include "voice-commands/panel/connect/vozudi_ridi_connection_recovery_view.h"
 
+#include "connectors/settings/mcp_settings_connector_form_model.h"
+#include "connectors/settings/mcp_settings_connector_form_widget.h"
 #include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
 #include "voice-commands/panel/copy/voice_command_preview_copy.h"
 
@@ -10,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -27,14 +31,26 @@ VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VozudiRidiInl
         auto* button = new QPushButton(m_model.optionTitle(index), this);
         button->setObjectName(QStringLiteral("connectOption_%1").arg(index));
         connect(button, &QPushButton::clicked, this, [this, index] {
-            if (m_model.opensSettings(index))
+            switch (m_model.setupOf(index)) {
+            case VozudiRidiInlineConnectionModel::Setup::settingsWindow:
                 m_model.openSettings(index);
-            else
+                return;
+            case VozudiRidiInlineConnectionModel::Setup::form:
+                m_model.openForm(index);
+                return;
+            case VozudiRidiInlineConnectionModel::Setup::connect:
                 QCoro::connect(m_model.connect(index), this, [](bool) {});
+                return;
+            case VozudiRidiInlineConnectionModel::Setup::unavailable:
+                return;
+            }
         });
         layout->addWidget(button);
         m_optionButtons.append(button);
     }
+    // The settings form of an option opened here sits between the options and the status.
+    m_formSlot = new QVBoxLayout;
+    layout->addLayout(m_formSlot);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("connectStatus"));
     m_status->setTextFormat(Qt::PlainText);
@@ -46,12 +62,22 @@ VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VozudiRidiInl
     layout->addWidget(m_cancel);
     connect(&m_model, &VozudiRidiInlineConnectionModel::changed, this, &VozudiRidiConnectionRecoveryView::sync);
     sync();
+    // The keyboard lands on the first option that can be set up, else on cancel.
+    const auto first = std::find_if(m_optionButtons.begin(), m_optionButtons.end(), [](QPushButton* button) { return button->isEnabled(); });
+    setFocusProxy(first != m_optionButtons.end() ? *first : m_cancel);
 }
 
 void VozudiRidiConnectionRecoveryView::sync()
 {
     for (qsizetype index = 0; index < m_optionButtons.size(); ++index)
-        m_optionButtons.at(index)->setEnabled(!m_model.isConnecting() && (m_model.canConnect(index) || m_model.opensSettings(index)));
+        m_optionButtons.at(index)->setEnabled(
+            !m_model.isConnecting() && m_model.setupOf(index) != VozudiRidiInlineConnectionModel::Setup::unavailable);
+    if (m_model.form() && (!m_formWidget || &m_formWidget->model() != m_model.form())) {
+        delete m_formWidget.data();
+        m_formWidget = new MCPSettingsConnectorFormWidget(*m_model.form(), this);
+        m_formSlot->addWidget(m_formWidget);
+        m_formWidget->setFocus();
+    }
     m_cancel->setEnabled(!m_model.isConnecting());
     m_status->setText(m_model.status());
     m_status->setVisible(!m_model.status().isEmpty());

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace venkal {
 
+class MCPSettingsConnectorFormWidget;
 class VozudiRidiInlineConnectionModel;
 
 // The inline connect view the preview panel shows for an outcome whose application must first
-// be connected: a title, one button per option it can connect here, the last failure, and
-// a cancel. Texts are plain text.
+// be connected: a title, one button per option with the setup it needs (connected at once,
+// the settings window, or the option's settings form opened under the buttons), the last
+// failure, and a cancel. Texts are plain text.
 class VozudiRidiConnectionRecoveryView final : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ private:
     VozudiRidiInlineConnectionModel& m_model;
     QLabel* m_status = nullptr;
     QList<QPushButton*> m_optionButtons;
+    QVBoxLayout* m_formSlot = nullptr;
+    QPointer<MCPSettingsConnectorFormWidget> m_formWidget;
     QPushButton* m_cancel = nullptr;
 };
 

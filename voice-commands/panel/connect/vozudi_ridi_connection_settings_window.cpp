@@ -1,7 +1,10 @@
 #include "voice-commands/panel/connect/vozudi_ridi_connection_settings_window.h"
 
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "connectors/settings/mcp_settings_connector_form_model.h"
+#include "connectors/settings/mcp_settings_connector_form_widget.h"
 #include "voice-commands/flow/voice_command_preview_flow.h"
+#include "voice-commands/panel/connect/vozudi_ridi_inline_connection_model.h"
 #include "voice-commands/panel/copy/voice_command_preview_copy.h"
 
 #include <QCloseEvent>
@@ -41,6 +44,12 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     connector->setObjectName(QStringLiteral("settingsConnector"));
     connector->setTextFormat(Qt::PlainText);
     layout->addWidget(connector);
+    if (MCPSettingsConnectorFormModel::edits(m_option.kind)) {
+        m_form = VozudiRidiInlineConnectionModel::makeForm(flow, m_request, m_option, language, this);
+        layout->addWidget(new MCPSettingsConnectorFormWidget(*m_form, this));
+        // A saved connection is what the return waits for.
+        connect(m_form, &MCPSettingsConnectorFormModel::saved, this, [this] { QCoro::connect(returnToPreview(), this, [](bool) {}); });
+    }
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("settingsStatus"));
     m_status->setTextFormat(Qt::PlainText);
@@ -68,6 +77,13 @@ QCoro::Task<bool> VozudiRidiConnectionSettingsWindow::returnToPreview()
         m_status->setVisible(true);
     }
     co_return returned.hasValue();
+}
+
+VozudiRidiConnectionSettingsWindow::~VozudiRidiConnectionSettingsWindow()
+{
+    // A window deleted without a close still settles its recovery.
+    if (std::function<void()> onClose = std::exchange(m_onClose, nullptr))
+        onClose();
 }
 
 void VozudiRidiConnectionSettingsWindow::closeEvent(QCloseEvent* event)

@@ -87,6 +87,9 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
         m_error = takeError(error, "no session bus");
         return std::nullopt;
     }
+    // GLib ends a process whose session bus goes away (SIGTERM to itself); this bus goes with
+    // the test's desktop, while the test runs on.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
     g_object_unref(bus);
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
     if (!registry) {

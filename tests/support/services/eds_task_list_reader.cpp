@@ -102,7 +102,7 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
         m_error = QStringLiteral("the registry knows no source %1 (is this process's session bus %2?)").arg(sourceUid, m_busAddress);
         return std::nullopt;
     }
-    EClient* opened = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_TASKS, 30, nullptr, &error);
+    EClient* opened = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error);
     g_object_unref(source);
     if (!opened) {
         m_error = takeError(error, "cannot open the task list");

@@ -188,6 +188,19 @@ int main(int argc, char** argv)
         [&out, &plans, audioFolder = parser.value(audioOption)](const QString& line) {
             out << "voice_workflow_plan: " << line << Qt::endl;
             const venkal::testing::FakeVoiceWorkflowPlan::Call& call = plans.calls().last();
+            // What the recording's capability snapshot offered, as "<kind>:<availability>" per
+            // connection, for a test that seeded the connectors.
+            if (call.operation == QLatin1String("create_preview") && call.multipart) {
+                const QJsonValue sent = call.body.value(QStringLiteral("capability_snapshot"));
+                const QJsonObject snapshot
+                    = sent.isString() ? QJsonDocument::fromJson(sent.toString().toUtf8()).object() : sent.toObject();
+                QStringList offered;
+                for (const QJsonValue& connection : snapshot.value(QStringLiteral("connections")).toArray())
+                    offered.append(connection.toObject().value(QStringLiteral("connector_kind")).toString() + QLatin1Char(':')
+                        + connection.toObject().value(QStringLiteral("availability")).toString());
+                out << "voice_workflow_plan: create_preview snapshot offers " << (offered.isEmpty() ? QStringLiteral("nothing") : offered.join(QStringLiteral(", ")))
+                    << Qt::endl;
+            }
             if (audioFolder.isEmpty() || call.operation != QLatin1String("create_preview") || !call.multipart)
                 return;
             const QString suffix = QFileInfo(call.fileName).suffix();

@@ -398,12 +398,24 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
         << session->backend().output().right(2000).toStdString();
     ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
         << session->backend().output().right(2000).toStdString();
+    // All three seeded connectors went out in the snapshot, ready.
+    const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
+    QRegularExpressionMatch offers;
+    ASSERT_TRUE(waitUntil([&] { return (offers = offersLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
+        "the backend to name what the snapshot offered"));
+    QStringList offered = offers.captured(1).trimmed().split(QStringLiteral(", "));
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList { QStringLiteral("apple_reminders:ready"), QStringLiteral("obsidian_vault:ready"), QStringLiteral("todoist_api:ready") }))
+        << offers.captured(1).toStdString();
     expectUploadedAsLongAs(clip);
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
     for (const QString& row : { QStringLiteral("Buy milk"), QStringLiteral("Shopping list") })
         EXPECT_TRUE(waitUntil([&] { return accessibleNamed(row); }, "a preview row named after the item")) << row.toStdString();
+    // Both ready as the panel judges them: neither left out of what Return creates.
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
     picturePanel(QStringLiteral("reminder-preview"));

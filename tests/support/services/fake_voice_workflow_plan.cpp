@@ -141,9 +141,11 @@ const PlannedProfile& reminderProfile()
 
 // One ready outcome into the connection, as a preview plan's outcome and as the confirmed
 // outcome a confirmation freezes from it: both name the connection's instance, destination
-// revision and default target exactly as the snapshot sent them, and the reviewed profile.
+// revision and default target exactly as the snapshot sent them, and the reviewed profile. The
+// preview's fields are the kind's own (`canonical`, what the client validates), its projection
+// the profile's arguments (`projected`, what is written).
 std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile, const QJsonObject& connection, const QString& id,
-    const QJsonObject& projected, const QString& quote, int segment)
+    const QJsonObject& canonicalValues, const QJsonObject& projected, const QString& quote, int segment)
 {
     const QJsonValue instance = connection.value(QStringLiteral("connector_instance_id"));
     const QJsonValue revision = connection.value(QStringLiteral("destination_revision"));
@@ -161,7 +163,7 @@ std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile
         { QStringLiteral("verified_fields"), QJsonArray::fromStringList(profile.verifiedFields) },
         { QStringLiteral("success_evidence"), QStringLiteral("readback") }, { QStringLiteral("routing_source"), QStringLiteral("default") } };
     QJsonObject canonical;
-    for (auto field = projected.constBegin(); field != projected.constEnd(); ++field) {
+    for (auto field = canonicalValues.constBegin(); field != canonicalValues.constEnd(); ++field) {
         canonical.insert(field.key(),
             QJsonObject { { QStringLiteral("value"), field.value() }, { QStringLiteral("origin"), QStringLiteral("explicit_source") },
                 { QStringLiteral("source_refs"), QJsonArray {} } });
@@ -670,11 +672,12 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             return { 422, errorBody(QStringLiteral("no_ready_reminders"), QStringLiteral("The capability snapshot offers no ready task list.")) };
         const QString due = tomorrowNineOClock(call.body, now());
         for (const QString& title : reminderTitles) {
-            const QJsonObject projected { { QStringLiteral("title"), textValue(title) },
-                { QStringLiteral("due_datetime"), QJsonObject { { QStringLiteral("type"), QStringLiteral("instant") }, { QStringLiteral("iso8601"), due } } } };
+            const QJsonObject dueValue { { QStringLiteral("type"), QStringLiteral("instant") }, { QStringLiteral("iso8601"), due } };
+            const QJsonObject canonical { { QStringLiteral("item"), textValue(title) }, { QStringLiteral("due"), dueValue } };
+            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("due_datetime"), dueValue } };
             const QString quote = QStringLiteral("remind me to ") + title.toLower() + QStringLiteral(" tomorrow");
-            const auto [outcome, frozen] = plannedOutcome(
-                reminderProfile(), *list, QStringLiteral("reminder-%1").arg(outcomes.size() + 1), projected, quote, int(outcomes.size()) + 1);
+            const auto [outcome, frozen] = plannedOutcome(reminderProfile(), *list, QStringLiteral("reminder-%1").arg(outcomes.size() + 1),
+                canonical, projected, quote, int(outcomes.size()) + 1);
             outcomes.append(outcome);
             confirmed.append(frozen);
             said.append(quote);
@@ -688,7 +691,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             const QString& title = vaultNoteTitles[index];
             const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
             const auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, QStringLiteral("note-%1").arg(index + 1), projected,
-                title, int(outcomes.size()) + 1);
+                projected, title, int(outcomes.size()) + 1);
             outcomes.append(outcome);
             confirmed.append(frozen);
             said.append(title);

@@ -4,6 +4,7 @@
 #include "tests/support/services/venkal_fake_backend.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "voice-commands/preview/voice_command_preview_reducer.h"
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/connected_app_transport_kind.h"
 #include "voice-commands/models/capability/voice_command_capability_snapshot.h"
@@ -247,6 +248,11 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsReminderIsDueTomorro
         const VoiceCommandPreviewOutcome& reminder = plan->outcomes[0];
         EXPECT_EQ(reminder.kind, VoiceCommandOutcomeKind::reminder);
         EXPECT_EQ(reminder.validation.state, VoiceCommandValidationState::ready);
+        // Ready as the client itself judges it, not by the backend's word alone (the panel
+        // leaves out what it finds incomplete).
+        EXPECT_TRUE(VoiceCommandPreviewReducer::isCreatable(VoiceCommandPreviewReducer::reduce(*plan, {}).outcomes[0]));
+        EXPECT_EQ(VoiceCommandPreviewReducer::reduce(*plan, {}).summary.readyCount, 2);
+        EXPECT_EQ(reminder.canonicalFields.value(QStringLiteral("item")).value, (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { "Buy milk" } }));
         ASSERT_TRUE(reminder.selectedApp);
         EXPECT_EQ(reminder.selectedApp->connectorInstanceID, list.connectorInstanceID);
         EXPECT_EQ(reminder.selectedApp->targetToken, list.defaultTargetToken);

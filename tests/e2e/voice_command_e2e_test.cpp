@@ -405,6 +405,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
         "the backend to name what the snapshot offered"));
     QStringList offered = offers.captured(1).trimmed().split(QStringLiteral(", "));
     offered.sort();
+    std::fprintf(stdout, "e2e: the snapshot offered %s\n", qPrintable(offered.join(QStringLiteral(", "))));
+    std::fflush(stdout);
     EXPECT_EQ(offered, (QStringList { QStringLiteral("apple_reminders:ready"), QStringLiteral("obsidian_vault:ready"), QStringLiteral("todoist_api:ready") }))
         << offers.captured(1).toStdString();
     expectUploadedAsLongAs(clip);

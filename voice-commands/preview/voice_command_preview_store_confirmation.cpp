@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace venkal {
@@ -282,6 +283,16 @@ QCoro::Task<VoiceCommandPreviewStore::ConfirmationResult> VoiceCommandPreviewSto
                 plan, run.accountScope, run.environment, std::nullopt, voiceCommandContinuousNow())) {
             qCCritical(lcVozudiRidiConfirmation, "confirmation receipt_failure=%s", rawValue(*binding).toUtf8().constData());
             co_return Unexpected { confirmationRefusal(VoiceCommandPreviewUIError::confirmationFailed) };
+        }
+        // A confirmation naming an outcome this one left out is taken for nothing: the user
+        // confirmed what the panel counted, and an outcome they removed is never written.
+        for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
+            const bool leftOut = std::any_of(m_notCreatedOutcomes.cbegin(), m_notCreatedOutcomes.cend(),
+                [&](const VoiceCommandPreviewOutcome& excluded) { return excluded.outcomeID == outcome.outcomeID; });
+            if (leftOut) {
+                qCCritical(lcVozudiRidiConfirmation, "confirmation receipt_failure=outcomeLeftOut");
+                co_return Unexpected { confirmationRefusal(VoiceCommandPreviewUIError::confirmationFailed) };
+            }
         }
         m_receivedConfirmation = plan;
         run.maybeSent = true;

@@ -255,6 +255,15 @@ TEST_F(VoiceCommandPreviewConfirmationTest, EachFailureEndsInTheStateItsFirstMat
             { stageLine("savingSubmission"), stageLine("authentication"), stageLine("serverConfirmation"),
                 QStringLiteral("confirmation receipt_failure=invalidLifetime"), failureLine("receiptValidation", true) },
             0 },
+        { "a confirmation naming the outcome the user removed",
+            [](auto& t) {
+                ASSERT_TRUE(resultOf(t.store.removeOutcome(PreviewStore::RemovalDisposition::userExcluded, "o2")));
+                t.plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")), encoded(confirmedNoteOutcome("o2")) };
+            },
+            State::invalidReceipt, VoiceCommandPreviewUIError::confirmationFailed, true,
+            { stageLine("savingSubmission"), stageLine("authentication"), stageLine("serverConfirmation"),
+                QStringLiteral("confirmation receipt_failure=outcomeLeftOut"), failureLine("receiptValidation", true) },
+            0 },
         { "token fetch failed on the network",
             [](auto& t) { t.tokenFailure = VoiceCommandPreviewBackendFailure { BackendTransportError { BackendTransportError::Kind::network, "down" } }; },
             State::failed, VoiceCommandPreviewUIError::confirmationFailed, false,

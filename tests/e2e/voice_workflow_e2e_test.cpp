@@ -8,9 +8,7 @@
 #include "platform/calendar/calendar_store.h"
 #include "platform/linux/desktop_stores.h"
 #include "platform/linux/json_user_defaults.h"
-#include "platform/linux/secret_service_secret_store.h"
 #include "platform/system/info_dictionary.h"
-#include "platform/system/reference_date.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -18,17 +16,13 @@
 #include "tests/support/services/fake_contract_workflow_plans.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/test_wait.h"
-#include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
 #include "voice-workflows/runs/voice_workflow_run_store.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,7 +31,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -65,82 +58,8 @@ QString fileText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// A connector record as the program saves one (the workflow connector list of the defaults
-// document), an hour old and never validated.
-QJsonObject connectorRecord(const QString& name, const QString& kind, const QString& endpoint, const QUuid& id = QUuid::createUuid())
-{
-    const double added = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
-    return { { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
-        { QStringLiteral("displayName"), name }, { QStringLiteral("kind"), kind }, { QStringLiteral("endpointURLString"), endpoint },
-        { QStringLiteral("transport"), QStringLiteral("streamable_http") }, { QStringLiteral("isEnabled"), true },
-        { QStringLiteral("autoDispatchPersonalCapture"), false }, { QStringLiteral("createdAt"), added },
-        { QStringLiteral("updatedAt"), added } };
-}
-
 class VoiceWorkflowEndToEnd : public E2eSessionTest {
 protected:
-    void TearDown() override
-    {
-        E2eSessionTest::TearDown();
-        // The data server goes before the desktop's bus does.
-        factory.reset();
-        registry.reset();
-    }
-
-    // Evolution Data Server on the desktop's session bus, over the desktop's fresh folders: the
-    // source registry and the calendar factory, each logging beside the session's logs.
-    QString startDataServer()
-    {
-        QProcessEnvironment environment = session->desktop().environment();
-        // No settings daemon on the desktop's bus: the servers keep their settings in memory.
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        const QString logs = session->logDirectory();
-        // A connection of this session's own: one of an earlier test in this process names a bus that is gone.
-        const QString watchName = QStringLiteral("venkal-e2e-eds-watch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QDBusConnection bus
-            = QDBusConnection::connectToBus(environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), watchName);
-        const auto leave = qScopeGuard([watchName] { QDBusConnection::disconnectFromBus(watchName); });
-        if (!bus.isConnected())
-            return QStringLiteral("cannot reach the desktop's session bus");
-        const auto startOne = [&](std::unique_ptr<LoggedChild>& child, const QString& program, const QString& busName) -> QString {
-            const QString path = QStringLiteral("/usr/libexec/") + program;
-            if (!QFileInfo(path).isExecutable())
-                return path + QStringLiteral(" is not installed (Debian package evolution-data-server)");
-            child = std::make_unique<LoggedChild>(program, logs + QLatin1Char('/') + program + QStringLiteral(".log"));
-            if (!child->start(path, {}, environment))
-                return program + QStringLiteral(" did not start: ") + child->errorText();
-            if (!waitUntil([&] { return bus.interface()->isServiceRegistered(busName).value(); },
-                    qPrintable(program + QStringLiteral(" to take ") + busName)))
-                return program + QStringLiteral(" never took ") + busName + QStringLiteral(" on the desktop's bus");
-            return {};
-        };
-        if (QString error = startOne(registry, QStringLiteral("evolution-source-registry"),
-                QStringLiteral("org.gnome.evolution.dataserver.Sources5"));
-            !error.isEmpty())
-            return error;
-        return startOne(factory, QStringLiteral("evolution-calendar-factory"), QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
-    }
-
-    // The connectors the run may write to, stored where the program reads them: the first one,
-    // then the session's vault.
-    QString seedConnectors(const QJsonObject& first)
-    {
-        if (!QDir().mkpath(session->vaultFolder()))
-            return QStringLiteral("cannot make ") + session->vaultFolder();
-        const QByteArray list = QJsonDocument(QJsonArray {
-                                                  first,
-                                                  connectorRecord(QStringLiteral("Vault"), QStringLiteral("obsidian_vault"), session->vaultFolder()),
-                                              })
-                                    .toJson(QJsonDocument::Compact);
-        QString error;
-        if (!storeDefaultsData(QStringLiteral("venkal.voiceWorkflow.connectors.global"), list, &error))
-            return error;
-        return {};
-    }
-
-    // One data value in the program's defaults document, as the program stores one.
-    bool storeDefaultsData(const QString& key, const QByteArray& value, QString* error);
-
     // The backend plans quick commands with the contract scenario from now on.
     bool setContractScenario(const QString& name)
     {
@@ -221,31 +140,17 @@ protected:
     // providers at the fake, the integration's token in the desktop's keyring and its inbox set.
     DictationSession::Options notionRunOptions(FakeNotionServer& notion, const QString& startFlag)
     {
-        const QUuid notionID = QUuid::createUuid();
         DictationSession::Options options = e2eBuildSessionOptions();
         options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
         options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"),
             QStringLiteral("Put the launch plan in Notion and note the packing list"), QStringLiteral("--start-when"), startFlag,
             QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
-        options.beforeVenkal = [this, notionID, token = notion.token] {
-            // A connection of this session's own: one of an earlier test in this process names a bus that is gone.
-            const QString name = QStringLiteral("venkal-e2e-keyring-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            const QDBusConnection bus
-                = QDBusConnection::connectToBus(session->desktop().environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), name);
-            bool saved = false;
-            {
-                VoiceWorkflowCredentialStore credentials(std::make_shared<SecretServiceSecretStore>(bus));
-                saved = bool(resultOf(credentials.saveSecret(notionID, token)));
-            }
-            QDBusConnection::disconnectFromBus(name);
-            if (!saved)
-                return QStringLiteral("cannot store the Notion token in the desktop's keyring");
-            QJsonObject record = connectorRecord(QStringLiteral("Notion"), QStringLiteral("notion_api"), QString(), notionID);
-            record.insert(QStringLiteral("notionInbox"),
+        options.vaultConnector = true;
+        options.connectors.append({ QStringLiteral("notion_api"), QStringLiteral("Notion"),
+            QJsonObject { { QStringLiteral("notionInbox"),
                 QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
-                    { QStringLiteral("displayName"), QStringLiteral("Inbox") } });
-            return seedConnectors(record);
-        };
+                    { QStringLiteral("displayName"), QStringLiteral("Inbox") } } } },
+            notion.token });
         return options;
     }
 
@@ -257,30 +162,8 @@ protected:
         return VoiceWorkflowRunStore(std::make_shared<JsonUserDefaults>(domain, folder));
     }
 
-    std::unique_ptr<LoggedChild> registry;
-    std::unique_ptr<LoggedChild> factory;
     QTemporaryDir flags;
 };
-
-bool VoiceWorkflowEndToEnd::storeDefaultsData(const QString& key, const QByteArray& value, QString* error)
-{
-    // The program's defaults document: its bundle identifier, which this build shares, names the
-    // domain and the folder.
-    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
-    const QString folder = session->desktop().environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot make ") + folder;
-        return false;
-    }
-    JsonUserDefaults defaults(domain, folder);
-    defaults.set(key, value);
-    defaults.synchronize();
-    if (defaults.dataValue(key) != value) {
-        *error = QStringLiteral("cannot store %1 in %2").arg(key, defaults.filePath());
-        return false;
-    }
-    return true;
-}
 
 // The road of one question: the harness plans the instruction; the run asks the event's start in
 // the clarification panel, which holds the keyboard while it asks; "2" answers it; the backend's
@@ -294,11 +177,8 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
     options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"), kInstruction,
         QStringLiteral("--start-when"), startFlag };
-    options.beforeVenkal = [this] {
-        if (const QString error = startDataServer(); !error.isEmpty())
-            return error;
-        return seedConnectors(connectorRecord(QStringLiteral("Calendar"), QStringLiteral("apple_calendar"), QString()));
-    };
+    options.vaultConnector = true;
+    options.calendarConnector = true;
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
     std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));

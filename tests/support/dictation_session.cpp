@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -598,7 +599,7 @@ QString DictationSession::start()
     if (!m_clipboardOwner->waitForEvent(QStringLiteral("owned")))
         return QStringLiteral("the clipboard owner did not take the clipboard: ") + m_clipboardOwner->transcript();
 
-    if (const QString error = startTaskLists(); !error.isEmpty())
+    if (const QString error = startDataServer(); !error.isEmpty())
         return error;
 
     if (m_options.beforeVenkal) {
@@ -716,9 +717,9 @@ QString DictationSession::seedSettings()
     return seedWorkspace();
 }
 
-QString DictationSession::startTaskLists()
+QString DictationSession::startDataServer()
 {
-    if (!m_options.remindersConnector)
+    if (!m_options.remindersConnector && !m_options.calendarConnector)
         return {};
     PrivateEvolutionDataServer::Source errands;
     errands.uid = otherTaskListSource();
@@ -752,8 +753,21 @@ QString DictationSession::seedConnectors()
         connectors.append(record(QStringLiteral("apple_reminders"), QStringLiteral("Reminders"), QString()));
     if (m_options.todoistToken) {
         connectors.append(record(QStringLiteral("todoist_api"), QStringLiteral("Todoist"), QString()));
-        if (const QString error = saveTodoistToken(connectorID(QStringLiteral("todoist_api"))); !error.isEmpty())
+        if (const QString error = saveConnectorToken(connectorID(QStringLiteral("todoist_api")), *m_options.todoistToken);
+            !error.isEmpty())
             return error;
+    }
+    if (m_options.calendarConnector)
+        connectors.append(record(QStringLiteral("apple_calendar"), QStringLiteral("Calendar"), QString()));
+    for (const Options::Connector& connector : m_options.connectors) {
+        QJsonObject stored = record(connector.kind, connector.name, QString());
+        for (auto field = connector.fields.constBegin(); field != connector.fields.constEnd(); ++field)
+            stored.insert(field.key(), field.value());
+        connectors.append(stored);
+        if (connector.token) {
+            if (const QString error = saveConnectorToken(connectorID(connector.kind), *connector.token); !error.isEmpty())
+                return error;
+        }
     }
     if (connectors.isEmpty())
         return {};
@@ -771,21 +785,22 @@ QString DictationSession::seedConnectors()
     return {};
 }
 
-QString DictationSession::saveTodoistToken(const QString& connectorID)
+QString DictationSession::saveConnectorToken(const QString& connectorID, const QString& token)
 {
     // The program's own store of connector secrets, on a connection of the session's to the
-    // desktop's bus, whose keyring the program then reads.
-    static int connections = 0;
-    QDBusConnection bus
-        = QDBusConnection::connectToBus(m_desktop->dbusAddress(), QStringLiteral("venkal-e2e-keyring-%1").arg(++connections));
+    // desktop's bus, whose keyring the program then reads. Each connection has a name of its own
+    // and is closed after: a name used again in this process would name a bus already gone.
+    const QString name = QStringLiteral("venkal-e2e-keyring-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto close = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
+    QDBusConnection bus = QDBusConnection::connectToBus(m_desktop->dbusAddress(), name);
     if (!bus.isConnected())
         return QStringLiteral("cannot reach the desktop's keyring: ") + bus.lastError().message();
     VoiceWorkflowCredentialStore store(std::make_shared<SecretServiceSecretStore>(bus));
     const QUuid id(connectorID);
-    if (!resultOf(store.saveSecret(id, *m_options.todoistToken), "the keyring saves the Todoist token"))
-        return QStringLiteral("the desktop's keyring refused the Todoist token");
-    if (resultOf(store.loadSecret(id), "the keyring reads the Todoist token back") != m_options.todoistToken)
-        return QStringLiteral("the desktop's keyring does not give the Todoist token back");
+    if (!resultOf(store.saveSecret(id, token), "the keyring saves the connector's token"))
+        return QStringLiteral("the desktop's keyring refused the connector's token");
+    if (resultOf(store.loadSecret(id), "the keyring reads the connector's token back") != token)
+        return QStringLiteral("the desktop's keyring does not give the connector's token back");
     return {};
 }
 

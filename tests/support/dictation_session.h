@@ -233,6 +233,19 @@ public:
         // the session's keyring the way the program keeps connector secrets (never in the
         // settings file).
         std::optional<QString> todoistToken;
+        // A Calendar connector switched on, stored before Venkal starts, writing to the desktop's
+        // calendar in the session's Evolution Data Server (started as for remindersConnector).
+        bool calendarConnector = false;
+        // More connectors switched on, stored after the ones above: the kind, the shown name, any
+        // further fields of the stored form, and a token saved in the session's keyring as
+        // todoistToken's is. connectorID(kind) names each one's id once the session started.
+        struct Connector {
+            QString kind;
+            QString name;
+            QJsonObject fields;
+            std::optional<QString> token;
+        };
+        QList<Connector> connectors;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -326,8 +339,8 @@ private:
     QString seedDictionary();
     QString seedWorkspace();
     QString seedConnectors();
-    QString startTaskLists();
-    QString saveTodoistToken(const QString& connectorID);
+    QString startDataServer();
+    QString saveConnectorToken(const QString& connectorID, const QString& token);
     // Venkal on the session's folders as they stand, its output in `logName`.
     QString launchVenkal(const QString& logName);
     static QJsonObject customAssistantRecord(const Options::CustomAssistant& assistant);

@@ -345,7 +345,7 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
         << "the user's clipboard ended with Venkal";
     // A user's session keeps the sign-in secrets in its keyring; a failure there is logged as
     // critical and would cost the user the sign-in at the next start.
-    const QStringList critical = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
     if (!HasFailure())
         e2eSay(QStringLiteral("PASSED one dictation"));

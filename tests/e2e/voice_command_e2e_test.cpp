@@ -262,18 +262,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
         << session->backend().output().right(2000).toStdString();
     // The recording went up whole: its words as long as the spoken clip's.
-    // The backend names the file it kept right after the answer's line: it may reach us a read later.
-    const QRegularExpression keptLine(QStringLiteral("create_preview audio in (\\S+)"));
-    QRegularExpressionMatch kept;
-    ASSERT_TRUE(waitUntil([&] { return (kept = keptLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
-        "the backend to name the recording it kept"))
-        << session->backend().output().right(2000).toStdString();
-    const double uploaded = e2eSpeechSeconds(kept.captured(1));
-    const double said = e2eSpeechSeconds(clip.wavPath);
-    std::fprintf(stdout, "e2e: words spoken %.2f s, words uploaded %.2f s\n", said, uploaded);
-    std::fflush(stdout);
-    ASSERT_GT(said, 0.5) << "sox could not measure the spoken clip";
-    EXPECT_NEAR(uploaded, said, 0.3) << "the uploaded recording does not hold the whole command";
+    ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
@@ -332,10 +321,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
 
     // Nor does a restart on the same folders: the finished run is no parked task.
-    const auto criticalLines = [&] {
-        return QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
-    };
-    const QStringList criticalBefore = criticalLines();
+    const QStringList criticalBefore = session->criticalLines();
     EXPECT_TRUE(criticalBefore.isEmpty()) << "Venkal logged: " << criticalBefore.join(QLatin1Char('\n')).toStdString();
     const qsizetype requestsBefore = backendRequests(QStringLiteral("\\S+"));
     const QString restarted = session->restartVenkal();
@@ -350,7 +336,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     const QString reattached = attachAccessibility();
     ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
-    const QStringList critical = criticalLines();
+    const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -409,7 +395,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
     std::fflush(stdout);
     EXPECT_EQ(offered, (QStringList { QStringLiteral("apple_reminders:ready"), QStringLiteral("obsidian_vault:ready"), QStringLiteral("todoist_api:ready") }))
         << offers.captured(1).toStdString();
-    expectUploadedAsLongAs(clip);
+    ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
@@ -478,7 +464,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
     const QString reattached = attachAccessibility();
     ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
-    const QStringList critical = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -319,8 +319,7 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     EXPECT_EQ(answer.value(QStringLiteral("request_id")).toString(), QStringLiteral("when"));
     EXPECT_EQ(answer.value(QStringLiteral("step_id")).toString(), QStringLiteral("event"));
 
-    const QStringList critical
-        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
 }
 
@@ -409,8 +408,7 @@ TEST_F(VoiceWorkflowEndToEnd, AWriteWhoseAnswerIsLostIsNeverRepeatedAndStopRemai
     EXPECT_EQ(linesOf(QStringLiteral("write")).size(), 1);
     EXPECT_EQ(notion.createdPages.size(), 1) << "one create for the whole run";
     EXPECT_TRUE(vaultNotes().isEmpty());
-    const QStringList critical
-        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
 }
 
@@ -470,8 +468,7 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNe
     EXPECT_EQ(notion.requestCount("/v1/pages"), 1);
     EXPECT_FALSE(session->windowWithRoleShown("venkal-status-hud")) << "no retry is offered";
     EXPECT_TRUE(vaultNotes().isEmpty());
-    const QStringList critical
-        = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << critical.join('\n').toStdString();
 }
 

@@ -502,6 +502,11 @@ DictationSession::~DictationSession()
     m_desktop.reset();
 }
 
+QStringList DictationSession::criticalLines() const
+{
+    return QString::fromUtf8(m_venkal->output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+}
+
 QString DictationSession::keepLogs()
 {
     if (!m_desktop)

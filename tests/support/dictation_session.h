@@ -273,6 +273,8 @@ public:
     ClipboardOwnerProcess& clipboardOwner() { return *m_clipboardOwner; }
     LoggedChild& venkal() { return *m_venkal; }
     LoggedChild& backend() { return *m_backend; }
+    // The program's lines logged at the critical level so far (none is expected of a run that went well).
+    QStringList criticalLines() const;
     const Options& options() const { return m_options; }
     // Venkal's data folder (XDG_DATA_HOME/Venkal), where the ledger and the history live.
     QString venkalDataFolder() const;

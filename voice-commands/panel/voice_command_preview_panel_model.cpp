@@ -802,19 +802,29 @@ QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanel
     return choices.size() > 1 ? choices : QList<DestinationChoice> {};
 }
 
-bool VoiceCommandPreviewPanelModel::chooseApp(const QString& outcomeID, const QString& choiceID)
+VoiceCommandPreviewPanelModel::ChoicePick VoiceCommandPreviewPanelModel::pickChoice(
+    const QList<DestinationChoice>& choices, const QString& outcomeID, const QString& choiceID, const QString& field)
 {
-    const QList<DestinationChoice> choices = appChoices(outcomeID);
     const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == choiceID; });
-    const QString field = QStringLiteral("app");
     if (chosen == choices.cend()) {
         if (editableOutcome(outcomeID))
             refuse(outcomeID, field, field_editing::Refusal::destinationInvalid);
-        return false;
+        return ChoicePick::refused;
     }
     if (chosen->selected) {
         accepted(outcomeID, field);
-        return true;
+        return ChoicePick::unchanged;
+    }
+    return ChoicePick::changed;
+}
+
+bool VoiceCommandPreviewPanelModel::chooseApp(const QString& outcomeID, const QString& choiceID)
+{
+    const QString field = QStringLiteral("app");
+    switch (pickChoice(appChoices(outcomeID), outcomeID, choiceID, field)) {
+    case ChoicePick::refused: return false;
+    case ChoicePick::unchanged: return true;
+    case ChoicePick::changed: break;
     }
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
     // The app's first listed place; the place picker then offers its others.
@@ -830,17 +840,11 @@ bool VoiceCommandPreviewPanelModel::chooseApp(const QString& outcomeID, const QS
 
 bool VoiceCommandPreviewPanelModel::chooseTarget(const QString& outcomeID, const QString& choiceID)
 {
-    const QList<DestinationChoice> choices = targetChoices(outcomeID);
-    const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == choiceID; });
     const QString field = QStringLiteral("target");
-    if (chosen == choices.cend()) {
-        if (editableOutcome(outcomeID))
-            refuse(outcomeID, field, field_editing::Refusal::destinationInvalid);
-        return false;
-    }
-    if (chosen->selected) {
-        accepted(outcomeID, field);
-        return true;
+    switch (pickChoice(targetChoices(outcomeID), outcomeID, choiceID, field)) {
+    case ChoicePick::refused: return false;
+    case ChoicePick::unchanged: return true;
+    case ChoicePick::changed: break;
     }
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
     for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {

@@ -239,6 +239,10 @@ private:
         voice_command_field_editing::Refusal refusal);
     void refuse(const QString& outcomeID, const QString& field, voice_command_field_editing::Refusal refusal);
     static void sortChoices(QList<DestinationChoice>& choices);
+    // A destination picked in a picker: refused with its text when it is not one of `choices`,
+    // taken with nothing to send when it is the chosen one already, else to be sent.
+    enum class ChoicePick { refused, unchanged, changed };
+    ChoicePick pickChoice(const QList<DestinationChoice>& choices, const QString& outcomeID, const QString& choiceID, const QString& field);
     QList<FieldEditor> fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const;
     static QList<DestinationChoice> appChoicesOf(const VoiceCommandPreviewOutcome& outcome);
     QList<DestinationChoice> targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;

@@ -1,4 +1,5 @@
 #include "tests/support/workflow_harness/hub_mode.h"
+#include "tests/support/workflow_harness/harness_output.h"
 
 #include "account/signin/identity_operation_error.h"
 #include "app/assistants/expression_agent.h"
@@ -52,13 +53,6 @@ namespace venkal::workflow_harness {
 namespace {
 
 using namespace std::chrono_literals;
-
-void printLine(const QJsonObject& object)
-{
-    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 QString uuidText(const QUuid& id)
 {
@@ -119,23 +113,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         printLine(analyticsLine(message));
     if (g_previousHandler)
         g_previousHandler(type, context, message);
-}
-
-QString effectName(VoiceWorkflowExecutionEffect::Kind kind)
-{
-    using Kind = VoiceWorkflowExecutionEffect::Kind;
-    switch (kind) {
-    case Kind::dispatch: return QStringLiteral("dispatch");
-    case Kind::resolveOption: return QStringLiteral("resolve_option");
-    case Kind::requestField: return QStringLiteral("request_field");
-    case Kind::requestDestination: return QStringLiteral("request_destination");
-    case Kind::requestClarification: return QStringLiteral("request_clarification");
-    case Kind::requestConfirmation: return QStringLiteral("request_confirmation");
-    case Kind::requestRecovery: return QStringLiteral("request_recovery");
-    case Kind::finishWithUnknown: return QStringLiteral("finish_with_unknown");
-    case Kind::finish: return QStringLiteral("finish");
-    }
-    return {};
 }
 
 // The program's writer with each write and its answer printed around it.

@@ -22,6 +22,7 @@
 #include "insertion/hud/status_hud_panel_host.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
+#include "tests/support/workflow_harness/harness_output.h"
 #include "tests/support/workflow_harness/hub_mode.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
 
@@ -36,32 +37,10 @@
 #include <cstdio>
 
 using namespace venkal;
+using venkal::workflow_harness::effectName;
+using venkal::workflow_harness::printLine;
 
 namespace {
-
-void printLine(const QJsonObject& object)
-{
-    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-QString effectName(VoiceWorkflowExecutionEffect::Kind kind)
-{
-    using Kind = VoiceWorkflowExecutionEffect::Kind;
-    switch (kind) {
-    case Kind::dispatch: return QStringLiteral("dispatch");
-    case Kind::resolveOption: return QStringLiteral("resolve_option");
-    case Kind::requestField: return QStringLiteral("request_field");
-    case Kind::requestDestination: return QStringLiteral("request_destination");
-    case Kind::requestClarification: return QStringLiteral("request_clarification");
-    case Kind::requestConfirmation: return QStringLiteral("request_confirmation");
-    case Kind::requestRecovery: return QStringLiteral("request_recovery");
-    case Kind::finishWithUnknown: return QStringLiteral("finish_with_unknown");
-    case Kind::finish: return QStringLiteral("finish");
-    }
-    return {};
-}
 
 class PrintingHUDHost final : public StatusHUDPanelHost {
 public:

@@ -97,6 +97,7 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
     , m_root(&root)
 {
     setObjectName(QStringLiteral("onboarding-window"));
+    setWindowRole(QString::fromLatin1(windowRole));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     AppState& state = root.state();
@@ -106,6 +107,10 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
     resize(720, 620);
 
     m_background = new VenkalThemeBackgroundWidget(TarvoPalette::shared().mode(), VenkalThemeBackgroundStyle::contentFill, false, this);
+    // Here the background holds the steps rather than lying behind them: left transparent for the
+    // mouse, as a background is, it took every control of the window with it out of the mouse's
+    // reach (a click found nothing under it).
+    m_background->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_background);

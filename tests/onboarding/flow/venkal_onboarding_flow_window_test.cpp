@@ -220,6 +220,26 @@ TEST_F(OnboardingWindow, DestroyingTheMainWindowWithTheOnboardingOpenTakesTheOnb
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Every control of a step is what the window finds under its own middle, as a click finds
+// it: nothing between the window and its controls swallows the mouse.
+TEST_F(OnboardingWindow, EachControlOfAStepIsWhatTheMouseFindsOverIt)
+{
+    present();
+    flow()->resize(720, 620);
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (QAbstractButton* button : flow()->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(flow()))
+            continue;
+        ++checked;
+        const QPoint middle = button->mapTo(flow(), button->rect().center());
+        QWidget* found = flow()->childAt(middle);
+        EXPECT_TRUE(found == button || (found && button->isAncestorOf(found)))
+            << button->objectName().toStdString() << " is under " << (found ? found->metaObject()->className() : "nothing");
+    }
+    EXPECT_GE(checked, 3);
+}
+
 // A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the
 // welcome subtitle lost its third line this way in languages that run longer than English.
 TEST_F(OnboardingWindow, EveryLineOfTheWelcomeScreenIsShownWhole)

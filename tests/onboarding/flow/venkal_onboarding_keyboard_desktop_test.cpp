@@ -272,6 +272,24 @@ TEST_F(OnboardingKeyboardDesktop, TabReachesTheSampleNoteOfTheSmartActionsStepAn
     EXPECT_GE(visiblyChangedPixels(ringed, note->grab().toImage()), 24);
 }
 
+// The mouse reaches the controls too: a click on the close button, through the X server as a
+// hand makes it, closes the onboarding.
+TEST_F(OnboardingKeyboardDesktop, AClickReachesTheOnboardingsControls)
+{
+    if (!testing::isXcbTestChild()) {
+        runOnDesktop();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(present());
+    QWidget* close = flow()->chrome()->closeButton();
+    ASSERT_NE(close, nullptr);
+    const QPoint at = close->mapToGlobal(close->rect().center());
+    ASSERT_TRUE(testing::desktopToolOutput(
+        QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) }));
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("click"), QStringLiteral("1") }));
+    EXPECT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the click to close the onboarding"));
+}
+
 // Counts a window's activations.
 class ActivationCounter final : public QObject {
 public:

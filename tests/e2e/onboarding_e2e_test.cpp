@@ -8,10 +8,19 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
+#include <QRect>
 #include <QTest>
+
+#include "tests/support/desktop/test_desktop.h"
 
 namespace venkal::testing {
 namespace {
+
+constexpr char kOnboardingRole[] = "venkal-onboarding";
+constexpr char kSmartActionsPanelRole[] = "venkal-smart-actions-hud";
+const QString kSampleSentence
+    = QStringLiteral("Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
 
 class OnboardingEndToEnd : public E2eWindowTest {
 protected:
@@ -41,6 +50,63 @@ protected:
                 return false;
             },
             "a button of the onboarding");
+    }
+
+    // An object of the program named `name` where the screen shows it.
+    std::optional<QRect> placeOf(const QString& name)
+    {
+        std::optional<QRect> place;
+        waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                    if ((place = tree->extents(node)))
+                        return true;
+                }
+                return false;
+            },
+            "an object of the onboarding on the screen");
+        return place;
+    }
+
+    // Whether an object of the program has this name now (a headline, a guidance line).
+    bool shows(const QString& name)
+    {
+        return waitUntil([&] { return !tree->findNamed(*venkal, name).isEmpty(); }, "a line of the onboarding");
+    }
+
+    // The onboarding window in front with the keyboard, as a person brings it there (its
+    // window's activation); empty on success.
+    QString focusOnboarding()
+    {
+        quint32 window = 0;
+        if (!waitUntil(
+                [&] {
+                    for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(kOnboardingRole)) {
+                        if (placement.viewable)
+                            window = placement.window;
+                    }
+                    return window != 0;
+                },
+                "the onboarding window (role venkal-onboarding) is mapped"))
+            return QStringLiteral("no onboarding window on the screen");
+        const DesktopToolRun activated
+            = session->desktop().xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+        if (!activated.succeeded())
+            return QStringLiteral("cannot bring the onboarding to the front: ") + activated.description;
+        if (!waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), window); },
+                "the onboarding window has the input focus"))
+            return QStringLiteral("the onboarding window never got the input focus (it is 0x%1)").arg(session->windows().inputFocus(), 0, 16);
+        return {};
+    }
+
+    // A click of the first mouse button at a point of the screen.
+    bool clickAt(const QPoint& point)
+    {
+        if (!session->desktop()
+                 .xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()), QString::number(point.y()) })
+                 .succeeded())
+            return false;
+        return session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded();
     }
 
     // The assistant workspace as the program stored it last, under any of its scopes.
@@ -104,5 +170,62 @@ TEST_F(OnboardingEndToEnd, AFirstRunWalkedThroughEveryStepIsRecordedAsCompleted)
     EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
 }
 
+// The Smart Actions step for a person who tries it: the onboarding in front, a click in the
+// sample note and Ctrl+A select its sentence, and the Smart Actions shortcut opens the real
+// panel over that sentence, read from the onboarding's own selection; the step's headline
+// follows the panel, and its close finishes the demo.
+TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutOpensThePanelOverTheSampleNotesSelection)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+    ASSERT_TRUE(press(QStringLiteral("Skip for now")));
+    ASSERT_TRUE(stepShown(QStringLiteral("readiness")));
+    ASSERT_TRUE(press(QStringLiteral("Start")));
+    ASSERT_TRUE(stepShown(QStringLiteral("voice_demo")));
+    ASSERT_TRUE(press(QStringLiteral("Got it — show me Smart Actions")));
+    ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+    session->pause();
+
+    const QString focused = focusOnboarding();
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+    // The note lies under the step's title, its column's spacing (24) below it; the click goes
+    // on its first line.
+    const std::optional<QRect> title = placeOf(QStringLiteral("Transform any selected text."));
+    const std::optional<QRect> headline = placeOf(QStringLiteral("Watch, or try it yourself"));
+    ASSERT_TRUE(title && headline) << "the step's title and headline are not on the screen";
+    ASSERT_LT(title->bottom(), headline->top());
+    ASSERT_TRUE(clickAt(QPoint(title->center().x(), title->bottom() + 24 + 10)));
+    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+    ASSERT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
+    session->pause();
+
+    // The built-in Smart Actions assistant's shortcut: Shift and Super held together.
+    ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSmartActionsPanelRole); },
+        "the Smart Actions panel (window role venkal-smart-actions-hud) is mapped"))
+        << session->venkal().output().right(4000).toStdString();
+    // The panel took the onboarding's selection, the whole sentence, and no other application's.
+    const QByteArray output = session->venkal().output();
+    EXPECT_TRUE(output.contains("smart_translate_draft_open") && output.contains("selection_present=true"))
+        << output.right(4000).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("read: allowed=true suppliedLength=%1").arg(kSampleSentence.size()).toUtf8()))
+        << output.right(4000).toStdString();
+    EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
+    session->pause();
+
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSmartActionsPanelRole); }, "Escape to close the panel"));
+    EXPECT_TRUE(shows(QStringLiteral("✓ You just saw Smart Actions in action")));
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("done")));
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"));
+    EXPECT_TRUE(session->venkal().output().contains("demo_outcome=\"finished\"")) << session->venkal().output().right(4000).toStdString();
+}
+
 } // namespace
 } // namespace venkal::testing
+

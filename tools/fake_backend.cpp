@@ -147,25 +147,34 @@ int main(int argc, char** argv)
     // The plan "create_preview" answers a recording with, while it runs: POST /__create_preview
     // with the plan in its wire form ({} sets none again: 503), or {"vault_notes": [titles]} for
     // one note per title into the vault the recording's capability snapshot offers, confirmed as
-    // planned.
+    // planned; "reminders": [titles] beside or instead of them plans one reminder per title, due
+    // tomorrow 09:00 where the request was made, into the snapshot's task list, before the notes.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonDocument asked = QJsonDocument::fromJson(request.body);
         if (!asked.isObject())
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"not a plan"})");
-        if (const QJsonValue notes = asked.object().value(QStringLiteral("vault_notes")); notes.isArray()) {
-            QStringList titles;
-            for (const QJsonValue& title : notes.toArray()) {
-                if (!title.isString() || title.toString().trimmed().isEmpty())
-                    return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"a note title is no text"})");
-                titles.append(title.toString());
+        const QJsonValue notes = asked.object().value(QStringLiteral("vault_notes"));
+        const QJsonValue reminders = asked.object().value(QStringLiteral("reminders"));
+        if (notes.isArray() || reminders.isArray()) {
+            QStringList lists[2];
+            const QJsonValue* asking[2] = { &notes, &reminders };
+            for (int which = 0; which < 2; ++which) {
+                for (const QJsonValue& title : asking[which]->toArray()) {
+                    if (!title.isString() || title.toString().trimmed().isEmpty())
+                        return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"a title is no text"})");
+                    lists[which].append(title.toString());
+                }
             }
-            if (titles.isEmpty())
-                return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no note titles"})");
-            plans.vaultNoteTitles = titles;
-            out << "voice_workflow_plan: create_preview plans " << titles.size() << " notes into the snapshot's vault" << Qt::endl;
+            if (lists[0].isEmpty() && lists[1].isEmpty())
+                return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no titles"})");
+            plans.vaultNoteTitles = lists[0];
+            plans.reminderTitles = lists[1];
+            out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
+                << lists[0].size() << " notes into its vault" << Qt::endl;
             return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
         }
         plans.vaultNoteTitles.clear();
+        plans.reminderTitles.clear();
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;

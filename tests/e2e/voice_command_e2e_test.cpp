@@ -1,13 +1,15 @@
 // One voice command with the real program on its private desktop (the dictation session of
 // tests/support/dictation_session.h): the voice-command assistant's chord, spoken words, the
 // test backend's "create_preview" answer shown in the preview panel, and the panel's own keys;
-// a confirmed plan written into a vault of the session's own, exactly once.
+// a confirmed plan written into a vault and a task list of the session's own, exactly once.
 // scripts/e2e-voice-command runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/test_wait.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTime>
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -108,6 +111,16 @@ protected:
         return QString::fromUtf8(session->backend().output()).count(line);
     }
 
+    // The planning requests the backend answered, as "<operation> <client mutation id> -> <status>".
+    QStringList backendAnswers()
+    {
+        QStringList answered;
+        const QRegularExpression planning(QStringLiteral("^voice_workflow_plan: (\\S+ \\S+ -> .*)$"), QRegularExpression::MultilineOption);
+        for (QRegularExpressionMatchIterator it = planning.globalMatch(QString::fromUtf8(session->backend().output())); it.hasNext();)
+            answered.append(it.next().captured(1));
+        return answered;
+    }
+
     // The program's accessible object named `name`, once one is there.
     bool accessibleNamed(const QString& name)
     {
@@ -148,6 +161,43 @@ protected:
         }
         std::fprintf(stdout, "e2e: the panel (%s): %s\n", qPrintable(stage), saved ? qPrintable(path) : "no picture (the panel is not shown)");
         std::fflush(stdout);
+    }
+
+    // The backend's "create_preview" recording, whose words must be as long as the clip's
+    // (±0.3 s): the upload held the whole command. The backend names the file it kept right
+    // after the answer's line, which may reach us a read later.
+    void expectUploadedAsLongAs(const SpokenClip& clip)
+    {
+        const QRegularExpression keptLine(QStringLiteral("create_preview audio in (\\S+)"));
+        QRegularExpressionMatch kept;
+        ASSERT_TRUE(waitUntil([&] { return (kept = keptLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
+            "the backend to name the recording it kept"))
+            << session->backend().output().right(2000).toStdString();
+        const double uploaded = e2eSpeechSeconds(kept.captured(1));
+        const double said = e2eSpeechSeconds(clip.wavPath);
+        std::fprintf(stdout, "e2e: words spoken %.2f s, words uploaded %.2f s\n", said, uploaded);
+        std::fflush(stdout);
+        ASSERT_GT(said, 0.5) << "sox could not measure the spoken clip";
+        EXPECT_NEAR(uploaded, said, 0.3) << "the uploaded recording does not hold the whole command";
+    }
+
+    // A task list of the session's as a libecal client of the test's own reads it.
+    QList<EdsTaskListReader::Task> tasksOf(const QString& source)
+    {
+        EdsTaskListReader reader(session->desktop().dbusAddress());
+        const std::optional<QList<EdsTaskListReader::Task>> read = reader.tasks(source);
+        EXPECT_TRUE(read.has_value()) << reader.error().toStdString();
+        return read.value_or(QList<EdsTaskListReader::Task> {});
+    }
+
+    // Each task as "<summary>" due <instant in UTC> (<stored DUE> <its zone>), for a message.
+    static QString described(const QList<EdsTaskListReader::Task>& tasks)
+    {
+        QStringList lines;
+        for (const EdsTaskListReader::Task& task : tasks)
+            lines.append(QStringLiteral("\"%1\" due %2 (%3 %4)")
+                             .arg(task.summary, task.due.toUTC().toString(Qt::ISODate), task.dueText, task.dueZone));
+        return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QStringLiteral("; "));
     }
 
     // Lets time pass with the event loop running, for what must not happen.
@@ -302,6 +352,120 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
     const QStringList critical = criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// The spoken reminder and note: the session's Reminders connector (the desktop's default task
+// list), vault and Todoist connector (its token in the keyring) go out in the recording's
+// snapshot; the backend plans "Buy milk" due tomorrow 09:00 on the task list and "Shopping list"
+// into the vault; Return confirms. A libecal client of the test's own then reads exactly one new
+// VTODO with that due time, the vault holds exactly one new note, both receipts are created, and
+// neither a second Return nor a restart adds anything.
+TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTaskAndOneNoteOnce)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.remindersConnector = true;
+    const QString token = QStringLiteral("e2e-todoist-token-7f3a");
+    options.todoistToken = token;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    // The token lives in the (encrypted) keyring alone: no settings or data file holds it.
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" }) {
+        QDirIterator files(session->desktop().environment().value(QLatin1String(variable)), QDir::Files | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            EXPECT_FALSE(file.readAll().contains(token.toUtf8())) << "the Todoist token is stored in " << file.fileName().toStdString();
+        }
+    }
+    ASSERT_TRUE(vaultFiles().isEmpty()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    const QList<EdsTaskListReader::Task> before = tasksOf(DictationSession::taskListSource());
+    ASSERT_TRUE(before.isEmpty()) << described(before).toStdString();
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to buy milk tomorrow and note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+        { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
+        << "the test backend did not take the reminder and the note";
+
+    const QString spoken = session->speakVoiceCommand(clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    // The backend found the task list and the vault in the snapshot (else 422).
+    ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one create_preview request"))
+        << session->backend().output().right(2000).toStdString();
+    ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
+        << session->backend().output().right(2000).toStdString();
+    expectUploadedAsLongAs(clip);
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    for (const QString& row : { QStringLiteral("Buy milk"), QStringLiteral("Shopping list") })
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(row); }, "a preview row named after the item")) << row.toStdString();
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
+    picturePanel(QStringLiteral("reminder-preview"));
+    session->pause();
+
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+        "the run's accounting (vc_run_finished)"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
+        << session->venkal().output().right(3000).toStdString();
+    picturePanel(QStringLiteral("reminder-created"));
+    session->pause();
+
+    // Read back from outside: one task, due tomorrow 09:00 on this machine's clock, on the
+    // default list alone.
+    const QDateTime due(QDate::currentDate().addDays(1), QTime(9, 0));
+    const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
+    ASSERT_EQ(tasks.size(), 1) << described(tasks).toStdString();
+    EXPECT_EQ(tasks.first().summary, QStringLiteral("Buy milk"));
+    EXPECT_FALSE(tasks.first().dueIsDate) << described(tasks).toStdString();
+    EXPECT_EQ(tasks.first().due, due) << described(tasks).toStdString() << ", expected " << due.toUTC().toString(Qt::ISODate).toStdString();
+    const QList<EdsTaskListReader::Task> elsewhere = tasksOf(DictationSession::otherTaskListSource());
+    EXPECT_TRUE(elsewhere.isEmpty()) << "written into the other list: " << described(elsewhere).toStdString();
+    const QStringList written = vaultFiles();
+    EXPECT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
+    const QByteArray text = vaultText();
+    EXPECT_EQ(text.count("Shopping list."), 1) << text.toStdString();
+    const QStringList events = analyticsEvents();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_TRUE(events.last().startsWith(QStringLiteral("vc_run_finished "))) << events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(events.last().contains(QStringLiteral(" created_count=2"))) << events.last().toStdString();
+    const QStringList finished = events.filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+    EXPECT_EQ(finished.size(), 2) << events.join(QLatin1Char('\n')).toStdString();
+    for (const QString& outcome : finished)
+        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
+    std::fprintf(stdout, "e2e: the backend answered %s\ne2e: the task list holds %s\ne2e: the vault holds %s\ne2e: the run's accounting: %s\n",
+        qPrintable(backendAnswers().join(QStringLiteral("; "))), qPrintable(described(tasks)), qPrintable(written.join(QStringLiteral(", "))), qPrintable(events.last()));
+    std::fflush(stdout);
+
+    // A second Return is the result's "Done"; then a restart on the same folders.
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Done to close the panel"));
+    settle(std::chrono::seconds(3));
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
+    EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
+    const qsizetype requestsBefore = backendRequests(QStringLiteral("\\S+"));
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    settle(std::chrono::seconds(5));
+    const QList<EdsTaskListReader::Task> after = tasksOf(DictationSession::taskListSource());
+    ASSERT_EQ(after.size(), 1) << described(after).toStdString();
+    EXPECT_EQ(after.first().uid, tasks.first().uid);
+    EXPECT_EQ(vaultFiles(), written);
+    EXPECT_EQ(vaultText(), text);
+    EXPECT_EQ(backendRequests(QStringLiteral("\\S+")), requestsBefore) << session->backend().output().right(3000).toStdString();
+    const QString reattached = attachAccessibility();
+    ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
+    EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
+    const QStringList critical = QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')).filter(QStringLiteral(" critical: "));
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

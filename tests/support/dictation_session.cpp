@@ -1,14 +1,19 @@
 #include "tests/support/dictation_session.h"
 
 #include "platform/linux/json_user_defaults.h"
+#include "platform/linux/secret_service_secret_store.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/system/reference_date.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/services/private_pulse_server.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
 
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -492,6 +497,7 @@ DictationSession::~DictationSession()
     m_backend.reset();
     m_microphone.reset();
     m_pulse.reset();
+    m_tasks.reset();
     m_desktop.reset();
 }
 
@@ -591,6 +597,9 @@ QString DictationSession::start()
         QStringList { QStringLiteral("--text"), QStringLiteral("keep-me") }, m_desktop->environment());
     if (!m_clipboardOwner->waitForEvent(QStringLiteral("owned")))
         return QStringLiteral("the clipboard owner did not take the clipboard: ") + m_clipboardOwner->transcript();
+
+    if (const QString error = startTaskLists(); !error.isEmpty())
+        return error;
 
     if (m_options.beforeVenkal) {
         if (const QString error = m_options.beforeVenkal(); !error.isEmpty())
@@ -702,26 +711,53 @@ QString DictationSession::seedSettings()
                    .toUtf8());
     if (const QString error = seedDictionary(); !error.isEmpty())
         return error;
-    if (const QString error = seedVaultConnector(); !error.isEmpty())
+    if (const QString error = seedConnectors(); !error.isEmpty())
         return error;
     return seedWorkspace();
 }
 
-QString DictationSession::seedVaultConnector()
+QString DictationSession::startTaskLists()
 {
-    if (!m_options.vaultConnector)
+    if (!m_options.remindersConnector)
         return {};
-    if (!QDir().mkpath(vaultFolder()))
-        return QStringLiteral("cannot make ") + vaultFolder();
-    // A connector record as the program saves one (the workflow connector list of the defaults
+    PrivateEvolutionDataServer::Source errands;
+    errands.uid = otherTaskListSource();
+    errands.displayName = QStringLiteral("Errands");
+    m_tasks = std::make_unique<PrivateEvolutionDataServer>(m_desktop->environment(), m_desktop->logDirectory(), QList { errands });
+    if (!m_tasks->isRunning())
+        return QStringLiteral("the task lists: ") + m_tasks->errorText();
+    return {};
+}
+
+QString DictationSession::seedConnectors()
+{
+    // Connector records as the program saves them (the workflow connector list of the defaults
     // document, a data value holding the JSON array), an hour old and never validated.
     const double added = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
-    const QJsonObject connector { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
-        { QStringLiteral("displayName"), QStringLiteral("Vault") }, { QStringLiteral("kind"), QStringLiteral("obsidian_vault") },
-        { QStringLiteral("endpointURLString"), vaultFolder() }, { QStringLiteral("transport"), QStringLiteral("streamable_http") },
-        { QStringLiteral("isEnabled"), true }, { QStringLiteral("autoDispatchPersonalCapture"), false },
-        { QStringLiteral("createdAt"), added }, { QStringLiteral("updatedAt"), added } };
-    const QByteArray list = QJsonDocument(QJsonArray { connector }).toJson(QJsonDocument::Compact);
+    const auto record = [&](const QString& kind, const QString& name, const QString& endpoint) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        m_connectorIDs.insert(kind, id);
+        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("displayName"), name }, { QStringLiteral("kind"), kind },
+            { QStringLiteral("endpointURLString"), endpoint }, { QStringLiteral("transport"), QStringLiteral("streamable_http") },
+            { QStringLiteral("isEnabled"), true }, { QStringLiteral("autoDispatchPersonalCapture"), false },
+            { QStringLiteral("createdAt"), added }, { QStringLiteral("updatedAt"), added } };
+    };
+    QJsonArray connectors;
+    if (m_options.vaultConnector) {
+        if (!QDir().mkpath(vaultFolder()))
+            return QStringLiteral("cannot make ") + vaultFolder();
+        connectors.append(record(QStringLiteral("obsidian_vault"), QStringLiteral("Vault"), vaultFolder()));
+    }
+    if (m_options.remindersConnector)
+        connectors.append(record(QStringLiteral("apple_reminders"), QStringLiteral("Reminders"), QString()));
+    if (m_options.todoistToken) {
+        connectors.append(record(QStringLiteral("todoist_api"), QStringLiteral("Todoist"), QString()));
+        if (const QString error = saveTodoistToken(connectorID(QStringLiteral("todoist_api"))); !error.isEmpty())
+            return error;
+    }
+    if (connectors.isEmpty())
+        return {};
+    const QByteArray list = QJsonDocument(connectors).toJson(QJsonDocument::Compact);
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
     const QString folder = m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
     if (!QDir().mkpath(folder))
@@ -731,7 +767,25 @@ QString DictationSession::seedVaultConnector()
     defaults.set(key, list);
     defaults.synchronize();
     if (defaults.dataValue(key) != list)
-        return QStringLiteral("cannot store the vault connector in ") + defaults.filePath();
+        return QStringLiteral("cannot store the connectors in ") + defaults.filePath();
+    return {};
+}
+
+QString DictationSession::saveTodoistToken(const QString& connectorID)
+{
+    // The program's own store of connector secrets, on a connection of the session's to the
+    // desktop's bus, whose keyring the program then reads.
+    static int connections = 0;
+    QDBusConnection bus
+        = QDBusConnection::connectToBus(m_desktop->dbusAddress(), QStringLiteral("venkal-e2e-keyring-%1").arg(++connections));
+    if (!bus.isConnected())
+        return QStringLiteral("cannot reach the desktop's keyring: ") + bus.lastError().message();
+    VoiceWorkflowCredentialStore store(std::make_shared<SecretServiceSecretStore>(bus));
+    const QUuid id(connectorID);
+    if (!resultOf(store.saveSecret(id, *m_options.todoistToken), "the keyring saves the Todoist token"))
+        return QStringLiteral("the desktop's keyring refused the Todoist token");
+    if (resultOf(store.loadSecret(id), "the keyring reads the Todoist token back") != m_options.todoistToken)
+        return QStringLiteral("the desktop's keyring does not give the Todoist token back");
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -20,6 +21,7 @@
 namespace venkal::testing {
 
 class ClipboardOwnerProcess;
+class PrivateEvolutionDataServer;
 class PrivatePulseServer;
 class TargetApp;
 class TestDesktop;
@@ -216,6 +218,15 @@ public:
         // A first start: no onboarding outcome is stored, so the onboarding window opens over the
         // main window (and holds the assistants' shortcuts for its demos).
         bool firstRun = false;
+        // Evolution Data Server on the session's bus over the desktop's folders, with its default
+        // task list (taskListSource()) and one more list nothing should write to
+        // (otherTaskListSource()); stored before Venkal starts as a Reminders connector the user
+        // added and switched on, which writes to the default list.
+        bool remindersConnector = false;
+        // A Todoist connector switched on, stored before Venkal starts, its API token saved in
+        // the session's keyring the way the program keeps connector secrets (never in the
+        // settings file).
+        std::optional<QString> todoistToken;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -249,6 +260,14 @@ public:
     QString venkalConfigFolder() const;
     // The seeded vault's folder (Options::vaultConnector).
     QString vaultFolder() const { return m_home + QStringLiteral("/Vault"); }
+    // The session's task lists (Options::remindersConnector), as EDS sources: the default one
+    // the Reminders connector writes to, and another; read them with EdsTaskListReader on the
+    // desktop's bus.
+    static QString taskListSource() { return QStringLiteral("system-task-list"); }
+    static QString otherTaskListSource() { return QStringLiteral("venkal-e2e-errands"); }
+    // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",
+    // "todoist_api").
+    QString connectorID(const QString& kind) const { return m_connectorIDs.value(kind); }
     // Ends Venkal with SIGTERM and starts it again on the same folders and settings, its output
     // in a log of its own (venkal-restarted-N.log); empty once its window is on screen again and
     // the target is in front, else why not.
@@ -300,7 +319,9 @@ private:
     QString seedSettings();
     QString seedDictionary();
     QString seedWorkspace();
-    QString seedVaultConnector();
+    QString seedConnectors();
+    QString startTaskLists();
+    QString saveTodoistToken(const QString& connectorID);
     // Venkal on the session's folders as they stand, its output in `logName`.
     QString launchVenkal(const QString& logName);
     static QJsonObject customAssistantRecord(const Options::CustomAssistant& assistant);
@@ -311,6 +332,8 @@ private:
     Options m_options;
     std::unique_ptr<TestDesktop> m_desktop;
     std::unique_ptr<PrivatePulseServer> m_pulse;
+    std::unique_ptr<PrivateEvolutionDataServer> m_tasks;
+    QMap<QString, QString> m_connectorIDs;
     std::unique_ptr<MicrophoneFeed> m_microphone;
     std::unique_ptr<LoggedChild> m_backend;
     std::unique_ptr<TargetApp> m_target;

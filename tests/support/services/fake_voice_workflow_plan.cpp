@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <optional>
@@ -93,15 +94,15 @@ std::optional<QList<FormPart>> formParts(const QByteArray& contentType, const QB
     return parts;
 }
 
-// The "workflow" of a plan without steps, as the planner answers what it cannot write.
-// The vault a planning backend would choose for notes: the first enabled, ready Obsidian vault
-// of the request's capability snapshot (a JSON text in a recording's form) with a default target.
-std::optional<QJsonObject> readyVault(const QJsonValue& snapshot)
+// The connection a planning backend would choose for an outcome of the connector kind: the
+// first enabled, ready one of the request's capability snapshot (a JSON text in a recording's
+// form) with a default target.
+std::optional<QJsonObject> readyConnection(const QJsonValue& snapshot, const QString& connectorKind)
 {
     const QJsonObject object = snapshot.isString() ? QJsonDocument::fromJson(snapshot.toString().toUtf8()).object() : snapshot.toObject();
     for (const QJsonValue& value : object.value(QStringLiteral("connections")).toArray()) {
         const QJsonObject connection = value.toObject();
-        if (connection.value(QStringLiteral("connector_kind")).toString() == QLatin1String("obsidian_vault")
+        if (connection.value(QStringLiteral("connector_kind")).toString() == connectorKind
             && connection.value(QStringLiteral("enabled")).toBool()
             && connection.value(QStringLiteral("availability")).toString() == QLatin1String("ready")
             && connection.value(QStringLiteral("default_target_token")).isString())
@@ -110,63 +111,105 @@ std::optional<QJsonObject> readyVault(const QJsonValue& snapshot)
     return std::nullopt;
 }
 
-// One ready note per title into the vault, as a preview plan's outcomes and as the confirmed
-// outcomes a confirmation freezes from them: both name the vault's instance, destination
-// revision and default target exactly as the snapshot sent them, and the reviewed note profile.
-std::pair<QJsonArray, QJsonArray> vaultNoteOutcomes(const QJsonObject& vault, const QStringList& titles)
+// The reviewed profile an outcome is planned with, by what it writes into.
+struct PlannedProfile {
+    const char* outcomeKind;
+    const char* profileID;
+    const char* connectorID;
+    const char* connectorKind;
+    const char* schemaFingerprint;
+    const char* toolName;
+    const char* readToolName;
+    const char* objectIDPath;
+    QStringList verifiedFields;
+};
+
+const PlannedProfile& vaultNoteProfile()
 {
-    const QJsonValue instance = vault.value(QStringLiteral("connector_instance_id"));
-    const QJsonValue revision = vault.value(QStringLiteral("destination_revision"));
-    const QJsonValue target = vault.value(QStringLiteral("default_target_token"));
-    const QJsonObject app { { QStringLiteral("profile_id"), QStringLiteral("obsidian.create_note.v1") },
-        { QStringLiteral("connector_id"), QStringLiteral("obsidian") }, { QStringLiteral("display_name_key"), QStringLiteral("obsidian") },
-        { QStringLiteral("connector_kind"), QStringLiteral("obsidian_vault") }, { QStringLiteral("connector_instance_id"), instance },
-        { QStringLiteral("schema_fingerprint"), QStringLiteral("obsidian-note-schema-1") },
-        { QStringLiteral("tool_name"), QStringLiteral("obsidian.create_note") }, { QStringLiteral("capability_revision"), revision },
-        { QStringLiteral("destination_revision"), revision }, { QStringLiteral("execution_location"), QStringLiteral("macos") },
-        { QStringLiteral("target_token"), target }, { QStringLiteral("read_tool_name"), QStringLiteral("obsidian.read_note") },
-        { QStringLiteral("object_id_path"), QStringLiteral("path") }, { QStringLiteral("read_object_id_argument"), QStringLiteral("path") },
-        { QStringLiteral("verified_fields"), QJsonArray { QStringLiteral("title"), QStringLiteral("body") } },
-        { QStringLiteral("success_evidence"), QStringLiteral("readback") }, { QStringLiteral("routing_source"), QStringLiteral("default") } };
-    QJsonArray outcomes;
-    QJsonArray confirmed;
-    for (qsizetype index = 0; index < titles.size(); ++index) {
-        const QString id = QStringLiteral("note-%1").arg(index + 1);
-        const QJsonObject title { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), titles[index] } };
-        const QJsonObject body { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), titles[index] + QLatin1Char('.') } };
-        const QJsonObject projected { { QStringLiteral("title"), title }, { QStringLiteral("body"), body } };
-        const auto canonical = [](const QJsonObject& value) {
-            return QJsonObject { { QStringLiteral("value"), value }, { QStringLiteral("origin"), QStringLiteral("explicit_source") },
-                { QStringLiteral("source_refs"), QJsonArray {} } };
-        };
-        outcomes.append(QJsonObject { { QStringLiteral("outcome_id"), id }, { QStringLiteral("kind"), QStringLiteral("note") },
-            { QStringLiteral("source_refs"),
-                QJsonArray { QJsonObject { { QStringLiteral("segment_ids"), QJsonArray { QStringLiteral("s%1").arg(index + 1) } },
-                    { QStringLiteral("quote"), titles[index] }, { QStringLiteral("role"), QStringLiteral("request") } } } },
-            { QStringLiteral("canonical_fields"),
-                QJsonObject { { QStringLiteral("title"), canonical(title) }, { QStringLiteral("body"), canonical(body) } } },
-            { QStringLiteral("selected_app"), app }, { QStringLiteral("app_alternatives"), QJsonArray {} },
-            { QStringLiteral("projected_fields"), projected },
-            { QStringLiteral("validation"),
-                QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("missing_fields"), QJsonArray {} },
-                    { QStringLiteral("invalid_fields"), QJsonArray {} } } },
-            { QStringLiteral("availability"),
-                QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("action"), QJsonValue() },
-                    { QStringLiteral("reason"), QJsonValue() } } } });
-        QJsonObject frozen;
-        for (const char* key : { "profile_id", "connector_id", "connector_kind", "connector_instance_id", "tool_name", "schema_fingerprint",
-                 "destination_revision", "target_token", "capability_revision", "execution_location", "read_tool_name",
-                 "object_id_path", "read_object_id_argument", "verified_fields", "success_evidence" })
-            frozen.insert(QLatin1String(key), app.value(QLatin1String(key)));
-        frozen.insert(QStringLiteral("outcome_id"), id);
-        frozen.insert(QStringLiteral("kind"), QStringLiteral("note"));
-        frozen.insert(QStringLiteral("projected_fields"), projected);
-        frozen.insert(QStringLiteral("effect_key"), QStringLiteral("effect-") + id);
-        confirmed.append(frozen);
-    }
-    return { outcomes, confirmed };
+    static const PlannedProfile profile { "note", "obsidian.create_note.v1", "obsidian", "obsidian_vault", "obsidian-note-schema-1",
+        "obsidian.create_note", "obsidian.read_note", "path", { QStringLiteral("title"), QStringLiteral("body") } };
+    return profile;
 }
 
+const PlannedProfile& reminderProfile()
+{
+    static const PlannedProfile profile { "reminder", "apple_reminders.create_reminder.v1", "apple_reminders", "apple_reminders",
+        "apple-reminders-schema-1", "apple_reminders.create_reminder", "apple_reminders.read_reminder", "id",
+        { QStringLiteral("title"), QStringLiteral("due_datetime") } };
+    return profile;
+}
+
+// One ready outcome into the connection, as a preview plan's outcome and as the confirmed
+// outcome a confirmation freezes from it: both name the connection's instance, destination
+// revision and default target exactly as the snapshot sent them, and the reviewed profile.
+std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile, const QJsonObject& connection, const QString& id,
+    const QJsonObject& projected, const QString& quote, int segment)
+{
+    const QJsonValue instance = connection.value(QStringLiteral("connector_instance_id"));
+    const QJsonValue revision = connection.value(QStringLiteral("destination_revision"));
+    const QJsonValue target = connection.value(QStringLiteral("default_target_token"));
+    const QJsonObject app { { QStringLiteral("profile_id"), QLatin1String(profile.profileID) },
+        { QStringLiteral("connector_id"), QLatin1String(profile.connectorID) },
+        { QStringLiteral("display_name_key"), QLatin1String(profile.connectorID) },
+        { QStringLiteral("connector_kind"), QLatin1String(profile.connectorKind) }, { QStringLiteral("connector_instance_id"), instance },
+        { QStringLiteral("schema_fingerprint"), QLatin1String(profile.schemaFingerprint) },
+        { QStringLiteral("tool_name"), QLatin1String(profile.toolName) }, { QStringLiteral("capability_revision"), revision },
+        { QStringLiteral("destination_revision"), revision }, { QStringLiteral("execution_location"), QStringLiteral("macos") },
+        { QStringLiteral("target_token"), target }, { QStringLiteral("read_tool_name"), QLatin1String(profile.readToolName) },
+        { QStringLiteral("object_id_path"), QLatin1String(profile.objectIDPath) },
+        { QStringLiteral("read_object_id_argument"), QLatin1String(profile.objectIDPath) },
+        { QStringLiteral("verified_fields"), QJsonArray::fromStringList(profile.verifiedFields) },
+        { QStringLiteral("success_evidence"), QStringLiteral("readback") }, { QStringLiteral("routing_source"), QStringLiteral("default") } };
+    QJsonObject canonical;
+    for (auto field = projected.constBegin(); field != projected.constEnd(); ++field) {
+        canonical.insert(field.key(),
+            QJsonObject { { QStringLiteral("value"), field.value() }, { QStringLiteral("origin"), QStringLiteral("explicit_source") },
+                { QStringLiteral("source_refs"), QJsonArray {} } });
+    }
+    const QJsonObject outcome { { QStringLiteral("outcome_id"), id }, { QStringLiteral("kind"), QLatin1String(profile.outcomeKind) },
+        { QStringLiteral("source_refs"),
+            QJsonArray { QJsonObject { { QStringLiteral("segment_ids"), QJsonArray { QStringLiteral("s%1").arg(segment) } },
+                { QStringLiteral("quote"), quote }, { QStringLiteral("role"), QStringLiteral("request") } } } },
+        { QStringLiteral("canonical_fields"), canonical }, { QStringLiteral("selected_app"), app },
+        { QStringLiteral("app_alternatives"), QJsonArray {} }, { QStringLiteral("projected_fields"), projected },
+        { QStringLiteral("validation"),
+            QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("missing_fields"), QJsonArray {} },
+                { QStringLiteral("invalid_fields"), QJsonArray {} } } },
+        { QStringLiteral("availability"),
+            QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("action"), QJsonValue() },
+                { QStringLiteral("reason"), QJsonValue() } } } };
+    QJsonObject frozen;
+    for (const char* key : { "profile_id", "connector_id", "connector_kind", "connector_instance_id", "tool_name", "schema_fingerprint",
+             "destination_revision", "target_token", "capability_revision", "execution_location", "read_tool_name",
+             "object_id_path", "read_object_id_argument", "verified_fields", "success_evidence" })
+        frozen.insert(QLatin1String(key), app.value(QLatin1String(key)));
+    frozen.insert(QStringLiteral("outcome_id"), id);
+    frozen.insert(QStringLiteral("kind"), QLatin1String(profile.outcomeKind));
+    frozen.insert(QStringLiteral("projected_fields"), projected);
+    frozen.insert(QStringLiteral("effect_key"), QStringLiteral("effect-") + id);
+    return { outcome, frozen };
+}
+
+QJsonObject textValue(const QString& text)
+{
+    return QJsonObject { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } };
+}
+
+// Tomorrow 09:00 where the request was made: the day after its "current_datetime" in its
+// "current_time_zone" (now, and this machine's zone, for what it leaves out), with its offset.
+QString tomorrowNineOClock(const QJsonObject& body, const QDateTime& now)
+{
+    QTimeZone zone(body.value(QStringLiteral("current_time_zone")).toString().toUtf8());
+    if (!zone.isValid())
+        zone = QTimeZone::systemTimeZone();
+    QDateTime instant = QDateTime::fromString(body.value(QStringLiteral("current_datetime")).toString(), Qt::ISODate);
+    if (!instant.isValid())
+        instant = now;
+    const QDateTime due(instant.toTimeZone(zone).date().addDays(1), QTime(9, 0), zone);
+    return due.toOffsetFromUtc(due.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// The "workflow" of a plan without steps, as the planner answers what it cannot write.
 QJsonObject stepsFreeWorkflow()
 {
     return QJsonObject { { QStringLiteral("plan_version"), 1 }, { QStringLiteral("catalog_fingerprint"), QString() },
@@ -606,8 +649,8 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
         return { 400, errorBody(QStringLiteral("invalid_request")) };
     if (call.multipart && (call.fileFieldName != QLatin1String("audio") || call.fileBytes.isEmpty()))
         return { 400, errorBody(QStringLiteral("missing_audio")) };
-    if (!vaultNoteTitles.isEmpty())
-        return vaultNotesPreview(call, runID);
+    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty())
+        return plannedPreview(call, runID);
     if (createdPreview.isEmpty())
         return { 503, errorBody(QStringLiteral("voice_command_preview_unavailable")) };
     QJsonObject plan = createdPreview;
@@ -615,12 +658,42 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
     return { 200, plan };
 }
 
-FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::vaultNotesPreview(const Call& call, const QString& runID)
+FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& call, const QString& runID)
 {
-    const std::optional<QJsonObject> vault = readyVault(call.body.value(QStringLiteral("capability_snapshot")));
-    if (!vault)
-        return { 422, errorBody(QStringLiteral("no_ready_vault"), QStringLiteral("The capability snapshot offers no ready vault.")) };
-    const auto [outcomes, confirmed] = vaultNoteOutcomes(*vault, vaultNoteTitles);
+    const QJsonValue snapshot = call.body.value(QStringLiteral("capability_snapshot"));
+    QJsonArray outcomes;
+    QJsonArray confirmed;
+    QStringList said;
+    if (!reminderTitles.isEmpty()) {
+        const std::optional<QJsonObject> list = readyConnection(snapshot, QStringLiteral("apple_reminders"));
+        if (!list)
+            return { 422, errorBody(QStringLiteral("no_ready_reminders"), QStringLiteral("The capability snapshot offers no ready task list.")) };
+        const QString due = tomorrowNineOClock(call.body, now());
+        for (const QString& title : reminderTitles) {
+            const QJsonObject projected { { QStringLiteral("title"), textValue(title) },
+                { QStringLiteral("due_datetime"), QJsonObject { { QStringLiteral("type"), QStringLiteral("instant") }, { QStringLiteral("iso8601"), due } } } };
+            const QString quote = QStringLiteral("remind me to ") + title.toLower() + QStringLiteral(" tomorrow");
+            const auto [outcome, frozen] = plannedOutcome(
+                reminderProfile(), *list, QStringLiteral("reminder-%1").arg(outcomes.size() + 1), projected, quote, int(outcomes.size()) + 1);
+            outcomes.append(outcome);
+            confirmed.append(frozen);
+            said.append(quote);
+        }
+    }
+    if (!vaultNoteTitles.isEmpty()) {
+        const std::optional<QJsonObject> vault = readyConnection(snapshot, QStringLiteral("obsidian_vault"));
+        if (!vault)
+            return { 422, errorBody(QStringLiteral("no_ready_vault"), QStringLiteral("The capability snapshot offers no ready vault.")) };
+        for (qsizetype index = 0; index < vaultNoteTitles.size(); ++index) {
+            const QString& title = vaultNoteTitles[index];
+            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
+            const auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, QStringLiteral("note-%1").arg(index + 1), projected,
+                title, int(outcomes.size()) + 1);
+            outcomes.append(outcome);
+            confirmed.append(frozen);
+            said.append(title);
+        }
+    }
     confirmedOutcomes = confirmed;
     const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
     return { 200,
@@ -635,7 +708,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::vaultNotesPreview(const Cal
             { QStringLiteral("source_inputs"),
                 QJsonArray { QJsonObject { { QStringLiteral("input_id"), QStringLiteral("in-1") },
                     { QStringLiteral("origin"), QStringLiteral("original") },
-                    { QStringLiteral("text"), vaultNoteTitles.join(QStringLiteral(" and ")) } } } } } };
+                    { QStringLiteral("text"), said.join(QStringLiteral(" and ")) } } } } } };
 }
 
 FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& call)

@@ -41,7 +41,8 @@ namespace venkal::testing {
 //   create_preview               a recording upload (multipart: its text fields, then "audio")
 //                                or a cast's JSON request: `createdPreview`, its "run_id" the
 //                                request's; 503 "voice_command_preview_unavailable" when unset;
-//                                with `vaultNoteTitles`, notes into the snapshot's vault
+//                                with `vaultNoteTitles`, notes into the snapshot's vault, and
+//                                with `reminderTitles`, reminders into its task list
 //   list_preference_options      {"contract": preference options v1, "options": ...}: the
 //                                `preferenceOptions` given, else one option per outcome kind
 //                                of each enabled connection of the sent "capability_snapshot"
@@ -132,6 +133,11 @@ public:
     // of the request's capability snapshot (422 "no_ready_vault" without one); each such answer
     // sets `confirmedOutcomes` to the same notes, frozen as a confirmation binds them.
     QStringList vaultNoteTitles;
+    // Reminders "create_preview" plans before those notes, one ready reminder per title due
+    // tomorrow 09:00 where the request was made (its "current_datetime" and
+    // "current_time_zone"), into the first ready task list of the snapshot (422
+    // "no_ready_reminders" without one), confirmed with the notes in the same way.
+    QStringList reminderTitles;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;
@@ -179,7 +185,7 @@ private:
     Answer confirmationStatus(const Call& call);
     Answer validateConfirmation(const Call& call);
     Answer createPreview(const Call& call);
-    Answer vaultNotesPreview(const Call& call, const QString& runID);
+    Answer plannedPreview(const Call& call, const QString& runID);
     Answer listPreferenceOptions(const Call& call);
     Answer planRequest(const Call& call);
     Answer resolve(const Call& call);

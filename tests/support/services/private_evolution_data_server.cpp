@@ -21,15 +21,44 @@ QString xdgFolder(const char* variable, const char* fallback)
 } // namespace
 
 PrivateEvolutionDataServer::PrivateEvolutionDataServer(const QList<Source>& sources, bool startServices)
+    : m_ownBus(std::make_unique<PrivateDbusBus>())
 {
-    if (!m_bus.isRunning()) {
-        m_error = m_bus.errorText();
+    if (!m_ownBus->isRunning()) {
+        m_error = m_ownBus->errorText();
         return;
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
+    m_busAddress = m_ownBus->address();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
     // No dconf daemon on the private bus: settings stay in memory.
     qputenv("GSETTINGS_BACKEND", "memory");
-    const QString sourcesFolder = xdgFolder("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/evolution/sources");
+    m_environment = QProcessEnvironment::systemEnvironment();
+    writeSources(sources);
+    if (m_error.isEmpty() && startServices)
+        this->startServices();
+}
+
+PrivateEvolutionDataServer::PrivateEvolutionDataServer(
+    const QProcessEnvironment& environment, const QString& logDirectory, const QList<Source>& sources)
+    : m_busAddress(environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+    , m_environment(environment)
+    , m_logDirectory(logDirectory)
+{
+    if (m_busAddress.isEmpty()) {
+        m_error = QStringLiteral("the environment names no session bus");
+        return;
+    }
+    m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    writeSources(sources);
+    if (m_error.isEmpty())
+        startServices();
+}
+
+void PrivateEvolutionDataServer::writeSources(const QList<Source>& sources)
+{
+    QString configHome = m_environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (configHome.isEmpty())
+        configHome = m_environment.value(QStringLiteral("HOME"), QDir::homePath()) + QStringLiteral("/.config");
+    const QString sourcesFolder = configHome + QStringLiteral("/evolution/sources");
     QDir().mkpath(sourcesFolder);
     for (const Source& source : sources) {
         QFile file(sourcesFolder + QLatin1Char('/') + source.uid + QStringLiteral(".source"));
@@ -59,8 +88,10 @@ PrivateEvolutionDataServer::PrivateEvolutionDataServer(const QList<Source>& sour
                        .arg(source.displayName, source.parent, QString::fromLatin1(group))
                        .toUtf8());
     }
-    if (!startServices)
-        return;
+}
+
+void PrivateEvolutionDataServer::startServices()
+{
     if (!startService(m_registry, QStringLiteral("/usr/libexec/evolution-source-registry"),
             QStringLiteral("org.gnome.evolution.dataserver.Sources5")))
         return;
@@ -91,17 +122,29 @@ bool PrivateEvolutionDataServer::startService(QProcess& process, const QString& 
         return false;
     }
     process.setProgram(program);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessEnvironment(m_environment);
+    if (m_logDirectory.isEmpty()) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+    } else {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(QDir(m_logDirectory).filePath(QFileInfo(program).fileName() + QStringLiteral(".log")));
+    }
     process.start();
     if (!process.waitForStarted(10000)) {
         m_error = program + QStringLiteral(" did not start: ") + process.errorString();
         return false;
     }
-    QDBusConnection watcher = m_bus.connect(QStringLiteral("eds-watch"));
+    static int watches = 0;
+    const QString watcherName = QStringLiteral("venkal-test-eds-watch-%1").arg(++watches);
+    const struct Disconnect {
+        QString name;
+        ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+    } disconnect { watcherName };
+    QDBusConnection watcher = QDBusConnection::connectToBus(m_busAddress, watcherName);
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
-        if (watcher.interface()->isServiceRegistered(busName))
+        if (watcher.isConnected() && watcher.interface()->isServiceRegistered(busName))
             return true;
         if (process.state() == QProcess::NotRunning) {
             m_error = program + QStringLiteral(" exited before it took ") + busName;

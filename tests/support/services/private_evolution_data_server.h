@@ -4,13 +4,17 @@
 
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+
+#include <memory>
 
 namespace venkal::testing {
 
 // Evolution Data Server of the test's own: the source registry and the calendar factory on a
 // private bus, over the test's fresh XDG folders, and this process's session bus pointed at it
 // (GLib keeps its session bus for the process, so a test using it runs in its own process).
+// Or on the session bus and folders of a test desktop, leaving this process's environment alone.
 // The built-in "system-task-list" and "system-calendar" are the defaults; more sources are
 // written as `.source` files before the registry starts. Writes are confirmed by a second
 // client or by the local backend's `.ics` files.
@@ -32,6 +36,9 @@ public:
 
     // Without the registry the bus has no calendar service at all.
     explicit PrivateEvolutionDataServer(const QList<Source>& sources = {}, bool startServices = true);
+    // On the bus and over the XDG folders `environment` names (a test desktop's): the services
+    // run in that environment, their output in "<program>.log" in `logDirectory`.
+    PrivateEvolutionDataServer(const QProcessEnvironment& environment, const QString& logDirectory, const QList<Source>& sources = {});
     ~PrivateEvolutionDataServer();
     PrivateEvolutionDataServer(const PrivateEvolutionDataServer&) = delete;
     PrivateEvolutionDataServer& operator=(const PrivateEvolutionDataServer&) = delete;
@@ -42,10 +49,15 @@ public:
     static QString icsFile(const QString& uid, SourceKind kind);
 
 private:
+    void writeSources(const QList<Source>& sources);
+    void startServices();
     bool startService(QProcess& process, const QString& program, const QString& busName);
     void stop(QProcess& process);
 
-    PrivateDbusBus m_bus;
+    std::unique_ptr<PrivateDbusBus> m_ownBus;
+    QString m_busAddress;
+    QProcessEnvironment m_environment;
+    QString m_logDirectory;
     QProcess m_registry;
     QProcess m_factory;
     QString m_error;

@@ -194,6 +194,84 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsVaultNotesArePlanned
     EXPECT_EQ(refused.error().as<VoiceWorkflowPlanServiceError>()->code, "no_ready_vault");
 }
 
+// The spoken reminder-and-note answer: the reminder first, on the snapshot's task list, due
+// tomorrow 09:00 in the zone the request was made in (the day counted there, not in UTC), then
+// the note into the vault; without a ready task list it refuses.
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsReminderIsDueTomorrowAtNineWhereTheRequestWasMade)
+{
+    const auto connection = [](const QString& instance, VoiceWorkflowConnectorKind kind, ConnectedAppID app, ConnectedAppTransportKind transport,
+                                const QString& token) {
+        VoiceCommandCapabilityConnection made;
+        made.connectorInstanceID = instance;
+        made.connectorKind = kind;
+        made.appID = app;
+        made.transportKind = transport;
+        made.isPreferredTransport = true;
+        made.enabled = true;
+        made.destinationRevision = instance + QStringLiteral("-revision");
+        made.targetTokens = { QStringLiteral("other-target"), token };
+        made.defaultTargetToken = token;
+        return made;
+    };
+    const VoiceCommandCapabilityConnection list = connection(QStringLiteral("7a1c2a8e-1d2b-4c3d-9e4f-001122334455"),
+        VoiceWorkflowConnectorKind::appleReminders, ConnectedAppID::appleReminders, ConnectedAppTransportKind::nativeAPI,
+        QStringLiteral("list-target"));
+    const VoiceCommandCapabilityConnection vault = connection(QStringLiteral("5f0c2a8e-1d2b-4c3d-9e4f-001122334455"),
+        VoiceWorkflowConnectorKind::obsidianVault, ConnectedAppID::obsidian, ConnectedAppTransportKind::localFile,
+        QStringLiteral("vault-target"));
+    // The vault before the task list: the planner picks by kind, not by place.
+    VoiceCommandCapabilitySnapshot snapshot { QLatin1String(VoiceCommandCapabilitySnapshot::contractName), { vault, list } };
+    plans.reminderTitles = { QStringLiteral("Buy milk") };
+    plans.vaultNoteTitles = { QStringLiteral("Shopping list") };
+    const struct {
+        const char* what;
+        QDateTime madeAt;
+        const char* zone;
+        QString due;
+    } cases[] = {
+        { "an afternoon in Tokyo", QDateTime(QDate(2026, 3, 14), QTime(9, 0), QTimeZone::utc()), "Asia/Tokyo", "2026-03-15T09:00:00+09:00" },
+        { "already the next day in Tokyo", QDateTime(QDate(2026, 3, 14), QTime(20, 0), QTimeZone::utc()), "Asia/Tokyo",
+            "2026-03-16T09:00:00+09:00" },
+        { "still the day before in Los Angeles", QDateTime(QDate(2026, 3, 15), QTime(3, 0), QTimeZone::utc()), "America/Los_Angeles",
+            "2026-03-15T09:00:00-07:00" },
+    };
+    auto service = client();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const VoiceCommandPreviewSourceContext context { each.madeAt, QString::fromLatin1(each.zone), QStringLiteral("en"), QStringLiteral("en_US") };
+        const auto plan = testing::resultOf(service->createPreview(recording(), QStringLiteral("run-11"), InterfaceLanguage::english,
+            QStringLiteral("en"), snapshot, {}, context, token));
+        ASSERT_TRUE(plan) << plans.log().join('\n').toStdString();
+        ASSERT_EQ(plan->outcomes.size(), 2);
+        ASSERT_EQ(plans.confirmedOutcomes.size(), 2);
+        const VoiceCommandPreviewOutcome& reminder = plan->outcomes[0];
+        EXPECT_EQ(reminder.kind, VoiceCommandOutcomeKind::reminder);
+        EXPECT_EQ(reminder.validation.state, VoiceCommandValidationState::ready);
+        ASSERT_TRUE(reminder.selectedApp);
+        EXPECT_EQ(reminder.selectedApp->connectorInstanceID, list.connectorInstanceID);
+        EXPECT_EQ(reminder.selectedApp->targetToken, list.defaultTargetToken);
+        EXPECT_EQ(reminder.projectedFields.value(QStringLiteral("title")), (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { "Buy milk" } }));
+        EXPECT_EQ(reminder.projectedFields.value(QStringLiteral("due_datetime")), (VoiceCommandFieldValue { VoiceCommandFieldValue::Instant { each.due } }));
+        ASSERT_TRUE(plan->outcomes[1].selectedApp);
+        EXPECT_EQ(plan->outcomes[1].kind, VoiceCommandOutcomeKind::note);
+        EXPECT_EQ(plan->outcomes[1].selectedApp->connectorInstanceID, vault.connectorInstanceID);
+        const auto confirmed = VoiceCommandConfirmedOutcome::decode(plans.confirmedOutcomes.at(0), QString());
+        ASSERT_TRUE(confirmed);
+        EXPECT_EQ(confirmed->connectorKind, VoiceWorkflowConnectorKind::appleReminders);
+        EXPECT_EQ(confirmed->toolName, "apple_reminders.create_reminder");
+        EXPECT_EQ(confirmed->targetToken, list.defaultTargetToken);
+        EXPECT_EQ(confirmed->projectedFields, reminder.projectedFields);
+    }
+
+    // A task list switched off is no destination, though the vault is ready.
+    snapshot.connections.last().enabled = false;
+    const auto refused = testing::resultOf(service->createPreview(recording(), QStringLiteral("run-12"), InterfaceLanguage::english,
+        QStringLiteral("en"), snapshot, {}, sourceContext(), token));
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(refused.error().as<VoiceWorkflowPlanServiceError>());
+    EXPECT_EQ(refused.error().as<VoiceWorkflowPlanServiceError>()->code, "no_ready_reminders");
+}
+
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServicesStructuredError)
 {
     const struct {

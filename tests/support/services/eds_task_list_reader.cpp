@@ -1,0 +1,136 @@
+// GLib's headers name a struct field "signals", which Qt defines as a keyword: they come first,
+// with the keyword put aside.
+#pragma push_macro("signals")
+#undef signals
+#include <libecal/libecal.h>
+#pragma pop_macro("signals")
+
+#include "tests/support/services/eds_task_list_reader.h"
+
+#include <QDate>
+#include <QTime>
+#include <QTimeZone>
+
+#include <utility>
+
+namespace venkal::testing {
+
+namespace {
+
+QString takeError(GError*& error, const char* what)
+{
+    const QString text = QString::fromLatin1(what) + QStringLiteral(": ") + (error ? QString::fromUtf8(error->message) : QStringLiteral("no answer"));
+    g_clear_error(&error);
+    return text;
+}
+
+// DUE of a VTODO: its stored text and zone, and the instant they name.
+void readDue(ECalClient* client, ICalComponent* component, EdsTaskListReader::Task& task)
+{
+    ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_DUE_PROPERTY);
+    if (!property)
+        return;
+    gchar* text = i_cal_property_get_value_as_string(property);
+    task.dueText = QString::fromUtf8(text ? text : "");
+    g_free(text);
+    gchar* tzid = i_cal_property_get_parameter_as_string(property, "TZID");
+    task.dueZone = QString::fromUtf8(tzid ? tzid : "");
+    ICalTime* time = i_cal_property_get_due(property);
+    g_object_unref(property);
+    if (!time) {
+        g_free(tzid);
+        return;
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    i_cal_time_get_date(time, &year, &month, &day);
+    task.dueIsDate = i_cal_time_is_date(time);
+    if (task.dueIsDate) {
+        task.due = QDateTime(QDate(year, month, day), QTime(0, 0));
+    } else if (i_cal_time_is_utc(time)) {
+        i_cal_time_get_time(time, &hour, &minute, &second);
+        task.due = QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+    } else {
+        i_cal_time_get_time(time, &hour, &minute, &second);
+        ICalTimezone* zone = nullptr;
+        GError* error = nullptr;
+        // The zone as the list keeps it (its VTIMEZONE), else libical's own of that name.
+        if (tzid && *tzid && !(e_cal_client_get_timezone_sync(client, tzid, &zone, nullptr, &error) && zone)) {
+            g_clear_error(&error);
+            zone = i_cal_timezone_get_builtin_timezone(tzid);
+        }
+        g_clear_error(&error);
+        if (zone) {
+            task.due = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(time, zone)), QTimeZone::utc());
+        } else if (!tzid || !*tzid) {
+            // A floating time is the reader's wall clock.
+            task.due = QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+        }
+    }
+    g_free(tzid);
+    g_object_unref(time);
+}
+
+} // namespace
+
+EdsTaskListReader::EdsTaskListReader(QString busAddress)
+    : m_busAddress(std::move(busAddress))
+{
+}
+
+std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QString& sourceUid)
+{
+    m_error.clear();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        m_error = takeError(error, "no session bus");
+        return std::nullopt;
+    }
+    // GLib ends a process whose session bus goes away (SIGTERM to itself); this bus goes with
+    // the test's desktop, while the test runs on.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry) {
+        m_error = takeError(error, "no source registry on the bus");
+        return std::nullopt;
+    }
+    ESource* source = e_source_registry_ref_source(registry, sourceUid.toUtf8().constData());
+    g_object_unref(registry);
+    if (!source) {
+        m_error = QStringLiteral("the registry knows no source %1 (is this process's session bus %2?)").arg(sourceUid, m_busAddress);
+        return std::nullopt;
+    }
+    EClient* opened = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error);
+    g_object_unref(source);
+    if (!opened) {
+        m_error = takeError(error, "cannot open the task list");
+        return std::nullopt;
+    }
+    ECalClient* client = E_CAL_CLIENT(opened);
+    GSList* components = nullptr;
+    if (!e_cal_client_get_object_list_sync(client, "#t", &components, nullptr, &error)) {
+        m_error = takeError(error, "cannot list the task list");
+        g_object_unref(opened);
+        return std::nullopt;
+    }
+    QList<Task> read;
+    for (GSList* item = components; item; item = item->next) {
+        ICalComponent* component = I_CAL_COMPONENT(item->data);
+        if (i_cal_component_isa(component) != I_CAL_VTODO_COMPONENT)
+            continue;
+        Task task;
+        const gchar* uid = i_cal_component_get_uid(component);
+        task.uid = QString::fromUtf8(uid ? uid : "");
+        const gchar* summary = i_cal_component_get_summary(component);
+        task.summary = QString::fromUtf8(summary ? summary : "");
+        readDue(client, component, task);
+        read.append(task);
+    }
+    g_slist_free_full(components, g_object_unref);
+    g_object_unref(opened);
+    return read;
+}
+
+} // namespace venkal::testing

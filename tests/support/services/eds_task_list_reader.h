@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace venkal::testing {
+
+// The VTODOs of an Evolution Data Server task list, read by a libecal client of the test's own,
+// from outside the program that wrote them: what a person's task application would find.
+// GLib keeps the first session bus of a process for good, so the reader points this process's
+// session bus at `busAddress` before its first use; a process that used another one before
+// cannot read (the error says so).
+class EdsTaskListReader {
+public:
+    struct Task {
+        QString uid;
+        QString summary;
+        // DUE as it is stored ("20261221T090000", with its TZID or "Z"), and as an instant;
+        // a date without a time is `dueIsDate` with `due` at that day's local midnight.
+        QString dueText;
+        QString dueZone;
+        QDateTime due;
+        bool dueIsDate = false;
+    };
+
+    explicit EdsTaskListReader(QString busAddress);
+
+    // Every VTODO of the source (a task list's uid, "system-task-list" for the built-in
+    // one), in the order the service lists them; none with error() when the list cannot be read.
+    std::optional<QList<Task>> tasks(const QString& sourceUid);
+    QString error() const { return m_error; }
+
+private:
+    QString m_busAddress;
+    QString m_error;
+};
+
+} // namespace venkal::testing

@@ -1,33 +1,42 @@
 // The first-run onboarding with the real program on its private desktop, walked through the
-// desktop's accessibility bus as a screen reader walks it: a fresh profile closed at the second
-// step is recorded as dismissed; one walked through every step (the desktop apps skipped, the
-// demos watched) is recorded as completed.
+// desktop's accessibility bus as a screen reader walks it, with the keys and clicks of a hand
+// where the demos ask for them: a fresh profile closed at the second step is recorded as
+// dismissed; one walked through every step with the demos watched, and one with both demos tried
+// live (the desktop's task lists connected, a spoken command, the Smart Actions panel over the
+// sample note), are recorded as completed.
 #include "tests/e2e/e2e_session_options.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
 #include <QRect>
 #include <QTest>
 
+#include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/eds_task_list_reader.h"
 
 namespace venkal::testing {
 namespace {
 
 constexpr char kOnboardingRole[] = "venkal-onboarding";
 constexpr char kSmartActionsPanelRole[] = "venkal-smart-actions-hud";
+constexpr char kPreviewPanelRole[] = "venkal-voice-command-preview-hud";
 const QString kSampleSentence
     = QStringLiteral("Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
 
 class OnboardingEndToEnd : public E2eWindowTest {
 protected:
-    QString startFirstRun()
+    // A fresh profile; with `desktopTasks`, a desktop whose task lists (Evolution Data Server,
+    // its default list) the onboarding can connect, and a Reminders connector stored for them.
+    QString startFirstRun(bool desktopTasks = false)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.firstRun = true;
+        options.remindersConnector = desktopTasks;
         return start(std::move(options));
     }
 
@@ -107,6 +116,109 @@ protected:
                  .succeeded())
             return false;
         return session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded();
+    }
+
+    // Welcome, the desktop apps connected (those this desktop has: its calendars and task lists),
+    // the live demo chosen: the voice-command step teaching its keys.
+    void walkToTheLiveVoiceDemo()
+    {
+        ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+        ASSERT_TRUE(press(QStringLiteral("Connect desktop apps")));
+        // Gnote and a Drafts folder are not on this desktop: the two others stay unconnected.
+        ASSERT_TRUE(shows(QStringLiteral("Try again"))) << session->venkal().output().right(4000).toStdString();
+        session->pause();
+        ASSERT_TRUE(press(QStringLiteral("Skip for now")));
+        ASSERT_TRUE(stepShown(QStringLiteral("readiness")));
+        ASSERT_TRUE(press(QStringLiteral("Start")));
+        ASSERT_TRUE(stepShown(QStringLiteral("voice_demo")));
+        EXPECT_TRUE(session->venkal().output().contains("demo_branch=\"can_speak\"")) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(shows(QStringLiteral("Press these keys and say any line below")));
+        session->pause();
+    }
+
+    // The live attempt: the chord, the words, the chord; the backend's reminder for the desktop's
+    // default task list in the preview, the guidance asking for the review.
+    void speakTheLiveVoiceDemo()
+    {
+        const QList<EdsTaskListReader::Task> before = tasksOf(DictationSession::taskListSource());
+        ASSERT_TRUE(before.isEmpty());
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to pick up the package after work"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(
+            QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Pick up the package") } } }))
+            << "the test backend did not take the reminder";
+        ASSERT_GE(session->pressVoiceCommandChord(), 0);
+        ASSERT_TRUE(shows(QStringLiteral("Press again when done"))) << session->venkal().output().right(4000).toStdString();
+        session->microphone().play(clip.samples);
+        ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
+            << session->microphone().status().toStdString();
+        QTest::qWait(300);
+        ASSERT_GE(session->pressVoiceCommandChord(), 0);
+        session->microphone().release();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(4000).toStdString() << session->backend().output().right(2000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Pick up the package")));
+        EXPECT_TRUE(shows(QStringLiteral("Review and confirm the actions in Vozudi Ridi.")));
+        EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
+        session->pause();
+    }
+
+    // The preview let go with Escape: the attempt is over, nothing written, and the step lets
+    // the user go on.
+    void cancelTheLiveVoiceDemo()
+    {
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Escape to close the preview panel"));
+        EXPECT_TRUE(shows(QStringLiteral("Cancelled"))) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty());
+        EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
+    }
+
+    // The Smart Actions step tried: the onboarding brought forward, a click in the sample note
+    // and Ctrl+A, the shortcut; the real panel over the note's whole sentence, closed again.
+    void tryTheSmartActionsDemo()
+    {
+        const QString focused = focusOnboarding();
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        // The note lies under the step's title, its column's spacing (24) below it; the click goes
+        // on its first line.
+        const std::optional<QRect> title = placeOf(QStringLiteral("Transform any selected text."));
+        const std::optional<QRect> headline = placeOf(QStringLiteral("Watch, or try it yourself"));
+        ASSERT_TRUE(title && headline) << "the step's title and headline are not on the screen";
+        ASSERT_LT(title->bottom(), headline->top());
+        ASSERT_TRUE(clickAt(QPoint(title->center().x(), title->bottom() + 24 + 10)));
+        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+        ASSERT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
+        session->pause();
+
+        // The built-in Smart Actions assistant's shortcut: Shift and Super held together.
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSmartActionsPanelRole); },
+            "the Smart Actions panel (window role venkal-smart-actions-hud) is mapped"))
+            << session->venkal().output().right(4000).toStdString();
+        // The panel took the onboarding's selection, the whole sentence, and no other application's.
+        const QByteArray output = session->venkal().output();
+        EXPECT_TRUE(output.contains("smart_translate_draft_open") && output.contains("selection_present=true"))
+            << output.right(4000).toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("read: allowed=true suppliedLength=%1").arg(kSampleSentence.size()).toUtf8()))
+            << output.right(4000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
+        session->pause();
+
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSmartActionsPanelRole); }, "Escape to close the panel"));
+        EXPECT_TRUE(shows(QStringLiteral("✓ You just saw Smart Actions in action")));
+    }
+
+    QList<EdsTaskListReader::Task> tasksOf(const QString& source)
+    {
+        EdsTaskListReader reader(session->desktop().dbusAddress());
+        const std::optional<QList<EdsTaskListReader::Task>> read = reader.tasks(source);
+        EXPECT_TRUE(read.has_value()) << reader.error().toStdString();
+        return read.value_or(QList<EdsTaskListReader::Task> {});
     }
 
     // The assistant workspace as the program stored it last, under any of its scopes.
@@ -189,41 +301,56 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutOpensThePanelOverTheSampleNote
     ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
     session->pause();
 
-    const QString focused = focusOnboarding();
-    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
-    // The note lies under the step's title, its column's spacing (24) below it; the click goes
-    // on its first line.
-    const std::optional<QRect> title = placeOf(QStringLiteral("Transform any selected text."));
-    const std::optional<QRect> headline = placeOf(QStringLiteral("Watch, or try it yourself"));
-    ASSERT_TRUE(title && headline) << "the step's title and headline are not on the screen";
-    ASSERT_LT(title->bottom(), headline->top());
-    ASSERT_TRUE(clickAt(QPoint(title->center().x(), title->bottom() + 24 + 10)));
-    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
-    ASSERT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
-    session->pause();
-
-    // The built-in Smart Actions assistant's shortcut: Shift and Super held together.
-    ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSmartActionsPanelRole); },
-        "the Smart Actions panel (window role venkal-smart-actions-hud) is mapped"))
-        << session->venkal().output().right(4000).toStdString();
-    // The panel took the onboarding's selection, the whole sentence, and no other application's.
-    const QByteArray output = session->venkal().output();
-    EXPECT_TRUE(output.contains("smart_translate_draft_open") && output.contains("selection_present=true"))
-        << output.right(4000).toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("read: allowed=true suppliedLength=%1").arg(kSampleSentence.size()).toUtf8()))
-        << output.right(4000).toStdString();
-    EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
-    session->pause();
-
-    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSmartActionsPanelRole); }, "Escape to close the panel"));
-    EXPECT_TRUE(shows(QStringLiteral("✓ You just saw Smart Actions in action")));
+    ASSERT_NO_FATAL_FAILURE(tryTheSmartActionsDemo());
     ASSERT_TRUE(press(QStringLiteral("Continue")));
     ASSERT_TRUE(stepShown(QStringLiteral("done")));
     ASSERT_TRUE(press(QStringLiteral("Continue")));
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"));
     EXPECT_TRUE(session->venkal().output().contains("demo_outcome=\"finished\"")) << session->venkal().output().right(4000).toStdString();
+}
+
+// The live voice-command demo for a person who speaks: the desktop's calendars and task lists
+// connected on the second step, the live demo chosen, the assistant's shortcut pressed while the
+// demo step shows, the words said into the microphone and the shortcut again; the test backend's
+// reminder for the connected task list comes up in the preview while the step's guidance follows
+// each phase (keys, "press again", the review). Escape lets the preview go: the attempt reads
+// "Cancelled", nothing is written, and the step lets the user go on.
+TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoFollowsASpokenCommandToItsPreviewAndLetsItGo)
+{
+    const QString started = startFirstRun(true);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(cancelTheLiveVoiceDemo());
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    EXPECT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+}
+
+// The whole first run as a person makes it: welcome, the desktop apps connected, the live
+// voice-command demo spoken (its preview let go), the Smart Actions demo tried with the real
+// panel, the recap; stored as completed.
+TEST_F(OnboardingEndToEnd, AFirstRunWithBothDemosTriedLiveIsRecordedAsCompleted)
+{
+    const QString started = startFirstRun(true);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(cancelTheLiveVoiceDemo());
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+    ASSERT_NO_FATAL_FAILURE(tryTheSmartActionsDemo());
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("done")));
+    session->pause();
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("demo_outcome=\"finished\""));
+    EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
 }
 
 } // namespace

@@ -166,15 +166,21 @@ protected:
         session->pause();
     }
 
-    // The preview let go with Escape: the attempt is over, nothing written, and the step lets
-    // the user go on.
-    void cancelTheLiveVoiceDemo()
+    // The preview confirmed with Return: the step's guidance says the demo is done, its action
+    // leads on to Smart Actions, and the reminder is in the desktop's default task list as a
+    // libecal client of the test's own reads it, on no other list.
+    void confirmTheLiveVoiceDemo()
     {
-        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Escape to close the preview panel"));
-        EXPECT_TRUE(shows(QStringLiteral("Cancelled"))) << session->venkal().output().right(4000).toStdString();
-        EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty());
-        EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
+        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(shows(QStringLiteral("That's Vozudi Ridi. One more to go."))) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Try Smart Actions")));
+        const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
+        ASSERT_EQ(tasks.size(), 1);
+        EXPECT_EQ(tasks.first().summary, QStringLiteral("Pick up the package"));
+        EXPECT_TRUE(tasksOf(DictationSession::otherTaskListSource()).isEmpty()) << "written into the other list";
+        std::fprintf(stdout, "e2e: the task list holds \"%s\"\n", qPrintable(tasks.first().summary));
+        std::fflush(stdout);
+        session->pause();
     }
 
     // The Smart Actions step tried: the onboarding brought forward, a click in the sample note
@@ -311,11 +317,11 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutOpensThePanelOverTheSampleNote
 
 // The live voice-command demo for a person who speaks: the desktop's calendars and task lists
 // connected on the second step, the live demo chosen, the assistant's shortcut pressed while the
-// demo step shows, the words said into the microphone and the shortcut again; the test backend's
-// reminder for the connected task list comes up in the preview while the step's guidance follows
-// each phase (keys, "press again", the review). Escape lets the preview go: the attempt reads
-// "Cancelled", nothing is written, and the step lets the user go on.
-TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoFollowsASpokenCommandToItsPreviewAndLetsItGo)
+// demo step shows, the words said into the microphone and the shortcut again; the test backend
+// plans a reminder into the connected task list, the preview is confirmed with Return, and the
+// task is read back from the desktop's task list. The step's guidance follows each phase (keys,
+// "press again", the review, done) and its action becomes the way on to Smart Actions.
+TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoWritesTheSpokenReminderIntoTheDesktopsTaskList)
 {
     const QString started = startFirstRun(true);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
@@ -323,14 +329,14 @@ TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoFollowsASpokenCommandToItsPrev
     std::fflush(stdout);
     ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
     ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
-    ASSERT_NO_FATAL_FAILURE(cancelTheLiveVoiceDemo());
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_NO_FATAL_FAILURE(confirmTheLiveVoiceDemo());
+    ASSERT_TRUE(press(QStringLiteral("Try Smart Actions")));
     EXPECT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
 }
 
 // The whole first run as a person makes it: welcome, the desktop apps connected, the live
-// voice-command demo spoken (its preview let go), the Smart Actions demo tried with the real
-// panel, the recap; stored as completed.
+// voice-command demo spoken and its reminder created, the Smart Actions demo tried with the real
+// panel, the recap; stored as completed, with the voice-command demo's completion kept.
 TEST_F(OnboardingEndToEnd, AFirstRunWithBothDemosTriedLiveIsRecordedAsCompleted)
 {
     const QString started = startFirstRun(true);
@@ -339,8 +345,8 @@ TEST_F(OnboardingEndToEnd, AFirstRunWithBothDemosTriedLiveIsRecordedAsCompleted)
     std::fflush(stdout);
     ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
     ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
-    ASSERT_NO_FATAL_FAILURE(cancelTheLiveVoiceDemo());
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_NO_FATAL_FAILURE(confirmTheLiveVoiceDemo());
+    ASSERT_TRUE(press(QStringLiteral("Try Smart Actions")));
     ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
     ASSERT_NO_FATAL_FAILURE(tryTheSmartActionsDemo());
     ASSERT_TRUE(press(QStringLiteral("Continue")));

@@ -160,9 +160,20 @@ std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile
         { QStringLiteral("read_object_id_argument"), QLatin1String(profile.objectIDPath) },
         { QStringLiteral("verified_fields"), QJsonArray::fromStringList(profile.verifiedFields) },
         { QStringLiteral("success_evidence"), QStringLiteral("readback") }, { QStringLiteral("routing_source"), QStringLiteral("default") } };
+    // The canonical fields are the outcome kind's own, whatever the app's projection calls them:
+    // a reminder's "item" and "due" (its "title" and "due_datetime" were no fields of a
+    // reminder, so the client found its item missing and would not create it).
+    const bool reminder = QLatin1String(profile.outcomeKind) == QLatin1String("reminder");
+    const auto canonicalName = [reminder](const QString& projectedName) {
+        if (reminder && projectedName == QLatin1String("title"))
+            return QStringLiteral("item");
+        if (reminder && projectedName == QLatin1String("due_datetime"))
+            return QStringLiteral("due");
+        return projectedName;
+    };
     QJsonObject canonical;
     for (auto field = projected.constBegin(); field != projected.constEnd(); ++field) {
-        canonical.insert(field.key(),
+        canonical.insert(canonicalName(field.key()),
             QJsonObject { { QStringLiteral("value"), field.value() }, { QStringLiteral("origin"), QStringLiteral("explicit_source") },
                 { QStringLiteral("source_refs"), QJsonArray {} } });
     }

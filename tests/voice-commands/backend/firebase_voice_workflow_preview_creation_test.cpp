@@ -1,4 +1,5 @@
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/preview/voice_command_preview_reducer.h"
 
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
@@ -247,6 +248,12 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsReminderIsDueTomorro
         const VoiceCommandPreviewOutcome& reminder = plan->outcomes[0];
         EXPECT_EQ(reminder.kind, VoiceCommandOutcomeKind::reminder);
         EXPECT_EQ(reminder.validation.state, VoiceCommandValidationState::ready);
+        // And ready as the client reads it again: its item and due are a reminder's own fields.
+        const VoiceCommandPreviewPlan reduced = VoiceCommandPreviewReducer::reduce(*plan, {});
+        ASSERT_FALSE(reduced.outcomes.isEmpty());
+        EXPECT_EQ(reduced.outcomes[0].validation.state, VoiceCommandValidationState::ready)
+            << reduced.outcomes[0].validation.missingFields.join(',').toStdString() << " / "
+            << reduced.outcomes[0].validation.invalidFields.join(',').toStdString();
         ASSERT_TRUE(reminder.selectedApp);
         EXPECT_EQ(reminder.selectedApp->connectorInstanceID, list.connectorInstanceID);
         EXPECT_EQ(reminder.selectedApp->targetToken, list.defaultTargetToken);

@@ -5,6 +5,8 @@
 // live (the desktop's task lists connected, a spoken command, the Smart Actions panel over the
 // sample note), are recorded as completed.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/eds_task_list_reader.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -15,9 +17,8 @@
 #include <QRect>
 #include <QTest>
 
-#include "tests/support/desktop/target_app.h"
-#include "tests/support/desktop/test_desktop.h"
-#include "tests/support/services/eds_task_list_reader.h"
+#include <cstdio>
+#include <optional>
 
 namespace venkal::testing {
 namespace {
@@ -206,11 +207,16 @@ protected:
             "the Smart Actions panel (window role venkal-smart-actions-hud) is mapped"))
             << session->venkal().output().right(4000).toStdString();
         // The panel took the onboarding's selection, the whole sentence, and no other application's.
-        const QByteArray output = session->venkal().output();
-        EXPECT_TRUE(output.contains("smart_translate_draft_open") && output.contains("selection_present=true"))
-            << output.right(4000).toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("read: allowed=true suppliedLength=%1").arg(kSampleSentence.size()).toUtf8()))
-            << output.right(4000).toStdString();
+        // (The draft's report may come a moment after the panel.)
+        const QByteArray supplied = QStringLiteral("read: allowed=true suppliedLength=%1").arg(kSampleSentence.size()).toUtf8();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QByteArray output = session->venkal().output();
+                return output.contains("smart_translate_draft_open") && output.contains("selection_present=true")
+                    && output.contains(supplied);
+            },
+            "the draft over the onboarding's whole sentence"))
+            << session->venkal().output().right(4000).toStdString();
         EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
         session->pause();
 

@@ -15,10 +15,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <chrono>
 
 namespace venkal {
 
@@ -48,30 +46,31 @@ QCoro::Task<void> requestMicrophone(QPointer<VenkalOnboardingFlow> flow, Permiss
         after();
 }
 
-// Brings the flow in front once the main window is active. At a first start the flow opens
-// before the main window is on the screen; some window managers (Openbox) then stack the main
-// window, which takes the focus, over its own modal dialog. Raised and activated after the main
-// window's activation, the flow stays in front. Without a window manager nothing activates the
-// window, and nothing needs to be done.
-class RaiseWhenActive final : public QObject {
+// Keeps the flow in front of the main window it blocks. At a first start the flow opens before
+// the main window is on the screen, and some window managers (Openbox) then never learn that it
+// belongs over the main window: they stack the main window over it when the main window shows,
+// and give the main window the keyboard whenever it is brought forward (its taskbar entry, a
+// window switcher), where every key is lost to a window the flow blocks. Each time the main
+// window becomes active while the flow is shown, the flow is raised and takes the activation.
+// Without a window manager nothing activates the window, and nothing needs to be done.
+class FrontWhileShown final : public QObject {
 public:
-    RaiseWhenActive(QDialog* flow, QWidget* window) : QObject(flow), m_window(window)
+    FrontWhileShown(QDialog* flow, QWidget* window) : QObject(flow), m_flow(flow)
     {
-        m_window->installEventFilter(this);
-        // Only the first start's activation matters.
-        QTimer::singleShot(std::chrono::seconds(10), this, [this] { finish(); });
+        window->installEventFilter(this);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+        if (event->type() == QEvent::WindowActivate && m_flow->isVisible()) {
+            // Queued: the activation under way ends first.
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    auto* flow = static_cast<QDialog*>(parent());
-                    flow->raise();
-                    flow->activateWindow();
-                    finish();
+                    if (!m_flow->isVisible())
+                        return;
+                    m_flow->raise();
+                    m_flow->activateWindow();
                 },
                 Qt::QueuedConnection);
         }
@@ -79,13 +78,7 @@ public:
     }
 
 private:
-    void finish()
-    {
-        m_window->removeEventFilter(this);
-        deleteLater();
-    }
-
-    QWidget* m_window;
+    QDialog* m_flow;
 };
 
 } // namespace
@@ -94,8 +87,8 @@ QWidget* VenkalOnboardingFlow::present(TarvoRootViewModel& root, QWidget* window
 {
     auto* flow = new VenkalOnboardingFlow(root, window);
     flow->open();
-    if (window && !window->isActiveWindow())
-        new RaiseWhenActive(flow, window);
+    if (window)
+        new FrontWhileShown(flow, window);
     return flow;
 }
 
@@ -104,6 +97,7 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
     , m_root(&root)
 {
     setObjectName(QStringLiteral("onboarding-window"));
+    setWindowRole(QString::fromLatin1(windowRole));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     AppState& state = root.state();
@@ -113,6 +107,10 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
     resize(720, 620);
 
     m_background = new VenkalThemeBackgroundWidget(TarvoPalette::shared().mode(), VenkalThemeBackgroundStyle::contentFill, false, this);
+    // Here the background holds the steps rather than lying behind them: left transparent for the
+    // mouse, as a background is, it took every control of the window with it out of the mouse's
+    // reach (a click found nothing under it).
+    m_background->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_background);

@@ -21,6 +21,9 @@ class VenkalThemeBackgroundWidget;
 class VenkalOnboardingFlow : public QDialog {
     Q_OBJECT
 public:
+    // Its window's WM_WINDOW_ROLE, by which the desktop's tools find it.
+    static constexpr const char* windowRole = "venkal-onboarding";
+
     // The maker the program hands the main window: the flow over `window`, shown.
     static QWidget* present(TarvoRootViewModel& root, QWidget* window);
 

@@ -26,9 +26,13 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace venkal {
@@ -88,6 +92,53 @@ protected:
 
 private:
     QWidget& m_view;
+};
+
+// Keeps the sample note as tall as its text at the width it is given: a text view otherwise
+// takes every height the column leaves it, so a small window showed a note stretched tall with
+// the rest of the step pushed out of sight, where the step should scroll.
+class SampleNoteNaturalHeight final : public QObject {
+public:
+    SampleNoteNaturalHeight(QWidget& note, QTextEdit& view)
+        : QObject(&note)
+        , m_note(note)
+        , m_view(view)
+    {
+        note.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        view.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.installEventFilter(this);
+        connect(view.document(), &QTextDocument::contentsChanged, this, &SampleNoteNaturalHeight::fit);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::Show)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        QTextDocument* document = m_view.document();
+        const qreal width = m_view.viewport()->width();
+        if (width <= 0)
+            return;
+        document->setTextWidth(width);
+        const int text = int(std::ceil(document->size().height())) + 2 * m_view.frameWidth();
+        // What the note puts around its view (margins of its own layout).
+        const int around = m_note.height() - m_view.height();
+        const int height = text + std::max(0, around);
+        if (m_note.minimumHeight() != height || m_note.maximumHeight() != height)
+            m_note.setFixedHeight(height);
+        if (m_view.minimumHeight() != text || m_view.maximumHeight() != text)
+            m_view.setFixedHeight(text);
+    }
+
+    QWidget& m_note;
+    QTextEdit& m_view;
 };
 
 } // namespace
@@ -405,10 +456,10 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     note.onUserInteraction = [this] { m_flow.setInteractedWithSampleNote(true); };
     auto* sample = new VenkalSelectableTextWidget(note, this);
     sample->setObjectName(QStringLiteral("onboarding-sample-note"));
-    sample->setMinimumHeight(72);
     // Read-only text: Tab goes on to the next control rather than into the note.
     sample->textView()->setTabChangesFocus(true);
     new SampleNoteFocusRing(*sample->textView());
+    new SampleNoteNaturalHeight(*sample, *sample->textView());
     m_column->addWidget(sample);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);

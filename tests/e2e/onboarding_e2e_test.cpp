@@ -1,24 +1,43 @@
 // The first-run onboarding with the real program on its private desktop, walked through the
-// desktop's accessibility bus as a screen reader walks it: a fresh profile closed at the second
-// step is recorded as dismissed; one walked through every step (the desktop apps skipped, the
-// demos watched) is recorded as completed.
+// desktop's accessibility bus as a screen reader walks it, with the keys and clicks of a hand
+// where the demos ask for them: a fresh profile closed at the second step is recorded as
+// dismissed; one walked through every step with the demos watched, and one with both demos tried
+// live (the desktop's task lists connected, a spoken command, the Smart Actions panel over the
+// sample note), are recorded as completed.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/eds_task_list_reader.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
+#include <QRect>
 #include <QTest>
+
+#include <cstdio>
+#include <optional>
 
 namespace venkal::testing {
 namespace {
 
+constexpr char kOnboardingRole[] = "venkal-onboarding";
+constexpr char kSmartActionsPanelRole[] = "venkal-smart-actions-hud";
+constexpr char kPreviewPanelRole[] = "venkal-voice-command-preview-hud";
+const QString kSampleSentence
+    = QStringLiteral("Can we move tomorrow's design review to Thursday afternoon? I'd like to finish the prototype first.");
+
 class OnboardingEndToEnd : public E2eWindowTest {
 protected:
-    QString startFirstRun()
+    // A fresh profile; with `desktopTasks`, a desktop whose task lists (Evolution Data Server,
+    // its default list) the onboarding can connect, and a Reminders connector stored for them.
+    QString startFirstRun(bool desktopTasks = false)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.firstRun = true;
+        options.remindersConnector = desktopTasks;
         return start(std::move(options));
     }
 
@@ -41,6 +60,177 @@ protected:
                 return false;
             },
             "a button of the onboarding");
+    }
+
+    // An object of the program named `name` where the screen shows it.
+    std::optional<QRect> placeOf(const QString& name)
+    {
+        std::optional<QRect> place;
+        waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                    if ((place = tree->extents(node)))
+                        return true;
+                }
+                return false;
+            },
+            "an object of the onboarding on the screen");
+        return place;
+    }
+
+    // Whether an object of the program has this name now (a headline, a guidance line).
+    bool shows(const QString& name)
+    {
+        return waitUntil([&] { return !tree->findNamed(*venkal, name).isEmpty(); }, "a line of the onboarding");
+    }
+
+    // The onboarding window in front with the keyboard, as a person brings it there (its
+    // window's activation); empty on success.
+    QString focusOnboarding()
+    {
+        quint32 window = 0;
+        if (!waitUntil(
+                [&] {
+                    for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(kOnboardingRole)) {
+                        if (placement.viewable)
+                            window = placement.window;
+                    }
+                    return window != 0;
+                },
+                "the onboarding window (role venkal-onboarding) is mapped"))
+            return QStringLiteral("no onboarding window on the screen");
+        const DesktopToolRun activated
+            = session->desktop().xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+        if (!activated.succeeded())
+            return QStringLiteral("cannot bring the onboarding to the front: ") + activated.description;
+        if (!waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), window); },
+                "the onboarding window has the input focus"))
+            return QStringLiteral("the onboarding window never got the input focus (it is 0x%1)").arg(session->windows().inputFocus(), 0, 16);
+        return {};
+    }
+
+    // A click of the first mouse button at a point of the screen.
+    bool clickAt(const QPoint& point)
+    {
+        if (!session->desktop()
+                 .xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()), QString::number(point.y()) })
+                 .succeeded())
+            return false;
+        return session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded();
+    }
+
+    // Welcome, the desktop apps connected (those this desktop has: its calendars and task lists),
+    // the live demo chosen: the voice-command step teaching its keys.
+    void walkToTheLiveVoiceDemo()
+    {
+        ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+        ASSERT_TRUE(press(QStringLiteral("Connect desktop apps")));
+        // Gnote and a Drafts folder are not on this desktop: the two others stay unconnected.
+        ASSERT_TRUE(shows(QStringLiteral("Try again"))) << session->venkal().output().right(4000).toStdString();
+        session->pause();
+        ASSERT_TRUE(press(QStringLiteral("Skip for now")));
+        ASSERT_TRUE(stepShown(QStringLiteral("readiness")));
+        ASSERT_TRUE(press(QStringLiteral("Start")));
+        ASSERT_TRUE(stepShown(QStringLiteral("voice_demo")));
+        EXPECT_TRUE(session->venkal().output().contains("demo_branch=\"can_speak\"")) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(shows(QStringLiteral("Press these keys and say any line below")));
+        session->pause();
+    }
+
+    // The live attempt: the chord, the words, the chord; the backend's reminder for the desktop's
+    // default task list in the preview, the guidance asking for the review.
+    void speakTheLiveVoiceDemo()
+    {
+        const QList<EdsTaskListReader::Task> before = tasksOf(DictationSession::taskListSource());
+        ASSERT_TRUE(before.isEmpty());
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to pick up the package after work"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(
+            QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Pick up the package") } } }))
+            << "the test backend did not take the reminder";
+        ASSERT_GE(session->pressVoiceCommandChord(), 0);
+        ASSERT_TRUE(shows(QStringLiteral("Press again when done"))) << session->venkal().output().right(4000).toStdString();
+        session->microphone().play(clip.samples);
+        ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
+            << session->microphone().status().toStdString();
+        QTest::qWait(300);
+        ASSERT_GE(session->pressVoiceCommandChord(), 0);
+        session->microphone().release();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(4000).toStdString() << session->backend().output().right(2000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Pick up the package")));
+        EXPECT_TRUE(shows(QStringLiteral("Review and confirm the actions in Vozudi Ridi.")));
+        EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
+        session->pause();
+    }
+
+    // The preview confirmed with Return: the step's guidance says the demo is done, its action
+    // leads on to Smart Actions, and the reminder is in the desktop's default task list as a
+    // libecal client of the test's own reads it, on no other list.
+    void confirmTheLiveVoiceDemo()
+    {
+        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(shows(QStringLiteral("That's Vozudi Ridi. One more to go."))) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Try Smart Actions")));
+        const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
+        ASSERT_EQ(tasks.size(), 1);
+        EXPECT_EQ(tasks.first().summary, QStringLiteral("Pick up the package"));
+        EXPECT_TRUE(tasksOf(DictationSession::otherTaskListSource()).isEmpty()) << "written into the other list";
+        std::fprintf(stdout, "e2e: the task list holds \"%s\"\n", qPrintable(tasks.first().summary));
+        std::fflush(stdout);
+        session->pause();
+    }
+
+    // The Smart Actions step tried: the onboarding brought forward, a click in the sample note
+    // and Ctrl+A, the shortcut; the real panel over the note's whole sentence, closed again.
+    void tryTheSmartActionsDemo()
+    {
+        const QString focused = focusOnboarding();
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        // The note lies under the step's title, its column's spacing (24) below it; the click goes
+        // on its first line.
+        const std::optional<QRect> title = placeOf(QStringLiteral("Transform any selected text."));
+        const std::optional<QRect> headline = placeOf(QStringLiteral("Watch, or try it yourself"));
+        ASSERT_TRUE(title && headline) << "the step's title and headline are not on the screen";
+        ASSERT_LT(title->bottom(), headline->top());
+        ASSERT_TRUE(clickAt(QPoint(title->center().x(), title->bottom() + 24 + 10)));
+        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+        ASSERT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
+        session->pause();
+
+        // The built-in Smart Actions assistant's shortcut: Shift and Super held together.
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSmartActionsPanelRole); },
+            "the Smart Actions panel (window role venkal-smart-actions-hud) is mapped"))
+            << session->venkal().output().right(4000).toStdString();
+        // The panel took the onboarding's selection, the whole sentence, and no other application's.
+        // (The draft's report may come a moment after the panel.)
+        const QByteArray supplied = QStringLiteral("read: allowed=true suppliedLength=%1").arg(kSampleSentence.size()).toUtf8();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QByteArray output = session->venkal().output();
+                return output.contains("smart_translate_draft_open") && output.contains("selection_present=true")
+                    && output.contains(supplied);
+            },
+            "the draft over the onboarding's whole sentence"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
+        session->pause();
+
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSmartActionsPanelRole); }, "Escape to close the panel"));
+        EXPECT_TRUE(shows(QStringLiteral("✓ You just saw Smart Actions in action")));
+    }
+
+    QList<EdsTaskListReader::Task> tasksOf(const QString& source)
+    {
+        EdsTaskListReader reader(session->desktop().dbusAddress());
+        const std::optional<QList<EdsTaskListReader::Task>> read = reader.tasks(source);
+        EXPECT_TRUE(read.has_value()) << reader.error().toStdString();
+        return read.value_or(QList<EdsTaskListReader::Task> {});
     }
 
     // The assistant workspace as the program stored it last, under any of its scopes.
@@ -104,5 +294,77 @@ TEST_F(OnboardingEndToEnd, AFirstRunWalkedThroughEveryStepIsRecordedAsCompleted)
     EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
 }
 
+// The Smart Actions step for a person who tries it: the onboarding in front, a click in the
+// sample note and Ctrl+A select its sentence, and the Smart Actions shortcut opens the real
+// panel over that sentence, read from the onboarding's own selection; the step's headline
+// follows the panel, and its close finishes the demo.
+TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutOpensThePanelOverTheSampleNotesSelection)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+    ASSERT_TRUE(press(QStringLiteral("Skip for now")));
+    ASSERT_TRUE(stepShown(QStringLiteral("readiness")));
+    ASSERT_TRUE(press(QStringLiteral("Start")));
+    ASSERT_TRUE(stepShown(QStringLiteral("voice_demo")));
+    ASSERT_TRUE(press(QStringLiteral("Got it — show me Smart Actions")));
+    ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+    session->pause();
+
+    ASSERT_NO_FATAL_FAILURE(tryTheSmartActionsDemo());
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("done")));
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"));
+    EXPECT_TRUE(session->venkal().output().contains("demo_outcome=\"finished\"")) << session->venkal().output().right(4000).toStdString();
+}
+
+// The live voice-command demo for a person who speaks: the desktop's calendars and task lists
+// connected on the second step, the live demo chosen, the assistant's shortcut pressed while the
+// demo step shows, the words said into the microphone and the shortcut again; the test backend
+// plans a reminder into the connected task list, the preview is confirmed with Return, and the
+// task is read back from the desktop's task list. The step's guidance follows each phase (keys,
+// "press again", the review, done) and its action becomes the way on to Smart Actions.
+TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoWritesTheSpokenReminderIntoTheDesktopsTaskList)
+{
+    const QString started = startFirstRun(true);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(confirmTheLiveVoiceDemo());
+    ASSERT_TRUE(press(QStringLiteral("Try Smart Actions")));
+    EXPECT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+}
+
+// The whole first run as a person makes it: welcome, the desktop apps connected, the live
+// voice-command demo spoken and its reminder created, the Smart Actions demo tried with the real
+// panel, the recap; stored as completed, with the voice-command demo's completion kept.
+TEST_F(OnboardingEndToEnd, AFirstRunWithBothDemosTriedLiveIsRecordedAsCompleted)
+{
+    const QString started = startFirstRun(true);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
+    ASSERT_NO_FATAL_FAILURE(confirmTheLiveVoiceDemo());
+    ASSERT_TRUE(press(QStringLiteral("Try Smart Actions")));
+    ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+    ASSERT_NO_FATAL_FAILURE(tryTheSmartActionsDemo());
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("done")));
+    session->pause();
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("demo_outcome=\"finished\""));
+    EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
+}
+
 } // namespace
 } // namespace venkal::testing
+

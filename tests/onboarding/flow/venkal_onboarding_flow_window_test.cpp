@@ -8,6 +8,7 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shortcuts/hotkey_registrar.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/hud/hud_panel_window.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
@@ -26,8 +27,17 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QWindow>
+
+#include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +228,106 @@ TEST_F(OnboardingWindow, DestroyingTheMainWindowWithTheOnboardingOpenTakesTheOnb
     // Whatever the flow left queued finds nothing of it.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A window too small for the Smart Actions step scrolls the step; the sample note keeps the
+// height of its text (no taller, no cut line) however much or little room the window gives.
+TEST_F(OnboardingWindow, TheSampleNoteKeepsTheHeightOfItsTextAndASmallWindowScrollsTheStep)
+{
+    present();
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }));
+    click(true);
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::readiness; }));
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::voiceDemo; }));
+    click();
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::textActionsDemo; }));
+    struct Case {
+        QSize window;
+        bool scrolls;
+    };
+    for (const Case& c : { Case { QSize(640, 480), true }, Case { QSize(720, 620), false }, Case { QSize(900, 1000), false },
+             Case { QSize(480, 900), false } }) {
+        flow()->resize(c.window);
+        ASSERT_TRUE(waitUntil([&] { return flow()->size() == c.window; }, "the window takes its size"));
+        QTest::qWait(50);
+        auto* note = flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note"));
+        ASSERT_NE(note, nullptr);
+        QTextEdit* text = note->textView();
+        text->document()->setTextWidth(text->viewport()->width());
+        const int natural = int(std::ceil(text->document()->size().height())) + 2 * text->frameWidth();
+        const std::string at = std::to_string(c.window.width()) + "x" + std::to_string(c.window.height());
+        EXPECT_LE(text->height(), natural + 2) << "the note stretches at " << at;
+        EXPECT_GE(text->height(), natural - 1) << "the note's text is cut at " << at;
+        auto* scroll = flow()->findChild<QScrollArea*>(QStringLiteral("onboardingScroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls)
+            << at << ": the step is " << scroll->widget()->height() << " tall in " << scroll->viewport()->height();
+    }
+}
+
+// Every control of a step is what the window finds under its own middle, as a click finds
+// it: nothing between the window and its controls swallows the mouse.
+TEST_F(OnboardingWindow, EachControlOfAStepIsWhatTheMouseFindsOverIt)
+{
+    present();
+    flow()->resize(720, 620);
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (QAbstractButton* button : flow()->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(flow()))
+            continue;
+        ++checked;
+        const QPoint middle = button->mapTo(flow(), button->rect().center());
+        QWidget* found = flow()->childAt(middle);
+        EXPECT_TRUE(found == button || (found && button->isAncestorOf(found)))
+            << button->objectName().toStdString() << " is under " << (found ? found->metaObject()->className() : "nothing");
+    }
+    EXPECT_GE(checked, 3);
+}
+
+// The panels the live demos open are windows of their own: the onboarding over the main window
+// leaves them their keys and clicks (the voice-command preview is confirmed there), while the
+// main window takes none until the onboarding goes.
+TEST_F(OnboardingWindow, ThePanelsTakeInputWhileTheOnboardingIsOpenAndTheMainWindowTakesNone)
+{
+    present();
+    // Once the onboarding has taken the activation the main window's showing handed it.
+    ASSERT_TRUE(waitUntil([&] { return flow()->isActiveWindow(); }, "the onboarding to be the active window"));
+    QTest::qWait(50);
+    HUDPanelWindow panel(QStringLiteral("venkal-test-panel"));
+    auto* confirm = new QPushButton(QStringLiteral("Confirm"));
+    int confirmed = 0;
+    QObject::connect(confirm, &QPushButton::clicked, [&] { ++confirmed; });
+    panel.setContent(confirm, QSize(160, 48));
+    panel.makeKeyAndOrderFront();
+    confirm->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return panel.isActiveWindow() && QApplication::focusWidget() == confirm; }, "the panel to take the keyboard"));
+    // Through the window, as the window system hands them over (where Qt's modality blocks).
+    QTest::keyClick(panel.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(confirmed, 1) << "a key of the panel";
+    QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, confirm->geometry().center());
+    EXPECT_EQ(confirmed, 2) << "a click on the panel";
+
+    QAbstractButton* behind = nullptr;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        const QPoint middle = button->mapTo(view.get(), button->rect().center());
+        // A button of the page (the sidebar's divider is a handle that drags, not a button).
+        if (button->isVisibleTo(view.get()) && button->isEnabled() && !flow()->isAncestorOf(button)
+            && view->childAt(middle) == button && !button->objectName().contains(QLatin1String("divider")))
+            behind = button;
+    }
+    ASSERT_NE(behind, nullptr);
+    int pressed = 0;
+    QObject::connect(behind, &QAbstractButton::pressed, [&] { ++pressed; });
+    const QPoint at = behind->mapTo(view.get(), behind->rect().center());
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(pressed, 0) << behind->objectName().toStdString() << " took a click behind the onboarding";
+    QTest::mouseClick(flow()->chrome()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the window closes"));
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(pressed, 1) << behind->objectName().toStdString() << " took no click with the onboarding gone";
 }
 
 // A wrapped line laid out for a wider column than it gets is cut at its last fitting line: the

@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPointer>
 #include <QWindow>
@@ -96,7 +97,9 @@ protected:
 
     VenkalOnboardingFlow* flow() const { return qobject_cast<VenkalOnboardingFlow*>(root->onboardingSheet()); }
 
-    void present()
+    // As from the About page, over the shown main window; or, with `asAtFirstStart`, as at a first
+    // start, where the onboarding opens before the main window is on the screen.
+    void present(bool asAtFirstStart = false)
     {
         qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
         root = std::make_unique<TarvoRootViewModel>(*hub.state);
@@ -105,8 +108,11 @@ protected:
         sheets.onboarding = VenkalOnboardingFlow::present;
         view->setSheetFactories(sheets);
         view->resize(1100, 760);
+        if (asAtFirstStart)
+            root->presentOnboarding();
         view->show();
-        root->presentOnboarding();
+        if (!asAtFirstStart)
+            root->presentOnboarding();
         ASSERT_TRUE(waitUntil([&] { return flow() && flow()->windowHandle() && flow()->windowHandle()->isExposed(); },
             "the onboarding window to map"));
         ASSERT_TRUE(waitUntil([&] { return testing::xdotoolInputFocus() == flow()->winId(); }, "the onboarding to take the keyboard"));
@@ -266,5 +272,68 @@ TEST_F(OnboardingKeyboardDesktop, TabReachesTheSampleNoteOfTheSmartActionsStepAn
     EXPECT_GE(visiblyChangedPixels(ringed, note->grab().toImage()), 24);
 }
 
+// The mouse reaches the controls too: a click on the close button, through the X server as a
+// hand makes it, closes the onboarding.
+TEST_F(OnboardingKeyboardDesktop, AClickReachesTheOnboardingsControls)
+{
+    if (!testing::isXcbTestChild()) {
+        runOnDesktop();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(present());
+    QWidget* close = flow()->chrome()->closeButton();
+    ASSERT_NE(close, nullptr);
+    const QPoint at = close->mapToGlobal(close->rect().center());
+    ASSERT_TRUE(testing::desktopToolOutput(
+        QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) }));
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("click"), QStringLiteral("1") }));
+    EXPECT_TRUE(waitUntil([&] { return !root->onboardingSheet(); }, "the click to close the onboarding"));
+}
+
+// Counts a window's activations.
+class ActivationCounter final : public QObject {
+public:
+    explicit ActivationCounter(int& count) : m_count(count) { }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
+// The main window brought to the front while the onboarding is open (its taskbar entry, a
+// window switcher, xdotool's activation): the window manager gives the keyboard to the main
+// window, which the onboarding blocks; the onboarding takes it back, each time, so keys are
+// never lost to a window that ignores them.
+TEST_F(OnboardingKeyboardDesktop, ActivatingTheMainWindowHandsTheKeyboardToTheOnboarding)
+{
+    if (!testing::isXcbTestChild()) {
+        runOnDesktop();
+        return;
+    }
+    // At a first start: openbox then never learns that the onboarding belongs over the main
+    // window, and hands the main window the keyboard.
+    ASSERT_NO_FATAL_FAILURE(present(true));
+    int mainActivations = 0;
+    ActivationCounter counter(mainActivations);
+    view->window()->installEventFilter(&counter);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"),
+            { QStringLiteral("windowactivate"), QString::number(view->window()->winId()) }));
+        ASSERT_TRUE(waitUntil([&] { return mainActivations == attempt; }, "the window manager to activate the main window"));
+        ASSERT_TRUE(waitUntil([&] { return testing::xdotoolInputFocus() == flow()->winId(); }, "the onboarding to take the keyboard back"));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && flow()->isAncestorOf(QApplication::focusWidget()); },
+            "a control of the onboarding to hold the focus"));
+        // Keys reach it: Tab moves its focus.
+        QWidget* before = QApplication::focusWidget();
+        ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() != before; }, "Tab to move the onboarding's focus"));
+    }
+}
 } // namespace onboarding_keyboard_desktop_test
 } // namespace venkal

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QVariant>
 
 #include <atomic>
 
@@ -120,6 +121,28 @@ bool AccessibleTree::isChecked(const Node& node)
     const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
     argument >> words;
     return !words.isEmpty() && (words.first() & kAccessibleCheckedBit);
+}
+
+std::optional<QRect> AccessibleTree::extents(const Node& node)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        node.bus, node.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
+    // ATSPI_COORD_TYPE_SCREEN
+    call.setArguments({ QVariant::fromValue(quint32(0)) });
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAccessibleCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
+    argument.beginStructure();
+    argument >> x >> y >> width >> height;
+    argument.endStructure();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(x, y, width, height);
 }
 
 QList<AccessibleTree::Node> AccessibleTree::children(const Node& node)

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
     // The object's AT-SPI role number (ATSPI_ROLE_*).
     quint32 role(const Node& node);
     bool isChecked(const Node& node);
+    // Where the object is on the screen; none when it has no place there or the call failed.
+    std::optional<QRect> extents(const Node& node);
     QList<Node> children(const Node& node);
     // Every object below `root` (at most `limit` visited, breadth first) whose name matches.
     QList<Node> findNamed(const Node& root, const std::function<bool(const QString& name)>& matches, int limit = 4000);

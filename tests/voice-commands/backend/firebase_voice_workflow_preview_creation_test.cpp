@@ -1,4 +1,5 @@
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/preview/voice_command_preview_reducer.h"
 
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"

@@ -211,6 +211,14 @@ int main(int argc, char** argv)
                 out << "voice_workflow_plan: create_preview audio in " << path << Qt::endl;
         });
     backend.sessionsAvailable = !parser.isSet(noSessionsOption);
+    // When a "create_preview" answer's last byte left, on CLOCK_MONOTONIC: the end-to-end
+    // benchmark measures the program's time to the panel from there, the backend's own left out.
+    QObject::connect(&backend.server(), &venkal::testing::LoopbackHttpServer::answerWritten, &application,
+        [&out, &plans](const venkal::testing::LoopbackHttpRequest& request, qint64 monotonicMicroseconds) {
+            const QList<venkal::testing::FakeVoiceWorkflowPlan::Call> previews = plans.callsOf(QStringLiteral("create_preview"));
+            if (!previews.isEmpty() && previews.last().rawBody == request.body)
+                out << "voice_workflow_plan: create_preview answer written at monotonic_us=" << monotonicMicroseconds << Qt::endl;
+        });
 
     std::unique_ptr<FakeIdentityServer> identity;
     if (parser.isSet(identityOption)) {

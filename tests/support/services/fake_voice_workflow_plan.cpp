@@ -115,7 +115,9 @@ std::optional<QJsonObject> readyVault(const QJsonValue& snapshot)
 // One ready note per title into the vault, as a preview plan's outcomes and as the confirmed
 // outcomes a confirmation freezes from them: both name the vault's instance, destination
 // revision and default target exactly as the snapshot sent them, and the reviewed note profile.
-std::pair<QJsonArray, QJsonArray> vaultNoteOutcomes(const QJsonObject& vault, const QStringList& titles)
+// Effect keys are the plan's own, as a server mints them: a program keeps an effect's receipt by
+// its key, so a key seen before is an effect done before and is never written again.
+std::pair<QJsonArray, QJsonArray> vaultNoteOutcomes(const QJsonObject& vault, const QStringList& titles, const QString& planID)
 {
     const QJsonValue instance = vault.value(QStringLiteral("connector_instance_id"));
     const QJsonValue revision = vault.value(QStringLiteral("destination_revision"));
@@ -163,7 +165,7 @@ std::pair<QJsonArray, QJsonArray> vaultNoteOutcomes(const QJsonObject& vault, co
         frozen.insert(QStringLiteral("outcome_id"), id);
         frozen.insert(QStringLiteral("kind"), QStringLiteral("note"));
         frozen.insert(QStringLiteral("projected_fields"), projected);
-        frozen.insert(QStringLiteral("effect_key"), QStringLiteral("effect-") + id);
+        frozen.insert(QStringLiteral("effect_key"), QStringLiteral("effect-%1-%2").arg(planID, id));
         confirmed.append(frozen);
     }
     return { outcomes, confirmed };
@@ -622,9 +624,9 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::vaultNotesPreview(const Cal
     const std::optional<QJsonObject> vault = readyVault(call.body.value(QStringLiteral("capability_snapshot")));
     if (!vault)
         return { 422, errorBody(QStringLiteral("no_ready_vault"), QStringLiteral("The capability snapshot offers no ready vault.")) };
-    const auto [outcomes, confirmed] = vaultNoteOutcomes(*vault, vaultNoteTitles);
-    confirmedOutcomes = confirmed;
     const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
+    const auto [outcomes, confirmed] = vaultNoteOutcomes(*vault, vaultNoteTitles, planID);
+    confirmedOutcomes = confirmed;
     return { 200,
         QJsonObject { { QStringLiteral("contract"), QStringLiteral("venkal.voice-command.preview.v1") },
             { QStringLiteral("run_id"), runID }, { QStringLiteral("plan_id"), planID }, { QStringLiteral("version"), 1 },

@@ -6,8 +6,8 @@
 //   the X server tells a client of the bench's own (MapNotify of the panel's frame);
 // - Return, sent by the bench through XTEST, to the first file appearing in the vault (inotify,
 //   stamped the moment the event is read).
-// Neither holds any of the backend's time: the first starts when it is done, the second ends
-// at a file the program writes itself. 20 runs by default (VENKAL_E2E_RUNS); the medians must
+// The backend's own time is out of both: the first starts when it is done; the second holds the
+// confirmation's round trip, and the time the backend held that request (its own line) comes off. 20 runs by default (VENKAL_E2E_RUNS); the medians must
 // stay under 150 ms and 100 ms in a release build. Printed per run and as medians with the
 // bench's own fixed waits; never a CI assertion: a loaded machine says nothing about the code.
 #include "tests/support/dictation_session.h"
@@ -384,6 +384,7 @@ int main(int argc, char** argv)
             returnKey.ready());
         return 1;
     }
+    static const QRegularExpression heldLine(QStringLiteral("confirm_preview held the backend (\\d+) us"));
     static const QRegularExpression writtenLine(QStringLiteral("create_preview answer written at monotonic_us=(\\d+)"));
 
     std::vector<double> toPanel;
@@ -391,6 +392,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const qsizetype answersBefore = outputCount(session, "create_preview answer written at");
         const qsizetype confirmsBefore = outputCount(session, "confirm_preview");
+        const qsizetype heldBefore = outputCount(session, "confirm_preview held the backend");
         if (const QString spoken = session.speakVoiceCommand(clip); !spoken.isEmpty()) {
             std::fprintf(stderr, "run %d: %s (logs in %s)\n", run + 1, qPrintable(spoken), qPrintable(session.keepLogs()));
             break;
@@ -419,11 +421,18 @@ int main(int argc, char** argv)
                 qPrintable(vaultListing(session.vaultFolder())), qPrintable(session.keepLogs()));
             break;
         }
-        const double writeMilliseconds = double(first->at - returnAt) / 1000.0;
+        // The confirmation's round trip lies inside this span: its time in the backend comes off.
+        (void)QTest::qWaitFor([&] { return outputCount(session, "confirm_preview held the backend") > heldBefore; }, 5000);
+        double backendMilliseconds = 0;
+        for (QRegularExpressionMatchIterator it = heldLine.globalMatch(QString::fromUtf8(session.backend().output())); it.hasNext();)
+            backendMilliseconds = it.next().captured(1).toDouble() / 1000.0;
+        const double writeMilliseconds = double(first->at - returnAt) / 1000.0 - backendMilliseconds;
         toPanel.push_back(panelMilliseconds);
         toWrite.push_back(writeMilliseconds);
-        std::printf("run %2d: plan's last byte to the panel mapped %6.1f ms; Return to the first vault file (%s) %6.1f ms\n", run + 1,
-            panelMilliseconds, qPrintable(QDir(session.vaultFolder()).relativeFilePath(first->path)), writeMilliseconds);
+        std::printf("run %2d: plan's last byte to the panel mapped %6.1f ms; Return to the first vault file (%s) %6.1f ms"
+                    " (the confirmation's %.2f ms in the backend taken out)\n",
+            run + 1, panelMilliseconds, qPrintable(QDir(session.vaultFolder()).relativeFilePath(first->path)), writeMilliseconds,
+            backendMilliseconds);
         std::fflush(stdout);
 
         // The result's Done closes the panel; the notes go so that the next run writes the same names.
@@ -440,7 +449,7 @@ int main(int argc, char** argv)
     }
     if (toPanel.empty())
         return 1;
-    std::printf("over %zu runs (the backend's own time is in neither span):\n", toPanel.size());
+    std::printf("over %zu runs (the backend's own time taken out of both spans):\n", toPanel.size());
     std::printf("  the plan's last byte to the panel mapped: median %.1f ms (budget 150 ms), %.1f-%.1f ms\n", voiceBenchMedian(toPanel),
         *std::min_element(toPanel.begin(), toPanel.end()), *std::max_element(toPanel.begin(), toPanel.end()));
     std::printf("  Return to the first note file in the vault: median %.1f ms (budget 100 ms), %.1f-%.1f ms\n", voiceBenchMedian(toWrite),

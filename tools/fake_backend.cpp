@@ -29,9 +29,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 using venkal::testing::FakeIdentityServer;
@@ -233,6 +235,32 @@ int main(int argc, char** argv)
                 out << "voice_workflow_plan: create_preview audio in " << path << Qt::endl;
         });
     backend.sessionsAvailable = !parser.isSet(noSessionsOption);
+    // When a "create_preview" answer's last byte left, on CLOCK_MONOTONIC: the end-to-end
+    // benchmark measures the program's time to the panel from there, the backend's own left out.
+    QObject::connect(&backend.server(), &venkal::testing::LoopbackHttpServer::answerWritten, &application,
+        [&out, &plans](const venkal::testing::LoopbackHttpRequest& request, qint64 monotonicMicroseconds) {
+            const QList<venkal::testing::FakeVoiceWorkflowPlan::Call> previews = plans.callsOf(QStringLiteral("create_preview"));
+            if (!previews.isEmpty() && previews.last().rawBody == request.body)
+                out << "voice_workflow_plan: create_preview answer written at monotonic_us=" << monotonicMicroseconds << Qt::endl;
+        });
+    // And how long a confirmation held it, from the request whole to its answer's last byte out:
+    // the backend's own share of the time from Return to the first write.
+    auto confirmationArrivals = std::make_shared<QHash<QByteArray, qint64>>();
+    QObject::connect(&backend.server(), &venkal::testing::LoopbackHttpServer::requestReceived, &application,
+        [confirmationArrivals](const venkal::testing::LoopbackHttpRequest& request) {
+            if (request.path.startsWith("/voice_workflow_plan") && request.body.contains("confirm_preview")) {
+                timespec now {};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                confirmationArrivals->insert(request.body, qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+            }
+        });
+    QObject::connect(&backend.server(), &venkal::testing::LoopbackHttpServer::answerWritten, &application,
+        [&out, confirmationArrivals](const venkal::testing::LoopbackHttpRequest& request, qint64 monotonicMicroseconds) {
+            if (const auto arrived = confirmationArrivals->constFind(request.body); arrived != confirmationArrivals->constEnd()) {
+                out << "voice_workflow_plan: confirm_preview held the backend " << monotonicMicroseconds - *arrived << " us" << Qt::endl;
+                confirmationArrivals->erase(arrived);
+            }
+        });
 
     std::unique_ptr<FakeIdentityServer> identity;
     if (parser.isSet(identityOption)) {

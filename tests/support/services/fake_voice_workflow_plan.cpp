@@ -145,9 +145,11 @@ const PlannedProfile& reminderProfile()
 // outcome a confirmation freezes from it: both name the connection's instance, destination
 // revision and default target exactly as the snapshot sent them, and the reviewed profile. The
 // preview's fields are the kind's own (`canonical`, what the client validates), its projection
-// the profile's arguments (`projected`, what is written).
-std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile, const QJsonObject& connection, const QString& id,
-    const QJsonObject& canonicalValues, const QJsonObject& projected, const QString& quote, int segment)
+// the profile's arguments (`projected`, what is written). Effect keys are the plan's own, as a
+// server mints them: a program keeps an effect's receipt by its key, so a key seen before is an
+// effect done before and is never written again.
+std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile, const QJsonObject& connection, const QString& planID,
+    const QString& id, const QJsonObject& canonicalValues, const QJsonObject& projected, const QString& quote, int segment)
 {
     const QJsonValue instance = connection.value(QStringLiteral("connector_instance_id"));
     const QJsonValue revision = connection.value(QStringLiteral("destination_revision"));
@@ -190,7 +192,7 @@ std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile
     frozen.insert(QStringLiteral("outcome_id"), id);
     frozen.insert(QStringLiteral("kind"), QLatin1String(profile.outcomeKind));
     frozen.insert(QStringLiteral("projected_fields"), projected);
-    frozen.insert(QStringLiteral("effect_key"), QStringLiteral("effect-") + id);
+    frozen.insert(QStringLiteral("effect_key"), QStringLiteral("effect-%1-%2").arg(planID, id));
     return { outcome, frozen };
 }
 
@@ -668,6 +670,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
     QJsonArray outcomes;
     QJsonArray confirmed;
     QStringList said;
+    const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
     if (!reminderTitles.isEmpty()) {
         const std::optional<QJsonObject> list = readyConnection(snapshot, QStringLiteral("apple_reminders"));
         if (!list)
@@ -678,7 +681,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             const QJsonObject canonical { { QStringLiteral("item"), textValue(title) }, { QStringLiteral("due"), dueValue } };
             const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("due_datetime"), dueValue } };
             const QString quote = QStringLiteral("remind me to ") + title.toLower() + QStringLiteral(" tomorrow");
-            const auto [outcome, frozen] = plannedOutcome(reminderProfile(), *list, QStringLiteral("reminder-%1").arg(outcomes.size() + 1),
+            const auto [outcome, frozen] = plannedOutcome(reminderProfile(), *list, planID, QStringLiteral("reminder-%1").arg(outcomes.size() + 1),
                 canonical, projected, quote, int(outcomes.size()) + 1);
             outcomes.append(outcome);
             confirmed.append(frozen);
@@ -692,7 +695,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         for (qsizetype index = 0; index < vaultNoteTitles.size(); ++index) {
             const QString& title = vaultNoteTitles[index];
             const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
-            const auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, QStringLiteral("note-%1").arg(index + 1), projected,
+            const auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, planID, QStringLiteral("note-%1").arg(index + 1), projected,
                 projected, title, int(outcomes.size()) + 1);
             outcomes.append(outcome);
             confirmed.append(frozen);
@@ -700,7 +703,6 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         }
     }
     confirmedOutcomes = confirmed;
-    const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
     return { 200,
         QJsonObject { { QStringLiteral("contract"), QStringLiteral("venkal.voice-command.preview.v1") },
             { QStringLiteral("run_id"), runID }, { QStringLiteral("plan_id"), planID }, { QStringLiteral("version"), 1 },

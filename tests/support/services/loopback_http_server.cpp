@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <ctime>
+#include <memory>
 #include <utility>
 
 namespace venkal::testing {
@@ -432,6 +434,7 @@ void LoopbackHttpServer::send(QTcpSocket* socket, const LoopbackHttpRequest& req
         return;
     }
     if (response.chunkSize <= 0) {
+        stampWhenWritten(socket, request);
         socket->write(bytes);
         if (response.closeAfterAnswer) {
             m_busy.insert(socket);
@@ -443,6 +446,20 @@ void LoopbackHttpServer::send(QTcpSocket* socket, const LoopbackHttpRequest& req
     // Trickle: one piece now, the rest on timers; further requests on this connection wait.
     m_busy.insert(socket);
     trickle(socket, bytes, response.chunkSize, response.chunkDelay, response.closeAfterAnswer);
+}
+
+void LoopbackHttpServer::stampWhenWritten(QTcpSocket* socket, const LoopbackHttpRequest& request)
+{
+    // Qt writes the socket's buffer from the event loop: the answer is out once nothing is left.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, request, connection](qint64) {
+        if (socket->bytesToWrite() > 0)
+            return;
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        QObject::disconnect(*connection);
+        Q_EMIT answerWritten(request, qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    });
 }
 
 void LoopbackHttpServer::trickle(

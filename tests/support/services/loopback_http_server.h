@@ -122,12 +122,16 @@ public:
 
 Q_SIGNALS:
     void requestReceived(const venkal::testing::LoopbackHttpRequest& request);
+    // A whole answer (not held, hung, raw or trickled) went into the kernel's socket buffer: its
+    // last byte, at this CLOCK_MONOTONIC time in microseconds (a benchmark starts a span there).
+    void answerWritten(const venkal::testing::LoopbackHttpRequest& request, qint64 monotonicMicroseconds);
 
 private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const LoopbackHttpRequest& request);
     void send(QTcpSocket* socket, const LoopbackHttpRequest& request, const LoopbackHttpResponse& response);
+    void stampWhenWritten(QTcpSocket* socket, const LoopbackHttpRequest& request);
     void trickle(QPointer<QTcpSocket> socket, QByteArray remaining, int chunkSize, std::chrono::milliseconds delay,
         bool closeAfter);
     LoopbackHttpHandler handlerFor(const LoopbackHttpRequest& request) const;

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -186,6 +188,21 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsVaultNotesArePlanned
         EXPECT_EQ(confirmed->projectedFields.value(QStringLiteral("title")),
             (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { plans.vaultNoteTitles[index] } }));
     }
+
+    // The next command's notes are effects of their own: a key of the first plan again would be
+    // an effect the program already holds a receipt for, and it would write nothing.
+    QStringList firstKeys;
+    for (const QJsonValue& outcome : plans.confirmedOutcomes)
+        firstKeys.append(outcome.toObject().value(QStringLiteral("effect_key")).toString());
+    ASSERT_TRUE(testing::resultOf(service->createPreview(recording(), QStringLiteral("run-11"), InterfaceLanguage::english,
+        QStringLiteral("en"), snapshot, {}, sourceContext(), token)));
+    ASSERT_EQ(plans.confirmedOutcomes.size(), 2);
+    for (const QJsonValue& outcome : plans.confirmedOutcomes) {
+        const QString key = outcome.toObject().value(QStringLiteral("effect_key")).toString();
+        EXPECT_FALSE(key.isEmpty());
+        EXPECT_FALSE(firstKeys.contains(key)) << key.toStdString();
+    }
+    EXPECT_NE(firstKeys.value(0), firstKeys.value(1));
 
     // A vault switched off is no destination.
     snapshot.connections.first().enabled = false;

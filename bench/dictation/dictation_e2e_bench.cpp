@@ -9,6 +9,7 @@
 // confirm and settle), their medians, and the fixed waits of the bench itself (the target
 // stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
 // loaded machine says nothing about the code.
+#include "bench/e2e_bench_figures.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 
@@ -25,20 +26,8 @@ namespace {
 
 using venkal::testing::DictationSession;
 
-double e2eBenchMedian(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The bench's own fixed waits, named where they are printed.
-struct E2eBenchWait {
-    const char* name;
-    int milliseconds;
-};
+using E2eBenchWait = venkal::bench::FixedWait;
 // After the clip went in and before the stop press: the recorder's last buffer is the clip's tail.
 constexpr E2eBenchWait kE2eBenchTailWait { "after the words, before the stop press", 300 };
 // After the stop press, before the microphone's pipe closes: silence rather than an ended device.
@@ -152,16 +141,15 @@ int main(int argc, char** argv)
     }
     if (shares.empty())
         return 1;
-    std::printf("program's share over %zu runs: median %.1f ms (budget 150 ms)\n", shares.size(), e2eBenchMedian(shares));
+    std::printf("program's share over %zu runs: median %.1f ms (budget 150 ms)\n", shares.size(), venkal::bench::median(shares));
     std::printf("  stop press to the polish request at the backend (recording's end, upload): median %.1f ms\n",
-        e2eBenchMedian(uploads));
-    std::printf("  polish request to the text in the field (answer, route, delivery): median %.1f ms\n", e2eBenchMedian(answersToText));
+        venkal::bench::median(uploads));
+    std::printf("  polish request to the text in the field (answer, route, delivery): median %.1f ms\n", venkal::bench::median(answersToText));
     std::printf("  the test backend's own time: 0 ms (it answers the moment it has read the request)\n");
     std::printf("  writeback from its start to its receipt (confirmation and settlement included): median %.0f ms\n",
-        e2eBenchMedian(writebacks));
-    std::printf("fixed waits of the bench (its own pauses: the target stamps the text's arrival itself, so none adds to a span):\n");
-    for (const E2eBenchWait& wait : { kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait })
-        std::printf("  %5d ms %s\n", wait.milliseconds, wait.name);
+        venkal::bench::median(writebacks));
+    venkal::bench::printFixedWaits("its own pauses: the target stamps the text's arrival itself, so none adds to a span",
+        { kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait });
     std::printf("logs in %s\n", qPrintable(session.logDirectory()));
     return 0;
 }

@@ -10,6 +10,7 @@
 // confirmation's round trip, and the time the backend held that request (its own line) comes off. 20 runs by default (VENKAL_E2E_RUNS); the medians must
 // stay under 150 ms and 100 ms in a release build. Printed per run and as medians with the
 // bench's own fixed waits; never a CI assertion: a loaded machine says nothing about the code.
+#include "bench/e2e_bench_figures.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/test_desktop.h"
 
@@ -48,20 +49,8 @@ using venkal::testing::monotonicMicroseconds;
 
 constexpr const char* kPanelRole = "venkal-voice-command-preview-hud";
 
-double voiceBenchMedian(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The bench's own fixed waits, named where they are printed.
-struct VoiceBenchWait {
-    const char* name;
-    int milliseconds;
-};
+using VoiceBenchWait = venkal::bench::FixedWait;
 // The words' tail reaches the recorder before the chord ends the recording (the session's own).
 constexpr VoiceBenchWait kVoiceBenchTailWait { "after the words, before the closing chord (the session's)", 300 };
 // With the panel shown: its rows are laid out and it holds the keyboard before Return.
@@ -450,13 +439,11 @@ int main(int argc, char** argv)
     if (toPanel.empty())
         return 1;
     std::printf("over %zu runs (the backend's own time taken out of both spans):\n", toPanel.size());
-    std::printf("  the plan's last byte to the panel mapped: median %.1f ms (budget 150 ms), %.1f-%.1f ms\n", voiceBenchMedian(toPanel),
+    std::printf("  the plan's last byte to the panel mapped: median %.1f ms (budget 150 ms), %.1f-%.1f ms\n", venkal::bench::median(toPanel),
         *std::min_element(toPanel.begin(), toPanel.end()), *std::max_element(toPanel.begin(), toPanel.end()));
-    std::printf("  Return to the first note file in the vault: median %.1f ms (budget 100 ms), %.1f-%.1f ms\n", voiceBenchMedian(toWrite),
+    std::printf("  Return to the first note file in the vault: median %.1f ms (budget 100 ms), %.1f-%.1f ms\n", venkal::bench::median(toWrite),
         *std::min_element(toWrite.begin(), toWrite.end()), *std::max_element(toWrite.begin(), toWrite.end()));
-    std::printf("fixed waits of the bench (outside both spans):\n");
-    for (const VoiceBenchWait& wait : { kVoiceBenchTailWait, kVoiceBenchBeforeReturnWait, kVoiceBenchSettleWait })
-        std::printf("  %5d ms %s\n", wait.milliseconds, wait.name);
+    venkal::bench::printFixedWaits("outside both spans", { kVoiceBenchTailWait, kVoiceBenchBeforeReturnWait, kVoiceBenchSettleWait });
     std::printf("logs in %s\n", qPrintable(session.logDirectory()));
     return 0;
 }

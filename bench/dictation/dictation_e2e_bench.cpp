@@ -10,6 +10,7 @@
 // stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
 // loaded machine says nothing about the code.
 #include "bench/e2e_bench_figures.h"
+#include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 
@@ -52,11 +53,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int runs = qEnvironmentVariableIsSet("VENKAL_E2E_RUNS") ? qEnvironmentVariableIntValue("VENKAL_E2E_RUNS") : 20;
 
-    DictationSession::Options options;
-    options.venkalProgram = QStringLiteral(VENKAL_E2E_PROGRAM);
-    options.backendProgram = QStringLiteral(VENKAL_E2E_BACKEND);
-    options.backendOrigin = QStringLiteral(VENKAL_E2E_BACKEND_ORIGIN);
-    options.identityOrigin = QStringLiteral(VENKAL_E2E_IDENTITY_ORIGIN);
+    // The end-to-end tests' own session: this build's program, test backend and loopback origins.
+    DictationSession::Options options = venkal::testing::e2eBuildSessionOptions();
     if (const QString missing = DictationSession::missingLoopbackOrigins(options); !missing.isEmpty()) {
         std::fprintf(stderr, "skipped: %s\n", qPrintable(missing));
         return 0;

@@ -11,6 +11,7 @@
 // stay under 150 ms and 100 ms in a release build. Printed per run and as medians with the
 // bench's own fixed waits; never a CI assertion: a loaded machine says nothing about the code.
 #include "bench/e2e_bench_figures.h"
+#include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/test_desktop.h"
 
@@ -340,11 +341,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int runs = qEnvironmentVariableIsSet("VENKAL_E2E_RUNS") ? qEnvironmentVariableIntValue("VENKAL_E2E_RUNS") : 20;
 
-    DictationSession::Options options;
-    options.venkalProgram = QStringLiteral(VENKAL_E2E_PROGRAM);
-    options.backendProgram = QStringLiteral(VENKAL_E2E_BACKEND);
-    options.backendOrigin = QStringLiteral(VENKAL_E2E_BACKEND_ORIGIN);
-    options.identityOrigin = QStringLiteral(VENKAL_E2E_IDENTITY_ORIGIN);
+    // The end-to-end tests' own session: this build's program, test backend and loopback origins.
+    DictationSession::Options options = venkal::testing::e2eBuildSessionOptions();
     options.vaultConnector = true;
     if (const QString missing = DictationSession::missingLoopbackOrigins(options); !missing.isEmpty()) {
         std::fprintf(stderr, "skipped: %s\n", qPrintable(missing));

@@ -247,6 +247,21 @@ protected:
         }
         return false;
     }
+
+    // From the welcome to the Smart Actions step of a first run, the connecting skipped and the
+    // voice-command demo passed by.
+    void walkToTheSmartActionsStep()
+    {
+        ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+        ASSERT_TRUE(press(QStringLiteral("Skip for now")));
+        ASSERT_TRUE(stepShown(QStringLiteral("readiness")));
+        ASSERT_TRUE(press(QStringLiteral("Start")));
+        ASSERT_TRUE(stepShown(QStringLiteral("voice_demo")));
+        ASSERT_TRUE(press(QStringLiteral("Got it — show me Smart Actions")));
+        ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+    }
 };
 
 TEST_F(OnboardingEndToEnd, AFirstRunClosedAtTheSecondStepIsRecordedAsDismissed)
@@ -267,15 +282,7 @@ TEST_F(OnboardingEndToEnd, AFirstRunWalkedThroughEveryStepIsRecordedAsCompleted)
 {
     const QString started = startFirstRun();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
-    ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
-    ASSERT_TRUE(press(QStringLiteral("Skip for now")));
-    ASSERT_TRUE(stepShown(QStringLiteral("readiness")));
-    ASSERT_TRUE(press(QStringLiteral("Start")));
-    ASSERT_TRUE(stepShown(QStringLiteral("voice_demo")));
-    ASSERT_TRUE(press(QStringLiteral("Got it — show me Smart Actions")));
-    ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+    ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
     // Its action opens once the preview has been watched (10 s) or the note used.
     const QByteArray done = "step_name=\"done\"";
     ASSERT_TRUE(waitUntil(
@@ -302,15 +309,7 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutOpensThePanelOverTheSampleNote
 {
     const QString started = startFirstRun();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
-    ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
-    ASSERT_TRUE(press(QStringLiteral("Skip for now")));
-    ASSERT_TRUE(stepShown(QStringLiteral("readiness")));
-    ASSERT_TRUE(press(QStringLiteral("Start")));
-    ASSERT_TRUE(stepShown(QStringLiteral("voice_demo")));
-    ASSERT_TRUE(press(QStringLiteral("Got it — show me Smart Actions")));
-    ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
+    ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
     session->pause();
 
     ASSERT_NO_FATAL_FAILURE(tryTheSmartActionsDemo());

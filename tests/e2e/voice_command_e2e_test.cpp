@@ -200,6 +200,19 @@ protected:
         return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QStringLiteral("; "));
     }
 
+    // Return on the shown preview: the run is accounted once and the panel says "Created"; a
+    // picture of it named after `stage`.
+    void confirmWithReturn(const QString& stage)
+    {
+        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
+            "the run's accounting (vc_run_finished)"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
+            << session->venkal().output().right(3000).toStdString();
+        picturePanel(stage);
+    }
+
     // Lets time pass with the event loop running, for what must not happen.
     static void settle(std::chrono::milliseconds span)
     {
@@ -275,13 +288,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     session->pause();
 
     // The panel holds the keyboard: Return confirms the plan.
-    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
-    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
-        "the run's accounting (vc_run_finished)"))
-        << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
-        << session->venkal().output().right(3000).toStdString();
-    picturePanel(QStringLiteral("created"));
+    ASSERT_NO_FATAL_FAILURE(confirmWithReturn(QStringLiteral("created")));
     session->pause();
     const QStringList written = vaultFiles();
     EXPECT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
@@ -409,13 +416,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
     picturePanel(QStringLiteral("reminder-preview"));
     session->pause();
 
-    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
-    ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
-        "the run's accounting (vc_run_finished)"))
-        << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
-        << session->venkal().output().right(3000).toStdString();
-    picturePanel(QStringLiteral("reminder-created"));
+    ASSERT_NO_FATAL_FAILURE(confirmWithReturn(QStringLiteral("reminder-created")));
     session->pause();
 
     // Read back from outside: one task, due tomorrow 09:00 on this machine's clock, on the

@@ -614,6 +614,12 @@ QString DictationSession::start()
     if (const QString error = startVenkal(); !error.isEmpty())
         return error;
     pause();
+    // A first run's onboarding keeps the front, as a person finds it: it takes the keyboard back
+    // whenever Venkal's main window becomes active, which the main window mapping after the
+    // target was brought forward does at a time of its own. A test of it brings the window it
+    // needs forward itself.
+    if (m_options.firstRun)
+        return {};
     return focusTarget(QStringLiteral("singleLine"));
 }
 

@@ -216,7 +216,7 @@ public:
         // starts as a connector the user added and switched on, in the program's stored form.
         bool vaultConnector = false;
         // A first start: no onboarding outcome is stored, so the onboarding window opens over the
-        // main window (and holds the assistants' shortcuts for its demos).
+        // main window (and holds the assistants' shortcuts for its demos); start() leaves it in front.
         bool firstRun = false;
         // The arguments `venkalProgram` starts with (none for Venkal itself; the workflow harness's
         // hub mode takes its instruction here).

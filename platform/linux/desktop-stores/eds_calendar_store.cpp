@@ -16,7 +16,7 @@ namespace venkal {
 
 namespace {
 
-// How long a calendar's backend may take to report it is connected.
+// How long a calendar's backend on another store may take to report it is connected.
 constexpr guint32 kConnectSeconds = 10;
 
 // One client opened asynchronously while the registry's context runs: the backend's reports
@@ -66,6 +66,21 @@ const char* extensionOf(CalendarEntityType type)
 ECalClientSourceType clientTypeOf(CalendarEntityType type)
 {
     return type == CalendarEntityType::reminder ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS;
+}
+
+// How long to wait for the source's backend to report it is connected. A calendar or list kept
+// on this computer (the "local" backend) has no data store to connect to: the wait only waits
+// out the whole limit when the report of its state comes late, which it does now and then on a
+// busy machine, so it is opened without one.
+guint32 connectSecondsOf(ESource* source, CalendarEntityType type)
+{
+    const char* extension = type == CalendarEntityType::reminder ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR;
+    if (e_source_has_extension(source, extension)) {
+        const gchar* backend = e_source_backend_get_backend_name(E_SOURCE_BACKEND(e_source_get_extension(source, extension)));
+        if (g_strcmp0(backend, "local") == 0)
+            return guint32(-1);
+    }
+    return kConnectSeconds;
 }
 
 std::optional<QString> optionalText(const gchar* text)
@@ -157,7 +172,7 @@ struct EdsCalendarStore::State {
             return nullptr;
         // The open ends by itself within its own limit, so the context runs until it does.
         EdsConnectWait wait;
-        e_cal_client_connect(source.get(), clientTypeOf(type), kConnectSeconds, nullptr, edsConnected, &wait);
+        e_cal_client_connect(source.get(), clientTypeOf(type), connectSecondsOf(source.get(), type), nullptr, edsConnected, &wait);
         while (!wait.done) {
             if (!g_main_context_iteration(session->context(), FALSE))
                 g_usleep(2000);

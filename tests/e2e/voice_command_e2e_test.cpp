@@ -213,6 +213,20 @@ protected:
         picturePanel(stage);
     }
 
+    // The run's accounting as the analytics sink logged it, into `events`: "vc_run_finished" last
+    // with two created, and each of the two outcomes' receipts created, once.
+    void expectTwoOutcomesAccountedCreated(QStringList& events)
+    {
+        events = analyticsEvents();
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_TRUE(events.last().startsWith(QStringLiteral("vc_run_finished "))) << events.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(events.last().contains(QStringLiteral(" created_count=2"))) << events.last().toStdString();
+        const QStringList finished = events.filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
+        EXPECT_EQ(finished.size(), 2) << events.join(QLatin1Char('\n')).toStdString();
+        for (const QString& outcome : finished)
+            EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+    }
+
     // Lets time pass with the event loop running, for what must not happen.
     static void settle(std::chrono::milliseconds span)
     {
@@ -295,15 +309,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     const QByteArray text = vaultText();
     for (const QString& title : titles)
         EXPECT_EQ(text.count(title.toUtf8() + '.'), 1) << title.toStdString() << " in:\n" << text.toStdString();
-    const QStringList events = analyticsEvents();
-    ASSERT_FALSE(events.isEmpty());
-    EXPECT_TRUE(events.last().startsWith(QStringLiteral("vc_run_finished "))) << events.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(events.last().contains(QStringLiteral(" created_count=2"))) << events.last().toStdString();
-    // Each note's receipt: created, once.
-    const QStringList finished = events.filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
-    EXPECT_EQ(finished.size(), 2) << events.join(QLatin1Char('\n')).toStdString();
-    for (const QString& outcome : finished)
-        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+    QStringList events;
+    ASSERT_NO_FATAL_FAILURE(expectTwoOutcomesAccountedCreated(events));
     QStringList names;
     for (const QString& event : events)
         names.append(event.section(QLatin1Char(' '), 0, 0));
@@ -433,14 +440,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
     EXPECT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
     const QByteArray text = vaultText();
     EXPECT_EQ(text.count("Shopping list."), 1) << text.toStdString();
-    const QStringList events = analyticsEvents();
-    ASSERT_FALSE(events.isEmpty());
-    EXPECT_TRUE(events.last().startsWith(QStringLiteral("vc_run_finished "))) << events.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(events.last().contains(QStringLiteral(" created_count=2"))) << events.last().toStdString();
-    const QStringList finished = events.filter(QRegularExpression(QStringLiteral("^vc_outcome_finished ")));
-    EXPECT_EQ(finished.size(), 2) << events.join(QLatin1Char('\n')).toStdString();
-    for (const QString& outcome : finished)
-        EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
+    QStringList events;
+    ASSERT_NO_FATAL_FAILURE(expectTwoOutcomesAccountedCreated(events));
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
     std::fprintf(stdout, "e2e: the backend answered %s\ne2e: the task list holds %s\ne2e: the vault holds %s\ne2e: the run's accounting: %s\n",
         qPrintable(backendAnswers().join(QStringLiteral("; "))), qPrintable(described(tasks)), qPrintable(written.join(QStringLiteral(", "))), qPrintable(events.last()));

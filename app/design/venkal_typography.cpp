@@ -1,16 +1,20 @@
 #include "app/design/venkal_typography.h"
 
+#include "app/design/venkal_symbol_catalog.h"
 #include "app/hub/venkal_resource_locator.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QStringList>
 
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 namespace venkal {
 
@@ -37,17 +41,56 @@ int registerFontFiles(const QString& folder)
     return count;
 }
 
+QString installedTrueTypeFile(const QString& family)
+{
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, objects);
+    QStringList files;
+    for (int i = 0; found && i < found->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files.append(QString::fromUtf8(reinterpret_cast<const char*>(file)));
+    }
+    if (found)
+        FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    // Sorted, so that among several installed copies the same one is taken at every start.
+    files.sort();
+    for (const QString& file : std::as_const(files)) {
+        const QString suffix = file.section(QLatin1Char('.'), -1).toLower();
+        if (suffix == QLatin1String("ttf") || suffix == QLatin1String("otf"))
+            return file;
+    }
+    return {};
+}
+
 namespace {
+
+// The symbol font is installed in several formats (Debian ships Material Icons as .ttf, .woff
+// and .woff2), and Qt's database keeps one file per family and style: the one fontconfig lists
+// last, here the WOFF2 file. FreeType decompresses a WOFF2 font whole into the process's own
+// memory (about 350 KB that stay while a symbol is on screen), where a TrueType file is mapped
+// and shared from the page cache. Registered again once the system's fonts are in the
+// database, the TrueType file is the one Qt opens.
+void preferTrueTypeSymbolFont()
+{
+    const QString file = installedTrueTypeFile(QString::fromLatin1(VenkalSymbolCatalog::fontFamily));
+    if (!file.isEmpty())
+        QFontDatabase::addApplicationFont(file);
+}
 
 int registerThemeFontFolder()
 {
     const auto folder = VenkalResourceLocator::directoryURL(QStringLiteral("Fonts"));
-    if (!folder)
-        return 0;
-    const int registered = registerFontFiles(folder->toLocalFile());
+    const int registered = folder ? registerFontFiles(folder->toLocalFile()) : 0;
     // The system's fonts are read into the database here as well, off the GUI thread, rather
     // than at the window's first text.
     QFontDatabase::families();
+    preferTrueTypeSymbolFont();
     return registered;
 }
 

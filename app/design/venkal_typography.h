@@ -47,7 +47,8 @@ inline constexpr const char* cjkFallbackFamily = "WenQuanYi Micro Hei";
 // by lower-cased extension) for this process. Runs once per process, at the first call (or
 // on the thread of registerThemeFontsInBackground, which the call then waits for); a missing
 // folder or a font that fails to register leaves the system fonts in use. Returns how many
-// fonts were registered.
+// fonts were registered. The same step makes the symbol font's TrueType file the one Qt opens
+// for its family (not a compressed web-font copy of it, which would be unpacked into memory).
 int registerThemeFonts();
 // Starts that registration on a thread of its own (QFontDatabase is thread-safe), for the
 // program's entry: the hub is built meanwhile, and registerThemeFonts(), which every face
@@ -55,6 +56,9 @@ int registerThemeFonts();
 void registerThemeFontsInBackground();
 // The step above for one folder, without the once-guard: how many files registered.
 int registerFontFiles(const QString& folder);
+// The installed TrueType or OpenType file of a system font family (fontconfig's list, the
+// first by path), or empty when the family has only other formats or is not installed.
+QString installedTrueTypeFile(const QString& family);
 
 // The face name of a weight: black and extra bold, bold, semibold, medium (Figtree only),
 // light and lighter each have a face; any other weight takes the regular (roman) face.

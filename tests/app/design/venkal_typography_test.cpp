@@ -1,10 +1,13 @@
 #include "app/design/venkal_typography.h"
 
+#include "app/design/venkal_symbol_catalog.h"
+
 #include "tests/app/design/design_test_resources.h"
 
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTextLayout>
@@ -300,6 +303,29 @@ TEST_F(VenkalTypographyFonts, RegistersFontFilesByExtensionIgnoringCase)
     ASSERT_TRUE(QFile::copy(source, folder.filePath(QStringLiteral("notes.txt"))));
     EXPECT_EQ(registerFontFiles(folder.path()), 2);
     EXPECT_EQ(registerFontFiles(folder.filePath(QStringLiteral("missing"))), 0);
+}
+
+// Debian installs the symbol font as a TrueType file and as WOFF and WOFF2 copies of it. Qt took
+// the WOFF2 one, which FreeType unpacks whole into the process's memory; the TrueType file is
+// mapped from the page cache instead, which is what shows it was the file opened.
+TEST_F(VenkalTypographyFonts, SymbolGlyphsAreDrawnFromTheSymbolFontsTrueTypeFile)
+{
+    const QString family = QString::fromLatin1(VenkalSymbolCatalog::fontFamily);
+    const QString trueType = installedTrueTypeFile(family);
+    if (trueType.isEmpty())
+        GTEST_SKIP() << "no TrueType file of the symbol font is installed (fonts-material-design-icons-iconfont)";
+    EXPECT_EQ(installedTrueTypeFile(QStringLiteral("No Such Family Anywhere")), QString());
+    registerThemeFonts();
+
+    QFont font(family);
+    font.setPixelSize(22);
+    QPainterPath path;
+    path.addText(QPointF(), font, QString(QChar(0xe5ca))); // "check"
+    EXPECT_FALSE(path.boundingRect().isEmpty());
+
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(maps.readAll().contains(trueType.toUtf8())) << trueType.toStdString() << " is not mapped";
 }
 
 } // namespace

@@ -2,7 +2,92 @@
 
 #include "app/hub/venkal_resource_locator.h"
 
+#include <QApplication>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <map>
+
 namespace venkal::VenkalAppIcon {
+
+namespace {
+
+// The pictures by their files, read each time one is asked for. QIcon's own engine decodes
+// every picture when a file is added and keeps them for the icon's life, which for the
+// application's icon is the process's: 350 KB for pictures the X server already holds as the
+// windows' icon property once a window is made, and that nothing draws otherwise.
+class PictureFilesIconEngine final : public QIconEngine {
+public:
+    explicit PictureFilesIconEngine(std::map<int, QString> files) : m_files(std::move(files)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        // As QIcon's own engine does: a picture is scaled down to the size asked for, never up.
+        const QSize wanted = actualSize(size, mode, QIcon::Off);
+        const QString file = fileFor(wanted);
+        if (file.isEmpty() || wanted.isEmpty())
+            return {};
+        QImageReader reader(file);
+        const QSize stored = reader.size();
+        if (stored.isValid() && stored != wanted)
+            reader.setScaledSize(stored.scaled(wanted, Qt::KeepAspectRatio));
+        QPixmap picture = QPixmap::fromImage(reader.read());
+        if (mode != QIcon::Normal && !picture.isNull()) {
+            if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QStyleOption option;
+                option.palette = QApplication::palette();
+                picture = application->style()->generatedIconPixmap(mode, picture, &option);
+            }
+        }
+        return picture;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        if (m_files.empty())
+            return {};
+        const int largest = m_files.rbegin()->first;
+        return size.boundedTo(QSize(largest, largest));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const auto& [side, file] : m_files)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new PictureFilesIconEngine(m_files); }
+    QString key() const override { return QStringLiteral("VenkalPictureFiles"); }
+    bool isNull() override { return m_files.empty(); }
+
+private:
+    // The smallest picture at least as large as asked for, else the largest.
+    QString fileFor(const QSize& size) const
+    {
+        const auto fitting = m_files.lower_bound(qMax(size.width(), size.height()));
+        if (fitting != m_files.end())
+            return fitting->second;
+        return m_files.empty() ? QString() : m_files.rbegin()->second;
+    }
+
+    std::map<int, QString> m_files;
+};
+
+}  // namespace
 
 const QList<int>& sizes()
 {
@@ -17,13 +102,14 @@ QString resourceName(int size)
 
 QIcon icon(const QString& bundleIdentifier)
 {
-    QIcon fromResources;
+    std::map<int, QString> files;
     for (const int size : sizes()) {
         if (size > largestWindowSize)
             continue;
         if (const std::optional<QUrl> url = VenkalResourceLocator::url(resourceName(size), QStringLiteral("png")))
-            fromResources.addFile(url->toLocalFile(), QSize(size, size));
+            files.emplace(size, url->toLocalFile());
     }
+    const QIcon fromResources = files.empty() ? QIcon() : QIcon(new PictureFilesIconEngine(std::move(files)));
     return QIcon::fromTheme(bundleIdentifier, fromResources);
 }
 

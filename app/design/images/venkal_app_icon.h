@@ -16,10 +16,11 @@ namespace VenkalAppIcon {
 const QList<int>& sizes();
 // The resources' picture of one size, by its file name ("AppIcon/venkal_<size>.png").
 QString resourceName(int size);
-// The largest picture a window carries. Every picture of a window's icon is decoded and held in
-// memory, and all of them go to the X server as the window's icon property: the 512-pixel one
-// alone is 1 MiB in each place, and no window manager or switcher draws from that property
-// at that size (launchers take the theme's icon through the desktop file).
+// The largest picture a window carries. All of them go to the X server as the window's icon
+// property: the 512-pixel one alone is 1 MiB there for each window, and no window manager or
+// switcher draws from that property at that size (launchers take the theme's icon through the
+// desktop file). The resources' pictures are read from their files whenever one is asked for
+// (a window's creation), not held.
 inline constexpr int largestWindowSize = 256;
 QIcon icon(const QString& bundleIdentifier);
 

@@ -1,3 +1,4 @@
+#include "app/design/images/venkal_app_icon.h"
 #include "app/design/images/venkal_profile_avatar_asset.h"
 #include "app/design/images/venkal_profile_avatar_model.h"
 #include "app/design/images/venkal_profile_avatar_style.h"
@@ -56,6 +57,49 @@ protected:
 
     QTemporaryDir m_assets;
 };
+
+// The window icon reads its pictures from the resources when asked: each size from its own
+// file, scaled down from the next larger one between them, never scaled up past the largest.
+TEST_F(ImageAssetsFixture, WindowIconPicturesComeFromTheirOwnFiles)
+{
+    const std::pair<int, QColor> pictures[] = {
+        { 16, Qt::red }, { 48, Qt::green }, { 256, Qt::blue }, { 512, Qt::yellow } };
+    for (const auto& [side, colour] : pictures)
+        writePicture(VenkalAppIcon::resourceName(side) + QStringLiteral(".png"), QSize(side, side), colour);
+
+    const QIcon icon = VenkalAppIcon::icon(QStringLiteral("venkal-test-no-such-theme-icon"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize> { QSize(16, 16), QSize(48, 48), QSize(256, 256) }));
+
+    struct Case {
+        int asked;
+        int side;
+        QColor colour;
+    };
+    const Case cases[] = {
+        { 16, 16, Qt::red },
+        { 12, 12, Qt::red },    // scaled down from 16
+        { 17, 17, Qt::green },  // from the next larger picture, not up from 16
+        { 48, 48, Qt::green },
+        { 128, 128, Qt::blue },
+        { 1024, 256, Qt::blue }, // the largest a window carries, not scaled up, not the 512 one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const QImage picture = icon.pixmap(QSize(c.asked, c.asked)).toImage();
+        EXPECT_EQ(picture.size(), QSize(c.side, c.side));
+        EXPECT_EQ(picture.pixelColor(c.side / 2, c.side / 2), c.colour);
+        EXPECT_EQ(icon.actualSize(QSize(c.asked, c.asked)), QSize(c.side, c.side));
+    }
+    // A copy (every window keeps one) reads the same files.
+    const QIcon copy = icon;
+    EXPECT_EQ(copy.pixmap(QSize(20, 20)).toImage().pixelColor(10, 10), QColor(Qt::green));
+}
+
+TEST_F(ImageAssetsFixture, WindowIconWithoutPicturesIsNull)
+{
+    EXPECT_TRUE(VenkalAppIcon::icon(QStringLiteral("venkal-test-no-such-theme-icon")).isNull());
+}
 
 TEST(VenkalProfileAvatarStyle, RawValuesPicturesAndNames)
 {

@@ -71,8 +71,8 @@ QString installedTrueTypeFile(const QString& family)
 namespace {
 
 // The symbol font is installed in several formats (Debian ships Material Icons as .ttf, .woff
-// and .woff2), and Qt's database keeps one file per family and style: the one fontconfig lists
-// last, here the WOFF2 file. FreeType decompresses a WOFF2 font whole into the process's own
+// and .woff2), and Qt's database keeps one file per family and style, the one registered last:
+// of the system's files, the WOFF2 one. FreeType decompresses a WOFF2 font whole into the process's own
 // memory (about 350 KB that stay while a symbol is on screen), where a TrueType file is mapped
 // and shared from the page cache. Registered again once the system's fonts are in the
 // database, the TrueType file is the one Qt opens.

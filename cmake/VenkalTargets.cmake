@@ -14,6 +14,12 @@ set(VENKAL_OPTIMISED_CONFIGS "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 add_compile_options("$<${VENKAL_OPTIMISED_CONFIGS}:-ffunction-sections;-fdata-sections>")
 add_link_options("$<${VENKAL_OPTIMISED_CONFIGS}:LINKER:--gc-sections>")
 
+# The run build's debug information is line tables only (-g1, after CMake's -g): backtraces,
+# heaptrack and callgrind keep every function's name, file and line. With the whole of it the
+# program was 841 MB instead of 176 MB, and a cold run build took 4,309 s of CPU instead of
+# 3,326 s (docs/performance.md, "Build and test cost").
+add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+
 # The program's start-up functions first and together in the optimised builds: the start-up
 # then touches a few hundred KiB of the program's code instead of 64 KiB windows all over it
 # (the kernel maps that much around every page read, and it stays resident).

@@ -1,7 +1,9 @@
 #pragma once
 
-// What the end-to-end benchmarks print besides their spans: the median of their runs and the
-// bench's own fixed waits, named, so that a reader sees what no span includes.
+// What the end-to-end benchmarks share besides their spans: how many runs they make, the median
+// of their runs and the bench's own fixed waits, named, so that a reader sees what no span includes.
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +11,12 @@
 #include <vector>
 
 namespace venkal::bench {
+
+// How many runs a bench makes: VENKAL_E2E_RUNS, else 20.
+inline int runs()
+{
+    return qEnvironmentVariableIsSet("VENKAL_E2E_RUNS") ? qEnvironmentVariableIntValue("VENKAL_E2E_RUNS") : 20;
+}
 
 // -1 for no runs.
 inline double median(std::vector<double> values)

@@ -2,19 +2,17 @@
 
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/hub/venkal_resource_locator.h"
+#include "platform/linux/installed_font_files.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QStringList>
 
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include <fontconfig/fontconfig.h>
 
 namespace venkal {
 
@@ -41,33 +39,6 @@ int registerFontFiles(const QString& folder)
     return count;
 }
 
-QString installedTrueTypeFile(const QString& family)
-{
-    FcPattern* pattern = FcPatternCreate();
-    const QByteArray name = family.toUtf8();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet* found = FcFontList(nullptr, pattern, objects);
-    QStringList files;
-    for (int i = 0; found && i < found->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-            files.append(QString::fromUtf8(reinterpret_cast<const char*>(file)));
-    }
-    if (found)
-        FcFontSetDestroy(found);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    // Sorted, so that among several installed copies the same one is taken at every start.
-    files.sort();
-    for (const QString& file : std::as_const(files)) {
-        const QString suffix = file.section(QLatin1Char('.'), -1).toLower();
-        if (suffix == QLatin1String("ttf") || suffix == QLatin1String("otf"))
-            return file;
-    }
-    return {};
-}
-
 namespace {
 
 // The symbol font is installed in several formats (Debian ships Material Icons as .ttf, .woff
@@ -78,7 +49,7 @@ namespace {
 // database, the TrueType file is the one Qt opens.
 void preferTrueTypeSymbolFont()
 {
-    const QString file = installedTrueTypeFile(QString::fromLatin1(VenkalSymbolCatalog::fontFamily));
+    const QString file = installedTrueTypeFontFile(QString::fromLatin1(VenkalSymbolCatalog::fontFamily));
     if (!file.isEmpty())
         QFontDatabase::addApplicationFont(file);
 }

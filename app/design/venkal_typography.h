@@ -56,9 +56,6 @@ int registerThemeFonts();
 void registerThemeFontsInBackground();
 // The step above for one folder, without the once-guard: how many files registered.
 int registerFontFiles(const QString& folder);
-// The installed TrueType or OpenType file of a system font family (fontconfig's list, the
-// first by path), or empty when the family has only other formats or is not installed.
-QString installedTrueTypeFile(const QString& family);
 
 // The face name of a weight: black and extra bold, bold, semibold, medium (Figtree only),
 // light and lighter each have a face; any other weight takes the regular (roman) face.

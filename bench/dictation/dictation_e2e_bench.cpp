@@ -51,7 +51,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int runs = qEnvironmentVariableIsSet("VENKAL_E2E_RUNS") ? qEnvironmentVariableIntValue("VENKAL_E2E_RUNS") : 20;
+    const int runs = venkal::bench::runs();
 
     // The end-to-end tests' own session: this build's program, test backend and loopback origins.
     DictationSession::Options options = venkal::testing::e2eBuildSessionOptions();

@@ -184,6 +184,20 @@ protected:
         session->pause();
     }
 
+    // A first run with the desktop's task lists through the live voice-command demo, spoken and
+    // confirmed, then on to Smart Actions.
+    void tryTheLiveVoiceDemoAndGoOn()
+    {
+        const QString started = startFirstRun(true);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
+        ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
+        ASSERT_NO_FATAL_FAILURE(confirmTheLiveVoiceDemo());
+        ASSERT_TRUE(press(QStringLiteral("Try Smart Actions")));
+    }
+
     // The Smart Actions step tried: the onboarding brought forward, a click in the sample note
     // and Ctrl+A, the shortcut; the real panel over the note's whole sentence, closed again.
     void tryTheSmartActionsDemo()
@@ -328,14 +342,7 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutOpensThePanelOverTheSampleNote
 // "press again", the review, done) and its action becomes the way on to Smart Actions.
 TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoWritesTheSpokenReminderIntoTheDesktopsTaskList)
 {
-    const QString started = startFirstRun(true);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
-    ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
-    ASSERT_NO_FATAL_FAILURE(confirmTheLiveVoiceDemo());
-    ASSERT_TRUE(press(QStringLiteral("Try Smart Actions")));
+    ASSERT_NO_FATAL_FAILURE(tryTheLiveVoiceDemoAndGoOn());
     EXPECT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
 }
 
@@ -344,14 +351,7 @@ TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoWritesTheSpokenReminderIntoThe
 // panel, the recap; stored as completed, with the voice-command demo's completion kept.
 TEST_F(OnboardingEndToEnd, AFirstRunWithBothDemosTriedLiveIsRecordedAsCompleted)
 {
-    const QString started = startFirstRun(true);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_NO_FATAL_FAILURE(walkToTheLiveVoiceDemo());
-    ASSERT_NO_FATAL_FAILURE(speakTheLiveVoiceDemo());
-    ASSERT_NO_FATAL_FAILURE(confirmTheLiveVoiceDemo());
-    ASSERT_TRUE(press(QStringLiteral("Try Smart Actions")));
+    ASSERT_NO_FATAL_FAILURE(tryTheLiveVoiceDemoAndGoOn());
     ASSERT_TRUE(stepShown(QStringLiteral("text_actions_demo")));
     ASSERT_NO_FATAL_FAILURE(tryTheSmartActionsDemo());
     ASSERT_TRUE(press(QStringLiteral("Continue")));

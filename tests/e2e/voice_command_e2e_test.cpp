@@ -163,6 +163,17 @@ protected:
         std::fflush(stdout);
     }
 
+    // Says the command and waits for its one "create_preview" request, answered with a plan.
+    void speakAndAwaitOnePlannedPreview(const SpokenClip& clip)
+    {
+        const QString spoken = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one create_preview request"))
+            << session->backend().output().right(2000).toStdString();
+        ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
+            << session->backend().output().right(2000).toStdString();
+    }
+
     // The backend's "create_preview" recording, whose words must be as long as the clip's
     // (±0.3 s): the upload held the whole command. The backend names the file it kept right
     // after the answer's line, which may reach us a read later.
@@ -281,13 +292,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
     ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
 
-    const QString spoken = session->speakVoiceCommand(clip);
-    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
     // The backend answered with the plan: it found the seeded vault in the snapshot (else 422).
-    ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one create_preview request"))
-        << session->backend().output().right(2000).toStdString();
-    ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
-        << session->backend().output().right(2000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
     // The recording went up whole: its words as long as the spoken clip's.
     ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
@@ -391,13 +397,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
         { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
         << "the test backend did not take the reminder and the note";
 
-    const QString spoken = session->speakVoiceCommand(clip);
-    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
     // The backend found the task list and the vault in the snapshot (else 422).
-    ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one create_preview request"))
-        << session->backend().output().right(2000).toStdString();
-    ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
-        << session->backend().output().right(2000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
     // All three seeded connectors went out in the snapshot, ready.
     const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
     QRegularExpressionMatch offers;

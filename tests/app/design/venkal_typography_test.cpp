@@ -1,6 +1,7 @@
 #include "app/design/venkal_typography.h"
 
 #include "app/design/venkal_symbol_catalog.h"
+#include "platform/linux/installed_font_files.h"
 
 #include "tests/app/design/design_test_resources.h"
 
@@ -311,10 +312,10 @@ TEST_F(VenkalTypographyFonts, RegistersFontFilesByExtensionIgnoringCase)
 TEST_F(VenkalTypographyFonts, SymbolGlyphsAreDrawnFromTheSymbolFontsTrueTypeFile)
 {
     const QString family = QString::fromLatin1(VenkalSymbolCatalog::fontFamily);
-    const QString trueType = installedTrueTypeFile(family);
+    const QString trueType = installedTrueTypeFontFile(family);
     if (trueType.isEmpty())
         GTEST_SKIP() << "no TrueType file of the symbol font is installed (fonts-material-design-icons-iconfont)";
-    EXPECT_EQ(installedTrueTypeFile(QStringLiteral("No Such Family Anywhere")), QString());
+    EXPECT_EQ(installedTrueTypeFontFile(QStringLiteral("No Such Family Anywhere")), QString());
     registerThemeFonts();
 
     QFont font(family);

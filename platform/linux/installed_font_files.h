@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace venkal {
+
+// The installed TrueType or OpenType file of a system font family (fontconfig's list, the
+// first by path), or empty when the family has only other formats or is not installed.
+QString installedTrueTypeFontFile(const QString& family);
+
+} // namespace venkal

@@ -27,12 +27,36 @@ add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
 # one link goes through lld (a second or two more than mold); names the list holds that the
 # program no longer has are passed over.
 find_program(VENKAL_LLD NAMES ld.lld ld.lld-14)
+
+# That link also packs the program's relative relocations (DT_RELR): the loader reads a few KiB
+# instead of 400 KiB of relocation records (docs/performance.md). glibc (2.36 on) starts such a
+# program only if it needs libc's GLIBC_ABI_DT_RELR version; the GNU linker adds that need
+# itself, Debian's lld 14 does not, so the program refers to the version's own symbol
+# (VENKAL_PACKED_RELATIVE_RELOCATIONS in app/program/main.cpp). A system whose libc lacks it
+# keeps plain relocations.
+if(VENKAL_LLD)
+  include(CheckCXXSourceRuns)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld LINKER:--pack-dyn-relocs=relr)
+  check_cxx_source_runs([[
+    extern "C" const char GLIBC_ABI_DT_RELR;
+    extern "C" const void* const venkal_dt_relr_version_need = &GLIBC_ABI_DT_RELR;
+    static const char* const names[] = {"packed", "relocations"};
+    int main(int argc, char**) { return names[argc - 1][0] == 'p' ? 0 : 1; }
+  ]] VENKAL_PACKED_RELATIVE_RELOCATIONS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
+
 function(venkal_startup_layout target)
   set(order "${PROJECT_SOURCE_DIR}/cmake/startup-symbol-order.txt")
   if(VENKAL_LLD AND EXISTS "${order}")
     target_link_options(${target} PRIVATE
       "$<${VENKAL_OPTIMISED_CONFIGS}:-fuse-ld=lld;LINKER:--symbol-ordering-file=${order};LINKER:--no-warn-symbol-ordering>")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${order}")
+    if(VENKAL_PACKED_RELATIVE_RELOCATIONS)
+      target_link_options(${target} PRIVATE
+        "$<${VENKAL_OPTIMISED_CONFIGS}:LINKER:--pack-dyn-relocs=relr;LINKER:--undefined=venkal_dt_relr_version_need>")
+      target_compile_definitions(${target} PRIVATE "$<${VENKAL_OPTIMISED_CONFIGS}:VENKAL_PACKED_RELATIVE_RELOCATIONS>")
+    endif()
   endif()
 endfunction()
 

@@ -22,6 +22,13 @@
 #include <optional>
 #include <utility>
 
+#ifdef VENKAL_PACKED_RELATIVE_RELOCATIONS
+// The link packs the relative relocations; this reference makes the program need the libc
+// version that tells the loader so (cmake/VenkalTargets.cmake, venkal_startup_layout).
+extern "C" const char GLIBC_ABI_DT_RELR;
+extern "C" const void* const venkal_dt_relr_version_need = &GLIBC_ABI_DT_RELR;
+#endif
+
 namespace {
 
 constexpr int kIdlePoolThreadMilliseconds = 3000;

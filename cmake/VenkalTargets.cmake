@@ -73,6 +73,18 @@ function(venkal_drop_symbol_exports target)
   endif()
 endfunction()
 
+# libpulse's pkg-config file asks its users to define _REENTRANT. glibc (features.h) treats it as
+# asking for POSIX 1995, which g++'s own _GNU_SOURCE already exceeds, so it changes no code here;
+# but a macro that differs from the shared precompiled header's (venkal_precompile_qt) makes the
+# header unusable. Call this on each imported pkg-config target that brings it.
+function(venkal_drop_reentrant_define target)
+  get_target_property(options ${target} INTERFACE_COMPILE_OPTIONS)
+  if(options)
+    list(FILTER options EXCLUDE REGEX "^-D_REENTRANT$")
+    set_target_properties(${target} PROPERTIES INTERFACE_COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
+
 if(VENKAL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -172,12 +184,35 @@ function(venkal_library name)
   endif()
 endfunction()
 
-# Qt's headers are large and included everywhere: precompile the common ones per
-# target instead of parsing them in every translation unit.
+# Qt's headers are large and included everywhere: precompile the common ones instead of parsing
+# them in every translation unit. One precompiled header serves all libraries and one all test
+# programs (the two are compiled position-independent differently): each is made by a host
+# target of one empty file and reused by the others, whose flags match it. Made per target, the
+# test configuration compiled sixty of them, 570 s of CPU of a cold build. A consumer whose
+# flags or macros made it unusable would stop at -Winvalid-pch, an error under -Werror.
 function(venkal_precompile_qt target)
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QVariant>
-    <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QDateTime>
-    <QtCore/QHash> <QtCore/QList> <QtCore/QUrl> <QtCore/QUuid>
-    <memory> <optional> <functional> <string> <vector> <mutex>)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(host venkal_precompiled_programs)
+  else()
+    set(host venkal_precompiled_libraries)
+  endif()
+  if(NOT TARGET ${host})
+    # An object library for the libraries' one: a shared library would define its export macro,
+    # which the header's users do not.
+    if(type STREQUAL "EXECUTABLE")
+      add_executable(${host} "${PROJECT_SOURCE_DIR}/cmake/precompiled_headers_host.cpp")
+    else()
+      add_library(${host} OBJECT "${PROJECT_SOURCE_DIR}/cmake/precompiled_headers_host.cpp")
+    endif()
+    # -Wpedantic changes which feature macros the compiler defines: the users' warnings, too.
+    venkal_warnings(${host})
+    target_link_libraries(${host} PRIVATE Qt6::Core)
+    target_precompile_headers(${host} PRIVATE
+      <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QVariant>
+      <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QDateTime>
+      <QtCore/QHash> <QtCore/QList> <QtCore/QUrl> <QtCore/QUuid>
+      <memory> <optional> <functional> <string> <vector> <mutex>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()

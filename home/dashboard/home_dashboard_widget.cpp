@@ -415,9 +415,10 @@ QWidget* HomeDashboardWidget::buildSnippetsCard(QWidget* parent)
         model.size = VenkalButtonSize::small;
         auto* button = new VenkalButtonWidget(model, actions);
         button->setObjectName(name);
-        connect(button, &QAbstractButton::clicked, this, [action] {
-            if (action)
-                action();
+        // Captured by a name of its own: clang before 16 cannot capture a structured binding.
+        connect(button, &QAbstractButton::clicked, this, [onClick = action] {
+            if (onClick)
+                onClick();
         });
         row->addWidget(button, 0, Qt::AlignVCenter);
     }

@@ -272,7 +272,7 @@ void VenkalOnboardingScreenWidget::buildWelcome()
     privacy->addStretch(1);
     m_column->addLayout(privacy);
 
-    m_refresh = [=, this] {
+    m_refresh = [=] {
         const VenkalOnboardingWelcomeState now = state();
         microphone->setCard(VenkalOnboardingPermissionCard::microphone(now, language, requestMicrophone));
         accessibility->setCard(VenkalOnboardingPermissionCard::accessibility(now, language, requestAccessibility));

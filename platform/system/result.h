@@ -7,8 +7,11 @@
 namespace venkal {
 
 // The error half of a Result, kept apart so that `return Unexpected{error};` reads plainly.
+// The constructor lets `Unexpected(error)` read the same on compilers without parenthesised
+// aggregate initialisation (clang before 16, the fuzz configuration's).
 template <class E>
 struct Unexpected {
+    explicit Unexpected(E value) : error(std::move(value)) {}
     E error;
 };
 template <class E>

@@ -67,7 +67,7 @@ bool smartActionsParametersAccepted(const QJsonObject& entry, const draft_ops::O
     const std::vector<OfficialCatalogParameter> declared = smartActionsEntryParameters(entry);
     for (const auto& [key, value] : values) {
         const auto found = std::find_if(declared.begin(), declared.end(),
-            [&key](const OfficialCatalogParameter& parameter) { return parameter.key == key; });
+            [&wanted = key](const OfficialCatalogParameter& parameter) { return parameter.key == wanted; });
         if (found == declared.end())
             return false;
         if (found->type == OfficialCatalogParameter::ValueType::boolean) {

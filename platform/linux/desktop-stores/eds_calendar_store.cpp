@@ -442,7 +442,9 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
     event.notes = optionalText(i_cal_component_get_description(component.get()));
     event.location = optionalText(i_cal_component_get_location(component.get()));
     // The zone is taken from the property's TZID and the calendar's own VTIMEZONE: a component
-    // read alone cannot resolve it itself.
+    // read alone cannot resolve it itself. The client is named again for the lambda: clang
+    // before 16 (the fuzz configuration's) cannot capture a structured binding.
+    ECalClient* const zoneClient = opened;
     const auto readTime = [&](ICalPropertyKind kind, std::optional<QString>& zoneName, bool& isDate) -> QDateTime {
         Owned<ICalProperty> property(i_cal_component_get_first_property(component.get(), kind));
         if (!property)
@@ -458,7 +460,7 @@ std::optional<CalendarEvent> EdsCalendarStore::event(const QString& identifier)
         gchar* tzid = i_cal_property_get_parameter_as_string(property.get(), "TZID");
         ICalTimezone* zone = nullptr;
         GError* error = nullptr;
-        const bool found = tzid && *tzid && e_cal_client_get_timezone_sync(opened, tzid, &zone, nullptr, &error) && zone;
+        const bool found = tzid && *tzid && e_cal_client_get_timezone_sync(zoneClient, tzid, &zone, nullptr, &error) && zone;
         g_clear_error(&error);
         if (found) {
             const gchar* location = i_cal_timezone_get_location(zone);

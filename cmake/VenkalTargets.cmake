@@ -66,10 +66,16 @@ endfunction()
 # and their names (1.8 MB) kept resident. Call this on each imported pkg-config target that
 # brings GLib's module loader with it.
 function(venkal_drop_symbol_exports target)
-  get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
+  venkal_drop_interface_options(${target} INTERFACE_LINK_OPTIONS "--export-dynamic$")
+endfunction()
+
+# Removes what a pkg-config file asked of every user from its imported target: the options of
+# PROPERTY that match PATTERN.
+function(venkal_drop_interface_options target property pattern)
+  get_target_property(options ${target} ${property})
   if(options)
-    list(FILTER options EXCLUDE REGEX "--export-dynamic$")
-    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+    list(FILTER options EXCLUDE REGEX "${pattern}")
+    set_target_properties(${target} PROPERTIES ${property} "${options}")
   endif()
 endfunction()
 
@@ -78,11 +84,7 @@ endfunction()
 # but a macro that differs from the shared precompiled header's (venkal_precompile_qt) makes the
 # header unusable. Call this on each imported pkg-config target that brings it.
 function(venkal_drop_reentrant_define target)
-  get_target_property(options ${target} INTERFACE_COMPILE_OPTIONS)
-  if(options)
-    list(FILTER options EXCLUDE REGEX "^-D_REENTRANT$")
-    set_target_properties(${target} PROPERTIES INTERFACE_COMPILE_OPTIONS "${options}")
-  endif()
+  venkal_drop_interface_options(${target} INTERFACE_COMPILE_OPTIONS "^-D_REENTRANT$")
 endfunction()
 
 if(VENKAL_SANITIZE)

@@ -2,7 +2,7 @@
 
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/hub/venkal_resource_locator.h"
-#include "platform/linux/installed_font_files.h"
+#include "platform/linux/appearance/installed_font_files.h"
 
 #include <QDir>
 #include <QFontDatabase>

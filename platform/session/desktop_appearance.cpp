@@ -1,6 +1,6 @@
 #include "platform/session/desktop_appearance.h"
 
-#include "platform/linux/portal_desktop_appearance.h"
+#include "platform/linux/appearance/portal_desktop_appearance.h"
 
 #include <QCoreApplication>
 #include <QPointer>

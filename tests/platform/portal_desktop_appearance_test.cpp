@@ -1,4 +1,4 @@
-#include "platform/linux/portal_desktop_appearance.h"
+#include "platform/linux/appearance/portal_desktop_appearance.h"
 
 #include "tests/support/services/private_dbus_bus.h"
 #include "tests/support/test_wait.h"

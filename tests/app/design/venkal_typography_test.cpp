@@ -1,7 +1,7 @@
 #include "app/design/venkal_typography.h"
 
 #include "app/design/venkal_symbol_catalog.h"
-#include "platform/linux/installed_font_files.h"
+#include "platform/linux/appearance/installed_font_files.h"
 
 #include "tests/app/design/design_test_resources.h"
 

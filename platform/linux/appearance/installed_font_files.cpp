@@ -1,4 +1,4 @@
-#include "platform/linux/installed_font_files.h"
+#include "platform/linux/appearance/installed_font_files.h"
 
 #include <QStringList>
 

@@ -99,8 +99,7 @@ protected:
                 },
                 "the onboarding window (role venkal-onboarding) is mapped"))
             return QStringLiteral("no onboarding window on the screen");
-        const DesktopToolRun activated
-            = session->desktop().xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+        const DesktopToolRun activated = session->desktop().activateWindow(window);
         if (!activated.succeeded())
             return QStringLiteral("cannot bring the onboarding to the front: ") + activated.description;
         if (!waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), window); },

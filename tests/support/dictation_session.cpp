@@ -950,8 +950,7 @@ QString DictationSession::launchVenkal(const QString& logName)
 
 QString DictationSession::focusTarget(const QString& field)
 {
-    const DesktopToolRun activated = m_desktop->xdotool(
-        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_target->windowId()) });
+    const DesktopToolRun activated = m_desktop->activateWindow(m_target->windowId());
     if (!activated.succeeded())
         return QStringLiteral("cannot bring the target to the front: ") + activated.description;
     if (!m_target->focus(field))

@@ -42,7 +42,7 @@ TEST(SelectedTextReaderOnDesktop, AnApplicationWithoutAccessibilityIsReadByItsCo
         ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
         testing::TargetApp target(desktop, testing::TargetApp::Options {.accessibility = false, .extraArguments = {}});
         ASSERT_TRUE(target.start()) << target.errorText().toStdString();
-        ASSERT_TRUE(desktop.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.windowId())}).succeeded());
+        ASSERT_TRUE(desktop.activateWindow(target.windowId()).succeeded());
         ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), QStringLiteral("keep these words apart")));
         ASSERT_TRUE(target.focus(QStringLiteral("singleLine")));
         ASSERT_TRUE(target.command({{"command", "select"}, {"field", "singleLine"}, {"start", 5}, {"length", 11}}));

@@ -91,8 +91,7 @@ protected:
         ASSERT_TRUE(cardDesktop->isRunning()) << cardDesktop->errorText().toStdString();
         target = std::make_unique<testing::TargetApp>(*cardDesktop, testing::TargetApp::Options { .accessibility = false, .extraArguments = {} });
         ASSERT_TRUE(target->start()) << target->errorText().toStdString();
-        ASSERT_TRUE(cardDesktop->xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target->windowId()) })
-                        .succeeded());
+        ASSERT_TRUE(cardDesktop->activateWindow(target->windowId()).succeeded());
         QProcessEnvironment environment = cardDesktop->environment();
         environment.insert(QString::fromLatin1(kCardDesktopTargetVariable), QString::number(target->windowId()));
         testing::runCurrentTestInXcbChild(environment);

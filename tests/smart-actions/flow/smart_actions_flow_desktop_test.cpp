@@ -129,8 +129,7 @@ TEST_F(SmartActionsFlowDesktop, ASelectionReadFromTheDesktopIsTranslatedAndItsCo
         ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
         TargetApp target(desktop);
         ASSERT_TRUE(target.start()) << target.errorText().toStdString();
-        ASSERT_TRUE(desktop.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.windowId()) })
-                        .succeeded());
+        ASSERT_TRUE(desktop.activateWindow(target.windowId()).succeeded());
         ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), QStringLiteral("Bonjour tout le monde")));
         ASSERT_TRUE(target.focus(QStringLiteral("singleLine")));
         ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 }, { "length", 21 } }));

@@ -48,7 +48,9 @@ bool TargetApp::start()
     }
     const auto ready = waitForEvent(QStringLiteral("ready"), "the target application's ready line");
     if (!ready) {
-        m_error = QStringLiteral("the target application printed no ready line");
+        m_error = m_process.state() == QProcess::NotRunning
+            ? QStringLiteral("the target application ended (exit %1) before its ready line").arg(m_process.exitCode())
+            : QStringLiteral("the target application printed no ready line (its window was never exposed)");
         return false;
     }
     m_windowId = quint32(ready->value("windowId").toInteger());

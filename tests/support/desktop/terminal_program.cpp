@@ -89,7 +89,7 @@ bool TerminalProgram::start()
 bool TerminalProgram::focus()
 {
     const QString window = QString::number(m_windowId);
-    const DesktopToolRun activate = m_desktop.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    const DesktopToolRun activate = m_desktop.activateWindow(m_windowId);
     const DesktopToolRun focused = m_desktop.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
     if (!activate.succeeded() || !focused.succeeded()) {
         m_error = activate.succeeded() ? focused.description : activate.description;

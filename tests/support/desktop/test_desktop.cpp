@@ -483,6 +483,33 @@ DesktopToolRun TestDesktop::run(
     return result;
 }
 
+DesktopToolRun TestDesktop::activateWindow(quint64 window, std::chrono::milliseconds within) const
+{
+    const QString id = QString::number(window);
+    QElapsedTimer waited;
+    waited.start();
+    DesktopToolRun active;
+    do {
+        const DesktopToolRun asked = xdotool({ QStringLiteral("windowactivate"), id });
+        if (!asked.succeeded())
+            return asked;
+        QElapsedTimer round;
+        round.start();
+        while (round.elapsed() < 1000) {
+            active = xdotool({ QStringLiteral("getactivewindow") });
+            if (active.succeeded() && active.standardOutput.trimmed().toULongLong() == window)
+                return active;
+            QThread::msleep(20);
+        }
+    } while (waited.elapsed() < within.count());
+    active.exitCode = active.exitCode == 0 ? 1 : active.exitCode;
+    active.description = QStringLiteral("window %1 was not the active window within %2 ms (the active one: %3)")
+                             .arg(id)
+                             .arg(within.count())
+                             .arg(QString::fromLatin1(active.standardOutput.trimmed()));
+    return active;
+}
+
 int runThisProgramAgainOnDesktop(const TestDesktop& desktop, const char* marker)
 {
     QProcessEnvironment environment = desktop.environment();

@@ -95,8 +95,11 @@ void PrivateEvolutionDataServer::startServices()
     if (!startService(m_registry, QStringLiteral("/usr/libexec/evolution-source-registry"),
             QStringLiteral("org.gnome.evolution.dataserver.Sources5")))
         return;
+    // The factory ends itself a few seconds after its last client closes; a desktop's bus starts
+    // it again at the next open, this private bus (no service files) cannot, and a test that
+    // restarts Venkal or reads back later would find no factory.
     startService(m_factory, QStringLiteral("/usr/libexec/evolution-calendar-factory"),
-        QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+        QStringLiteral("org.gnome.evolution.dataserver.Calendar8"), { QStringLiteral("--keep-running") });
 }
 
 PrivateEvolutionDataServer::~PrivateEvolutionDataServer()
@@ -115,13 +118,15 @@ QString PrivateEvolutionDataServer::icsFile(const QString& uid, SourceKind kind)
         + folder + (tasks ? QStringLiteral("/tasks.ics") : QStringLiteral("/calendar.ics"));
 }
 
-bool PrivateEvolutionDataServer::startService(QProcess& process, const QString& program, const QString& busName)
+bool PrivateEvolutionDataServer::startService(
+    QProcess& process, const QString& program, const QString& busName, const QStringList& arguments)
 {
     if (!QFileInfo(program).isExecutable()) {
         m_error = program + QStringLiteral(" is not installed (Debian package evolution-data-server)");
         return false;
     }
     process.setProgram(program);
+    process.setArguments(arguments);
     process.setProcessEnvironment(m_environment);
     if (m_logDirectory.isEmpty()) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -51,7 +51,8 @@ public:
 private:
     void writeSources(const QList<Source>& sources);
     void startServices();
-    bool startService(QProcess& process, const QString& program, const QString& busName);
+    bool startService(
+        QProcess& process, const QString& program, const QString& busName, const QStringList& arguments = {});
     void stop(QProcess& process);
 
     std::unique_ptr<PrivateDbusBus> m_ownBus;

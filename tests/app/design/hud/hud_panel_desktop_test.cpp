@@ -125,8 +125,7 @@ protected:
         ASSERT_TRUE(hudDesktop->isRunning()) << hudDesktop->errorText().toStdString();
         target = std::make_unique<testing::TargetApp>(*hudDesktop, testing::TargetApp::Options {.accessibility = false, .extraArguments = {}});
         ASSERT_TRUE(target->start()) << target->errorText().toStdString();
-        ASSERT_TRUE(hudDesktop->xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target->windowId())})
-                        .succeeded());
+        ASSERT_TRUE(hudDesktop->activateWindow(target->windowId()).succeeded());
         target->mark();
         QProcessEnvironment environment = hudDesktop->environment();
         environment.insert(QString::fromLatin1(kHudDesktopTargetVariable), QString::number(target->windowId()));

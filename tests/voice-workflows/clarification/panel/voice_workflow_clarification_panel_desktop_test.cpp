@@ -54,8 +54,7 @@ protected:
         ASSERT_TRUE(desktop->isRunning()) << desktop->errorText().toStdString();
         target = std::make_unique<testing::TargetApp>(*desktop, testing::TargetApp::Options { .accessibility = false, .extraArguments = {} });
         ASSERT_TRUE(target->start()) << target->errorText().toStdString();
-        ASSERT_TRUE(desktop->xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target->windowId()) })
-                        .succeeded());
+        ASSERT_TRUE(desktop->activateWindow(target->windowId()).succeeded());
         QProcessEnvironment environment = desktop->environment();
         environment.insert(QString::fromLatin1(kTargetVariable), QString::number(target->windowId()));
         testing::runCurrentTestInXcbChild(environment);

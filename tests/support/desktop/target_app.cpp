@@ -48,9 +48,18 @@ bool TargetApp::start()
     }
     const auto ready = waitForEvent(QStringLiteral("ready"), "the target application's ready line");
     if (!ready) {
-        m_error = m_process.state() == QProcess::NotRunning
-            ? QStringLiteral("the target application ended (exit %1) before its ready line").arg(m_process.exitCode())
-            : QStringLiteral("the target application printed no ready line (its window was never exposed)");
+        if (m_process.state() == QProcess::NotRunning) {
+            m_error = QStringLiteral("the target application ended (exit %1) before its ready line")
+                          .arg(m_process.exitCode());
+            return false;
+        }
+        const DesktopToolRun windows
+            = m_desktop.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid()) });
+        m_error = QStringLiteral(
+            "the target application printed no ready line: its window was never mapped (its windows: %1; %2)")
+                      .arg(QString::fromLatin1(windows.standardOutput.simplified()),
+                          m_desktop.windowManagerRunning() ? QStringLiteral("openbox runs")
+                                                           : QStringLiteral("openbox has ended"));
         return false;
     }
     m_windowId = quint32(ready->value("windowId").toInteger());

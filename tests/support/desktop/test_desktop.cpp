@@ -154,6 +154,19 @@ std::vector<pid_t> TestDesktop::processIDs() const
     return ids;
 }
 
+bool TestDesktop::windowManagerRunning() const
+{
+    if (m_windowManager <= 0 || ::kill(m_windowManager, 0) != 0)
+        return false;
+    // An ended child stays a zombie until reaped: its state in /proc tells.
+    QFile status(QStringLiteral("/proc/%1/stat").arg(m_windowManager));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = status.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end < 0 || line.mid(end + 2, 1) != "Z";
+}
+
 QString TestDesktop::dbusAddress() const
 {
     return m_bus ? m_bus->address() : QString();

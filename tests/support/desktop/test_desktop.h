@@ -70,6 +70,9 @@ public:
     // The processes the desktop started (server, window manager, bus launcher), for a check
     // that they are gone once it stops.
     std::vector<pid_t> processIDs() const;
+    // Whether openbox still runs (false on a desktop without one): a map or activation request
+    // that nothing answers is the window manager's, not the application's.
+    bool windowManagerRunning() const;
     QString dbusAddress() const;
     // The environment for a program started on this desktop: DISPLAY, the session bus, its
     // own XDG folders, the xcb platform for Qt programs.

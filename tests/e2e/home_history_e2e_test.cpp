@@ -42,11 +42,8 @@ protected:
     // Dashboard's entry of the sidebar until its History shows.
     bool openDashboard()
     {
-        const DesktopToolRun activated = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
-            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
-            QStringLiteral("--name"), QStringLiteral("^Venkal$"), QStringLiteral("windowactivate"), QStringLiteral("--sync") });
-        if (!activated.succeeded()) {
-            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated.description));
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty()) {
+            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
             return false;
         }
         return press(*venkal, QStringLiteral("Dashboard"))

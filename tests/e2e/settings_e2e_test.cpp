@@ -100,11 +100,8 @@ protected:
     // that page has (`landmark`) shows.
     bool openPage(const QString& entry, const std::function<bool(const QString&)>& landmark, std::string_view what)
     {
-        const DesktopToolRun activated = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
-            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
-            QStringLiteral("--name"), QStringLiteral("^Venkal$"), QStringLiteral("windowactivate"), QStringLiteral("--sync") });
-        if (!activated.succeeded()) {
-            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated.description));
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty()) {
+            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
             return false;
         }
         return act(entry, { QStringLiteral("Press") }) && waitUntil([&] { return shows(landmark); }, what);

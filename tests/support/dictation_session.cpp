@@ -967,6 +967,18 @@ QString DictationSession::focusTarget(const QString& field)
     return {};
 }
 
+QString DictationSession::activateVenkalWindow()
+{
+    const DesktopToolRun found = m_desktop->xdotool(
+        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(m_venkal->pid()), QStringLiteral("--name"), QStringLiteral("^Venkal$") });
+    if (!found.succeeded())
+        return QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
+    const quint64 window = found.standardOutput.split('\n').constFirst().trimmed().toULongLong();
+    const DesktopToolRun activated = m_desktop->activateWindow(window);
+    return activated.succeeded() ? QString() : activated.description;
+}
+
 qint64 DictationSession::pressKey(const QString& key)
 {
     const qint64 at = monotonicMicroseconds();

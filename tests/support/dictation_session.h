@@ -301,6 +301,9 @@ public:
 
     // Activates the target's window and focuses a field; false with the reason.
     QString focusTarget(const QString& field);
+    // Makes Venkal's main window (titled "Venkal") the active window, as a person who opens it
+    // from the launcher has it; empty, else why not.
+    QString activateVenkalWindow();
     // The keys, through XTest as a person presses them: the base shortcut (a double tap of
     // Control) and one Control tap. Returns the CLOCK_MONOTONIC time of the last press, in
     // microseconds, or -1 when xdotool failed.

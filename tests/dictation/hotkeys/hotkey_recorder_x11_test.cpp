@@ -7,9 +7,10 @@
 
 #include "app/shortcuts/hotkey.h"
 #include "platform/linux/x11/xkb_keyboard_map.h"
+#include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
+#include "tests/support/test_wait.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -75,7 +76,7 @@ TEST_F(HotkeyRecorderX11Test, WhatIsRecordedIsWhatTheDesktopGrabs)
     recorder.activateWindow();
     ASSERT_TRUE(testing::waitUntil([&] { return recorder.windowHandle() && recorder.windowHandle()->isExposed(); },
         "the recorder's window on screen"));
-    recorderXdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(recorder.winId()) });
+    ASSERT_TRUE(testing::xdotoolActivate(recorder.winId()));
     ASSERT_TRUE(testing::waitUntil([&] { return recorder.isActiveWindow(); }, "the recorder's window to take focus"));
     recorder.model().recordButtonPressed();
 

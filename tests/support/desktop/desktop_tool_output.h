@@ -7,10 +7,12 @@
 #include "tests/support/test_wait.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace venkal::testing {
@@ -28,6 +30,43 @@ inline std::optional<QByteArray> desktopToolOutput(const QString& program, const
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
+}
+
+// Asks the window manager to activate `window` until it is the active window, at most `within`.
+// One request can be lost: a window mapped just before takes the focus after it, and
+// `xdotool windowactivate --sync` then waits for a change that never comes. `xdotool` runs the
+// tool with the arguments (its output, none when it failed); events are processed between
+// the looks, for the windows of the caller's own. The active window last seen goes to
+// `lastActive`.
+template <class Xdotool>
+bool activateUntilActive(
+    quint64 window, std::chrono::milliseconds within, Xdotool xdotool, QByteArray* lastActive = nullptr)
+{
+    const QString id = QString::number(window);
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (!xdotool(QStringList { QStringLiteral("windowactivate"), id }))
+            return false;
+        QElapsedTimer round;
+        round.start();
+        while (round.elapsed() < 1000) {
+            const std::optional<QByteArray> active = xdotool(QStringList { QStringLiteral("getactivewindow") });
+            if (lastActive)
+                *lastActive = active.value_or(QByteArray()).trimmed();
+            if (active && active->trimmed().toULongLong() == window)
+                return true;
+            QTest::qWait(20);
+        }
+    } while (waited.elapsed() < within.count());
+    return false;
+}
+
+// activateUntilActive() with the tool run in this process's environment (a test's xcb child).
+inline bool xdotoolActivate(quint64 window)
+{
+    return activateUntilActive(window, std::chrono::seconds(30),
+        [](const QStringList& arguments) { return desktopToolOutput(QStringLiteral("xdotool"), arguments); });
 }
 
 // The window with the keyboard focus (0 when it cannot be told).

@@ -1,5 +1,6 @@
 #include "tests/support/desktop/test_desktop.h"
 
+#include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/services/private_dbus_bus.h"
 
 #include <QCoreApplication>
@@ -498,29 +499,31 @@ DesktopToolRun TestDesktop::run(
 
 DesktopToolRun TestDesktop::activateWindow(quint64 window, std::chrono::milliseconds within) const
 {
-    const QString id = QString::number(window);
-    QElapsedTimer waited;
-    waited.start();
-    DesktopToolRun active;
-    do {
-        const DesktopToolRun asked = xdotool({ QStringLiteral("windowactivate"), id });
-        if (!asked.succeeded())
-            return asked;
-        QElapsedTimer round;
-        round.start();
-        while (round.elapsed() < 1000) {
-            active = xdotool({ QStringLiteral("getactivewindow") });
-            if (active.succeeded() && active.standardOutput.trimmed().toULongLong() == window)
-                return active;
-            QThread::msleep(20);
-        }
-    } while (waited.elapsed() < within.count());
-    active.exitCode = active.exitCode == 0 ? 1 : active.exitCode;
-    active.description = QStringLiteral("window %1 was not the active window within %2 ms (the active one: %3)")
-                             .arg(id)
-                             .arg(within.count())
-                             .arg(QString::fromLatin1(active.standardOutput.trimmed()));
-    return active;
+    DesktopToolRun failed;
+    QByteArray lastActive;
+    const bool active = activateUntilActive(
+        window, within,
+        [&](const QStringList& arguments) -> std::optional<QByteArray> {
+            DesktopToolRun run = xdotool(arguments);
+            if (run.succeeded())
+                return run.standardOutput;
+            // A failed activation request is the answer; a failed look at the active window
+            // (none is active yet) is not.
+            if (arguments.constFirst() == QLatin1String("windowactivate"))
+                failed = run;
+            return std::nullopt;
+        },
+        &lastActive);
+    DesktopToolRun result;
+    result.started = result.finished = true;
+    result.exitCode = active ? 0 : 1;
+    result.description = failed.description;
+    if (!active && failed.description.isEmpty())
+        result.description = QStringLiteral("window %1 was not the active window within %2 ms (the active one: %3)")
+                                 .arg(window)
+                                 .arg(within.count())
+                                 .arg(QString::fromLatin1(lastActive));
+    return result;
 }
 
 int runThisProgramAgainOnDesktop(const TestDesktop& desktop, const char* marker)

@@ -88,9 +88,7 @@ public:
     DesktopToolRun run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     DesktopToolRun xdotool(const QStringList& arguments) const { return run(QStringLiteral("xdotool"), arguments); }
-    // Asks the window manager to activate `window` until it is the active window (at most
-    // `within`). One request can be lost: a window mapped just before takes the focus after it,
-    // and `xdotool windowactivate --sync` then waits for a change that never comes.
+    // activateUntilActive() (desktop_tool_output.h) with the tools run on this desktop.
     DesktopToolRun activateWindow(quint64 window, std::chrono::milliseconds within = std::chrono::seconds(30)) const;
     DesktopToolRun xclip(const QStringList& arguments, const QByteArray& input = {}) const
     {

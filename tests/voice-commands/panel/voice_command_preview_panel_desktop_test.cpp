@@ -369,8 +369,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, AnOfferedRecoveryLiftsThePanelWithItsCon
     ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard"));
 
     // The user goes back to the other window; the panel stays up without the keyboard.
-    ASSERT_TRUE(testing::desktopToolOutput(
-        QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(targetWindow()) }));
+    ASSERT_TRUE(testing::xdotoolActivate(targetWindow()));
     ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus again"));
     ASSERT_TRUE(controller.isVisible());
 

@@ -78,7 +78,7 @@ TEST_F(StatusPanelKeysDesktop, TheChoosersKeysAreTheStatusPanelsOnly)
     mainWindow.resize(400, 200);
     mainWindow.show();
     ASSERT_TRUE(testing::waitUntil([&] { return mainWindow.windowHandle() && mainWindow.windowHandle()->isExposed(); }, "the main window"));
-    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(mainWindow.winId()) }));
+    ASSERT_TRUE(testing::xdotoolActivate(mainWindow.winId()));
     field->setFocus();
 
     const QList<VoiceWorkflowCandidate> three { candidate(QStringLiteral("a")), candidate(QStringLiteral("b")), candidate(QStringLiteral("c")) };
@@ -98,7 +98,7 @@ TEST_F(StatusPanelKeysDesktop, TheChoosersKeysAreTheStatusPanelsOnly)
     EXPECT_EQ(run.shown().selectedCandidateIndex, 2);
 
     // Return in the main window is the main window's: the chooser stays.
-    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(mainWindow.winId()) }));
+    ASSERT_TRUE(testing::xdotoolActivate(mainWindow.winId()));
     ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == mainWindow.winId(); }, "the main window to have the keys"));
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
@@ -108,7 +108,7 @@ TEST_F(StatusPanelKeysDesktop, TheChoosersKeysAreTheStatusPanelsOnly)
     EXPECT_TRUE(calls.isEmpty());
 
     // Back in the status panel, keypad Enter confirms the highlighted app.
-    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(panelHost->panel()->winId()) }));
+    ASSERT_TRUE(testing::xdotoolActivate(panelHost->panel()->winId()));
     ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == panelHost->panel()->winId(); }, "the status panel again"));
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("KP_Enter")));
     ASSERT_TRUE(testing::waitUntil([&] { return !run.panels.pendingVoiceWorkflowSelection(); }, "keypad Enter to confirm"));

@@ -16,10 +16,11 @@
 #include "platform/linux/qt_screen_environment.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
+#include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
+#include "tests/support/test_wait.h"
 
 #include <QApplication>
 #include <QHash>
@@ -435,7 +436,7 @@ TEST_F(HUDPanelDesktop, ClicksPassThroughAPanelThatIgnoresTheMouse)
         elsewhere.setGeometry(QRect(targetRect.right() + 60, targetRect.top(), 160, 120));
         elsewhere.show();
         ASSERT_TRUE(testing::waitUntil([&] { return elsewhere.windowHandle() && elsewhere.windowHandle()->isExposed(); }, "the other window"));
-        ASSERT_TRUE(hudXdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(elsewhere.winId())}));
+        ASSERT_TRUE(testing::xdotoolActivate(elsewhere.winId()));
         ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == elsewhere.winId(); }, "the other window to take the focus"));
 
         HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));

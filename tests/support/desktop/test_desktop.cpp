@@ -504,13 +504,13 @@ DesktopToolRun TestDesktop::activateWindow(quint64 window, std::chrono::millisec
     const bool active = activateUntilActive(
         window, within,
         [&](const QStringList& arguments) -> std::optional<QByteArray> {
-            DesktopToolRun run = xdotool(arguments);
-            if (run.succeeded())
-                return run.standardOutput;
+            const DesktopToolRun tool = xdotool(arguments);
+            if (tool.succeeded())
+                return tool.standardOutput;
             // A failed activation request is the answer; a failed look at the active window
             // (none is active yet) is not.
             if (arguments.constFirst() == QLatin1String("windowactivate"))
-                failed = run;
+                failed = tool;
             return std::nullopt;
         },
         &lastActive);

@@ -170,7 +170,8 @@ std::optional<std::int64_t> X11Pasteboard::write(const QList<QPair<QString, QByt
     }
     retireDeclaration();
     m_currentWrite = targets;
-    return changeCount();
+    m_ownedAtCount = changeCount();
+    return m_ownedAtCount;
 }
 
 void X11Pasteboard::retireDeclaration()
@@ -240,7 +241,8 @@ std::optional<std::int64_t> X11Pasteboard::take(const QStringList& mimeTypes, st
     }
     m_current = std::move(log);
     m_currentOwner = std::move(owner);
-    return changeCount();
+    m_ownedAtCount = changeCount();
+    return m_ownedAtCount;
 }
 
 std::optional<std::int64_t> X11Pasteboard::clear()
@@ -274,10 +276,17 @@ std::optional<std::int64_t> X11Pasteboard::clear()
 
 bool X11Pasteboard::ownsContents()
 {
-    if (m_currentWrite)
-        return m_owner->ownsSelection();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard && m_current && !m_current->replaced && clipboard->ownsClipboard();
+    bool holding = false;
+    if (m_currentWrite) {
+        holding = m_owner->ownsSelection();
+    } else {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        holding = clipboard && m_current && !m_current->replaced && clipboard->ownsClipboard();
+    }
+    // Both answers follow the selection events of their own connections, which may not have
+    // been handled yet when another client has just taken the clipboard: any change since ours,
+    // counted after a round trip, is another owner.
+    return holding && m_ownedAtCount && changeCount() == *m_ownedAtCount;
 }
 
 QList<PasteboardRead> X11Pasteboard::readsOfOwnContents() const

@@ -59,6 +59,8 @@ private:
     std::shared_ptr<PasteboardDeclarationLog> m_current;
     std::shared_ptr<PasteboardOwner> m_currentOwner;
     std::optional<QList<QPair<QString, QByteArray>>> m_currentWrite;
+    // The count right after our last declaration or write took the clipboard.
+    std::optional<std::int64_t> m_ownedAtCount;
     // The count our last clear() left: while it holds, the clipboard has no owner.
     std::optional<std::int64_t> m_clearedAtCount;
 };

@@ -146,8 +146,8 @@ TEST_F(X11PasteboardTest, AnotherOwnerTakesOverAndTheCountSeesItWithoutTheEventL
 
     {
         testing::ClipboardOwnerProcess other({QStringLiteral("--text"), QStringLiteral("theirs")}, QProcessEnvironment::systemEnvironment());
-        ASSERT_TRUE(other.waitForEvent(QStringLiteral("owned"))) << other.transcript().toStdString();
-        // The read makes its own round trip: no event handling of ours is needed to see it.
+        ASSERT_TRUE(other.waitForEventWithoutEventLoop(QStringLiteral("owned"))) << other.transcript().toStdString();
+        // Both reads make their own round trip: no event handling of ours is needed to see it.
         EXPECT_EQ(pasteboard.changeCount(), *declared + 1);
         EXPECT_FALSE(pasteboard.ownsContents());
         ASSERT_TRUE(testing::waitUntil([&] { return owner->changedOwner == 1; }, "the owner hearing of the new owner"));

@@ -45,6 +45,21 @@ bool ClipboardOwnerProcess::waitForEvent(const QString& event, int count)
     }, "a line of the clipboard owner tool")) && events(event).size() >= count;
 }
 
+bool ClipboardOwnerProcess::waitForEventWithoutEventLoop(const QString& event)
+{
+    QElapsedTimer waited;
+    waited.start();
+    readLines();
+    while (events(event).isEmpty() && m_process.state() != QProcess::NotRunning) {
+        const qint64 left = testWaitDeadline().count() - waited.elapsed();
+        if (left <= 0)
+            return false;
+        m_process.waitForReadyRead(int(left));
+        readLines();
+    }
+    return !events(event).isEmpty();
+}
+
 QList<QJsonObject> ClipboardOwnerProcess::events(const QString& event) const
 {
     QList<QJsonObject> found;

@@ -27,6 +27,9 @@ public:
     // Waits (running the event loop) until a line with this "event" has come, `count` of them
     // in all; false after the test wait deadline.
     bool waitForEvent(const QString& event, int count = 1);
+    // The same without running the event loop: the test's own X events (a SelectionClear)
+    // stay unhandled meanwhile. False after the test wait deadline.
+    bool waitForEventWithoutEventLoop(const QString& event);
     // The lines so far with this "event".
     QList<QJsonObject> events(const QString& event) const;
     // Everything the tool wrote, for failure messages.

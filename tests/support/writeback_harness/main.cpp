@@ -14,6 +14,7 @@
 #include "insertion/injector/text_injector.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator.h"
+#include "insertion/writeback/coordinator/writeback_diagnostic_record.h"
 #include "insertion/writeback/identity/expression_writeback_request.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
@@ -41,12 +42,17 @@ QJsonObject harnessReceiptJson(const DeliveryReceipt& receipt)
     QJsonArray negative;
     for (ConfirmationNegativeSignal signal : receipt.confirmationNegativeSignals)
         negative.append(writebackRawValue(signal));
-    return { { "sessionID", receipt.requestKey.sessionID.toString(QUuid::WithoutBraces).toUpper() },
+    // The attempt's diagnostic record (strategy, stages, rejections), for a test's failure message.
+    const QJsonValue diagnostic
+        = receipt.diagnosticContext ? QJsonValue(receipt.diagnosticContext->baseRecord.toJson()) : QJsonValue();
+    return { { "diagnostic", diagnostic },
+        { "sessionID", receipt.requestKey.sessionID.toString(QUuid::WithoutBraces).toUpper() },
         { "generation", qint64(receipt.requestKey.generation) }, { "outcome", receipt.outcome.toJson() },
         { "writeState", writebackRawValue(receipt.writeState) },
         { "writeCount", receipt.writeCount ? QJsonValue(*receipt.writeCount) : QJsonValue() },
         { "confirmation", writebackRawValue(receipt.confirmation) },
-        { "destinationAppIdentifier", receipt.destinationAppIdentifier ? QJsonValue(*receipt.destinationAppIdentifier) : QJsonValue() },
+        { "destinationAppIdentifier",
+            receipt.destinationAppIdentifier ? QJsonValue(*receipt.destinationAppIdentifier) : QJsonValue() },
         { "clipboardDisposition", writebackRawValue(receipt.clipboardDisposition) },
         { "transportState", writebackRawValue(receipt.transportState) }, { "confirmationNegativeSignals", negative },
         { "durationMilliseconds", receipt.durationMilliseconds } };

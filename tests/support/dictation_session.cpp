@@ -950,21 +950,25 @@ QString DictationSession::launchVenkal(const QString& logName)
 
 QString DictationSession::focusTarget(const QString& field)
 {
-    const DesktopToolRun activated = m_desktop->activateWindow(m_target->windowId());
-    if (!activated.succeeded())
-        return QStringLiteral("cannot bring the target to the front: ") + activated.description;
-    if (!m_target->focus(field))
-        return QStringLiteral("cannot focus the target's field: ") + m_target->errorText();
-    if (!field.isEmpty() && field == QLatin1String("singleLine")) {
-        // The caret at the end of "Note: ".
-        if (!m_target->command({ { "command", "select" }, { "field", field }, { "start", 6 }, { "length", 0 } }))
-            return QStringLiteral("cannot place the caret: ") + m_target->errorText();
+    // Venkal's window, mapped just before at its start, can take the focus back once more after
+    // the target was made active: the target is brought to the front again until it keeps it.
+    const auto targetFocused = [&] { return m_windows->isWithin(m_windows->inputFocus(), m_target->windowId()); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DesktopToolRun activated = m_desktop->activateWindow(m_target->windowId());
+        if (!activated.succeeded())
+            return QStringLiteral("cannot bring the target to the front: ") + activated.description;
+        if (!m_target->focus(field))
+            return QStringLiteral("cannot focus the target's field: ") + m_target->errorText();
+        if (!field.isEmpty() && field == QLatin1String("singleLine")) {
+            // The caret at the end of "Note: ".
+            if (!m_target->command({ { "command", "select" }, { "field", field }, { "start", 6 }, { "length", 0 } }))
+                return QStringLiteral("cannot place the caret: ") + m_target->errorText();
+        }
+        if (QTest::qWaitFor(targetFocused, 5000))
+            return {};
     }
-    const bool focused = static_cast<bool>(waitUntil(
-        [&] { return m_windows->isWithin(m_windows->inputFocus(), m_target->windowId()); }, "the target's window has the input focus"));
-    if (!focused)
-        return QStringLiteral("the target's window never got the input focus (it is 0x%1)").arg(m_windows->inputFocus(), 0, 16);
-    return {};
+    return QStringLiteral("the target's window never kept the input focus (it is 0x%1)")
+        .arg(m_windows->inputFocus(), 0, 16);
 }
 
 QString DictationSession::activateVenkalWindow()

@@ -3,6 +3,7 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 namespace venkal::testing {
@@ -53,17 +54,57 @@ bool TargetApp::start()
                           .arg(m_process.exitCode());
             return false;
         }
-        const DesktopToolRun windows
-            = m_desktop.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid()) });
-        m_error = QStringLiteral(
-            "the target application printed no ready line: its window was never mapped (its windows: %1; %2)")
-                      .arg(QString::fromLatin1(windows.standardOutput.simplified()),
-                          m_desktop.windowManagerRunning() ? QStringLiteral("openbox runs")
-                                                           : QStringLiteral("openbox has ended"));
+        m_error
+            = QStringLiteral("the target application printed no ready line: its window was never shown (%1; %2; %3)")
+                  .arg(describeWindows(),
+                      m_desktop.windowManagerRunning() ? QStringLiteral("openbox runs")
+                                                       : QStringLiteral("openbox has ended"),
+                      describeMainThread());
         return false;
     }
     m_windowId = quint32(ready->value("windowId").toInteger());
     return true;
+}
+
+// Whether openbox took the window in (its parent is a frame, not the root) and whether the
+// server maps it: a window the server shows but whose application never saw it exposed is
+// the application's fault, one still unmapped at the root is the window manager's.
+QString TargetApp::describeWindows() const
+{
+    const DesktopToolRun search
+        = m_desktop.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid()) });
+    QStringList windows;
+    for (const QByteArray& id : search.standardOutput.simplified().split(' ')) {
+        if (id.isEmpty())
+            continue;
+        const DesktopToolRun info = m_desktop.run(QStringLiteral("xwininfo"),
+            { QStringLiteral("-id"), QString::fromLatin1(id), QStringLiteral("-tree"), QStringLiteral("-stats") });
+        QStringList facts;
+        for (const QByteArray& line : info.standardOutput.split('\n')) {
+            const QByteArray fact = line.trimmed();
+            if (fact.startsWith("Parent window id:") || fact.startsWith("Map State:") || fact.startsWith("-geometry"))
+                facts.append(QString::fromLatin1(fact));
+        }
+        windows.append(
+            QString::fromLatin1(id) + QStringLiteral(" [") + facts.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    }
+    return windows.isEmpty() ? QStringLiteral("it has no window")
+                             : QStringLiteral("its windows: ") + windows.join(QStringLiteral("; "));
+}
+
+// A main thread that sleeps in a call of its own (a bus call, a lock) never gets to its ready
+// check: its state and the kernel function it waits in tell that apart from a window never shown.
+QString TargetApp::describeMainThread() const
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+    QFile wait(QStringLiteral("/proc/%1/wchan").arg(pid()));
+    if (!stat.open(QIODevice::ReadOnly) || !wait.open(QIODevice::ReadOnly))
+        return QStringLiteral("its main thread cannot be read");
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return QStringLiteral("its main thread in state %1, waiting in %2")
+        .arg(
+            QString::fromLatin1(end < 0 ? QByteArray("?") : line.mid(end + 2, 1)), QString::fromLatin1(wait.readAll()));
 }
 
 void TargetApp::readLines()

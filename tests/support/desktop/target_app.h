@@ -66,6 +66,8 @@ public:
 
 private:
     void readLines();
+    QString describeWindows() const;
+    QString describeMainThread() const;
 
     const TestDesktop& m_desktop;
     Options m_options;

@@ -18,6 +18,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -62,30 +63,88 @@ QString findDesktopProgram(const QString& program)
     return path;
 }
 
-// Reads the root window property as a byte string; empty when absent.
+// The atom of a name the server already knows; none for a name nobody has used.
+xcb_atom_t existingAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 bool rootPropertyExists(xcb_connection_t* connection, xcb_window_t root, const char* name)
 {
-    xcb_intern_atom_reply_t* atom
-        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name), nullptr);
-    if (!atom || atom->atom == XCB_ATOM_NONE) {
-        std::free(atom);
+    const xcb_atom_t atom = existingAtom(connection, name);
+    if (atom == XCB_ATOM_NONE)
         return false;
-    }
-    xcb_get_property_reply_t* property = xcb_get_property_reply(connection,
-        xcb_get_property(connection, 0, root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr);
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr);
     const bool exists = property && property->type != XCB_ATOM_NONE;
     std::free(property);
-    std::free(atom);
     return exists;
+}
+
+bool rootWindowListContains(xcb_connection_t* connection, xcb_window_t root, const char* name, xcb_window_t window)
+{
+    const xcb_atom_t atom = existingAtom(connection, name);
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    bool found = false;
+    if (property && property->format == 32) {
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(property));
+        const auto* end = windows + xcb_get_property_value_length(property) / 4;
+        found = std::find(windows, end, window) != end;
+    }
+    std::free(property);
+    return found;
+}
+
+// Openbox names itself on the root window (_NET_SUPPORTING_WM_CHECK) some tens of milliseconds
+// before it handles map requests: a window mapped in between is never framed nor mapped, and
+// stays unmapped for good (every time here, for a window mapped at once). A probe window is
+// mapped again until openbox frames it and lists it among its clients, then destroyed, and
+// openbox has let it go before the desktop is handed to a test.
+bool waitUntilOpenboxFrames(xcb_connection_t* connection, xcb_window_t root, const QElapsedTimer& waited)
+{
+    const auto inTime
+        = [&waited] { return waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count(); };
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    // It never takes the input (the hints' input flag off): openbox makes it no active window,
+    // so a test finds the desktop as openbox leaves it, with nothing ever active.
+    const std::uint32_t hints[9] = { 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    bool managed = false;
+    QElapsedTimer sinceMap;
+    while (!managed && inTime()) {
+        if (!sinceMap.isValid() || sinceMap.elapsed() >= 50) {
+            xcb_map_window(connection, probe);
+            sinceMap.start();
+        }
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, probe), nullptr);
+        managed = tree && tree->parent != root && rootWindowListContains(connection, root, "_NET_CLIENT_LIST", probe);
+        std::free(tree);
+        if (!managed)
+            QThread::msleep(5);
+    }
+    xcb_destroy_window(connection, probe);
+    xcb_flush(connection);
+    if (!managed)
+        return false;
+    while (inTime() && rootWindowListContains(connection, root, "_NET_CLIENT_LIST", probe))
+        QThread::msleep(5);
+    return true;
 }
 
 void deleteRootProperty(xcb_connection_t* connection, xcb_window_t root, const char* name)
 {
-    xcb_intern_atom_reply_t* atom
-        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name), nullptr);
-    if (atom && atom->atom != XCB_ATOM_NONE)
-        std::free(xcb_request_check(connection, xcb_delete_property_checked(connection, root, atom->atom)));
-    std::free(atom);
+    const xcb_atom_t atom = existingAtom(connection, name);
+    if (atom != XCB_ATOM_NONE)
+        std::free(xcb_request_check(connection, xcb_delete_property_checked(connection, root, atom)));
 }
 
 } // namespace
@@ -336,10 +395,16 @@ bool TestDesktop::startWindowManager()
         }
         QThread::msleep(10);
     }
-    xcb_disconnect(connection);
-    if (!managed)
+    if (!managed) {
+        xcb_disconnect(connection);
         m_error = QStringLiteral("openbox did not take the display");
-    return managed;
+        return false;
+    }
+    const bool framing = waitUntilOpenboxFrames(connection, root, waited);
+    xcb_disconnect(connection);
+    if (!framing)
+        m_error = QStringLiteral("openbox took the display but framed no window");
+    return framing;
 }
 
 bool TestDesktop::startAccessibility()

@@ -145,6 +145,14 @@ std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::
         // the input focus then sits on a window of its own, which is no application's.
         if (window == XCB_WINDOW_NONE)
             return std::nullopt;
+        // Some window managers (openbox) keep naming the last active window after it is gone,
+        // and the server gives its id range to the next client that connects: asked for the
+        // gone window's client, the server would name that one.
+        const FreeingReply<xcb_get_window_attributes_reply_t> attributes {
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr)
+        };
+        if (!attributes)
+            return std::nullopt;
         return Window { window, Window::Source::activeWindow };
     }
     FreeingReply<xcb_get_input_focus_reply_t> focus {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace venkal {
 namespace {
 
@@ -49,13 +53,15 @@ TEST_P(X11DesktopSessionFrontmostTest, TheFrontmostApplicationIsTheFocusedTarget
     ASSERT_TRUE(session.isAvailable()) << session.unavailableReason().toStdString();
     XFrontmostApplicationLookup lookup(desktop.displayName());
     std::optional<XFrontmostApplicationLookup::Window> window;
+    // The window can hold the input focus a moment before openbox names it the active window;
+    // a lookup between the two rightly answers from the focus. The source is waited for, so a
+    // lookup that never reads the active window still fails here.
     ASSERT_TRUE(testing::waitUntil(
         [&] {
             window = lookup.frontmostWindow();
-            return window && window->id == app.windowId();
+            return window && window->id == app.windowId() && window->source == GetParam().expectedSource;
         },
-        "the target application's window in front"));
-    EXPECT_EQ(window->source, GetParam().expectedSource);
+        "the target application's window in front, named by the expected source"));
 
     const auto frontmost = testing::resultOf(session.frontmostApplication());
     ASSERT_TRUE(frontmost.has_value());
@@ -97,6 +103,49 @@ TEST(X11DesktopSessionTest, NothingInFrontWhenNoApplicationIsActive)
         },
         "the application gone from the front"));
     EXPECT_EQ(after, std::nullopt) << describeApplication(after);
+}
+
+// Openbox still names the last active window once it is gone, and the server hands the
+// window's id range to the next client that connects: the window's id must not name that
+// client as the application in front.
+TEST(X11DesktopSessionTest, AnActiveWindowThatIsGoneNamesNobody)
+{
+    TestDesktop desktop(TestDesktop::Options { .windowManager = true, .accessibility = false });
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    XFrontmostApplicationLookup lookup(desktop.displayName());
+
+    xcb_connection_t* gone = xcb_connect(desktop.displayName().constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(gone), 0);
+    const std::uint32_t base = xcb_get_setup(gone)->resource_id_base;
+    const xcb_window_t window = xcb_generate_id(gone);
+    xcb_create_window(gone, XCB_COPY_FROM_PARENT, window, xcb_setup_roots_iterator(xcb_get_setup(gone)).data->root, 0,
+        0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(gone, window);
+    xcb_flush(gone);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto front = lookup.frontmostWindow();
+            return front && front->id == window
+                && front->source == XFrontmostApplicationLookup::Window::Source::activeWindow;
+        },
+        "the window active"));
+    xcb_disconnect(gone);
+
+    xcb_connection_t* next = xcb_connect(desktop.displayName().constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(next), 0);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            xcb_get_window_attributes_reply_t* attributes
+                = xcb_get_window_attributes_reply(next, xcb_get_window_attributes(next, window), nullptr);
+            std::free(attributes);
+            return attributes == nullptr;
+        },
+        "the window destroyed"));
+    // The case only shows the fault when the id range went to the new client.
+    ASSERT_EQ(xcb_get_setup(next)->resource_id_base, base);
+    const auto front = lookup.frontmostApplication();
+    EXPECT_EQ(front, std::nullopt) << describeApplication(front);
+    xcb_disconnect(next);
 }
 
 TEST(X11DesktopSessionTest, CountersFollowTheUsersInputThroughTheSession)

@@ -7,6 +7,8 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/animation_clock.h"
 
+#include "tests/support/test_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -156,12 +158,14 @@ TEST_F(SmartTranslateHUDMotionTest, OptionsSpringOpenFadeInAndFadeOut)
     clock.advance(0.06);
     EXPECT_DOUBLE_EQ(slot->contentOpacity(), 1.0);
     clock.advance(1.0);
-    QTest::qWait(40);
+    // The place's ticker (every 16 ms) takes the finished motion in: waited for, not slept on,
+    // since a loaded machine can let a fixed sleep pass before its timer fires.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return slot->content()->graphicsEffect() == nullptr; }, "the finished fade to leave no effect behind"));
     const int openHeight = slot->content()->height();
     EXPECT_GT(openHeight, 100);
     EXPECT_DOUBLE_EQ(slot->shownHeight(), openHeight);
     EXPECT_EQ(slot->height(), openHeight);
-    EXPECT_EQ(slot->content()->graphicsEffect(), nullptr) << "the finished fade leaves no effect behind";
 
     // The same options shown again stand still.
     view.setPresentation(presentation);
@@ -189,8 +193,7 @@ TEST_F(SmartTranslateHUDMotionTest, OptionsSpringOpenFadeInAndFadeOut)
     EXPECT_DOUBLE_EQ(leaving->contentOpacity(), 0.0);
     clock.advance(1.0);
     EXPECT_DOUBLE_EQ(leaving->shownHeight(), 0.0);
-    QTest::qWait(40);
-    EXPECT_FALSE(leaving->isVisibleTo(&view)) << "a closed place takes no room";
+    EXPECT_TRUE(testing::waitUntil([&] { return !leaving->isVisibleTo(&view); }, "the closed place to take no room"));
 
     // Reduce motion: open and close at once, no picture left behind.
     view.setReducesMotion(true);

@@ -239,7 +239,12 @@ TEST_F(SecretServiceTest, ServiceThatNeverAnswersBlocksNeitherTheCallerNorTheQui
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return silent.calls > 0; }, 5000)) << "the call never reached the service";
-    QTest::qWait(300);
+    // The ticks are waited for, not counted after a fixed sleep, which a loaded machine can pass
+    // with the timer behind; the wait still lasts the 300 ms in which neither call may answer.
+    QElapsedTimer silence;
+    silence.start();
+    EXPECT_TRUE(testing::waitUntil([&] { return ticks >= 5 && silence.elapsed() >= 300; },
+        "the caller's event loop to turn while the service is silent"));
     EXPECT_GE(ticks, 5) << "the caller's event loop stood still while the service did not answer";
     EXPECT_FALSE(read->has_value());
     EXPECT_FALSE(written->has_value());

@@ -569,7 +569,8 @@ TEST(NativePasteWrite, AnUnfinalizedSettlementEndsFiveSecondsAfterItsChord)
     QTest::qWait(20);
     EXPECT_TRUE(desk.pending(plan.requestID));
     *desk.now += 200 * kPasteTestMs;
-    venkal::testing::waitUntil([&] { return !desk.pending(plan.requestID); }, "the orphaned settlement's end");
+    ASSERT_TRUE(
+        venkal::testing::waitUntil([&] { return !desk.pending(plan.requestID); }, "the orphaned settlement's end"));
     EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
     EXPECT_FALSE(desk.transport->state().activeRequestID);
 }

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 namespace venkal {
 namespace {
 
@@ -270,25 +273,37 @@ TEST_F(PersonalDictionaryManager, ComposerEasesOpenAndShutOverItsDuration)
     ASSERT_NE(composer, nullptr);
     EXPECT_FALSE(composer->isVisible());
 
-    const auto heightAt = [&](double seconds) {
+    // The widget's ticker (every 16 ms) takes the clock's new time in: what it then shows is
+    // waited for, not slept on, since a loaded machine can let a fixed sleep pass before the
+    // timer fires.
+    const auto heightAt = [&](double seconds, const std::function<bool()>& shown, const char* what) {
         clock.setNow(seconds);
-        QTest::qWait(40); // a few frames of the widget's ticker
+        EXPECT_TRUE(testing::waitUntil(shown, what));
         return composer->maximumHeight();
     };
     widget.model().showComposer(QStringLiteral("manager_header"));
     ASSERT_TRUE(testing::waitUntil([&] { return composer->isVisible(); }, "the composer starts to open"));
     const int full = composer->sizeHint().height();
-    const int halfway = heightAt(PersonalDictionaryManagerModel::composerAnimationDuration / 2);
+    const auto halfOpen = [&] { return std::abs(composer->maximumHeight() - full / 2) <= 2; };
+    const int halfway
+        = heightAt(PersonalDictionaryManagerModel::composerAnimationDuration / 2, halfOpen, "the composer half open");
     // Halfway through an ease-in-out the composer is half open, neither shut nor whole.
     EXPECT_NEAR(halfway, full / 2, 2);
-    EXPECT_EQ(heightAt(PersonalDictionaryManagerModel::composerAnimationDuration), QWIDGETSIZE_MAX);
+    EXPECT_EQ(heightAt(
+                  PersonalDictionaryManagerModel::composerAnimationDuration,
+                  [&] { return composer->maximumHeight() == QWIDGETSIZE_MAX; }, "the composer wholly open"),
+        QWIDGETSIZE_MAX);
 
     widget.model().hideComposer();
     QTest::qWait(40);
     const double closing = clock.now();
     EXPECT_TRUE(composer->isVisible()) << "the composer shuts over its duration, not at once";
-    EXPECT_NEAR(heightAt(closing + PersonalDictionaryManagerModel::composerAnimationDuration / 2), full / 2, 2);
-    heightAt(closing + PersonalDictionaryManagerModel::composerAnimationDuration);
+    EXPECT_NEAR(heightAt(closing + PersonalDictionaryManagerModel::composerAnimationDuration / 2, halfOpen,
+                    "the composer half shut"),
+        full / 2, 2);
+    heightAt(
+        closing + PersonalDictionaryManagerModel::composerAnimationDuration, [&] { return !composer->isVisible(); },
+        "the composer shut");
     EXPECT_FALSE(composer->isVisible());
 }
 

@@ -251,19 +251,40 @@ TEST_F(OnboardingWindow, TheSampleNoteKeepsTheHeightOfItsTextAndASmallWindowScro
              Case { QSize(480, 900), false } }) {
         flow()->resize(c.window);
         ASSERT_TRUE(waitUntil([&] { return flow()->size() == c.window; }, "the window takes its size"));
-        QTest::qWait(50);
-        auto* note = flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note"));
-        ASSERT_NE(note, nullptr);
-        QTextEdit* text = note->textView();
-        text->document()->setTextWidth(text->viewport()->width());
-        const int natural = int(std::ceil(text->document()->size().height())) + 2 * text->frameWidth();
+        // The pages of the steps clicked through wait for a deferred delete: deleted now, so that
+        // the lookups below find the current page's scroll area, not one of theirs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto note
+            = [&] { return flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note")); };
+        const auto scroll = [&] { return flow()->findChild<QScrollArea*>(QStringLiteral("onboardingScroll")); };
+        const auto naturalHeight = [](QTextEdit* text) {
+            text->document()->setTextWidth(text->viewport()->width());
+            return int(std::ceil(text->document()->size().height())) + 2 * text->frameWidth();
+        };
+        // The new size reaches the note and the step's scroll range through layout requests the
+        // event loop handles one after another: their end is waited for, since a loaded machine
+        // can let a fixed sleep pass before the last of them ran.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (!note() || !scroll())
+                    return false;
+                QTextEdit* text = note()->textView();
+                const int natural = naturalHeight(text);
+                return text->height() <= natural + 2 && text->height() >= natural - 1
+                    && (scroll()->verticalScrollBar()->maximum() > 0) == c.scrolls;
+            },
+            "the step laid out for the new size"));
+        ASSERT_NE(note(), nullptr);
+        QTextEdit* text = note()->textView();
+        const int natural = naturalHeight(text);
         const std::string at = std::to_string(c.window.width()) + "x" + std::to_string(c.window.height());
         EXPECT_LE(text->height(), natural + 2) << "the note stretches at " << at;
         EXPECT_GE(text->height(), natural - 1) << "the note's text is cut at " << at;
-        auto* scroll = flow()->findChild<QScrollArea*>(QStringLiteral("onboardingScroll"));
-        ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls)
-            << at << ": the step is " << scroll->widget()->height() << " tall in " << scroll->viewport()->height();
+        QScrollArea* const stepScroll = scroll();
+        ASSERT_NE(stepScroll, nullptr);
+        EXPECT_EQ(stepScroll->verticalScrollBar()->maximum() > 0, c.scrolls)
+            << at << ": the step is " << stepScroll->widget()->height() << " tall in "
+            << stepScroll->viewport()->height();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/design/hud/status_hud_view_widget.h"
 #include "insertion/hud/status_hud_view_model.h"
+#include "tests/support/test_wait.h"
 #include "ui-kit/animation_clock.h"
 
 #include <QScrollBar>
@@ -98,7 +99,15 @@ TEST_F(VoiceWorkflowCandidateHUDViewTest, MovingToTheSixthRowCentresItInTime)
     const int halfway = view.scrollOffset();
     clock.advance(0.07);
     QCoreApplication::processEvents();
-    QTest::qWait(40);
+    // The view's ticker (every 16 ms) applies the finished scroll: waited for, not slept on,
+    // since a loaded machine can let a fixed sleep pass before the timer fires.
+    const auto centredOffset = [&] {
+        const QRect row = view.rowGeometry(5);
+        const int offset
+            = int(Model::centredOffset(row.top(), row.height(), view.viewport()->height(), view.widget()->height()));
+        return std::min(offset, view.verticalScrollBar()->maximum());
+    };
+    EXPECT_TRUE(testing::waitUntil([&] { return view.scrollOffset() == centredOffset(); }, "the sixth row centred"));
     const QRect sixth = view.rowGeometry(5);
     const int content = view.widget()->height();
     const int expected = int(Model::centredOffset(sixth.top(), sixth.height(), view.viewport()->height(), content));

@@ -96,15 +96,12 @@ QString TargetApp::describeWindows() const
 // check: its state and the kernel function it waits in tell that apart from a window never shown.
 QString TargetApp::describeMainThread() const
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+    const std::optional<char> state = processStateLetter(pid());
     QFile wait(QStringLiteral("/proc/%1/wchan").arg(pid()));
-    if (!stat.open(QIODevice::ReadOnly) || !wait.open(QIODevice::ReadOnly))
+    if (!state || !wait.open(QIODevice::ReadOnly))
         return QStringLiteral("its main thread cannot be read");
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
     return QStringLiteral("its main thread in state %1, waiting in %2")
-        .arg(
-            QString::fromLatin1(end < 0 ? QByteArray("?") : line.mid(end + 2, 1)), QString::fromLatin1(wait.readAll()));
+        .arg(QString(QLatin1Char(*state)), QString::fromLatin1(wait.readAll()));
 }
 
 void TargetApp::readLines()

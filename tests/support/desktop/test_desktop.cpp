@@ -219,12 +219,21 @@ bool TestDesktop::windowManagerRunning() const
     if (m_windowManager <= 0 || ::kill(m_windowManager, 0) != 0)
         return false;
     // An ended child stays a zombie until reaped: its state in /proc tells.
-    QFile status(QStringLiteral("/proc/%1/stat").arg(m_windowManager));
+    const std::optional<char> state = processStateLetter(m_windowManager);
+    return state && *state != 'Z';
+}
+
+std::optional<char> processStateLetter(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
+    // The command name in parentheses may hold spaces and parentheses of its own.
     const QByteArray line = status.readAll();
     const qsizetype end = line.lastIndexOf(')');
-    return end < 0 || line.mid(end + 2, 1) != "Z";
+    if (end < 0 || end + 2 >= line.size())
+        return std::nullopt;
+    return line.at(end + 2);
 }
 
 QString TestDesktop::dbusAddress() const

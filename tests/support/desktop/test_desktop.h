@@ -8,8 +8,9 @@
 
 #include <chrono>
 #include <memory>
-#include <vector>
+#include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace venkal::testing {
 
@@ -127,5 +128,8 @@ private:
 // 1 when it could not run or crashed. For benchmarks that make a desktop of their own and
 // measure on it in a process whose display and buses are the desktop's from the start.
 int runThisProgramAgainOnDesktop(const TestDesktop& desktop, const char* marker);
+
+// The process's state letter from /proc (R, S, D, Z...); none once it is reaped or unreadable.
+std::optional<char> processStateLetter(qint64 pid);
 
 } // namespace venkal::testing

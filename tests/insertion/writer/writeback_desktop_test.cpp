@@ -37,14 +37,17 @@ struct WritebackDesk {
 
     // Delivers until an attempt was not lost to the clock: a loaded machine may run the 740 ms
     // window or the 150 ms commit lease out before the write, and that attempt writes nothing
-    // and says so.
+    // and says so (a lease refused at the commit reads "target changed before commit").
     QJsonObject deliverUntilTimely(const QString& text)
     {
         QJsonObject receipt;
         for (int attempt = 0; attempt < 5; ++attempt) {
             receipt = deliver(text, QUuid::createUuid(), 1);
             const QString reason = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
-            if (reason != QLatin1String("writeback_deadline_exceeded") && reason != QLatin1String("focus_observation_timed_out"))
+            const bool leaseRefused = reason == QLatin1String("target_changed_before_commit")
+                && receipt.value("writeState").toString() == QLatin1String("not_issued");
+            if (reason != QLatin1String("writeback_deadline_exceeded")
+                && reason != QLatin1String("focus_observation_timed_out") && !leaseRefused)
                 break;
         }
         return receipt;

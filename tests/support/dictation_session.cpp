@@ -959,7 +959,7 @@ QString DictationSession::focusTarget(const QString& field)
             return QStringLiteral("cannot bring the target to the front: ") + activated.description;
         if (!m_target->focus(field))
             return QStringLiteral("cannot focus the target's field: ") + m_target->errorText();
-        if (!field.isEmpty() && field == QLatin1String("singleLine")) {
+        if (field == QLatin1String("singleLine")) {
             // The caret at the end of "Note: ".
             if (!m_target->command({ { "command", "select" }, { "field", field }, { "start", 6 }, { "length", 0 } }))
                 return QStringLiteral("cannot place the caret: ") + m_target->errorText();

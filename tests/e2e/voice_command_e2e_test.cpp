@@ -211,10 +211,21 @@ protected:
         return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QStringLiteral("; "));
     }
 
+    // The panel asks for the input focus as it is shown, and the window manager hands it over a
+    // moment after the map: a key pressed in between would go to the window that had it.
+    void awaitPanelFocus()
+    {
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kPreviewPanelRole); },
+            "the preview panel to hold the input focus"))
+            << "the focus is in window 0x" << std::hex << session->windows().inputFocus() << std::dec << "\n"
+            << session->venkal().output().right(3000).toStdString();
+    }
+
     // Return on the shown preview: the run is accounted once and the panel says "Created"; a
     // picture of it named after `stage`.
     void confirmWithReturn(const QString& stage)
     {
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
         ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
         ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
             "the run's accounting (vc_run_finished)"))
@@ -268,6 +279,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
         << session->venkal().output().right(3000).toStdString();
 
     // The panel holds the keyboard: Escape cancels the preview and closes it.
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Escape to close the preview panel"))
         << session->venkal().output().right(3000).toStdString();

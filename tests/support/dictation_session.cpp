@@ -1061,6 +1061,16 @@ bool DictationSession::windowWithRoleShown(const QByteArray& role)
     return false;
 }
 
+bool DictationSession::windowWithRoleFocused(const QByteArray& role)
+{
+    const quint32 focused = m_windows->inputFocus();
+    for (const DesktopWindows::Placement& placement : m_windows->windowsWithRole(role)) {
+        if (placement.viewable && m_windows->isWithin(focused, placement.window))
+            return true;
+    }
+    return false;
+}
+
 std::optional<QString> DictationSession::readClipboard()
 {
     const DesktopToolRun read

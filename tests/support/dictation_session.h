@@ -333,6 +333,8 @@ public:
     QString speakVoiceCommand(const SpokenClip& clip);
     // Whether a window of this role is mapped.
     bool windowWithRoleShown(const QByteArray& role);
+    // Whether the input focus is in a window of this role: keys pressed now reach it.
+    bool windowWithRoleFocused(const QByteArray& role);
     // The CLIPBOARD as an independent client reads it.
     std::optional<QString> readClipboard();
     void pause() const;

@@ -108,16 +108,6 @@ protected:
         return bodies;
     }
 
-    // The viewable window of a role, or 0.
-    quint32 shownWindow(const QByteArray& role)
-    {
-        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(role)) {
-            if (window.viewable)
-                return window.window;
-        }
-        return 0;
-    }
-
     QStringList vaultNotes() const
     {
         QStringList notes;
@@ -190,10 +180,10 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     flag.close();
 
     // The question, asked in the real panel, which holds the keyboard while it asks.
-    quint32 panel = 0;
-    ASSERT_TRUE(waitUntil([&] { return (panel = shownWindow(kClarificationPanelRole)) != 0; }, "the clarification panel to ask"))
+    ASSERT_TRUE(waitUntil(
+        [&] { return session->windowWithRoleShown(kClarificationPanelRole); }, "the clarification panel to ask"))
         << QString::fromUtf8(session->venkal().output().right(4000)).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), panel); },
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kClarificationPanelRole); },
         "the clarification panel to hold the keyboard"))
         << "the focus is on 0x" << std::hex << session->windows().inputFocus();
     const QList<QJsonObject> asked = linesOf(QStringLiteral("effect"));
@@ -216,7 +206,7 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
             return false;
         },
         "the status panel to say \"Done\""));
-    EXPECT_EQ(shownWindow(kClarificationPanelRole), 0u) << "the panel goes with its answer";
+    EXPECT_FALSE(session->windowWithRoleShown(kClarificationPanelRole)) << "the panel goes with its answer";
     EXPECT_TRUE(waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), targetWindow); },
         "the keyboard back on the target application"))
         << "the focus is on 0x" << std::hex << session->windows().inputFocus();

@@ -75,6 +75,8 @@ public:
     std::optional<double> stopwatchStart;
     QHash<QString, QString> outcomeTokens;
     QHash<QString, qint64> positions;
+    // The recovery store's generation when the run was stopped (see `stop`).
+    std::optional<quint64> recoveryGenerationAtStop;
 
     VoiceCommandPreviewFlowHost& host() const { return flow->m_host; }
 
@@ -366,7 +368,11 @@ public:
 
     void deleteRecoverySnapshot()
     {
-        if (flow && flow->m_dependencies.recoveryStore)
+        if (!flow || !flow->m_dependencies.recoveryStore)
+            return;
+        if (recoveryGenerationAtStop)
+            flow->m_dependencies.recoveryStore->deleteCurrentIfUnchangedSince(*recoveryGenerationAtStop);
+        else
             flow->m_dependencies.recoveryStore->deleteCurrent();
     }
 };
@@ -484,14 +490,19 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandPreviewFlow::Execution::check
 
 QCoro::Task<void> VoiceCommandPreviewFlow::Execution::stop(std::shared_ptr<Execution> stopped, std::shared_ptr<VoiceCommandExecutionCoordinator> coordinator)
 {
-        auto cancelling = coordinator->cancelPending(stopped->authority.plan);
-        const VoiceCommandEffectResult result = co_await std::move(cancelling);
-        if (!stopped->flow)
-    co_return;
-        stopped->settle(result, stopped->isCurrentAtStop());
-        if (!shouldRetainVoiceCommandPreviewRecovery(result.receipts, stopped->authority.plan.outcomes.size()))
-    stopped->deleteRecoverySnapshot();
-    }
+    // The stop frees the voice command at once, so while the ledger records the cancellations a
+    // pending task can be picked or a new preview saved: the snapshot this run leaves behind is
+    // the one current now, and only that one may go when the stop ends.
+    if (stopped->flow && stopped->flow->m_dependencies.recoveryStore)
+        stopped->recoveryGenerationAtStop = stopped->flow->m_dependencies.recoveryStore->currentStorageGeneration();
+    auto cancelling = coordinator->cancelPending(stopped->authority.plan);
+    const VoiceCommandEffectResult result = co_await std::move(cancelling);
+    if (!stopped->flow)
+        co_return;
+    stopped->settle(result, stopped->isCurrentAtStop());
+    if (!shouldRetainVoiceCommandPreviewRecovery(result.receipts, stopped->authority.plan.outcomes.size()))
+        stopped->deleteRecoverySnapshot();
+}
 
 void VoiceCommandPreviewFlow::startVoiceCommandPreviewV1Execution(const VoiceCommandConfirmedPlan& plan,
     const QString& accountScope, const QString& environment, const std::optional<QUuid>& agentID,

@@ -214,6 +214,13 @@ void FileVoiceCommandPreviewRecoveryStore::deleteCurrent()
     m_state->files->removeCurrent();
 }
 
+void FileVoiceCommandPreviewRecoveryStore::deleteCurrentIfUnchangedSince(quint64 generation)
+{
+    std::lock_guard guard(m_state->files->lock);
+    if (m_state->files->generation == generation)
+        m_state->files->removeCurrent();
+}
+
 void FileVoiceCommandPreviewRecoveryStore::deletePending()
 {
     std::lock_guard guard(m_state->files->lock);

@@ -145,6 +145,9 @@ public:
 
     // Removes the current snapshot (and cancels every write on its way); never fails.
     void deleteCurrent();
+    // As `deleteCurrent`, but only while nothing was saved, activated, parked or removed since
+    // `generation` was read: a snapshot that became current meanwhile belongs to someone else.
+    void deleteCurrentIfUnchangedSince(quint64 generation);
     // Removes the parked snapshots; never fails, and cancels nothing.
     void deletePending();
 

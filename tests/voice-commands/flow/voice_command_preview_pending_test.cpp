@@ -65,6 +65,9 @@ struct PendingRig {
     std::shared_ptr<VoiceCommandPreviewStore> store = std::make_shared<VoiceCommandPreviewStore>(snapshots);
     Hold presenting;
     int presentations = 0;
+    std::shared_ptr<PendingKeys> ledgerKeys = std::make_shared<PendingKeys>();
+    std::shared_ptr<FileVoiceCommandPreviewEffectLedger> ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(
+        folder.filePath("ledger.json"), ledgerKeys, [] { return QDateTime::currentDateTimeUtc(); });
     std::unique_ptr<VoiceCommandPreviewFlow> flow;
 
     PendingRig()
@@ -75,8 +78,7 @@ struct PendingRig {
         deps.panel = &panel;
         deps.recoveryStore = snapshots;
         // No connector executor: every write ends before it is sent, which is final.
-        deps.effectLedger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(
-            folder.filePath("ledger.json"), std::make_shared<PendingKeys>(), [] { return QDateTime::currentDateTimeUtc(); });
+        deps.effectLedger = ledger;
         deps.capabilityPresentation = [this](QList<VoiceWorkflowConnectorConfig>, QString, QString)
             -> QCoro::Task<VoiceCommandCapabilityPresentation> { return present(); };
         flow = std::make_unique<VoiceCommandPreviewFlow>(host, std::move(deps));
@@ -394,14 +396,43 @@ TEST(VoiceCommandPendingTasks, AParkedConfirmedPlanRunsAgainAndAFinishedRunHolds
     EXPECT_EQ(rig.panel.shows, 0);
     EXPECT_TRUE(rig.parkedIDs().contains(draft));
 
-    // Closing the result panel stops the run; then the pick resumes.
+    // Closing the result panel stops the run and frees the voice command at once: the pick
+    // resumes while the ledger still records the stop's cancellations, and the stop, ending
+    // after it, leaves the pick's snapshot alone.
     ASSERT_TRUE(rig.panel.handlers.onStop);
+    rig.ledgerKeys->hold.held = true;
+    rig.ledgerKeys->holdWhen = [] { return true; };
     rig.panel.handlers.onStop();
     EXPECT_FALSE(rig.host.state.activeVoiceCommandPreviewExecutionGeneration());
+    ASSERT_TRUE(waitUntil([&] { return rig.ledgerKeys->hold.reached; }, "the stop's cancellations"));
     rig.resume(draft);
     EXPECT_EQ(rig.panel.shows, 1);
+    rig.ledgerKeys->hold.held = false;
+    // Queued behind the stop's transaction, so the stop has ended once this answers.
+    resultOf(rig.ledger->receipt(QStringLiteral("after-the-stop")));
+    EXPECT_TRUE(rig.hasCurrentSnapshot()) << "the pick's snapshot outlives the stop";
     ASSERT_TRUE(rig.store->plan());
     EXPECT_EQ(rig.store->plan()->outcomes.first().outcomeID, QStringLiteral("later"));
+}
+
+TEST(VoiceCommandPendingTasks, AResumedRunStoppedBeforeItWroteAnythingDropsItsSnapshot)
+{
+    ConfirmedPendingRig rig;
+    const QUuid confirmed = rig.parkConfirmed();
+    // The run waits at its first ledger transaction, so the stop finds every outcome unissued.
+    rig.ledgerKeys->hold.held = true;
+    rig.ledgerKeys->holdWhen = [] { return true; };
+    rig.resume(confirmed);
+    ASSERT_TRUE(waitUntil([&] { return rig.ledgerKeys->hold.reached; }, "the run's first transaction"));
+    ASSERT_TRUE(rig.hasCurrentSnapshot());
+    ASSERT_TRUE(rig.panel.handlers.onStop);
+
+    rig.panel.handlers.onStop();
+    rig.ledgerKeys->hold.held = false;
+    resultOf(rig.ledger->receipt(QStringLiteral("after-the-stop")));
+
+    EXPECT_FALSE(rig.hasCurrentSnapshot()) << "nothing of the stopped plan is left to come back to";
+    EXPECT_TRUE(rig.parkedIDs().isEmpty());
 }
 
 } // namespace

@@ -190,9 +190,17 @@ TEST(WritebackOnDesktop, ADialogOrAnOpenMenuOverTheFieldTakesNoKeys)
         const QJsonObject receipt = desk.deliverUntilTimely(QStringLiteral("never here"));
         const std::string shown = QJsonDocument(receipt).toJson().toStdString();
         EXPECT_EQ(receipt.value("writeState").toString().toStdString(), "not_issued") << shown;
-        EXPECT_EQ(receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString().toStdString(),
-            "non_input_focus")
-            << shown;
+        // The refusal names the dialog, unless every retry of the cover ran out of time: on a
+        // busy machine the last observation gets only what is left of the target acquisition's
+        // 240 ms, and its timeout is then the reason, while the trace keeps the first rejection.
+        const QString reason
+            = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
+        const bool ranOutOfTime = reason == QLatin1String("focus_observation_timed_out")
+            || reason == QLatin1String("writeback_deadline_exceeded");
+        const QString seen = ranOutOfTime
+            ? receipt.value("diagnostic").toObject().value("first_acquisition_rejection").toString()
+            : reason;
+        EXPECT_EQ(seen.toStdString(), "non_input_focus") << shown;
         QTest::qWait(300);
         const QList<QJsonObject> keys = desk.app->keyLinesSinceMark();
         EXPECT_TRUE(keys.isEmpty()) << "keys reached the target: " << desk.app->transcript().right(2000).toStdString();

@@ -18,6 +18,19 @@
 
 namespace {
 
+// Why a receipt's result waits for the fallback panel; empty when it does not.
+QString manualCopyReason(const QJsonObject& receipt)
+{
+    return receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
+}
+
+// The reasons of an attempt that the clock ended before anything was decided about the field.
+bool ranOutOfTime(const QString& reason)
+{
+    return reason == QLatin1String("writeback_deadline_exceeded")
+        || reason == QLatin1String("focus_observation_timed_out");
+}
+
 // The harness delivers with the real coordinator, injector, writer and file ledger into the
 // target application on a desktop of the test's own.
 struct WritebackDesk {
@@ -43,11 +56,10 @@ struct WritebackDesk {
         QJsonObject receipt;
         for (int attempt = 0; attempt < 5; ++attempt) {
             receipt = deliver(text, QUuid::createUuid(), 1);
-            const QString reason = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
+            const QString reason = manualCopyReason(receipt);
             const bool leaseRefused = reason == QLatin1String("target_changed_before_commit")
                 && receipt.value("writeState").toString() == QLatin1String("not_issued");
-            if (reason != QLatin1String("writeback_deadline_exceeded")
-                && reason != QLatin1String("focus_observation_timed_out") && !leaseRefused)
+            if (!ranOutOfTime(reason) && !leaseRefused)
                 break;
         }
         return receipt;
@@ -82,10 +94,9 @@ TEST(WritebackOnDesktop, OneResultLandsOnceInTheFocusedField)
     for (int attempt = 0; attempt < 5; ++attempt) {
         session = QUuid::createUuid();
         receipt = desk.deliver(text, session, 1);
-        const QString reason = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
         // A refusal of the commit lease's 150 ms on a loaded desktop writes nothing either.
         const bool unissued = receipt.value("writeState").toString() == QLatin1String("not_issued");
-        if (reason != QLatin1String("writeback_deadline_exceeded") && reason != QLatin1String("focus_observation_timed_out") && !unissued)
+        if (!ranOutOfTime(manualCopyReason(receipt)) && !unissued)
             break;
         ASSERT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QStringLiteral("Dear "));
     }
@@ -193,11 +204,8 @@ TEST(WritebackOnDesktop, ADialogOrAnOpenMenuOverTheFieldTakesNoKeys)
         // The refusal names the dialog, unless every retry of the cover ran out of time: on a
         // busy machine the last observation gets only what is left of the target acquisition's
         // 240 ms, and its timeout is then the reason, while the trace keeps the first rejection.
-        const QString reason
-            = receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
-        const bool ranOutOfTime = reason == QLatin1String("focus_observation_timed_out")
-            || reason == QLatin1String("writeback_deadline_exceeded");
-        const QString seen = ranOutOfTime
+        const QString reason = manualCopyReason(receipt);
+        const QString seen = ranOutOfTime(reason)
             ? receipt.value("diagnostic").toObject().value("first_acquisition_rejection").toString()
             : reason;
         EXPECT_EQ(seen.toStdString(), "non_input_focus") << shown;

@@ -4,11 +4,13 @@
 
 namespace venkal {
 
-XcbClipboardSource::XcbClipboardSource(const QByteArray& selectionName, const QByteArray& displayName, double timeoutSeconds)
+XcbClipboardSource::XcbClipboardSource(
+    const QByteArray& selectionName, const QByteArray& displayName, double timeoutSeconds, int stopDescriptor)
     : m_pasteboard(std::make_unique<XcbSelectionPasteboard>(selectionName.toStdString(), displayName.toStdString()))
 {
     if (timeoutSeconds > 0)
         m_pasteboard->setDeadline(m_pasteboard->uptimeSeconds() + timeoutSeconds);
+    m_pasteboard->setStopDescriptor(stopDescriptor);
 }
 
 XcbClipboardSource::~XcbClipboardSource() = default;

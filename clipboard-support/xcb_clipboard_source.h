@@ -18,8 +18,11 @@ class XcbClipboardSource final : public ClipboardCaptureSource {
 public:
     // `selectionName`: the selection's atom name; an atom that does not exist is not created
     // (that selection has no owner). `displayName` empty: $DISPLAY. With `timeoutSeconds` above 0
-    // no conversion runs past that time from now.
-    explicit XcbClipboardSource(const QByteArray& selectionName, const QByteArray& displayName = {}, double timeoutSeconds = 0);
+    // no conversion runs past that time from now. `stopDescriptor` (when 0 or more): turns
+    // readable when the read is given up (CancellationWakeDescriptor); the conversion running
+    // then stops, and the transfer is finished, unread, when the source goes.
+    explicit XcbClipboardSource(const QByteArray& selectionName, const QByteArray& displayName = {},
+        double timeoutSeconds = 0, int stopDescriptor = -1);
     ~XcbClipboardSource() override;
     XcbClipboardSource(const XcbClipboardSource&) = delete;
     XcbClipboardSource& operator=(const XcbClipboardSource&) = delete;

@@ -201,9 +201,10 @@ void makePasteBenchWriter(PasteBenchDesktop& bench)
     addX11PasteRoad(writer, *bench.injector, display);
     writer.pasteKeyResolver = std::make_shared<PasteBenchKeyResolver>(writer.pasteKeyResolver, marks);
     PasteboardSnapshot::ReadOperation read = writer.clipboardRead;
-    writer.clipboardRead = [read, &marks](const QString& name, const QString& type, double timeout) {
+    writer.clipboardRead = [read, &marks](const QString& name, const QString& type, double timeout,
+                               const CancellationToken& cancellation) {
         marks.clipboardReadStartedAt.store(pasteBenchNow());
-        std::optional<ClipboardReadReply> reply = read(name, type, timeout);
+        std::optional<ClipboardReadReply> reply = read(name, type, timeout, cancellation);
         marks.clipboardReadEndedAt.store(pasteBenchNow());
         return reply;
     };

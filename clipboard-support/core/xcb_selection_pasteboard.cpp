@@ -262,15 +262,27 @@ void* XcbSelectionPasteboard::waitForEvent(double deadline, std::uint8_t respons
         }
         if (xcb_connection_has_error(m_connection) != 0)
             return nullptr;
-        if (stoppable && m_stopFlag && *m_stopFlag != 0)
+        if (stoppable && stopRequested())
             return nullptr;
         const double left = deadline - selectionUptimeSeconds();
         if (left <= 0)
             return nullptr;
-        // A signal ends the wait early (EINTR): the stop flag is looked at again.
-        pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        ::poll(&descriptor, 1, int(left * 1000) + 1);
+        // A signal ends the wait early (EINTR), the stop descriptor turning readable too: the
+        // stop request is looked at again.
+        pollfd descriptors[2] { { xcb_get_file_descriptor(m_connection), POLLIN, 0 },
+            { stoppable ? m_stopDescriptor : -1, POLLIN, 0 } };
+        ::poll(descriptors, 2, int(left * 1000) + 1);
     }
+}
+
+bool XcbSelectionPasteboard::stopRequested() const
+{
+    if (m_stopFlag && *m_stopFlag != 0)
+        return true;
+    if (m_stopDescriptor < 0)
+        return false;
+    pollfd descriptor { m_stopDescriptor, POLLIN, 0 };
+    return ::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & POLLIN) != 0;
 }
 
 double XcbSelectionPasteboard::conversionDeadline() const
@@ -346,6 +358,10 @@ std::optional<ClipboardBytes> XcbSelectionPasteboard::readIncremental(std::uint3
     xcb_delete_property(m_connection, m_window, m_atoms->property);
     xcb_flush(m_connection);
     for (;;) {
+        // A steady stream of chunks always has the next notice queued: the wait alone would
+        // never look at a stop request.
+        if (stopRequested())
+            return std::nullopt;
         std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(
             static_cast<xcb_generic_event_t*>(waitForEvent(deadline, XCB_PROPERTY_NOTIFY)));
         if (!event)
@@ -389,7 +405,7 @@ bool XcbSelectionPasteboard::finishUnfinishedTransfer(double deadline, bool stop
         m_unfinished = UnfinishedTransfer::none;
     // An attempt that ran to its deadline (or lost the connection) is not made again; one that
     // a stop request cut short is.
-    if (!(stoppable && m_stopFlag && *m_stopFlag != 0))
+    if (!(stoppable && stopRequested()))
         m_finishAttempted = true;
     return m_unfinished == UnfinishedTransfer::none;
 }
@@ -420,7 +436,7 @@ bool XcbSelectionPasteboard::finishPendingAnswer(double deadline, bool stoppable
             return false;
         std::unique_ptr<xcb_generic_event_t, SelectionReplyFree> event(static_cast<xcb_generic_event_t*>(
             waitForEvent(std::min(answerDeadline, now + kSelectionAnswerLookSeconds), XCB_SELECTION_NOTIFY, stoppable)));
-        if (!event && (xcb_connection_has_error(m_connection) != 0 || (stoppable && m_stopFlag && *m_stopFlag != 0)))
+        if (!event && (xcb_connection_has_error(m_connection) != 0 || (stoppable && stopRequested())))
             return false;
         const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
         if (notify && notify->requestor == m_window && notify->selection == m_selection && notify->target == m_pendingTarget

@@ -50,6 +50,9 @@ public:
     void setDeadline(double uptimeSeconds) { m_deadline = uptimeSeconds; }
     // A flag (set by a signal handler) that gives up the conversion waiting for the owner.
     void setStopFlag(const volatile std::sig_atomic_t* flag) { m_stopFlag = flag; }
+    // The same from another thread: a descriptor that turns readable, and stays so, when the
+    // read is to stop (it wakes a wait for the owner). It must outlive every stoppable wait.
+    void setStopDescriptor(int descriptor) { m_stopDescriptor = descriptor; }
 
     // A conversion was given up while its owner may still be sending: every later conversion
     // is refused until the transfer is finished.
@@ -83,12 +86,14 @@ private:
     double conversionDeadline() const;
     bool finishPendingAnswer(double deadline, bool stoppable);
     bool finishIncrementalTransfer(double deadline, bool stoppable);
+    bool stopRequested() const;
 
     std::uint32_t m_pendingTarget = 0;
     UnfinishedTransfer m_unfinished = UnfinishedTransfer::none;
     bool m_finishAttempted = false;
     double m_deadline = 0;
     const volatile std::sig_atomic_t* m_stopFlag = nullptr;
+    int m_stopDescriptor = -1;
 
     xcb_connection_t* m_connection = nullptr;
     bool m_usable = false;

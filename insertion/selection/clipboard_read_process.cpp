@@ -67,6 +67,9 @@ int endAndReapHelper(pid_t child, bool alreadyExiting)
     return status;
 }
 
+// Without a wake descriptor the waits look at the token this often.
+constexpr int kCancellationPollMilliseconds = 10;
+
 } // namespace
 
 std::optional<QString> ClipboardReadProcess::helperExecutablePath()
@@ -79,9 +82,9 @@ std::optional<QString> ClipboardReadProcess::helperExecutablePath()
 }
 
 std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments, const QString& executablePath,
-    double timeoutSeconds, std::int64_t maximumReplyBytes)
+    double timeoutSeconds, std::int64_t maximumReplyBytes, const CancellationToken& cancellation)
 {
-    if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0 || maximumReplyBytes < 0)
+    if (!std::isfinite(timeoutSeconds) || timeoutSeconds <= 0 || maximumReplyBytes < 0 || cancellation.isCancelled())
         return std::nullopt;
     int pipeEnds[2] = {-1, -1};
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -127,27 +130,39 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
         return std::nullopt;
     }
 
+    // A read its caller gave up ends its helper at once (the helper hands an unfinished transfer
+    // to a child of its own on SIGTERM): left running, it kept taking a large clipboard through
+    // the X server and into this buffer until its own time-out, the coordinator busy and the
+    // desktop slower for the checks of the field that follow.
+    const CancellationWakeDescriptor wake(cancellation);
+    const int waitCap = wake.descriptor() >= 0 ? 60'000 : kCancellationPollMilliseconds;
+
     const std::int64_t deadline = readProcessNowMilliseconds() + std::int64_t(std::ceil(timeoutSeconds * 1000.0));
     QByteArray buffer;
     bool failed = false;
     bool timedOut = false;
+    bool cancelled = false;
     constexpr qsizetype kReadProcessChunkBytes = 65'536;
     constexpr qsizetype kReadProcessLargeReplyBytes = 1 << 20;
     for (;;) {
+        if (cancellation.isCancelled()) {
+            cancelled = true;
+            break;
+        }
         const std::int64_t left = deadline - readProcessNowMilliseconds();
         if (left <= 0) {
             timedOut = true;
             break;
         }
-        pollfd descriptor {pipeEnds[0], POLLIN, 0};
-        const int ready = ::poll(&descriptor, 1, int(std::min<std::int64_t>(left, 60'000)));
+        pollfd descriptors[2] { { pipeEnds[0], POLLIN, 0 }, { wake.descriptor(), POLLIN, 0 } };
+        const int ready = ::poll(descriptors, 2, int(std::min<std::int64_t>(left, waitCap)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
             failed = true;
             break;
         }
-        if (ready == 0)
+        if (descriptors[0].revents == 0)
             continue;
         // Read straight into the reply's buffer (it grows by doubling, in place where it can):
         // a 64 MiB reply is copied once, out of the pipe.
@@ -182,12 +197,13 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     }
     ::close(pipeEnds[0]);
     // At the end of its output a helper is exiting: it gets the grace before any signal.
-    const bool ended = !failed && !timedOut;
+    const bool ended = !failed && !timedOut && !cancelled;
     int status = 0;
     if (ended) {
         const std::int64_t graceEnd = readProcessNowMilliseconds() + std::max<std::int64_t>(deadline - readProcessNowMilliseconds(), 0);
         pid_t done = 0;
-        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && readProcessNowMilliseconds() < graceEnd)
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && readProcessNowMilliseconds() < graceEnd
+            && !cancellation.isCancelled())
             ::usleep(1000);
         if (done != child) {
             status = endAndReapHelper(child, false);
@@ -196,7 +212,7 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     } else {
         status = endAndReapHelper(child, false);
     }
-    if (failed || timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (failed || timedOut || cancelled || cancellation.isCancelled() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     // The unused room goes back (in place: a block that large is a mapping of its own).
     if (buffer.capacity() - buffer.size() > kReadProcessLargeReplyBytes)

@@ -50,7 +50,8 @@ bool PasteboardOwnershipClaim::stillOwns(SystemPasteboard& pasteboard) const
 }
 
 QCoro::Task<bool> PasteboardOwnershipClaim::stillOwnsBounded(SystemPasteboard& pasteboard, double timeoutSeconds,
-    std::function<std::optional<ClipboardReadReply>(const QString&, const QString&, double)> read) const
+    std::function<std::optional<ClipboardReadReply>(const QString&, const QString&, double, const CancellationToken&)>
+        read) const
 {
     if (pasteboard.changeCount() != changeCount)
         co_return false;

@@ -28,6 +28,7 @@ struct PasteboardPayloadFingerprint {
 
 // One look at the clipboard: change counts around it, its plain-text string, its items.
 struct PasteboardStringObservation;
+class CancellationToken;
 
 // Proof of what the clipboard must hold for it to still be the one we wrote or caused: the
 // change count and the payload's fingerprint at it.
@@ -40,7 +41,10 @@ struct PasteboardOwnershipClaim {
     // Out of process, through the helper, within `timeoutSeconds`.
     // `read`: the helper's read (PasteboardSnapshot::ReadOperation); empty for the default.
     QCoro::Task<bool> stillOwnsBounded(SystemPasteboard& pasteboard, double timeoutSeconds,
-        std::function<std::optional<ClipboardReadReply>(const QString&, const QString&, double)> read = {}) const;
+        std::function<std::optional<ClipboardReadReply>(
+            const QString&, const QString&, double, const CancellationToken&)>
+            read
+        = {}) const;
 
     friend bool operator==(const PasteboardOwnershipClaim&, const PasteboardOwnershipClaim&) = default;
 };

@@ -125,9 +125,9 @@ PasteboardSnapshot PasteboardSnapshot::fromReply(const ClipboardReadReply& reply
 
 PasteboardSnapshot::ReadOperation PasteboardSnapshot::defaultReadOperation()
 {
-    return [](const QString& name, const QString& helper, double timeout) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({QLatin1String(ClipboardReadReply::argument), name}, helper, timeout,
-            ClipboardReadProcess::clipboardReplyByteLimit);
+    return [](const QString& name, const QString& helper, double timeout, const CancellationToken& cancellation) {
+        return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
+            helper, timeout, ClipboardReadProcess::clipboardReplyByteLimit, cancellation);
     };
 }
 
@@ -160,8 +160,10 @@ QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readBounded(
     if (!read)
         read = defaultReadOperation();
     const double timeout = timeoutSeconds;
-    QCoro::Task<std::optional<std::optional<ClipboardReadReply>>> running = readCoordinator().read<std::optional<ClipboardReadReply>>(
-        timeoutSeconds, [read, name, helper = *helper, timeout] { return read(name, helper, timeout); }, token);
+    QCoro::Task<std::optional<std::optional<ClipboardReadReply>>> running
+        = readCoordinator().read<std::optional<ClipboardReadReply>>(
+            timeoutSeconds,
+            [read, name, helper = *helper, timeout, token] { return read(name, helper, timeout, token); }, token);
     const std::optional<std::optional<ClipboardReadReply>> outcome = co_await running;
     if (!outcome || !*outcome || token.isCancelled())
         co_return std::nullopt;

@@ -209,8 +209,9 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     const double readTimeout = pasteClipboardReadTimeout(checksLimit, injector.uptimeNanoseconds());
     if (pasteboard && readTimeout > 0)
         reading.emplace(PasteboardSnapshot::readBounded(*pasteboard, readTimeout, m_dependencies.clipboardRead, readCancellation));
-    // A road that types or refuses instead stops waiting for the read: it ends on its own
-    // worker by its time-out, and nothing of it reaches this call.
+    // A road that types or refuses instead stops waiting for the read and cancels it: the read
+    // stops at once on its own worker (by its time-out at the latest), and nothing of it
+    // reaches this call.
     const auto abandonRead = [&]() -> QCoro::Task<void> {
         if (!reading)
             co_return;

@@ -1,13 +1,14 @@
 #include "insertion/writer/text_writer_roles.h"
 
-#include "insertion/injector/text_injector.h"
 #include "clipboard-support/xcb_clipboard_source.h"
+#include "insertion/injector/text_injector.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/writer/passive_paste_input_tap.h"
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
+#include "platform/system/cancellation_token.h"
 
 #include <QGuiApplication>
 
@@ -60,10 +61,13 @@ void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInject
             std::make_shared<SystemCommandKeyboardLayoutProvider>(XkbKeymap::shared(display), display));
     // The user's clipboard is read on the read coordinator's worker over an X connection of
     // its own, as the helper program reads it: starting the helper alone takes longer
-    // than the writer's whole 340 ms phase on a loaded desktop. The read ends with its time-out:
-    // the writer has no use for it later.
-    dependencies.clipboardRead = [display](const QString& name, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
-        XcbClipboardSource source(name.toLatin1(), display, timeout);
+    // than the writer's whole 340 ms phase on a loaded desktop. The read ends with its time-out,
+    // or as soon as the writer stops waiting for it: a large clipboard copied on into a buffer
+    // nobody reads slowed down the checks of the field that the writer makes meanwhile.
+    dependencies.clipboardRead = [display](const QString& name, const QString&, double timeout,
+                                     const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
+        const CancellationWakeDescriptor stop(cancellation);
+        XcbClipboardSource source(name.toLatin1(), display, timeout, stop.descriptor());
         return ClipboardReadReply::capture(source, false);
     };
     dependencies.makeInputTap = [display](const WritebackEffectKey& key, qint64 tag, quint16 keyCode) {

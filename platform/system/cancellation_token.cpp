@@ -1,5 +1,9 @@
 #include "platform/system/cancellation_token.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -90,6 +94,33 @@ void CancellationToken::Registration::reset()
     }
     m_state.reset();
     m_id = 0;
+}
+
+// The callback shares it with the owner: a cancel on another thread may still be writing to it
+// when the owner has gone.
+struct CancellationWakeDescriptor::Wake {
+    const int descriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~Wake()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+};
+
+CancellationWakeDescriptor::CancellationWakeDescriptor(const CancellationToken& token)
+    : m_wake(std::make_shared<Wake>())
+{
+    if (m_wake->descriptor < 0)
+        return;
+    m_registration = token.onCancel([wake = m_wake] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake->descriptor, &one, sizeof one);
+    });
+}
+
+int CancellationWakeDescriptor::descriptor() const
+{
+    return m_wake->descriptor;
 }
 
 }  // namespace venkal

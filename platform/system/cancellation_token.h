@@ -43,4 +43,22 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// A descriptor that turns readable, and stays so, once the token is cancelled: a blocking
+// wait in poll() on another thread ends on the cancellation as it ends on its own descriptors.
+// Unregisters from the token when it goes.
+class CancellationWakeDescriptor {
+public:
+    explicit CancellationWakeDescriptor(const CancellationToken& token);
+    CancellationWakeDescriptor(const CancellationWakeDescriptor&) = delete;
+    CancellationWakeDescriptor& operator=(const CancellationWakeDescriptor&) = delete;
+
+    // -1 when the system gave none: the waiter must look at the token itself then.
+    int descriptor() const;
+
+private:
+    struct Wake;
+    std::shared_ptr<Wake> m_wake;
+    CancellationToken::Registration m_registration;
+};
+
 }  // namespace venkal

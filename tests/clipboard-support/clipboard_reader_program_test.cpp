@@ -9,8 +9,14 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +194,41 @@ TEST_F(ClipboardReaderProgramTest, AGivenUpTransferLeavesItsOwnerServingTheNextR
         EXPECT_EQ(testing::xclipClipboardByteCount(readerDesktop->environment(), std::chrono::seconds(15)), std::optional<qint64>(kOversized))
             << owner.transcript().toStdString();
     }
+}
+
+// A stop request from another thread (the descriptor of a read its caller gave up) ends the
+// conversion at once, also while the owner is between chunks; the rest of the transfer is still
+// taken before the reader lets go of its window.
+TEST_F(ClipboardReaderProgramTest, AStopRequestEndsAConversionAtOnceAndItsTransferIsStillFinished)
+{
+    // 4 chunks of 256 KiB, 600 ms apart: the wait for the first one outlasts the stop.
+    testing::ClipboardOwnerProcess owner({ QStringLiteral("--incr"), QStringLiteral("1048576"),
+                                             QStringLiteral("--incr-chunk-ms"), QStringLiteral("600") },
+        readerDesktop->environment());
+    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+    const int stop = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(stop, 0);
+    {
+        XcbSelectionPasteboard pasteboard("CLIPBOARD", readerDesktop->displayName().toStdString());
+        pasteboard.setStopDescriptor(stop);
+        std::thread stopper([stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::uint64_t one = 1;
+            EXPECT_EQ(::write(stop, &one, sizeof one), ssize_t(sizeof one));
+        });
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(captureClipboard(pasteboard, false).complete);
+        const qint64 took = timer.elapsed();
+        stopper.join();
+        // The owner's first chunk comes after 600 ms, the conversion's own deadline after 750.
+        EXPECT_LT(took, 450) << "the conversion did not stop on the request";
+        EXPECT_TRUE(pasteboard.hasUnfinishedTransfer());
+        EXPECT_TRUE(owner.events(QStringLiteral("incr_done")).isEmpty());
+    }
+    ::close(stop);
+    // The pasteboard finished the transfer as it went.
+    EXPECT_TRUE(owner.waitForEvent(QStringLiteral("incr_done"))) << owner.transcript().toStdString();
 }
 
 // The helper hands the owner's bytes on untouched (no text conversion of the data), its string

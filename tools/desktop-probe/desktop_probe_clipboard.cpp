@@ -63,9 +63,10 @@ QJsonObject clipboardReplyJson(const ClipboardReadReply& reply)
 
 PasteboardSnapshot::ReadOperation probeHelperRead()
 {
-    return [](const QString& name, const QString&, double timeout) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({QLatin1String(ClipboardReadReply::argument), name},
-            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit);
+    return [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
+        return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
+            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
+            cancellation);
     };
 }
 
@@ -189,7 +190,7 @@ int probeClipboardRead(const QByteArray& display, const QStringList& arguments)
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
     const QString selection = arguments.value(0, QStringLiteral("CLIPBOARD"));
-    const std::optional<ClipboardReadReply> reply = probeHelperRead()(selection, {}, 2.0);
+    const std::optional<ClipboardReadReply> reply = probeHelperRead()(selection, {}, 2.0, CancellationToken());
     if (!reply) {
         printClipboardProbeObject({{"error", QStringLiteral("the helper gave no reply")}});
         return 1;

@@ -20,9 +20,10 @@ testing::TestDesktop* copyDesktop = nullptr;
 // The helper program of this build, wherever the test program lies.
 PasteboardSnapshot::ReadOperation copyTestHelperRead()
 {
-    return [](const QString& name, const QString&, double timeout) {
+    return [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
         return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
-            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit);
+            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
+            cancellation);
     };
 }
 

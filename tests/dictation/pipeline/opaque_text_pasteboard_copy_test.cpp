@@ -68,29 +68,36 @@ TEST(OpaqueTextPasteboardCopyTest, CopiesOnlyWhatItCanProveAndNeverOverwritesANe
     const QString dictated = QStringLiteral("Dictated text – ünïcode ✓");
     const QByteArray dictatedUtf8 = dictated.toUtf8();
     auto snapshotRead = [](ReadBackAlteringPasteboard& p, OpaqueTextPasteboardCopy::Options& o) {
-        o.read = [reply = helperReplyOf(p.memory)](const QString&, const QString&, double) { return std::optional(reply); };
+        o.read = [reply = helperReplyOf(p.memory)](
+                     const QString&, const QString&, double, const CancellationToken&) { return std::optional(reply); };
     };
     const Case cases[] = {
         { "a readable clipboard", snapshotRead, dictated, true, dictatedUtf8 },
         { "an incomplete snapshot is written over plainly",
             [](ReadBackAlteringPasteboard& p, OpaqueTextPasteboardCopy::Options& o) {
-                o.read = [reply = helperReplyOf(p.memory, false)](const QString&, const QString&, double) { return std::optional(reply); };
+                o.read = [reply = helperReplyOf(p.memory, false)](const QString&, const QString&, double,
+                             const CancellationToken&) { return std::optional(reply); };
             },
             dictated, true, dictatedUtf8 },
         { "no helper answer is written over plainly",
             [](ReadBackAlteringPasteboard&, OpaqueTextPasteboardCopy::Options& o) {
-                o.read = [](const QString&, const QString&, double) { return std::optional<ClipboardReadReply>(); };
+                o.read = [](const QString&, const QString&, double, const CancellationToken&) {
+                    return std::optional<ClipboardReadReply>();
+                };
             },
             dictated, true, dictatedUtf8 },
         { "no helper answer and a refused write",
             [](ReadBackAlteringPasteboard& p, OpaqueTextPasteboardCopy::Options& o) {
-                o.read = [](const QString&, const QString&, double) { return std::optional<ClipboardReadReply>(); };
+                o.read = [](const QString&, const QString&, double, const CancellationToken&) {
+                    return std::optional<ClipboardReadReply>();
+                };
                 p.memory.setRefuseWrites(true);
             },
             dictated, false, "user's words" },
         { "another copy during the read wins",
             [](ReadBackAlteringPasteboard& p, OpaqueTextPasteboardCopy::Options& o) {
-                o.read = [&p, reply = helperReplyOf(p.memory)](const QString&, const QString&, double) {
+                o.read = [&p, reply = helperReplyOf(p.memory)](
+                             const QString&, const QString&, double, const CancellationToken&) {
                     p.memory.copyAsOtherApplication({ { QStringLiteral("text/plain"), QByteArray("copied meanwhile") } });
                     return std::optional(reply);
                 };

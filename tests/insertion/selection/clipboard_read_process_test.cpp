@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -111,6 +112,50 @@ TEST_F(ClipboardReadProcessTest, HelpersThatOverstayAreEndedAndReaped)
         EXPECT_EQ(ClipboardReadProcess::run({}, helper, 0.3, 1 << 20), std::nullopt);
         const auto took = ReadProcessClock::now() - began;
         EXPECT_LT(took, std::chrono::milliseconds(300) + ClipboardReadProcess::terminationGrace + std::chrono::milliseconds(700));
+        EXPECT_TRUE(QFile::exists(pidFile()));
+        EXPECT_TRUE(helperIsGone());
+    }
+}
+
+// A read its caller gave up ends the helper at once, whatever the helper is doing then; a token
+// cancelled before the read starts no helper at all.
+TEST_F(ClipboardReadProcessTest, ACancelledReadEndsItsHelperAtOnce)
+{
+    const QByteArray writesPid = "echo $$ > '" + pidFile().toUtf8() + "'; ";
+    const CancellationToken early;
+    early.cancel();
+    QFile::remove(pidFile());
+    EXPECT_EQ(
+        ClipboardReadProcess::run({}, script(QStringLiteral("never"), writesPid + "printf 'reply'"), 5.0, 100, early),
+        std::nullopt);
+    EXPECT_FALSE(QFile::exists(pidFile())) << "a helper ran for a read cancelled before it began";
+
+    struct CancelCase {
+        const char* name;
+        QByteArray body;
+    };
+    const QList<CancelCase> cases = {
+        { "waits for the owner", writesPid + "exec sleep 30" },
+        { "is sending its reply", writesPid + "while :; do printf 'part of a long reply'; sleep 0.01; done" },
+        { "has answered and not left", writesPid + "printf 'reply'; exec sleep 30" },
+    };
+    for (const CancelCase& during : cases) {
+        SCOPED_TRACE(during.name);
+        QFile::remove(pidFile());
+        const QString helper
+            = script(QString::fromLatin1(during.name).replace(QLatin1Char(' '), QLatin1Char('-')), during.body);
+        const CancellationToken cancellation;
+        std::thread canceller([cancellation] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancellation.cancel();
+        });
+        const auto began = ReadProcessClock::now();
+        EXPECT_EQ(ClipboardReadProcess::run({}, helper, 10.0, 1 << 20, cancellation), std::nullopt);
+        const auto took = ReadProcessClock::now() - began;
+        canceller.join();
+        // Well before the 10 s time-out: the helper left on SIGTERM.
+        EXPECT_LT(took,
+            std::chrono::milliseconds(200) + ClipboardReadProcess::terminationGrace + std::chrono::milliseconds(1500));
         EXPECT_TRUE(QFile::exists(pidFile()));
         EXPECT_TRUE(helperIsGone());
     }

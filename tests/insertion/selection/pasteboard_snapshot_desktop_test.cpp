@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -24,9 +26,10 @@ testing::TestDesktop* snapshotDesktop = nullptr;
 // The real helper program of this build, whatever the test program's folder.
 PasteboardSnapshot::ReadOperation builtHelperRead()
 {
-    return [](const QString& name, const QString&, double timeout) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({QLatin1String(ClipboardReadReply::argument), name},
-            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit);
+    return [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
+        return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
+            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
+            cancellation);
     };
 }
 
@@ -195,14 +198,45 @@ TEST_F(PasteboardSnapshotDesktopTest, EveryKindOfClipboardIsRestoredByteForByte)
 TEST_F(PasteboardSnapshotDesktopTest, AHelperEndedDuringATransferStillFinishesIt)
 {
     SNAPSHOT_RUN_IN_XCB_CHILD();
-    // 16 chunks of 256 KiB, 200 ms apart: longer than the helper's conversion deadline and
-    // than the read's time-out.
-    testing::ClipboardOwnerProcess owner({QStringLiteral("--incr"), QStringLiteral("4194304"), QStringLiteral("--incr-chunk-ms"), QStringLiteral("200")},
-        QProcessEnvironment::systemEnvironment());
-    ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
-    EXPECT_FALSE(builtHelperRead()(QStringLiteral("CLIPBOARD"), {}, 2.0));
-    ASSERT_TRUE(owner.events(QStringLiteral("incr_done")).isEmpty()) << "the transfer ended before the helper did";
-    EXPECT_TRUE(owner.waitForEvent(QStringLiteral("incr_done"))) << owner.transcript().toStdString();
+    struct EndCase {
+        const char* name;
+        double timeout;
+        std::optional<std::chrono::milliseconds> cancelledAfter;
+    };
+    const EndCase cases[] = {
+        { "at the read's time-out", 2.0, std::nullopt },
+        // Left alone, the helper would give the conversion up after its own deadline and take
+        // the rest of the transfer before leaving: seconds after the read was given up.
+        { "when the read is cancelled", 10.0, std::chrono::milliseconds(300) },
+    };
+    for (const EndCase& end : cases) {
+        SCOPED_TRACE(end.name);
+        // 16 chunks of 256 KiB, 200 ms apart: longer than the helper's conversion deadline and
+        // than the read's time-out.
+        testing::ClipboardOwnerProcess owner({ QStringLiteral("--incr"), QStringLiteral("4194304"),
+                                                 QStringLiteral("--incr-chunk-ms"), QStringLiteral("200") },
+            QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        const CancellationToken cancellation;
+        std::thread canceller;
+        if (end.cancelledAfter) {
+            canceller = std::thread([cancellation, after = *end.cancelledAfter] {
+                std::this_thread::sleep_for(after);
+                cancellation.cancel();
+            });
+        }
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_FALSE(builtHelperRead()(QStringLiteral("CLIPBOARD"), {}, end.timeout, cancellation));
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (canceller.joinable())
+            canceller.join();
+        if (end.cancelledAfter) {
+            EXPECT_LT(took, *end.cancelledAfter + std::chrono::milliseconds(1200))
+                << "the helper went on after its read was cancelled";
+        }
+        ASSERT_TRUE(owner.events(QStringLiteral("incr_done")).isEmpty()) << "the transfer ended before the helper did";
+        EXPECT_TRUE(owner.waitForEvent(QStringLiteral("incr_done"))) << owner.transcript().toStdString();
+    }
 }
 
 // What an independent reader finds on CLIPBOARD: the TARGETS an owner lists, or none when

@@ -6,6 +6,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QCryptographicHash>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 // zero as the helper counts; `during` plays something happening while it reads.
 PasteboardSnapshot::ReadOperation inMemoryHelperRead(InMemoryPasteboard& pasteboard, std::function<void()> during = {})
 {
-    return [&pasteboard, during](const QString&, const QString&, double) {
+    return [&pasteboard, during](const QString&, const QString&, double, const CancellationToken&) {
         ClipboardReadReply reply;
         const QList<QPair<QString, QByteArray>> item = pasteboard.itemAsOtherApplication();
         if (!item.isEmpty())
@@ -165,17 +166,40 @@ TEST(PasteboardSnapshotReadBounded, AReadDuringAChangeOrPastItsTimeIsNoRead)
     const auto copyDuringRead = [&pasteboard] { pasteboard.copyAsOtherApplication({{QStringLiteral("UTF8_STRING"), QByteArray("x")}}); };
     EXPECT_EQ(testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 0.75, inMemoryHelperRead(pasteboard, copyDuringRead))), std::nullopt);
 
-    const PasteboardSnapshot::ReadOperation helperSawAChange = [](const QString&, const QString&, double) {
-        return std::optional<ClipboardReadReply>(ClipboardReadReply {{}, false, 0, 1, {}});
-    };
+    const PasteboardSnapshot::ReadOperation helperSawAChange
+        = [](const QString&, const QString&, double, const CancellationToken&) {
+              return std::optional<ClipboardReadReply>(ClipboardReadReply { {}, false, 0, 1, {} });
+          };
     EXPECT_EQ(testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 0.75, helperSawAChange)), std::nullopt);
 
-    const PasteboardSnapshot::ReadOperation slowHelper = [](const QString&, const QString&, double) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return std::optional<ClipboardReadReply>(ClipboardReadReply {{}, true, 0, 0, {}});
-    };
+    const PasteboardSnapshot::ReadOperation slowHelper
+        = [](const QString&, const QString&, double, const CancellationToken&) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+              return std::optional<ClipboardReadReply>(ClipboardReadReply { {}, true, 0, 0, {} });
+          };
     EXPECT_EQ(testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 0.05, slowHelper)), std::nullopt);
     ASSERT_TRUE(testing::waitUntil([] { return !PasteboardSnapshot::readCoordinator().isBusy(); }, "the slow read returning"));
+}
+
+// The waiter's token reaches the read itself: a read given up stops its work, and the next one
+// is admitted at once instead of being refused until the abandoned one ran out of time.
+TEST(PasteboardSnapshotReadBounded, ACancelledReadIsToldToStop)
+{
+    InMemoryPasteboard pasteboard;
+    pasteboard.copyAsOtherApplication(kUserClipboardItem);
+    const PasteboardSnapshot::ReadOperation readUntilStopped
+        = [](const QString&, const QString&, double, const CancellationToken& cancellation) {
+              const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+              while (!cancellation.isCancelled() && std::chrono::steady_clock::now() < giveUp)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              return std::optional<ClipboardReadReply>(ClipboardReadReply { {}, true, 0, 0, {} });
+          };
+    const CancellationToken cancellation;
+    QTimer::singleShot(30, [cancellation] { cancellation.cancel(); });
+    EXPECT_EQ(testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 5.0, readUntilStopped, cancellation)),
+        std::nullopt);
+    EXPECT_TRUE(PasteboardSnapshot::waitForReadsToEnd(std::chrono::milliseconds(500))) << "the cancelled read went on";
+    EXPECT_TRUE(testing::resultOf(PasteboardSnapshot::readBounded(pasteboard, 0.75, inMemoryHelperRead(pasteboard))));
 }
 
 } // namespace

@@ -134,7 +134,7 @@ struct ReaderDesk {
             co_return frontmost;
         };
         d.pasteboard = pasteboard;
-        d.helperRead = [pb = pasteboard](const QString&, const QString&, double) {
+        d.helperRead = [pb = pasteboard](const QString&, const QString&, double, const CancellationToken&) {
             std::optional<ClipboardReadReply> reply;
             QMetaObject::invokeMethod(
                 qApp,

@@ -168,7 +168,8 @@ struct PasteDesk {
         };
         dependencies.recordedWriteAuthorityPermits = [](const QUuid&, const FocusedExternalTarget&) { return true; };
         // Runs on the read coordinator's worker: after its wait it touches only the clock.
-        dependencies.clipboardRead = [this, clock = now](const QString&, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
+        dependencies.clipboardRead = [this, clock = now](const QString&, const QString&, double timeout,
+                                         const CancellationToken&) -> std::optional<ClipboardReadReply> {
             if (!clipboardReadable)
                 return std::nullopt;
             ClipboardReadReply reply;

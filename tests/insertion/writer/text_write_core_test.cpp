@@ -122,7 +122,8 @@ struct CoreDesk {
         auto clipboard = std::make_shared<InMemoryPasteboard>();
         clipboard->copyAsOtherApplication({ { QStringLiteral("text/plain"), QByteArrayLiteral("keep-me") } });
         dependencies.pasteboard = clipboard;
-        dependencies.clipboardRead = [clipboard](const QString&, const QString&, double) -> std::optional<ClipboardReadReply> {
+        dependencies.clipboardRead = [clipboard](const QString&, const QString&, double,
+                                         const CancellationToken&) -> std::optional<ClipboardReadReply> {
             ClipboardReadReply reply;
             reply.items = { clipboard->itemAsOtherApplication() };
             reply.complete = true;

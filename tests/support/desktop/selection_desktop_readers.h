@@ -30,8 +30,10 @@ inline DesktopSelectionReaders selectionDesktopReaders()
     options.pasteboard = std::make_shared<X11Pasteboard>(display);
     options.keyboard = std::make_shared<XTestSyntheticKeyboard>(
         XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
-    options.helperRead = [display](const QString& name, const QString&, double timeout) -> std::optional<ClipboardReadReply> {
-        XcbClipboardSource source(name.toLatin1(), display, timeout);
+    options.helperRead = [display](const QString& name, const QString&, double timeout,
+                             const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
+        const CancellationWakeDescriptor stop(cancellation);
+        XcbClipboardSource source(name.toLatin1(), display, timeout, stop.descriptor());
         return ClipboardReadReply::capture(source, true);
     };
     options.focusedProcess = []() -> std::optional<std::int32_t> {

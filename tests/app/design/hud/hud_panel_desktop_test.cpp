@@ -369,10 +369,12 @@ TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
     configuration.onPasteSource = [&](const ContentActionSourceRepresentation& source) { sources.push_back(source); };
     configuration.onPasteSourceFormats
         = [&](const ContentActionSourceRepresentation& source, const QUuid& id) { enriched.emplace_back(source, id); };
-    configuration.readFormats = hudInputFieldFormatReader(std::make_shared<X11Pasteboard>(), [](const QString& name, const QString&, double timeout) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({QLatin1String(ClipboardReadReply::argument), name},
-            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit);
-    });
+    configuration.readFormats = hudInputFieldFormatReader(std::make_shared<X11Pasteboard>(),
+        [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
+            return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
+                QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
+                cancellation);
+        });
     HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
     auto* field = new HUDInputFieldWidget(configuration);
     panel.setContent(field, QSize(320, 40));

@@ -24,6 +24,12 @@ QString manualCopyReason(const QJsonObject& receipt)
     return receipt.value("outcome").toObject().value("manualCopyReady").toObject().value("reason").toString();
 }
 
+// How many attempts a delivery gets while attempts are lost to the clock. The commit lease's
+// 150 ms hold two or three checks of the field, which cost 15-100 ms each on a desktop beside
+// fully busy cores (the sanitizer build), and such a load lasts for seconds: there one attempt
+// in four wrote nothing, and once five in a row did.
+constexpr int kAttemptsAgainstTheClock = 10;
+
 // The reasons of an attempt that the clock ended before anything was decided about the field.
 bool ranOutOfTime(const QString& reason)
 {
@@ -54,7 +60,7 @@ struct WritebackDesk {
     QJsonObject deliverUntilTimely(const QString& text)
     {
         QJsonObject receipt;
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
             receipt = deliver(text, QUuid::createUuid(), 1);
             const QString reason = manualCopyReason(receipt);
             const bool leaseRefused = reason == QLatin1String("target_changed_before_commit")
@@ -91,7 +97,7 @@ TEST(WritebackOnDesktop, OneResultLandsOnceInTheFocusedField)
     // nothing and says so; another request tries again.
     QUuid session;
     QJsonObject receipt;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
         session = QUuid::createUuid();
         receipt = desk.deliver(text, session, 1);
         // A refusal of the commit lease's 150 ms on a loaded desktop writes nothing either.
@@ -125,7 +131,7 @@ TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
     const QString text = QStringLiteral("pasted ünïcode 🙂 text");
     QJsonObject receipt;
     QString clipboardAfter;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
         // The other application copies anew: a restore of an earlier attempt went with its harness.
         venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
         ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
@@ -238,7 +244,7 @@ TEST(WritebackOnDesktop, ATerminalsProgramReceivesTheTextOnce)
         SCOPED_TRACE(terminal.programName().toStdString());
         ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
         QJsonObject receipt;
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
             receipt = desk.deliver(text, QUuid::createUuid(), 1);
             if (receipt.value("writeState").toString() != QLatin1String("not_issued"))
                 break;
@@ -272,7 +278,7 @@ TEST(WritebackOnDesktop, AClipboardTooLargeToSnapshotIsTypedAndKeepsServing)
 
     const QString text = QStringLiteral("typed past a huge clipboard");
     QJsonObject receipt;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
         desk.app->mark();
         receipt = desk.deliver(text, QUuid::createUuid(), 1);
         // A loaded machine may run the commit lease out before anything is written; that
@@ -330,7 +336,7 @@ TEST(WritebackOnDesktop, TheProbesPasteCommandsPasteAndLeaveTheUsersClipboardBeh
         QJsonObject result;
         // Alive until the end: while it still owns the clipboard, the check below reads it.
         std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner;
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
             ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QString()));
             owner = std::make_unique<venkal::testing::ClipboardOwnerProcess>(
                 QStringList { QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
@@ -385,7 +391,7 @@ TEST(WritebackOnDesktop, AfterAPasteAQuitHandsTheUsersClipboardToTheClipboardMan
     ASSERT_TRUE(manager.waitForEvent(QStringLiteral("manager_ready"))) << manager.transcript().toStdString();
 
     QJsonObject receipt;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
         venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
         ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
         const venkal::testing::DesktopToolRun run = desk.desktop.run(QStringLiteral(VENKAL_WRITEBACK_HARNESS),

@@ -131,9 +131,8 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     }
 
     // A read its caller gave up ends its helper at once (the helper hands an unfinished transfer
-    // to a child of its own on SIGTERM): left running, it kept taking a large clipboard through
-    // the X server and into this buffer until its own time-out, the coordinator busy and the
-    // desktop slower for the checks of the field that follow.
+    // to a child of its own on SIGTERM): left running, it kept copying a large clipboard into a
+    // buffer nobody reads until its own time-out, and the coordinator busy for the next read.
     const CancellationWakeDescriptor wake(cancellation);
     const int waitCap = wake.descriptor() >= 0 ? 60'000 : kCancellationPollMilliseconds;
 

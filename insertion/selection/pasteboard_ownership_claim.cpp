@@ -49,9 +49,8 @@ bool PasteboardOwnershipClaim::stillOwns(SystemPasteboard& pasteboard) const
         && observation.captureEndChangeCount == changeCount && observation.fingerprint == payloadFingerprint;
 }
 
-QCoro::Task<bool> PasteboardOwnershipClaim::stillOwnsBounded(SystemPasteboard& pasteboard, double timeoutSeconds,
-    std::function<std::optional<ClipboardReadReply>(const QString&, const QString&, double, const CancellationToken&)>
-        read) const
+QCoro::Task<bool> PasteboardOwnershipClaim::stillOwnsBounded(
+    SystemPasteboard& pasteboard, double timeoutSeconds, PasteboardReadOperation read) const
 {
     if (pasteboard.changeCount() != changeCount)
         co_return false;

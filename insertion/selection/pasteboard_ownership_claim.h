@@ -30,6 +30,11 @@ struct PasteboardPayloadFingerprint {
 struct PasteboardStringObservation;
 class CancellationToken;
 
+// (pasteboard name, helper path, time-out, the read's cancellation) -> the helper's reply.
+// The cancellation is the waiter's token: a read given up should stop its work.
+using PasteboardReadOperation = std::function<std::optional<ClipboardReadReply>(
+    const QString&, const QString&, double, const CancellationToken&)>;
+
 // Proof of what the clipboard must hold for it to still be the one we wrote or caused: the
 // change count and the payload's fingerprint at it.
 struct PasteboardOwnershipClaim {
@@ -39,12 +44,9 @@ struct PasteboardOwnershipClaim {
     // In process: only for payloads of our own writing.
     bool stillOwns(SystemPasteboard& pasteboard) const;
     // Out of process, through the helper, within `timeoutSeconds`.
-    // `read`: the helper's read (PasteboardSnapshot::ReadOperation); empty for the default.
-    QCoro::Task<bool> stillOwnsBounded(SystemPasteboard& pasteboard, double timeoutSeconds,
-        std::function<std::optional<ClipboardReadReply>(
-            const QString&, const QString&, double, const CancellationToken&)>
-            read
-        = {}) const;
+    // `read`: the helper's read; empty for the default.
+    QCoro::Task<bool> stillOwnsBounded(
+        SystemPasteboard& pasteboard, double timeoutSeconds, PasteboardReadOperation read = {}) const;
 
     friend bool operator==(const PasteboardOwnershipClaim&, const PasteboardOwnershipClaim&) = default;
 };

@@ -38,10 +38,7 @@ struct PasteboardSnapshot {
     // The reply's items, completeness and counts (its string is not carried).
     static PasteboardSnapshot fromReply(const ClipboardReadReply& reply);
 
-    // (pasteboard name, helper path, time-out, the read's cancellation) -> the helper's reply.
-    // The cancellation is the waiter's token: a read given up should stop its work.
-    using ReadOperation = std::function<std::optional<ClipboardReadReply>(
-        const QString&, const QString&, double, const CancellationToken&)>;
+    using ReadOperation = PasteboardReadOperation;
     // Runs the helper program through ClipboardReadProcess.
     static ReadOperation defaultReadOperation();
     // The process-wide coordinator of the out-of-process reads ("com.venkal.clipboard-snapshot").

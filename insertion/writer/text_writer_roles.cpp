@@ -62,8 +62,8 @@ void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInject
     // The user's clipboard is read on the read coordinator's worker over an X connection of
     // its own, as the helper program reads it: starting the helper alone takes longer
     // than the writer's whole 340 ms phase on a loaded desktop. The read ends with its time-out,
-    // or as soon as the writer stops waiting for it: a large clipboard copied on into a buffer
-    // nobody reads slowed down the checks of the field that the writer makes meanwhile.
+    // or as soon as the writer stops waiting for it: a large clipboard was otherwise copied on
+    // into a buffer nobody reads, beside the checks of the field that the writer makes then.
     dependencies.clipboardRead = [display](const QString& name, const QString&, double timeout,
                                      const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
         const CancellationWakeDescriptor stop(cancellation);

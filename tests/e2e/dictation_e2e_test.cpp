@@ -668,14 +668,13 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     const QString written = QStringLiteral("Note: Hello from Venkul. (draft)");
     const QString mended = QStringLiteral("Note: Hello from Venkal. (draft)");
     const qsizetype misspelled = written.indexOf(QStringLiteral("Venkul"));
-    // One dictation into the field between "Note: " and " (draft)"; the text it arrives as.
     // One dictation into the field between "Note: " and " (draft)", arriving as `expected`. The
     // subject here is what is learnt, not each delivery: a dictation this slow desktop did not
     // write in time (its text waits in the panel), or wrote without reading it back (nothing can
     // be watched then), is dictated again, as a user would.
     const auto dictateInto = [&](const QString& expected, bool withTheAssistant) -> QString {
         QString failed;
-        for (int attempt = 1; attempt <= 3; ++attempt) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
             const qsizetype receiptsBefore = e2eReceipts(session->venkal().output()).size();
             if (!target.setText(QStringLiteral("singleLine"), before))
                 return QStringLiteral("the field: ") + target.errorText();

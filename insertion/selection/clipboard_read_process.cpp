@@ -211,7 +211,7 @@ std::optional<QByteArray> ClipboardReadProcess::run(const QStringList& arguments
     } else {
         status = endAndReapHelper(child, false);
     }
-    if (failed || timedOut || cancelled || cancellation.isCancelled() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (failed || timedOut || cancellation.isCancelled() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     // The unused room goes back (in place: a block that large is a mapping of its own).
     if (buffer.capacity() - buffer.size() > kReadProcessLargeReplyBytes)

@@ -1,6 +1,7 @@
 #include "insertion/selection/pasteboard_snapshot.h"
 
 #include "clipboard-support/clipboard_capture_source.h"
+#include "clipboard-support/xcb_clipboard_source.h"
 #include "insertion/selection/bounded_input_read_coordinator.h"
 #include "insertion/selection/clipboard_read_process.h"
 #include "platform/input/pasteboard.h"
@@ -123,11 +124,38 @@ PasteboardSnapshot PasteboardSnapshot::fromReply(const ClipboardReadReply& reply
     return PasteboardSnapshot {reply.items, reply.complete, reply.start, reply.end};
 }
 
+namespace {
+
+std::optional<ClipboardReadReply> readThroughHelper(
+    const QString& name, const QString& helper, double timeout, const CancellationToken& cancellation)
+{
+    return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name }, helper,
+        timeout, ClipboardReadProcess::clipboardReplyByteLimit, cancellation);
+}
+
+} // namespace
+
 PasteboardSnapshot::ReadOperation PasteboardSnapshot::defaultReadOperation()
 {
-    return [](const QString& name, const QString& helper, double timeout, const CancellationToken& cancellation) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
-            helper, timeout, ClipboardReadProcess::clipboardReplyByteLimit, cancellation);
+    return readThroughHelper;
+}
+
+PasteboardSnapshot::ReadOperation PasteboardSnapshot::helperReadOperation(const QString& executablePath)
+{
+    return
+        [executablePath](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
+            return readThroughHelper(name, executablePath, timeout, cancellation);
+        };
+}
+
+PasteboardSnapshot::ReadOperation PasteboardSnapshot::inProcessReadOperation(
+    const QByteArray& displayName, bool includeString)
+{
+    return [displayName, includeString](const QString& name, const QString&, double timeout,
+               const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
+        const CancellationWakeDescriptor stop(cancellation);
+        XcbClipboardSource source(name.toLatin1(), displayName, timeout, stop.descriptor());
+        return ClipboardReadReply::capture(source, includeString);
     };
 }
 

@@ -41,6 +41,13 @@ struct PasteboardSnapshot {
     using ReadOperation = PasteboardReadOperation;
     // Runs the helper program through ClipboardReadProcess.
     static ReadOperation defaultReadOperation();
+    // The same with the helper at `executablePath`, whatever path the read is given (tests and
+    // tools run the one of their build).
+    static ReadOperation helperReadOperation(const QString& executablePath);
+    // The helper's read done on the calling thread instead, by the same code over an X
+    // connection of its own to `displayName` (XcbClipboardSource); it stops when the read is
+    // cancelled. The reply carries the plain-text string only when `includeString`.
+    static ReadOperation inProcessReadOperation(const QByteArray& displayName, bool includeString);
     // The process-wide coordinator of the out-of-process reads ("com.venkal.clipboard-snapshot").
     static BoundedInputReadCoordinator& readCoordinator();
     // Waits (blocking, at most `bound`) until no read runs on that coordinator: a transfer its

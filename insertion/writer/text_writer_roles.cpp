@@ -1,14 +1,13 @@
 #include "insertion/writer/text_writer_roles.h"
 
-#include "clipboard-support/xcb_clipboard_source.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/writer/passive_paste_input_tap.h"
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
-#include "platform/system/cancellation_token.h"
 
 #include <QGuiApplication>
 
@@ -64,12 +63,7 @@ void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInject
     // than the writer's whole 340 ms phase on a loaded desktop. The read ends with its time-out,
     // or as soon as the writer stops waiting for it: a large clipboard was otherwise copied on
     // into a buffer nobody reads, beside the checks of the field that the writer makes then.
-    dependencies.clipboardRead = [display](const QString& name, const QString&, double timeout,
-                                     const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
-        const CancellationWakeDescriptor stop(cancellation);
-        XcbClipboardSource source(name.toLatin1(), display, timeout, stop.descriptor());
-        return ClipboardReadReply::capture(source, false);
-    };
+    dependencies.clipboardRead = PasteboardSnapshot::inProcessReadOperation(display, false);
     dependencies.makeInputTap = [display](const WritebackEffectKey& key, qint64 tag, quint16 keyCode) {
         return PassivePasteInputTap::overStream(XRawInputStream::shared(display), key, tag, keyCode);
     };

@@ -1,19 +1,18 @@
 #include "tools/desktop-probe/desktop_probe_clipboard.h"
 
 #include "clipboard-support/clipboard_read_reply.h"
-#include "insertion/selection/clipboard_read_process.h"
 #include "insertion/selection/desktop_selection_readers.h"
-#include "insertion/selection/selected_text_reader.h"
 #include "insertion/selection/pasteboard_snapshot.h"
+#include "insertion/selection/selected_text_reader.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_desktop_session.h"
-#include "platform/linux/x_input_focus_process.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x_input_focus_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,11 +62,7 @@ QJsonObject clipboardReplyJson(const ClipboardReadReply& reply)
 
 PasteboardSnapshot::ReadOperation probeHelperRead()
 {
-    return [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
-            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
-            cancellation);
-    };
+    return PasteboardSnapshot::helperReadOperation(QStringLiteral(VENKAL_CLIPBOARD_READER));
 }
 
 template <class T> T probeAwait(QCoro::Task<T> task)

@@ -1,11 +1,11 @@
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 
-#include "insertion/selection/clipboard_read_process.h"
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/test_desktop.h"
-#include "tests/support/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
+#include "tests/support/test_wait.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -20,11 +20,7 @@ testing::TestDesktop* copyDesktop = nullptr;
 // The helper program of this build, wherever the test program lies.
 PasteboardSnapshot::ReadOperation copyTestHelperRead()
 {
-    return [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
-            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
-            cancellation);
-    };
+    return PasteboardSnapshot::helperReadOperation(QStringLiteral(VENKAL_CLIPBOARD_READER));
 }
 
 // xclip in its own process, with our event loop running so that Qt can answer it.

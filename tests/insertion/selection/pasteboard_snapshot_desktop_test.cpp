@@ -1,6 +1,5 @@
 #include "insertion/selection/pasteboard_snapshot.h"
 
-#include "insertion/selection/clipboard_read_process.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
@@ -26,11 +25,7 @@ testing::TestDesktop* snapshotDesktop = nullptr;
 // The real helper program of this build, whatever the test program's folder.
 PasteboardSnapshot::ReadOperation builtHelperRead()
 {
-    return [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
-        return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
-            QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
-            cancellation);
-    };
+    return PasteboardSnapshot::helperReadOperation(QStringLiteral(VENKAL_CLIPBOARD_READER));
 }
 
 ClipboardItemData sortedSnapshotItem(ClipboardItemData item)

@@ -5,8 +5,8 @@
 // slowly for the copy's 900 ms. For tests that run on the test desktop (in an xcb child).
 
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
-#include "clipboard-support/xcb_clipboard_source.h"
 #include "insertion/selection/desktop_selection_readers.h"
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
@@ -30,12 +30,7 @@ inline DesktopSelectionReaders selectionDesktopReaders()
     options.pasteboard = std::make_shared<X11Pasteboard>(display);
     options.keyboard = std::make_shared<XTestSyntheticKeyboard>(
         XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
-    options.helperRead = [display](const QString& name, const QString&, double timeout,
-                             const CancellationToken& cancellation) -> std::optional<ClipboardReadReply> {
-        const CancellationWakeDescriptor stop(cancellation);
-        XcbClipboardSource source(name.toLatin1(), display, timeout, stop.descriptor());
-        return ClipboardReadReply::capture(source, true);
-    };
+    options.helperRead = PasteboardSnapshot::inProcessReadOperation(display, true);
     options.focusedProcess = []() -> std::optional<std::int32_t> {
         const std::optional<std::int64_t> pid = xcbFocusedProcessID();
         return pid ? std::optional<std::int32_t>(std::int32_t(*pid)) : std::nullopt;

@@ -12,7 +12,7 @@
 #include "insertion/hud/hud_input_field_format_read.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
-#include "insertion/selection/clipboard_read_process.h"
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "platform/linux/qt_screen_environment.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
@@ -370,11 +370,7 @@ TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
     configuration.onPasteSourceFormats
         = [&](const ContentActionSourceRepresentation& source, const QUuid& id) { enriched.emplace_back(source, id); };
     configuration.readFormats = hudInputFieldFormatReader(std::make_shared<X11Pasteboard>(),
-        [](const QString& name, const QString&, double timeout, const CancellationToken& cancellation) {
-            return ClipboardReadProcess::read<ClipboardReadReply>({ QLatin1String(ClipboardReadReply::argument), name },
-                QStringLiteral(VENKAL_CLIPBOARD_READER), timeout, ClipboardReadProcess::clipboardReplyByteLimit,
-                cancellation);
-        });
+        PasteboardSnapshot::helperReadOperation(QStringLiteral(VENKAL_CLIPBOARD_READER)));
     HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
     auto* field = new HUDInputFieldWidget(configuration);
     panel.setContent(field, QSize(320, 40));

@@ -95,19 +95,6 @@ void e2eSay(const QString& line)
     std::fflush(stdout);
 }
 
-// The receipt lines Venkal logged, oldest first.
-QList<QJsonObject> e2eReceipts(const QByteArray& log)
-{
-    QList<QJsonObject> receipts;
-    static const QRegularExpression pattern(QStringLiteral("delivery receipt (\\{.*\\})"));
-    for (const QByteArray& line : log.split('\n')) {
-        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(line));
-        if (match.hasMatch())
-            receipts.append(QJsonDocument::fromJson(match.captured(1).toUtf8()).object());
-    }
-    return receipts;
-}
-
 // The ledger's records for a recording, wherever the program keeps its data.
 QList<QJsonObject> e2eLedgerRecords(const QStringList& folders, const QString& sessionID, QString* where)
 {
@@ -321,11 +308,7 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     EXPECT_EQ(records.first().value("state").toString(), "terminal") << QJsonDocument(records.first()).toJson().toStdString();
 
     // The backend: one polish request, with the whole utterance.
-    QList<QJsonObject> polish;
-    for (const QJsonObject& request : session->polishRequests()) {
-        if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio")))
-            polish << request;
-    }
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
     ASSERT_EQ(polish.size(), 1) << "polish requests";
     EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty())
         << QJsonDocument(polish.first()).toJson().toStdString();
@@ -468,7 +451,10 @@ TEST_F(DictationEndToEnd, ADictionaryTermGoesWithThePolishRequestAndTheEditorsAn
     clip = SpokenClip::make(QStringLiteral("push it to git hub"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
 
-    const QString dictated = session->dictate(clip);
+    QJsonObject receipt;
+    int attempts = 0;
+    const QString dictated
+        = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt, &attempts);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     const QString expected = kE2eFieldBefore + options.transcript;
     const std::optional<QJsonObject> arrived = session->target().waitForFieldText(QStringLiteral("singleLine"), expected);
@@ -476,16 +462,13 @@ TEST_F(DictationEndToEnd, ADictionaryTermGoesWithThePolishRequestAndTheEditorsAn
                          << session->target().transcript().right(3000).toStdString() << "\nVenkal's log:\n"
                          << session->venkal().output().right(4000).toStdString();
 
-    QList<QJsonObject> polish;
-    for (const QJsonObject& request : session->polishRequests()) {
-        if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio")))
-            polish << request;
-    }
-    ASSERT_EQ(polish.size(), 1) << "polish requests";
-    EXPECT_EQ(polish.first().value("personal_terms").toArray(), QJsonArray { QStringLiteral("GitHub") })
-        << QJsonDocument(polish.first()).toJson().toStdString();
-    EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty())
-        << QJsonDocument(polish.first()).toJson().toStdString();
+    // One polish request for each dictation, each with the term.
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_EQ(polish.size(), attempts) << "polish requests";
+    EXPECT_EQ(polish.last().value("personal_terms").toArray(), QJsonArray { QStringLiteral("GitHub") })
+        << QJsonDocument(polish.last()).toJson().toStdString();
+    EXPECT_TRUE(polish.last().value("problems").toArray().isEmpty())
+        << QJsonDocument(polish.last()).toJson().toStdString();
     e2eSay(QStringLiteral("PASSED the dictionary's term went with the request; arrived: ") + expected);
 }
 
@@ -508,7 +491,10 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
     TargetApp& target = session->target();
     target.mark();
 
-    const QString dictated = session->dictateWithCustomAssistant(clip);
+    QJsonObject receipt;
+    int attempts = 0;
+    const QString dictated = dictateAgainstTheClock(
+        [&] { return session->dictateWithCustomAssistant(clip); }, E2eDelivery::written, &receipt, &attempts);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     const QString corrected = QStringLiteral("Hello from Venkal.");
     const QString expected = kE2eFieldBefore + corrected;
@@ -522,24 +508,19 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
     const QStringList typed = e2eTypedKeys(target.keyLinesSinceMark());
     EXPECT_TRUE(typed.isEmpty()) << "keys that typed text: " << typed.join(", ").toStdString();
 
-    // One polish request, with the assistant's prompt and the entry's term.
-    QList<QJsonObject> polish;
-    for (const QJsonObject& request : session->polishRequests()) {
-        if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio")))
-            polish << request;
-    }
-    ASSERT_EQ(polish.size(), 1) << "polish requests";
-    const std::string request = QJsonDocument(polish.first()).toJson().toStdString();
-    EXPECT_EQ(polish.first().value("prompt_type").toString(), QStringLiteral("custom")) << request;
-    EXPECT_TRUE(polish.first().value("prompt").toString().contains(options.customAssistant->instructions)) << request;
-    EXPECT_EQ(polish.first().value("personal_terms").toArray(), QJsonArray { QStringLiteral("Venkal") }) << request;
-    EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty()) << request;
+    // One polish request for each dictation, with the assistant's prompt and the entry's term.
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_EQ(polish.size(), attempts) << "polish requests";
+    const std::string request = QJsonDocument(polish.last()).toJson().toStdString();
+    EXPECT_EQ(polish.last().value("prompt_type").toString(), QStringLiteral("custom")) << request;
+    EXPECT_TRUE(polish.last().value("prompt").toString().contains(options.customAssistant->instructions)) << request;
+    EXPECT_EQ(polish.last().value("personal_terms").toArray(), QJsonArray { QStringLiteral("Venkal") }) << request;
+    EXPECT_TRUE(polish.last().value("problems").toArray().isEmpty()) << request;
 
     // The receipt of a paste no witness watched.
-    const std::optional<QJsonObject> receipt = e2eOnlyReceipt(*session);
-    ASSERT_TRUE(receipt) << "one receipt";
-    e2eSay(QStringLiteral("custom assistant receipt ") + QString::fromUtf8(QJsonDocument(*receipt).toJson(QJsonDocument::Compact)));
-    e2eExpectReceipt(*receipt, kE2eUnwatchedReceipt);
+    e2eSay(QStringLiteral("custom assistant receipt ")
+        + QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)));
+    e2eExpectReceipt(receipt, kE2eUnwatchedReceipt);
 
     // The history keeps what the user received.
     EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
@@ -568,18 +549,20 @@ TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
             "the terminal's window has the input focus"))
             << "the input focus is 0x" << std::hex << windows.inputFocus();
 
-        const QString dictated = session->dictate(clip);
+        // A delivery lost to the clock sends the terminal nothing, so another dictation cannot
+        // make the text arrive twice.
+        QJsonObject receipt;
+        const QString dictated
+            = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
         EXPECT_TRUE(terminal.waitForReceived(kE2eTranscript.toUtf8()))
             << "the terminal's program received: " << terminal.received().toHex(' ').toStdString()
             << "\nthe input focus is 0x" << std::hex << windows.inputFocus() << ", the terminal's window 0x"
             << terminal.windowId() << std::dec << "\nVenkal's log:\n"
             << session->venkal().output().right(4000).toStdString();
-        const std::optional<QJsonObject> receipt = e2eOnlyReceipt(*session);
-        ASSERT_TRUE(receipt) << "one receipt";
         e2eSay(QString::fromStdString(name) + QStringLiteral(" receipt ")
-            + QString::fromUtf8(QJsonDocument(*receipt).toJson(QJsonDocument::Compact)));
-        EXPECT_EQ(receipt->value("writeCount").toInt(-1), 1);
+            + QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)));
+        EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1);
         QTest::qWait(2500);
         EXPECT_EQ(terminal.received(), kE2eTranscript.toUtf8()) << "more arrived: " << terminal.received().toHex(' ').toStdString();
         EXPECT_EQ(session->readClipboard().value_or(QStringLiteral("<unreadable>")).toStdString(), "keep-me");
@@ -670,34 +653,29 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     const qsizetype misspelled = written.indexOf(QStringLiteral("Venkul"));
     // One dictation into the field between "Note: " and " (draft)", arriving as `expected`. The
     // subject here is what is learnt, not each delivery: a dictation this slow desktop did not
-    // write in time (its text waits in the panel), or wrote without reading it back (nothing can
-    // be watched then), is dictated again, as a user would.
+    // write in time (its text waits in the panel), or pasted without the time to read it back
+    // (nothing can be watched then), is dictated again, as a user would.
     const auto dictateInto = [&](const QString& expected, bool withTheAssistant) -> QString {
-        QString failed;
-        for (int attempt = 1; attempt <= 5; ++attempt) {
-            const qsizetype receiptsBefore = e2eReceipts(session->venkal().output()).size();
+        const auto dictateOnce = [&]() -> QString {
             if (!target.setText(QStringLiteral("singleLine"), before))
                 return QStringLiteral("the field: ") + target.errorText();
             if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
                 return focused;
             if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 6 }, { "length", 0 } }))
                 return QStringLiteral("cannot place the caret: ") + target.errorText();
-            const QString dictated = withTheAssistant ? session->dictateWithCustomAssistant(clip) : session->dictate(clip);
-            if (!dictated.isEmpty())
-                return dictated;
-            if (!waitUntil([&] { return e2eReceipts(session->venkal().output()).size() > receiptsBefore; }, "the run's receipt"))
-                return QStringLiteral("no receipt");
-            const QJsonObject receipt = e2eReceipts(session->venkal().output()).last();
-            const bool watched = withTheAssistant || receipt.value("outcome").toObject().contains(QLatin1String("insertedStrong"));
-            if (watched && target.waitForFieldText(QStringLiteral("singleLine"), expected))
-                return {};
-            failed = QStringLiteral("attempt %1: receipt %2; the target's lines:\n%3")
-                         .arg(attempt)
-                         .arg(QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)), target.transcript().right(1500));
-            e2eSay(QStringLiteral("dictating again: ") + failed.left(400));
-            waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
-        }
-        return failed;
+            return withTheAssistant ? session->dictateWithCustomAssistant(clip) : session->dictate(clip);
+        };
+        // The assistant's own dictation is never watched: its paste counts once written.
+        QJsonObject receipt;
+        if (const QString failed = dictateAgainstTheClock(
+                dictateOnce, withTheAssistant ? E2eDelivery::written : E2eDelivery::readBack, &receipt);
+            !failed.isEmpty())
+            return failed;
+        if (!target.waitForFieldText(QStringLiteral("singleLine"), expected))
+            return QStringLiteral("receipt %1, but the field never read \"%2\"; the target's lines:\n%3")
+                .arg(QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)), expected,
+                    target.transcript().right(1500));
+        return {};
     };
     // The user selects the misspelled name, types it right and moves to the other field.
     const auto mendInTheField = [&]() -> QString {

@@ -4,13 +4,18 @@
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +52,52 @@ inline double e2eSpeechSeconds(const QString& path)
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
+// The receipt lines Venkal logged, oldest first.
+inline QList<QJsonObject> e2eReceipts(const QByteArray& log)
+{
+    QList<QJsonObject> receipts;
+    static const QRegularExpression pattern(QStringLiteral("delivery receipt (\\{.*\\})"));
+    for (const QByteArray& line : log.split('\n')) {
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(line));
+        if (match.hasMatch())
+            receipts.append(QJsonDocument::fromJson(match.captured(1).toUtf8()).object());
+    }
+    return receipts;
+}
+
+// The test backend's polish requests of dictations (the audio functions), oldest first.
+inline QList<QJsonObject> e2ePolishRequests(DictationSession& session)
+{
+    QList<QJsonObject> polish;
+    for (const QJsonObject& request : session.polishRequests()) {
+        if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio")))
+            polish << request;
+    }
+    return polish;
+}
+
+// What a dictation's delivery must have come to for a test to take it.
+enum class E2eDelivery {
+    written,
+    // Written and read back where it was expected (correction learning watches only those).
+    readBack,
+};
+
+// Whether a delivery was lost to the clock rather than refused or misdelivered: the writer gave
+// up before writing anything because the commit lease or the writeback window ran out (the text
+// waits in the fallback panel), or, where the test needs the paste read back, the paste had no
+// time left for its witness. Both are what a busy machine gets, and right.
+inline bool e2eLostToTheClock(const QJsonObject& receipt, E2eDelivery needed)
+{
+    const QJsonObject outcome = receipt.value("outcome").toObject();
+    if (needed == E2eDelivery::readBack && outcome.contains(QLatin1String("writeUnverified")))
+        return true;
+    const QString reason = outcome.value("manualCopyReady").toObject().value("reason").toString();
+    return receipt.value("writeState").toString() == QLatin1String("not_issued")
+        && (reason == QLatin1String("target_changed_before_commit")
+            || reason == QLatin1String("writeback_deadline_exceeded"));
+}
+
 // A test of the real program on its private desktop: skipped, with the reason, in a build
 // without the loopback origins (no test backend can be reached), and its logs kept when it fails.
 class E2eSessionTest : public ::testing::Test {
@@ -63,6 +114,46 @@ protected:
             std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
             std::fflush(stdout);
         }
+    }
+
+    // How many times a test whose subject is not the clock dictates while its deliveries are lost
+    // to it. On a shared machine a busy spell of a minute and more can take the sanitizer build's
+    // checks of the field past the commit lease (CI once lost five attempts in a row), so the
+    // attempts are spread out.
+    static constexpr int kAttemptsAgainstTheClock = 6;
+
+    // Runs `dictateOnce` (the target prepared, one dictation) until its delivery is not lost to
+    // the clock, as a user whose text waits in the panel would dictate again. Empty on success,
+    // with the receipt of the delivery that counted and how many dictations it took; else why
+    // no delivery counted.
+    QString dictateAgainstTheClock(
+        const std::function<QString()>& dictateOnce, E2eDelivery needed, QJsonObject* counted, int* attempts = nullptr)
+    {
+        QString lost;
+        for (int attempt = 1; attempt <= kAttemptsAgainstTheClock; ++attempt) {
+            if (attempts)
+                *attempts = attempt;
+            const qsizetype receiptsBefore = e2eReceipts(session->venkal().output()).size();
+            if (const QString dictated = dictateOnce(); !dictated.isEmpty())
+                return dictated;
+            if (!waitUntil([&] { return e2eReceipts(session->venkal().output()).size() > receiptsBefore; },
+                    "the run's receipt"))
+                return QStringLiteral("no delivery receipt");
+            const QJsonObject receipt = e2eReceipts(session->venkal().output()).last();
+            const QString compact = QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact));
+            if (!e2eLostToTheClock(receipt, needed)) {
+                *counted = receipt;
+                return {};
+            }
+            lost = QStringLiteral("attempt %1 lost to the clock: receipt %2").arg(attempt).arg(compact);
+            if (attempt == kAttemptsAgainstTheClock)
+                break;
+            std::fprintf(stdout, "e2e: dictating again: %s\n", qPrintable(lost));
+            std::fflush(stdout);
+            waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
+            QTest::qWait(2000 * attempt);
+        }
+        return lost;
     }
 
     std::unique_ptr<DictationSession> session;

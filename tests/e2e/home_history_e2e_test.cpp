@@ -68,25 +68,30 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
 
-    // Two results the backend tells apart, each dictated into the target's field, the next once
-    // the one before is in.
+    // Two results the backend tells apart (3 words and 5), each dictated into the target's
+    // field, the next once the one before is in. A dictation lost to the clock is dictated
+    // again; its text waited in the panel and is in the history too, with its words.
     const QStringList outputs { QStringLiteral("Hello from Venkal."), QStringLiteral("Call Anna about the budget.") };
+    int words = 0;
     for (const QString& output : outputs) {
-        const qsizetype receiptsBefore = session->venkal().output().count("delivery receipt");
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), output));
-        ASSERT_TRUE(session->target().setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")))
-            << session->target().errorText().toStdString();
-        const QString focused = session->focusTarget(QStringLiteral("singleLine"));
-        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
-        const QString dictated = session->dictate(clip);
+        const auto dictateOnce = [&]() -> QString {
+            if (!session->target().setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")))
+                return QStringLiteral("the field: ") + session->target().errorText();
+            if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+                return focused;
+            return session->dictate(clip);
+        };
+        QJsonObject receipt;
+        int attempts = 0;
+        const QString dictated = dictateAgainstTheClock(dictateOnce, E2eDelivery::written, &receipt, &attempts);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        words += attempts * int(output.split(QLatin1Char(' ')).size());
         ASSERT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Note: ") + output))
             << session->target().transcript().toStdString();
-        // The run is over once its writeback reported, the HUD went and the clipboard holds
-        // again what another application left there (so that a copy that never reached the
-        // desktop shows below).
-        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("delivery receipt") > receiptsBefore; },
-            "the run's delivery receipt"));
+        // The run is over once its writeback reported (above), the HUD went and the clipboard
+        // holds again what another application left there (so that a copy that never reached
+        // the desktop shows below).
         ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone"));
         ASSERT_TRUE(waitUntil([&] { return session->readClipboard() == QStringLiteral("keep-me"); }, "\"keep-me\" on CLIPBOARD"));
     }
@@ -96,23 +101,29 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     for (const QString& output : outputs)
         EXPECT_TRUE(waitUntil([&] { return shows(*venkal, output); }, output.toStdString())) << "the Dashboard lists no " << output.toStdString();
 
-    // The dashboard follows the two runs: the AI Dictation card counts their words today
-    // (3 and 5), the estimate shows a saved time, and the 7D chip switches the period.
+    // The dashboard follows the runs: the AI Dictation card counts their words today (3 and 5
+    // when none was dictated again), the estimate shows a saved time, and the 7D chip switches
+    // the period.
     const auto dictationCard = [&]() -> std::optional<AccessibleTree::Node> {
         const QList<AccessibleTree::Node> cards = tree->findNamed(*venkal, QStringLiteral("home-dashboard-AI Dictation"));
         return cards.isEmpty() ? std::nullopt : std::optional<AccessibleTree::Node>(cards.first());
     };
-    EXPECT_TRUE(waitUntil([&] {
-        const std::optional<AccessibleTree::Node> card = dictationCard();
-        return card && shows(*card, QStringLiteral("8")) && shows(*card, QStringLiteral("words"));
-    }, "8 words today on the AI Dictation card"));
+    const QString counted = QString::number(words);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<AccessibleTree::Node> card = dictationCard();
+            return card && shows(*card, counted) && shows(*card, QStringLiteral("words"));
+        },
+        counted.toStdString() + " words today on the AI Dictation card"));
     EXPECT_FALSE(shows(*venkal, QStringLiteral("Not enough data to estimate yet")));
     EXPECT_FALSE(shows(*venkal, QStringLiteral("Estimate data unavailable")));
     ASSERT_TRUE(press(*venkal, QStringLiteral("7D")));
-    EXPECT_TRUE(waitUntil([&] {
-        const std::optional<AccessibleTree::Node> card = dictationCard();
-        return card && shows(*card, QStringLiteral("8"));
-    }, "the same 8 words over seven days"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<AccessibleTree::Node> card = dictationCard();
+            return card && shows(*card, counted);
+        },
+        "the same words over seven days"));
     ASSERT_TRUE(press(*venkal, QStringLiteral("All")));
     EXPECT_TRUE(waitUntil([&] { return shows(*venkal, QStringLiteral("All time")); }, "the all-time captions"));
 

@@ -178,13 +178,11 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
 
     const auto polishParts = [&] {
         QList<QStringList> parts;
-        for (const QJsonObject& request : session->polishRequests()) {
-            if (request.value("function").toString().startsWith(QLatin1String("expression_polish_audio"))) {
-                QStringList names;
-                for (const QJsonValue& name : request.value("parts").toArray())
-                    names << name.toString();
-                parts << names;
-            }
+        for (const QJsonObject& request : e2ePolishRequests(*session)) {
+            QStringList names;
+            for (const QJsonValue& name : request.value("parts").toArray())
+                names << name.toString();
+            parts << names;
         }
         return parts;
     };

@@ -7,9 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,15 @@ QString manualCopyReason(const QJsonObject& receipt)
 // fully busy cores (the sanitizer build), and such a load lasts for seconds: there one attempt
 // in four wrote nothing, and once five in a row did.
 constexpr int kAttemptsAgainstTheClock = 10;
+
+// Before each attempt after the first: a pause that grows, so that the attempts outlast a busy
+// spell of the machine (on a shared CI machine one lasted a minute and more) instead of all
+// falling into it.
+void pauseBeforeAttempt(int attempt)
+{
+    if (attempt > 0)
+        QTest::qWait(500 * attempt);
+}
 
 // The reasons of an attempt that the clock ended before anything was decided about the field.
 bool ranOutOfTime(const QString& reason)
@@ -61,6 +71,7 @@ struct WritebackDesk {
     {
         QJsonObject receipt;
         for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+            pauseBeforeAttempt(attempt);
             receipt = deliver(text, QUuid::createUuid(), 1);
             const QString reason = manualCopyReason(receipt);
             const bool leaseRefused = reason == QLatin1String("target_changed_before_commit")
@@ -98,6 +109,7 @@ TEST(WritebackOnDesktop, OneResultLandsOnceInTheFocusedField)
     QUuid session;
     QJsonObject receipt;
     for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+        pauseBeforeAttempt(attempt);
         session = QUuid::createUuid();
         receipt = desk.deliver(text, session, 1);
         // A refusal of the commit lease's 150 ms on a loaded desktop writes nothing either.
@@ -132,6 +144,7 @@ TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
     QJsonObject receipt;
     QString clipboardAfter;
     for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+        pauseBeforeAttempt(attempt);
         // The other application copies anew: a restore of an earlier attempt went with its harness.
         venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
         ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
@@ -245,6 +258,7 @@ TEST(WritebackOnDesktop, ATerminalsProgramReceivesTheTextOnce)
         ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
         QJsonObject receipt;
         for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+            pauseBeforeAttempt(attempt);
             receipt = desk.deliver(text, QUuid::createUuid(), 1);
             if (receipt.value("writeState").toString() != QLatin1String("not_issued"))
                 break;
@@ -279,6 +293,7 @@ TEST(WritebackOnDesktop, AClipboardTooLargeToSnapshotIsTypedAndKeepsServing)
     const QString text = QStringLiteral("typed past a huge clipboard");
     QJsonObject receipt;
     for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+        pauseBeforeAttempt(attempt);
         desk.app->mark();
         receipt = desk.deliver(text, QUuid::createUuid(), 1);
         // A loaded machine may run the commit lease out before anything is written; that
@@ -337,6 +352,7 @@ TEST(WritebackOnDesktop, TheProbesPasteCommandsPasteAndLeaveTheUsersClipboardBeh
         // Alive until the end: while it still owns the clipboard, the check below reads it.
         std::unique_ptr<venkal::testing::ClipboardOwnerProcess> owner;
         for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+            pauseBeforeAttempt(attempt);
             ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QString()));
             owner = std::make_unique<venkal::testing::ClipboardOwnerProcess>(
                 QStringList { QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
@@ -392,6 +408,7 @@ TEST(WritebackOnDesktop, AfterAPasteAQuitHandsTheUsersClipboardToTheClipboardMan
 
     QJsonObject receipt;
     for (int attempt = 0; attempt < kAttemptsAgainstTheClock; ++attempt) {
+        pauseBeforeAttempt(attempt);
         venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
         ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
         const venkal::testing::DesktopToolRun run = desk.desktop.run(QStringLiteral(VENKAL_WRITEBACK_HARNESS),

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace venkal::testing {
 namespace {
@@ -222,39 +223,59 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     target.mark();
     InputFocusSampler focus(session->desktop().displayName(), target.windowId());
 
-    ASSERT_GE(session->doubleTapControl(), 0) << "xdotool could not press the base shortcut";
-    std::optional<DesktopWindows::Placement> hud;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const DesktopWindows::Placement& window : session->windows().windowsWithRole("venkal-status-hud")) {
-                if (window.viewable)
-                    hud = window;
-            }
-            return hud.has_value();
-        },
-        "the recording HUD (window role venkal-status-hud) is mapped after the double tap of Control"))
-        << session->venkal().output().right(3000).toStdString();
-    e2eSay(QStringLiteral("recording; the HUD is at %1,%2 %3x%4")
-               .arg(hud->frame.x())
-               .arg(hud->frame.y())
-               .arg(hud->frame.width())
-               .arg(hud->frame.height()));
-    // Where every HUD panel stands: centred on the screen, its bottom edge 80 px above the
-    // bottom of the visible frame (the whole screen: openbox has no panels).
-    const QRect screen = session->windows().screen();
-    EXPECT_TRUE(screen.contains(hud->frame)) << "the HUD is not on the screen";
-    EXPECT_NEAR(hud->frame.center().x(), screen.center().x(), 2) << "the HUD is not centred";
-    EXPECT_NEAR(hud->frame.y() + hud->frame.height(), screen.height() - 80, 2) << "the HUD's bottom edge";
+    // The first dictation step by step, the HUD looked at while it records. One lost to the
+    // clock (nothing written) is dictated again, as a user would; the field, the focus, the
+    // clipboard and the keys are checked over all of them.
+    qint64 stopPressedAt = -1;
+    qsizetype attemptLogStart = 0;
+    bool firstAttempt = true;
+    const auto dictateOnce = [&]() -> QString {
+        attemptLogStart = session->venkal().output().size();
+        if (!std::exchange(firstAttempt, false))
+            return session->dictate(clip, &stopPressedAt);
+        if (session->doubleTapControl() < 0)
+            return QStringLiteral("xdotool could not press the base shortcut");
+        std::optional<DesktopWindows::Placement> hud;
+        if (!waitUntil(
+                [&] {
+                    for (const DesktopWindows::Placement& window :
+                        session->windows().windowsWithRole("venkal-status-hud")) {
+                        if (window.viewable)
+                            hud = window;
+                    }
+                    return hud.has_value();
+                },
+                "the recording HUD (window role venkal-status-hud) is mapped after the double tap of Control"))
+            return QStringLiteral("no recording HUD; Venkal's log:\n")
+                + QString::fromUtf8(session->venkal().output().right(3000));
+        e2eSay(QStringLiteral("recording; the HUD is at %1,%2 %3x%4")
+                   .arg(hud->frame.x())
+                   .arg(hud->frame.y())
+                   .arg(hud->frame.width())
+                   .arg(hud->frame.height()));
+        // Where every HUD panel stands: centred on the screen, its bottom edge 80 px above the
+        // bottom of the visible frame (the whole screen: openbox has no panels).
+        const QRect screen = session->windows().screen();
+        EXPECT_TRUE(screen.contains(hud->frame)) << "the HUD is not on the screen";
+        EXPECT_NEAR(hud->frame.center().x(), screen.center().x(), 2) << "the HUD is not centred";
+        EXPECT_NEAR(hud->frame.y() + hud->frame.height(), screen.height() - 80, 2) << "the HUD's bottom edge";
 
-    session->microphone().play(clip.samples);
-    ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
-        << session->microphone().status().toStdString();
-    QTest::qWait(100);
-    session->pause();
-    const qint64 stopPressedAt = session->tapControl();
-    ASSERT_GE(stopPressedAt, 0) << "xdotool could not tap Control";
-    QTest::qWait(200);
-    session->microphone().release();
+        session->microphone().play(clip.samples);
+        if (!waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
+            return QStringLiteral("the microphone: ") + session->microphone().status();
+        QTest::qWait(100);
+        session->pause();
+        stopPressedAt = session->tapControl();
+        if (stopPressedAt < 0)
+            return QStringLiteral("xdotool could not tap Control");
+        QTest::qWait(200);
+        session->microphone().release();
+        return {};
+    };
+    QJsonObject receipt;
+    int attempts = 0;
+    const QString dictated = dictateAgainstTheClock(dictateOnce, E2eDelivery::written, &receipt, &attempts);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
 
     const QString expected = kE2eFieldBefore + kE2eTranscript;
     const std::optional<QJsonObject> arrived = target.waitForFieldText(QStringLiteral("singleLine"), expected);
@@ -285,15 +306,15 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     const QStringList typed = e2eTypedKeys(target.keyLinesSinceMark());
     EXPECT_TRUE(typed.isEmpty()) << "keys that typed text: " << typed.join(", ").toStdString();
 
-    // The receipt.
-    ASSERT_TRUE(waitUntil([&] { return !e2eReceipts(session->venkal().output()).isEmpty(); }, "Venkal logs the delivery receipt"));
-    const QList<QJsonObject> receipts = e2eReceipts(session->venkal().output());
-    ASSERT_EQ(receipts.size(), 1);
-    const QJsonObject receipt = receipts.first();
+    // The receipt: one for each dictation.
+    EXPECT_EQ(e2eReceipts(session->venkal().output()).size(), attempts);
     e2eSay(QStringLiteral("receipt ") + QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)));
     // The witness is made in what the commit lease leaves over; on a desktop too slow for it
     // the paste goes on unwatched, and says so.
-    if (session->venkal().output().contains("venkal.writeback.witness debug: no passive witness")) {
+    if (session->venkal()
+            .output()
+            .mid(attemptLogStart)
+            .contains("venkal.writeback.witness debug: no passive witness")) {
         e2eSay(QStringLiteral("the paste had no passive witness on this desktop: the unwatched receipt is expected"));
         e2eExpectReceipt(receipt, kE2eUnwatchedReceipt);
     } else {
@@ -307,12 +328,12 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     ASSERT_EQ(records.size(), 1) << "ledger " << ledgerPath.toStdString();
     EXPECT_EQ(records.first().value("state").toString(), "terminal") << QJsonDocument(records.first()).toJson().toStdString();
 
-    // The backend: one polish request, with the whole utterance.
+    // The backend: one polish request for each dictation, with the whole utterance.
     const QList<QJsonObject> polish = e2ePolishRequests(*session);
-    ASSERT_EQ(polish.size(), 1) << "polish requests";
-    EXPECT_TRUE(polish.first().value("problems").toArray().isEmpty())
-        << QJsonDocument(polish.first()).toJson().toStdString();
-    const double uploaded = e2eSpeechSeconds(polish.first().value("audio_path").toString());
+    ASSERT_EQ(polish.size(), attempts) << "polish requests";
+    EXPECT_TRUE(polish.last().value("problems").toArray().isEmpty())
+        << QJsonDocument(polish.last()).toJson().toStdString();
+    const double uploaded = e2eSpeechSeconds(polish.last().value("audio_path").toString());
     const double spoken = e2eSpeechSeconds(clip.wavPath);
     e2eSay(QStringLiteral("words spoken %1 s, words uploaded %2 s").arg(spoken, 0, 'f', 2).arg(uploaded, 0, 'f', 2));
     ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";

@@ -8,6 +8,7 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -54,6 +54,12 @@ ClipboardReadReply helperReplyOf(InMemoryPasteboard& pasteboard, bool complete =
     return reply;
 }
 
+// A read that answers `reply` (none: the helper gave no answer) whenever it is asked.
+PasteboardSnapshot::ReadOperation answering(std::optional<ClipboardReadReply> reply)
+{
+    return [reply](const QString&, const QString&, double, const CancellationToken&) { return reply; };
+}
+
 TEST(OpaqueTextPasteboardCopyTest, CopiesOnlyWhatItCanProveAndNeverOverwritesANewerCopy)
 {
     struct Case {
@@ -68,29 +74,21 @@ TEST(OpaqueTextPasteboardCopyTest, CopiesOnlyWhatItCanProveAndNeverOverwritesANe
     const QString dictated = QStringLiteral("Dictated text – ünïcode ✓");
     const QByteArray dictatedUtf8 = dictated.toUtf8();
     auto snapshotRead = [](ReadBackAlteringPasteboard& p, OpaqueTextPasteboardCopy::Options& o) {
-        o.read = [reply = helperReplyOf(p.memory)](
-                     const QString&, const QString&, double, const CancellationToken&) { return std::optional(reply); };
+        o.read = answering(helperReplyOf(p.memory));
     };
     const Case cases[] = {
         { "a readable clipboard", snapshotRead, dictated, true, dictatedUtf8 },
         { "an incomplete snapshot is written over plainly",
             [](ReadBackAlteringPasteboard& p, OpaqueTextPasteboardCopy::Options& o) {
-                o.read = [reply = helperReplyOf(p.memory, false)](const QString&, const QString&, double,
-                             const CancellationToken&) { return std::optional(reply); };
+                o.read = answering(helperReplyOf(p.memory, false));
             },
             dictated, true, dictatedUtf8 },
         { "no helper answer is written over plainly",
-            [](ReadBackAlteringPasteboard&, OpaqueTextPasteboardCopy::Options& o) {
-                o.read = [](const QString&, const QString&, double, const CancellationToken&) {
-                    return std::optional<ClipboardReadReply>();
-                };
-            },
+            [](ReadBackAlteringPasteboard&, OpaqueTextPasteboardCopy::Options& o) { o.read = answering(std::nullopt); },
             dictated, true, dictatedUtf8 },
         { "no helper answer and a refused write",
             [](ReadBackAlteringPasteboard& p, OpaqueTextPasteboardCopy::Options& o) {
-                o.read = [](const QString&, const QString&, double, const CancellationToken&) {
-                    return std::optional<ClipboardReadReply>();
-                };
+                o.read = answering(std::nullopt);
                 p.memory.setRefuseWrites(true);
             },
             dictated, false, "user's words" },

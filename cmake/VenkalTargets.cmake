@@ -87,8 +87,16 @@ function(venkal_drop_reentrant_define target)
   venkal_drop_interface_options(${target} INTERFACE_COMPILE_OPTIONS "^-D_REENTRANT$")
 endfunction()
 
+# Two checks of the undefined group stay off: GCC guards every pointer and reference use with one
+# call that tests both null and alignment, and at -O0 those calls were a third of a test batch's
+# compile time (72 s with them, 51 s without) and a fifth of a cold build of the test
+# configuration (docs/performance.md, Build and test cost). A null pointer read or written still
+# stops the test: AddressSanitizer reports the fault with its stack. What goes unchecked is UB that
+# does not fault (a member call on null that touches no field, a misaligned access, which x86
+# performs).
 if(VENKAL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/dictation_session.h"
+#include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
 
 #include <QJsonDocument>

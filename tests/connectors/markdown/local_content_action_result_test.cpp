@@ -1,6 +1,6 @@
 #include "connectors/providers/local_content_action_result.h"
 
-#include "tests/connectors/markdown/markdown_test_printing.h"
+#include "tests/support/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

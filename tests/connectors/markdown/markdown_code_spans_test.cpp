@@ -1,7 +1,7 @@
 #include "connectors/providers/markdown/markdown_code_spans.h"
 #include "connectors/providers/markdown/markdown_content_converter.h"
 
-#include "tests/connectors/markdown/markdown_test_printing.h"
+#include "tests/support/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

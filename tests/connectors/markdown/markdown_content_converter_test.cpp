@@ -4,7 +4,7 @@
 #include "catalog/official_catalog_parameter.h"
 #include "insertion/selection/content_action_source_representation.h"
 
-#include "tests/connectors/markdown/markdown_test_printing.h"
+#include "tests/support/qt_test_printing.h"
 
 #include "tests/support/test_wait.h"
 

@@ -1,6 +1,6 @@
 #include "connectors/providers/markdown/markdown_content_converter.h"
 
-#include "tests/connectors/markdown/markdown_test_printing.h"
+#include "tests/support/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "insertion/selection/content_action_source_representation.h"
 
-#include "tests/connectors/markdown/markdown_test_printing.h"
+#include "tests/support/qt_test_printing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "app/storage/json_decoding.h"
+#include "tests/support/qt_test_printing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Texts in failure messages as text, not as a list of UTF-16 units.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace venkal::voice_command_test {
 

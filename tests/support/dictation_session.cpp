@@ -938,10 +938,7 @@ QString DictationSession::launchVenkal(const QString& logName)
             environment))
         return m_venkal->errorText();
     // Its start-up ends with its main window on screen: by then the shortcuts are registered.
-    const DesktopToolRun shown = m_desktop->run(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(m_venkal->pid()) },
-        {}, std::chrono::seconds(180));
+    const DesktopToolRun shown = m_desktop->waitForVisibleWindow(m_venkal->pid(), std::chrono::seconds(180));
     if (!shown.succeeded())
         return QStringLiteral("Venkal showed no window within 180 s (%1); its log: %2")
             .arg(shown.description, QString::fromUtf8(m_venkal->output().right(4000)));

@@ -174,10 +174,8 @@ protected:
     // Its main window is on the screen: its start-up sequence has run.
     ::testing::AssertionResult waitForWindow(QProcess& venkal) const
     {
-        const testing::DesktopToolRun shown = desktop->run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(venkal.processId())},
-            {}, std::chrono::seconds(120));
+        const testing::DesktopToolRun shown
+            = desktop->waitForVisibleWindow(venkal.processId(), std::chrono::seconds(120));
         if (!shown.succeeded())
             return ::testing::AssertionFailure() << "no window: " << shown.description.toStdString() << "; its errors: "
                                                  << venkal.readAllStandardError().right(3000).toStdString();

@@ -12,8 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <deque>
+#include <thread>
+
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -121,6 +129,90 @@ TEST(TestDesktopTest, TheKeyringTakesASecretWithoutAPrompt)
     EXPECT_NE(created.arguments().value(0).value<QDBusObjectPath>().path(), QStringLiteral("/")) << "no item made";
     EXPECT_EQ(created.arguments().value(1).value<QDBusObjectPath>().path(), QStringLiteral("/")) << "a prompt was asked for";
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test-keyring"));
+}
+
+// Windows that come and go as fast as the server takes them, for `lasting` or until it goes, as
+// a starting program's helper windows do: each xdotool search that lists one and asks for its
+// properties after it went meets an X error.
+class WindowChurn {
+public:
+    WindowChurn(const QString& display, std::chrono::milliseconds lasting)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr)),
+          m_until(std::chrono::steady_clock::now() + lasting),
+          m_thread([this] { churn(); })
+    { }
+    ~WindowChurn()
+    {
+        m_stop = true;
+        m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
+
+private:
+    void churn()
+    {
+        if (!connected())
+            return;
+        // A few hundred at a time, the oldest destroyed as each new one comes: a search lists
+        // them all and finds many gone by the time it asks.
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        std::deque<xcb_window_t> windows;
+        while (!m_stop && std::chrono::steady_clock::now() < m_until) {
+            const xcb_window_t window = xcb_generate_id(m_connection);
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            windows.push_back(window);
+            if (windows.size() > 300) {
+                xcb_destroy_window(m_connection, windows.front());
+                windows.pop_front();
+            }
+            xcb_flush(m_connection);
+        }
+        for (const xcb_window_t window : windows)
+            xcb_destroy_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+
+    xcb_connection_t* m_connection;
+    const std::chrono::steady_clock::time_point m_until;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+TEST(TestDesktopTest, AWaitForAProgramsWindowOutlastsWindowsThatComeAndGo)
+{
+    TestDesktop desktop;
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    const QString display = desktop.environment().value(QStringLiteral("DISPLAY"));
+    TargetApp target(desktop);
+    ASSERT_TRUE(target.start()) << target.errorText().toStdString();
+    {
+        WindowChurn churn(display, std::chrono::seconds(60));
+        ASSERT_TRUE(churn.connected());
+        // The fault itself, so that the waits below are known to meet it: one search, cut short.
+        QString error;
+        for (int search = 0; search < 20 && !error.contains(QStringLiteral("BadWindow")); ++search)
+            error = desktop
+                        .run(QStringLiteral("xdotool"),
+                            { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--pid"), QString::number(target.pid()) },
+                            {}, std::chrono::milliseconds(500))
+                        .description;
+        ASSERT_TRUE(error.contains(QStringLiteral("BadWindow")))
+            << "no search met a window that went: " << error.toStdString();
+
+        // A window of nobody's: the wait takes all of its time instead of ending at the first error.
+        const auto started = std::chrono::steady_clock::now();
+        const testing::DesktopToolRun none = desktop.waitForVisibleWindow(::getpid(), std::chrono::seconds(2));
+        EXPECT_FALSE(none.succeeded()) << none.description.toStdString();
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900))
+            << none.description.toStdString();
+    }
+    // The target's window, looked for while windows come and go for a second.
+    WindowChurn churn(display, std::chrono::seconds(1));
+    const testing::DesktopToolRun shown = desktop.waitForVisibleWindow(target.pid(), std::chrono::seconds(60));
+    EXPECT_TRUE(shown.succeeded()) << shown.description.toStdString();
 }
 
 TEST(TestDesktopTest, EverythingItStartedStopsWithIt)

@@ -571,6 +571,22 @@ DesktopToolRun TestDesktop::run(
     return result;
 }
 
+DesktopToolRun TestDesktop::waitForVisibleWindow(qint64 pid, std::chrono::milliseconds within) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        DesktopToolRun search = run(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--pid"), QString::number(pid) },
+            {}, std::max(left, std::chrono::milliseconds(1)));
+        if (search.succeeded() || !search.finished || !search.standardError.contains("BadWindow")
+            || std::chrono::steady_clock::now() >= deadline)
+            return search;
+    }
+}
+
 DesktopToolRun TestDesktop::activateWindow(quint64 window, std::chrono::milliseconds within) const
 {
     DesktopToolRun failed;
